@@ -1,0 +1,40 @@
+// Scan list and current channel: the scan cursor that walks the current scan group, the
+// working channel (`CurrentChannel`, a private copy of the record the radio was last tuned
+// to), the channel tests and the once-a-minute sounding schedule.
+//
+// The current channel is read by every thread that writes a log line; it has a small lock of
+// its own, taken after the database lock and never around a call out of this module.
+#pragma once
+
+#include <cstdint>
+#include <mutex>
+
+#include "db/database.h"
+
+namespace vesk {
+
+struct ScanState {
+  std::mutex current_mutex;     // guards `current`
+  ChannelRecord current{};      // the working channel's copy
+  int cursor = 0;               // channel 1 to 256 last returned by the walk; 0 at start (db lock)
+};
+ScanState& scan_state();
+
+// Working channel.
+// Copies channel n's record (0 to 256) into the current channel and stores n modulo 256 in its
+// number byte. Returns the number stored, or -1 (nothing changes) when n is out of range.
+int db_select_channel(int n);
+// The working channel's number byte, 0 to 255: the channel stamped on every log line.
+int db_current_channel_number();
+// A copy of the working channel's record.
+ChannelRecord db_current_channel();
+int db_get_current_rx_freq();
+int db_get_current_tx_freq();
+void db_set_current_rx_freq(int hz);
+void db_set_current_tx_freq(int hz);
+int db_get_current_rx_mode();
+int db_get_current_tx_mode();
+// 1 when the copy's permission is not receive-only.
+int db_current_channel_tx_allowed();
+
+}  // namespace vesk
