@@ -1,0 +1,73 @@
+// A station on simulated time in a temporary folder, with the engine started in stepped
+// mode (no worker thread): the test advances the clock and runs the worker's steps itself.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+#include "ale/api_event.h"
+#include "ale/engine.h"
+#include "ale/engine_seams.h"
+#include "ale/timer.h"
+#include "db/log.h"
+#include "modem/sound_card.h"
+#include "platform/station.h"
+#include "tests/support/child_process.h"
+
+namespace vesk::test {
+
+class EngineFixture : public ::testing::Test {
+ protected:
+  TempDir dir_;
+  Station station_{dir_.path(), std::make_unique<SimClock>()};
+  StationScope scope_{station_};
+  std::string mark_;
+
+  ~EngineFixture() override {
+    ale_engine_stop();
+    snd_close();
+    timer_tick_stop();
+  }
+
+  SimClock& clock() { return *station_.sim_clock(); }
+  void start_engine() {
+    snd_set_device_specs("null", "null");
+    ale_engine_start(EngineRun::Stepped);
+  }
+  // Runs worker steps until the API queue is empty.
+  void run_worker() {
+    while (api_queue_count() > 0) ale_engine_step();
+  }
+  // Advances one 10 ms tick and lets the worker handle what it posted.
+  void tick_and_run() {
+    clock().advance_ms(kTickMs);
+    run_worker();
+  }
+  // The monitor lines written since the last mark_log(), newest first.
+  void mark_log() { mark_ = log_monitor_text(); }
+  std::string new_log() const {
+    const std::string t = log_monitor_text();
+    return t.substr(0, t.size() >= mark_.size() ? t.size() - mark_.size() : 0);
+  }
+ public:
+  static int count_in_log(const std::string& text) {
+    const std::string log = log_monitor_text();
+    int n = 0;
+    for (auto at = log.find(text); at != std::string::npos; at = log.find(text, at + text.size())) ++n;
+    return n;
+  }
+ protected:
+  // The number of queued timer expiries (kind 2) of an event number.
+  static int queued_expiries(int id) {
+    int n = 0;
+    for (int k = 0;; ++k) {
+      auto* e = static_cast<ApiEvent*>(queue_peek_at(api_state().queue, k));
+      if (e == nullptr) return n;
+      if (e->kind == API_TIMER_EXPIRY && e->param == id) ++n;
+    }
+  }
+};
+
+}  // namespace vesk::test
