@@ -1,0 +1,409 @@
+#include <atomic>
+#include <chrono>
+#include <cstring>
+#include <filesystem>
+#include <thread>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "datalink/fs1052_frames.h"
+#include "datalink/fs1052_link.h"
+#include "datalink/fs1052_runner.h"
+#include "platform/station.h"
+#include "sim/fs1052_air.h"
+
+namespace vesk {
+namespace {
+
+using AirImpairments = Fs1052Air;
+using LinkPair = Fs1052AirPair;
+
+std::vector<uint8_t> payload(int length, int seed) {
+  std::vector<uint8_t> v(static_cast<std::size_t>(length));
+  uint32_t x = 2463534242u + static_cast<uint32_t>(seed);
+  for (auto& b : v) {
+    x ^= x << 13;
+    x ^= x >> 17;
+    x ^= x << 5;
+    b = static_cast<uint8_t>(x);
+  }
+  return v;
+}
+
+AirImpairments impairments(double frame_loss, double bit_errors, double swap, double missed, uint64_t seed) {
+  AirImpairments a;
+  a.frame_loss = frame_loss;
+  a.bit_errors = bit_errors;
+  a.swap = swap;
+  a.missed = missed;
+  a.seed = seed;
+  return a;
+}
+
+std::vector<std::vector<uint8_t>> received(const LinkPair& p, int side) {
+  std::vector<std::vector<uint8_t>> out;
+  for (const auto& i : p.indications[side])
+    if (i.type == FS_IND_RX_DATA) out.push_back(i.data);
+  return out;
+}
+
+TEST(Fs1052Link, MessagesArriveExactlyOnceOverALossyAir) {
+  struct Case {
+    const char* name;
+    AirImpairments air;
+    std::vector<int> lengths;
+    double limit_s;
+  };
+  const Case cases[] = {
+      {"clean", {}, {5000}, 200},
+      {"20% frame loss", impairments(0.2, 0, 0, 0, 11), {3000, 700, 6400}, 2400},
+      {"bit errors and reordering", impairments(0, 0.15, 0.2, 0, 5), {4000, 1}, 1500},
+      {"missed transmissions", impairments(0.05, 0, 0, 0.2, 3), {2500}, 2400},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    LinkPair p({}, c.air);
+    std::vector<std::vector<uint8_t>> sent;
+    for (std::size_t i = 0; i < c.lengths.size(); ++i) {
+      sent.push_back(payload(c.lengths[i], static_cast<int>(i) + 1));
+      ASSERT_EQ(p.link[0].send_message(sent.back().data(), c.lengths[i], 0, 100 + static_cast<int>(i), 0), 0);
+    }
+    const auto n = static_cast<int>(sent.size());
+    ASSERT_TRUE(p.run_until([&] { return p.count(0, FS_IND_MESSAGE_CONFIRM) == n; }, c.limit_s))
+        << "confirmed " << p.count(0, FS_IND_MESSAGE_CONFIRM) << " failed " << p.count(0, FS_IND_MESSAGE_FAILED);
+    p.run_for(60);
+    EXPECT_EQ(received(p, 1), sent);
+    int id = 100;
+    for (const auto& i : p.indications[0])
+      if (i.type == FS_IND_MESSAGE_CONFIRM) {
+        EXPECT_EQ(i.id, id++);
+        EXPECT_EQ(i.first, "BRAVO");
+      }
+    EXPECT_EQ(p.count(0, FS_IND_MESSAGE_FAILED), 0);
+    EXPECT_EQ(p.link[0].tx_slots_in_use(), 0);
+    EXPECT_EQ(p.link[1].rx_slots_in_use(), 0);
+  }
+}
+
+TEST(Fs1052Link, AnIdleLinkIsDroppedAndBothEndsReturnToIdle) {
+  LinkPair p;
+  const auto msg = payload(300, 1);
+  p.link[0].send_message(msg.data(), 300, 0, 1, 0);
+  ASSERT_TRUE(p.run_until([&] { return p.count(0, FS_IND_MESSAGE_CONFIRM) == 1; }, 100));
+  EXPECT_EQ(p.link[0].lsm_state(), 3);
+  // 1 s to the MSM, 30 s without traffic, then DROPPING.
+  ASSERT_TRUE(p.run_until([&] { return p.count(0, FS_IND_DISCONNECT_CONFIRM) == 1; }, 40));
+  ASSERT_TRUE(p.run_until([&] { return p.count(1, FS_IND_DISCONNECT) == 1; }, 10));
+  for (int s = 0; s < 2; ++s) {
+    EXPECT_EQ(p.link[s].lsm_state(), 0);
+    EXPECT_EQ(p.link[s].dsm_state(), 0);
+    EXPECT_EQ(p.link[s].msm_state(), 0);
+  }
+  // Immediate mode keeps the link.
+  Fs1052Config imm;
+  imm.immediate = 1;
+  LinkPair q(imm);
+  q.link[0].send_message(msg.data(), 300, 0, 1, 0);
+  ASSERT_TRUE(q.run_until([&] { return q.count(0, FS_IND_MESSAGE_CONFIRM) == 1; }, 100));
+  q.run_for(120);
+  EXPECT_EQ(q.count(0, FS_IND_DISCONNECT_CONFIRM), 0);
+  EXPECT_EQ(q.link[0].lsm_state(), 3);
+}
+
+TEST(Fs1052Link, RetryLimitFailsTheMessagesAndDisconnects) {
+  struct Case {
+    int retry_limit;
+    bool peer_on_air;  // false: the peer is silent from the start
+  };
+  for (const Case& c : {Case{3, false}, Case{20, false}, Case{2, true}}) {
+    SCOPED_TRACE(testing::Message() << "retry limit " << c.retry_limit << (c.peer_on_air ? " peer lost mid-message" : ""));
+    Fs1052Config cfg;
+    cfg.retry_limit = c.retry_limit;
+    LinkPair p(cfg);
+    p.link_up[1] = c.peer_on_air;
+    const auto a = payload(9000, 1), b = payload(100, 2);
+    p.link[0].send_message(a.data(), 9000, 0, 7, 0);
+    p.link[0].send_message(b.data(), 100, 0, 8, 0);
+    if (c.peer_on_air) {
+      ASSERT_TRUE(p.run_until([&] { return p.link[0].dsm_state() == 3; }, 60));
+      p.link_up[1] = false;
+    }
+    ASSERT_TRUE(p.run_until([&] { return p.count(0, FS_IND_DISCONNECT) == 1; }, 100.0 * (c.retry_limit + 2)));
+    EXPECT_EQ(p.count(0, FS_IND_MESSAGE_FAILED), 2);
+    EXPECT_EQ(p.count(0, FS_IND_MESSAGE_CONFIRM), 0);
+    for (const auto& i : p.indications[0])
+      if (i.type == FS_IND_MESSAGE_FAILED) {
+        EXPECT_EQ(i.data, i.id == 7 ? a : b);
+      }
+    EXPECT_EQ(p.link[0].tx_slots_in_use(), 0);
+    EXPECT_EQ(p.link[0].lsm_state(), 0);
+    // A silent peer: the first call and one per retry, then nothing more.
+    if (!c.peer_on_air) {
+      EXPECT_EQ(p.port[0].transmissions, c.retry_limit + 1);
+    }
+  }
+}
+
+TEST(Fs1052Link, RateStepsOnTheAcknowledgementRatio) {
+  struct Case {
+    int arq_rate;
+    int lowest_bps;
+    int frames_lost;  // of the first 64-frame series
+    int rate_after;
+  };
+  const Case cases[] = {
+      {6, 75, 33, 4},    // 31 of 64 acknowledged: 600S -> 300S
+      {6, 600, 33, 6},   // ... unless the lowest rate is 600 bps
+      {6, 75, 0, 8},     // all 64: 600S -> 1200S
+      {6, 75, 10, 6},    // 54 of 64: stays
+      {7, 75, 40, 5},    // 600L -> 300L
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "rate " << c.arq_rate << " lowest " << c.lowest_bps << " lost " << c.frames_lost);
+    Fs1052Config cfg;
+    cfg.arq_rate = c.arq_rate;
+    cfg.lowest_bps = c.lowest_bps;
+    AirImpairments air;
+    int series_seen = 0;
+    // Lose the first frames_lost data frames of A's first series only.
+    air.drop = [&, lost = c.frames_lost](int from, int index, bool is_data) {
+      if (from != 0 || !is_data) return false;
+      if (index == 0) ++series_seen;
+      return series_seen == 1 && index < lost;
+    };
+    cfg.trace = 1;
+    LinkPair p(cfg, air);
+    p.port[0].keep_trace = true;
+    const auto msg = payload(100 * 200, 1);
+    p.link[0].send_message(msg.data(), static_cast<int>(msg.size()), 0, 1, 0);
+    // The first DATA ACK arrives: the rate has moved once, or stayed.
+    ASSERT_TRUE(p.run_until([&] { return p.port[0].trace_text.find("BLOCKS SENT") != std::string::npos; }, 300));
+    EXPECT_NE(p.port[0].trace_text.find("BLOCKS SENT 64 ACKED " + std::to_string(64 - c.frames_lost) + "\n"),
+              std::string::npos);
+    EXPECT_EQ(p.link[0].rate(FS_RATE_TX).code, c.rate_after);
+  }
+  // Series after series lost: every third retry steps down, and the frames waiting are cut to
+  // what the lower rate's series holds.
+  {
+    Fs1052Config cfg;
+    AirImpairments air;
+    air.drop = [](int from, int, bool is_data) { return from == 0 && is_data; };
+    LinkPair p(cfg, air);
+    const auto msg = payload(100 * 200, 1);
+    p.link[0].send_message(msg.data(), static_cast<int>(msg.size()), 0, 1, 0);
+    ASSERT_TRUE(p.run_until([&] { return p.link[0].rate(FS_RATE_TX).code == 4; }, 600));
+    EXPECT_EQ(p.link[0].data_table_in_use(), 32);
+  }
+  // The step tables.
+  Fs1052Link l;
+  Fs1052Config cfg;
+  cfg.lowest_bps = 75;
+  l.configure(cfg);
+  const int up[][2] = {{0, 2}, {1, 3}, {8, 10}, {9, 11}, {10, 10}, {11, 11}, {12, 12}, {13, 13}};
+  for (auto [from, to] : up) EXPECT_EQ(l.step_up(from), to) << from;
+  const int down[][2] = {{0, 0}, {2, 0}, {11, 9}, {12, 8}, {13, 10}};
+  for (auto [from, to] : down) EXPECT_EQ(l.step_down(from), to) << from;
+}
+
+TEST(Fs1052Link, TimersFireOnTheirTick) {
+  LinkPair p;  // the harness port keeps the trace
+  p.port[0].keep_trace = true;
+  Fs1052Config cfg;
+  cfg.trace = 1;
+  p.link[0].configure(cfg);
+  struct Case {
+    float seconds;
+    int tick;
+  };
+  for (const Case& c : {Case{1.0f, 101}, Case{0.0f, 1}, Case{0.5f, 51}}) {
+    p.link[0].timer_start(c.seconds, FS_EV_LINK_IDLE);
+    for (int t = 1; t <= c.tick; ++t) {
+      EXPECT_TRUE(p.link[0].timer_running(FS_EV_LINK_IDLE)) << c.seconds << " s, tick " << t;
+      p.link[0].timer_tick();
+    }
+    EXPECT_FALSE(p.link[0].timer_running(FS_EV_LINK_IDLE)) << c.seconds;
+  }
+  EXPECT_NE(p.port[0].trace_text.find("LSM STATE 0 EVENT 3\n"), std::string::npos);
+  // The retry limit of 20 is sent as timeout code 15 (480 s); 3 as 4 (150 s).
+  EXPECT_EQ(p.link[0].timeout_code(), 15);
+  cfg.retry_limit = 3;
+  p.link[0].configure(cfg);
+  EXPECT_EQ(p.link[0].timeout_code(), 4);
+}
+
+TEST(Fs1052Link, MessagesPastTheTwentySlotsFailCleanly) {
+  LinkPair p;
+  std::vector<std::vector<uint8_t>> sent;
+  for (int i = 0; i < 25; ++i) {
+    sent.push_back(payload(50 + i, i));
+    EXPECT_EQ(p.link[0].send_message(sent.back().data(), 50 + i, 0, i, 0), i < 20 ? 0 : -1) << i;
+  }
+  EXPECT_EQ(p.link[0].tx_slots_in_use(), 20);
+  p.step();
+  ASSERT_EQ(p.count(0, FS_IND_MESSAGE_FAILED), 5);
+  for (int k = 0; k < 5; ++k) {
+    EXPECT_EQ(p.indications[0][static_cast<std::size_t>(k)].id, 20 + k);
+    EXPECT_EQ(p.indications[0][static_cast<std::size_t>(k)].data, sent[static_cast<std::size_t>(20 + k)]);
+  }
+  // The twenty queued ones all go, and a freed slot takes a new message.
+  ASSERT_TRUE(p.run_until([&] { return p.count(0, FS_IND_MESSAGE_CONFIRM) == 20; }, 3000));
+  const auto more = payload(10, 99);
+  EXPECT_EQ(p.link[0].send_message(more.data(), 10, 0, 99, 0), 0);
+  ASSERT_TRUE(p.run_until([&] { return p.count(0, FS_IND_MESSAGE_CONFIRM) == 21; }, 200));
+  auto got = received(p, 1);
+  ASSERT_EQ(got.size(), 21u);
+  for (int i = 0; i < 20; ++i) EXPECT_EQ(got[static_cast<std::size_t>(i)], sent[static_cast<std::size_t>(i)]);
+  EXPECT_EQ(got[20], more);
+}
+
+// Frames a hostile or broken peer sends to a link, fed in as its modem would.
+struct Injector {
+  Fs1052Link& link;
+  void control(Fs1052ControlFrame f) {
+    uint8_t buf[kFs1052MaxControlFrame];
+    const int n = fs1052_encode_control_frame(buf, f);
+    for (int i = 0; i < 3; ++i) link.rx_byte(0x5C);
+    for (int i = 0; i < n; ++i) link.rx_byte(buf[i]);
+    link.rx_byte(0x00);  // ends it
+  }
+  void series(const std::vector<Fs1052DataFrame>& frames, int b) {
+    std::vector<uint8_t> buf(kFs1052MaxDataFrame);
+    link.rx_byte(0x5C);
+    for (const auto& f : frames) {
+      link.rx_byte(0x5C);
+      link.rx_byte(0x5C);
+      const int n = fs1052_encode_data_frame(buf.data(), f, b);
+      for (int i = 0; i < n; ++i) link.rx_byte(buf[static_cast<std::size_t>(i)]);
+    }
+  }
+};
+
+Fs1052ControlFrame announce(const char* to, int id, int size_bytes, int b, int frames) {
+  Fs1052ControlFrame f;
+  f.type = 3;
+  f.address_mode = 1;
+  std::snprintf(f.source, sizeof f.source, "ALFA");
+  f.source_len = 4;
+  std::snprintf(f.destination, sizeof f.destination, "%s", to);
+  f.destination_len = static_cast<int>(std::strlen(to));
+  f.link_state = FS1052_CALLING;
+  f.rate_code = 3;
+  f.bytes_per_frame = b;
+  f.frames_next = frames;
+  f.tx_msg_id = id;
+  f.tx_msg_size_bits = size_bytes * 8;
+  return f;
+}
+
+TEST(Fs1052Link, WhatAPeerSendsCannotTakeTheLinkOutsideItsTables) {
+  // Acknowledgement bits beyond the series are ignored.
+  {
+    LinkPair p;
+    p.air.drop = [](int from, int, bool) { return from == 1; };  // the peer's answers are lost ...
+    const auto msg = payload(300, 1);
+    p.link[0].send_message(msg.data(), 300, 0, 1, 0);
+    p.air.drop = nullptr;
+    ASSERT_TRUE(p.run_until([&] { return p.link[0].dsm_state() == 3; }, 60));
+    p.link_up[1] = false;  // ... and A waits for its acknowledgement of a 3-frame series
+    Fs1052ControlFrame ack;
+    ack.type = 2;
+    ack.ack_type = FS1052_DATA_ACK;
+    std::snprintf(ack.destination, sizeof ack.destination, "FA");
+    ack.destination_len = 2;
+    ack.link_state = FS1052_LINK_UP;
+    std::memset(ack.bitmap, 0xFF, sizeof ack.bitmap);
+    Injector{p.link[0]}.control(ack);
+    EXPECT_EQ(p.link[0].data_table_in_use(), 0);
+    p.step();
+    EXPECT_EQ(p.count(0, FS_IND_MESSAGE_CONFIRM), 1);
+  }
+  // A peer message that finds no free receive slot is refused.
+  {
+    LinkPair p;
+    p.port[1].keep_trace = true;
+    Fs1052Config cfg;
+    cfg.trace = 1;
+    p.link[1].configure(cfg);
+    for (int id = 0; id < 21; ++id) Injector{p.link[1]}.control(announce("BRAVO", id, 500, 100, 5));
+    EXPECT_EQ(p.link[1].rx_slots_in_use(), 20);
+    EXPECT_NE(p.port[1].trace_text.find("FS-1052 NO FREE RECEIVE SLOT FOR MESSAGE 20\n"), std::string::npos);
+  }
+  // A full reassembly table drops the frame with a trace line and does not acknowledge it.
+  {
+    LinkPair p;
+    p.port[1].keep_trace = true;
+    Fs1052Config cfg;
+    cfg.trace = 1;
+    p.link[1].configure(cfg);
+    Injector in{p.link[1]};
+    in.control(announce("BRAVO", 1, 300, 1, 255));
+    std::vector<Fs1052DataFrame> frames(255);
+    for (int i = 0; i < 255; ++i) {
+      frames[static_cast<std::size_t>(i)].sequence = 255 - i;
+      frames[static_cast<std::size_t>(i)].offset = 2 + i;  // never offset 0: nothing joins up
+      frames[static_cast<std::size_t>(i)].data[0] = static_cast<uint8_t>(i);
+    }
+    in.series(frames, 1);
+    in.control(announce("BRAVO", 1, 300, 1, 1));
+    frames.resize(1);
+    frames[0].offset = 290;
+    frames[0].sequence = 1;
+    in.series(frames, 1);
+    EXPECT_NE(p.port[1].trace_text.find("FS-1052 REASSEMBLY TABLE FULL: FRAME 1 DROPPED\n"), std::string::npos);
+  }
+}
+
+TEST(Fs1052Link, TheLongestSeriesGoesOutWhole) {
+  // 4800S, 1023-byte frames: 255 frames behind their syncs in one transmission.
+  Fs1052Config cfg;
+  cfg.arq_rate = 13;
+  cfg.bytes_per_frame = 1023;
+  LinkPair p(cfg);
+  const auto msg = payload(255 * 1023, 3);
+  p.link[0].send_message(msg.data(), static_cast<int>(msg.size()), 0, 1, 0);
+  ASSERT_TRUE(p.run_until([&] { return p.count(0, FS_IND_MESSAGE_CONFIRM) == 1; }, 900));
+  EXPECT_EQ(p.port[0].largest, 1u + 255u * (2 + 5 + 1023 + 4));
+  EXPECT_LE(p.port[0].largest, static_cast<std::size_t>(kFs1052MaxTransmission));
+  ASSERT_EQ(received(p, 1).size(), 1u);
+  EXPECT_EQ(received(p, 1)[0], msg);
+}
+
+TEST(Fs1052Link, TransmissionCompleteCountsOnlyTheLinksOwnTransmissions) {
+  LinkPair p;
+  p.port[0].keep_trace = true;
+  Fs1052Config cfg;
+  cfg.trace = 1;
+  p.link[0].configure(cfg);
+  p.link[0].tx_complete();  // an ALE transmission ended: not the link's
+  EXPECT_EQ(p.port[0].trace_text.find("EVENT 22"), std::string::npos);
+  const auto msg = payload(100, 1);
+  p.link[0].send_message(msg.data(), 100, 0, 1, 0);
+  ASSERT_TRUE(p.run_until([&] { return p.port[0].transmissions == 1; }, 10));
+  EXPECT_EQ(p.link[0].transmissions_outstanding(), 1);
+  ASSERT_TRUE(p.run_until([&] { return p.link[0].transmissions_outstanding() == 0; }, 10));
+  EXPECT_NE(p.port[0].trace_text.find("LSM STATE 1 EVENT 22\n"), std::string::npos);
+}
+
+TEST(Fs1052Link, TheRunnerThreadRunsPostedEventsInOrder) {
+  Station st(std::filesystem::temp_directory_path());
+  Fs1052Link link;
+  Fs1052Runner runner(link);
+  std::vector<int> order;
+  for (int i = 0; i < 3; ++i) runner.post([&order, i](Fs1052Link&) { order.push_back(i); });
+  runner.post_tick();
+  EXPECT_EQ(runner.run_pending(), 4);
+  EXPECT_EQ(order, (std::vector<int>{0, 1, 2}));
+  runner.start(st);
+  std::atomic<int> done{0};
+  for (int i = 0; i < 100; ++i) runner.post_tick();
+  runner.post([&](Fs1052Link& l) { done = l.timer_running(FS_EV_LINK_IDLE) ? 2 : 1; });
+  for (int i = 0; i < 500 && done == 0; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  runner.stop();
+  EXPECT_EQ(done, 1);
+  EXPECT_EQ(runner.pending(), 0u);
+}
+
+}  // namespace
+}  // namespace vesk
