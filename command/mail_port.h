@@ -26,10 +26,15 @@ inline constexpr int kPop3DefaultPort = 110;
 inline constexpr std::size_t kSmtpReceiveBlock = 1000;
 inline constexpr std::size_t kPop3ReceiveBlock = 200;
 inline constexpr std::size_t kMailLineMax = 1000;  // characters of a command line kept
+inline constexpr std::size_t kMailLogLineMax = 1000;  // characters of a received line logged
 inline constexpr std::size_t kRouteComponentMax = 39;
 inline constexpr std::size_t kRouteComponentsMax = 25;
 inline constexpr std::size_t kRoutePatternMax = 39;
 inline constexpr std::size_t kRouteAddressMax = 15;
+// Recipients of one message (the least a mail server must take) and the largest message
+// taken, end marker included; beyond them the client is told so and nothing is filed.
+inline constexpr std::size_t kSmtpRecipientsMax = 100;
+inline constexpr uint64_t kSmtpMessageMax = 10 * 1024 * 1024;
 
 inline constexpr const char* kMailFolder = "email";
 inline constexpr const char* kMailRouteFile = "email/mroute.txt";
@@ -38,16 +43,32 @@ inline constexpr const char* kMailQueueFile = "email/mtxq.txt";
 struct SmtpSession {
   int state = 0;                    // 0 commands, 1 message data
   std::string line;                 // command line being received
+  std::string log_line;             // the received line being collected for the log
   std::string file_name;            // "email/m%4X.txt", chosen at HELO and RSET
   bool file_used = false;           // a message has been filed under the name
   std::FILE* file = nullptr;        // open during message data
   uint64_t watch = 0;               // the last five bytes of the message
+  uint64_t size = 0;                // bytes of the message written
+  bool too_big = false;             // the message passed kSmtpMessageMax: its file is gone
+  bool write_failed = false;        // a write failed (a full disk): its file is gone
   std::vector<std::string> recipients;  // ALE addresses of the accepted recipients
 };
 
 struct Pop3Session {
   int state = 1;  // 1 authorization, 2 transaction
   std::string line;
+};
+
+// One listener of the gateway: its socket, the client it serves, one client waiting its turn
+// (any further one is refused at once), and when the client last sent bytes.
+struct MailListener {
+  int listen_fd = -1;
+  int client = -1;
+  int waiting = -1;
+  uint16_t bound = 0;
+  int64_t active_ms = 0;
+  bool cut_off = false;  // the client stopped taking replies: its connection is being ended
+  StationThread thread;
 };
 
 struct MailState {
@@ -57,15 +78,10 @@ struct MailState {
   int smtp_port = kSmtpDefaultPort;
   int pop3_port = kPop3DefaultPort;
   bool forced = false;
+  int idle_timeout_ms = kNetIdleTimeoutMs;
   std::unique_ptr<NetWaker> waker;
-  int smtp_listen_fd = -1;
-  int pop3_listen_fd = -1;
-  int smtp_client = -1;
-  int pop3_client = -1;
-  uint16_t smtp_bound = 0;
-  uint16_t pop3_bound = 0;
-  StationThread smtp_thread;
-  StationThread pop3_thread;
+  MailListener smtp_listener;
+  MailListener pop3_listener;
   SmtpSession smtp;
   Pop3Session pop3;
 };
@@ -76,6 +92,8 @@ MailState& mail_state();
 // with the e-mail switch off; called before the station starts (vesk-ale-headless --smtp-port,
 // --pop3-port). A negative port keeps the one set.
 void mail_set_ports(int smtp_port, int pop3_port);
+// A client that sends nothing for this long is dropped (vesk-ale-headless --idle-timeout).
+void mail_set_idle_timeout_ms(int ms);
 // Engine start: starts the gateway when the e-mail switch is on (or the ports were given).
 void mail_init();
 void mail_start();
@@ -99,5 +117,7 @@ bool mail_route_lookup(const std::string& line, std::string* address);
 
 void pop3_greet();
 void pop3_step(const char* block, std::size_t length);
+// The POP3 connection ended: a line cut off by it is still logged.
+void pop3_end();
 
 }  // namespace vesk
