@@ -9,7 +9,8 @@
 //   m110_ber SECONDS 0 MODE CHANNEL SNR...  one mode (short name) on one channel (awgn, good,
 //                                           moderate, poor) at the SNRs given; with
 //                                           M110_BER_CHANNELS=N in the environment, the errors
-//                                           summed over N channels (seeds 1000, 1001, ...)
+//                                           summed over N channels (seeds 1000, 1001, ...;
+//                                           M110_BER_FIRST_SEED=S starts at S)
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -118,11 +119,13 @@ int main(int argc, char** argv) {
     if (mode < 0) return 2;
     const char* channels_text = std::getenv("M110_BER_CHANNELS");
     const int channels = channels_text != nullptr ? std::max(1, std::atoi(channels_text)) : 1;
+    const char* first_text = std::getenv("M110_BER_FIRST_SEED");
+    const uint64_t first = first_text != nullptr ? std::strtoull(first_text, nullptr, 10) : 1000;
     for (int i = 5; i < argc; ++i) {
       const double snr = std::atof(argv[i]);
-      Point p = run(mode, fading, snr, seconds, 1000);
+      Point p = run(mode, fading, snr, seconds, first);
       for (int c = 1; c < channels; ++c) {
-        const Point q = run(mode, fading, snr, seconds, static_cast<uint64_t>(1000 + c));
+        const Point q = run(mode, fading, snr, seconds, first + static_cast<uint64_t>(c));
         p.errors += q.errors;
         p.bits += q.bits;
       }

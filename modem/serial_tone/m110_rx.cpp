@@ -408,7 +408,7 @@ void M110Receiver::start_data() {
   fade_x_ = 0;
   // The block just gathered carries the preamble: the first data take its spread.
   add_fade_pieces();
-  fade_spread_ = std::sqrt(std::max(0.0f, fade_square_ - fade_mean_ * fade_mean_));
+  fade_spreads_.fill(std::sqrt(std::max(0.0f, fade_square_ - fade_mean_ * fade_mean_)));
   correct_frequency(0, kWindow);
   if (info_->symbols == M110Symbols::Walsh) {
     for (int i = 0; i < 32; ++i) {
@@ -440,29 +440,42 @@ void M110Receiver::start_data() {
 // Adds the 20 ms pieces of the block just gathered to the level spread.
 void M110Receiver::add_fade_pieces() {
   constexpr int kPiece = 96;
+  const float mean_before = fade_mean_;
+  float block_db = 0;
   for (int k = 0; k < kBlock / kPiece; ++k) {
     double p = 0;
     for (int n = kPiece * k; n < kPiece * (k + 1); ++n)
       p += static_cast<double>(gather_[static_cast<std::size_t>(n)]) * gather_[static_cast<std::size_t>(n)];
     const float db = static_cast<float>(10 * std::log10(p / kPiece + 1e-20));
+    block_db += db / (kBlock / kPiece);
     // A plain mean over the first 2 s, then an exponential one over about as long.
     const float a = fade_pieces_ < 100 ? 1.0f / static_cast<float>(++fade_pieces_) : 0.01f;
     fade_mean_ += a * (db - fade_mean_);
     fade_square_ += a * (db * db - fade_square_);
   }
+  // This block's mean more than 3 dB under the running mean.
+  level_dropped_ = fade_pieces_ > 10 && block_db < mean_before - 3;
 }
 
 // The received level's spread over 20 ms pieces of the block sets the equaliser's tracking and
 // the phase loop's gains.
 void M110Receiver::follow_fading() {
   add_fade_pieces();
-  // The symbols demodulated now were heard about a block ago: they take the spread as it was
-  // then, so that the end of a signal does not count as a fade under its last symbols.
-  const float spread = fade_spread_;
-  fade_spread_ = std::sqrt(std::max(0.0f, fade_square_ - fade_mean_ * fade_mean_));
+  // The window's newest third holds the block gathered one call ago (the filter reads the
+  // previous block of the mixer): the symbols demodulated now, from the middle or the oldest
+  // third on, were gathered two or three calls ago. The spread up to the block before this one
+  // lets the settings follow a fade as it begins; but once the level has fallen far below its
+  // mean at once (the signal has most likely ended), the symbols take the spread as it was when
+  // the first of them was gathered, so that the end does not count as a fade under the last
+  // symbols. Without that, the last 400 ms of a 2400S message were read as fading, and 200-byte
+  // messages at 8 dB failed 16 times in 96 where they now fail 9.
+  std::rotate(fade_spreads_.rbegin(), fade_spreads_.rbegin() + 1, fade_spreads_.rend());
+  fade_spreads_[0] = std::sqrt(std::max(0.0f, fade_square_ - fade_mean_ * fade_mean_));
+  const float spread = level_dropped_ ? fade_spreads_[data_start_ < 960 ? 3 : 2] : fade_spreads_[1];
   const float x = std::clamp((spread - kSpreadSteady) / (kSpreadFading - kSpreadSteady), 0.0f, 1.0f);
   const float fading = info_->symbols == M110Symbols::Psk8 ? kGrowthFading8Psk : kGrowthFading;
   fade_x_ = x;
+  if (x >= 0.5f) ++stats_.fading_blocks;
   phase_gain_ = kLoopPhaseGain + x * (kLoopPhaseGainFading - kLoopPhaseGain);
   freq_gain_ = kLoopFreqGain + x * (kLoopFreqGainFading - kLoopFreqGain);
   eq_.set_tracking(kGrowthSteady + x * (fading - kGrowthSteady), kNoiseSteady + x * (kNoiseFading - kNoiseSteady));

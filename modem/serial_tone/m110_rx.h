@@ -50,6 +50,7 @@ struct M110RxStats {
   int receptions = 0;      // preambles accepted (two agreeing segments)
   int data_starts = 0;     // receptions that reached the data
   int timing_moves = 0;    // one-sample moves of the timing tracker
+  int fading_blocks = 0;   // 200 ms blocks demodulated with the settings for a fading channel
   int64_t bytes = 0;
   float freq_offset_hz = 0;  // of the last reception
 };
@@ -118,8 +119,11 @@ class M110Receiver {
   float mixer_phase_ = 0;
   double level_ = 1.0;
   // The spread of the received level over 20 ms pieces (in dB, averaged over about 2 s of
-  // data): small on a steady channel, large on a fading one; the spread a block ago.
-  float fade_mean_ = 0, fade_square_ = 0, fade_spread_ = 0;
+  // data): small on a steady channel, large on a fading one; the spread after this block and
+  // after each of the three blocks before it.
+  float fade_mean_ = 0, fade_square_ = 0;
+  std::array<float, 4> fade_spreads_{};
+  bool level_dropped_ = false;
   int fade_pieces_ = 0;
   std::array<M110Complex, 2 * kBlock> mixed_{};  // previous block, then current
   static constexpr int kWindow = 2880;

@@ -203,6 +203,29 @@ TEST(M110Rx, NoiseBeforeATransmissionNeverHidesIt) {
   EXPECT_EQ(missed, 0);
 }
 
+// The equaliser and the phase loop follow faster where the level fades. The end of a message
+// (the signal stopping, into noise or digital silence) is no fade: the symbols before it are
+// demodulated with the steady settings; on a fading channel the fading ones are taken.
+TEST(M110Rx, TheEndOfAMessageIsNoFade) {
+  struct Case {
+    bool channel;
+    double snr;
+    FadingPreset fading;
+    bool fades;
+  };
+  const std::vector<uint8_t> msg = message(200, 3);
+  for (Case c : {Case{false, 0, FadingPreset::None, false}, Case{true, 8, FadingPreset::None, false},
+                 Case{true, 20, FadingPreset::Poor, true}}) {
+    SCOPED_TRACE(std::to_string(c.snr) + " dB, fading " + std::to_string(static_cast<int>(c.fading)));
+    LoopOptions o = c.channel ? noisy(c.snr, 2) : LoopOptions{};
+    o.sim.fading = c.fading;
+    const auto r = m110_loopback(10, msg, o);
+    EXPECT_EQ(r.rx_ends, 1);
+    if (c.fades) EXPECT_GT(r.stats.fading_blocks, 0);
+    else EXPECT_EQ(r.stats.fading_blocks, 0);
+  }
+}
+
 // At the lowest SNR where each low rate must still be exact, with a carrier offset: the
 // frequency is found to a fraction of a hertz (the phase loop follows only 3 Hz), the message
 // comes back exact, and the reception ends on the end-of-message pattern, not in the noise
