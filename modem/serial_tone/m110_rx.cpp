@@ -209,6 +209,7 @@ void M110Receiver::block() {
       report(M110Status::FreqOffset, stats_.freq_offset_hz);
       report(M110Status::RxMode);
       mismatches_ = 0;
+      agreed_ = 2;
       state_ = State::Preamble;
       // Two segments that agree on count 0: the data follow this segment.
       if (f.count == 0) start_data();
@@ -223,7 +224,11 @@ void M110Receiver::block() {
         const int d = (f.mode != prev_mode_ ? 1 : 0) + (f.count != expected_count_ ? 1 : 0);
         mismatches_ = d == 0 ? 0 : mismatches_ + d;
       }
-      if (mismatches_ > 4) {
+      // More than four disagreements in a row end it; a count-down that more segments have
+      // confirmed (a long preamble) rides out a fade as long as their number beyond the first
+      // two. With the limit at four, a 75NL preamble followed from count 23 to 9 was dropped in
+      // a fade one second before its data, and the whole message with it.
+      if (mismatches_ > 4 + (agreed_ - 2)) {
         report(M110Status::RxEnd);
         state_ = State::Search;
         prev_mode_ = -1;
@@ -231,6 +236,7 @@ void M110Receiver::block() {
         return;
       }
       if (f.found && f.mode == prev_mode_ && f.count == expected_count_) {
+        ++agreed_;
         // Every segment that agrees adds its estimate, weighted by its sync energy.
         freq_weighted_ += f.peak * f.frequency;
         freq_weight_ += f.peak;

@@ -6,7 +6,8 @@
 // - search: looks for a preamble segment in three frequency branches (0 and +-50 Hz) with a
 //   fine frequency estimate, reads the mode (D1, D2) and the count; two successive segments
 //   that agree start a reception;
-// - preamble: follows the count down to 0 (more than four disagreements end it);
+// - preamble: follows the count down to 0 (more than four disagreements in a row end it, more
+//   on a long preamble whose count-down more segments have confirmed);
 // - data: corrects the frequency, trains the equaliser on the last preamble segment, then
 //   demodulates 480 symbols per block (equaliser decisions on data symbols, training on probes;
 //   the Walsh correlator at 75 bit/s), deinterleaves, decodes each interleaver block as soon
@@ -135,6 +136,7 @@ class M110Receiver {
   std::array<float, 960> metric_sum_{};  // sync metric summed over the preamble's segments
 
   int prev_mode_ = -1, prev_count_ = -1, expected_count_ = -1, mismatches_ = 0;
+  int agreed_ = 0;  // preamble segments that agreed with the count-down, the first two included
   float freq_estimate_ = 0, correction_phase_ = 0;
   float freq_weighted_ = 0, freq_weight_ = 0;  // sums over the agreeing preamble segments
   int data_start_ = 0;

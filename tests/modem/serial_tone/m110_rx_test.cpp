@@ -226,6 +226,18 @@ TEST(M110Rx, TheEndOfAMessageIsNoFade) {
   }
 }
 
+// A long preamble whose count-down many segments confirmed is followed through a fade near its
+// end: the data start on time and the message comes back (dropped there before, it was lost
+// whole, with no second preamble to start on).
+TEST(M110Rx, ALongPreambleRidesOutAFade) {
+  const std::vector<uint8_t> msg = message(40);
+  LoopOptions o = noisy(1, 1057);
+  o.sim.fading = FadingPreset::Poor;
+  const auto r = m110_loopback(1, msg, o);
+  EXPECT_EQ(r.stats.data_starts, 1);
+  EXPECT_EQ(r.bytes, msg);
+}
+
 // At the lowest SNR where each low rate must still be exact, with a carrier offset: the
 // frequency is found to a fraction of a hertz (the phase loop follows only 3 Hz), the message
 // comes back exact, and the reception ends on the end-of-message pattern, not in the noise
