@@ -1,6 +1,8 @@
 // Soft-decision Viterbi decoder of the serial-tone modem's K=7 rate-1/2 code.
 #include "modem/serial_tone/m110_fec.h"
 
+#include <algorithm>
+
 namespace vesk {
 
 namespace {
@@ -63,6 +65,16 @@ int M110Viterbi::step(float a, float b) {
   }
   time_ = (time_ + 1) % kDepth;
   return (state >> 5) & 1;
+}
+
+void M110Viterbi::trace(uint8_t* bits, int n) const {
+  int state = static_cast<int>(std::max_element(metric_.begin(), metric_.end()) - metric_.begin());
+  int t = time_ == 0 ? kDepth - 1 : time_ - 1;
+  for (int i = n - 1; i >= 0; --i) {
+    bits[i] = static_cast<uint8_t>((state >> 5) & 1);
+    state = survivor_[static_cast<std::size_t>(state)][static_cast<std::size_t>(t)];
+    t = t == 0 ? kDepth - 1 : t - 1;
+  }
 }
 
 }  // namespace vesk

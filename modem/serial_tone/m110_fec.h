@@ -98,6 +98,9 @@ class M110Viterbi {
   M110Viterbi();
   void reset();
   int step(float a, float b);
+  // The input bits of the last `n` steps (n <= kDepth) along the best path, oldest first:
+  // the decisions that step() would give for them later.
+  void trace(uint8_t* bits, int n) const;
 
  private:
   std::array<float, 64> metric_{};

@@ -250,8 +250,10 @@ void M110Receiver::block() {
       return;
     }
     case State::Data:
+      window_at_ += 960;
       follow_fading();
       correct_frequency(1920, 960);
+      history_.insert(history_.end(), window_.begin() + 1920, window_.end());
       demod_block();
       return;
   }
@@ -386,6 +388,7 @@ void M110Receiver::set_rx_mode(int mode) {
   viterbi_.reset();
   scrambler_pos_ = 0;
   skip_ = info_->expansion == 1 ? 0 : M110Viterbi::kDelay;
+  decoder_steps_ = 0;
   bit_count_ = 0;
   byte_ = 0;
   held_ = 0;
@@ -416,6 +419,11 @@ void M110Receiver::start_data() {
   add_fade_pieces();
   fade_spreads_.fill(std::sqrt(std::max(0.0f, fade_square_ - fade_mean_ * fade_mean_)));
   correct_frequency(0, kWindow);
+  window_at_ = 0;
+  history_.assign(window_.begin(), window_.end());
+  history_at_ = 0;
+  tracking_ = {kGrowth, M110Equalizer::kNoiseAverage, kLoopPhaseGain, kLoopFreqGain};
+  timing_shift_ = 0;
   if (info_->symbols == M110Symbols::Walsh) {
     for (int i = 0; i < 32; ++i) {
       const int idx = data_start_ + i - kFirstPosition;
@@ -426,6 +434,7 @@ void M110Receiver::start_data() {
     }
   } else {
     train_preamble(data_start_);
+    begin_block();
   }
   frame_counter_ = 0;
   probe_hits_.fill(0);
@@ -484,7 +493,10 @@ void M110Receiver::follow_fading() {
   if (x >= 0.5f) ++stats_.fading_blocks;
   phase_gain_ = kLoopPhaseGain + x * (kLoopPhaseGainFading - kLoopPhaseGain);
   freq_gain_ = kLoopFreqGain + x * (kLoopFreqGainFading - kLoopFreqGain);
-  eq_.set_tracking(kGrowthSteady + x * (fading - kGrowthSteady), kNoiseSteady + x * (kNoiseFading - kNoiseSteady));
+  tracking_ = {kGrowthSteady + x * (fading - kGrowthSteady), kNoiseSteady + x * (kNoiseFading - kNoiseSteady), phase_gain_,
+               freq_gain_};
+  eq_.set_tracking(tracking_.growth, tracking_.noise_average);
+  block_chunks_.push_back(tracking_);
 }
 
 void M110Receiver::correct_frequency(int from, int count) {
@@ -593,9 +605,28 @@ void M110Receiver::demod_psk_block() {
 void M110Receiver::decide(int pointer, M110Interleaver<float>& il) {
   const M110Complex s = m110_scrambler_points()[static_cast<std::size_t>(scrambler_pos_)];
   scrambler_pos_ = (scrambler_pos_ + 1) % kM110ScramblerLength;
+  block_symbols_.push_back({window_at_ + pointer, s, false, timing_shift_, static_cast<uint16_t>(block_chunks_.size() - 1)});
+  timing_shift_ = 0;
   const M110Complex y = eq_.output(&window_[static_cast<std::size_t>(pointer)]);
   const M110Complex z = y * std::conj(turn_) * std::conj(s);
-  const Demap& dm = info_->symbols == M110Symbols::Bpsk ? kBpsk : info_->symbols == M110Symbols::Qpsk ? kQpsk : kPsk8;
+  const int tribit = nearest(z);
+  if (info_->expansion != 1) {
+    load_soft(z, eq_.noise_power(), il);
+  } else {
+    const int bits = bits_of(info_->symbols, true, tribit);
+    for (int b = 2; b >= 0; --b) deliver((bits >> b) & 1);
+  }
+  const M110Complex reference = M110Equalizer::kScale * s * kM110Constellation[static_cast<std::size_t>(tribit)] * turn_;
+  eq_.adapt(reference - y, reference);
+  follow_phase(y * std::conj(reference));
+}
+
+const Demap& demap_of(M110Symbols kind) {
+  return kind == M110Symbols::Bpsk ? kBpsk : kind == M110Symbols::Qpsk ? kQpsk : kPsk8;
+}
+
+int M110Receiver::nearest(M110Complex z) const {
+  const Demap& dm = demap_of(info_->symbols);
   int tribit = dm.tribits[0];
   float best = (z * std::conj(kM110Constellation[static_cast<std::size_t>(tribit)])).real();
   for (int i = 1; i < dm.count; ++i) {
@@ -605,29 +636,26 @@ void M110Receiver::decide(int pointer, M110Interleaver<float>& il) {
       tribit = dm.tribits[i];
     }
   }
-  const int bits = bits_of(info_->symbols, info_->expansion == 1, tribit);
-  if (info_->expansion != 1) {
-    // Max-log likelihood of each bit: the nearest point with the bit 1 against the nearest with
-    // it 0, over the noise power of the equaliser's recent errors.
-    const M110Complex u = z / M110Equalizer::kScale;
-    const float inv = 1.0f / (eq_.noise_power() + 1e-6f);
-    float near0[3] = {1e30f, 1e30f, 1e30f}, near1[3] = {1e30f, 1e30f, 1e30f};
-    for (int i = 0; i < dm.count; ++i) {
-      const int t = dm.tribits[i];
-      const float d = std::norm(u - kM110Constellation[static_cast<std::size_t>(t)]);
-      const int tb = bits_of(info_->symbols, false, t);
-      for (int b = 0; b < dm.bits; ++b) {
-        float& slot = ((tb >> (dm.bits - 1 - b)) & 1) ? near1[b] : near0[b];
-        if (d < slot) slot = d;
-      }
+  return tribit;
+}
+
+// Max-log likelihood of each bit of a coded symbol: the nearest point with the bit 1 against
+// the nearest with it 0, over the noise power of the equaliser's recent errors.
+void M110Receiver::load_soft(M110Complex z, float noise, M110Interleaver<float>& il) const {
+  const Demap& dm = demap_of(info_->symbols);
+  const M110Complex u = z / M110Equalizer::kScale;
+  const float inv = 1.0f / (noise + 1e-6f);
+  float near0[3] = {1e30f, 1e30f, 1e30f}, near1[3] = {1e30f, 1e30f, 1e30f};
+  for (int i = 0; i < dm.count; ++i) {
+    const int t = dm.tribits[i];
+    const float d = std::norm(u - kM110Constellation[static_cast<std::size_t>(t)]);
+    const int tb = bits_of(info_->symbols, false, t);
+    for (int b = 0; b < dm.bits; ++b) {
+      float& slot = ((tb >> (dm.bits - 1 - b)) & 1) ? near1[b] : near0[b];
+      if (d < slot) slot = d;
     }
-    for (int b = 0; b < dm.bits; ++b) il.load((near1[b] - near0[b]) * inv);
-  } else {
-    for (int b = dm.bits - 1; b >= 0; --b) deliver((bits >> b) & 1);
   }
-  const M110Complex reference = M110Equalizer::kScale * s * kM110Constellation[static_cast<std::size_t>(tribit)] * turn_;
-  eq_.adapt(reference - y, reference);
-  follow_phase(y * std::conj(reference));
+  for (int b = 0; b < dm.bits; ++b) il.load((near1[b] - near0[b]) * inv);
 }
 
 // Second-order phase loop on the equaliser's output: the output is turned back by the loop's
@@ -650,6 +678,8 @@ void M110Receiver::train_probe(int pointer, M110Complex point, int* hits) {
   scrambler_pos_ = (scrambler_pos_ + 1) % kM110ScramblerLength;
   const M110Complex known = s * point;
   const M110Complex y = eq_.output(&window_[static_cast<std::size_t>(pointer)]);
+  block_symbols_.push_back({window_at_ + pointer, known, true, timing_shift_, static_cast<uint16_t>(block_chunks_.size() - 1)});
+  timing_shift_ = 0;
   const M110Complex reference = M110Equalizer::kScale * known;
   const M110Complex turned = reference * turn_;
   eq_.adapt(turned - y, turned);
@@ -698,6 +728,12 @@ void M110Receiver::demod_walsh_block() {
 }
 
 void M110Receiver::decode_block() {
+  if (config_.second_pass && info_->symbols != M110Symbols::Walsh) second_pass();
+  decode_and_deliver();
+  if (!ended_in_block_) begin_block();
+}
+
+void M110Receiver::decode_and_deliver() {
   M110Interleaver<float>& il = deinterleaver_[0];
   const int n = info_->bits_per_block;
   for (int i = 0; i < n; ++i) {
@@ -706,8 +742,94 @@ void M110Receiver::decode_block() {
       a += il.fetch();
       b += il.fetch();
     }
+    ++decoder_steps_;
     deliver(viterbi_.step(a, b));
     if (ended_in_block_) return;
+  }
+}
+
+// Where the next interleaver block starts: the state a second pass starts from.
+void M110Receiver::begin_block() {
+  block_start_.eq = eq_;
+  block_start_.loop_phase = loop_phase_;
+  block_start_.loop_freq = loop_freq_;
+  block_start_.turn = turn_;
+  block_start_.steps = decoder_steps_;
+  block_symbols_.clear();
+  block_chunks_.assign(1, tracking_);
+  // Nothing before the window is read again.
+  history_.erase(history_.begin(), history_.begin() + (window_at_ - history_at_));
+  history_at_ = window_at_;
+}
+
+void M110Receiver::second_pass() {
+  M110Interleaver<float>& il = deinterleaver_[0];
+  const int n = info_->bits_per_block;
+  const int steps_before = static_cast<int>(std::min<int64_t>(block_start_.steps, M110Viterbi::kDelay));
+  // The first reading: the decoder's outputs give the bits from kDelay steps before the block
+  // on, its best path the last kDelay bits of the block.
+  M110Viterbi reader = viterbi_;
+  first_reading_.assign(static_cast<std::size_t>(n + M110Viterbi::kDelay), 0);
+  for (int i = 0; i < n; ++i) {
+    float a = 0, b = 0;
+    for (int r = 0; r < info_->expansion / 2; ++r) {
+      a += il.fetch();
+      b += il.fetch();
+    }
+    first_reading_[static_cast<std::size_t>(i)] = static_cast<uint8_t>(reader.step(a, b));
+  }
+  reader.trace(&first_reading_[static_cast<std::size_t>(n)], M110Viterbi::kDelay);
+  // Coded again from the coder's state at the start of the block (the bits before the start of
+  // the message are 0), interleaved, and mapped onto the data symbols.
+  M110Coder coder;
+  for (int i = M110Viterbi::kDelay - std::min(6, steps_before); i < M110Viterbi::kDelay; ++i)
+    coder.encode(first_reading_[static_cast<std::size_t>(i)]);
+  reinterleaver_.set(rx_mode_, M110Interleaver<uint8_t>::Side::Transmit);
+  for (int i = 0; i < n; ++i) {
+    const int pair = coder.encode(first_reading_[static_cast<std::size_t>(M110Viterbi::kDelay + i)]);
+    for (int r = 0; r < info_->expansion / 2; ++r) {
+      reinterleaver_.load(static_cast<uint8_t>(pair >> 1));
+      reinterleaver_.load(static_cast<uint8_t>(pair & 1));
+    }
+  }
+  data_tribits_.clear();
+  while (!reinterleaver_.empty()) {
+    const int b1 = reinterleaver_.fetch();
+    if (info_->symbols == M110Symbols::Bpsk) {
+      data_tribits_.push_back(b1 ? 4 : 0);
+    } else if (info_->symbols == M110Symbols::Qpsk) {
+      data_tribits_.push_back(kM110QpskOfDibit[2 * b1 + reinterleaver_.fetch()]);
+    } else {
+      const int b2 = reinterleaver_.fetch(), b3 = reinterleaver_.fetch();
+      data_tribits_.push_back(kM110Psk8OfTribit[4 * b1 + 2 * b2 + b3]);
+    }
+  }
+  // The block again from its start, learning from those symbols.
+  eq_ = block_start_.eq;
+  loop_phase_ = block_start_.loop_phase;
+  loop_freq_ = block_start_.loop_freq;
+  turn_ = block_start_.turn;
+  std::size_t data = 0;
+  int chunk = -1;
+  for (const BlockSymbol& sym : block_symbols_) {
+    if (sym.chunk != chunk) {
+      chunk = sym.chunk;
+      const Tracking& t = block_chunks_[static_cast<std::size_t>(chunk)];
+      eq_.set_tracking(t.growth, t.noise_average);
+      phase_gain_ = t.phase_gain;
+      freq_gain_ = t.freq_gain;
+    }
+    if (sym.shift != 0) eq_.shift_feed_forward(sym.shift);
+    const M110Complex y = eq_.output(&history_[static_cast<std::size_t>(sym.at - history_at_)]);
+    M110Complex known = sym.known;
+    if (!sym.probe) {
+      load_soft(y * std::conj(turn_) * std::conj(sym.known), eq_.noise_power(), il);
+      if (data < data_tribits_.size()) known *= kM110Constellation[data_tribits_[data]];
+      ++data;
+    }
+    const M110Complex reference = M110Equalizer::kScale * known * turn_;
+    eq_.adapt(reference - y, reference);
+    follow_phase(y * std::conj(reference));
   }
 }
 
@@ -779,6 +901,7 @@ void M110Receiver::track_timing() {
     move = offset > limit ? 1 : offset < -limit ? -1 : 0;
     if (move == 0) return;
     eq_.shift_feed_forward(move);
+    timing_shift_ = static_cast<int8_t>(timing_shift_ + move);
     // The smoothed powers move with the pointer; the new edge starts empty.
     if (move > 0) {
       std::rotate(timing_smooth_.begin(), timing_smooth_.begin() + 1, timing_smooth_.end());

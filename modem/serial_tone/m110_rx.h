@@ -14,6 +14,12 @@
 //   as it is full and hands every byte over.
 //   A timing tracker keeps the equaliser's taps centred by moving the sample pointer, so a
 //   sample-clock offset between the two ends is followed.
+//   Second pass (coded PSK modes): once an interleaver block is full, the decoder reads it
+//   without handing anything over, its bits are coded and interleaved again into the data
+//   symbols they stand for, and the block is equalised a second time from the state it started
+//   in, with those symbols as the equaliser's references in place of its own decisions; the
+//   soft decisions of that pass are decoded and handed over. Wrong decisions fed back and
+//   learnt from in fades are what the first pass loses most by.
 //
 // A reception ends (status RxEnd, back to search) on reset(), when the probes are lost (modes
 // 2-13: under a third of the known symbols hit over the last 3 s, or the last interleaver
@@ -30,6 +36,7 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <vector>
 
 #include "modem/serial_tone/m110_equalizer.h"
 #include "modem/serial_tone/m110_fec.h"
@@ -44,6 +51,7 @@ struct M110RxConfig {
   std::function<float()> carrier_step;  // read every block; none: 1,800 Hz
   bool end_on_eom = true;              // end a reception on the end-of-message pattern
   bool track_timing = true;            // keep the equaliser centred (sample-clock offsets)
+  bool second_pass = true;             // equalise each interleaver block again (see below)
 };
 
 // Figures a test or a benchmark may read.
@@ -97,6 +105,11 @@ class M110Receiver {
   void decide(int pointer, M110Interleaver<float>& il);
   void train_probe(int pointer, M110Complex point, int* hits);
   void decode_block();
+  void decode_and_deliver();
+  void begin_block();
+  void second_pass();
+  void load_soft(M110Complex z, float noise, M110Interleaver<float>& il) const;
+  int nearest(M110Complex z) const;
   void follow_phase(M110Complex v);
   void deliver(int bit);
   void put_bit(int bit);
@@ -171,6 +184,38 @@ class M110Receiver {
   // How far the channel counts as fading (0 steady, 1 fading), from the level spread.
   float fade_x_ = 0;
   M110Complex turn_{1, 0};
+
+  // Second pass. The frequency-corrected samples from the start of the interleaver block under
+  // way (history_[i] is the sample at absolute index history_at_ + i; window_[0] is at
+  // window_at_), every symbol of the block in order, the tracking settings of each 200 ms
+  // block, and the state the equaliser, the phase loop and the decoder started the block in.
+  struct BlockSymbol {
+    int64_t at;          // absolute index of the equaliser's first sample
+    M110Complex known;   // probe: the scrambled probe point; data: the scrambler point
+    bool probe;
+    int8_t shift;        // timing move of the feed-forward weights before this symbol
+    uint16_t chunk;      // index into block_chunks_
+  };
+  struct Tracking {
+    float growth, noise_average, phase_gain, freq_gain;
+  };
+  std::vector<M110Complex> history_;
+  int64_t history_at_ = 0, window_at_ = 0;
+  std::vector<BlockSymbol> block_symbols_;
+  std::vector<Tracking> block_chunks_;
+  Tracking tracking_{};
+  int8_t timing_shift_ = 0;
+  struct BlockStart {
+    M110Equalizer eq;
+    float loop_phase = 0, loop_freq = 0;
+    M110Complex turn{1, 0};
+    int64_t steps = 0;  // decoder steps before the block
+  };
+  BlockStart block_start_;
+  int64_t decoder_steps_ = 0;
+  std::vector<uint8_t> first_reading_;   // info bits from 143 before the block to its end
+  std::vector<uint8_t> data_tribits_;    // the block's data symbols from the first reading
+  M110Interleaver<uint8_t> reinterleaver_;
 };
 
 }  // namespace vesk
