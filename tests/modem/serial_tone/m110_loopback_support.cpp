@@ -32,6 +32,7 @@ LoopResult m110_receive(std::vector<float> air, const LoopOptions& options) {
     if (s == M110Status::FreqOffset) result.freq_offset_hz = hz;
   };
   cfg.end_on_eom = options.end_on_eom;
+  cfg.second_pass = options.second_pass;
   M110Receiver rx(cfg);
   receiver = &rx;
   rx.rx_samples(air.data(), static_cast<int>(air.size()));

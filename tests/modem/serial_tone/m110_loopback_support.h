@@ -28,6 +28,7 @@ struct LoopOptions {
   bool channel = false;
   ChannelSimConfig sim;       // used when `channel` is set (its rate is set to 9,600)
   bool end_on_eom = true;     // as the station's receiver
+  bool second_pass = true;    // likewise
   // Called after every decoded byte (the data link resets the receiver from here).
   std::function<void(M110Receiver& rx, int byte)> on_byte;
 };

@@ -192,6 +192,22 @@ TEST(M110Rx, NoiseAndFading) {
   }
 }
 
+// On the CCIR poor channel a decibel under the minimum table's figure, the second pass (the
+// block equalised again with the decoder's first reading as references) reads whole what the
+// first pass alone gets wrong: in fades the equaliser's own wrong decisions are fed back and
+// learnt from.
+TEST(M110Rx, TheSecondPassReadsWhatFadesCostTheFirst) {
+  const std::vector<uint8_t> msg = message(3000);
+  for (uint64_t seed : {3, 20}) {
+    SCOPED_TRACE("1200L at 10 dB, channel " + std::to_string(seed));
+    LoopOptions o = noisy(10, seed);
+    o.sim.fading = FadingPreset::Poor;
+    EXPECT_EQ(m110_loopback(9, msg, o).bytes, msg);
+    o.second_pass = false;
+    EXPECT_GT(m110_bit_errors(msg, m110_loopback(9, msg, o).bytes), 0);
+  }
+}
+
 // The noise heard before a transmission is never taken for a preamble whose count-down would
 // hide the real one: over many channels every 1200S message at 4 dB is heard in its own mode.
 TEST(M110Rx, NoiseBeforeATransmissionNeverHidesIt) {
