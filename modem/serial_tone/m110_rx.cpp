@@ -425,6 +425,7 @@ void M110Receiver::start_data() {
   tracking_ = {kGrowth, M110Equalizer::kNoiseAverage, kLoopPhaseGain, kLoopFreqGain};
   timing_shift_ = 0;
   if (info_->symbols == M110Symbols::Walsh) {
+    walsh_noise_ = 0;
     for (int i = 0; i < 32; ++i) {
       const int idx = data_start_ + i - kFirstPosition;
       timing_weights_[static_cast<std::size_t>(i)] =
@@ -719,10 +720,14 @@ void M110Receiver::demod_walsh_block() {
     const float total = score[0] + score[1] + score[2] + score[3];
     for (int i = 0; i < 32; ++i)
       timing_weights_[static_cast<std::size_t>(i)] = 0.99f * timing_weights_[static_cast<std::size_t>(i)] + 0.01f * v[best][i];
-    const float s = total > 0 ? std::sqrt(score[best] / total) : 0;
-    static const int kSigns[4][2] = {{1, 1}, {1, -1}, {-1, 1}, {-1, -1}};  // dibits 00 01 10 11
-    deinterleaver_[0].load(s * static_cast<float>(kSigns[best][0]));
-    deinterleaver_[0].load(s * static_cast<float>(kSigns[best][1]));
+    // Each bit's soft value: the strongest sequence with the bit 0 against the strongest with
+    // it 1, over the energy that noise alone gives a sequence (the mean of the three losing
+    // scores, averaged over about 50 sequences).
+    const float losing = (total - score[best]) / 3;
+    walsh_noise_ = walsh_noise_ > 0 ? walsh_noise_ + 0.02f * (losing - walsh_noise_) : losing;
+    const float inv = 1.0f / (walsh_noise_ + 1e-20f);
+    deinterleaver_[0].load((std::max(score[0], score[1]) - std::max(score[2], score[3])) * inv);  // dibits 0x against 1x
+    deinterleaver_[0].load((std::max(score[0], score[2]) - std::max(score[1], score[3])) * inv);  // x0 against x1
     scrambler_pos_ = (scrambler_pos_ + 32) % kM110ScramblerLength;
   }
 }

@@ -170,7 +170,8 @@ class M110Receiver {
   static constexpr int kProbeWindowMax = 24;
   std::array<int, kProbeWindowMax> probe_hits_{}, probe_count_{};
   int probe_window_ = 5, probe_chunk_ = 0, probe_chunks_seen_ = 0;
-  int flat_blocks_ = 0;  // 75 bit/s: 200 ms blocks in a row with flat timing weights
+  int flat_blocks_ = 0;
+  float walsh_noise_ = 0;  // 75 bit/s: the energy noise alone gives a sequence  // 75 bit/s: 200 ms blocks in a row with flat timing weights
   // Timing tracker: probe correlations at -4 .. +4 samples (quarter symbols... half symbols at
   // 4,800 Hz) around the symbol being decided, their power per block and smoothed.
   static constexpr int kTimingSpan = 4;
