@@ -77,6 +77,9 @@ struct Demap {
 constexpr Demap kBpsk = {2, {0, 4}, 1};
 constexpr Demap kQpsk = {4, {0, 2, 4, 6}, 2};
 constexpr Demap kPsk8 = {8, {0, 1, 2, 3, 4, 5, 6, 7}, 3};
+const Demap& demap_of(M110Symbols kind) {
+  return kind == M110Symbols::Bpsk ? kBpsk : kind == M110Symbols::Qpsk ? kQpsk : kPsk8;
+}
 // Bits of a tribit per kind, most significant first (the inverses of the transmit maps).
 int bits_of(M110Symbols kind, bool uncoded, int tribit) {
   switch (kind) {
@@ -253,7 +256,7 @@ void M110Receiver::block() {
       window_at_ += 960;
       follow_fading();
       correct_frequency(1920, 960);
-      history_.insert(history_.end(), window_.begin() + 1920, window_.end());
+      if (second_pass_on()) history_.insert(history_.end(), window_.begin() + 1920, window_.end());
       demod_block();
       return;
   }
@@ -420,7 +423,8 @@ void M110Receiver::start_data() {
   fade_spreads_.fill(std::sqrt(std::max(0.0f, fade_square_ - fade_mean_ * fade_mean_)));
   correct_frequency(0, kWindow);
   window_at_ = 0;
-  history_.assign(window_.begin(), window_.end());
+  history_.clear();
+  if (second_pass_on()) history_.assign(window_.begin(), window_.end());
   history_at_ = 0;
   tracking_ = {kGrowth, M110Equalizer::kNoiseAverage, kLoopPhaseGain, kLoopFreqGain};
   timing_shift_ = 0;
@@ -497,7 +501,7 @@ void M110Receiver::follow_fading() {
   tracking_ = {kGrowthSteady + x * (fading - kGrowthSteady), kNoiseSteady + x * (kNoiseFading - kNoiseSteady), phase_gain_,
                freq_gain_};
   eq_.set_tracking(tracking_.growth, tracking_.noise_average);
-  block_chunks_.push_back(tracking_);
+  if (second_pass_on()) block_chunks_.push_back(tracking_);
 }
 
 void M110Receiver::correct_frequency(int from, int count) {
@@ -606,8 +610,7 @@ void M110Receiver::demod_psk_block() {
 void M110Receiver::decide(int pointer, M110Interleaver<float>& il) {
   const M110Complex s = m110_scrambler_points()[static_cast<std::size_t>(scrambler_pos_)];
   scrambler_pos_ = (scrambler_pos_ + 1) % kM110ScramblerLength;
-  block_symbols_.push_back({window_at_ + pointer, s, false, timing_shift_, static_cast<uint16_t>(block_chunks_.size() - 1)});
-  timing_shift_ = 0;
+  record(pointer, s, false);
   const M110Complex y = eq_.output(&window_[static_cast<std::size_t>(pointer)]);
   const M110Complex z = y * std::conj(turn_) * std::conj(s);
   const int tribit = nearest(z);
@@ -615,15 +618,11 @@ void M110Receiver::decide(int pointer, M110Interleaver<float>& il) {
     load_soft(z, eq_.noise_power(), il);
   } else {
     const int bits = bits_of(info_->symbols, true, tribit);
-    for (int b = 2; b >= 0; --b) deliver((bits >> b) & 1);
+    for (int b = demap_of(info_->symbols).bits - 1; b >= 0; --b) deliver((bits >> b) & 1);
   }
   const M110Complex reference = M110Equalizer::kScale * s * kM110Constellation[static_cast<std::size_t>(tribit)] * turn_;
   eq_.adapt(reference - y, reference);
   follow_phase(y * std::conj(reference));
-}
-
-const Demap& demap_of(M110Symbols kind) {
-  return kind == M110Symbols::Bpsk ? kBpsk : kind == M110Symbols::Qpsk ? kQpsk : kPsk8;
 }
 
 int M110Receiver::nearest(M110Complex z) const {
@@ -679,8 +678,7 @@ void M110Receiver::train_probe(int pointer, M110Complex point, int* hits) {
   scrambler_pos_ = (scrambler_pos_ + 1) % kM110ScramblerLength;
   const M110Complex known = s * point;
   const M110Complex y = eq_.output(&window_[static_cast<std::size_t>(pointer)]);
-  block_symbols_.push_back({window_at_ + pointer, known, true, timing_shift_, static_cast<uint16_t>(block_chunks_.size() - 1)});
-  timing_shift_ = 0;
+  record(pointer, known, true);
   const M110Complex reference = M110Equalizer::kScale * known;
   const M110Complex turned = reference * turn_;
   eq_.adapt(turned - y, turned);
@@ -733,7 +731,7 @@ void M110Receiver::demod_walsh_block() {
 }
 
 void M110Receiver::decode_block() {
-  if (config_.second_pass && info_->symbols != M110Symbols::Walsh) second_pass();
+  if (second_pass_on()) second_pass();
   decode_and_deliver();
   if (!ended_in_block_) begin_block();
 }
@@ -753,8 +751,19 @@ void M110Receiver::decode_and_deliver() {
   }
 }
 
+bool M110Receiver::second_pass_on() const {
+  return config_.second_pass && info_->symbols != M110Symbols::Walsh && info_->expansion != 1;
+}
+
+void M110Receiver::record(int pointer, M110Complex known, bool probe) {
+  if (!second_pass_on()) return;
+  block_symbols_.push_back({window_at_ + pointer, known, probe, timing_shift_, static_cast<uint16_t>(block_chunks_.size() - 1)});
+  timing_shift_ = 0;
+}
+
 // Where the next interleaver block starts: the state a second pass starts from.
 void M110Receiver::begin_block() {
+  if (!second_pass_on()) return;
   block_start_.eq = eq_;
   block_start_.loop_phase = loop_phase_;
   block_start_.loop_freq = loop_freq_;
@@ -906,7 +915,7 @@ void M110Receiver::track_timing() {
     move = offset > limit ? 1 : offset < -limit ? -1 : 0;
     if (move == 0) return;
     eq_.shift_feed_forward(move);
-    timing_shift_ = static_cast<int8_t>(timing_shift_ + move);
+    if (second_pass_on()) timing_shift_ = static_cast<int8_t>(timing_shift_ + move);
     // The smoothed powers move with the pointer; the new edge starts empty.
     if (move > 0) {
       std::rotate(timing_smooth_.begin(), timing_smooth_.begin() + 1, timing_smooth_.end());

@@ -107,6 +107,8 @@ class M110Receiver {
   void decode_block();
   void decode_and_deliver();
   void begin_block();
+  bool second_pass_on() const;
+  void record(int pointer, M110Complex known, bool probe);
   void second_pass();
   void load_soft(M110Complex z, float noise, M110Interleaver<float>& il) const;
   int nearest(M110Complex z) const;
