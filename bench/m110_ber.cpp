@@ -1,13 +1,14 @@
 // Serial-tone modem bit-error rate against SNR (signal power over the noise power in 3 kHz) for
-// 4800S on AWGN and 2400L, 1200L, 600L, 300L, 150L and 75NL on AWGN and on the CCIR poor channel (two paths 2 ms
-// apart, 1 Hz Doppler spread), through the station's transmitter, the channel simulator and the
+// 4800S on AWGN and 2400L, 1200L, 600L, 300L, 150L and 75NL on AWGN and on two fading paths (the
+// CCIR poor channel, 2 ms apart with 1 Hz Doppler spread; 5 ms and 5 Hz for 300L, 150L and 75NL),
+// through the station's transmitter, the channel simulator and the
 // receiver; the SNR at BER 1e-3 and 1e-5 beside MIL-STD-188-110A's minimum performance
 // figures; and the false preamble detections on ten minutes of noise. Prints its figures;
 // asserts nothing.
 //
 //   m110_ber [SECONDS] [NOISE_MINUTES]   data per SNR point (default 60 s), noise run (10 min)
 //   m110_ber SECONDS 0 MODE CHANNEL SNR...  one mode (short name) on one channel (awgn, good,
-//                                           moderate, poor) at the SNRs given; with
+//                                           moderate, poor, wide: 5 ms 5 Hz) at the SNRs given; with
 //                                           M110_BER_CHANNELS=N in the environment, the errors
 //                                           summed over N channels (seeds 1000, 1001, ...;
 //                                           M110_BER_FIRST_SEED=S starts at S)
@@ -40,7 +41,10 @@ struct Point {
   double ber() const { return static_cast<double>(errors) / static_cast<double>(bits); }
 };
 
-Point run(int mode, FadingPreset fading, double snr, double seconds, uint64_t seed) {
+// The two-path channel of the low rates' rows: 5 ms apart, 5 Hz Doppler spread.
+constexpr double kWideDelay = 0.005, kWideSpread = 5;
+
+Point run(int mode, FadingPreset fading, double snr, double seconds, uint64_t seed, bool wide = false) {
   const M110ModeInfo& m = m110_mode_info(mode);
   const auto msg = random_bytes(static_cast<std::size_t>(std::max(16.0, m.bits_per_second * seconds / 8)),
                                 static_cast<unsigned>(seed));
@@ -56,6 +60,10 @@ Point run(int mode, FadingPreset fading, double snr, double seconds, uint64_t se
   cfg.snr_db = snr;
   cfg.fading = fading;
   cfg.seed = seed;
+  if (wide) {
+    cfg.delay_s = kWideDelay;
+    cfg.spread_hz = kWideSpread;
+  }
   cfg.signal_power = channel_measure_power(signal.data(), static_cast<int>(signal.size()), kM110SampleRate);
   channel_sim_init(sim, cfg);
   std::vector<float> out;
@@ -102,6 +110,7 @@ struct Row {
   // no fading figure: the channel is not run.
   const char* standard_awgn;
   const char* standard_poor;
+  bool wide = false;  // the fading rows run on the 5 ms, 5 Hz channel
 };
 
 }  // namespace
@@ -114,7 +123,7 @@ int main(int argc, char** argv) {
     const std::string ch = argv[4];
     const FadingPreset fading = ch == "good"       ? FadingPreset::Good
                                 : ch == "moderate" ? FadingPreset::Moderate
-                                : ch == "poor"     ? FadingPreset::Poor
+                                : ch == "poor" || ch == "wide" ? FadingPreset::Poor
                                                    : FadingPreset::None;
     if (mode < 0) return 2;
     const char* channels_text = std::getenv("M110_BER_CHANNELS");
@@ -123,9 +132,10 @@ int main(int argc, char** argv) {
     const uint64_t first = first_text != nullptr ? std::strtoull(first_text, nullptr, 10) : 1000;
     for (int i = 5; i < argc; ++i) {
       const double snr = std::atof(argv[i]);
-      Point p = run(mode, fading, snr, seconds, first);
+      const bool wide = ch == "wide";
+      Point p = run(mode, fading, snr, seconds, first, wide);
       for (int c = 1; c < channels; ++c) {
-        const Point q = run(mode, fading, snr, seconds, first + static_cast<uint64_t>(c));
+        const Point q = run(mode, fading, snr, seconds, first + static_cast<uint64_t>(c), wide);
         p.errors += q.errors;
         p.bits += q.bits;
       }
@@ -140,9 +150,9 @@ int main(int argc, char** argv) {
       {11, 4, 10, "10 dB for 1e-5", "18 dB for 1e-5 (2 ms, 1 Hz)"},
       {9, 0, 6, "-", "11 dB for 1e-5 (2 ms, 1 Hz)"},
       {7, -3, 2, "-", "7 dB for 1e-5 (2 ms, 1 Hz)"},
-      {5, -6, -1, "-", "7 dB for 1e-5 (5 ms, 5 Hz)"},
-      {3, -9, -4, "-", "5 dB for 1e-5 (5 ms, 5 Hz)"},
-      {1, -12, -7, "-", "2 dB for 1e-5 (5 ms, 5 Hz)"},
+      {5, -6, -1, "-", "7 dB for 1e-5 (5 ms, 5 Hz)", true},
+      {3, -9, -4, "-", "5 dB for 1e-5 (5 ms, 5 Hz)", true},
+      {1, -12, -7, "-", "2 dB for 1e-5 (5 ms, 5 Hz)", true},
   };
   std::printf("BER against SNR (3 kHz), %.0f s of data per point\n\n", seconds);
   std::vector<std::string> summary;
@@ -150,17 +160,18 @@ int main(int argc, char** argv) {
     for (int ch = 0; ch < 2; ++ch) {
       if (ch == 1 && row.standard_poor == nullptr) continue;
       const FadingPreset fading = ch == 0 ? FadingPreset::None : FadingPreset::Poor;
-      const char* name = ch == 0 ? "AWGN" : "CCIR poor";
+      const bool wide = ch == 1 && row.wide;
+      const char* name = ch == 0 ? "AWGN" : wide ? "5 ms 5 Hz" : "CCIR poor";
       std::printf("%s %s:", m110_mode_info(row.mode).short_name, name);
       std::vector<Point> pts;
       for (double snr = ch == 0 ? row.awgn_from : row.poor_from; snr <= 40; snr += 1) {
         // The same message, fading and noise at every SNR (only the noise's level changes), so
         // that the curve shows the receiver, not the luck of each point's channel.
-        Point p = run(row.mode, fading, snr, seconds, 1000);
+        Point p = run(row.mode, fading, snr, seconds, 1000, wide);
         // No errors: more messages at this SNR until there are enough bits to show a BER
         // under 1e-5, or an error turns up.
         for (int more = 1; p.errors == 0 && p.bits < kBitsFor1e5; ++more) {
-          const Point q = run(row.mode, fading, snr, seconds, static_cast<uint64_t>(1000 + 100000 * more));
+          const Point q = run(row.mode, fading, snr, seconds, static_cast<uint64_t>(1000 + 100000 * more), wide);
           p.errors += q.errors;
           p.bits += q.bits;
         }

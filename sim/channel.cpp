@@ -179,7 +179,9 @@ int channel_sim_init(ChannelSim& s, const ChannelSimConfig& config) {
 
   s.hilbert = make_hilbert(config.sample_rate);
   s.in_line.assign(2 * s.hilbert.size(), 0.0);
-  const FadingFigures f = fading_figures(config.fading);
+  FadingFigures f = fading_figures(config.fading);
+  if (config.delay_s >= 0) f.delay_s = config.delay_s;
+  if (config.spread_hz >= 0) f.spread_hz = config.spread_hz;
   s.path_delay = static_cast<int>(std::lround(f.delay_s * config.sample_rate));
   s.path_re.assign(static_cast<std::size_t>(s.path_delay) + 1, 0.0);
   s.path_im.assign(static_cast<std::size_t>(s.path_delay) + 1, 0.0);

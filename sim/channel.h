@@ -27,6 +27,9 @@ struct ChannelSimConfig {
   // is set against it; `channel_measure_power` measures it from a recording.
   double signal_power = 0.5;
   FadingPreset fading = FadingPreset::None;
+  // With fading on, the second path's delay (s) and the Doppler spread (Hz) in place of the
+  // preset's, where set (not negative).
+  double delay_s = -1, spread_hz = -1;
   double freq_offset_hz = 0;
   double clock_offset_ppm = 0;
   uint64_t seed = 1;
