@@ -51,7 +51,7 @@ struct M110RxConfig {
   std::function<float()> carrier_step;  // read every block; none: 1,800 Hz
   bool end_on_eom = true;              // end a reception on the end-of-message pattern
   bool track_timing = true;            // keep the equaliser centred (sample-clock offsets)
-  bool second_pass = true;             // equalise each interleaver block again (see below)
+  bool second_pass = true;             // equalise each interleaver block again (see above)
 };
 
 // Figures a test or a benchmark may read.
@@ -172,8 +172,8 @@ class M110Receiver {
   static constexpr int kProbeWindowMax = 24;
   std::array<int, kProbeWindowMax> probe_hits_{}, probe_count_{};
   int probe_window_ = 5, probe_chunk_ = 0, probe_chunks_seen_ = 0;
-  int flat_blocks_ = 0;
-  float walsh_noise_ = 0;  // 75 bit/s: the energy noise alone gives a sequence  // 75 bit/s: 200 ms blocks in a row with flat timing weights
+  int flat_blocks_ = 0;     // 75 bit/s: 200 ms blocks in a row with flat timing weights
+  float walsh_noise_ = 0;  // 75 bit/s: the energy noise alone gives a sequence
   // Timing tracker: probe correlations at -4 .. +4 samples (quarter symbols... half symbols at
   // 4,800 Hz) around the symbol being decided, their power per block and smoothed.
   static constexpr int kTimingSpan = 4;
