@@ -84,7 +84,7 @@ double run_point(FadingPreset fading, double snr_db, int words, uint64_t seed) {
   int good = 0;
   SimFskReceiver rx;
   std::size_t first_open = 0;
-  rx.on_word = [&](const SimRxWord& w) {
+  const auto on_word = [&](const SimRxWord& w) {
     // The frame parser's ways out of a frame: a bad word, or a word out of place (a parser
     // error). The frames here hold only basic-38 words, so any other word is out of place.
     const AleWord word = w.record.word;
@@ -120,14 +120,14 @@ double run_point(FadingPreset fading, double snr_db, int words, uint64_t seed) {
     sim_fsk_modulate_words(frame, FSK_SAMPLE_RATE, kAmplitude, audio);
     out.clear();
     channel_sim_process(sim, audio.data(), static_cast<int>(audio.size()), out);
-    sim_fsk_receive(rx, out.data(), static_cast<int>(out.size()));
+    sim_fsk_receive(rx, out.data(), static_cast<int>(out.size()), on_word);
     while (first_open < sent.size() && sent[first_open].end + 2 * kWordSamples < rx.samples) ++first_open;
   }
   // Let the last word out.
   out.assign(static_cast<std::size_t>(kWordSamples), 0.0f);
   std::vector<float> tail;
   channel_sim_process(sim, out.data(), static_cast<int>(out.size()), tail);
-  sim_fsk_receive(rx, tail.data(), static_cast<int>(tail.size()));
+  sim_fsk_receive(rx, tail.data(), static_cast<int>(tail.size()), on_word);
   return static_cast<double>(good) / words;
 }
 
@@ -225,7 +225,7 @@ int main(int argc, char** argv) {
     int syncs = 0, clean = 0;
     word_rx_state().hooks.frame_begin = [](int) {};
     SimFskReceiver rx;
-    rx.on_word = [&](const SimRxWord& w) {
+    const auto on_word = [&](const SimRxWord& w) {
       if (!w.record.bad) ++clean;
       ale_reset_receiver();
       ++syncs;
@@ -240,7 +240,7 @@ int main(int argc, char** argv) {
     for (int s = 0; s < 600; ++s) {
       out.clear();
       channel_sim_process(sim, silence.data(), FSK_SAMPLE_RATE, out);
-      sim_fsk_receive(rx, out.data(), static_cast<int>(out.size()));
+      sim_fsk_receive(rx, out.data(), static_cast<int>(out.size()), on_word);
     }
     std::printf("\n false sync on 10 minutes of noise: %d (words passing the frame limits: %d)\n", syncs,
                 clean);

@@ -116,7 +116,7 @@ double run_point(FadingPreset fading, double snr_db, int messages, uint64_t seed
   rng.seed(seed * 7919 + 17);
   SimFskReceiver rx;
   bool begun = false;
-  rx.on_word = [&](const SimRxWord& w) {
+  const auto on_word = [&](const SimRxWord& w) {
     if (!begun) {
       ale_frame_event(EV_RX_FRAME_BEGIN);
       begun = true;
@@ -152,7 +152,7 @@ double run_point(FadingPreset fading, double snr_db, int messages, uint64_t seed
     begun = false;
     out.clear();
     channel_sim_process(sim, audio.data(), static_cast<int>(audio.size()), out);
-    sim_fsk_receive(rx, out.data(), static_cast<int>(out.size()));
+    sim_fsk_receive(rx, out.data(), static_cast<int>(out.size()), on_word);
     if (rx_parser_state().data == data) ++good;
     ale_parser_reset();
     ale_reset_receiver();

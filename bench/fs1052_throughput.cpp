@@ -20,7 +20,7 @@
 #include <string>
 
 #include "datalink/fs1052_link.h"
-#include "sim/fs1052_air.h"
+#include "tests/support/fs1052_air.h"
 
 namespace {
 

@@ -24,7 +24,7 @@ namespace {
 
 constexpr int kShutdownPauseMs = 200;
 
-// The command is handed to the queue, or written at once; the CAT tap sees both.
+// The command is handed to the queue, or written at once; the CAT record keeps both.
 void send_command(const std::string& command, bool now) {
   const auto* b = reinterpret_cast<const uint8_t*>(command.data());
   const int n = static_cast<int>(command.size());
@@ -32,7 +32,7 @@ void send_command(const std::string& command, bool now) {
     cat_send(b, n);
     return;
   }
-  if (const auto& tap = cat_tap().on_send) tap(b, n);
+  cat_record_sent(b, n);
   radio_send_now(b, n);
 }
 

@@ -34,7 +34,8 @@ void sim_fsk_modulate_words(const std::vector<AleWord>& words, int rate, float a
   }
 }
 
-void sim_fsk_receive(SimFskReceiver& rx, const float* x, int count, int block) {
+void sim_fsk_receive(SimFskReceiver& rx, const float* x, int count,
+                     const std::function<void(const SimRxWord&)>& word, int block) {
   block = std::clamp(block, 1, FSK_RX_BLOCK_SAMPLES);
   int16_t pcm[FSK_RX_BLOCK_SAMPLES];
   for (int i = 0; i < count; i += block) {
@@ -48,7 +49,7 @@ void sim_fsk_receive(SimFskReceiver& rx, const float* x, int count, int block) {
     EngineEvent e;
     while (ale_engine_event_pop(&e)) {
       if (e.event == EV_ALE_WORD) {
-        if (rx.on_word) rx.on_word(SimRxWord{rx.samples, e.record});
+        if (word) word(SimRxWord{rx.samples, e.record});
       } else if (e.event == EV_ALE_TX_UNDERUN) {
         ++rx.underruns;
       }

@@ -29,13 +29,13 @@ struct SimRxWord {
 
 struct SimFskReceiver {
   int64_t samples = 0;   // 8 kHz samples fed so far
-  // Called for every EV_ALE_WORD as it is posted; may call ale_reset_receiver.
-  std::function<void(const SimRxWord&)> on_word;
   int underruns = 0;
 };
 
 // Feeds `count` 8 kHz samples (full scale 1.0) through fsk_process_block in blocks of at
-// most `block` samples, taking the engine events after each block.
-void sim_fsk_receive(SimFskReceiver& rx, const float* x, int count, int block = 64);
+// most `block` samples, taking the engine events after each block: `word` is called for
+// every EV_ALE_WORD as it is posted, and may call ale_reset_receiver.
+void sim_fsk_receive(SimFskReceiver& rx, const float* x, int count,
+                     const std::function<void(const SimRxWord&)>& word, int block = 64);
 
 }  // namespace vesk

@@ -101,7 +101,7 @@ int decode(const std::string& path) {
     return 1;
   }
   SimFskReceiver rx;
-  rx.on_word = [](const SimRxWord& w) {
+  const auto on_word = [](const SimRxWord& w) {
     const AleWord word = w.record.word & kAleWordBits;
     // The word ended at the symbol boundary at which it was posted.
     const long long start_ms = (w.sample - ALE_WORD_SYMBOLS * FSK_SYMBOL_SAMPLES) * 1000 / FSK_SAMPLE_RATE;
@@ -129,10 +129,10 @@ int decode(const std::string& path) {
       for (int64_t i = 0; i < got; ++i) x8k.push_back(piece[static_cast<std::size_t>(i)] / 32767.0f);
     }
     const int whole = static_cast<int>(x8k.size()) / FSK_SYMBOL_SAMPLES * FSK_SYMBOL_SAMPLES;
-    sim_fsk_receive(rx, x8k.data(), whole, FSK_SYMBOL_SAMPLES);
+    sim_fsk_receive(rx, x8k.data(), whole, on_word, FSK_SYMBOL_SAMPLES);
     x8k.erase(x8k.begin(), x8k.begin() + whole);
   }
-  sim_fsk_receive(rx, x8k.data(), static_cast<int>(x8k.size()), FSK_SYMBOL_SAMPLES);
+  sim_fsk_receive(rx, x8k.data(), static_cast<int>(x8k.size()), on_word, FSK_SYMBOL_SAMPLES);
   return 0;
 }
 

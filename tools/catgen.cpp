@@ -128,15 +128,27 @@ int main(int argc, char** argv) {
     }
   });
 
+  // Each command as "+MS HEX  TEXT", MS since the one before; printed before every log line
+  // and at the end, so that commands and log lines keep their order.
+  CatRecord& record = cat_record();
+  record.on = true;
   int64_t last_ms = sim->mono_ms();
-  cat_tap().on_send = [&](const uint8_t* bytes, int length) {
-    const int64_t now = sim->mono_ms();
-    std::printf("+%lld", static_cast<long long>(now - last_ms));
-    last_ms = now;
-    for (int i = 0; i < length; ++i) std::printf(" %02X", bytes[i]);
-    std::printf("  ");
-    for (int i = 0; i < length; ++i) std::putchar(bytes[i] >= 0x20 && bytes[i] < 0x7F ? bytes[i] : '.');
-    std::printf("\n");
+  std::size_t printed = 0;
+  auto print_sent = [&] {
+    std::lock_guard<std::mutex> g(record.lock);
+    for (; printed < record.sent.size(); ++printed) {
+      const CatRecord::Sent& c = record.sent[printed];
+      std::printf("+%lld", static_cast<long long>(c.ms - last_ms));
+      last_ms = c.ms;
+      for (uint8_t b : c.bytes) std::printf(" %02X", b);
+      std::printf("  ");
+      for (uint8_t b : c.bytes) std::putchar(b >= 0x20 && b < 0x7F ? b : '.');
+      std::printf("\n");
+    }
+  };
+  auto print_log = [&](LogText, const std::string& line) {
+    print_sent();
+    std::printf("# %s", line.c_str());
   };
 
   uint32_t hz = 0;
@@ -158,14 +170,14 @@ int main(int argc, char** argv) {
       std::fprintf(stderr, "catgen: %s is no Kenwood type\n", argv[1]);
       return 2;
     }
-    log_set_sink([](LogText, const std::string& line) { std::printf("# %s", line.c_str()); });
+    log_set_sink(print_log);
     const std::string reply = argv[3];
     kenwood_handle_reply(reinterpret_cast<const uint8_t*>(reply.c_str()), static_cast<int>(reply.size()));
     sent = 1;
   } else if (op == "setup" && argc == 3) {
     FakeSerialBackend::install();
     db_set_option_int(opt::EMULATION_ENABLED, 0);
-    log_set_sink([](LogText, const std::string& line) { std::printf("# %s", line.c_str()); });
+    log_set_sink(print_log);
     radio_setup();
     sent = 1;
   } else {
@@ -173,6 +185,7 @@ int main(int argc, char** argv) {
   }
   sim->sleep_ms(kSettleMs);
   tick->stop();
+  print_sent();
   if (sent == 0) std::printf("# %s sends nothing for %s\n", radio_type_options_text(type), op.c_str());
   return 0;
 }

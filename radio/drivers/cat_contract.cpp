@@ -10,20 +10,37 @@
 
 namespace vesk {
 
-CatTapState& cat_tap() { return station().state<CatTapState>(); }
+CatRecord& cat_record() { return station().state<CatRecord>(); }
+
+void cat_record_sent(const uint8_t* bytes, int length) {
+  CatRecord& r = cat_record();
+  if (!r.on.load()) return;
+  const int64_t now = station().clock().mono_ms();
+  std::lock_guard<std::mutex> g(r.lock);
+  r.sent.push_back({now, std::vector<uint8_t>(bytes, bytes + length)});
+}
+
+namespace {
+
+void record_answer(bool ok) {
+  CatRecord& r = cat_record();
+  if (!r.on.load()) return;
+  std::lock_guard<std::mutex> g(r.lock);
+  ++(ok ? r.acks : r.naks);
+}
+
+}  // namespace
 
 int cat_send(const uint8_t* bytes, int length) {
   if (length < 0) length = 0;
   // A command longer than a slot goes whole: the queue keeps it beside its slot.
-  CatTapState& tap = cat_tap();
-  if (tap.on_send) tap.on_send(bytes, length);
+  cat_record_sent(bytes, length);
   return radio_send(bytes, length);
 }
 
 int cat_send_now(const CatCommand& c) {
   if (c.overflow) return cat_send(c);  // refused with its line
-  CatTapState& tap = cat_tap();
-  if (tap.on_send) tap.on_send(c.bytes, c.length);
+  cat_record_sent(c.bytes, c.length);
   return radio_send_now(c.bytes, c.length);
 }
 
@@ -39,14 +56,12 @@ int cat_send(const CatCommand& c) {
 }
 
 void cat_ack() {
-  CatTapState& tap = cat_tap();
-  if (tap.on_reply) tap.on_reply(true);
+  record_answer(true);
   radio_send_ack();
 }
 
 void cat_nak() {
-  CatTapState& tap = cat_tap();
-  if (tap.on_reply) tap.on_reply(false);
+  record_answer(false);
   radio_send_nak();
 }
 

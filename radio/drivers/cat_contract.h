@@ -6,15 +6,17 @@
 // per reply, or one per reply timeout when the radio does not answer. Sequences of commands
 // pause the calling thread between them on the station's clock.
 //
-// A tap may watch every command that a builder hands over (catgen and the golden tests use
-// it to see bytes and the pauses between them on simulated time).
+// While recording is switched on, every command that a builder hands over and every answer
+// is kept (catgen and the golden tests read the bytes and the pauses between them on
+// simulated time); the station does not record.
 #pragma once
 
 #include <atomic>
 #include <cstdint>
 #include <cstring>
-#include <functional>
+#include <mutex>
 #include <string>
+#include <vector>
 
 #include "db/database.h"
 
@@ -52,13 +54,19 @@ struct CatCommand {
 // What a reply entry does with one frame.
 enum class CatReply { Ignore, Ack, Nak };
 
-struct CatTapState {
-  // Called with every command that a builder queues, before the queue takes it.
-  std::function<void(const uint8_t*, int)> on_send;
-  // Called for every acknowledgement (true) or refusal (false) a reply entry gives.
-  std::function<void(bool)> on_reply;
+struct CatRecord {
+  struct Sent {
+    int64_t ms;  // station clock, when the command was handed over
+    std::vector<uint8_t> bytes;
+  };
+  std::atomic<bool> on{false};
+  std::mutex lock;  // the engine worker, the scan thread and the timers all send
+  std::vector<Sent> sent;
+  int acks = 0, naks = 0;  // acknowledgements and refusals the reply entries gave
 };
-CatTapState& cat_tap();
+CatRecord& cat_record();
+// Keeps a command written past the builders (the shut-down steps) while recording.
+void cat_record_sent(const uint8_t* bytes, int length);
 
 // Queues one command on the radio port (`radio_send`), whole whatever its length.
 int cat_send(const uint8_t* bytes, int length);

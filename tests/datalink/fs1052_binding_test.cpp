@@ -16,7 +16,7 @@
 #include "db/log.h"
 #include "db/options.h"
 #include "platform/station.h"
-#include "sim/fs1052_air.h"
+#include "tests/support/fs1052_air.h"
 #include "tests/support/child_process.h"
 
 namespace vesk {

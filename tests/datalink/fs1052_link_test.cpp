@@ -13,7 +13,7 @@
 #include "datalink/fs1052_link.h"
 #include "datalink/fs1052_runner.h"
 #include "platform/station.h"
-#include "sim/fs1052_air.h"
+#include "tests/support/fs1052_air.h"
 
 namespace vesk {
 namespace {

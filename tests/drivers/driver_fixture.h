@@ -20,10 +20,7 @@
 
 namespace vesk::test {
 
-struct SentCommand {
-  int64_t ms;
-  std::vector<uint8_t> bytes;
-};
+using SentCommand = CatRecord::Sent;
 
 inline std::string hex(const uint8_t* b, int n) {
   std::string s;
@@ -42,8 +39,7 @@ class DriverTest : public ::testing::Test {
   DriverTest() : clock_(new SimClock()), station_(dir_.path(), std::unique_ptr<Clock>(clock_)), scope_(station_) {
     clock_->set_auto_advance(true);
     start_ms_ = clock_->mono_ms();
-    cat_tap().on_send = [this](const uint8_t* b, int n) { sent.push_back({clock_->mono_ms(), {b, b + n}}); };
-    cat_tap().on_reply = [this](bool ok) { ok ? ++acks : ++naks; };
+    cat_record().on = true;
     // The engine's timers on simulated time (the models' own timers: keys sent one by one,
     // watchdogs), run while sleeps pass.
     serial_timer_hooks().start = [this](int id, int ms) { timers_[id] = clock_->mono_ns() + int64_t{ms} * 1000000; };
@@ -90,9 +86,10 @@ class DriverTest : public ::testing::Test {
   Station station_;
   StationScope scope_;
   int64_t start_ms_ = 0;
-  std::vector<SentCommand> sent;
-  int acks = 0;
-  int naks = 0;
+  // What the drivers handed to the radio port, and the answers the reply entries gave.
+  std::vector<SentCommand>& sent = cat_record().sent;
+  int& acks = cat_record().acks;
+  int& naks = cat_record().naks;
   std::map<int, int64_t> timers_;
   std::unique_ptr<TickSource> tick_;
 };

@@ -28,12 +28,7 @@ TEST(SkantiThreads, CommandsFromTwoThreadsArriveWhole) {
   serial_timer_hooks().start = [](int, int) {};
   serial_timer_hooks().stop = [](int) {};
   db_set_radio_type(DB_SKANTI_8250);
-  std::mutex sent_lock;
-  std::string sent;
-  cat_tap().on_send = [&](const uint8_t* b, int n) {
-    std::lock_guard<std::mutex> g(sent_lock);
-    sent.append(reinterpret_cast<const char*>(b), static_cast<std::size_t>(n));
-  };
+  cat_record().on = true;
   const RadioTypeRow& row = configured_radio();
   const FamilyOps& ops = radio_ops(row);
   constexpr int kRounds = 40;
@@ -65,7 +60,8 @@ TEST(SkantiThreads, CommandsFromTwoThreadsArriveWhole) {
   }));
   for (std::thread& t : threads) t.join();
   // Every frequency command whole; the muting bytes between commands only.
-  std::string rest = sent;
+  std::string rest;
+  for (const CatRecord::Sent& c : cat_record().sent) rest.append(c.bytes.begin(), c.bytes.end());
   int frequencies = 0;
   for (std::size_t at; (at = rest.find(':')) != std::string::npos;) {
     EXPECT_EQ(rest.substr(at, 8), ":071234\r");

@@ -129,7 +129,7 @@ TEST_F(Fsk8, QualityRisesWithTheSignal) {
   for (int i = 0; i < ALE_WORD_SYMBOLS * 4; ++i) symbols[i] = static_cast<uint8_t>((i * 5) % 8);
   sim_fsk_modulate(symbols, ALE_WORD_SYMBOLS * 4, FSK_SAMPLE_RATE, 0.5f, audio);
   SimFskReceiver rx;
-  sim_fsk_receive(rx, audio.data(), static_cast<int>(audio.size()));
+  sim_fsk_receive(rx, audio.data(), static_cast<int>(audio.size()), nullptr);
   const double clean = fsk_average_snr(fsk_state());
   EXPECT_GT(clean, 2.0);
   fsk_init(fsk_state());
@@ -139,7 +139,7 @@ TEST_F(Fsk8, QualityRisesWithTheSignal) {
     r = r * 1664525u + 1013904223u;
     noise[i] = audio[i] * 0.1f + (static_cast<float>(r >> 8) / 16777216.0f - 0.5f) * 0.5f;
   }
-  sim_fsk_receive(rx, noise.data(), static_cast<int>(noise.size()));
+  sim_fsk_receive(rx, noise.data(), static_cast<int>(noise.size()), nullptr);
   EXPECT_LT(fsk_average_snr(fsk_state()), clean);
 }
 
@@ -178,12 +178,12 @@ TEST(Fsk8Retune, FirstWordQualityOnTheNewChannelIgnoresTheOldOne) {
     ale_word_io_init();
     fsk_state().hooks.symbol = ale_rx_symbol;
     SimFskReceiver rx;
-    if (c.audio != nullptr) sim_fsk_receive(rx, c.audio->data(), static_cast<int>(c.audio->size()));
+    if (c.audio != nullptr) sim_fsk_receive(rx, c.audio->data(), static_cast<int>(c.audio->size()), nullptr);
     ale_reset_receiver();  // the scan step's retune
     fsk_reset(fsk_state());
     std::vector<RxWordRecord> heard;
-    rx.on_word = [&](const SimRxWord& w) { heard.push_back(w.record); };
-    sim_fsk_receive(rx, weak.data(), static_cast<int>(weak.size()));
+    const auto on_word = [&](const SimRxWord& w) { heard.push_back(w.record); };
+    sim_fsk_receive(rx, weak.data(), static_cast<int>(weak.size()), on_word);
     ASSERT_FALSE(heard.empty()) << c.old_channel;
     EXPECT_EQ(heard[0].word, words[0]) << c.old_channel;
     if (reference < 0) {

@@ -147,11 +147,11 @@ class WordLoopback : public WordStationTest {
   std::vector<SimRxWord> receive(const std::vector<float>& audio) {
     std::vector<SimRxWord> words;
     SimFskReceiver rx;
-    rx.on_word = [&](const SimRxWord& w) {
+    const auto on_word = [&](const SimRxWord& w) {
       words.push_back(w);
       if (w.record.bad) ale_reset_receiver();  // a bad word ends the frame
     };
-    sim_fsk_receive(rx, audio.data(), static_cast<int>(audio.size()));
+    sim_fsk_receive(rx, audio.data(), static_cast<int>(audio.size()), on_word);
     return words;
   }
 };
