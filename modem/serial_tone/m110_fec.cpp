@@ -28,6 +28,23 @@ const Branches& branches() {
 
 }  // namespace
 
+void m110_load_coded(M110Coder& coder, int bit, int expansion, M110Interleaver<uint8_t>& il) {
+  const int pair = coder.encode(bit);
+  for (int r = 0; r < expansion / 2; ++r) {
+    il.load(static_cast<uint8_t>(pair >> 1));
+    il.load(static_cast<uint8_t>(pair & 1));
+  }
+}
+
+int m110_next_data_tribit(M110Symbols kind, bool uncoded, M110Interleaver<uint8_t>& il) {
+  const int b1 = il.fetch();
+  if (kind == M110Symbols::Bpsk) return b1 ? 4 : 0;
+  const int b2 = il.fetch();
+  if (kind == M110Symbols::Qpsk) return kM110QpskOfDibit[2 * b1 + b2];
+  const int b3 = il.fetch();
+  return (uncoded ? kM110Psk8OfTribit4800 : kM110Psk8OfTribit)[4 * b1 + 2 * b2 + b3];
+}
+
 M110Viterbi::M110Viterbi() { reset(); }
 
 void M110Viterbi::reset() {

@@ -88,6 +88,13 @@ class M110Interleaver {
   int count_ = 0;
 };
 
+// One data bit through the coder into an interleaver: its coded pair (c1, c2), `expansion / 2`
+// times over.
+void m110_load_coded(M110Coder& coder, int bit, int expansion, M110Interleaver<uint8_t>& il);
+// The tribit of the next PSK data symbol from the next 1 (BPSK), 2 (QPSK) or 3 (8-PSK) bits of
+// an interleaver, the first bit most significant; `uncoded` takes the 4800 bit/s map.
+int m110_next_data_tribit(M110Symbols kind, bool uncoded, M110Interleaver<uint8_t>& il);
+
 // 64-state soft-decision Viterbi decoder with a 144-step path memory: each step takes the soft
 // values of c1 and c2 (positive means bit 0, the magnitude is the confidence) and gives the
 // bit decided 143 steps earlier.

@@ -391,7 +391,7 @@ void M110Receiver::set_rx_mode(int mode) {
   viterbi_.reset();
   scrambler_pos_ = 0;
   skip_ = info_->expansion == 1 ? 0 : M110Viterbi::kDelay;
-  decoder_steps_ = 0;
+  first_block_ = true;
   bit_count_ = 0;
   byte_ = 0;
   held_ = 0;
@@ -610,10 +610,10 @@ void M110Receiver::demod_psk_block() {
 void M110Receiver::decide(int pointer, M110Interleaver<float>& il) {
   const M110Complex s = m110_scrambler_points()[static_cast<std::size_t>(scrambler_pos_)];
   scrambler_pos_ = (scrambler_pos_ + 1) % kM110ScramblerLength;
-  record(pointer, s, false);
   const M110Complex y = eq_.output(&window_[static_cast<std::size_t>(pointer)]);
   const M110Complex z = y * std::conj(turn_) * std::conj(s);
   const int tribit = nearest(z);
+  record(pointer, s, false, tribit);
   if (info_->expansion != 1) {
     load_soft(z, eq_.noise_power(), il);
   } else {
@@ -678,7 +678,7 @@ void M110Receiver::train_probe(int pointer, M110Complex point, int* hits) {
   scrambler_pos_ = (scrambler_pos_ + 1) % kM110ScramblerLength;
   const M110Complex known = s * point;
   const M110Complex y = eq_.output(&window_[static_cast<std::size_t>(pointer)]);
-  record(pointer, known, true);
+  record(pointer, known, true, 0);
   const M110Complex reference = M110Equalizer::kScale * known;
   const M110Complex turned = reference * turn_;
   eq_.adapt(turned - y, turned);
@@ -736,28 +736,35 @@ void M110Receiver::decode_block() {
   if (!ended_in_block_) begin_block();
 }
 
-void M110Receiver::decode_and_deliver() {
+// The soft values of the next step of the decoder: each coded bit summed over its repeats.
+void M110Receiver::fetch_pair(float* a, float* b) {
   M110Interleaver<float>& il = deinterleaver_[0];
-  const int n = info_->bits_per_block;
-  for (int i = 0; i < n; ++i) {
-    float a = 0, b = 0;
-    for (int r = 0; r < info_->expansion / 2; ++r) {
-      a += il.fetch();
-      b += il.fetch();
-    }
-    ++decoder_steps_;
+  *a = 0;
+  *b = 0;
+  for (int r = 0; r < info_->expansion / 2; ++r) {
+    *a += il.fetch();
+    *b += il.fetch();
+  }
+}
+
+void M110Receiver::decode_and_deliver() {
+  for (int i = 0; i < info_->bits_per_block; ++i) {
+    float a, b;
+    fetch_pair(&a, &b);
     deliver(viterbi_.step(a, b));
     if (ended_in_block_) return;
   }
+  first_block_ = false;
 }
 
 bool M110Receiver::second_pass_on() const {
   return config_.second_pass && info_->symbols != M110Symbols::Walsh && info_->expansion != 1;
 }
 
-void M110Receiver::record(int pointer, M110Complex known, bool probe) {
+void M110Receiver::record(int pointer, M110Complex known, bool probe, int decided) {
   if (!second_pass_on()) return;
-  block_symbols_.push_back({window_at_ + pointer, known, probe, timing_shift_, static_cast<uint16_t>(block_chunks_.size() - 1)});
+  block_symbols_.push_back({window_at_ + pointer, known, probe, static_cast<uint8_t>(decided), timing_shift_,
+                            static_cast<uint16_t>(block_chunks_.size() - 1)});
   timing_shift_ = 0;
 }
 
@@ -768,7 +775,6 @@ void M110Receiver::begin_block() {
   block_start_.loop_phase = loop_phase_;
   block_start_.loop_freq = loop_freq_;
   block_start_.turn = turn_;
-  block_start_.steps = decoder_steps_;
   block_symbols_.clear();
   block_chunks_.assign(1, tracking_);
   // Nothing before the window is read again.
@@ -779,51 +785,44 @@ void M110Receiver::begin_block() {
 void M110Receiver::second_pass() {
   M110Interleaver<float>& il = deinterleaver_[0];
   const int n = info_->bits_per_block;
-  const int steps_before = static_cast<int>(std::min<int64_t>(block_start_.steps, M110Viterbi::kDelay));
+  first_soft_ = il;
   // The first reading: the decoder's outputs give the bits from kDelay steps before the block
   // on, its best path the last kDelay bits of the block.
   M110Viterbi reader = viterbi_;
   first_reading_.assign(static_cast<std::size_t>(n + M110Viterbi::kDelay), 0);
   for (int i = 0; i < n; ++i) {
-    float a = 0, b = 0;
-    for (int r = 0; r < info_->expansion / 2; ++r) {
-      a += il.fetch();
-      b += il.fetch();
-    }
+    float a, b;
+    fetch_pair(&a, &b);
     first_reading_[static_cast<std::size_t>(i)] = static_cast<uint8_t>(reader.step(a, b));
   }
   reader.trace(&first_reading_[static_cast<std::size_t>(n)], M110Viterbi::kDelay);
-  // Coded again from the coder's state at the start of the block (the bits before the start of
-  // the message are 0), interleaved, and mapped onto the data symbols.
+  // Coded again from the coder's state at the start of the block (from 0 at the start of the
+  // message), interleaved, and mapped onto the data symbols.
   M110Coder coder;
-  for (int i = M110Viterbi::kDelay - std::min(6, steps_before); i < M110Viterbi::kDelay; ++i)
-    coder.encode(first_reading_[static_cast<std::size_t>(i)]);
+  if (!first_block_)
+    for (int i = M110Viterbi::kDelay - 6; i < M110Viterbi::kDelay; ++i) coder.encode(first_reading_[static_cast<std::size_t>(i)]);
   reinterleaver_.set(rx_mode_, M110Interleaver<uint8_t>::Side::Transmit);
-  for (int i = 0; i < n; ++i) {
-    const int pair = coder.encode(first_reading_[static_cast<std::size_t>(M110Viterbi::kDelay + i)]);
-    for (int r = 0; r < info_->expansion / 2; ++r) {
-      reinterleaver_.load(static_cast<uint8_t>(pair >> 1));
-      reinterleaver_.load(static_cast<uint8_t>(pair & 1));
-    }
-  }
+  for (int i = 0; i < n; ++i)
+    m110_load_coded(coder, first_reading_[static_cast<std::size_t>(M110Viterbi::kDelay + i)], info_->expansion, reinterleaver_);
   data_tribits_.clear();
-  while (!reinterleaver_.empty()) {
-    const int b1 = reinterleaver_.fetch();
-    if (info_->symbols == M110Symbols::Bpsk) {
-      data_tribits_.push_back(b1 ? 4 : 0);
-    } else if (info_->symbols == M110Symbols::Qpsk) {
-      data_tribits_.push_back(kM110QpskOfDibit[2 * b1 + reinterleaver_.fetch()]);
-    } else {
-      const int b2 = reinterleaver_.fetch(), b3 = reinterleaver_.fetch();
-      data_tribits_.push_back(kM110Psk8OfTribit[4 * b1 + 2 * b2 + b3]);
-    }
+  while (!reinterleaver_.empty()) data_tribits_.push_back(static_cast<uint8_t>(m110_next_data_tribit(info_->symbols, false, reinterleaver_)));
+  // Where the equaliser decided every data symbol as the reading gives it, a second pass would
+  // repeat the first exactly: its soft decisions stand (on a clean or steady channel, most
+  // blocks).
+  std::size_t data = 0;
+  bool differs = false;
+  for (const BlockSymbol& sym : block_symbols_)
+    if (!sym.probe && (data >= data_tribits_.size() || data_tribits_[data++] != sym.decided)) differs = true;
+  if (!differs) {
+    il = first_soft_;
+    return;
   }
   // The block again from its start, learning from those symbols.
   eq_ = block_start_.eq;
   loop_phase_ = block_start_.loop_phase;
   loop_freq_ = block_start_.loop_freq;
   turn_ = block_start_.turn;
-  std::size_t data = 0;
+  data = 0;
   int chunk = -1;
   for (const BlockSymbol& sym : block_symbols_) {
     if (sym.chunk != chunk) {

@@ -105,10 +105,11 @@ class M110Receiver {
   void decide(int pointer, M110Interleaver<float>& il);
   void train_probe(int pointer, M110Complex point, int* hits);
   void decode_block();
+  void fetch_pair(float* a, float* b);
   void decode_and_deliver();
   void begin_block();
   bool second_pass_on() const;
-  void record(int pointer, M110Complex known, bool probe);
+  void record(int pointer, M110Complex known, bool probe, int decided);
   void second_pass();
   void load_soft(M110Complex z, float noise, M110Interleaver<float>& il) const;
   int nearest(M110Complex z) const;
@@ -196,6 +197,7 @@ class M110Receiver {
     int64_t at;          // absolute index of the equaliser's first sample
     M110Complex known;   // probe: the scrambled probe point; data: the scrambler point
     bool probe;
+    uint8_t decided;     // data: the tribit the equaliser decided
     int8_t shift;        // timing move of the feed-forward weights before this symbol
     uint16_t chunk;      // index into block_chunks_
   };
@@ -212,10 +214,10 @@ class M110Receiver {
     M110Equalizer eq;
     float loop_phase = 0, loop_freq = 0;
     M110Complex turn{1, 0};
-    int64_t steps = 0;  // decoder steps before the block
   };
   BlockStart block_start_;
-  int64_t decoder_steps_ = 0;
+  bool first_block_ = true;              // the decoder has read no block of this reception
+  M110Interleaver<float> first_soft_;    // the first pass's soft decisions of the block
   std::vector<uint8_t> first_reading_;   // info bits from 143 before the block to its end
   std::vector<uint8_t> data_tribits_;    // the block's data symbols from the first reading
   M110Interleaver<uint8_t> reinterleaver_;

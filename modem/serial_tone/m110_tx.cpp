@@ -144,12 +144,7 @@ void M110Transmitter::encode_and_load(const uint8_t* bits, int n) {
       il.load(bits[i]);
       continue;
     }
-    const int pair = coder_.encode(bits[i]);
-    const uint8_t c1 = static_cast<uint8_t>(pair >> 1), c2 = static_cast<uint8_t>(pair & 1);
-    for (int r = 0; r < info_->expansion / 2; ++r) {
-      il.load(c1);
-      il.load(c2);
-    }
+    m110_load_coded(coder_, bits[i], info_->expansion, il);
   }
 }
 
@@ -175,21 +170,11 @@ void M110Transmitter::send_data(int n) {
         for (int k = 0; k < 32; ++k) send_tribit(group[k % 8]);
       }
       break;
-    case M110Symbols::Bpsk:
-      for (int i = 0; i < n * info_->expansion; ++i) data_symbol(il.fetch() ? 4 : 0);
-      break;
-    case M110Symbols::Qpsk:
-      for (int i = 0; i < n; ++i) {
-        const int b1 = il.fetch(), b2 = il.fetch();
-        data_symbol(kM110QpskOfDibit[2 * b1 + b2]);
-      }
-      break;
-    case M110Symbols::Psk8: {
-      const uint8_t* map = info_->expansion == 1 ? kM110Psk8OfTribit4800 : kM110Psk8OfTribit;
-      for (int i = 0; i < n * info_->expansion / 3; ++i) {
-        const int b1 = il.fetch(), b2 = il.fetch(), b3 = il.fetch();
-        data_symbol(map[4 * b1 + 2 * b2 + b3]);
-      }
+    default: {
+      // Symbols per 200 ms: the block's coded bits over the bits a symbol carries.
+      const int bits = info_->symbols == M110Symbols::Bpsk ? 1 : info_->symbols == M110Symbols::Qpsk ? 2 : 3;
+      for (int i = 0; i < n * info_->expansion / bits; ++i)
+        data_symbol(m110_next_data_tribit(info_->symbols, info_->expansion == 1, il));
       break;
     }
   }
