@@ -367,14 +367,17 @@ float M110Receiver::sync_frequency(int position, int branch) const {
 }
 
 // Where the equaliser is centred: on the middle of the channel's paths, the centre of the sync
-// energy summed over the preamble's segments within 12 samples (2.5 ms) of its peak. Centred on
+// energy summed over the preamble's segments within 26 samples (5.4 ms) of its peak. Centred on
 // one of two equal paths 2 ms apart instead, 2400L on the CCIR poor channel at 17 dB read
-// 1.1e-3 where it reads 1.7e-5 centred.
+// 1.1e-3 where it reads 1.7e-5 centred; with the centre looked for only within 2.5 ms, on two
+// paths 5 ms apart 300L read 8.6e-3 at 20 dB (the other path outside the equaliser's span)
+// where it now reads none.
 int M110Receiver::channel_centre() const {
   const int peak = static_cast<int>(std::max_element(metric_sum_.begin(), metric_sum_.end()) - metric_sum_.begin());
   const float floor = 0.2f * metric_sum_[static_cast<std::size_t>(peak)];
   double weight = 0, moment = 0;
-  for (int i = std::max(0, peak - 12); i <= std::min(kPositions - 1, peak + 12); ++i) {
+  constexpr int kPathSpread = 26;
+  for (int i = std::max(0, peak - kPathSpread); i <= std::min(kPositions - 1, peak + kPathSpread); ++i) {
     const float above = metric_sum_[static_cast<std::size_t>(i)] - floor;
     if (above <= 0) continue;
     weight += above;
@@ -407,7 +410,7 @@ void M110Receiver::set_rx_mode(int mode) {
 }
 
 void M110Receiver::start_data() {
-  data_start_ = channel_centre() - 16;
+  data_start_ = channel_centre() - (info_->symbols == M110Symbols::Walsh ? kWalshCentre : 16);
   loop_phase_ = 0;
   loop_freq_ = 0;
   phase_gain_ = kLoopPhaseGain;
@@ -430,7 +433,7 @@ void M110Receiver::start_data() {
   timing_shift_ = 0;
   if (info_->symbols == M110Symbols::Walsh) {
     walsh_noise_ = 0;
-    for (int i = 0; i < 32; ++i) {
+    for (int i = 0; i < kWalshOffsets; ++i) {
       const int idx = data_start_ + i - kFirstPosition;
       timing_weights_[static_cast<std::size_t>(i)] =
           idx >= 0 && idx < kPositions ? metric_prev_[static_cast<std::size_t>(last_branch_)][static_cast<std::size_t>(idx)] +
@@ -528,7 +531,7 @@ void M110Receiver::demod_block() {
   // The timing tracker may have moved the chunk to the edge of the window: a chunk starting
   // past the window's room waits for the next block; one about to fall off the front is
   // taken now, together with the one after it.
-  if (data_start_ + 2 * kM110ChunkSymbols + M110Equalizer::kFeedForward > kWindow) {
+  if (data_start_ + 2 * kM110ChunkSymbols + std::max(M110Equalizer::kFeedForward, kWalshOffsets) > kWindow) {
     data_start_ -= 960;
     return;
   }
@@ -701,13 +704,13 @@ void M110Receiver::demod_walsh_block() {
       set = &r.walsh_exceptional;
       frame_counter_ = 0;
     }
-    float v[4][32];
+    float v[4][kWalshOffsets];
     float score[4] = {0, 0, 0, 0};
     for (int q = 0; q < 4; ++q) {
       M110Complex ref[32];
       for (int k = 0; k < 32; ++k)
         ref[k] = (*set)[static_cast<std::size_t>(q)][static_cast<std::size_t>(k)] * scr[static_cast<std::size_t>((scrambler_pos_ + k) % kM110ScramblerLength)];
-      for (int i = 0; i < 32; ++i) {
+      for (int i = 0; i < kWalshOffsets; ++i) {
         v[q][i] = corr(&window_[static_cast<std::size_t>(pointer + i)], ref, 32);
         score[q] += v[q][i] * timing_weights_[static_cast<std::size_t>(i)];
       }
@@ -716,7 +719,7 @@ void M110Receiver::demod_walsh_block() {
     for (int q = 1; q < 4; ++q)
       if (score[q] > score[best]) best = q;
     const float total = score[0] + score[1] + score[2] + score[3];
-    for (int i = 0; i < 32; ++i)
+    for (int i = 0; i < kWalshOffsets; ++i)
       timing_weights_[static_cast<std::size_t>(i)] = 0.99f * timing_weights_[static_cast<std::size_t>(i)] + 0.01f * v[best][i];
     // Each bit's soft value: the strongest sequence with the bit 0 against the strongest with
     // it 1, over the energy that noise alone gives a sequence (the mean of the three losing
@@ -893,7 +896,7 @@ void M110Receiver::track_timing() {
   int move = 0;
   if (info_->symbols == M110Symbols::Walsh) {
     const int peak = static_cast<int>(std::max_element(timing_weights_.begin(), timing_weights_.end()) - timing_weights_.begin());
-    move = peak > 17 ? 1 : peak < 15 ? -1 : 0;
+    move = peak > kWalshCentre + 1 ? 1 : peak < kWalshCentre - 1 ? -1 : 0;
     if (move > 0) std::rotate(timing_weights_.begin(), timing_weights_.begin() + 1, timing_weights_.end());
     if (move < 0) std::rotate(timing_weights_.rbegin(), timing_weights_.rbegin() + 1, timing_weights_.rend());
   } else {

@@ -166,7 +166,12 @@ class M110Receiver {
   int skip_ = 0, bit_count_ = 0, byte_ = 0;
   uint32_t held_ = 0;  // the last decoded bits, held back while the pattern may be coming
   int held_bits_ = 0;
-  std::array<float, 32> timing_weights_{};
+  // 75 bit/s: each Walsh sequence is correlated at 48 sample offsets (10 ms) around the
+  // channel's centre, and the correlations are combined with weights from their average power.
+  // Over 32 offsets the second of two paths 5 ms apart sat at the edge, and the timing moves
+  // pushed it out: 75NL on that channel at 1 dB read 7.4e-4, and reads none now.
+  static constexpr int kWalshOffsets = 48, kWalshCentre = 24;
+  std::array<float, kWalshOffsets> timing_weights_{};
   // Probe symbols within 45 degrees, and probe symbols, per 200 ms block of the probe window
   // (three seconds, or one interleaver block when that is longer).
   static constexpr int kProbeWindowMin = 15;

@@ -151,7 +151,7 @@ TEST(M110Rx, SampleClockOffsetOverALongMessage) {
     double snr, seconds;
     int64_t max_bit_errors;
   };
-  for (Case c : {Case{10, 25, 40, 0}, Case{7, 5, 100, 40}}) {
+  for (Case c : {Case{10, 25, 40, 0}, Case{7, 5, 100, 40}, Case{1, 0, 100, 0}}) {
     const M110ModeInfo& m = m110_mode_info(c.mode);
     const std::vector<uint8_t> msg = message(static_cast<std::size_t>(m.bits_per_second * c.seconds / 8));
     for (double ppm : {100.0, -100.0}) {
@@ -205,6 +205,29 @@ TEST(M110Rx, TheSecondPassReadsWhatFadesCostTheFirst) {
     EXPECT_EQ(m110_loopback(9, msg, o).bytes, msg);
     o.second_pass = false;
     EXPECT_GT(m110_bit_errors(msg, m110_loopback(9, msg, o).bytes), 0);
+  }
+}
+
+// On two paths 5 ms apart with 5 Hz Doppler spread (the low rates' fading channel) the
+// equaliser is centred between the paths and the 75 bit/s correlator spans both: messages come
+// back exact at the rows' figures.
+TEST(M110Rx, TwoPathsFiveMillisecondsApart) {
+  struct Case {
+    int mode;
+    double snr;
+    std::size_t bytes;
+  };
+  for (Case c : {Case{5, 7, 600}, Case{3, 5, 300}, Case{1, 2, 150}}) {
+    for (uint64_t seed : {1, 2}) {
+      SCOPED_TRACE(std::string(m110_mode_info(c.mode).short_name) + " at " + std::to_string(c.snr) + " dB, channel " +
+                   std::to_string(seed));
+      const std::vector<uint8_t> msg = message(c.bytes);
+      LoopOptions o = noisy(c.snr, seed);
+      o.sim.fading = FadingPreset::Poor;
+      o.sim.delay_s = 0.005;
+      o.sim.spread_hz = 5;
+      EXPECT_EQ(m110_loopback(c.mode, msg, o).bytes, msg);
+    }
   }
 }
 
