@@ -150,6 +150,10 @@ macro(vesk_test_program target)
   endif()
 endmacro()
 
+# Every test runs on the tests' own ALSA configuration, never the machine's (whose "default"
+# may be a sound server or a card).
+set(VESK_TEST_ALSA "ALSA_CONFIG_PATH=${PROJECT_SOURCE_DIR}/tests/support/asound.conf")
+
 function(vesk_tests folder)
   set(libs ${ARGN})
   file(GLOB all CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*_test.cpp)
@@ -185,7 +189,7 @@ function(vesk_tests folder)
     foreach(prog ${VESK_PROGRAMS})
       add_dependencies(${tgt}_tests ${prog})
     endforeach()
-    gtest_discover_tests(${tgt}_tests DISCOVERY_TIMEOUT 60)
+    gtest_discover_tests(${tgt}_tests PROPERTIES ENVIRONMENT ${VESK_TEST_ALSA} DISCOVERY_TIMEOUT 60)
   endif()
   if(simrun AND VESK_SIM_RUN_TESTS AND NOT VESK_TSAN_ONLY)
     vesk_test_program(${tgt}_sim_tests ${simrun} ${support})
@@ -194,11 +198,12 @@ function(vesk_tests folder)
     endforeach()
     # The longest tests: a high cost makes ctest start them first, so they do not run alone
     # at the end.
-    gtest_discover_tests(${tgt}_sim_tests PROPERTIES LABELS simrun COST 100 DISCOVERY_TIMEOUT 60)
+    gtest_discover_tests(${tgt}_sim_tests PROPERTIES LABELS simrun COST 100 ENVIRONMENT ${VESK_TEST_ALSA}
+                         DISCOVERY_TIMEOUT 60)
   endif()
   if(tsan)
     vesk_test_program(${tgt}_tsan_tests ${tsan} ${support})
-    gtest_discover_tests(${tgt}_tsan_tests PROPERTIES LABELS tsan DISCOVERY_TIMEOUT 60)
+    gtest_discover_tests(${tgt}_tsan_tests PROPERTIES LABELS tsan ENVIRONMENT ${VESK_TEST_ALSA} DISCOVERY_TIMEOUT 60)
   endif()
   # Fuzz targets (*_fuzz.cpp, each defining LLVMFuzzerTestOneInput), labelled "fuzz". With
   # VESK_FUZZ (clang) they are libFuzzer programs run for a bounded time; otherwise a replay

@@ -138,6 +138,10 @@ std::unique_ptr<AudioDevice> open_device(AudioDirection dir, std::string* opened
 void process_rx_block(SoundCardState& sc, SndHeader* h) {
   int n8 = 0, n96 = 0;
   snd_decimate(h->data.data(), h->buffer.frames, sc.rx8k.data(), &n8, sc.rx9600.data(), &n96);
+  // The recording level where the card could not apply it (the decimator only picks samples).
+  const float gain = mixer_state().rx_gain.load(std::memory_order_relaxed);
+  mixer_scale(sc.rx8k.data(), n8, gain);
+  mixer_scale(sc.rx9600.data(), n96, gain);
   fsk_process_block(fsk_state(), sc.rx8k.data(), n8);
   snd_m110_rx_block(sc.rx9600.data(), n96);
 }
@@ -226,6 +230,8 @@ int snd_open() {
     for (int i = 0; i < kSndRxAtDevice; ++i) snd_queue_rx_buffer();
   }
   sc.output = open_device(AudioDirection::Output, &sc.output_name);
+  // The levels are in place before the first block is written.
+  if (sc.input && sc.output) mixer_setup(sc.input.get(), sc.output.get());
   if (sc.output) {
     sc.output_open = 1;
     sc.output->start();
@@ -234,7 +240,6 @@ int snd_open() {
   }
 
   m110_setup();
-  if (sc.input && sc.output) mixer_setup(sc.input_name, sc.output_name);
   sc.audio_state = AUDIO_RX;
   sc.running.store(true, std::memory_order_release);
   return 1;
@@ -412,6 +417,8 @@ void submit_tx(SoundCardState& sc, SndHeader* h, int frames, int tag, bool carri
   h->tag = tag;
   h->carries = carries;
   h->buffer.frames = frames;
+  // The output level where the card could not apply it.
+  mixer_scale(h->data.data(), frames, mixer_state().tx_gain.load(std::memory_order_relaxed));
   sc.tx_blocks++;
   sc.output->submit(&h->buffer);
 }

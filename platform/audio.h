@@ -73,6 +73,12 @@ class AudioDevice {
   virtual void poll() {}
   // What the device is, for log lines ("alsa:default", "null", "wav:in.wav").
   virtual std::string name() const = 0;
+  // Whether the device is a sound card of the machine (ALSA), whose mixer levels apply; the
+  // null, WAV and loopback devices play and record the samples as they are.
+  virtual bool is_sound_card() const { return false; }
+  // Once open: the control device of the card behind the device ("hw:0"); empty when the
+  // device has no card of its own (a sound server such as pulse or pipewire, ALSA's null).
+  virtual std::string card_mixer() const { return {}; }
 };
 
 // In-process audio path from one station's output to another's input, indexed by the

@@ -46,6 +46,8 @@ class AlsaDevice : public AudioDevice {
   ~AlsaDevice() override { close(); }
 
   std::string name() const override { return "alsa:" + name_; }
+  bool is_sound_card() const override { return true; }
+  std::string card_mixer() const override { return card_ >= 0 ? "hw:" + std::to_string(card_) : std::string(); }
 
   int open(AudioCallbacks callbacks) override {
     if (pcm_ != nullptr) return AUDIO_OK;
@@ -62,6 +64,11 @@ class AlsaDevice : public AudioDevice {
       pcm_ = nullptr;
       return rc;
     }
+    // The card the samples reach; plugins on a card (plug, dmix) report their card, a sound
+    // server's and the null device report none.
+    snd_pcm_info_t* info = nullptr;
+    snd_pcm_info_alloca(&info);
+    card_ = snd_pcm_info(pcm_, info) == 0 ? snd_pcm_info_get_card(info) : -1;
     callbacks_ = std::move(callbacks);
     stop_ = false;
     {
@@ -266,6 +273,7 @@ class AlsaDevice : public AudioDevice {
   AudioDirection dir_;
   snd_pcm_t* pcm_ = nullptr;
   snd_pcm_uframes_t period_ = 960;
+  int card_ = -1;
   AudioCallbacks callbacks_;
   std::thread thread_;
   std::atomic<bool> stop_{false};

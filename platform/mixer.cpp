@@ -2,6 +2,7 @@
 
 #include <alsa/asoundlib.h>
 
+#include <cstdlib>
 #include <cstring>
 
 namespace vesk {
@@ -9,19 +10,6 @@ namespace vesk {
 namespace {
 
 void quiet_alsa_errors(const char*, int, const char*, int, const char*, ...) {}
-
-class NoMixer : public AudioMixer {
- public:
-  int control_range(MixerControl, long* min, long* max) override {
-    *min = 0;
-    *max = 100;
-    return 1;
-  }
-  int set_control(MixerControl, long) override { return 1; }
-  std::vector<std::string> input_sources() override { return {"Mic", "Line"}; }
-  int select_input_source(int) override { return 1; }
-  std::string name() const override { return "none"; }
-};
 
 // Element names tried for each control, most specific first.
 constexpr const char* kWaveOutNames[] = {"PCM", "Master", "Speaker", "Headphone"};
@@ -34,20 +22,43 @@ class AlsaMixer : public AudioMixer {
   AlsaMixer(snd_mixer_t* handle, std::string name) : handle_(handle), name_(std::move(name)) {}
   ~AlsaMixer() override { snd_mixer_close(handle_); }
 
-  int control_range(MixerControl control, long* min, long* max) override {
+  int has_control(MixerControl control) override { return find(control) != nullptr ? 1 : 0; }
+
+  int control_db_range(MixerControl control, long* min, long* max) override {
     snd_mixer_elem_t* e = find(control);
     if (e == nullptr) return 0;
-    const int rc = control == MixerControl::WaveOut ? snd_mixer_selem_get_playback_volume_range(e, min, max)
-                                                    : snd_mixer_selem_get_capture_volume_range(e, min, max);
+    const int rc = playback(control) ? snd_mixer_selem_get_playback_dB_range(e, min, max)
+                                     : snd_mixer_selem_get_capture_dB_range(e, min, max);
     return rc == 0 && *max > *min ? 1 : 0;
   }
 
-  int set_control(MixerControl control, long value) override {
+  int set_control_db(MixerControl control, long gain, long* reached) override {
     snd_mixer_elem_t* e = find(control);
-    if (e == nullptr) return 0;
-    const int rc = control == MixerControl::WaveOut ? snd_mixer_selem_set_playback_volume_all(e, value)
-                                                    : snd_mixer_selem_set_capture_volume_all(e, value);
-    return rc == 0 ? 1 : 0;
+    long lo = 0, hi = 0;
+    if (e == nullptr || !control_db_range(control, &lo, &hi)) return 0;
+    const bool out = playback(control);
+    long vmin = 0, vmax = 0;
+    if ((out ? snd_mixer_selem_get_playback_volume_range(e, &vmin, &vmax)
+             : snd_mixer_selem_get_capture_volume_range(e, &vmin, &vmax)) != 0)
+      return 0;
+    long value = vmin;
+    if (gain != kMixerLowest) {
+      // The steps just below and just above the gain; the nearer one wins.
+      const long want = gain < lo ? lo : gain > hi ? hi : gain;
+      long below = vmin, above = vmax, db_below = 0, db_above = 0;
+      const bool have_below = (out ? snd_mixer_selem_ask_playback_dB_vol(e, want, -1, &below)
+                                   : snd_mixer_selem_ask_capture_dB_vol(e, want, -1, &below)) == 0 &&
+                              step_db(e, out, below, &db_below);
+      const bool have_above = (out ? snd_mixer_selem_ask_playback_dB_vol(e, want, 1, &above)
+                                   : snd_mixer_selem_ask_capture_dB_vol(e, want, 1, &above)) == 0 &&
+                              step_db(e, out, above, &db_above);
+      if (!have_below && !have_above) return 0;
+      value = !have_below || (have_above && std::labs(db_above - want) < std::labs(want - db_below)) ? above : below;
+    }
+    const int rc = out ? snd_mixer_selem_set_playback_volume_all(e, value)
+                       : snd_mixer_selem_set_capture_volume_all(e, value);
+    if (rc != 0 || !step_db(e, out, value, reached)) return 0;
+    return 1;
   }
 
   std::vector<std::string> input_sources() override {
@@ -78,6 +89,13 @@ class AlsaMixer : public AudioMixer {
   std::string name() const override { return "alsa:" + name_; }
 
  private:
+  static bool playback(MixerControl control) { return control == MixerControl::WaveOut; }
+
+  static bool step_db(snd_mixer_elem_t* e, bool out, long value, long* db) {
+    return (out ? snd_mixer_selem_ask_playback_vol_dB(e, value, db) : snd_mixer_selem_ask_capture_vol_dB(e, value, db)) ==
+           0;
+  }
+
   snd_mixer_elem_t* by_name(const char* name, bool playback) {
     for (snd_mixer_elem_t* e = snd_mixer_first_elem(handle_); e != nullptr; e = snd_mixer_elem_next(e)) {
       if (!snd_mixer_selem_is_active(e) || std::strcmp(snd_mixer_selem_get_name(e), name) != 0) continue;
@@ -116,8 +134,6 @@ class AlsaMixer : public AudioMixer {
 
 }  // namespace
 
-std::unique_ptr<AudioMixer> mixer_open_none() { return std::make_unique<NoMixer>(); }
-
 std::unique_ptr<AudioMixer> mixer_open_alsa(const std::string& ctl_name, std::string* error) {
   snd_lib_error_set_handler(quiet_alsa_errors);
   snd_mixer_t* h = nullptr;
@@ -131,24 +147,6 @@ std::unique_ptr<AudioMixer> mixer_open_alsa(const std::string& ctl_name, std::st
     return nullptr;
   }
   return std::make_unique<AlsaMixer>(h, ctl_name);
-}
-
-std::string mixer_ctl_name_for_pcm(const std::string& pcm_name) {
-  std::string n = pcm_name;
-  if (n.rfind("plug:", 0) == 0) n = n.substr(5);
-  if (!n.empty() && (n.front() == '"' || n.front() == '\'')) n = n.substr(1, n.size() - 2);
-  const std::size_t card = n.find("CARD=");
-  if (card != std::string::npos) {
-    const std::size_t end = n.find(',', card);
-    return "hw:" + n.substr(card + 5, end == std::string::npos ? std::string::npos : end - card - 5);
-  }
-  for (const char* prefix : {"plughw:", "hw:"}) {
-    if (n.rfind(prefix, 0) == 0) {
-      const std::string rest = n.substr(std::strlen(prefix));
-      return "hw:" + rest.substr(0, rest.find(','));
-    }
-  }
-  return "default";
 }
 
 }  // namespace vesk

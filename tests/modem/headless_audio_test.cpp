@@ -8,6 +8,7 @@
 #include "db/options.h"
 #include "platform/station.h"
 #include "platform/wav.h"
+#include "tests/support/alsa_config.h"
 #include "tests/support/child_process.h"
 
 namespace vesk {
@@ -17,9 +18,7 @@ using test::ChildProcess;
 
 TEST(HeadlessAudio, PlaysIntoAFileAndFallsBackToTheDefaultDevice) {
   test::TempDir dir;
-  const std::string conf = dir.path() + "/asound.conf";
-  std::ofstream(conf) << "</usr/share/alsa/alsa.conf>\npcm.!default { type plug slave.pcm \"null\" }\n";
-  setenv("ALSA_CONFIG_PATH", conf.c_str(), 1);
+  test::use_alsa_config(dir.path());
   const std::string out = dir.path() + "/out.wav";
   {
     // The options name a capture device that is not there.
@@ -37,7 +36,6 @@ TEST(HeadlessAudio, PlaysIntoAFileAndFallsBackToTheDefaultDevice) {
     EXPECT_EQ(p.wait(20000), 0) << p.output();
     EXPECT_NE(p.output().find("SOUNDCARD: input alsa:default"), std::string::npos) << p.output();
   }
-  unsetenv("ALSA_CONFIG_PATH");
   // The output starts with two blocks of silence queued.
   WavReader r;
   ASSERT_EQ(r.open(out), 1);

@@ -2,26 +2,15 @@
 // default device (and the option to -1); a machine without any card falls back to no device.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <fstream>
-
 #include "db/log.h"
 #include "db/options.h"
 #include "modem/sound_card.h"
 #include "platform/station.h"
+#include "tests/support/alsa_config.h"
 #include "tests/support/child_process.h"
 
 namespace vesk {
 namespace {
-
-// ALSA's own configuration with "default" on the null device, or on a card that is missing.
-void use_alsa_config(const std::string& dir, bool with_default) {
-  const std::string path = dir + "/asound.conf";
-  std::ofstream(path) << "</usr/share/alsa/alsa.conf>\n"
-                      << (with_default ? "pcm.!default { type plug slave.pcm \"null\" }\n"
-                                       : "pcm.!default { type hw card 99 }\n");
-  setenv("ALSA_CONFIG_PATH", path.c_str(), 1);
-}
 
 struct AlsaCase {
   const char* name;
@@ -37,7 +26,7 @@ class SoundCardAlsa : public ::testing::TestWithParam<AlsaCase> {};
 TEST_P(SoundCardAlsa, FallsBackAsItShould) {
   const AlsaCase& c = GetParam();
   test::TempDir dir;
-  use_alsa_config(dir.path(), c.default_works);
+  test::use_alsa_config(dir.path(), c.default_works);
   Station st(dir.path(), std::make_unique<SimClock>());
   StationScope scope(st);
   SoundCardState& sc = sound_card();

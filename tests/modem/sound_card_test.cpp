@@ -17,6 +17,7 @@
 #include "modem/fsk8.h"
 #include "modem/resample.h"
 #include "modem/serial_tone/m110_modem.h"
+#include "modem/sound_card_mixer.h"
 #include "platform/station.h"
 #include "platform/wav.h"
 #include "tests/support/child_process.h"
@@ -193,6 +194,53 @@ INSTANTIATE_TEST_SUITE_P(Feed, SoundCardFeed,
                          ::testing::Values(FeedCase{"ThreeWords", 3, false}, FeedCase{"OneWord", 1, false},
                                            FeedCase{"Burst", 0, true}, FeedCase{"BurstThenWord", 1, true}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// A device of the machine without a card of its own (a sound server such as pulse), here
+// playing into and recording from WAV files.
+class ServerOnWav : public AudioDevice {
+ public:
+  explicit ServerOnWav(std::unique_ptr<AudioDevice> inner) : inner_(std::move(inner)) {}
+  int open(AudioCallbacks cb) override { return inner_->open(std::move(cb)); }
+  int submit(AudioBuffer* b) override { return inner_->submit(b); }
+  int start() override { return inner_->start(); }
+  void close() override { inner_->close(); }
+  void poll() override { inner_->poll(); }
+  std::string name() const override { return "alsa:pulse"; }
+  bool is_sound_card() const override { return true; }
+
+ private:
+  std::unique_ptr<AudioDevice> inner_;
+};
+
+TEST_F(SoundCardTest, ASoundServersDeviceGetsTheOutputLevelOnItsSamples) {
+  // TX level 100 plays the tone tables as they are, 10 at a tenth of their amplitude (-20 dB),
+  // and a level changed while the card runs applies from the next block.
+  sound_card().device_hooks.make_device = [this](AudioDirection dir) -> std::unique_ptr<AudioDevice> {
+    if (dir == AudioDirection::Input) return audio_null_device(dir, station().clock());
+    return std::make_unique<ServerOnWav>(audio_wav_device(out_path(), dir, station().clock()));
+  };
+  db_set_tx_audio_level(100);
+  open();
+  run_ms(100);
+  queue_words(1);
+  run_ms(1000);
+  db_set_tx_audio_level(10);
+  mixer_set_wave_out_level(10);
+  queue_words(1);
+  run_ms(2000);
+  const std::vector<int16_t> out = output();
+  const int16_t* tone = fsk_tone_table(fsk_state(), 0);
+  const auto loud = std::find_if(out.begin(), out.end(), [](int16_t v) { return v != 0; });
+  ASSERT_NE(loud, out.end());
+  const std::size_t first = static_cast<std::size_t>(loud - out.begin()) / kWord * kWord;
+  const auto quiet = std::find_if(out.begin() + static_cast<long>(first + kWord), out.end(), [](int16_t v) { return v != 0; });
+  ASSERT_NE(quiet, out.end());
+  const std::size_t second = static_cast<std::size_t>(quiet - out.begin()) / kWord * kWord;
+  for (int i = 0; i < kSndSymbolSamples; ++i) {
+    ASSERT_EQ(out[first + static_cast<std::size_t>(i)], tone[i]) << i;
+    ASSERT_EQ(out[second + static_cast<std::size_t>(i)], std::lrint(tone[i] * 0.1)) << i;
+  }
+}
 
 // The serial-tone modem on the card. Transmit: messages queued on the modem are played, each as
 // a transmission of its own in its own mode (keyed at its start, released and reported at its

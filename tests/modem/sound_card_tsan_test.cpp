@@ -15,6 +15,7 @@
 #include "modem/fsk8.h"
 #include "modem/sound_card.h"
 #include "platform/station.h"
+#include "tests/support/alsa_config.h"
 #include "tests/support/child_process.h"
 
 namespace vesk {
@@ -110,9 +111,7 @@ TEST(SoundCardThreads, ModemMessagesFromAnotherThread) {
 
 TEST(SoundCardThreads, AlsaNullDeviceOpensAndCloses) {
   test::TempDir dir;
-  const std::string conf = dir.path() + "/asound.conf";
-  std::ofstream(conf) << "</usr/share/alsa/alsa.conf>\npcm.!default { type plug slave.pcm \"null\" }\n";
-  setenv("ALSA_CONFIG_PATH", conf.c_str(), 1);
+  test::use_alsa_config(dir.path());
   Station st(dir.path());
   StationScope scope(st);
   FakeWords w;
@@ -125,7 +124,6 @@ TEST(SoundCardThreads, AlsaNullDeviceOpensAndCloses) {
     snd_close();
     w.symbols_heard = 0;
   }
-  unsetenv("ALSA_CONFIG_PATH");
 }
 
 }  // namespace

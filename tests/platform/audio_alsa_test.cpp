@@ -6,8 +6,9 @@
 #include <thread>
 
 #include "platform/audio.h"
+#include "platform/clock.h"
 #include "platform/mixer.h"
-#include "tests/platform/audio_alsa_support.h"
+#include "tests/support/alsa_config.h"
 #include "tests/support/child_process.h"
 
 namespace vesk {
@@ -64,20 +65,17 @@ TEST_F(AudioAlsa, OpenErrorsMapToTheCardTable) {
     EXPECT_EQ(audio_alsa_device(c.name, AudioDirection::Output)->open({}), c.want) << c.name;
 }
 
-TEST(AudioAlsaMixer, NoCardMeansNoMixer) {
+TEST_F(AudioAlsa, TheNullDeviceHasNoCardAndNoCardNoMixer) {
+  auto dev = audio_alsa_device("default", AudioDirection::Output);
+  ASSERT_EQ(dev->open({}), AUDIO_OK);
+  EXPECT_TRUE(dev->is_sound_card());
+  EXPECT_EQ(dev->card_mixer(), "");
+  dev->close();
+  SimClock clock;
+  EXPECT_FALSE(audio_null_device(AudioDirection::Output, clock)->is_sound_card());
   std::string error;
   EXPECT_EQ(mixer_open_alsa("hw:99", &error), nullptr);
   EXPECT_FALSE(error.empty());
-  auto none = mixer_open_none();
-  long min = -1, max = -1;
-  EXPECT_EQ(none->control_range(MixerControl::WaveOut, &min, &max), 1);
-  EXPECT_EQ(max, 100);
-  const struct {
-    const char* pcm;
-    const char* ctl;
-  } names[] = {{"plughw:1,0", "hw:1"}, {"hw:2", "hw:2"}, {"hw:CARD=PCH,DEV=0", "hw:PCH"},
-               {"sysdefault:CARD=PCH", "hw:PCH"}, {"default", "default"}, {"null", "default"}};
-  for (const auto& n : names) EXPECT_EQ(mixer_ctl_name_for_pcm(n.pcm), n.ctl) << n.pcm;
 }
 
 }  // namespace

@@ -20,6 +20,7 @@
 #include "platform/serial_fake.h"
 #include "platform/station.h"
 #include "radio/keying.h"
+#include "tests/support/alsa_config.h"
 #include "tests/support/child_process.h"
 
 namespace vesk {
@@ -109,17 +110,14 @@ TEST_F(StationStart, KeyingRestartsTheLinkActivityTimeOut) {
 }
 
 TEST_F(StationStart, MixerFailuresReachTheNetworkTrace) {
-  // ALSA's default device on the null device: it opens, its card has no mixer.
-  const std::string conf = dir_.path() + "/asound.conf";
-  std::ofstream(conf) << "</usr/share/alsa/alsa.conf>\npcm.!default { type plug slave.pcm \"null\" }\n";
-  setenv("ALSA_CONFIG_PATH", conf.c_str(), 1);
+  // ALSA's default device on the null device: it opens, it has no card and so no mixer.
+  test::use_alsa_config(dir_.path());
   snd_set_device_specs("alsa:default", "alsa:default");
   log_set_socket_trace(1);
   station_start(EngineRun::Stepped);
-  unsetenv("ALSA_CONFIG_PATH");
   const std::string text = log_monitor_text();
-  EXPECT_NE(text.find("Error Opening Input Mixer ID\n"), std::string::npos) << text;
-  EXPECT_NE(text.find("Error Opening Output Mixer ID\n"), std::string::npos) << text;
+  EXPECT_NE(text.find("Error getting Input Mixer ID\n"), std::string::npos) << text;
+  EXPECT_NE(text.find("Error getting Output Mixer ID\n"), std::string::npos) << text;
 }
 
 }  // namespace
