@@ -125,6 +125,16 @@ void linked_twx_on(const char* what) {
 
 void data_arq(MmiLine& line, bool dbm) {
   if (line.count < 2) return;
+  if (ale_is_idle() == 1) {
+    // Blocks queued while scanning would be dropped at the next return to scan: the station
+    // calls the destination first, and the blocks wait for the link, as the dialogs do.
+    if (!addresses_ok(line, 1, 1)) return;
+    ApiEvent* e = new_request(API_CALL, 0);
+    if (e == nullptr) return;
+    copy_addresses(e, line, 1, 1);
+    log_stamped_line(std::string(dbm ? "DBM" : "DTM") + " IMMEDIATE MODE INDIVIDUAL CALL LINK");
+    api_post(e);
+  }
   std::string text;
   for (int i = 2; i < line.count; ++i) {
     text += line.words[i];

@@ -381,10 +381,7 @@ void ale_return_to_scan() {
   ale_slot_width_flag_set(0);
   dtm_rx_reset();
   dbm_rx_reset();
-  const int dropped = dtm_dbm_flush();
-  if (dropped > 0)
-    log_printf("[%s][%s][DATA: %d UNSENT MESSAGE BLOCKS DROPPED ON RETURN TO SCAN]\n", log_time_stamp().c_str(),
-               log_current_channel_stamp().c_str(), dropped);
+  log_dropped_messages(dtm_dbm_flush(), " ON RETURN TO SCAN");
   ale_scan_monitor_end();
 }
 

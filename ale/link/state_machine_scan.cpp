@@ -309,8 +309,15 @@ void ale_sm_pause_scan_sync(int event) {
       // end of the heard call to the scan monitor, which follows it.
       if (db_get_listen_calls() == 0) ale_return_to_scan();
       return;
-    case EV_RX_THIS_WAS:
     case EV_DWELL_TIMER:
+      // A frame still arriving (words in sync, or a DBM body) is heard to its end: a long
+      // in-link frame outlasts the listen time.
+      if (ale_in_frame() != 0 && (fsk_is_word_synced(fsk_state()) || ale_rx_dbm_mode() != 0)) {
+        timer_start(EV_DWELL_TIMER, ale_sm_listen_time_ms());
+        return;
+      }
+      [[fallthrough]];
+    case EV_RX_THIS_WAS:
       if (db_get_listen_calls() != 0) {
         ale_scan_monitor_event(event);
       } else {

@@ -49,7 +49,11 @@ void deliver(const uint32_t* entries) {
   const int header = s.header;
   const bool text = (header & kKd3) != 0;
   const int dc = header & kDcMask;
-  if (!message_sequence_take(s.sequences, header)) return;
+  std::vector<uint32_t> words(static_cast<std::size_t>(s.capacity) + 1);
+  words[0] = static_cast<uint32_t>(header);
+  for (int i = 0; i < s.capacity; ++i) words[static_cast<std::size_t>(i) + 1] = entries[i] >> 12;
+  const uint32_t digest = message_block_digest(words.data(), s.capacity + 1);
+  if (!message_sequence_take(s.sequences, header, digest)) return;
   int bits;
   int last_value;  // values 0 .. last_value may be read
   if (s.basic) {
@@ -68,7 +72,7 @@ void deliver(const uint32_t* entries) {
       ale_rx_data_bits_low(value, take);
     bits -= take;
   }
-  message_sequence_delivered(s.sequences, header);
+  message_sequence_delivered(s.sequences, header, digest);
   if (text) {
     ale_rx_text_flush();
     if (s.basic_frame) {
@@ -287,7 +291,7 @@ void dbm_rx_reset() {
   DbmRxState& s = dbm_rx_state();
   s.position = 0;
   s.collecting = false;
-  s.sequences = {};
+  message_sequences_reset(s.sequences);
   ale_rx_text_flush();
   ale_rx_data_flush();
 }
@@ -296,6 +300,7 @@ void dbm_rx_init() {
   DbmRxState& s = dbm_rx_state();
   std::fill(s.best.begin(), s.best.end(), kEmpty);
   s.basic_frame = false;
+  s.sequences = {};
   dbm_rx_reset();
 }
 

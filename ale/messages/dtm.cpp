@@ -53,7 +53,8 @@ void deliver(const uint32_t* entries) {
   const bool text = (header & kKd3) != 0;
   const int dc = header & kDcMask;
   const int count = dc_words(dc);
-  if (!message_sequence_take(s.sequences, header)) return;
+  const uint32_t digest = message_block_digest(entries, count + 1);
+  if (!message_sequence_take(s.sequences, header, digest)) return;
   const bool basic = basic_dc(dc);
   const int full = basic ? count - 1 : count;
   for (int i = 1; i <= full; ++i) {
@@ -78,7 +79,7 @@ void deliver(const uint32_t* entries) {
     }
   }
   if (text) ale_rx_text_flush();
-  message_sequence_delivered(s.sequences, header);
+  message_sequence_delivered(s.sequences, header, digest);
 }
 
 void accept(const uint32_t* entries) {
@@ -251,7 +252,7 @@ void dtm_rx_clear_words() {
 void dtm_rx_reset() {
   DtmRxState& s = dtm_rx_state();
   dtm_rx_clear_words();
-  s.sequences = {};
+  message_sequences_reset(s.sequences);
   ale_rx_text_flush();
   ale_rx_data_flush();
 }
@@ -259,6 +260,7 @@ void dtm_rx_reset() {
 void dtm_rx_init() {
   DtmRxState& s = dtm_rx_state();
   s.best.fill(0xFFFFFFFFu);
+  s.sequences = {};
   dtm_rx_reset();
 }
 

@@ -20,11 +20,13 @@ MessageSequence& sequence_of(MessageSequences& sequences, int header) {
 
 }  // namespace
 
-bool message_sequence_take(MessageSequences& sequences, int header) {
+bool message_sequence_take(MessageSequences& sequences, int header, uint32_t digest) {
   MessageSequence& seq = sequence_of(sequences, header);
   const int kd1 = (header & kKd1) ? 1 : 0;
   const int kd2 = (header & kKd2) ? 1 : 0;
   if (seq.block == kSequenceUnknown) {
+    if (seq.delivered && seq.delivered_toggles == (header & kKdToggles) && seq.delivered_digest == digest)
+      return false;
     seq.block = kd1;
     seq.message = kd2 ? 0 : 1;
   }
@@ -36,8 +38,29 @@ bool message_sequence_take(MessageSequences& sequences, int header) {
   return true;
 }
 
-void message_sequence_delivered(MessageSequences& sequences, int header) {
-  flip(sequence_of(sequences, header).block);
+void message_sequence_delivered(MessageSequences& sequences, int header, uint32_t digest) {
+  MessageSequence& seq = sequence_of(sequences, header);
+  flip(seq.block);
+  seq.delivered = true;
+  seq.delivered_toggles = header & kKdToggles;
+  seq.delivered_digest = digest;
+}
+
+void message_sequences_reset(MessageSequences& sequences) {
+  for (MessageSequence* seq : {&sequences.text, &sequences.binary}) {
+    seq->block = kSequenceUnknown;
+    seq->message = kSequenceUnknown;
+  }
+}
+
+uint32_t message_block_digest(const uint32_t* words, int count) {
+  uint32_t h = 2166136261u;  // FNV-1a over the three bytes of each word
+  for (int i = 0; i < count; ++i)
+    for (int shift : {16, 8, 0}) {
+      h ^= (words[i] >> shift) & 0xFFu;
+      h *= 16777619u;
+    }
+  return h;
 }
 
 void message_sequence_null_block(MessageSequences& sequences, int header) {

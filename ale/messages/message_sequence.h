@@ -3,7 +3,13 @@
 // A sender turns KD1 for each new block and KD2 for each new message; a block whose KD1 is not
 // the one expected repeats a block already delivered (its acknowledgement was lost) and is not
 // delivered again. Text blocks and binary blocks keep a sequence each.
+//
+// The toggles are forgotten on return to scan, so that the first block of a new link is taken;
+// the last block delivered is remembered across it (its toggles and a digest of its content),
+// so that a block repeated by a sender that still thinks itself linked is not shown again.
 #pragma once
+
+#include <cstdint>
 
 namespace vesk {
 
@@ -13,18 +19,25 @@ inline constexpr int kSequenceUnknown = 2;  // a sequence value after a reset
 struct MessageSequence {
   int block = kSequenceUnknown;
   int message = kSequenceUnknown;
+  bool delivered = false;    // a block has been delivered since engine start
+  int delivered_toggles = 0; // KD1 and KD2 of that block
+  uint32_t delivered_digest = 0;
 };
 
 struct MessageSequences {
   MessageSequence text, binary;
 };
 
-// Whether the block with header `header` is to be delivered (it is no repeat). The first block
-// after a reset sets the sequence. A block that starts a new message ends the binary data of
-// the last one.
-bool message_sequence_take(MessageSequences& sequences, int header);
+// Whether the block with header `header` and content digest `digest` is to be delivered (it is
+// no repeat). The first block after a reset sets the sequence, unless it is the last block
+// delivered once more. A block that starts a new message ends the binary data of the last one.
+bool message_sequence_take(MessageSequences& sequences, int header, uint32_t digest);
 // The block taken was delivered: the next block carries the other KD1.
-void message_sequence_delivered(MessageSequences& sequences, int header);
+void message_sequence_delivered(MessageSequences& sequences, int header, uint32_t digest);
+// Return to scan: the toggles become unknown; the last block delivered stays remembered.
+void message_sequences_reset(MessageSequences& sequences);
+// A digest of a block's header and content words (24 bits each).
+uint32_t message_block_digest(const uint32_t* words, int count);
 // A null block ends the message under way: its text or data is handed on, and the next block
 // starts a new message.
 void message_sequence_null_block(MessageSequences& sequences, int header);

@@ -119,6 +119,54 @@ void message_sent(const char* destination) {
     log_msg_sent(destination);
 }
 
+// Frees the waiting blocks and everything queued. Each queue's blocks (a waiting block first,
+// in front of the rest of its message) are read as messages, which end at a block with nothing
+// more to follow; the messages dropped are returned, except the one holding `skip`.
+std::vector<DroppedMessage> dtm_dbm_flush_except(const MessageBlock* skip) {
+  SendQueueState& s = send_queue_state();
+  std::array<std::vector<MessageBlock*>, 4> blocks;
+  auto queue_of = [](const MessageBlock* b) {
+    const bool dtm = b->kind == SECTION_DTM_BLOCK;
+    const bool text = message_header_text(b->header);
+    return dtm ? (text ? SEND_DTM_TEXT : SEND_DTM_BINARY) : (text ? SEND_DBM_TEXT : SEND_DBM_BINARY);
+  };
+  for (MessageBlock* w : {s.waiting_dtm, s.waiting_dbm})
+    if (w != nullptr) blocks[static_cast<std::size_t>(queue_of(w))].push_back(w);
+  for (std::size_t i = 0; i < s.queues.size(); ++i) {
+    if (s.queues[i] == nullptr) continue;
+    while (auto* b = static_cast<MessageBlock*>(queue_pop(s.queues[i]))) blocks[i].push_back(b);
+  }
+  std::vector<DroppedMessage> dropped;
+  for (const std::vector<MessageBlock*>& list : blocks) {
+    bool skipping = false;
+    bool any = false;
+    std::size_t bytes = 0;
+    for (std::size_t i = 0; i < list.size(); ++i) {
+      const MessageBlock* b = list[i];
+      skipping = skipping || b == skip;
+      bytes += b->data.size();
+      const bool last = b->more_follow == 0 || i + 1 == list.size();
+      if (!last) continue;
+      // A null block after a message is that message's end mark, not a message of its own.
+      if (!skipping && !(bytes == 0 && any))
+        dropped.push_back({b->kind == SECTION_DTM_BLOCK ? "DTM" : "DBM", b->destination});
+      any = true;
+      skipping = false;
+      bytes = 0;
+    }
+  }
+  const MessageBlock* waiting_dtm = s.waiting_dtm;
+  const MessageBlock* waiting_dbm = s.waiting_dbm;
+  for (MessageBlock** w : {&s.waiting_dtm, &s.waiting_dbm})
+    if (*w != nullptr) release(*w);
+  for (std::vector<MessageBlock*>& list : blocks)
+    for (MessageBlock* b : list)
+      if (b != waiting_dtm && b != waiting_dbm) delete b;
+  s.dtm_retries = 0;
+  s.dbm_retries = 0;
+  return dropped;
+}
+
 // The step for one type: true when it handed a block to the link.
 enum class Step { Nothing, Released, Handed, Failed };
 
@@ -131,7 +179,8 @@ Step step(MessageBlock*& waiting, int& retries, int retries_option, void (*fail_
     }
     if (++retries >= retries_option) {
       fail_line();
-      dtm_dbm_flush();
+      // The failed message has its FAIL line; every other message dropped with it its own.
+      log_dropped_messages(dtm_dbm_flush_except(waiting), "");
       return Step::Failed;
     }
     hand_to_link(waiting);
@@ -318,29 +367,19 @@ void dbm_ack_received(int header) {
 
 void dtm_dbm_queues_init() {
   SendQueueState& s = send_queue_state();
-  dtm_dbm_flush();
+  (void)dtm_dbm_flush();
   for (LockedQueue*& q : s.queues)
     if (q == nullptr) q = queue_create(kSendQueueSize);
   s.block_toggle = {};
   s.message_toggle = {};
 }
 
-int dtm_dbm_flush() {
-  SendQueueState& s = send_queue_state();
-  int dropped = 0;
-  for (MessageBlock** w : {&s.waiting_dtm, &s.waiting_dbm}) {
-    if (*w == nullptr) continue;
-    release(*w);
-    ++dropped;
-  }
-  for (LockedQueue* q : s.queues) {
-    if (q == nullptr) continue;
-    dropped += queue_count(q);
-    free_queue(q);
-  }
-  s.dtm_retries = 0;
-  s.dbm_retries = 0;
-  return dropped;
+std::vector<DroppedMessage> dtm_dbm_flush() { return dtm_dbm_flush_except(nullptr); }
+
+void log_dropped_messages(const std::vector<DroppedMessage>& dropped, const char* why) {
+  for (const DroppedMessage& m : dropped)
+    log_printf("[%s][%s][DATA: UNSENT %s MESSAGE TO %s DROPPED%s]\n", log_time_stamp().c_str(),
+               log_current_channel_stamp().c_str(), m.type, m.destination.c_str(), why);
 }
 
 int send_queue_count(int queue) {

@@ -11,6 +11,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <string>
 #include <vector>
 
 #include "ale/frames/message_block.h"
@@ -79,8 +80,16 @@ void dtm_dbm_send_next();
 void dtm_ack_received(int header);
 void dbm_ack_received(int header);
 void dtm_dbm_queues_init();
-// Frees the waiting blocks and everything queued; returns the number of blocks dropped.
-int dtm_dbm_flush();
+// A message whose unsent blocks were dropped.
+struct DroppedMessage {
+  const char* type;  // "DTM" or "DBM"
+  std::string destination;
+};
+// Frees the waiting blocks and everything queued; returns the messages dropped, each once
+// (a file's null end block counts with the data before it), in queue order.
+std::vector<DroppedMessage> dtm_dbm_flush();
+// Logs one line for each dropped message: "[DATA: UNSENT DTM MESSAGE TO BRAVO DROPPED<why>]".
+void log_dropped_messages(const std::vector<DroppedMessage>& dropped, const char* why);
 int send_queue_count(int queue);
 
 }  // namespace vesk

@@ -124,7 +124,11 @@ TEST_F(MessageStationTest, DbmReceiveRecoversALostGroupPerCopy) {
   EXPECT_EQ(delivered(), text);
   EXPECT_EQ(answers(SECTION_DBM_ACK), (std::vector<int>{0}));
   EXPECT_EQ(ale_rx_dbm_mode(), 0);
-  // A repeat is acknowledged and not delivered again.
+  // A repeat is acknowledged and not delivered again, also after a return to scan.
+  frame(dbm_records(s, 11));
+  EXPECT_EQ(delivered(), "");
+  EXPECT_EQ(answers(SECTION_DBM_ACK), (std::vector<int>{0}));
+  dbm_rx_reset();
   frame(dbm_records(s, 11));
   EXPECT_EQ(delivered(), "");
   EXPECT_EQ(answers(SECTION_DBM_ACK), (std::vector<int>{0}));

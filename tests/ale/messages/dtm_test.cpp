@@ -63,6 +63,25 @@ TEST_F(MessageStationTest, DtmReceiveDeliversAcknowledgesAndDropsRepeats) {
   EXPECT_EQ(answers(SECTION_DTM_CONTROL), (std::vector<int>{0}));
 }
 
+// A sender that still thinks itself linked repeats its block to a station that has returned to
+// scan: the repeat is acknowledged but not shown again; a new block after the return is.
+TEST_F(MessageStationTest, DtmRepeatAfterReturnToScanIsNotDeliveredAgain) {
+  const std::vector<AleWord> first = dtm_words(block(kDtmTextArq, "ALFA DTM 1"));
+  frame(records(first));
+  EXPECT_EQ(delivered(), "ALFA DTM 1");
+  answers(SECTION_DTM_CONTROL);
+  for (int i = 0; i < 3; ++i) {
+    dtm_rx_reset();
+    frame(records(first));
+    EXPECT_EQ(delivered(), "") << i;
+    EXPECT_EQ(answers(SECTION_DTM_CONTROL), (std::vector<int>{0})) << i;
+  }
+  // A new link's first block is taken whatever its toggles, even the same ones.
+  dtm_rx_reset();
+  frame(records(dtm_words(block(kDtmTextArq, "ALFA DTM 2"))));
+  EXPECT_EQ(delivered(), "ALFA DTM 2");
+}
+
 // The block and message toggles of binary blocks: blocks of one message gather in the received
 // data buffer, a repeat adds nothing, a new message or a null block hands the last one on.
 TEST_F(MessageStationTest, DtmBinaryMessagesFollowTheBlockAndMessageToggles) {

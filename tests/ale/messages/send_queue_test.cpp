@@ -119,13 +119,28 @@ TEST_F(SendQueueTest, BroadcastBlocksAreReleasedAfterSending) {
   EXPECT_EQ(lines("[MSG SENT][B2             ]"), 1);
 }
 
-TEST_F(SendQueueTest, ReturnToScanCountsTheDroppedBlocks) {
+TEST_F(SendQueueTest, EveryDroppedMessageHasALine) {
+  // Return to scan: a message of two blocks (one of them waiting) and a second message.
   queue_text(std::string(100, 'A'));
   queue_text("B");
   (void)step();
   ale_return_to_scan();
-  EXPECT_EQ(lines("[DATA: 3 UNSENT MESSAGE BLOCKS DROPPED ON RETURN TO SCAN]"), 1) << log_monitor_text();
+  EXPECT_EQ(lines("[DATA: UNSENT DTM MESSAGE TO B2 DROPPED ON RETURN TO SCAN]"), 2) << log_monitor_text();
   EXPECT_EQ(send_queue_count(SEND_DTM_TEXT), 0);
+
+  // Retries used up: the failed DTM has its FAIL line, the DBM queued behind it a line of its
+  // own, and a binary DTM message with its null end block one line.
+  db_set_dtm_retries(2);
+  queue_text("C");
+  const std::string dbm(200, 'D');
+  dbm_queue_text(reinterpret_cast<const uint8_t*>(dbm.data()), 200);
+  const uint8_t bin[3] = {1, 2, 3};
+  dtm_queue_binary_ended(bin, 3);
+  for (int i = 0; i < 4; ++i) (void)step();
+  EXPECT_EQ(lines("[DTM FAIL]"), 1) << log_monitor_text();
+  EXPECT_EQ(lines("[DATA: UNSENT DBM MESSAGE TO B2 DROPPED]"), 1) << log_monitor_text();
+  EXPECT_EQ(lines("[DATA: UNSENT DTM MESSAGE TO B2 DROPPED]"), 1) << log_monitor_text();
+  for (int q : {SEND_DTM_TEXT, SEND_DTM_BINARY, SEND_DBM_TEXT, SEND_DBM_BINARY}) EXPECT_EQ(send_queue_count(q), 0);
 }
 
 }  // namespace

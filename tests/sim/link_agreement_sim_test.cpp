@@ -1,0 +1,79 @@
+// Links both ends agree on, between whole stations on the simulated ether: a text repeated to
+// a station that went back to scan is shown once, a text typed while scanning waits for the
+// call it places, and each dropped message is named.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "sim/multi_station.h"
+#include "tests/sim/sim_run.h"
+#include "tests/support/child_process.h"
+
+namespace vesk {
+namespace {
+
+namespace fs = std::filesystem;
+
+class LinkAgreementSimTest : public ::testing::Test {
+ protected:
+  // A station scanning the three channels of the example stations.
+  void station(const std::string& own, const std::vector<std::string>& others, const std::string& extra = "") {
+    const fs::path dir = fs::path(root_.path()) / own;
+    fs::create_directories(dir);
+    std::ofstream config(dir / "CONFIG.DAT");
+    config << "ADD OWN " << own << "\nADD CHANNEL 7000000\nADD CHANNEL 10145000\nADD CHANNEL 14109000\n";
+    for (const std::string& o : others) config << "ADD OTHER " << o << "\n";
+    config << extra << "ENABLE SCANNING\n";
+    names_.push_back(own);
+  }
+  test::SimRun run(const std::string& channel, double snr_db, uint64_t seed, int seconds,
+                   const std::vector<SimCommand>& commands) {
+    SimOptions o;
+    for (const std::string& n : names_) o.stations.push_back({n, (fs::path(root_.path()) / n).string()});
+    o.channel = channel;
+    o.snr_db = snr_db;
+    o.seed = seed;
+    o.duration_ms = seconds * 1000LL;
+    o.commands = commands;
+    return test::sim_collect(o);
+  }
+  test::TempDir root_;
+  std::vector<std::string> names_;
+};
+
+TEST_F(LinkAgreementSimTest, RepeatedTextToAScanningStationIsShownOnce) {
+  station("ALFA", {"BRAVO"});
+  station("BRAVO", {"ALFA"});
+  // BRAVO misses ALFA's final acknowledgement and scans again while ALFA thinks itself linked:
+  // ALFA's texts reach BRAVO in frames it hears while scanning, again and again.
+  const std::string dbm(200, 'X');
+  const test::SimRun r = run("poor", 15, 1, 150,
+                             {{10000, "ALFA", "CALL BRAVO"},
+                              {40000, "ALFA", "DTMARQ BRAVO ALFA DTM 1"},
+                              {42000, "ALFA", "DBMARQ BRAVO " + dbm}});
+  EXPECT_EQ(r.count_of("BRAVO", "ALFA DTM 1"), 1) << r.text;
+  EXPECT_EQ(r.count_of("BRAVO", std::string(165, 'X')), 1);
+  EXPECT_EQ(r.count_of("BRAVO", " " + std::string(35, 'X') + " "), 1);
+  EXPECT_EQ(r.count_of("ALFA", "[MSG SENT][BRAVO"), 2);
+  EXPECT_EQ(r.count("DROPPED"), 0);
+  EXPECT_TRUE(r.keyings_released());
+}
+
+TEST_F(LinkAgreementSimTest, TextTypedWhileScanningCallsFirst) {
+  station("ALFA", {"BRAVO"});
+  station("BRAVO", {"ALFA"});
+  const test::SimRun r = run("good", 20, 1, 90,
+                             {{10000, "ALFA", "DTMARQ BRAVO HELLO THERE"},
+                              {11000, "ALFA", "DBMARQ BRAVO " + std::string(100, 'Y')}});
+  EXPECT_GE(r.at("ALFA", "[DTM IMMEDIATE MODE INDIVIDUAL CALL LINK]"), 10) << r.text;
+  EXPECT_TRUE(r.linked("BRAVO", "ALFA"));
+  EXPECT_EQ(r.count_of("BRAVO", "HELLO THERE"), 1);
+  EXPECT_EQ(r.count_of("ALFA", "[MSG SENT][BRAVO"), 2);
+  EXPECT_EQ(r.count("DROPPED"), 0);
+}
+
+}  // namespace
+}  // namespace vesk
