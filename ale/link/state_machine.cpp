@@ -18,6 +18,7 @@
 #include "ale/words/word_queue.h"
 #include "db/log_lines.h"
 #include "db/options.h"
+#include "db/database.h"
 #include "db/tables.h"
 #include "platform/station.h"
 #include "ale/link/state_machine_linked.h"
@@ -153,6 +154,32 @@ void ale_sm_set_addresses_from_frame() {
   else ale_load_own_address();
   ale_set_called(c.caller.data());
   ale_end_calls_with_tis();
+}
+
+namespace {
+
+// An address the operator entered (not one learned from whatever was heard).
+bool entered_other_address(const std::string& address) {
+  DbLock lock;
+  const OtherAddressRecord* r = db_find_other_address(lock, address.c_str());
+  return r != nullptr && r->learned == 0;
+}
+
+}  // namespace
+
+std::string ale_sm_linked_frame_partner() {
+  const std::string caller = ale_frame_caller();
+  if (caller.empty() || ale_linked_has(caller.c_str()) != 0 || entered_other_address(caller)) return caller;
+  const AddressList linked = ale_linked_name_list();
+  if (linked.empty()) return caller;
+  for (const std::string& l : linked)
+    if (caller.size() >= 3 && l.compare(0, 3, caller, 0, 3) == 0) return l;
+  return linked.front();
+}
+
+void ale_sm_set_addresses_from_linked_frame() {
+  ale_sm_set_addresses_from_frame();
+  ale_set_called(ale_sm_linked_frame_partner().c_str());
 }
 
 void ale_sm_set_addresses_from_probe() {

@@ -57,6 +57,13 @@ void ale_sm_start_call(int event);
 // the next frame, which ends with TIS.
 void ale_sm_set_addresses_from_frame();
 void ale_sm_set_addresses_from_probe();
+// Inside a link: the station a frame for this station came from. A caller in the linked
+// table, or an other address the operator entered (a station joining), stands as it is; an address that is
+// neither (a garbled or cut-off caller word) is taken for the linked station it begins like,
+// or else for the first linked station, so that one damaged frame never replaces the partner.
+std::string ale_sm_linked_frame_partner();
+// The same as ale_sm_set_addresses_from_frame, with that partner as the called address.
+void ale_sm_set_addresses_from_linked_frame();
 void ale_sm_frame_begins();
 // Releases a transmitter keyed for a frame that will not be sent, when the machine is back
 // in a scanning state.

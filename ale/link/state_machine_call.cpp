@@ -44,6 +44,21 @@ void caller_answered(const std::string& responder, bool aqc, int extra_ms) {
   ale_sm_key(extra_ms);
 }
 
+// Whether `responder` answers this station's individual call: it is the address called (a
+// response whose caller word was garbled or cut off links no one).
+bool answers_the_call(const std::string& responder) {
+  if (ale_call_class() != CALL_CLASS_INDIVIDUAL) return true;
+  for (const std::string& a : ale_called_list())
+    if (a == responder) return true;
+  return false;
+}
+
+// Whether the acknowledgement comes from the station this one answered.
+bool acknowledges_the_response(const std::string& caller) {
+  const char* answered = ale_first_called_address();
+  return answered == nullptr || answered[0] == '\0' || caller == answered;
+}
+
 }  // namespace
 
 void ale_sm_listen_before_call(int event) {
@@ -73,11 +88,13 @@ void ale_sm_wait_ack(int event) {
       timer_stop(EV_TWR_TIMER);
       return;
     case EV_FRAME_FOR_ME:
-      responder_linked(ale_frame_caller(), false);
+      if (acknowledges_the_response(ale_frame_caller())) responder_linked(ale_frame_caller(), false);
+      else ale_return_to_scan();
       return;
     case EV_AQC_CALL_HANDSHAKE:
     case EV_AQC_INLINK:
-      responder_linked(ale_frame_context().aqc.caller, true);
+      if (acknowledges_the_response(ale_frame_context().aqc.caller)) responder_linked(ale_frame_context().aqc.caller, true);
+      else ale_return_to_scan();
       return;
     case EV_TWR_TIMER:
       if (fsk_channel_activity(fsk_state(), ale_rx_sync_seen) != 0) timer_start(EV_TWR_TIMER, ale_twr_period_ms());
@@ -109,12 +126,17 @@ void ale_sm_wait_response(int event) {
         log_polled(ale_frame_caller());
         go(ALE_STATE_LINKED_BRINGING_DOWN_LINK);
         ale_sm_key();
-      } else {
+      } else if (answers_the_call(ale_frame_caller())) {
         caller_answered(ale_frame_caller(), false, kKeyDownAnswerExtraMs);
+      } else {
+        ale_sm_next_channel_or_fail(true);
       }
       return;
     case EV_AQC_CALL_HANDSHAKE:
-      caller_answered(ale_frame_context().aqc.caller, true, kKeyDownExtraMs);
+      if (answers_the_call(ale_frame_context().aqc.caller))
+        caller_answered(ale_frame_context().aqc.caller, true, kKeyDownExtraMs);
+      else
+        ale_sm_next_channel_or_fail(true);
       return;
     case EV_FRAME_FOR_ME_CLEAR:
       ale_link_cleared(ale_frame_caller());

@@ -99,7 +99,7 @@ void answer_in_link() {
 
 void frame_for_me_in_link() {
   timer_start_twa();
-  ale_sm_set_addresses_from_frame();
+  ale_sm_set_addresses_from_linked_frame();
   switch (ale_frame_context().kind) {
     case FRAME_KIND_INDIVIDUAL:
       // A frame that carried a DTM or DBM message and left nothing to send is not answered;
@@ -239,14 +239,14 @@ void ale_sm_linked_idle(int event) {
       frame_for_me_in_link();
       return;
     case EV_FRAME_FOR_ME_CLEAR: {
-      const std::string peer = ale_frame_caller();
+      const std::string peer = ale_sm_linked_frame_partner();
       ale_linked_remove(peer.c_str());
       ale_link_cleared(peer.c_str());
       if (ale_linked_count() == 0) ale_leave_link();
       return;
     }
     case EV_FRAME_GLOBAL_CLEAR: {
-      const std::string peer = ale_frame_caller();
+      const std::string peer = ale_sm_linked_frame_partner();
       ale_linked_remove(peer.c_str());
       ale_link_cleared(peer.c_str());
       ale_leave_link();
@@ -323,7 +323,7 @@ void ale_sm_linked_wait_ack(int event) {
       timer_start(EV_TWR_TIMER, ale_twr_period_ms());
       return;
     case EV_FRAME_FOR_ME: {
-      const std::string peer = ale_frame_caller();
+      const std::string peer = ale_sm_linked_frame_partner();
       if (ale_linked_absent(peer.c_str()) != 0) {
         ale_linked_add(peer.c_str());
         log_linked(peer.c_str());
@@ -331,7 +331,7 @@ void ale_sm_linked_wait_ack(int event) {
       // The frame brought a data block of the peer's own: it gets its acknowledgement.
       if (ack_pending()) {
         timer_start_twa();
-        ale_sm_set_addresses_from_frame();
+        ale_sm_set_addresses_from_linked_frame();
         answer_in_link();
         return;
       }
@@ -361,7 +361,7 @@ void ale_sm_linked_wait_response(int event) {
         // station waited for, the block is acknowledged; a block of this station still
         // unacknowledged is repeated by a later send step.
         timer_start_twa();
-        ale_sm_set_addresses_from_frame();
+        ale_sm_set_addresses_from_linked_frame();
         answer_in_link();
       } else if (ale_ack_in_frame() != 0 || ale_data_message() != 0) {
         ale_return_to_linked();

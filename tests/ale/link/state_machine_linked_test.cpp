@@ -207,6 +207,38 @@ TEST_F(LinkedStatesTest, ExchangeInsideTheLinkWithLinkedTwx) {
   EXPECT_EQ(frames.size(), 3u);
 }
 
+// A caller word garbled on the air neither links a station nobody called nor replaces the
+// partner of a link.
+TEST_F(LinkedStatesTest, GarbledCallerNeitherLinksNorReplacesThePartner) {
+  db_set_option_int(opt::LINKED_TWX, 1);
+  start_scanning();
+  ale_call_address("ABC", "");
+  run_ms(3000);
+  ASSERT_EQ(ale_link_state(), ALE_STATE_IND_WAIT_RESPONSE);
+  receive_frame("ME", "XQZ");  // a response from an address this station did not call
+  EXPECT_NE(ale_link_state(), ALE_STATE_IND_WAIT_COMPLETION_OF_ACK);
+  EXPECT_FALSE(logged("[LINKED  ][XQZ"));
+  ale_abort();
+  run_ms(500);
+
+  link_with_abc();
+  for (const char* garbled : {"ABQ", "QQQ"}) {
+    receive_frame("ME", garbled);
+    run_ms(1500);
+    ASSERT_EQ(ale_link_state(), ALE_STATE_IND_LINKED_WAIT_ACK) << garbled;
+    EXPECT_STREQ(ale_first_called_address(), "ABC") << garbled;
+    receive_frame("ME", "ABC");
+    EXPECT_EQ(ale_link_state(), ALE_STATE_LINKED_IDLE) << garbled;
+    EXPECT_EQ(ale_linked_name_list(), (std::vector<std::string>{"ABC"})) << garbled;
+  }
+  EXPECT_FALSE(logged("[LINKED  ][ABQ"));
+  // A clear whose caller word was garbled still ends the link with the partner.
+  receive_frame("ME", "ABX", false);
+  run_ms(100);
+  EXPECT_EQ(ale_linked_count(), 0);
+  EXPECT_NE(ale_link_state(), ALE_STATE_LINKED_IDLE);
+}
+
 TEST_F(LinkedStatesTest, InLinkFrameWithoutLinkedTwxIsNotAnswered) {
   db_set_option_int(opt::LINKED_TWX, 0);
   link_with_abc();
