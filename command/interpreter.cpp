@@ -27,6 +27,8 @@ namespace vesk {
 
 CommandState& command_state() { return station().state<CommandState>(); }
 
+InterpreterHooks& interpreter_hooks() { return station().state<InterpreterHooks>(); }
+
 int mmi_tokenize(char* line, char** words, int max_words, bool* overflow) {
   enum { kBetween, kPlain, kQuoted } state = kBetween;
   int count = 0;
@@ -160,6 +162,12 @@ void mmi_run_line(char* text) {
   log_enable_tcp_echo();
   MmiLine line;
   if (text == nullptr || text[0] == '#') return;
+  const char* first = text;
+  while (std::isspace(static_cast<unsigned char>(*first))) ++first;
+  if (*first == '@') {
+    const InterpreterHooks& hooks = interpreter_hooks();
+    if (hooks.dialog_line && hooks.dialog_line(first)) return;
+  }
   bool overflow = false;
   line.typed = text;
   line.base = text;

@@ -96,6 +96,13 @@ struct CommandState {
 
 CommandState& command_state();
 
+// What the interpreter asks of the layer above: a line whose first word begins with "@" stands
+// for a dialog's button; `dialog_line` runs it and returns false when it names no dialog.
+struct InterpreterHooks {
+  std::function<bool(const std::string& line)> dialog_line;
+};
+InterpreterHooks& interpreter_hooks();  // the current station's
+
 // Splits `line` in place into at most `max_words` words by the language's quote rules.
 // Returns the number of words; sets `*overflow` when the line held more.
 int mmi_tokenize(char* line, char** words, int max_words, bool* overflow);

@@ -8,14 +8,11 @@
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <memory>
 #include <thread>
 
 #include "ale/engine/timer.h"
 #include "command/host_port.h"
-#include "ale/messages/file_transfer.h"
 #include "command/interpreter.h"
 #include "db/options.h"
 #include "db/log.h"
@@ -24,8 +21,6 @@
 #include "platform/serial_fake.h"
 #include "platform/station.h"
 #include "sim/ether.h"
-#include "ui/config_dialogs.h"
-#include "ui/message_dialogs.h"
 #include "ui/station_app.h"
 #include "ui/station_wiring.h"
 
@@ -35,75 +30,9 @@ namespace fs = std::filesystem;
 
 namespace {
 
-void sim_note(const std::string& text) { log_stamped_line("SIM: " + text); }
-
-// The serial-tone dialogs' OK buttons; a line that cannot be read is logged and does nothing.
-void run_mil110_line(const std::string& line) {
-  std::istringstream in(line);
-  std::string verb, a, b, extra;
-  in >> verb >> a >> b;
-  const bool complete = !a.empty() && !b.empty() && !(in >> extra);
-  if (verb == kSimMil110Options) {
-    // LINK TWX, optionally followed by CARRIER RATE.
-    std::istringstream all(line);
-    std::vector<std::string> words;
-    for (std::string w; all >> w;) words.push_back(w);
-    auto number = [](const std::string& text, long* out) {
-      char* end = nullptr;
-      *out = std::strtol(text.c_str(), &end, 10);
-      return !text.empty() && *end == '\0';
-    };
-    long link = -1, twx = -1, carrier = 0, rate = 0;
-    const bool good = (words.size() == 3 || words.size() == 5) && number(words[1], &link) && number(words[2], &twx) &&
-                      link >= 0 && link <= 2 && twx >= 0 && twx <= 2 &&
-                      (words.size() == 3 || (number(words[3], &carrier) && number(words[4], &rate) &&
-                                             (carrier == 1200 || carrier == 1500 || carrier == 1800) &&
-                                             std::find(kMil110Bandwidths.begin(), kMil110Bandwidths.end(), rate) !=
-                                                 kMil110Bandwidths.end()));
-    if (!good) {
-      sim_note("USAGE " + std::string(kSimMil110Options) + " LINK(0-2) TWX(0-2) [CARRIER(1200|1500|1800) RATE(6400|7200|8000|9600)]");
-      return;
-    }
-    if (words.size() == 5) {
-      mil110_choose_carrier(carrier == 1800 ? kCarrier1800 : carrier == 1500 ? kCarrier1500 : kCarrier1200);
-      mil110_choose_symbol_rate(static_cast<int>(std::find(kMil110Bandwidths.begin(), kMil110Bandwidths.end(), rate) -
-                                                 kMil110Bandwidths.begin()));
-    }
-    mil110_options_ok(static_cast<int>(link), static_cast<int>(twx));
-    return;
-  }
-  if (!complete) {
-    sim_note("USAGE " + std::string(kSimMil110) + " ADDRESS FILE");
-    return;
-  }
-  std::ifstream file(b, std::ios::binary);
-  std::ostringstream text;
-  text << file.rdbuf();
-  if (!file) {
-    sim_note("CANNOT READ " + b);
-    return;
-  }
-  const DialogOutcome out = mil110_ok(text.str(), a, false, false);
-  if (!out.box_text.empty()) sim_note(out.box_text);
-}
-
-// A command line for a station. "@SENDFILE" is the file dialog's send button: it requests the
-// file transfer that DBMFTP prepared ("@SENDFILE MODEM" with the serial-tone modem chosen as
-// the dialog's path); "@MIL110..." are the serial-tone dialogs' buttons (the
-// operator's dialogs are not part of the simulator).
-void run_command(const std::string& line) {
-  const std::string first = line.substr(0, line.find(' '));
-  if (line == kSimSendFile) {
-    xfer_request_send();
-  } else if (line == kSimSendFileModem) {
-    xfer_use_modem_for_ftp();
-    xfer_request_send();
-  } else if (first == kSimMil110 || first == kSimMil110Options) {
-    run_mil110_line(line);
-  } else {
-    mmi_run_line(line);
-  }
-}
+// A command line for a station; the dialog lines ("@SENDFILE", "@MIL110...") stand for the
+// operator's dialogs, which are not part of the simulator.
+void run_command(const std::string& line) { mmi_run_line(line); }
 
 }  // namespace
 

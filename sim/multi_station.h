@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "sim/channel.h"
+#include "ui/dialog_lines.h"
 
 namespace vesk {
 
@@ -21,20 +22,11 @@ struct SimStationSpec {
   int64_t clock_offset_ms = 0;  // the station's UTC clock runs this far ahead of the others
 };
 
-// A command line that requests the file transfer DBMFTP prepared, as the file dialog does.
-inline constexpr const char* kSimSendFile = "@SENDFILE";
-// "@MIL110OPTIONS LINK TWX [CARRIER RATE]": the serial-tone modem options dialog's OK (data-link
-// mode 0 ASYNC, 1 FS1052, 2 5066; TWX mode 0 OFF, 1 LINKED, 2 ALWAYS), with the dialog's carrier
-// (1200, 1500 or 1800 Hz) and sample-rate setting (6400, 7200, 8000 or 9600) chosen first.
-inline constexpr const char* kSimMil110Options = "@MIL110OPTIONS";
-// "@MIL110 ADDRESS FILE": the MIL-STD 188-110 message dialog's OK with the text of FILE (read
-// when the line runs, so a message may be longer than a command line's 999 characters): while
-// the station is idle the message is queued and the station calls ADDRESS by itself, while
-// linked it goes over the data link at once.
-inline constexpr const char* kSimMil110 = "@MIL110";
-// The same with the dialog's serial-tone modem path (FED-STD-1052 or asynchronous, by the data
-// link mode) chosen.
-inline constexpr const char* kSimSendFileModem = "@SENDFILE MODEM";
+// The dialog lines a command may be (see ui/dialog_lines.h).
+inline constexpr const char* kSimSendFile = kDialogSendFile;
+inline constexpr const char* kSimSendFileModem = kDialogSendFileModem;
+inline constexpr const char* kSimMil110Options = kDialogMil110Options;
+inline constexpr const char* kSimMil110 = kDialogMil110;
 
 struct SimCommand {
   int64_t at_ms;

@@ -52,6 +52,7 @@
 #include "radio/serial_poll.h"
 #include "radio/serial_queue.h"
 #include "ui/data_bar.h"
+#include "ui/dialog_lines.h"
 #include "ui/message_dialogs.h"
 #include "ui/station_app.h"
 
@@ -189,6 +190,10 @@ void wire_ale() {
   xfer_state().hooks.modem_payload = xfer_send_modem_payload_to;
 }
 
+// ---- what the command interpreter asks of the dialogs ----
+
+void wire_command() { interpreter_hooks().dialog_line = dialog_run_line; }
+
 struct StartStep {
   const char* what;
   void (*run)();
@@ -253,6 +258,7 @@ void station_wire() {
   wire_modem();
   wire_radio();
   wire_ale();
+  wire_command();
   ale_bind_layer_hooks();
 }
 

@@ -114,9 +114,9 @@ TEST_F(Mil110DialogSimTest, LinesThatCannotBeReadAreLogged) {
   const SimRun r = run(5, {{1000, "ALFA", "@MIL110OPTIONS 1 9"},
                            {1000, "ALFA", "@MIL110 BRAVO"},
                            {1000, "ALFA", "@MIL110 BRAVO " + (fs::path(root_.path()) / "missing.txt").string()}});
-  EXPECT_EQ(r.count_of("ALFA", "[SIM: USAGE @MIL110OPTIONS"), 1) << r.text;
-  EXPECT_EQ(r.count_of("ALFA", "[SIM: USAGE @MIL110 ADDRESS FILE]"), 1);
-  EXPECT_EQ(r.count_of("ALFA", "[SIM: CANNOT READ "), 1);
+  EXPECT_EQ(r.count_of("ALFA", "[DIALOG: USAGE @MIL110OPTIONS"), 1) << r.text;
+  EXPECT_EQ(r.count_of("ALFA", "[DIALOG: USAGE @MIL110 ADDRESS FILE]"), 1);
+  EXPECT_EQ(r.count_of("ALFA", "[DIALOG: CANNOT READ "), 1);
   EXPECT_EQ(r.count("FS-1052 IMMEDIATE MODE"), 0);  // nothing queued
 }
 

@@ -101,6 +101,16 @@ TEST_F(HostPortTest, NoClientCompletesAnothersLine) {
   EXPECT_EQ(station_->output().find("Goodbye"), std::string::npos);
 }
 
+// The dialog lines work over the host port as in a script: the modem options dialog's OK
+// turns the TWX mode on; a line that cannot be read, and one that names no dialog, say so.
+TEST_F(HostPortTest, DialogLinesRunOnTheHeadlessStation) {
+  start();
+  const PeerResult r = nc("CMD @MIL110OPTIONS 1 1\nCMD @mil110options 1\nCMD @NOPE\n", port_);
+  EXPECT_NE(r.out.find("[DIALOG: USAGE @MIL110OPTIONS LINK(0-2)"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("NO MMI COMMAND => @NOPE]"), std::string::npos) << r.out;
+  EXPECT_TRUE(station_->wait_for_output("STATUS 3:  LINKED", 10000)) << station_->output();
+}
+
 // 200 kB of random bytes, then a client that leaves while the log is echoed to it: the
 // station answers the next client at once.
 TEST_F(HostPortTest, HostileClientsLeaveTheStationAnswering) {

@@ -1,0 +1,30 @@
+// Dialog lines: command lines that stand for the operator's dialog buttons, for stations that
+// have no window (the headless station's scripts, "CONFIG.DAT" and host port, mmi-run and the
+// simulator). The command interpreter hands each line whose first word begins with "@" here
+// (through its dialog-line hook); a dialog line that cannot be read is logged and does nothing.
+#pragma once
+
+#include <string>
+
+namespace vesk {
+
+// "@SENDFILE": the file dialog's send button, requesting the transfer DBMFTP prepared.
+inline constexpr const char* kDialogSendFile = "@SENDFILE";
+// "@SENDFILE MODEM": the same with the dialog's serial-tone modem path chosen (FED-STD-1052 or
+// asynchronous, by the data-link mode).
+inline constexpr const char* kDialogSendFileModem = "@SENDFILE MODEM";
+// "@MIL110OPTIONS LINK TWX [CARRIER RATE]": the serial-tone modem options dialog's OK (data-link
+// mode 0 ASYNC, 1 FS1052, 2 5066; TWX mode 0 OFF, 1 LINKED, 2 ALWAYS), with the dialog's carrier
+// (1200, 1500 or 1800 Hz) and sample-rate setting (6400, 7200, 8000 or 9600) chosen first.
+inline constexpr const char* kDialogMil110Options = "@MIL110OPTIONS";
+// "@MIL110 ADDRESS FILE": the MIL-STD 188-110 message dialog's OK with the text of FILE (read
+// when the line runs, so a message may be longer than a command line's 999 characters; a
+// relative name is looked for in the station folder, then in the working folder): while the
+// station is idle the message is queued and the station calls ADDRESS by itself, while linked
+// it goes over the data link at once.
+inline constexpr const char* kDialogMil110 = "@MIL110";
+
+// Runs one dialog line; false when the line is none (the interpreter then reports it).
+bool dialog_run_line(const std::string& line);
+
+}  // namespace vesk
