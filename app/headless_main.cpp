@@ -90,6 +90,10 @@ int main(int argc, char** argv) {
 
   vesk::Station st(std::filesystem::absolute(dir));
   vesk::StationScope scope(st);
+  if (const std::string problem = vesk::station_app_file_problem(); !problem.empty()) {
+    std::fprintf(stderr, "vesk-ale-headless: %s\n", problem.c_str());
+    return 1;
+  }
   // Every log line goes to standard output as it is written (oldest first), one line each.
   vesk::log_set_sink([](vesk::LogText, const std::string& line) { print_line(line); });
   config.print = print_line;
@@ -121,7 +125,12 @@ int main(int argc, char** argv) {
     signal_cv.notify_all();
   });
 
-  vesk::station_app_start(config);
+  if (vesk::station_app_start(config) == 0) {
+    // "ALE.DAT" became unreadable since the check: the same refusal.
+    std::fflush(stdout);
+    std::fprintf(stderr, "vesk-ale-headless: ALE.DAT in %s cannot be read; the station does not start\n", st.dir().c_str());
+    _exit(1);
+  }
   vesk::log_printf("VESK-ALE headless station started in %s\n", st.dir().c_str());
   {
     std::unique_lock<std::mutex> lock(signal_mutex);

@@ -33,7 +33,8 @@ void log_in_use(const char* what, const char* name) {
 }
 
 // ADD CHANNEL: words 2 onwards fill the record; the record is added at once (the first free
-// channel 1 to 256), in line order, so a frequency file of 256 channels loses none.
+// channel 1 to 256), in line order, so a frequency file of 256 channels loses none. A channel
+// already in the table (same frequencies and modes) takes the line's settings instead.
 void add_channel(MmiLine& line) {
   if (line.count < 3) return line.fail(MMI_ERROR_NOT_ENOUGH_PARAMETERS);
   ChannelRecord ch{};
@@ -58,7 +59,9 @@ void add_channel(MmiLine& line) {
   if (line.count > 12) ch.lp_key = decimal(line.words[12]);
   if (line.count > 13) ch.tuner_enable = decimal(line.words[13]);
   if (line.count > 14) ch.attenuator = decimal(line.words[14]);
-  db_add_channel(ch);
+  if (db_add_channel(ch) == DB_ERR_FULL)
+    log_printf("[%s][%s][ADD CHANNEL: CHANNEL TABLE FULL => %d]\n", log_time_stamp().c_str(),
+               log_current_channel_stamp().c_str(), ch.rx_freq_hz);
 }
 
 void add_other(MmiLine& line) {

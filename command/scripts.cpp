@@ -1,6 +1,9 @@
 #include "command/scripts.h"
 
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -13,6 +16,7 @@
 #include "db/scan.h"
 #include "db/tables.h"
 #include "platform/station.h"
+#include "platform/station_files.h"
 
 namespace vesk {
 
@@ -27,6 +31,20 @@ bool safe_file_name(const char* name) {
 void log_invalid_file_name(const char* name) {
   log_printf("[%s][%s][MMI ERROR: INVALID FILE NAME => %s]\n", log_time_stamp().c_str(),
              log_channel_stamp(db_current_channel_number()).c_str(), name);
+}
+
+// Opens a file of the station folder for reading as text. Only a regular file is opened (a
+// FIFO in its place would block); null with `reason` empty when there is no such file.
+std::FILE* open_text_file(const std::string& file_name, std::string& reason) {
+  bool missing = false;
+  const int fd = open_regular_file(station().path(file_name), missing, reason);
+  if (fd < 0) return nullptr;
+  std::FILE* f = ::fdopen(fd, "r");
+  if (f == nullptr) {
+    reason = std::strerror(errno);
+    ::close(fd);
+  }
+  return f;
 }
 
 // Runs every line of an open file; lines longer than the line buffer are reported and
@@ -69,9 +87,15 @@ int run_script(const std::string& file_name) {
                log_channel_stamp(db_current_channel_number()).c_str(), file_name.c_str());
     return 0;
   }
-  std::FILE* f = std::fopen(station().path(file_name).c_str(), "r");
+  std::string reason;
+  std::FILE* f = open_text_file(file_name, reason);
   if (f == nullptr) {
-    log_file_not_found(file_name.c_str());
+    if (reason.empty()) {
+      log_file_not_found(file_name.c_str());
+    } else {
+      log_printf("[%s][%s][FILE ERROR: %s CANNOT BE READ (%s)]\n", log_time_stamp().c_str(),
+                 log_channel_stamp(db_current_channel_number()).c_str(), file_name.c_str(), reason.c_str());
+    }
     return 0;
   }
   if (cs.script_depth == 0) {
@@ -181,8 +205,8 @@ void mmi_help_menu() {
 }
 
 void mmi_help_topic(const char* topic) {
-  std::FILE* f = safe_file_name(topic) ? std::fopen(station().path(std::string(topic) + ".txt").c_str(), "r")
-                                       : nullptr;
+  std::string reason;
+  std::FILE* f = safe_file_name(topic) ? open_text_file(std::string(topic) + ".txt", reason) : nullptr;
   if (f == nullptr) {
     log_printf("* Help on %s not found\n\r", topic);
     return;

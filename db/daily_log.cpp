@@ -1,7 +1,11 @@
 #include "db/daily_log.h"
 
-#include <ctime>
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <vector>
 
+#include "db/log.h"
 #include "db/options.h"
 #include "platform/station.h"
 
@@ -11,9 +15,6 @@ DailyLogState& daily_log_state() { return station().state<DailyLogState>(); }
 
 namespace {
 
-// The log-to-disk option.
-int opt_log_to_disk() { return db_get_log_to_disk(); }
-
 std::string utc_format(std::time_t t, const char* format) {
   std::tm tm{};
   gmtime_r(&t, &tm);
@@ -22,10 +23,29 @@ std::string utc_format(std::time_t t, const char* format) {
   return buf;
 }
 
-void write_block(std::FILE* f, const std::string& text) {
+void write_text(std::FILE* f, const std::string& text) {
   if (f == nullptr || text.empty()) return;
   std::fwrite(text.data(), 1, text.size(), f);
-  std::fflush(f);  // a crash loses no block already filed
+  std::fflush(f);  // a crash loses no line already written
+}
+
+// Opens `name` in the station folder for appending, making its folder; on failure `error`
+// says why.
+std::FILE* open_for_append(const std::string& name, std::vector<std::string>& errors) {
+  const std::filesystem::path path = station().path(name);
+  std::error_code ec;
+  std::filesystem::create_directories(path.parent_path(), ec);
+  std::FILE* f = std::fopen(path.c_str(), "a");
+  if (f == nullptr) errors.push_back("CANNOT OPEN " + name + ": " + std::strerror(errno));
+  return f;
+}
+
+void write_or_keep(std::FILE* f, bool opened, std::string& pending, const std::string& text) {
+  if (opened) {
+    write_text(f, text);
+  } else if (pending.size() + text.size() <= kDailyLogPendingMax) {
+    pending += text;
+  }
 }
 
 }  // namespace
@@ -34,36 +54,41 @@ std::string log_monitor_file_name(std::time_t t) { return "owlog/" + utc_format(
 std::string log_frame_file_name(std::time_t t) { return "dalog/" + utc_format(t, "%m%d%Y") + ".da"; }
 
 void log_open_daily_files() {
+  const bool to_disk = db_get_log_to_disk() == 1;
   DailyLogState& s = daily_log_state();
-  std::lock_guard<std::mutex> lock(s.mutex);
-  if (s.opened) return;
-  s.opened = true;
-  const std::time_t now = station().clock().utc_seconds();
-  s.monitor.reset(std::fopen(station().path(log_monitor_file_name(now)).c_str(), "a"));
-  s.frame.reset(std::fopen(station().path(log_frame_file_name(now)).c_str(), "a"));
-  if (opt_log_to_disk() != 1) return;
-  const std::string banner = "\nSTARTED " + utc_format(now, "%b-%d-%Y %H:%M") + " Greenich Mean Time\n\n";
-  write_block(s.monitor.get(), banner);
-  write_block(s.frame.get(), banner);
+  std::vector<std::string> errors;
+  {
+    std::lock_guard<std::mutex> lock(s.mutex);
+    if (s.opened) return;
+    s.opened = true;
+    const std::time_t now = station().clock().utc_seconds();
+    s.monitor.reset(open_for_append(log_monitor_file_name(now), errors));
+    s.frame.reset(open_for_append(log_frame_file_name(now), errors));
+    if (to_disk) {
+      const std::string banner = "\nSTARTED " + utc_format(now, "%b-%d-%Y %H:%M") + " Greenich Mean Time\n\n";
+      write_text(s.monitor.get(), banner + s.monitor_pending);
+      write_text(s.frame.get(), banner + s.frame_pending);
+    }
+    std::string().swap(s.monitor_pending);
+    std::string().swap(s.frame_pending);
+  }
+  // Written after the files' lock is let go: the line itself goes to the files.
+  for (const std::string& e : errors)
+    log_printf("[%s][%s][FILE ERROR: %s]\n", log_time_stamp().c_str(), log_current_channel_stamp().c_str(), e.c_str());
 }
 
-// The option is read before the files' lock: the database's lock is never awaited under it.
-void log_write_monitor_file(const std::string& text) { log_write_daily_files(text, std::string(), opt_log_to_disk() == 1); }
-
-void log_write_frame_file(const std::string& text) { log_write_daily_files(std::string(), text, opt_log_to_disk() == 1); }
-
-void log_write_daily_files(const std::string& monitor, const std::string& frame, bool to_disk) {
+void log_write_monitor_file(const std::string& text, bool to_disk) {
   if (!to_disk) return;
   DailyLogState& s = daily_log_state();
   std::lock_guard<std::mutex> lock(s.mutex);
-  write_block(s.monitor.get(), monitor);
-  write_block(s.frame.get(), frame);
+  write_or_keep(s.monitor.get(), s.opened, s.monitor_pending, text);
 }
 
-bool log_daily_files_open() {
+void log_write_frame_file(const std::string& text, bool to_disk) {
+  if (!to_disk) return;
   DailyLogState& s = daily_log_state();
   std::lock_guard<std::mutex> lock(s.mutex);
-  return s.opened;
+  write_or_keep(s.frame.get(), s.opened, s.frame_pending, text);
 }
 
 }  // namespace vesk

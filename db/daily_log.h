@@ -2,18 +2,22 @@
 //
 // At engine start the files "owlog/MMDDYYYY.ow" (monitor text) and "dalog/MMDDYYYY.da" (frame
 // text) in the station folder are opened for appending, named by the UTC date of the start
-// and kept for the whole run, and each gets a start banner. The folders are not created: a
-// missing folder means no file. The log layer appends the lines as they are written, in
-// blocks (at least once a minute), and what is left when a pane is cleared and when the
-// station shuts down; each block is flushed at once.
+// and kept for the whole run, and each gets a start banner. The folders are made when missing.
+// The log layer hands every line over as it is written, in the order written, and each line
+// is on disk (in the system's cache) at once, so a crash loses no line already shown. Lines
+// written before the files open wait and follow the banner.
 #pragma once
 
 #include <cstdio>
+#include <ctime>
 #include <memory>
 #include <mutex>
 #include <string>
 
 namespace vesk {
+
+// Lines written before the files open are kept up to this many bytes each.
+inline constexpr std::size_t kDailyLogPendingMax = 4u << 20;
 
 struct DailyLogState {
   struct Closer {
@@ -23,20 +27,18 @@ struct DailyLogState {
   bool opened = false;
   std::unique_ptr<std::FILE, Closer> monitor;
   std::unique_ptr<std::FILE, Closer> frame;
+  std::string monitor_pending, frame_pending;  // before the open
 };
 
 DailyLogState& daily_log_state();
 
-// Opens both files and writes the banner (when log to disk is on). Later calls do nothing.
+// Opens both files (making the folders) and writes the banner (when log to disk is on), then
+// the lines that waited. Later calls do nothing. A file that cannot be opened is reported.
 void log_open_daily_files();
-// Appends a text unchanged to the monitor or frame file (when log to disk is on).
-void log_write_monitor_file(const std::string& text);
-void log_write_frame_file(const std::string& text);
-// Appends a block to each file; `to_disk` is the log-to-disk option, read by the caller
-// before any lock of the log is held.
-void log_write_daily_files(const std::string& monitor, const std::string& frame, bool to_disk);
-// Whether the files have been opened (lines written before then wait in the texts).
-bool log_daily_files_open();
+// Appends a text unchanged to the monitor or frame file, when `to_disk` (the log-to-disk
+// option, read by the caller before any lock of the log is held) is on.
+void log_write_monitor_file(const std::string& text, bool to_disk);
+void log_write_frame_file(const std::string& text, bool to_disk);
 
 // The file names for the UTC time `t`, relative to the station folder.
 std::string log_monitor_file_name(std::time_t t);

@@ -12,10 +12,15 @@
 // write a log line or call into another module while holding a `DbLock`.
 #pragma once
 
+#include <condition_variable>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <string>
+#include <vector>
+
+#include "platform/thread.h"
 
 namespace vesk {
 
@@ -202,6 +207,13 @@ struct DbState {
   // While the station's resources are released the TWA option holds a temporary 0; saves
   // write this value in its place (-1: no value held).
   int32_t twa_saved_secs = -1;
+  // Why "ALE.DAT" could not be read at start-up (empty: it was read or missing). While set,
+  // nothing is saved over the file.
+  std::string unreadable;
+  // The bytes last written to "ALE.DAT" (guarded by save_mutex), so an unchanged image is not
+  // written again; and the last failure of a save that was not asked for, reported once.
+  std::vector<uint8_t> saved_image;
+  std::string autosave_failure;
 };
 DbState& db_state();
 
@@ -227,9 +239,12 @@ void db_decode_image(const uint8_t* in, StationDatabase& db);
 // The CRC-16 of the image's bytes with the CRC field taken as zero.
 int32_t db_compute_crc(const StationDatabase& db);
 
-// Creates, loads, checks and prepares the image. Called once at start-up.
-void db_open();
-// Reads "ALE.DAT" into the image (defaults when it is missing). Returns 1 when a file was read.
+// Creates, loads, checks and prepares the image. Called once at start-up. Returns 0 when
+// "ALE.DAT" exists but cannot be read (the station then runs on the defaults in memory and
+// never saves over the file), else 1.
+int db_open();
+// Reads "ALE.DAT" into the image (defaults when it is missing). Returns 1 when a file was read,
+// -1 when it exists but cannot be read (reported; the image in memory is kept while running).
 int db_load_file();
 // 1 when the stored CRC matches the image.
 int db_check_crc();
@@ -237,6 +252,22 @@ void db_update_crc();
 // Clears the trace switches; once loading is done, writes "ALE.DAT" through a temporary file.
 // Returns 1 when the file was written (or nothing was due to be written), 0 on a failed write.
 int db_save();
+// Writes "ALE.DAT" when the image differs from what was last saved (the trace switches are
+// left as they are). Returns 0 on a failed write, else 1.
+int db_save_if_changed();
+// While the station runs on real time, a changed image is saved this often at the latest, so
+// a crash or a power cut loses no change older than this.
+inline constexpr int kDbSaveCheckMs = 5000;
+struct DbKeeperState {
+  ~DbKeeperState();
+  StationThread thread;
+  std::mutex mutex;
+  std::condition_variable cv;
+  bool stop = false;
+};
+// Starts (and stops) the thread that runs db_save_if_changed every kDbSaveCheckMs.
+void db_keeper_start();
+void db_keeper_stop();
 // Makes saves write `secs` as the TWA time-out instead of the value in memory; -1 ends it.
 void db_hold_saved_twa(int32_t secs);
 void db_set_default_tables();

@@ -25,6 +25,7 @@
 #include "db/options.h"
 #include "db/scan.h"
 #include "platform/station.h"
+#include "platform/station_files.h"
 
 namespace vesk {
 
@@ -241,22 +242,34 @@ std::string free_bad_file_name() {
   return name;
 }
 
-enum class FileRead { Missing, Valid, Rejected };
+enum class FileRead { Missing, Valid, Rejected, Unreadable };
 
 // Reads "ALE.DAT" into `bytes`. A file of the wrong length or with a wrong CRC is renamed to
-// the first free rejected-file name and reported.
-FileRead read_file(std::vector<uint8_t>& bytes) {
+// the first free rejected-file name and reported. A file that exists but cannot be read is left
+// as it is, its reason in `unreadable`.
+FileRead read_file(std::vector<uint8_t>& bytes, std::string& unreadable) {
   const std::filesystem::path path = station().path(kFileName);
-  std::FILE* f = std::fopen(path.c_str(), "rb");
-  if (f == nullptr) return FileRead::Missing;
+  bool missing = false;
+  const int fd = open_regular_file(path, missing, unreadable);
+  if (fd < 0) return missing ? FileRead::Missing : FileRead::Unreadable;
   bytes.assign(kImageSize + 1, 0);
-  const std::size_t got = std::fread(bytes.data(), 1, bytes.size(), f);
-  const bool read_error = std::ferror(f) != 0;
-  std::fclose(f);
+  std::size_t got = 0;
+  bool read_error = false;
+  while (got < bytes.size()) {
+    const ssize_t n = ::read(fd, bytes.data() + got, bytes.size() - got);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      read_error = true;
+      unreadable = std::strerror(errno);
+    }
+    if (n <= 0) break;
+    got += static_cast<std::size_t>(n);
+  }
+  ::close(fd);
+  // A read that fails part-way is a file the station cannot read, not a damaged one.
+  if (read_error) return FileRead::Unreadable;
   std::string reason;
-  if (read_error) {
-    reason = "READ ERROR";
-  } else if (got != kImageSize) {
+  if (got != kImageSize) {
     reason = "WRONG LENGTH " + std::to_string(got) + (got > kImageSize ? " OR MORE" : "");
   } else if (stored_crc(bytes.data()) != crc_of_bytes(bytes.data())) {
     reason = "BAD CRC";
@@ -301,7 +314,19 @@ void db_update_crc() {
 
 int db_load_file() {
   std::vector<uint8_t> bytes;
-  const FileRead r = read_file(bytes);
+  std::string unreadable;
+  const FileRead r = read_file(bytes, unreadable);
+  if (r == FileRead::Unreadable) {
+    // The file is the operator's: it is neither replaced nor saved over while it cannot be read.
+    log_file_error(std::string(kFileName) + " CANNOT BE READ (" + unreadable + "), LEFT AS IT IS");
+    DbLock lock;
+    if (db_state().loaded != 1) {
+      std::memset(static_cast<void*>(&lock.db()), 0, sizeof(StationDatabase));
+      db_set_default_tables();
+      db_state().unreadable = unreadable;
+    }
+    return -1;
+  }
   if (r == FileRead::Valid) {
     std::vector<std::string> reports;
     {
@@ -327,13 +352,15 @@ int db_load_file() {
   return 0;
 }
 
-void db_open() {
+int db_open() {
   {
     DbLock lock;
     db_state().loaded = 0;
+    db_state().unreadable.clear();
     std::memset(static_cast<void*>(&lock.db()), 0, sizeof(StationDatabase));
   }
-  if (db_load_file() == 1) {
+  const int loaded = db_load_file();
+  if (loaded == 1) {
     bool sgc2000;
     {
       DbLock lock;
@@ -354,32 +381,112 @@ void db_open() {
     db_select_channel(0);
     db_state().loaded = 1;
   }
+  return loaded < 0 ? 0 : 1;
 }
+
+namespace {
+
+// The image as the file holds it, under the database lock: the trace switches off and the held
+// TWA value in place, with the CRC of exactly these bytes (also kept as the image's CRC).
+void encode_for_file(DbState& s, StationDatabase& db, std::vector<uint8_t>& bytes) {
+  db_encode_image(db, bytes.data());
+  for (std::size_t off = opt::TRACE_COMMANDS; off <= opt::TRACE_TIMERS + 3; ++off) bytes[kOptionsOffset + off] = 0;
+  bytes[kOptionsOffset + opt::DATA_LINK_TRACE] = 0;
+  if (s.twa_saved_secs >= 0)
+    for (int i = 0; i < 4; ++i)
+      bytes[kOptionsOffset + opt::TWA_SECS + i] = static_cast<uint8_t>(static_cast<uint32_t>(s.twa_saved_secs) >> (8 * i));
+  const int32_t crc = crc_of_bytes(bytes.data());
+  db.crc = crc;
+  for (int i = 0; i < 4; ++i) bytes[kCrcOffset + i] = static_cast<uint8_t>(static_cast<uint32_t>(crc) >> (8 * i));
+}
+
+// Writes the encoded image; on success it becomes the image last saved. Under the save lock.
+std::string write_image(DbState& s, std::vector<uint8_t>& bytes) {
+  std::string failure = write_file_safely(bytes);
+  if (failure.empty()) s.saved_image.swap(bytes);
+  return failure;
+}
+
+std::string unreadable_failure(const DbState& s) {
+  return std::string(kFileName) + " NOT SAVED: IT COULD NOT BE READ (" + s.unreadable + ")";
+}
+
+}  // namespace
 
 int db_save() {
   std::vector<uint8_t> bytes(kImageSize);
   DbState& s = db_state();
   std::lock_guard<std::mutex> one_save_at_a_time(s.save_mutex);
+  std::string failure;
   {
     DbLock lock;
     StationOptions& o = lock.options();
     for (std::size_t off = opt::TRACE_COMMANDS; off <= opt::TRACE_TIMERS; off += 4) o.set_i32(off, 0);
     o.set_u8(opt::DATA_LINK_TRACE, 0);
     if (s.loaded != 1) return 1;
-    db_encode_image(lock.db(), bytes.data());
-    if (s.twa_saved_secs >= 0)
-      for (int i = 0; i < 4; ++i)
-        bytes[kOptionsOffset + opt::TWA_SECS + i] = static_cast<uint8_t>(static_cast<uint32_t>(s.twa_saved_secs) >> (8 * i));
-    const int32_t crc = crc_of_bytes(bytes.data());
-    lock.db().crc = crc;
-    for (int i = 0; i < 4; ++i) bytes[kCrcOffset + i] = static_cast<uint8_t>(static_cast<uint32_t>(crc) >> (8 * i));
+    if (!s.unreadable.empty()) failure = unreadable_failure(s);
+    else encode_for_file(s, lock.db(), bytes);
   }
-  const std::string failure = write_file_safely(bytes);
+  if (failure.empty()) failure = write_image(s, bytes);
   if (!failure.empty()) {
     log_file_error(failure);
     return 0;
   }
+  s.autosave_failure.clear();
   return 1;
+}
+
+int db_save_if_changed() {
+  std::vector<uint8_t> bytes(kImageSize);
+  DbState& s = db_state();
+  std::lock_guard<std::mutex> one_save_at_a_time(s.save_mutex);
+  {
+    DbLock lock;
+    if (s.loaded != 1 || !s.unreadable.empty()) return 1;
+    encode_for_file(s, lock.db(), bytes);
+  }
+  if (bytes == s.saved_image) return 1;
+  const std::string failure = write_image(s, bytes);
+  // A failure that lasts is reported once, not at every attempt.
+  if (!failure.empty() && failure != s.autosave_failure) log_file_error(failure);
+  s.autosave_failure = failure;
+  return failure.empty() ? 1 : 0;
+}
+
+DbKeeperState::~DbKeeperState() {
+  {
+    std::lock_guard<std::mutex> lock(mutex);
+    stop = true;
+  }
+  cv.notify_all();
+  thread.stop();
+}
+
+void db_keeper_start() {
+  DbKeeperState& k = station().state<DbKeeperState>();
+  {
+    std::lock_guard<std::mutex> lock(k.mutex);
+    k.stop = false;
+  }
+  k.thread.start(station(), "db-keeper", [&k] {
+    {
+      // The check waits on real time: it guards against a crash of the real process.
+      std::unique_lock<std::mutex> lock(k.mutex);
+      k.cv.wait_for(lock, std::chrono::milliseconds(kDbSaveCheckMs), [&k] { return k.stop; });
+      if (k.stop) return;
+    }
+    db_save_if_changed();
+  });
+}
+
+void db_keeper_stop() {
+  DbKeeperState& k = station().state<DbKeeperState>();
+  {
+    std::lock_guard<std::mutex> lock(k.mutex);
+    k.stop = true;
+  }
+  k.cv.notify_all();
+  k.thread.stop();
 }
 
 void db_hold_saved_twa(int32_t secs) {

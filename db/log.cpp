@@ -54,68 +54,41 @@ std::string format_line(const char* format, ...) {
 
 enum class Where { MonitorFront, MonitorBack, FrameBack };
 
-// The unfiled counts within their texts (a test may have emptied a text directly).
-void clamp_unfiled(LogState& s) {
-  s.monitor_unfiled_front = std::min(s.monitor_unfiled_front, s.monitor.size());
-  s.monitor_unfiled_back = std::min(s.monitor_unfiled_back, s.monitor.size() - s.monitor_unfiled_front);
-  s.frame_unfiled = std::min(s.frame_unfiled, s.frame.size());
-}
-
-// Keeps each text within its bound: filed lines go first, oldest first; then, when nothing is
-// filed (no daily files), the oldest lines.
+// Keeps each text within its bound by dropping its oldest lines from the view (every line is
+// already in the daily files).
 void trim(LogState& s) {
-  clamp_unfiled(s);
   while (s.monitor.size() > kLogTextMaxLines) {
     ++s.monitor_dropped;
-    const std::size_t back = s.monitor_unfiled_back;
-    if (s.monitor.size() > s.monitor_unfiled_front + back) {
-      // The oldest filed line lies just before the lines appended at the back since.
-      s.monitor.erase(s.monitor.end() - static_cast<std::ptrdiff_t>(back) - 1);
-    } else if (back > 0) {
-      s.monitor.pop_back();
-      --s.monitor_unfiled_back;
-    } else {
-      s.monitor.pop_back();
-      --s.monitor_unfiled_front;
-    }
+    s.monitor.pop_back();
   }
   while (s.frame.size() > kLogTextMaxLines) {
     ++s.frame_dropped;
-    if (s.frame.size() == s.frame_unfiled) --s.frame_unfiled;
     s.frame.pop_front();
   }
 }
 
-// Whether the lines waiting should be filed now. Under the layer's lock.
-bool filing_due(LogState& s) {
-  if (s.monitor_unfiled_front + s.monitor_unfiled_back + s.frame_unfiled >= kLogFileBatchLines) return true;
-  const int64_t now = station().clock().mono_ms();
-  if (s.filed_at_ms < 0) s.filed_at_ms = now;
-  return now - s.filed_at_ms >= kLogFilePeriodMs;
-}
-
-// Puts a line into its text and shows it. Returns whether the text changed; `due` tells
-// whether the lines waiting should be filed now.
-bool put(LogState& s, Where where, const std::string& line, bool* due = nullptr) {
+// Puts a line into its text, hands it to its daily file and shows it. Returns whether the text
+// changed.
+bool put(LogState& s, Where where, const std::string& line) {
   if (line.empty()) return false;
+  // Read before the layer's lock: the database's lock is never awaited under the log's.
+  const bool to_disk = db_get_log_to_disk() == 1;
   std::lock_guard<std::mutex> lock(s.mutex);
-  clamp_unfiled(s);
   switch (where) {
     case Where::MonitorFront:
       s.monitor.push_front(line);
-      ++s.monitor_unfiled_front;
       break;
     case Where::MonitorBack:
       s.monitor.push_back(line);
-      ++s.monitor_unfiled_back;
       break;
     case Where::FrameBack:
       s.frame.push_back(line);
-      ++s.frame_unfiled;
       break;
   }
+  // Under the layer's lock, so the files receive the lines in the order they were written.
+  if (where == Where::FrameBack) log_write_frame_file(line, to_disk);
+  else log_write_monitor_file(line, to_disk);
   trim(s);
-  if (due != nullptr) *due = filing_due(s);
   if (s.sink)
     s.sink(where == Where::FrameBack     ? LogText::Frame
            : where == Where::MonitorBack ? LogText::MonitorEnd
@@ -124,37 +97,12 @@ bool put(LogState& s, Where where, const std::string& line, bool* due = nullptr)
   return true;
 }
 
-// Takes the lines not yet filed out of the texts' count (and the texts themselves when asked)
-// and appends them to the daily files. Lines written before the files are open wait.
-void file_texts(LogState& s, bool clear_monitor, bool clear_frame) {
-  // Read before any lock: the database's lock is never awaited under the log's.
-  const bool to_disk = db_get_log_to_disk() == 1;
-  std::lock_guard<std::mutex> one_at_a_time(s.filing);
-  const bool open = log_daily_files_open();
-  std::string monitor, frame;
-  {
-    std::lock_guard<std::mutex> lock(s.mutex);
-    clamp_unfiled(s);
-    if (open || clear_monitor) {
-      for (std::size_t i = 0; i < s.monitor_unfiled_front; ++i) monitor += s.monitor[i];
-      for (std::size_t i = s.monitor.size() - s.monitor_unfiled_back; i < s.monitor.size(); ++i)
-        monitor += s.monitor[i];
-      s.monitor_unfiled_front = s.monitor_unfiled_back = 0;
-    }
-    if (open || clear_frame) {
-      for (std::size_t i = s.frame.size() - s.frame_unfiled; i < s.frame.size(); ++i) frame += s.frame[i];
-      s.frame_unfiled = 0;
-    }
-    if (clear_monitor) s.monitor.clear();
-    if (clear_frame) s.frame.clear();
-    if (clear_monitor || clear_frame) ++s.text_resets;
-    s.filed_at_ms = station().clock().mono_ms();
-  }
-  log_write_daily_files(monitor, frame, to_disk);
-}
-
-void file_if_due(LogState& s, bool due) {
-  if (due) file_texts(s, false, false);
+// Empties the texts asked for (their lines are in the daily files already).
+void clear_texts(LogState& s, bool clear_monitor, bool clear_frame) {
+  std::lock_guard<std::mutex> lock(s.mutex);
+  if (clear_monitor) s.monitor.clear();
+  if (clear_frame) s.frame.clear();
+  if (clear_monitor || clear_frame) ++s.text_resets;
 }
 
 void repaint(LogState& s) {
@@ -182,18 +130,14 @@ void echo_push(LogState& s, std::initializer_list<LogEchoItem> items) {
 
 int write_monitor(Where where, const std::string& line) {
   LogState& s = log_state();
-  bool due = false;
-  if (put(s, where, line, &due)) repaint(s);
-  file_if_due(s, due);
+  if (put(s, where, line)) repaint(s);
   if (echo_wanted(s)) echo_push(s, {LogEchoItem{line, false}});
   return static_cast<int>(line.size());
 }
 
 int write_frame(const std::string& line) {
   LogState& s = log_state();
-  bool due = false;
-  if (put(s, Where::FrameBack, line, &due)) repaint(s);
-  file_if_due(s, due);
+  if (put(s, Where::FrameBack, line)) repaint(s);
   if (echo_wanted(s)) {
     const std::string ts = log_time_stamp(), cs = log_current_channel_stamp();
     echo_push(s, {LogEchoItem{format_line("[%s][%s][DISPLAY MESSAGE FRAME:]\n", ts.c_str(), cs.c_str()), false},
@@ -205,9 +149,7 @@ int write_frame(const std::string& line) {
 
 int write_tnc(const std::string& line) {
   LogState& s = log_state();
-  bool due = false;
-  if (put(s, Where::FrameBack, line, &due)) repaint(s);
-  file_if_due(s, due);
+  if (put(s, Where::FrameBack, line)) repaint(s);
   if (line != kPactorPrompt && echo_wanted(s)) {
     const std::string ts = log_time_stamp(), cs = log_current_channel_stamp();
     echo_push(s, {LogEchoItem{format_line("[%s][%s][TNC MESSAGE START:]\n", ts.c_str(), cs.c_str()), false},
@@ -263,9 +205,7 @@ int log_net_trace_printf(const char* format, ...) {
   std::string line = format_line(format, args);
   va_end(args);
   LogState& s = log_state();
-  bool due = false;
-  if (s.socket_trace.load(std::memory_order_relaxed) != 0 && put(s, Where::MonitorBack, line, &due)) repaint(s);
-  file_if_due(s, due);
+  if (s.socket_trace.load(std::memory_order_relaxed) != 0 && put(s, Where::MonitorBack, line)) repaint(s);
   return static_cast<int>(line.size());
 }
 
@@ -505,35 +445,32 @@ void display_full_listing() {
   if (hooks.full_listing) hooks.full_listing();
 }
 
-// ---- clearing and filing the panes ----
+// ---- clearing the panes ----
 
-// Clearing and closing file what was not filed yet; lines filed before are not written again.
 void display_clear_monitor() {
   LogState& s = log_state();
-  file_texts(s, true, true);
+  clear_texts(s, true, true);
   repaint(s);
 }
 
 void display_clear_frame_pane() {
   LogState& s = log_state();
-  file_texts(s, false, true);
+  clear_texts(s, false, true);
   repaint(s);
 }
 
-void log_close_document() { file_texts(log_state(), true, true); }
-
-void log_file_texts() { file_texts(log_state(), false, false); }
+void log_close_document() { clear_texts(log_state(), true, true); }
 
 void log_open_document(const std::string& text) {
   LogState& s = log_state();
-  file_texts(s, true, true);
+  clear_texts(s, true, true);
+  // The document's text goes under the new lines, and into the daily file.
+  const bool to_disk = db_get_log_to_disk() == 1;
   {
-    // The document's text goes under the new lines, and into the daily file with them.
     std::lock_guard<std::mutex> lock(s.mutex);
-    ++s.text_resets;
     if (!text.empty()) {
       s.monitor.push_back(text);
-      ++s.monitor_unfiled_back;
+      log_write_monitor_file(text, to_disk);
     }
   }
   repaint(s);

@@ -2,7 +2,7 @@
 //
 // Lines are formatted printf-style (at most 4,095 characters, longer results are cut), put in
 // front of the monitor text (newest first) or at the end of the frame text (arrival order),
-// and handed to the line sink that shows them (a window, or standard output in the headless
+// appended to their daily file in the order written, and handed to the line sink that shows them (a window, or standard output in the headless
 // program). When remote echo is on, a copy goes into the echo queue, which the TCP host port
 // drains at its own pace: a writer never waits on a network client.
 //
@@ -29,13 +29,9 @@ inline constexpr std::size_t kLogLineMax = 4095;
 // Lines waiting for the host port beyond this are dropped oldest first (and counted), so a
 // client that stops reading cannot make the station's memory grow.
 inline constexpr std::size_t kLogEchoQueueMax = 20000;
-// The in-memory texts keep at most this many lines each; the oldest lines already filed go
-// first.
+// The in-memory texts keep at most this many lines each; the oldest leave the view (the daily
+// files keep every line).
 inline constexpr std::size_t kLogTextMaxLines = 10000;
-// New lines reach the daily files at least this often, and at once when this many wait, so
-// a crash loses at most about a minute of the log.
-inline constexpr int64_t kLogFilePeriodMs = 60000;
-inline constexpr std::size_t kLogFileBatchLines = 1000;
 
 // User messages to the main window (posted through the post_message hook).
 inline constexpr int kWmUser = 0x0400;
@@ -102,13 +98,6 @@ struct LogState {
   // one costs the same whatever the size of the text.
   std::deque<std::string> monitor;
   std::deque<std::string> frame;
-  // The lines not yet appended to the daily files: the monitor's newest at its front and those
-  // appended at its back, the frame's newest at its back.
-  std::size_t monitor_unfiled_front = 0;
-  std::size_t monitor_unfiled_back = 0;
-  std::size_t frame_unfiled = 0;
-  int64_t filed_at_ms = -1;  // when lines were last filed (the station's monotonic clock)
-  std::mutex filing;         // one filing at a time, so blocks reach the files in order
   // Counts the times a text was emptied or replaced (a view then copies the texts whole).
   std::uint64_t text_resets = 0;
   // Lines dropped from each text to keep it within its bound (a view then copies the texts).
@@ -231,17 +220,13 @@ int display_listing_style();
 // Runs the status report and the listings (the full_listing hook).
 void display_full_listing();
 
-// Clearing the panes: the texts are filed in the daily files, then emptied.
+// Clearing the panes: the texts are emptied (their lines are in the daily files already).
 void display_clear_monitor();
 void display_clear_frame_pane();
-// The document's close: files each text that is not empty and empties it.
+// The document's close: empties both texts.
 void log_close_document();
-// Appends the lines written since the last filing to the daily files (the monitor's newest
-// first, as its text holds them) and keeps them in the texts. Runs by itself as lines are
-// written, and the layer above calls it once a minute.
-void log_file_texts();
-// A document opened: both texts are filed and emptied, as by display_clear_monitor, then the
-// monitor text becomes `text` (the new lines go in front of it).
+// A document opened: both texts are emptied, then the monitor text becomes `text` (the new
+// lines go in front of it), which is also appended to the monitor's daily file.
 void log_open_document(const std::string& text);
 // The number of lines held in each text (a view checks with them that it shows every line).
 std::size_t log_line_count(LogText which);

@@ -144,6 +144,18 @@ int db_add_channel(const ChannelRecord& rec) {
   {
     DbLock lock;
     StationDatabase& db = lock.db();
+    // A channel with the same frequencies and modes is the same channel: it takes the new
+    // settings and keeps its number and link quality, so a start-up script run at every start
+    // does not fill the table.
+    bool same = false;
+    for (int i = 1; i < kChannelCount && n < 0; ++i) {
+      const ChannelRecord& c = db.channels[i];
+      if (c.in_use == 1 && c.rx_freq_hz == rec.rx_freq_hz && c.tx_freq_hz == rec.tx_freq_hz &&
+          c.rx_mode == rec.rx_mode && c.tx_mode == rec.tx_mode) {
+        n = i;
+        same = true;
+      }
+    }
     for (int i = 1; i < kChannelCount && n < 0; ++i)
       if (db.channels[i].in_use != 1) n = i;
     if (n < 0) return DB_ERR_FULL;
@@ -163,8 +175,10 @@ int db_add_channel(const ChannelRecord& rec) {
     ch.tuner_enable = rec.tuner_enable;
     ch.in_use = 1;
     ch.update_pending = 1;
-    ch.sound_countdown_min = 0;
-    reset_channel_lqa(db, n);
+    if (!same) {
+      ch.sound_countdown_min = 0;
+      reset_channel_lqa(db, n);
+    }
     added = ch;
   }
   call_store_hook(n, added);

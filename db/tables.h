@@ -42,7 +42,8 @@ ChannelRecord* db_channel_table(DbLock& lock);
 ChannelRecord* db_get_channel(DbLock& lock, int n);  // null unless 0 <= n <= 256
 // A copy of channel n; 0, or DB_ERR_INVALID.
 int db_copy_channel(int n, ChannelRecord* out);
-// Adds the record's settings in the first free channel 1 to 256. Returns its index.
+// Adds the record's settings in the first free channel 1 to 256, or, when a channel in use has
+// the same frequencies and modes, stores them in that one. Returns its index, or DB_ERR_FULL.
 int db_add_channel(const ChannelRecord& rec);
 // Stores all fields of `rec` as channel n (its number byte becomes n modulo 256). Returns n.
 int db_store_channel(int n, const ChannelRecord& rec);

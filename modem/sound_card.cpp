@@ -2,6 +2,8 @@
 
 #include <cmath>
 #include <cstring>
+#include <memory>
+#include <mutex>
 
 #include "db/locked_queue.h"
 #include "db/log.h"
@@ -69,9 +71,35 @@ AudioCallbacks callbacks_for(AudioDirection dir) {
     StationScope scope(*st);
     snd_wave_callback(dir, b);
   };
-  cb.log = [st](const std::string& line) {
+  // A line that repeats is written once; its repeats are counted and written as one line
+  // when another line comes or at most every kSndRepeatReportMs while they go on.
+  struct Repeats {
+    std::mutex mutex;
+    std::string last;
+    long count = 0;
+    int64_t reported_ms = 0;
+  };
+  auto repeats = std::make_shared<Repeats>();
+  cb.log = [st, repeats](const std::string& line) {
     StationScope scope(*st);
-    log_printf("[%s][SOUNDCARD: %s]\n", log_time_stamp().c_str(), line.c_str());
+    const int64_t now = station().clock().mono_ms();
+    std::string counted;
+    long count = 0;
+    {
+      std::lock_guard<std::mutex> lock(repeats->mutex);
+      if (line == repeats->last) {
+        ++repeats->count;
+        if (now - repeats->reported_ms < kSndRepeatReportMs) return;
+      }
+      counted = repeats->last;
+      count = repeats->count;
+      repeats->count = 0;
+      repeats->reported_ms = now;
+      repeats->last = line;
+    }
+    if (count > 0)
+      log_printf("[%s][SOUNDCARD: %s (%ld MORE TIMES)]\n", log_time_stamp().c_str(), counted.c_str(), count);
+    if (counted != line) log_printf("[%s][SOUNDCARD: %s]\n", log_time_stamp().c_str(), line.c_str());
   };
   return cb;
 }

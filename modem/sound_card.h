@@ -37,6 +37,8 @@ inline constexpr int BLOCK_TAG_MORE = 2;  // more was waiting
 // the end of a transmission nor releases the transmitter (the player's caller keys).
 inline constexpr int BLOCK_TAG_PLAYER = 3;
 
+// A device's repeated error line is written once, then its count at most this often.
+inline constexpr int64_t kSndRepeatReportMs = 10000;
 inline constexpr int AUDIO_RX = 1;
 inline constexpr int AUDIO_TX = 2;
 inline constexpr int AUDIO_CLOSING = 4;

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cerrno>
 #include <exception>
 #include <condition_variable>
@@ -139,6 +140,7 @@ class AlsaDevice : public AudioDevice {
     snd_pcm_hw_params_get_period_size(hw, &period, nullptr);
     snd_pcm_hw_params_get_buffer_size(hw, &buffer);
     period_ = std::max<snd_pcm_uframes_t>(period, 64);
+    buffer_frames_ = static_cast<double>(buffer);
     snd_pcm_sw_params_t* sw = nullptr;
     snd_pcm_sw_params_alloca(&sw);
     snd_pcm_sw_params_current(pcm_, sw);
@@ -223,10 +225,32 @@ class AlsaDevice : public AudioDevice {
     }
   }
 
+  // A capture device that delivers faster than real time (ALSA's "null" PCM returns silence at
+  // once) is paced to real time, so the station neither floods its log with overruns nor spins.
+  // A card cannot deliver more than its buffer ahead of the time since it started (its clock
+  // is within far less than the margin), so only such a device is held back.
+  void pace_input(int64_t frames) {
+    using namespace std::chrono;
+    const auto now = steady_clock::now();
+    if (!paced_) {
+      const double elapsed_s = duration<double>(now - input_started_).count();
+      if (static_cast<double>(frames) <= elapsed_s * kAudioRate * 1.01 + buffer_frames_ + 2.0 * period_) return;
+      paced_ = true;
+      paced_from_ = now;
+      paced_frames_ = frames;
+      log("input device delivers faster than real time: paced to real time");
+      return;
+    }
+    const auto due = paced_from_ + microseconds((frames - paced_frames_) * 1000000 / kAudioRate);
+    std::unique_lock<std::mutex> lock(mutex_);
+    cv_.wait_until(lock, due, [&] { return stop_.load(); });
+  }
+
   void run_input() {
     std::vector<int16_t> staging(static_cast<std::size_t>(std::max<snd_pcm_uframes_t>(period_, 1024)));
     bool running = false;
     bool short_of_buffers = false;
+    int64_t frames = 0;  // delivered since the start
     while (!stop_) {
       if (!running) {
         std::unique_lock<std::mutex> lock(mutex_);
@@ -235,6 +259,7 @@ class AlsaDevice : public AudioDevice {
         lock.unlock();
         snd_pcm_start(pcm_);
         running = true;
+        input_started_ = std::chrono::steady_clock::now();
       }
       snd_pcm_wait(pcm_, kWaitMs);
       const snd_pcm_sframes_t got = snd_pcm_readi(pcm_, staging.data(), staging.size());
@@ -242,6 +267,8 @@ class AlsaDevice : public AudioDevice {
         if (!recover(static_cast<int>(got), "input")) break;
         continue;
       }
+      frames += got;
+      pace_input(frames);
       // Re-chunk the card's periods into the owner's buffers.
       std::vector<AudioBuffer*> done;
       {
@@ -274,6 +301,11 @@ class AlsaDevice : public AudioDevice {
   snd_pcm_t* pcm_ = nullptr;
   snd_pcm_uframes_t period_ = 960;
   int card_ = -1;
+  double buffer_frames_ = 0;
+  // Input pacing (the input thread's own).
+  std::chrono::steady_clock::time_point input_started_, paced_from_;
+  int64_t paced_frames_ = 0;
+  bool paced_ = false;
   AudioCallbacks callbacks_;
   std::thread thread_;
   std::atomic<bool> stop_{false};

@@ -15,6 +15,7 @@
 #include "db/options.h"
 #include "modem/sound_card.h"
 #include "platform/station.h"
+#include "platform/station_files.h"
 #include "radio/channel.h"
 #include "radio/keying.h"
 #include "radio/radio_shutdown.h"
@@ -113,16 +114,29 @@ void station_app_print_status() {
   }
 }
 
+std::string station_app_file_problem() {
+  for (const char* name : {"ALE.DAT", "CONFIG.DAT"}) {
+    const std::string reason = station_file_problem(name);
+    if (!reason.empty())
+      return std::string(name) + " in " + station().dir().string() + " cannot be read (" + reason +
+             "); the station does not start and the file is left as it is";
+  }
+  return std::string();
+}
+
 int station_app_start(const StationAppConfig& config) {
   StationAppState& app = station_app();
   app.config = config;
   station_wire();
   // The main frame's construction: the station database.
-  if (!config.database_open) db_open();
+  // A database file that exists but cannot be read stops the start (it is left as it is).
+  if (!config.database_open && db_open() == 0) return 0;
   // The engine with every module built so far.
   snd_set_device_specs(config.audio_in, config.audio_out);
   for (const std::string& arg : config.args) ale_command_line_add(arg);
   station_start(config.stepped ? EngineRun::Stepped : EngineRun::Thread);
+  // On real time every change to the database is on disk within seconds, not only at the stop.
+  if (!config.stepped && station().sim_clock() == nullptr) db_keeper_start();
   radio_channel_up();
   report_refresh_status_bar();
   station_app_write_banner();
@@ -173,6 +187,7 @@ int station_app_shutdown() {
   serial_release_ports();
   snd_close();
   timer_tick_stop();
+  db_keeper_stop();
   const bool saved = db_save() == 1;
   // The document's close: both log texts into the daily files.
   log_close_document();

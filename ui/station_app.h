@@ -48,8 +48,12 @@ StationAppState& station_app();
 // The neutral contact address of the start banner.
 inline constexpr const char* kBannerContact = "OPERATOR@EXAMPLE.ORG";
 
+// Why the station may not start in the current station's folder: "ALE.DAT" or "CONFIG.DAT"
+// exists but cannot be read (no permission, a FIFO or a folder in its place). Empty when it may.
+std::string station_app_file_problem();
 // Brings the current station up: database, engine, first channel, banner and listings,
-// status texts, "CONFIG.DAT", LINKED TWX, resources claimed. Returns 1.
+// status texts, "CONFIG.DAT", LINKED TWX, resources claimed. Returns 1; 0 (nothing started)
+// when "ALE.DAT" exists but cannot be read.
 int station_app_start(const StationAppConfig& config);
 // The orderly shut-down: "SHUTDOWN.DAT", radio release (its commands sent, at most
 // kRadioShutdownDrainMs waited for), engine stop, every serial port closed with its lines

@@ -40,7 +40,7 @@ TEST_F(DbCommands, AddChannelDefaultsAndRefusals) {
   } refused[] = {
       {"ADD CHANNEL 7000000 CW 7000000 CWR", "NO MMI COMMAND => CWR]"},
       {"ADD CHANNEL 7000000 USB 0", "NO MMI COMMAND => 0]"},
-      {"ADD CHANNEL 7000000 usb", "NO MMI COMMAND => USB]"},  // upper-cased, so still a mode
+      {"ADD CHANNEL 7000000 usb", "NO MMI COMMAND => USB]"},  // upper-cased, so still a mode (and the same channel)
       {"ADD CHANNEL 7000000 \"usb\"", "NO MMI COMMAND => usb]"},
       {"ADD CHANNEL", "NOT ENOUGH PARAMETERS"},
   };
@@ -52,7 +52,24 @@ TEST_F(DbCommands, AddChannelDefaultsAndRefusals) {
     }
     EXPECT_NE(out.find(c.error), std::string::npos) << c.line << ": " << out;
   }
-  EXPECT_EQ(channels_in_use(), before + 1);
+  EXPECT_EQ(channels_in_use(), before);
+}
+
+// The same channel (frequencies and modes) added again keeps one, with the new settings; a full
+// table is an error line.
+TEST_F(DbCommands, AddChannelTwiceKeepsOneAndAFullTableIsAnError) {
+  const int base = channels_in_use();
+  EXPECT_EQ(run("ADD CHANNEL 7000000"), "");
+  EXPECT_EQ(run("ADD CHANNEL 7000000 USB 7000000 USB 3"), "");
+  EXPECT_EQ(run("ADD CHANNEL 7000000 LSB"), "");
+  EXPECT_EQ(channels_in_use(), base + 2);
+  ChannelRecord ch{};
+  ASSERT_EQ(db_copy_channel(1, &ch), 0);
+  EXPECT_EQ(ch.scan_groups, 3);
+  for (int n = 3; n <= 256; ++n) EXPECT_EQ(run("ADD CHANNEL " + std::to_string(8000000 + n)), "");
+  EXPECT_EQ(run("ADD CHANNEL 7000000"), "");
+  EXPECT_NE(run("ADD CHANNEL 9000000").find("[ADD CHANNEL: CHANNEL TABLE FULL => 9000000]"), std::string::npos);
+  EXPECT_EQ(channels_in_use(), base + 256);
 }
 
 TEST_F(DbCommands, AddressesAndNets) {

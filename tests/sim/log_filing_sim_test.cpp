@@ -1,5 +1,5 @@
 // A running station files its log as it goes: what its daily file holds before any shut-down
-// (all that a kill -9 or a power cut would leave) reaches to about a minute before.
+// (all that a kill -9 or a power cut would leave) is every line written, each once.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -19,10 +19,10 @@ namespace {
 
 namespace fs = std::filesystem;
 
-TEST(LogFilingSim, DailyFileHoldsTheLinesUpToAboutAMinuteBeforeAnyShutDown) {
+TEST(LogFilingSim, DailyFileHoldsEveryLineBeforeAnyShutDown) {
   test::TempDir root;
   const fs::path dir = fs::path(root.path()) / "ALFA";
-  fs::create_directories(dir / "owlog");
+  fs::create_directories(dir);
   std::ofstream(dir / "CONFIG.DAT") << "ADD OWN ALFA\nADD CHANNEL 7000000\n";
   SimOptions o;
   o.stations.push_back({"ALFA", dir.string()});
@@ -45,9 +45,9 @@ TEST(LogFilingSim, DailyFileHoldsTheLinesUpToAboutAMinuteBeforeAnyShutDown) {
     SCOPED_TRACE(s);
     const std::string line = "NO MMI COMMAND => MARK" + std::to_string(s) + "]";
     ASSERT_GE(r.at("ALFA", line), 0) << r.text;
-    // Lines older than a minute and a little are on disk; nothing is there twice.
-    if (s <= 300 - 65) { EXPECT_NE(filed.find(line), std::string::npos) << filed; }
-    if (filed.find(line) != std::string::npos) { EXPECT_EQ(filed.find(line), filed.rfind(line)); }
+    // Every line is on disk, once.
+    EXPECT_NE(filed.find(line), std::string::npos) << filed;
+    EXPECT_EQ(filed.find(line), filed.rfind(line));
   }
   EXPECT_NE(filed.find("Begin display of current OWN Address Book listing"), std::string::npos);
 }

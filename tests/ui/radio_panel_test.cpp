@@ -169,6 +169,8 @@ TEST_F(RadioPanelTest, SaveChannel) {
     r.rx_freq_hz = r.tx_freq_hz = 5000000 + n;
     db_add_channel(r);
   }
+  EXPECT_EQ(panel_save_channel(p), "") << "the same channel again is the one in the table";
+  p.record.rx_freq_hz = p.record.tx_freq_hz = 14200000;
   EXPECT_EQ(panel_save_channel(p), "RADIO PANEL: CHANNEL TABLE FULL, CHANNEL NOT SAVED");
 }
 

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <QApplication>
+#include <QMessageBox>
 #include <QSocketNotifier>
 #include <QTimer>
 #include <cstdio>
@@ -90,6 +91,13 @@ int CALEApp::run(int argc, char** argv) {
   QApplication::setApplicationName("VESK-ALE");
   Station st(dir);
   StationScope scope(st);
+  if (const std::string problem = station_app_file_problem(); !problem.empty()) {
+    std::fprintf(stderr, "vesk-ale: %s\n", problem.c_str());
+    // Told in a box too when a screen shows it (started from a menu, standard error is unseen).
+    if (QGuiApplication::platformName() != "offscreen" && QGuiApplication::platformName() != "minimal")
+      QMessageBox::critical(nullptr, "VESK-ALE", QString::fromStdString(problem));
+    return 1;
+  }
   if (!document.empty()) log_open_document(document);
 
   int status = 0;

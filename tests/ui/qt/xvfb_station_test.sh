@@ -379,10 +379,10 @@ for line in "FILE NOT FOUND ERROR: voice_id.wav" "SHELL OPEN: ZUVOVID.EXE NOT FO
     "SHELL OPEN: vudadiravudav.pdf NOT FOUND"; do
   grep -q "$line" <<< "$ow" || fail "no line: $line"
 done
-# The document's text stands under the new lines.
+# The daily file is in time order: the document's text, opened first, comes before the banner.
 banner_at=$(grep -n "v2.00 started" <<< "$ow" | head -1 | cut -d: -f1)
 doc_at=$(grep -n "SAVED DOCUMENT LINE" <<< "$ow" | head -1 | cut -d: -f1)
-[ -n "$doc_at" ] && [ "$doc_at" -gt "$banner_at" ] || fail "the document is not under the new lines"
+[ -n "$doc_at" ] && [ "$doc_at" -lt "$banner_at" ] || fail "the document is not filed before the new lines"
 
 # ---- second run: a damaged ALE.DAT, told in a box; SIGTERM ----
 head -c 1000 /dev/zero > "$station/ALE.DAT"

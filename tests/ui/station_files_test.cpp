@@ -1,0 +1,180 @@
+// What the operator keeps, over the running headless station: database and start-up script
+// files it cannot read stop the start and stay as they are; the daily log folders are made and
+// every line shown is on disk at once; changes are saved within seconds; a start-up script run
+// at every start does not grow the channel table; a sound device faster than real time does
+// not flood the log.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "tests/support/child_process.h"
+#include "tests/support/net.h"
+
+namespace vesk {
+namespace {
+
+using test::ChildProcess;
+namespace fs = std::filesystem;
+
+std::string station_file_bytes(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  std::stringstream ss;
+  ss << in.rdbuf();
+  return ss.str();
+}
+
+std::vector<std::string> headless_argv(const std::string& dir, std::vector<std::string> more = {}) {
+  std::vector<std::string> argv = {test::program_path("app/vesk-ale-headless"), "--dir", dir, "--audio-in", "null",
+                                   "--audio-out", "null"};
+  argv.insert(argv.end(), more.begin(), more.end());
+  return argv;
+}
+
+// A file the station cannot read (no permission, a FIFO in its place) ends the start at once
+// with its name and the reason, and is left exactly as it is.
+TEST(StationFiles, UnreadableOrFifoFileStopsTheStartAndIsLeftAsItIs) {
+  const struct {
+    const char* name;
+    bool fifo;
+    const char* reason;
+  } cases[] = {
+      {"ALE.DAT", false, "cannot be read (Permission denied)"},
+      {"ALE.DAT", true, "cannot be read (it is a FIFO, not a file)"},
+      {"CONFIG.DAT", true, "cannot be read (it is a FIFO, not a file)"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.name) + (c.fifo ? " FIFO" : " unreadable"));
+    test::TempDir dir;
+    const fs::path file = fs::path(dir.path()) / c.name;
+    const std::string bytes = "the operator's own database";
+    std::vector<std::string> argv = headless_argv(dir.path());
+    if (c.fifo) {
+      ASSERT_EQ(mkfifo(file.c_str(), 0644), 0);
+    } else {
+      std::ofstream(file, std::ios::binary) << bytes;
+      ASSERT_EQ(chmod(file.c_str(), 0), 0);
+      if (geteuid() == 0) {
+        // Permissions do not hold for root: the station runs as another user, in a folder it
+        // may write.
+        const std::string setpriv = test::find_program("setpriv");
+        if (setpriv.empty()) GTEST_SKIP() << "setpriv is not installed";
+        ASSERT_EQ(chmod(dir.path().c_str(), 0777), 0);
+        argv.insert(argv.begin(), {setpriv, "--reuid=65534", "--regid=65534", "--clear-groups"});
+      }
+    }
+    ChildProcess p(argv);
+    ASSERT_TRUE(p.started());
+    EXPECT_EQ(p.wait(3000), 1) << p.output();
+    EXPECT_NE(p.output().find(std::string(c.name) + " in " + dir.path()), std::string::npos) << p.output();
+    EXPECT_NE(p.output().find(c.reason), std::string::npos) << p.output();
+    if (c.fifo) {
+      EXPECT_TRUE(fs::is_fifo(file));
+    } else {
+      ASSERT_EQ(chmod(file.c_str(), 0644), 0);
+      EXPECT_EQ(station_file_bytes(file), bytes);
+    }
+    EXPECT_FALSE(fs::exists(fs::path(dir.path()) / "ALE.DAT.bad"));
+    EXPECT_EQ(fs::exists(fs::path(dir.path()) / "ALE.DAT"), std::string(c.name) == "ALE.DAT");
+  }
+}
+
+// In a new folder the station makes its log folders; after a kill -9 the daily file holds
+// every line the station had shown a second before, in the order shown.
+TEST(StationFiles, KilledStationsDailyFileHoldsEveryLineShown) {
+  test::TempDir root;
+  const fs::path dir = fs::path(root.path()) / "new station";
+  fs::create_directories(dir);
+  std::ofstream script(dir / "CONFIG.DAT");
+  for (int i = 10; i < 30; ++i) script << "MARK" << i << "\nDELAY 500\n";
+  script.close();
+  ChildProcess p(headless_argv(dir.string()));
+  ASSERT_TRUE(p.wait_for_output("MARK10", 10000)) << p.output();
+  EXPECT_TRUE(fs::is_directory(dir / "owlog"));
+  EXPECT_TRUE(fs::is_directory(dir / "dalog"));
+  const auto t0 = std::chrono::steady_clock::now();
+  std::this_thread::sleep_until(t0 + std::chrono::seconds(4));
+  const std::string shown = p.output();
+  std::this_thread::sleep_until(t0 + std::chrono::seconds(5));
+  p.signal(SIGKILL);
+  EXPECT_EQ(p.wait(5000), 128 + SIGKILL);
+
+  std::string filed;
+  for (const auto& e : fs::directory_iterator(dir / "owlog")) filed += station_file_bytes(e.path());
+  // Every whole log line shown is in the file, in the same order.
+  std::istringstream lines(shown.substr(0, shown.rfind('\n') + 1));
+  std::string line;
+  std::size_t at = 0;
+  int marks = 0;
+  while (std::getline(lines, line)) {
+    if (line.empty() || line[0] != '[') continue;  // status texts are printed, not logged
+    marks += line.find("=> MARK") != std::string::npos;
+    const std::size_t found = filed.find(line + "\n", at);
+    ASSERT_NE(found, std::string::npos) << "not in the file, or out of order: " << line << "\n" << filed;
+    at = found + line.size();
+  }
+  EXPECT_GE(marks, 7) << shown;
+}
+
+// A change made over the host port is on disk long before any orderly stop.
+TEST(StationFiles, AddOtherOverTheHostPortSurvivesAKill) {
+  test::TempDir dir;
+  const int port = test::free_tcp_port();
+  ChildProcess p(headless_argv(dir.path(), {"-P" + std::to_string(port)}));
+  ASSERT_TRUE(p.wait_for_output("TCP/IP HOST PORT LISTENING", 10000)) << p.output();
+  ChildProcess nc({"/usr/bin/env", "nc", "-N", "127.0.0.1", std::to_string(port)}, "CMD ADD OTHER K1ABC\n");
+  ASSERT_EQ(nc.wait(10000), 0);
+  ASSERT_EQ(nc.output(), "OK\n\r");
+  std::this_thread::sleep_for(std::chrono::seconds(10));
+  p.signal(SIGKILL);
+  EXPECT_EQ(p.wait(5000), 128 + SIGKILL);
+  const std::string saved = station_file_bytes(fs::path(dir.path()) / "ALE.DAT");
+  EXPECT_EQ(saved.size(), 563872u);
+  EXPECT_NE(saved.find(std::string("K1ABC") + '\0'), std::string::npos);
+}
+
+// The example station's start-up script, run at five starts, leaves its three channels.
+TEST(StationFiles, FiveStartsWithTheExampleScriptLeaveThreeChannels) {
+  test::TempDir dir;
+  fs::copy_file(fs::path(VESK_SOURCE_DIR) / "stations/alfa/CONFIG.DAT", fs::path(dir.path()) / "CONFIG.DAT");
+  for (int start = 0; start < 5; ++start) {
+    ChildProcess p(headless_argv(dir.path()));
+    ASSERT_TRUE(p.wait_for_output("headless station started", 10000)) << p.output();
+    p.signal(SIGTERM);
+    ASSERT_EQ(p.wait(20000), 0) << p.output();
+  }
+  const std::string image = station_file_bytes(fs::path(dir.path()) / "ALE.DAT");
+  ASSERT_EQ(image.size(), 563872u);
+  int in_use = 0;
+  for (int n = 1; n <= 256; ++n) in_use += image[static_cast<std::size_t>(n) * 72 + 4] == 1;
+  EXPECT_EQ(in_use, 3);
+}
+
+// ALSA's "null" capture device hands out silence as fast as it is read: it is paced to real
+// time, and its error lines are not repeated.
+TEST(StationFiles, NullCaptureDeviceDoesNotFloodTheLog) {
+  test::TempDir dir;
+  ChildProcess p({test::program_path("app/vesk-ale-headless"), "--dir", dir.path(), "--audio-in", "alsa:null",
+                  "--audio-out", "null"});
+  ASSERT_TRUE(p.wait_for_output("headless station started", 10000)) << p.output();
+  std::this_thread::sleep_for(std::chrono::seconds(20));
+  const std::string out = p.output();
+  p.signal(SIGTERM);
+  EXPECT_EQ(p.wait(20000), 0);
+  const std::string after_start = out.substr(out.find("headless station started"));
+  EXPECT_LT(std::count(after_start.begin(), after_start.end(), '\n'), 10) << after_start;
+  std::size_t soundcard = 0;
+  for (std::size_t at = out.find("[SOUNDCARD: "); at != std::string::npos; at = out.find("[SOUNDCARD: ", at + 1)) ++soundcard;
+  EXPECT_LT(soundcard, 10u) << out;
+}
+
+}  // namespace
+}  // namespace vesk
