@@ -40,9 +40,11 @@ std::FILE* open_for_append(const std::string& name, std::vector<std::string>& er
   return f;
 }
 
-void write_or_keep(std::FILE* f, bool opened, std::string& pending, const std::string& text) {
+// Before the open a line waits whatever the option (the database may not be loaded yet); the
+// option at the open decides.
+void write_or_keep(std::FILE* f, bool opened, bool to_disk, std::string& pending, const std::string& text) {
   if (opened) {
-    write_text(f, text);
+    if (to_disk) write_text(f, text);
   } else if (pending.size() + text.size() <= kDailyLogPendingMax) {
     pending += text;
   }
@@ -78,17 +80,15 @@ void log_open_daily_files() {
 }
 
 void log_write_monitor_file(const std::string& text, bool to_disk) {
-  if (!to_disk) return;
   DailyLogState& s = daily_log_state();
   std::lock_guard<std::mutex> lock(s.mutex);
-  write_or_keep(s.monitor.get(), s.opened, s.monitor_pending, text);
+  write_or_keep(s.monitor.get(), s.opened, to_disk, s.monitor_pending, text);
 }
 
 void log_write_frame_file(const std::string& text, bool to_disk) {
-  if (!to_disk) return;
   DailyLogState& s = daily_log_state();
   std::lock_guard<std::mutex> lock(s.mutex);
-  write_or_keep(s.frame.get(), s.opened, s.frame_pending, text);
+  write_or_keep(s.frame.get(), s.opened, to_disk, s.frame_pending, text);
 }
 
 }  // namespace vesk

@@ -36,7 +36,8 @@ DailyLogState& daily_log_state();
 // the lines that waited. Later calls do nothing. A file that cannot be opened is reported.
 void log_open_daily_files();
 // Appends a text unchanged to the monitor or frame file, when `to_disk` (the log-to-disk
-// option, read by the caller before any lock of the log is held) is on.
+// option, read by the caller before any lock of the log is held) is on; before the open the
+// text waits (the option at the open decides).
 void log_write_monitor_file(const std::string& text, bool to_disk);
 void log_write_frame_file(const std::string& text, bool to_disk);
 

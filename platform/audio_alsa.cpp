@@ -196,7 +196,9 @@ class AlsaDevice : public AudioDevice {
           if (got < 0) {
             if (!recover(static_cast<int>(got), "output")) break;
           } else {
+            if (written == 0) io_started_ = std::chrono::steady_clock::now();
             written += got;
+            pace(written);
             offset += static_cast<int>(got);
             if (offset >= current->frames) {
               ends.push_back(written);
@@ -225,23 +227,31 @@ class AlsaDevice : public AudioDevice {
     }
   }
 
-  // A capture device that delivers faster than real time (ALSA's "null" PCM returns silence at
-  // once) is paced to real time, so the station neither floods its log with overruns nor spins.
-  // A card cannot deliver more than its buffer ahead of the time since it started (its clock
-  // is within far less than the margin), so only such a device is held back.
-  void pace_input(int64_t frames) {
+  // A device that moves samples faster than real time (ALSA's "null" PCM records silence and
+  // takes what is played at once) is paced to real time, so the station neither floods its log
+  // with overruns nor spins, and a transmission lasts as long as it sounds. A card cannot be
+  // more than its buffer ahead of the time since it started (its clock is within far less than
+  // the margin), so only such a device is held back. `frames`: moved since `io_started_`.
+  void pace(int64_t frames) {
     using namespace std::chrono;
     const auto now = steady_clock::now();
     if (!paced_) {
-      const double elapsed_s = duration<double>(now - input_started_).count();
+      const double elapsed_s = duration<double>(now - io_started_).count();
       if (static_cast<double>(frames) <= elapsed_s * kAudioRate * 1.01 + buffer_frames_ + 2.0 * period_) return;
       paced_ = true;
       paced_from_ = now;
       paced_frames_ = frames;
-      log("input device delivers faster than real time: paced to real time");
+      log(std::string(dir_ == AudioDirection::Output ? "output" : "input") +
+          " device runs faster than real time: paced to real time");
       return;
     }
     const auto due = paced_from_ + microseconds((frames - paced_frames_) * 1000000 / kAudioRate);
+    if (due < now) {
+      // Behind (output after a pause): the schedule starts again from now.
+      paced_from_ = now;
+      paced_frames_ = frames;
+      return;
+    }
     std::unique_lock<std::mutex> lock(mutex_);
     cv_.wait_until(lock, due, [&] { return stop_.load(); });
   }
@@ -259,7 +269,7 @@ class AlsaDevice : public AudioDevice {
         lock.unlock();
         snd_pcm_start(pcm_);
         running = true;
-        input_started_ = std::chrono::steady_clock::now();
+        io_started_ = std::chrono::steady_clock::now();
       }
       snd_pcm_wait(pcm_, kWaitMs);
       const snd_pcm_sframes_t got = snd_pcm_readi(pcm_, staging.data(), staging.size());
@@ -268,7 +278,7 @@ class AlsaDevice : public AudioDevice {
         continue;
       }
       frames += got;
-      pace_input(frames);
+      pace(frames);
       // Re-chunk the card's periods into the owner's buffers.
       std::vector<AudioBuffer*> done;
       {
@@ -302,8 +312,8 @@ class AlsaDevice : public AudioDevice {
   snd_pcm_uframes_t period_ = 960;
   int card_ = -1;
   double buffer_frames_ = 0;
-  // Input pacing (the input thread's own).
-  std::chrono::steady_clock::time_point input_started_, paced_from_;
+  // Pacing (the I/O thread's own).
+  std::chrono::steady_clock::time_point io_started_, paced_from_;
   int64_t paced_frames_ = 0;
   bool paced_ = false;
   AudioCallbacks callbacks_;

@@ -41,7 +41,9 @@ TEST_F(LogDaily, NamesAreTheUtcDate) {
 // the newest first); lines written before the files open follow the banner; clearing a pane
 // or closing the document writes nothing twice.
 TEST_F(LogDaily, EachLineIsFiledAtOnceInTimeOrder) {
+  db_set_log_to_disk(0);  // as in a database still being loaded
   log_printf("before the files\n");
+  db_set_log_to_disk(1);
   log_open_daily_files();
   log_open_daily_files();  // a second open neither reopens nor repeats the banner
   EXPECT_EQ(read_file(monitor_file()), kBanner + "before the files\n");
