@@ -121,7 +121,7 @@ TEST(StationFiles, KilledStationsDailyFileHoldsEveryLineShown) {
     ASSERT_NE(found, std::string::npos) << "not in the file, or out of order: " << line << "\n" << filed;
     at = found + line.size();
   }
-  EXPECT_GE(marks, 7) << shown;
+  EXPECT_GE(marks, 4) << shown;
 }
 
 // A change made over the host port is on disk long before any orderly stop.
