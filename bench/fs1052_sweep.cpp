@@ -30,7 +30,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr std::size_t kFileBytes = 150000;
+std::size_t g_file_bytes = 150000;
 constexpr double kSendAt = 31.0;
 
 struct Outcome {
@@ -119,6 +119,7 @@ int main(int argc, char** argv) {
     uint64_t seed;
   };
   std::vector<Point> points;
+  if (argc > 5) g_file_bytes = std::strtoull(argv[5], nullptr, 10);
   if (argc > 4) {
     points.push_back({argv[2], std::atof(argv[3]), std::strtoull(argv[4], nullptr, 10)});
   } else {
@@ -133,7 +134,7 @@ int main(int argc, char** argv) {
   if (!make_station(root / "ALFA", "ALFA", "BRAVO") || !make_station(root / "BRAVO", "BRAVO", "ALFA")) return 1;
   fs::create_directories(root / "BRAVO" / "download");
   std::mt19937 rng(150000);
-  std::string sent(kFileBytes, '\0');
+  std::string sent(g_file_bytes, '\0');
   for (char& c : sent) c = static_cast<char>(rng());
   std::ofstream(root / "ALFA" / "FILE.BIN", std::ios::binary) << sent;
 
@@ -152,7 +153,7 @@ int main(int argc, char** argv) {
     if (r.saved) {
       std::snprintf(transfer, sizeof transfer, "%.0f", r.saved_at - kSendAt);
       std::snprintf(keyed, sizeof keyed, "%.0f", r.keyed_s);
-      std::snprintf(rate, sizeof rate, "%.1f", kFileBytes / (r.saved_at - kSendAt));
+      std::snprintf(rate, sizeof rate, "%.1f", g_file_bytes / (r.saved_at - kSendAt));
     } else if (r.failed_at >= 0) {
       std::snprintf(transfer, sizeof transfer, "(%.0f)", r.failed_at - kSendAt);
     }

@@ -104,6 +104,12 @@ float Fs1052Link::retry_wait() {
 void Fs1052Link::clear_data_table() {
   for (auto& f : data_table_) f.in_use = false;
   series_frames_ = 0;
+  forget_sent_series();
+}
+
+void Fs1052Link::forget_sent_series() {
+  std::fill(std::begin(sent_offset_), std::end(sent_offset_), -1);
+  sent_frames_ = 0;
 }
 
 void Fs1052Link::build_series() {
@@ -205,21 +211,23 @@ void Fs1052Link::take_data_ack(const Fs1052ControlFrame& f) {
   if (!cur_tx_) return;
   if (f.ack_seq == ack_bit_expected_) {
     ack_bit_expected_ ^= 1;
-    const int n = series_frames_;
+    // The numbers name the frames of the series last sent; the table may have been rebuilt
+    // and renumbered since (a retry at a lower rate), so each frame is found by its offset.
+    const int n = sent_frames_;
     int acked = 0;
-    // Only the numbers of this series count: a peer cannot make the link index outside it.
     for (int s = 1; s <= n; ++s) {
-      if (!fs1052_bitmap_test(f.bitmap, s)) continue;
-      Fs1052DataFrame& rec = data_table_[static_cast<std::size_t>(n - s)];
-      if (!rec.in_use) continue;
+      if (!fs1052_bitmap_test(f.bitmap, s) || sent_offset_[s] < 0) continue;
+      auto rec = std::find_if(data_table_.begin(), data_table_.end(),
+                              [&](const Fs1052DataFrame& d) { return d.in_use && d.offset == sent_offset_[s]; });
+      if (rec == data_table_.end()) continue;
       // A frame whose run the table cannot hold stays in the series and goes again: released
       // unrecorded, its bytes would never count as acknowledged.
-      if (!tx_reassembly_.add(rec.offset, rec.length, &cur_tx_->contiguous)) {
+      if (!tx_reassembly_.add(rec->offset, rec->length, &cur_tx_->contiguous)) {
         tracef("FS-1052 REASSEMBLY TABLE FULL\n");
         continue;
       }
       ++acked;
-      rec.in_use = false;
+      rec->in_use = false;
     }
     flow_control_received_ = f.flow_control;
     if (stalled(acked)) return;
@@ -318,10 +326,23 @@ void Fs1052Link::take_message_reply(const Fs1052ControlFrame& f) {
   Fs1052MessageSlot* slot = tx_slot_by_id(f.tx_msg_id);
   if (!slot) return;
   cur_tx_ = slot;
-  if (f.rx_next_byte >= slot->length) {
+  if (f.rx_next_byte == slot->length) {
     confirm_tx_message();
     clear_data_table();
     dsm_ = Fs1052DataState::Idle;
+  } else if (f.rx_next_byte > slot->length) {
+    // The peer does not know the message (it gave it up): it is sent again from its start,
+    // never taken as delivered.
+    tracef("FS-1052 MESSAGE %d UNKNOWN TO THE PEER: SENT AGAIN\n", slot->message_id);
+    slot->next_byte = slot->contiguous = 0;
+    info_report_ = Fs1052MessageInfo{slot->size_bits, slot->message_id, conn_id_, slot->priority, 0, 0};
+    tx_reassembly_.clear();
+    clear_data_table();
+    build_series();
+    compose(KIND_B);
+    timer_start(control_timeout(), FS_EV_CONTROL_TIMEOUT);
+    dsm_ = Fs1052DataState::Announcing;
+    req_control_ = true;
   } else if (f.rx_next_byte > 0) {
     slot->next_byte = slot->contiguous = f.rx_next_byte;
     info_report_ = Fs1052MessageInfo{slot->size_bits, slot->message_id, conn_id_, slot->priority, slot->contiguous, 0};
@@ -739,10 +760,13 @@ void Fs1052Link::append_series(std::vector<uint8_t>& out) {
   const int b = tx_series_.bytes_per_frame;
   int n = 0;
   for (const auto& f : data_table_) n += f.in_use ? 1 : 0;
+  forget_sent_series();
+  sent_frames_ = n;
   int i = 0;
   for (auto& f : data_table_) {
     if (!f.in_use) continue;
     f.sequence = n - i++;
+    sent_offset_[f.sequence] = f.offset;
     out.push_back(kFs1052Sync);
     out.push_back(kFs1052Sync);
     const int len = fs1052_encode_data_frame(buf.data(), f, b);

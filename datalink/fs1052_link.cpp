@@ -77,6 +77,7 @@ void Fs1052Link::init() {
   cur_tx_ = cur_rx_ = nullptr;
   for (auto& s : tx_slots_) free_slot(s);
   for (auto& s : rx_slots_) free_slot(s);
+  clear_data_table();
 }
 
 void Fs1052Link::configure(const Fs1052Config& c) {

@@ -306,6 +306,7 @@ class Fs1052Link : public Fs1052FrameSink {
   void apply_advice(int which, int relative, int code, int interleaver_long);
   void set_rates_for_exchange();
   void clear_data_table();
+  void forget_sent_series();
 
   // Air times.
   float air_time(int bits, const Fs1052Rate& r) const;
@@ -353,6 +354,11 @@ class Fs1052Link : public Fs1052FrameSink {
   Fs1052Reassembly tx_reassembly_, rx_reassembly_;
   std::vector<Fs1052DataFrame> data_table_;  // 255 records
   int series_frames_ = 0;  // frames numbered in the series last built
+  // The series last sent: the message offset of the frame each sequence number carried (-1:
+  // none) and their count. Acknowledgements are read against it, never against a series
+  // rebuilt and renumbered since.
+  int sent_offset_[256];
+  int sent_frames_ = 0;
   Fs1052MessageSlot rx_slots_[kFs1052Slots];
   Fs1052MessageSlot tx_slots_[kFs1052Slots];
   Fs1052ControlFrame out_control_, saved_control_;

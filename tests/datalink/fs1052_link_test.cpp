@@ -208,6 +208,42 @@ TEST(Fs1052Link, AFrameLostAgainAndAgainStillClosesItsGap) {
   EXPECT_EQ(received(p, 1), std::vector<std::vector<uint8_t>>{msg});
 }
 
+TEST(Fs1052Link, AnAcknowledgementIsReadAgainstTheSeriesItAnswers) {
+  // The first 32 frames of A's first 64-frame series are lost, and B's acknowledgements of it
+  // (frames 32 .. 1) are held back until A, at its third series timeout, has stepped down and
+  // renumbered the 32 frames still waiting: read against the new numbers the late bit map
+  // would release exactly the frames B never got.
+  LinkPair p;
+  int series_seen = 0;
+  p.air.drop = [&](int from, int index, bool is_data) {
+    if (from == 0 && is_data && index == 0) ++series_seen;
+    if (from == 0) return is_data && series_seen == 1 && index < 32;
+    return series_seen == 1 && p.link[0].rate(FS_RATE_TX).code == 6 && p.link[0].dsm_state() == Fs1052DataState::AwaitingAck;
+  };
+  const auto msg = payload(100 * 200, 3);
+  p.link[0].send_message(msg.data(), static_cast<int>(msg.size()), 0, 7, 0);
+  ASSERT_TRUE(p.run_until([&] { return p.count(0, FS_IND_MESSAGE_CONFIRM) + p.count(0, FS_IND_MESSAGE_FAILED) > 0; }, 3000));
+  EXPECT_NE(p.link[0].rate(FS_RATE_TX).code, 6);  // the step down did happen
+  EXPECT_EQ(p.count(0, FS_IND_MESSAGE_CONFIRM), 1);
+  EXPECT_EQ(received(p, 1), std::vector<std::vector<uint8_t>>{msg});
+}
+
+TEST(Fs1052Link, AMessageThePeerGaveUpIsSentAgainNotConfirmed) {
+  // B loses its half-received message (its link is reset) while A goes on: A's next
+  // announcement names a position B cannot place, B answers so, and A sends the message again
+  // from its start instead of taking that answer as delivery.
+  LinkPair p;
+  const auto msg = payload(100 * 200, 4);
+  p.link[0].send_message(msg.data(), static_cast<int>(msg.size()), 0, 8, 0);
+  ASSERT_TRUE(p.run_until([&] { return p.link[1].rx_slots_in_use() == 1 && p.link[0].dsm_state() == Fs1052DataState::AwaitingAck &&
+                                       p.port[0].transmissions >= 4; }, 600));
+  p.link[1].reset();
+  p.link[1].enable();
+  ASSERT_TRUE(p.run_until([&] { return p.count(0, FS_IND_MESSAGE_CONFIRM) + p.count(0, FS_IND_MESSAGE_FAILED) > 0; }, 4000));
+  EXPECT_EQ(p.count(0, FS_IND_MESSAGE_CONFIRM), 1);
+  EXPECT_EQ(received(p, 1), std::vector<std::vector<uint8_t>>{msg});
+}
+
 TEST(Fs1052Link, ATransferThatCannotProgressFailsOnBothStations) {
   // Every data frame is lost while every control frame arrives: the receiver answers each
   // request for an acknowledgement, but nothing is ever acknowledged.
@@ -399,7 +435,9 @@ TEST(Fs1052Link, WhatAPeerSendsCannotTakeTheLinkOutsideItsTables) {
     p.link[0].send_message(msg.data(), 300, 0, 1, 0);
     p.air.drop = nullptr;
     ASSERT_TRUE(p.run_until([&] { return p.link[0].dsm_state() == Fs1052DataState::AwaitingAck; }, 60));
-    p.link_up[1] = false;  // ... and A waits for its acknowledgement of a 3-frame series
+    p.link_up[1] = false;  // ... and A waits for its acknowledgement of a 3-frame series, once sent
+    const int sent = p.port[0].transmissions;
+    ASSERT_TRUE(p.run_until([&] { return p.port[0].transmissions > sent; }, 10));
     Fs1052ControlFrame ack;
     ack.type = 2;
     ack.ack_type = FS1052_DATA_ACK;
