@@ -121,6 +121,9 @@ float default_step() { return static_cast<float>(2.0 * M_PI * 1800.0 / kM110Samp
 }  // namespace
 
 M110Receiver::M110Receiver(M110RxConfig config) : config_(std::move(config)) {
+  // Held bits: at most the probe window and one interleaver block of the fastest modes.
+  pending_.reserve(2 * 11520);
+  settling_.reserve(2 * 11520);
   refs();
   m110_scrambler_points();
   set_rx_mode(0);
@@ -159,6 +162,8 @@ void M110Receiver::do_reset() {
   viterbi_.reset();
   prev_mode_ = -1;
   prev_count_ = -1;
+  pending_.clear();
+  eom_seen_ = eom_at_end_ = stashed_ = false;
   ended_in_block_ = true;
 }
 
@@ -254,7 +259,9 @@ void M110Receiver::block() {
     }
     case State::Data:
       window_at_ += 960;
-      follow_fading();
+      // The 200 ms after an end pattern only show whether the signal goes on: the level's
+      // fall at a message's end is no fade.
+      if (!eom_at_end_) follow_fading();
       correct_frequency(1920, 960);
       if (second_pass_on()) history_.insert(history_.end(), window_.begin() + 1920, window_.end());
       demod_block();
@@ -399,6 +406,11 @@ void M110Receiver::set_rx_mode(int mode) {
   byte_ = 0;
   held_ = 0;
   held_bits_ = 0;
+  pending_.clear();
+  eom_seen_ = eom_at_end_ = stashed_ = false;
+  eom_zeros_ = 0;
+  block_hits_ = block_count_ = 0;
+  chunks_in_block_ = 0;
   probe_per_frame_ = info_->probe_per_frame;
   if (probe_per_frame_ > 0) {
     const auto d1 = m110_probe_tribits(info_->d1), d2 = m110_probe_tribits(info_->d2);
@@ -535,12 +547,29 @@ void M110Receiver::demod_block() {
     data_start_ -= 960;
     return;
   }
+  chunk_hits_ = chunk_count_ = 0;
   if (info_->symbols == M110Symbols::Walsh) demod_walsh_block(); else demod_psk_block();
   if (ended_in_block_) return;
+  block_hits_ += chunk_hits_;
+  block_count_ += chunk_count_;
+  // The block before ended in the end pattern and zeros: where the signal stops here, the
+  // message has ended; where it goes on, they were data.
+  if (eom_at_end_) {
+    if (!signal_share(chunk_hits_, chunk_count_, true)) {
+      end_at_eom();
+      return;
+    }
+    release_eom();
+    if (ended_in_block_) return;
+  }
   // A full interleaver block is decoded at once, so the last block of a message is read as
   // soon as it has been heard.
   if (info_->expansion != 1 && deinterleaver_[0].full()) {
     decode_block();
+    if (ended_in_block_) return;
+  } else if (info_->expansion == 1 && ++chunks_in_block_ == info_->chunks_per_block()) {
+    chunks_in_block_ = 0;
+    block_decoded();
     if (ended_in_block_) return;
   }
   if (probe_per_frame_ > 0 && probes_lost()) {
@@ -605,6 +634,8 @@ void M110Receiver::demod_psk_block() {
     for (std::size_t t = 0; t < probe_corr_.size(); ++t) timing_power_[t] += std::norm(probe_corr_[t]);
     probe_hits_[static_cast<std::size_t>(probe_chunk_)] += hits;
     probe_count_[static_cast<std::size_t>(probe_chunk_)] += probe_per_frame_;
+    chunk_hits_ += hits;
+    chunk_count_ += probe_per_frame_;
   }
   // The equaliser's factors carry on from block to block: restarting them gives the next
   // symbols steps of the full error and costs several decibels at 2400 bit/s.
@@ -719,6 +750,12 @@ void M110Receiver::demod_walsh_block() {
     for (int q = 1; q < 4; ++q)
       if (score[q] > score[best]) best = q;
     const float total = score[0] + score[1] + score[2] + score[3];
+    // The signal shows where the winning sequence's correlation peaks at an offset the timing
+    // weights hold strong; noise peaks anywhere.
+    const int peak = static_cast<int>(std::max_element(v[best], v[best] + kWalshOffsets) - v[best]);
+    const float strongest = *std::max_element(timing_weights_.begin(), timing_weights_.end());
+    chunk_hits_ += timing_weights_[static_cast<std::size_t>(peak)] >= 0.5f * strongest ? 1 : 0;
+    ++chunk_count_;
     for (int i = 0; i < kWalshOffsets; ++i)
       timing_weights_[static_cast<std::size_t>(i)] = 0.99f * timing_weights_[static_cast<std::size_t>(i)] + 0.01f * v[best][i];
     // Each bit's soft value: the strongest sequence with the bit 0 against the strongest with
@@ -736,7 +773,44 @@ void M110Receiver::demod_walsh_block() {
 void M110Receiver::decode_block() {
   if (second_pass_on()) second_pass();
   decode_and_deliver();
+  if (!ended_in_block_) block_decoded();
   if (!ended_in_block_) begin_block();
+}
+
+// Whether the figures of a stretch show the signal. Noise alone puts a quarter of the probe
+// symbols within 45 degrees of their points, and peaks a 75 bit/s sequence at an offset the
+// timing weights hold strong only now and then; a block counts as signal from a third of its
+// probes on (as the probe window does), the single 200 ms block after an end pattern from two
+// fifths, and at 75 bit/s from half its sequences.
+bool M110Receiver::signal_share(int hits, int count, bool strict) const {
+  if (count == 0) return true;
+  if (info_->symbols == M110Symbols::Walsh) return 2 * hits >= count;
+  return strict ? 5 * hits >= 2 * count : 3 * hits >= count;
+}
+
+// An interleaver block has been decoded: its bits (and those of blocks held before it) are
+// handed over when it shows the signal. An end pattern followed by nothing but zeros to the
+// block's end (the decoder's last steps included) is where a message can end.
+void M110Receiver::block_decoded() {
+  const bool signal = signal_share(block_hits_, block_count_, false);
+  block_hits_ = block_count_ = 0;
+  if (!signal) {
+    // Held no longer than the probe window and a block: the signal has gone.
+    if (static_cast<int>(pending_.size()) > (kProbeWindowMin + info_->chunks_per_block()) * info_->bits_per_chunk) do_reset();
+    return;
+  }
+  settling_.swap(pending_);
+  for (std::size_t i = 0; i < settling_.size() && !ended_in_block_; ++i) feed(settling_[i]);
+  settling_.clear();
+  if (ended_in_block_ || !eom_seen_) return;
+  int zeros = eom_zeros_;
+  if (info_->expansion != 1) {
+    uint8_t tail[M110Viterbi::kDelay];
+    viterbi_.trace(tail, M110Viterbi::kDelay);
+    if (std::any_of(tail, tail + M110Viterbi::kDelay, [](uint8_t b) { return b != 0; })) return;
+    zeros += M110Viterbi::kDelay;
+  }
+  eom_at_end_ = zeros >= kM110FlushBits;
 }
 
 // The soft values of the next step of the decoder: each coded bit summed over its repeats.
@@ -849,30 +923,86 @@ void M110Receiver::second_pass() {
   }
 }
 
-// With the end-of-message pattern switched on, the last 32 decoded bits are held back until
-// the next bit shows they are not the pattern, so no bit of the pattern reaches the bytes; the
-// byte under way when it comes is completed with 1 bits (an idle line).
 void M110Receiver::deliver(int bit) {
   if (skip_ > 0) {
     --skip_;
     return;
   }
-  if (config_.end_on_eom) {
-    const bool full = held_bits_ == 32;
-    const int oldest = static_cast<int>(held_ >> 31);
-    held_ = held_ << 1 | static_cast<uint32_t>(bit);
-    if (!full) ++held_bits_;
-    if (full) {
-      put_bit(oldest);
-      if (ended_in_block_) return;
-    }
-    if (held_bits_ == 32 && held_ == kM110EndOfMessage) {
-      while (bit_count_ > 0 && !ended_in_block_) put_bit(1);
-      if (!ended_in_block_) do_reset();
-    }
+  pending_.push_back(static_cast<uint8_t>(bit));
+}
+
+// With the end-of-message pattern switched on, the last 32 bits are held back until the next
+// bit shows they are not the pattern, so no bit of the pattern reaches the bytes; after the
+// pattern the zeros are counted until a 1 shows it was data.
+void M110Receiver::feed(int bit) {
+  if (!config_.end_on_eom) {
+    put_bit(bit);
     return;
   }
-  put_bit(bit);
+  if (eom_seen_) {
+    if (bit == 0) {
+      ++eom_zeros_;
+      return;
+    }
+    release_eom();
+    if (!ended_in_block_) feed(bit);
+    return;
+  }
+  const bool full = held_bits_ == 32;
+  const int oldest = static_cast<int>(held_ >> 31);
+  held_ = held_ << 1 | static_cast<uint32_t>(bit);
+  if (!full) ++held_bits_;
+  if (full) {
+    flush_stash();
+    if (!ended_in_block_) put_bit(oldest);
+  }
+  if (!ended_in_block_ && held_bits_ == 32 && held_ == kM110EndOfMessage) {
+    eom_seen_ = true;
+    eom_zeros_ = 0;
+  }
+}
+
+// The pattern and the zeros after it were data: they go on as bits (the pattern's first bit
+// straight out, so the rest cannot match it again). A pattern with 2 to 8 zeros after it waits
+// aside: an asynchronous text closes with a pattern of its own, padded with zeros to its byte's
+// end (or a zero byte), just before the one that ends every message, and the two end it
+// together. (Data that ends with the pattern meets the closing one with no zero between.)
+void M110Receiver::release_eom() {
+  const uint32_t pattern = held_;
+  const int zeros = eom_zeros_;
+  eom_seen_ = eom_at_end_ = false;
+  eom_zeros_ = 0;
+  held_ = 0;
+  held_bits_ = 0;
+  flush_stash();
+  if (ended_in_block_) return;
+  if (zeros >= 3 && zeros <= 9) {
+    // The last zero may be the next pattern's first bit.
+    stashed_ = true;
+    stash_zeros_ = std::max(zeros - 1, 0);
+    if (zeros > 0) feed(0);
+    return;
+  }
+  put_bit(static_cast<int>(pattern >> 31));
+  for (int i = 30; i >= 0 && !ended_in_block_; --i) feed(static_cast<int>(pattern >> i) & 1);
+  for (int i = 0; i < zeros && !ended_in_block_; ++i) feed(0);
+}
+
+// The message ended at the pattern: the byte under way is completed with 1 bits (an idle
+// line) and the reception ends.
+void M110Receiver::flush_stash() {
+  if (!stashed_) return;
+  stashed_ = false;
+  for (int i = 31; i >= 0 && !ended_in_block_; --i) put_bit(static_cast<int>(kM110EndOfMessage >> i) & 1);
+  for (int i = 0; i < stash_zeros_ && !ended_in_block_; ++i) put_bit(0);
+}
+
+void M110Receiver::end_at_eom() {
+  eom_seen_ = eom_at_end_ = stashed_ = false;
+  held_ = 0;
+  held_bits_ = 0;
+  while (bit_count_ > 0 && !ended_in_block_) put_bit(1);
+  if (!ended_in_block_) do_reset();
 }
 
 void M110Receiver::put_bit(int bit) {

@@ -115,6 +115,12 @@ class M110Receiver {
   int nearest(M110Complex z) const;
   void follow_phase(M110Complex v);
   void deliver(int bit);
+  void block_decoded();
+  bool signal_share(int hits, int count, bool strict) const;
+  void feed(int bit);
+  void release_eom();
+  void flush_stash();
+  void end_at_eom();
   void put_bit(int bit);
   void track_timing();
   bool probes_lost();  // after each block: moves the probe window on
@@ -166,6 +172,21 @@ class M110Receiver {
   int skip_ = 0, bit_count_ = 0, byte_ = 0;
   uint32_t held_ = 0;  // the last decoded bits, held back while the pattern may be coming
   int held_bits_ = 0;
+  // Decoded bits not yet judged: they are handed over once the interleaver block they came
+  // from shows the signal (its probes, or at 75 bit/s its sequences' timing); a block that
+  // shows none waits, and goes with the next one that does or is dropped when the reception
+  // ends. So noise after a message without its end pattern never reaches the bytes.
+  std::vector<uint8_t> pending_, settling_;
+  int block_hits_ = 0, block_count_ = 0;  // signal figures of the block under way
+  int chunk_hits_ = 0, chunk_count_ = 0;  // ... and of the last 200 ms block
+  int chunks_in_block_ = 0;               // 4800 bit/s: 200 ms blocks of the block under way
+  // The end pattern seen, then only 0 bits (the flush): it ends the message only where the
+  // zeros reach the interleaver block's end and the signal stops there; otherwise the pattern
+  // and the zeros were data and are handed over.
+  bool eom_seen_ = false, eom_at_end_ = false;
+  int eom_zeros_ = 0;
+  bool stashed_ = false;  // a pattern and stash_zeros_ zeros, set aside (see release_eom)
+  int stash_zeros_ = 0;
   // 75 bit/s: each Walsh sequence is correlated at 48 sample offsets (10 ms) around the
   // channel's centre, and the correlations are combined with weights from their average power.
   // Over 32 offsets the second of two paths 5 ms apart sat at the edge, and the timing moves

@@ -372,6 +372,60 @@ TEST(M110RxEnd, TheNextTransmissionIsHeard) {
   }
 }
 
+// Data that holds the end-of-message pattern comes back whole: the pattern ends a message only
+// where zeros follow it to the end of its interleaver block and the signal stops there.
+TEST(M110RxEnd, ThePatternInsideTheDataEndsNothing) {
+  const std::vector<uint8_t> pattern = {0x4B, 0x65, 0xA5, 0xB2};
+  auto with = [](std::vector<uint8_t> head, const std::vector<uint8_t>& mid, const std::vector<uint8_t>& tail) {
+    head.insert(head.end(), mid.begin(), mid.end());
+    head.insert(head.end(), tail.begin(), tail.end());
+    return head;
+  };
+  // The pattern three bits into the bytes: 0x4B65A5B2 >> 3 with the bits around it set.
+  const std::vector<uint8_t> shifted = {0xE9, 0x6C, 0xB4, 0xB6, 0x5F};
+  std::vector<uint8_t> random = message(300, 11);
+  std::copy(pattern.begin(), pattern.end(), random.begin() + 177);
+  const std::vector<std::vector<uint8_t>> messages = {
+      with({'A', 'B', 'C', 'D'}, pattern, {'E', 'F', 'G', 'H'}),
+      with(message(40, 3), shifted, message(40, 4)),
+      random,
+      with(message(30, 5), pattern, std::vector<uint8_t>(200, 0)),  // zeros past the block's end, then the message ends
+      with(with(message(30, 6), pattern, std::vector<uint8_t>(200, 0)), {'T', 'A', 'I', 'L'}, {}),
+      with(message(10, 7), pattern, {}),  // the pattern as the message's last bytes
+  };
+  for (int mode : {0, 6, 10, 13}) {
+    for (std::size_t i = 0; i < messages.size(); ++i) {
+      SCOPED_TRACE(testing::Message() << m110_mode_info(mode).short_name << " message " << i);
+      const auto r = m110_loopback(mode, messages[i], noisy(mode == 13 ? 25 : 15, 4));
+      EXPECT_EQ(r.bytes, messages[i]);
+      EXPECT_EQ(r.rx_ends, 1);
+    }
+  }
+}
+
+// Where the end pattern is not heard, the reception stops where the signal does: 200-byte
+// messages over AWGN give at most the pattern, the flush and one interleaver block of bytes
+// more, never the noise after them; where it is heard, exactly the message.
+TEST(M110RxEnd, NoiseAfterTheSignalIsNeverDelivered) {
+  const std::vector<uint8_t> msg = message(200, 9);
+  for (int mode : {0, 4, 8, 10, 13}) {
+    const M110ModeInfo& m = m110_mode_info(mode);
+    for (double snr : {mode == 13 ? 20.0 : 5.0, 25.0}) {
+      for (bool eom : {true, false}) {
+        SCOPED_TRACE(testing::Message() << m.short_name << " at " << snr << " dB, pattern " << eom);
+        LoopOptions o = noisy(snr, 5);
+        o.end_on_eom = eom;
+        o.tail_samples = 6 * kM110SampleRate;
+        const auto r = m110_loopback(mode, msg, o);
+        if (eom && m110_bit_errors(msg, r.bytes) == 0) {
+          EXPECT_EQ(r.bytes.size(), msg.size());
+        }
+        EXPECT_LE(r.bytes.size(), msg.size() + static_cast<std::size_t>((32 + kM110FlushBits + m.bits_per_block) / 8));
+      }
+    }
+  }
+}
+
 // A transmission cut off in its preamble (a long one in the count-down; a short one just before
 // its data): the receiver gives up and hears the next one.
 TEST(M110RxEnd, ABrokenTransmissionTimesOut) {
