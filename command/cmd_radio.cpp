@@ -128,6 +128,7 @@ void mmi_cmd_radcmd(MmiLine& line) {
   }
   if (radio_send(reinterpret_cast<const uint8_t*>(text.data()), static_cast<int>(text.size())) != 0) {
     log_stamped_printf("[MMI ERROR: Radio command not sent. Radio output queue full.]\n");
+    line.refused = true;
     return;
   }
   std::string shown;
@@ -143,6 +144,7 @@ void mmi_cmd_hexradcmd(MmiLine& line) {
   for (int i = 0; i < count; ++i) bytes[i] = static_cast<uint8_t>(std::strtol(line.words[i + 1], nullptr, 16) & 0xFF);
   if (radio_send(bytes, count) != 0) {
     log_stamped_printf("[MMI ERROR: Radio command not sent. Radio output queue full.]\n");
+    line.refused = true;
     return;
   }
   log_stamped_printf("[MMI CHANGE: Sent HEX radio command: %i]\n", count);  // the number of bytes sent

@@ -282,7 +282,22 @@ void mmi_cmd_tnc(MmiLine& line) {
   }
   if (a.radio == TncAction::Retune) radio_tnc_retune();
   if (a.radio == TncAction::Restore) radio_tnc_restore();
-  for (const std::string& part : a.parts) tnc_send(reinterpret_cast<const uint8_t*>(part.data()), static_cast<int>(part.size()));
+  // A message the full queue refuses is reported, never logged as sent; the messages after it
+  // are not sent either (they would arrive without it).
+  int sent = 0;
+  for (const std::string& part : a.parts) {
+    if (tnc_send(reinterpret_cast<const uint8_t*>(part.data()), static_cast<int>(part.size())) != 0) break;
+    ++sent;
+  }
+  if (sent < static_cast<int>(a.parts.size())) {
+    line.refused = true;
+    if (sent == 0)
+      log_stamped_printf("[MMI ERROR: TNC command not sent. TNC output queue full.]\n");
+    else
+      log_stamped_printf("[MMI ERROR: TNC command sent in part (%d of %zu messages). TNC output queue full.]\n", sent,
+                         a.parts.size());
+    return;
+  }
   if (!a.line.empty()) log_stamped_printf("[MMI CHANGE: %s]\n", a.line.c_str());
   if (a.restart_twa) timer_start_twa();
 }

@@ -210,7 +210,7 @@ void listener_step() {
   if (w == NetWait::Ready && net_receive(fd, *s.waker, block, sizeof block, &got, &error) == NetWait::Ready &&
       got > 0) {
     s.active_ms = station().clock().mono_ms();
-    host_collect_bytes(block, got);
+    host_collect_bytes(block, got, true);
     return;
   }
   end_connection(s);
@@ -384,7 +384,13 @@ uint16_t host_bound_port() {
   return s.bound_port;
 }
 
-void host_collect_bytes(const char* bytes, std::size_t count) {
+bool host_client_connected() {
+  HostPortState& s = host_port();
+  std::lock_guard<std::mutex> lock(s.mutex);
+  return client_live(s);
+}
+
+void host_collect_bytes(const char* bytes, std::size_t count, bool paced) {
   HostPortState& s = host_port();
   for (std::size_t i = 0; i < count; ++i) {
     const char c = bytes[i];
@@ -397,6 +403,8 @@ void host_collect_bytes(const char* bytes, std::size_t count) {
       // hold its shut-down).
       if (mmi_stop_requested()) continue;
       host_handle_line(line.data(), line.size());
+      // A client that has gone gets no reply, and its leftover lines no pause.
+      if (paced && host_client_connected()) station().clock().sleep_ms(kHostPaceMs);
     } else if (s.line.size() < kHostLineMax) {
       s.line.push_back(c);
     }
@@ -464,7 +472,8 @@ void host_handle_line(const char* text, std::size_t length) {
   } else if (starts("CONNECTXOLVEN:DSAPI")) {
     reply = "READY\n";
   } else if (starts("CMD")) {
-    mmi_run_line(rest(3));
+    // A command that could not be queued is an error to the client.
+    if (mmi_run_line(rest(3)) != 0) reply = "ERROR\n";
   } else {
     reply = kHostNotSupported;
   }

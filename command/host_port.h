@@ -95,7 +95,11 @@ void host_set_idle_timeout_ms(int ms);
 uint16_t host_bound_port();
 
 // Line assembly from received bytes: each LF ends a line (one CR before it is dropped).
-void host_collect_bytes(const char* bytes, std::size_t count);
+// `paced` (the listener): the calling thread rests kHostPaceMs after each line's reply, so a
+// client's lines run at most ten a second.
+void host_collect_bytes(const char* bytes, std::size_t count, bool paced = false);
+// A client is connected and takes replies.
+bool host_client_connected();
 // Runs one line (at most 1,023 characters are taken) and sends its reply to the client.
 void host_handle_line(const char* text, std::size_t length);
 

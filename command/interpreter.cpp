@@ -156,17 +156,17 @@ void mmi_report(const MmiLine& line) {
 
 }  // namespace
 
-void mmi_run_line(char* text) {
+int mmi_run_line(char* text) {
   CommandState& cs = command_state();
   std::lock_guard<std::recursive_mutex> guard(cs.lock);
   log_enable_tcp_echo();
   MmiLine line;
-  if (text == nullptr || text[0] == '#') return;
+  if (text == nullptr || text[0] == '#') return 0;
   const char* first = text;
   while (std::isspace(static_cast<unsigned char>(*first))) ++first;
   if (*first == '@') {
     const InterpreterHooks& hooks = interpreter_hooks();
-    if (hooks.dialog_line && hooks.dialog_line(first)) return;
+    if (hooks.dialog_line && hooks.dialog_line(first)) return 0;
   }
   bool overflow = false;
   line.typed = text;
@@ -186,12 +186,13 @@ void mmi_run_line(char* text) {
     }
   }
   mmi_report(line);
+  return line.refused ? -1 : 0;
 }
 
-void mmi_run_line(const std::string& text) {
+int mmi_run_line(const std::string& text) {
   std::vector<char> buf(text.begin(), text.end());
   buf.push_back('\0');
-  mmi_run_line(buf.data());
+  return mmi_run_line(buf.data());
 }
 
 void mmi_request_stop(bool here) {

@@ -49,6 +49,10 @@ struct MmiLine {
   std::string typed;
   const char* base = nullptr;
 
+  // A send the line asked for could not be queued (the port's output queue was full): the
+  // line's caller tells whoever asked.
+  bool refused = false;
+
   void fail(int kind, const char* word = "") {
     error_kind = kind;
     error_word = word;
@@ -107,9 +111,10 @@ InterpreterHooks& interpreter_hooks();  // the current station's
 // Returns the number of words; sets `*overflow` when the line held more.
 int mmi_tokenize(char* line, char** words, int max_words, bool* overflow);
 
-// Runs one line; the buffer is changed in place.
-void mmi_run_line(char* line);
-void mmi_run_line(const std::string& line);
+// Runs one line; the buffer is changed in place. 0, or -1 when a send the line asked for was
+// refused (its log line says so).
+int mmi_run_line(char* line);
+int mmi_run_line(const std::string& line);
 
 // The station is ending (a stop signal, the shut-down; any thread): the scripts and DELAYs in
 // progress end at their next step. `here`: the calling thread runs the shut-down, and its own

@@ -34,6 +34,9 @@ struct ChannelState {
   bool mode_remembered = false;
   int remembered_rx_mode = 0;
   bool scanning = false;  // read by the channel setting in progress
+  // The tune in progress, or the last one, sent more than a frequency (a mode, the
+  // attenuator, an antenna port): dropping what it has waiting loses that setting.
+  bool tune_sent_settings = false;
 };
 ChannelState& chan() { return station().state<ChannelState>(); }
 
@@ -83,6 +86,7 @@ void antenna_step(const ChannelRecord& ch) {
   }
   if (port == s.last_antenna_port || port < 1) return;
   s.last_antenna_port = port;
+  s.tune_sent_settings = true;
   if (switch_type == ANT_RADIO_CAT) {
     radio_cat_antenna(port);
     return;
@@ -213,6 +217,7 @@ void radio_mode_remember(const ChannelRecord& channel) {
   std::lock_guard<std::recursive_mutex> serial(radio_channel_lock());
   chan().mode_remembered = true;
   chan().remembered_rx_mode = channel.rx_mode;
+  chan().tune_sent_settings = true;
 }
 
 bool radio_channel_scanning() {
@@ -223,6 +228,19 @@ bool radio_channel_scanning() {
 bool radio_mode_first() {
   std::lock_guard<std::recursive_mutex> serial(radio_channel_lock());
   return !chan().mode_remembered;
+}
+
+RadioTuneScope::RadioTuneScope() {
+  std::lock_guard<std::recursive_mutex> serial(radio_channel_lock());
+  ChannelState& s = chan();
+  // Only the tune before this one can have had messages waiting (each tune drops what waited
+  // before it). When it set more than the frequency, this tune sends those settings again.
+  if (scope_.superseded() > 0 && s.tune_sent_settings) {
+    db_set_mode_resend();
+    s.attenuator = -1;
+    s.last_antenna_port = 0;
+  }
+  s.tune_sent_settings = false;
 }
 
 int radio_tune_request() {
@@ -242,6 +260,7 @@ void radio_set_channel(int index, const ChannelRecord& channel) {
   // whose lock is always taken first.
   const bool scanning = radio_scanning();
   std::lock_guard<std::recursive_mutex> serial(radio_channel_lock());
+  const RadioTuneScope tune;
   const ChannelRecord ch = channel;  // the caller's record may change while this runs
   ChannelState& s = chan();
   s.scanning = scanning;
@@ -249,12 +268,14 @@ void radio_set_channel(int index, const ChannelRecord& channel) {
   db_select_channel(index);
   // 2. Transmit level.
   mixer_set_wave_out_level(db_get_channel_tx_audio() == 1 ? ch.tx_level : db_get_tx_audio_level());
-  // 3. Attenuator.
-  if (ch.attenuator == 1 && s.attenuator == 0) {
+  // 3. Attenuator (-1: unknown, a superseded tune's command never left).
+  if (ch.attenuator == 1 && s.attenuator != 1) {
     s.attenuator = 1;
+    s.tune_sent_settings = true;
     send_attenuator(true);
-  } else if (ch.attenuator != 1 && s.attenuator == 1) {
+  } else if (ch.attenuator != 1 && s.attenuator != 0) {
     s.attenuator = 0;
+    s.tune_sent_settings = true;
     send_attenuator(false);
   }
   // 4. Antenna port.

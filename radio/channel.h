@@ -11,8 +11,20 @@
 #include <string>
 
 #include "db/database.h"
+#include "radio/serial_queue.h"
 
 namespace vesk {
+
+// A whole tune of the radio (frequency and mode): its commands go ahead of any backlog, and
+// it drops what earlier tunes still have waiting; what those would have set (the mode, the
+// attenuator, the antenna port) is then sent again. Held under radio_channel_lock().
+class RadioTuneScope {
+ public:
+  RadioTuneScope();
+
+ private:
+  SerialTuneScope scope_;
+};
 
 // `index` is the channel's table index (0 to 256), `channel` its record.
 void radio_set_channel(int index, const ChannelRecord& channel);

@@ -46,6 +46,7 @@ int radio_load_af_level() {
 
 void radio_tune_channel(int index, const ChannelRecord& channel) {
   std::lock_guard<std::recursive_mutex> serial(radio_channel_lock());
+  const RadioTuneScope tune;
   const ChannelRecord ch = channel;
   db_select_channel(index);
   const RadioTypeRow& row = configured_radio();
@@ -54,12 +55,14 @@ void radio_tune_channel(int index, const ChannelRecord& channel) {
 }
 void radio_set_freq_mode(const ChannelRecord& channel) {
   std::lock_guard<std::recursive_mutex> serial(radio_channel_lock());
+  const RadioTuneScope tune;
   const ChannelRecord ch = channel;
   const RadioTypeRow& row = configured_radio();
   if (radio_ops(row).set_freq_mode) radio_ops(row).set_freq_mode(row, ch);
 }
 void radio_set_split_freq_mode() {
   std::lock_guard<std::recursive_mutex> serial(radio_channel_lock());
+  const SerialUrgentScope urgent;
   const ChannelRecord w = db_current_channel();
   const RadioTypeRow& row = configured_radio();
   if (row.split_sets_freq_mode && radio_ops(row).split_freq_mode) radio_ops(row).split_freq_mode(row, w);

@@ -101,6 +101,7 @@ void ptt_lines_off() {
 
 int ptt_on() {
   if (db_current_channel_tx_allowed() == 0) return 0;
+  const SerialUrgentScope urgent;
   if (auto& twa = serial_poll_hooks().timer_start_twa) twa();
   if (radio_open()) {
     display_set_tx();
@@ -125,6 +126,7 @@ int ptt_on() {
 }
 
 int ptt_off() {
+  const SerialUrgentScope urgent;
   if (radio_open()) {
     // The unkey goes out also when the transmitter was keyed by a line only.
     driver_step_ptt_off();
@@ -138,6 +140,7 @@ int ptt_off() {
 
 int ptt_on_manual() {
   if (db_current_channel_tx_allowed() == 0) return 0;
+  const SerialUrgentScope urgent;
   if (radio_open()) {
     const RadioTypeRow& row = configured_radio();
     const int tx_mode = scan_channel_tx_mode();
@@ -163,6 +166,7 @@ int ptt_on_manual() {
 }
 
 int ptt_off_manual() {
+  const SerialUrgentScope urgent;
   if (radio_open()) {
     const RadioTypeRow& row = configured_radio();
     const int tx_mode = scan_channel_tx_mode();
@@ -288,6 +292,8 @@ void radio_prepare_tx_freq() {
 
 void atu_tune_before_tx() {
   if (db_current_channel_tx_allowed() == 0) return;
+  // What the transmission needs goes ahead of any backlog, after the channel's own tune.
+  const SerialUrgentScope urgent;
   if (radio_take_tune_request() != 0) {
     switch (db_get_atu_type()) {
       case ATU_RADIO_CAT: radio_cat_tuner_start(); break;

@@ -220,6 +220,8 @@ std::string radio_setup_settings_text(int type) {
 
 void radio_setup() {
   std::lock_guard<std::mutex> one_at_a_time(station().state<RadioSetupState>().running);
+  // The radio is set up before anything else reaches it, the first tune included.
+  const SerialUrgentScope urgent;
   // A Kenwood radio's next identity reply sets its model up again.
   kenwood_identify_reset();
   SerialPort& radio = serial_control(SERIAL_ROLE_RADIO);

@@ -94,6 +94,8 @@ void run_step(const ShutdownStep& step, const RadioTypeRow& type_row, int level)
 }  // namespace
 
 void radio_shutdown() {
+  // The release goes ahead of any backlog of commands, with its pauses.
+  const SerialUrgentScope urgent;
   // A transmission cut short by the shut-down: the transmitter is released first.
   if (ptt_is_active() != 0) ptt_off();
   // A radio port that is not open (a make whose driver is not built) takes the commands and

@@ -21,6 +21,9 @@ const SerialQueueSpec kSerialQueueSpecs[SQ_COUNT] = {
 
 namespace {
 
+// The calling thread's send class: a scope's setting, restored when the scope ends.
+thread_local SerialSendClass t_send_class = SerialSendClass::Normal;
+
 // The largest message a slot holds: its payload, and no more than the length byte counts.
 int slot_capacity(const CatCommandRing& r) { return r.slot_bytes - 1 < 255 ? r.slot_bytes - 1 : 255; }
 
@@ -30,7 +33,9 @@ int slot_index(CatCommandRing& r, const uint8_t* slot) {
   return static_cast<int>((slot - r.block.data()) / r.slot_bytes);
 }
 
-void ring_init(CatCommandRing& r, int slots, int slot_bytes) {
+// `lane_slots` per lane: the ring holds both lanes and the scratch slot.
+void ring_init(CatCommandRing& r, int lane_slots, int slot_bytes) {
+  const int slots = 2 * lane_slots;
   r.slots = slots;
   r.slot_bytes = slot_bytes;
   r.block.assign(static_cast<std::size_t>((slots + 1) * slot_bytes), 0);
@@ -39,6 +44,8 @@ void ring_init(CatCommandRing& r, int slots, int slot_bytes) {
   r.is_long.assign(static_cast<std::size_t>(slots), 0);
   r.long_messages.assign(static_cast<std::size_t>(slots), std::string());
   r.hold_ms.assign(static_cast<std::size_t>(slots), 0);
+  r.urgent.assign(static_cast<std::size_t>(slots), 0);
+  r.tune.assign(static_cast<std::size_t>(slots), 0);
 }
 
 // Hands out the next slot in turn, passing over slots whose messages still wait; -1 when
@@ -90,29 +97,43 @@ void stop_timer(SerialOutputQueue& q) {
   if (hooks.stop) hooks.stop(q.spec->timer_id);
 }
 
-void drop_head(SerialOutputQueue& q) {
-  auto* slot = static_cast<uint8_t*>(queue_pop(q.queue));
-  if (slot == nullptr) return;
-  const auto index = static_cast<std::size_t>(slot_index(q.ring, slot));
-  q.ring.queued[index] = 0;
-  // A pause kept after this message runs from the moment it was written.
-  if (q.in_flight && q.ring.hold_ms[index] > 0) {
-    const int64_t until = q.last_write_ns + int64_t{q.ring.hold_ms[index]} * 1000000;
-    if (until > q.hold_until_ns) q.hold_until_ns = until;
-  }
-  q.ring.hold_ms[index] = 0;
-  q.in_flight = false;
-  if (q.ring.is_long[index]) {
-    q.ring.is_long[index] = 0;
-    q.ring.long_messages[index].clear();
-    q.ring.long_messages[index].shrink_to_fit();
+// Frees a slot that left its lane.
+void free_slot(CatCommandRing& r, std::size_t index) {
+  r.queued[index] = 0;
+  r.hold_ms[index] = 0;
+  r.urgent[index] = 0;
+  r.tune[index] = 0;
+  if (r.is_long[index]) {
+    r.is_long[index] = 0;
+    r.long_messages[index].clear();
+    r.long_messages[index].shrink_to_fit();
   }
 }
 
-// Writes the head, unless a kept pause still runs: then the timer waits out the pause first.
+// Drops the message in flight from the front of its lane.
+void drop_head(SerialOutputQueue& q) {
+  uint8_t* slot = q.in_flight;
+  if (slot == nullptr) return;
+  const auto index = static_cast<std::size_t>(slot_index(q.ring, slot));
+  if (q.ring.urgent[index]) q.urgent.pop_front();
+  else queue_pop(q.queue);
+  // A pause kept after this message runs from the moment it was written.
+  if (q.ring.hold_ms[index] > 0) {
+    const int64_t until = q.last_write_ns + int64_t{q.ring.hold_ms[index]} * 1000000;
+    if (until > q.hold_until_ns) q.hold_until_ns = until;
+  }
+  q.in_flight = nullptr;
+  free_slot(q.ring, index);
+}
+
+int waiting_count(SerialOutputQueue& q) { return queue_count(q.queue) + static_cast<int>(q.urgent.size()); }
+
+// Writes the next message (the urgent lane's first), unless a kept pause still runs: then
+// the timer waits out the pause first.
 void send_next_locked(SerialOutputQueue& q) {
-  auto* head = static_cast<uint8_t*>(queue_peek(q.queue));
-  if (head == nullptr || q.in_flight) return;
+  if (q.in_flight != nullptr) return;
+  auto* head = !q.urgent.empty() ? q.urgent.front() : static_cast<uint8_t*>(queue_peek(q.queue));
+  if (head == nullptr) return;
   const int64_t now = now_ns();
   if (now < q.hold_until_ns) {
     q.timer_due_ns = q.hold_until_ns;
@@ -120,21 +141,53 @@ void send_next_locked(SerialOutputQueue& q) {
     return;
   }
   write_slot(q, head);
-  q.in_flight = true;
+  q.in_flight = head;
   q.last_write_ns = now;
   start_timer(q, q.spec->period_ms);
 }
 
-// Counts a refusal; returns the line to log now (empty while rate-limited to one a second).
-std::string note_refusal(SerialOutputQueue& q, const char* why) {
-  ++q.refused_unreported;
+// Drops the waiting messages of earlier tunes (never the one in flight); returns how many.
+int drop_tunes_locked(SerialOutputQueue& q) {
+  int dropped = 0;
+  for (auto it = q.urgent.begin(); it != q.urgent.end();) {
+    const auto index = static_cast<std::size_t>(slot_index(q.ring, *it));
+    if (*it == q.in_flight || !q.ring.tune[index]) {
+      ++it;
+      continue;
+    }
+    free_slot(q.ring, index);
+    it = q.urgent.erase(it);
+    ++dropped;
+  }
+  return dropped;
+}
+
+// The line for the refusals counted and not yet reported, when one is due (at most one a
+// second unless `force`); empty otherwise.
+std::string refusal_line_locked(SerialOutputQueue& q, bool force) {
+  if (q.refused_unreported == 0) return {};
   const int64_t now = station().clock().mono_ms();
-  if (now - q.last_refusal_log_ms < 1000) return {};
+  if (!force && now - q.last_refusal_log_ms < 1000) return {};
   char line[160];
-  std::snprintf(line, sizeof line, "%s PORT %s: %d message(s) dropped", q.spec->name, why, q.refused_unreported);
+  std::snprintf(line, sizeof line, "%s PORT %s: %d message(s) dropped", q.spec->name, q.refusal_why,
+                q.refused_unreported);
   q.refused_unreported = 0;
   q.last_refusal_log_ms = now;
   return line;
+}
+
+// Counts a refusal; returns the line to log now (empty while rate-limited to one a second;
+// the count is written when the second has passed, by the next refusal or the queue's timer).
+std::string note_refusal(SerialOutputQueue& q, const char* why) {
+  if (q.refused_unreported > 0 && std::strcmp(why, q.refusal_why) != 0) {
+    std::string earlier = refusal_line_locked(q, true);
+    q.refusal_why = why;
+    ++q.refused_unreported;
+    return earlier;
+  }
+  q.refusal_why = why;
+  ++q.refused_unreported;
+  return refusal_line_locked(q, false);
 }
 
 void log_refusal(const std::string& text) {
@@ -161,15 +214,36 @@ SerialQueuesState::~SerialQueuesState() {
 
 SerialQueuesState& serial_queues() { return station().state<SerialQueuesState>(); }
 
+SerialSendClass serial_send_class() { return t_send_class; }
+
+SerialUrgentScope::SerialUrgentScope() : saved_(t_send_class) {
+  // Inside a tune the messages stay the tune's.
+  if (t_send_class == SerialSendClass::Normal) t_send_class = SerialSendClass::Urgent;
+}
+SerialUrgentScope::~SerialUrgentScope() { t_send_class = saved_; }
+
+SerialTuneScope::SerialTuneScope() : saved_(t_send_class) {
+  for (int id = 0; id < SQ_COUNT; ++id) {
+    SerialOutputQueue& q = serial_queues().queues[id];
+    std::lock_guard<std::mutex> lock(q.mutex);
+    const int dropped = drop_tunes_locked(q);
+    if (id == SQ_RADIO) superseded_ = dropped;
+  }
+  t_send_class = SerialSendClass::Tune;
+}
+SerialTuneScope::~SerialTuneScope() { t_send_class = saved_; }
+
 SerialTimerHooks& serial_timer_hooks() { return serial_queues().timers; }
 
 void serial_queue_reset(SerialQueueId id) {
   SerialOutputQueue& q = serial_queues().queues[id];
   std::lock_guard<std::mutex> lock(q.mutex);
   stop_timer(q);
-  while (queue_peek(q.queue) != nullptr) drop_head(q);
+  while (queue_pop(q.queue) != nullptr) {
+  }
+  q.urgent.clear();
   ring_init(q.ring, q.spec->slots, q.spec->slot_bytes);
-  q.in_flight = false;
+  q.in_flight = nullptr;
   q.hold_until_ns = 0;
 }
 
@@ -190,7 +264,10 @@ int serial_queue_send(SerialQueueId id, const uint8_t* bytes, int count) {
     if (count > kSerialMaxMessageBytes) {
       refusal = note_refusal(q, "MESSAGE TOO LONG");
     } else {
-      const int index = queue_count(q.queue) < q.spec->slots ? ring_take(q.ring) : -1;
+      const SerialSendClass cls = t_send_class;
+      const bool urgent = cls != SerialSendClass::Normal;
+      const int lane_count = urgent ? static_cast<int>(q.urgent.size()) : queue_count(q.queue);
+      const int index = lane_count < q.spec->slots ? ring_take(q.ring) : -1;
       if (index < 0) {
         refusal = note_refusal(q, "OUTPUT QUEUE FULL");
       } else {
@@ -208,9 +285,11 @@ int serial_queue_send(SerialQueueId id, const uint8_t* bytes, int count) {
         }
         q.ring.queued[i] = 1;
         q.ring.hold_ms[i] = 0;
-        const bool idle = queue_peek(q.queue) == nullptr;
-        queue_push(q.queue, slot);
-        if (idle) send_next_locked(q);
+        q.ring.urgent[i] = urgent ? 1 : 0;
+        q.ring.tune[i] = cls == SerialSendClass::Tune ? 1 : 0;
+        if (urgent) q.urgent.push_back(slot);
+        else queue_push(q.queue, slot);
+        send_next_locked(q);
         return 0;
       }
     }
@@ -232,7 +311,7 @@ void serial_queue_ack(SerialQueueId id) {
   SerialOutputQueue& q = serial_queues().queues[id];
   std::lock_guard<std::mutex> lock(q.mutex);
   // An answer moves on only the message written to the port, never one that waits out a pause.
-  if (!q.in_flight) return;
+  if (q.in_flight == nullptr) return;
   drop_head(q);
   stop_timer(q);
   send_next_locked(q);
@@ -240,21 +319,27 @@ void serial_queue_ack(SerialQueueId id) {
 
 void serial_queue_timer(SerialQueueId id, int timer_id) {
   SerialOutputQueue& q = serial_queues().queues[id];
-  std::lock_guard<std::mutex> lock(q.mutex);
-  if (timer_id != q.spec->timer_id || !q.timer_running) return;
-  // Before the deadline (an expiry of an earlier start, or ticks replayed in a burst after
-  // the tick fell behind): wait out the rest; the timer stays the one running.
-  const int64_t left_ns = q.timer_due_ns - now_ns();
-  if (left_ns > int64_t{kSerialTimerTickMs} * 1000000) {
-    arm_timer(q, (left_ns + 999999) / 1000000);
-    return;
+  std::string refusal;
+  {
+    std::lock_guard<std::mutex> lock(q.mutex);
+    if (timer_id != q.spec->timer_id || !q.timer_running) return;
+    // Before the deadline (an expiry of an earlier start, or ticks replayed in a burst after
+    // the tick fell behind): wait out the rest; the timer stays the one running.
+    const int64_t left_ns = q.timer_due_ns - now_ns();
+    if (left_ns > int64_t{kSerialTimerTickMs} * 1000000) {
+      arm_timer(q, (left_ns + 999999) / 1000000);
+      return;
+    }
+    q.timer_running = false;
+    if (q.in_flight != nullptr)
+      drop_head(q);
+    else
+      q.hold_until_ns = 0;  // the pause the timer waited out is over
+    send_next_locked(q);
+    // Refusals of a burst that the one-a-second limit held back are written once it passed.
+    refusal = refusal_line_locked(q, false);
   }
-  q.timer_running = false;
-  if (q.in_flight)
-    drop_head(q);
-  else
-    q.hold_until_ns = 0;  // the pause the timer waited out is over
-  send_next_locked(q);
+  log_refusal(refusal);
 }
 
 void serial_queue_send_next(SerialQueueId id) {
@@ -267,9 +352,14 @@ void serial_queue_hold(SerialQueueId id, int ms) {
   if (ms <= 0) return;
   SerialOutputQueue& q = serial_queues().queues[id];
   std::lock_guard<std::mutex> lock(q.mutex);
-  const int waiting = queue_count(q.queue);
-  if (waiting > 0) {
-    auto* tail = static_cast<uint8_t*>(queue_peek_at(q.queue, waiting - 1));
+  // The pause follows the message this thread queued last: the tail of its lane.
+  uint8_t* tail = nullptr;
+  if (t_send_class != SerialSendClass::Normal) {
+    if (!q.urgent.empty()) tail = q.urgent.back();
+  } else if (const int waiting = queue_count(q.queue); waiting > 0) {
+    tail = static_cast<uint8_t*>(queue_peek_at(q.queue, waiting - 1));
+  }
+  if (tail != nullptr) {
     int& hold = q.ring.hold_ms[static_cast<std::size_t>(slot_index(q.ring, tail))];
     if (ms > hold) hold = ms;
     return;
@@ -287,7 +377,50 @@ void serial_queue_write_slot(SerialQueueId id, const uint8_t* slot) {
   write_slot(q, slot);
 }
 
-int serial_queue_count(SerialQueueId id) { return queue_count(serial_queues().queues[id].queue); }
+int serial_queue_count(SerialQueueId id) {
+  SerialOutputQueue& q = serial_queues().queues[id];
+  std::lock_guard<std::mutex> lock(q.mutex);
+  return waiting_count(q);
+}
+
+int serial_queue_drop_waiting(SerialQueueId id) {
+  SerialOutputQueue& q = serial_queues().queues[id];
+  std::lock_guard<std::mutex> lock(q.mutex);
+  const int total = queue_count(q.queue);
+  // The ordinary lane's front stays when it is the message in flight.
+  const bool keep_front = q.in_flight != nullptr && !q.ring.urgent[static_cast<std::size_t>(slot_index(q.ring, q.in_flight))];
+  std::vector<uint8_t*> kept;
+  int dropped = 0;
+  for (int k = 0; k < total; ++k) {
+    auto* slot = static_cast<uint8_t*>(queue_pop(q.queue));
+    if (k == 0 && keep_front) {
+      kept.push_back(slot);
+      continue;
+    }
+    free_slot(q.ring, static_cast<std::size_t>(slot_index(q.ring, slot)));
+    ++dropped;
+  }
+  for (uint8_t* slot : kept) queue_push(q.queue, slot);
+  return dropped;
+}
+
+void serial_queues_report_at_shutdown() {
+  for (int id = 0; id < SQ_COUNT; ++id) {
+    SerialOutputQueue& q = serial_queues().queues[id];
+    std::string refusal;
+    int waiting = 0;
+    {
+      std::lock_guard<std::mutex> lock(q.mutex);
+      refusal = refusal_line_locked(q, true);
+      waiting = waiting_count(q);
+    }
+    log_refusal(refusal);
+    if (waiting == 0) continue;
+    char line[128];
+    std::snprintf(line, sizeof line, "%s PORT: %d message(s) not sent at shut-down", q.spec->name, waiting);
+    log_refusal(line);
+  }
+}
 
 RadioControlFlags& radio_flags() { return station().state<RadioControlFlags>(); }
 

@@ -19,7 +19,12 @@
 //   and never sooner than the timer's period;
 // - a pause that a command sequence keeps after a message (`serial_queue_hold`) holds the
 //   next message back until the pause has run from the moment that message was written, so
-//   the pause is kept on the wire whichever thread sleeps it.
+//   the pause is kept on the wire whichever thread sleeps it;
+// - keying, unkeying, channel tuning and the shut-down's release go in an urgent lane that
+//   leaves ahead of every ordinary message still waiting (a backlog of raw commands never
+//   holds the transmitter keyed), in their own order and with their pauses; a tune drops the
+//   urgent messages of earlier tunes that still wait, so the radio ends on the last channel
+//   asked and is on it before the next key.
 //
 // The engine's timers are reached through `SerialTimerHooks` (installed by the engine, or by a
 // test harness); the engine routes expiries to the `*_queue_timer` handlers of
@@ -28,6 +33,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <mutex>
 #include <string>
@@ -76,31 +82,69 @@ inline constexpr int kSerialMaxMessageBytes = 65536;
 // Engine timers run in 10 ms ticks: an expiry may come up to one tick early.
 inline constexpr int kSerialTimerTickMs = 10;
 
+// How the calling thread's sends are queued; set by the scopes below.
+enum class SerialSendClass : uint8_t { Normal = 0, Urgent = 1, Tune = 2 };
+SerialSendClass serial_send_class();
+
+// While one lives, the calling thread's messages (on every port) go in the urgent lane.
+class SerialUrgentScope {
+ public:
+  SerialUrgentScope();
+  ~SerialUrgentScope();
+  SerialUrgentScope(const SerialUrgentScope&) = delete;
+  SerialUrgentScope& operator=(const SerialUrgentScope&) = delete;
+
+ private:
+  SerialSendClass saved_;
+};
+
+// A tune: first drops the waiting messages of earlier tunes on every port, then, while it
+// lives, the calling thread's messages go in the urgent lane marked as this tune's.
+class SerialTuneScope {
+ public:
+  SerialTuneScope();
+  ~SerialTuneScope();
+  SerialTuneScope(const SerialTuneScope&) = delete;
+  SerialTuneScope& operator=(const SerialTuneScope&) = delete;
+  // Messages of earlier tunes it dropped from the radio queue (their settings never reached
+  // the radio).
+  int superseded() const { return superseded_; }
+
+ private:
+  SerialSendClass saved_;
+  int superseded_ = 0;
+};
+
 struct CatCommandRing {
   int slots = 0;
   int slot_bytes = 0;
-  // slots + 1 slots: the last one is a spare scratch slot, handed out by `*_slot_next` when
-  // every slot of the ring waits; it is never queued.
+  // 2 x slots + 1 slots: a lane's worth for ordinary messages, one for urgent ones, and a
+  // spare scratch slot handed out by `*_slot_next` when every other slot waits (never queued).
   std::vector<uint8_t> block;
   int position = 0;                   // byte offset of the next slot to hand out
   std::vector<uint8_t> queued;        // per slot: 1 from push to drop
   std::vector<std::string> long_messages;  // per slot: a message too long for the slot
   std::vector<uint8_t> is_long;
   std::vector<int> hold_ms;           // per slot: the pause kept after the message (ms)
+  std::vector<uint8_t> urgent;        // per slot: queued in the urgent lane
+  std::vector<uint8_t> tune;          // per slot: a tune's message (a later tune drops it)
 };
 
 struct SerialOutputQueue {
   std::mutex mutex;
   const SerialQueueSpec* spec = nullptr;
-  LockedQueue* queue = nullptr;
+  LockedQueue* queue = nullptr;   // the ordinary lane
+  std::deque<uint8_t*> urgent;    // the urgent lane: leaves before anything in `queue`
   CatCommandRing ring;
   bool timer_running = false;
   int64_t timer_due_ns = 0;    // when the running timer's period ends
-  bool in_flight = false;      // the head has been written and waits for its answer or expiry
+  // The message written and waiting for its answer or expiry (the front of its lane), or null.
+  uint8_t* in_flight = nullptr;
   int64_t last_write_ns = 0;   // when the last queued message was written (0: never)
   int64_t hold_until_ns = 0;   // no message is written before this (a kept pause)
   // Refusals not yet reported and when the last report was written.
   int refused_unreported = 0;
+  const char* refusal_why = "";
   int64_t last_refusal_log_ms = -1000000;
 };
 
@@ -145,6 +189,11 @@ void serial_queue_hold(SerialQueueId id, int ms);
 void serial_queue_write_slot(SerialQueueId id, const uint8_t* slot);
 // Messages waiting, the one in flight included.
 int serial_queue_count(SerialQueueId id);
+// Drops the ordinary messages that wait (not the one in flight); returns how many.
+int serial_queue_drop_waiting(SerialQueueId id);
+// The station ends: logs the refusals not yet reported and, for every port, the messages
+// that never left ("<PORT> PORT: n message(s) not sent at shut-down").
+void serial_queues_report_at_shutdown();
 // Routes a timer expiry to the queue handlers (1015, 1025 to 1027, 1042 to 1047, 1088,
 // 1089). False for an id that is not theirs.
 bool serial_queue_route_timer(int timer_id);

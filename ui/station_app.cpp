@@ -19,6 +19,7 @@
 #include "radio/channel.h"
 #include "radio/keying.h"
 #include "radio/radio_shutdown.h"
+#include "radio/serial_queue.h"
 #include "ui/station_wiring.h"
 #include "ui/status_texts.h"
 #include "ui/window_posts.h"
@@ -173,14 +174,23 @@ int station_app_shutdown() {
   if (app.ending.exchange(true)) return 0;
   // Work in progress on other threads ends now; the shut-down script itself runs whole.
   mmi_request_stop(true);
-  script_run_file("SHUTDOWN.DAT");
-  // The radio handed back; its release commands leave before the engine stops, and a radio
-  // that never answers holds the shut-down no longer than the bound.
-  radio_shutdown();
+  // A backlog of commands still waiting for the radio is not sent after its release (a raw
+  // command among it could key the transmitter again): it is dropped and counted.
+  const int dropped = serial_queue_drop_waiting(SQ_RADIO);
+  if (dropped > 0) log_stamped_line("RADIO PORT: " + std::to_string(dropped) + " message(s) not sent at shut-down");
+  {
+    // The shut-down script's commands and the radio's release go ahead of anything queued
+    // meanwhile, in their order; a radio that never answers holds the shut-down no longer
+    // than the bound.
+    const SerialUrgentScope urgent;
+    script_run_file("SHUTDOWN.DAT");
+    radio_shutdown();
+  }
   for (int waited = 0; waited < kRadioShutdownDrainMs && !radio_queue_drained(); waited += 10) {
     app_pause_ms(10);
     if (app.config.stepped) station_app_step();
   }
+  serial_queues_report_at_shutdown();
   app_pause_ms(100);
   station_stop();
   // Every port closed with RTS and DTR dropped: no line is left keying a transmitter.

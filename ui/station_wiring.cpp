@@ -106,7 +106,10 @@ void wire_modem() {
   // Keying.
   SoundCardRadioHooks& radio = sound_card().radio_hooks;
   radio.ptt_on = [] { ptt_on(); };
-  radio.ptt_off = [] { ptt_off(); };
+  // A transmission whose transmitter was released early (KILL) is not released twice.
+  radio.ptt_off = [] {
+    if (ptt_is_active() != 0) ptt_off();
+  };
   // The serial-tone modem's receptions and transmissions go to the data link.
   SoundCardDataLinkHooks& data_link = sound_card().data_link_hooks;
   data_link.rx_byte = [](int byte) { fs1052_modem_rx_byte(static_cast<uint8_t>(byte)); };

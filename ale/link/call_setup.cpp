@@ -26,6 +26,8 @@
 #include "db/tables.h"
 #include "radio/channel.h"
 #include "radio/dispatch.h"
+#include "radio/keying.h"
+#include "radio/serial_queue.h"
 #include "radio/muting.h"
 #include "platform/hook.h"
 #include "platform/station.h"
@@ -562,6 +564,9 @@ void ale_start_tis_sounding(int channel) { start_sounding(channel, EV_INITIATE_T
 void ale_abort() {
   Guard hold(link_state().lock);
   call_hook(link_state().hooks.data_link_abort);
+  // A transmission under way (a serial-tone message plays on for a second or more) loses its
+  // transmitter now: the release goes out before the radio is tuned back to the scan.
+  if (radio_flags().ptt_active_flag.load() != 0) ptt_off();
   ale_tx_flush();
   ale_sections_flush();
   call_setup().held_amd.clear();

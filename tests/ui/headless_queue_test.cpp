@@ -207,8 +207,9 @@ TEST_F(HeadlessQueue, EveryRadioCommandReachesASilentRadioInOrder) {
     if (p.find(",RXF,") != std::string::npos) ++tunings;
   }
   EXPECT_EQ(got, expected);
-  // Each channel setting tunes the radio; the first also stops the scan, which tunes it again.
-  EXPECT_GE(tunings, channel_lines);
+  // Each channel setting tunes the radio ahead of the waiting commands, and replaces a tune
+  // still waiting; the first also stops the scan, which tunes it again.
+  EXPECT_GE(tunings, 1);
   EXPECT_LE(tunings, channel_lines + 1);
   // Nothing is logged as sent that did not go.
   std::size_t logged = 0;
@@ -220,16 +221,19 @@ TEST_F(HeadlessQueue, EveryRadioCommandReachesASilentRadioInOrder) {
 }
 
 // The operator keys an RF-350 ALK while five commands still wait for the silent radio: the
-// keying sequence's pauses of 200 ms reach the radio all the same (not shorter than 180 ms;
-// a gap may look 50 ms shorter when this test's reader noted its first command late).
+// keying sequence goes ahead of them, and its pauses of 200 ms reach the radio all the same
+// (not shorter than 180 ms; a gap may look 50 ms shorter when this test's reader noted its
+// first command late).
 TEST_F(HeadlessQueue, Rf350AlkKeyingPausesReachTheRadio) {
   ASSERT_NO_FATAL_FAILURE(start_rf350alk());
+  const std::size_t from = radio_.received().size();
   std::string lines;
   for (int i = 0; i < 5; ++i) lines += "CMD RADCMD X" + std::to_string(i) + " LF1\n";
   send_line(lines + "CMD SET TRANSMIT ON");
-  ASSERT_TRUE(reached(radio_, "\"1\n", 30000)) << radio_.received();
+  ASSERT_TRUE(reached(radio_, "X4\n", 30000)) << radio_.received();
   const std::string got = radio_.received();
-  const std::size_t key = got.find(",0\n", got.find("X4\n"));
+  const std::size_t key = got.find(",0\n", from);
+  EXPECT_LT(got.find("\"1\n", from), got.find("X1\n", from)) << "the key waits behind no backlog";
   ASSERT_NE(key, std::string::npos) << got;
   const std::size_t apos = got.find("'1\n", key), quote = got.find("\"1\n", key);
   ASSERT_TRUE(apos != std::string::npos && quote != std::string::npos) << got;

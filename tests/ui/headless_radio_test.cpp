@@ -5,9 +5,15 @@
 #include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <string>
+#include <sys/socket.h>
 #include <thread>
+#include <unistd.h>
+#include <algorithm>
+#include <memory>
+#include <vector>
 
 #include "db/database.h"
 #include "db/options.h"
@@ -16,6 +22,7 @@
 #include "platform/station.h"
 #include "radio/drivers/radio_types.h"
 #include "tests/support/child_process.h"
+#include "tests/support/net.h"
 #include "tests/support/pty.h"
 #include "tests/support/waits.h"
 #include "tests/ui/working_channel.h"
@@ -43,6 +50,7 @@ void make_station(const std::string& dir, const std::string& pty_path, int radio
   db_open();
   db_set_radio_type(radio_type);
   db_set_radio_port(1);
+  db_set_rts_ptt(0);  // keyed by CAT
   if (channel_hz > 0) {
     ASSERT_TRUE(test::store_working_usb_channel(1, channel_hz));
   }
@@ -156,6 +164,122 @@ TEST(HeadlessRadio, Jst245SetUpTunedAndReleasedAtTheStopSignal) {
   EXPECT_EQ(p.wait(10000), 0) << p.output();
   ASSERT_TRUE(radio.wait_for("H0\r", 3000)) << radio.received();
   EXPECT_EQ(radio.received().substr(setup.size()), "JJ060\rH0\r") << "audio level 60, remote control off";
+}
+
+// Sends one line to the host port.
+void host_line(int fd, const std::string& line) {
+  const std::string text = line + "\n";
+  ASSERT_EQ(::send(fd, text.data(), text.size(), MSG_NOSIGNAL), static_cast<ssize_t>(text.size()));
+}
+
+// Waits until the station's log holds `n` lines holding any of `pieces`.
+bool logged(ChildProcess& p, const std::vector<std::string>& pieces, std::size_t n, int limit_ms) {
+  return test::wait_until(
+      [&] {
+        std::size_t got = 0;
+        for (const std::string& piece : pieces) got += count_of(p.output(), piece);
+        return got >= n;
+      },
+      limit_ms, 20);
+}
+
+// The headless station with a host port on `port`, started and listening.
+std::unique_ptr<ChildProcess> start_with_host_port(const std::string& dir, int port) {
+  auto p = std::make_unique<ChildProcess>(std::vector<std::string>{
+      test::program_path("app/vesk-ale-headless"), "--dir", dir, "--audio-in", "null", "--audio-out", "null",
+      "-P" + std::to_string(port)});
+  EXPECT_TRUE(p->wait_for_output("headless station started", 30000)) << p->output();
+  EXPECT_NE(p->output().find("TCP/IP HOST PORT LISTENING"), std::string::npos) << p->output();
+  return p;
+}
+
+// The transmitter keyed by CAT, then a backlog of raw commands for a radio that never answers,
+// then the stop signal: the unkey and the release go ahead of the backlog, and nothing of the
+// backlog follows them on the wire; what never left is counted in the log.
+TEST(HeadlessRadio, StopSignalReleasesAKeyedRadioAheadOfABacklog) {
+  for (const int commands : {300, 1000}) {
+    SCOPED_TRACE(commands);
+    test::PtyPeer radio;
+    ASSERT_TRUE(radio.ok());
+    test::TempDir dir;
+    make_station(dir.path(), radio.path(), DB_KENWOOD, 7102500);
+    std::filesystem::create_directories(dir.path() + "/MACRO");
+    {
+      std::ofstream macro(dir.path() + "/MACRO/BURST.MAC");
+      for (int i = 1; i <= commands; ++i) {
+        char line[32];
+        std::snprintf(line, sizeof line, "RADCMD N%04d;\n", i);
+        macro << line;
+      }
+    }
+    const int port = test::free_tcp_port();
+    auto p = start_with_host_port(dir.path(), port);
+    ASSERT_TRUE(radio.wait_for("ID;", 5000)) << radio.received();
+    int client = -1;
+    ASSERT_TRUE(test::wait_until([&] { return (client = test::connect_to(port)) >= 0; }, 30000));
+    host_line(client, "CMD SET TRANSMIT ON");
+    ASSERT_TRUE(radio.wait_for("TX;", 5000)) << radio.received();
+    host_line(client, "CMD MACRO BURST");
+    // Every command either queued or refused, and the log says which.
+    ASSERT_TRUE(logged(*p, {"Sent radio command N", "Radio command not sent"}, static_cast<std::size_t>(commands), 30000))
+        << p->output();
+    p->signal(SIGTERM);
+    EXPECT_EQ(p->wait(20000), 0) << p->output();
+    ASSERT_TRUE(radio.wait_for("FT0;", 3000)) << radio.received();
+    const std::string wire = radio.received();
+    const std::size_t key = wire.rfind("TX;");
+    ASSERT_NE(key, std::string::npos);
+    const std::string tail = wire.substr(key);
+    const std::size_t release = tail.find("RX;");
+    ASSERT_NE(release, std::string::npos) << tail.substr(0, 400);
+    EXPECT_EQ(tail.substr(release), "RX;FR0;FT0;") << "the wire ends with the release";
+    EXPECT_LT(std::count(tail.begin(), tail.end(), 'N'), 30) << "at most a few raw commands went first";
+    EXPECT_NE(p->output().find("[RADIO PORT: "), std::string::npos) << p->output();
+    EXPECT_NE(p->output().find(" message(s) not sent at shut-down]"), std::string::npos);
+    close(client);
+  }
+}
+
+// A burst of channel settings (the last selects channel 2), then a call: every setting that
+// still waited is replaced by the next, so the last frequency on the wire before the key is
+// channel 2's, the channel the log works on.
+TEST(HeadlessRadio, AChannelBurstEndsOnTheLastChannelBeforeTheKey) {
+  test::PtyPeer radio;
+  ASSERT_TRUE(radio.ok());
+  test::TempDir dir;
+  make_station(dir.path(), radio.path(), DB_KENWOOD, 14109000);
+  {
+    Station st(dir.path(), std::make_unique<SimClock>());
+    StationScope scope(st);
+    db_open();
+    ASSERT_TRUE(test::store_working_usb_channel(2, 10145000));
+    ASSERT_TRUE(test::store_working_usb_channel(1, 14109000));
+    ASSERT_EQ(db_save(), 1);
+  }
+  std::ofstream(dir.path() + "/CONFIG.DAT") << "ADD OWN ALFA\nADD OTHER BRAVO\n";
+  std::filesystem::create_directories(dir.path() + "/MACRO");
+  {
+    std::ofstream macro(dir.path() + "/MACRO/CHANNELS.MAC");
+    for (int i = 0; i < 1000; ++i) macro << "SET CHANNELS " << (i % 2 == 0 ? 1 : 2) << "\n";
+  }
+  const int port = test::free_tcp_port();
+  auto p = start_with_host_port(dir.path(), port);
+  ASSERT_TRUE(radio.wait_for("ID;", 5000)) << radio.received();
+  int client = -1;
+  ASSERT_TRUE(test::wait_until([&] { return (client = test::connect_to(port)) >= 0; }, 30000));
+  host_line(client, "CMD MACRO CHANNELS");
+  ASSERT_TRUE(logged(*p, {"MMI CHANGE: SET CHANNEL TO"}, 1000, 60000)) << p->output();
+  host_line(client, "CMD CALL BRAVO");
+  ASSERT_TRUE(radio.wait_for("TX;", 20000)) << radio.received() << p->output();
+  const std::string wire = radio.received();
+  const std::string before_key = wire.substr(0, wire.find("TX;"));
+  const std::size_t last_tune = before_key.rfind("FA");
+  ASSERT_NE(last_tune, std::string::npos);
+  EXPECT_EQ(before_key.substr(last_tune, 14), "FA00010145000;");
+  EXPECT_EQ(p->output().find("OUTPUT QUEUE FULL"), std::string::npos) << "no channel setting was refused";
+  p->signal(SIGTERM);
+  EXPECT_EQ(p->wait(20000), 0) << p->output();
+  close(client);
 }
 
 }  // namespace

@@ -245,10 +245,10 @@ TEST(StationAppShutdown, RtsKeyedMidTransmissionIsDroppedAndEveryPortClosed) {
   }
 }
 
-// The shut-down waits for the radio queue to send the release commands, but a radio that
-// never answers (each command then waits out its reply time) holds it no longer than the
-// bound: on simulated time, the shut-down takes the bound and the pause after it.
-TEST(StationAppShutdown, SilentRadioHoldsTheShutDownNoLongerThanTheBound) {
+// A backlog of commands for a radio that never answers (each would wait out its reply time)
+// is dropped at the shut-down and counted: the release commands go out at once, keep their
+// pause, and nothing of the backlog follows them.
+TEST(StationAppShutdown, SilentRadioBacklogGivesWayToTheRelease) {
   test::TempDir dir;
   auto clock = std::make_unique<SimClock>();
   clock->set_auto_advance(true);
@@ -257,8 +257,10 @@ TEST(StationAppShutdown, SilentRadioHoldsTheShutDownNoLongerThanTheBound) {
   auto fake = FakeSerialBackend::install();
   db_open();
   db_set_radio_type(DB_KENWOOD);
+  db_set_radio_port(1);
   StationAppConfig config;
   config.stepped = true;
+  config.database_open = true;
   config.audio_in = config.audio_out = "null";
   station_app_start(config);
   for (int i = 0; i < 149; ++i) radio_send(reinterpret_cast<const uint8_t*>("FA;"), 3);  // 7.5 s of commands
@@ -266,9 +268,14 @@ TEST(StationAppShutdown, SilentRadioHoldsTheShutDownNoLongerThanTheBound) {
   const int64_t start = st.sim_clock()->mono_ms();
   station_app_shutdown();
   const int64_t took = st.sim_clock()->mono_ms() - start;
-  EXPECT_GE(took, kRadioShutdownDrainMs);
-  EXPECT_LT(took, kRadioShutdownDrainMs + 1000);
-  EXPECT_EQ(fake->written(1).find("FR0;"), std::string::npos) << "still behind the queued commands";
+  EXPECT_LT(took, kRadioShutdownDrainMs);
+  const std::string wire = fake->written(1);
+  ASSERT_NE(wire.find("FR0;FT0;"), std::string::npos) << fake->trace();
+  EXPECT_EQ(wire.substr(wire.find("FR0;")), "FR0;FT0;") << wire;
+  EXPECT_LE(wire.find("FR0;"), 3u) << "at most the command in flight went first";
+  const auto writes = fake->writes(1);
+  ASSERT_GE(writes.size(), 2u);
+  EXPECT_GE(writes[writes.size() - 1].first - writes[writes.size() - 2].first, 200) << "the pause between them";
 }
 
 // Status texts filled at start, values outside their tables included.

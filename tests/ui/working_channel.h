@@ -15,7 +15,7 @@ inline bool store_working_usb_channel(int number, int hz) {
   ch.scan_groups = 1 << db_get_scan_group();
   ch.rx_freq_hz = ch.tx_freq_hz = hz;
   ch.rx_mode = ch.tx_mode = MODE_USB;
-  if (db_store_channel(number, ch) != 1) return false;
+  if (db_store_channel(number, ch) != number) return false;
   db_select_channel(number);
   return true;
 }
