@@ -126,6 +126,12 @@ void mmi_cmd_radcmd(MmiLine& line) {
     log_stamped_printf("[MMI ERROR: Radio command not sent. Longer than %zu bytes.]\n", kSlotBytes);
     return;
   }
+  // A port that is not open (never opened, or its device gone) sends nothing: not logged as sent.
+  if (!serial_control(SERIAL_ROLE_RADIO).is_open()) {
+    log_stamped_printf("[MMI ERROR: Radio command not sent. Radio port closed.]\n");
+    line.refused = true;
+    return;
+  }
   if (radio_send(reinterpret_cast<const uint8_t*>(text.data()), static_cast<int>(text.size())) != 0) {
     log_stamped_printf("[MMI ERROR: Radio command not sent. Radio output queue full.]\n");
     line.refused = true;

@@ -283,8 +283,14 @@ int SerialPort::open() {
     last_error_ = "port already open";
     return -1;
   }
+  const int r = open_locked(*backend);
+  if (r == 0) lost_ = false;
+  return r;
+}
+
+int SerialPort::open_locked(SerialBackend& backend) {
   std::string error;
-  std::unique_ptr<SerialDevice> device = backend->open(port_number_, &error);
+  std::unique_ptr<SerialDevice> device = backend.open(port_number_, &error);
   if (!device) {
     last_error_ = error;
     return -1;
@@ -301,8 +307,39 @@ int SerialPort::open() {
   return 0;
 }
 
+void SerialPort::mark_lost_locked(int err) {
+  lost_ = true;
+  loss_reported_ = false;
+  loss_reason_ = serial_device_path(port_number_) + ": " + (err != 0 ? std::strerror(err) : "device failed");
+  device_.reset();
+  pending_.clear();
+}
+
+bool SerialPort::lost() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return lost_;
+}
+
+bool SerialPort::take_loss_report(std::string* text) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  if (!lost_ || loss_reported_) return false;
+  loss_reported_ = true;
+  *text = loss_reason_;
+  return true;
+}
+
+bool SerialPort::reopen_lost() {
+  std::shared_ptr<SerialBackend> backend = serial_backend();
+  std::lock_guard<std::mutex> lock(mutex_);
+  if (!lost_ || device_) return false;
+  if (open_locked(*backend) != 0) return false;
+  lost_ = false;
+  return true;
+}
+
 int SerialPort::close() {
   std::lock_guard<std::mutex> lock(mutex_);
+  lost_ = false;  // closed on purpose: no longer waited for
   if (!device_) return -1;
   device_.reset();
   pending_.clear();
@@ -322,9 +359,10 @@ std::string SerialPort::last_error() const {
 int SerialPort::flush_pending_locked() {
   std::size_t done = 0;
   while (done < pending_.size()) {
+    errno = 0;
     const int n = device_->write_some(pending_.data() + done, static_cast<int>(pending_.size() - done));
     if (n < 0) {
-      pending_.clear();
+      mark_lost_locked(errno);
       return -1;
     }
     if (n == 0) break;
@@ -353,7 +391,10 @@ int SerialPort::in_buffer_count() {
 int SerialPort::input(uint8_t* bytes, int max) {
   std::lock_guard<std::mutex> lock(mutex_);
   if (!device_) return -1;
-  return device_->read(bytes, max);
+  errno = 0;
+  const int n = device_->read(bytes, max);
+  if (n < 0) mark_lost_locked(errno);
+  return n;
 }
 
 int SerialPort::set_rts(bool on) {

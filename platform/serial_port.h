@@ -129,8 +129,18 @@ class SerialPort {
   int clear_input();
   int clear_output();
 
+  // A device that failed a write or a read (unplugged, its far end gone) is closed and the
+  // port counts as lost: not open, until `reopen_lost` finds the device back.
+  bool lost() const;
+  // Once per loss: "PATH: reason" (the device path and the system's reason).
+  bool take_loss_report(std::string* text);
+  // Opens a lost port's device again with its stored settings and lines; true when it is back.
+  bool reopen_lost();
+
  private:
   int flush_pending_locked();
+  int open_locked(SerialBackend& backend);
+  void mark_lost_locked(int err);
 
   mutable std::mutex mutex_;
   int port_number_ = 1;
@@ -141,6 +151,9 @@ class SerialPort {
   std::unique_ptr<SerialDevice> device_;
   std::vector<uint8_t> pending_;
   std::string last_error_;
+  bool lost_ = false;
+  bool loss_reported_ = false;
+  std::string loss_reason_;
 };
 
 }  // namespace vesk

@@ -1,8 +1,11 @@
 #include "radio/serial_poll.h"
 
+#include <string>
+
 #include "db/log.h"
 #include "platform/station.h"
 #include "radio/reply_dispatch.h"
+#include "radio/serial_queue.h"
 
 namespace vesk {
 
@@ -44,6 +47,22 @@ bool read_all(SerialPort& port, uint8_t* block, Consumer&& consume) {
   }
 }
 
+void watch_lost_ports(SerialPollState& s) {
+  const int64_t now = station().clock().mono_ms();
+  for (int role = 0; role < SERIAL_ROLE_COUNT; ++role) {
+    SerialPort& port = serial_control(static_cast<SerialPortRole>(role));
+    std::string reason;
+    if (port.take_loss_report(&reason))
+      log_printf("[%s][%s][SERIAL PORT ERROR: %s. Port closed until the device is back.]\n", log_time_stamp().c_str(),
+                 log_current_channel_stamp().c_str(), reason.c_str());
+    if (!port.lost() || now - s.reopen_tried_ms[role] < 1000) continue;
+    s.reopen_tried_ms[role] = now;
+    if (port.reopen_lost())
+      log_printf("[%s][%s][SERIAL PORT: %s is back and open again]\n", log_time_stamp().c_str(),
+                 log_current_channel_stamp().c_str(), serial_device_path(port.port_number()).c_str());
+  }
+}
+
 }  // namespace
 
 void serial_set_reply_terminators(SerialPortRole role, uint8_t first, uint8_t second) {
@@ -64,6 +83,7 @@ void tnc_handle_input(const uint8_t* bytes, int count) {
 
 void port_poll_input() {
   SerialPollState& s = poll_state();
+  watch_lost_ports(s);
 
   // Radio CAT port.
   read_all(serial_control(SERIAL_ROLE_RADIO), s.block, [&](const uint8_t* b, int n) {

@@ -53,8 +53,11 @@ struct SerialPollState {
   // Per port, first byte in the low half: set by the set-up threads, read by the worker.
   std::atomic<uint16_t> terminators[SERIAL_ROLE_COUNT] = {0x0D0D, 0x0D0D, 0x0D0D, 0x0D0D, 0x0D0D, 0x3BFD};
   SerialPollHooks hooks;
+  int64_t reopen_tried_ms[SERIAL_ROLE_COUNT] = {};  // a lost port's last attempt
 };
 
+// Reads every port; before that, a port whose device failed is reported once (device path
+// and reason) and opened again, at most once a second, when the device is back.
 void port_poll_input();
 
 void serial_set_reply_terminators(SerialPortRole role, uint8_t first, uint8_t second);

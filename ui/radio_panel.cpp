@@ -52,13 +52,16 @@ void send(RadioPanel& p, int tune_type = 0, bool select0 = false) {
     // row's `panel_tune_type`), not the variant's, which always sends its data mode.
     if (tune_type == 0) {
       radio_tune_channel(0, rec);
-      return;
+    } else {
+      std::lock_guard<std::recursive_mutex> serial(radio_channel_lock());
+      const RadioTuneScope tune;
+      db_select_channel(0);
+      const RadioTypeRow& row = radio_type_row(tune_type);
+      if (radio_ops(row).tune_channel) radio_ops(row).tune_channel(row, rec);
+      db_clear_mode_resend();
     }
-    std::lock_guard<std::recursive_mutex> serial(radio_channel_lock());
-    db_select_channel(0);
-    const RadioTypeRow& row = radio_type_row(tune_type);
-    if (radio_ops(row).tune_channel) radio_ops(row).tune_channel(row, rec);
-    db_clear_mode_resend();
+    // The status bar shows the tuned frequency and mode at once.
+    report_refresh_status_bar();
   });
 }
 
@@ -92,6 +95,9 @@ void panel_start(RadioPanel& p) {
   p.entry = hz_text(c->rx_freq_hz);
   p.freq = c->rx_freq_hz;
   if (const char* t = mode_text(c->rx_mode, false, false)) p.mode_text = t;
+  // The working record keeps the channel's modes, so a frequency keyed now tunes in the mode shown.
+  p.record.rx_mode = c->rx_mode;
+  p.record.tx_mode = c->tx_mode;
 }
 
 void panel_show_channel(RadioPanel& p, const ChannelRecord* c) {
@@ -100,6 +106,8 @@ void panel_show_channel(RadioPanel& p, const ChannelRecord* c) {
   p.entry = hz_text(c->rx_freq_hz);
   p.freq = c->rx_freq_hz;
   if (const char* t = mode_text(c->rx_mode, true, true)) p.mode_text = t;
+  p.record.rx_mode = c->rx_mode;
+  p.record.tx_mode = c->tx_mode;
 }
 
 void panel_key(RadioPanel& p, char c) {

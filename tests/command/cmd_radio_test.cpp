@@ -59,7 +59,7 @@ TEST_F(RadioCommands, RadioCommandRefusedByAFullQueueIsNotLoggedAsSent) {
   for (int i = 0; i < 150; ++i) ASSERT_EQ(radio_send(&x, 1), 0);
   for (const char* line : {"RADCMD A B", "HEXRADCMD 41 42"}) {
     clear();
-    mmi_run_line(line);
+    EXPECT_EQ(mmi_run_line(line), -1) << "the caller is told";
     EXPECT_EQ(log_text().find("Sent"), std::string::npos) << log_text();
     EXPECT_NE(log_text().find("[MMI ERROR: Radio command not sent. Radio output queue full.]\n"), std::string::npos)
         << log_text();

@@ -1,6 +1,7 @@
 // The TNC command through the interpreter: what reaches the TNC port (COM5) and the radio port
 // (COM1) of the recording serial fake, and the lines written.
 #include "command/cmd_tnc.h"
+#include "radio/serial_queue.h"
 
 #include <gtest/gtest.h>
 
@@ -241,6 +242,25 @@ TEST_F(TncCommand, RadioRetuneForData) {
 
 // An offset that takes the frequency below zero has no frequency to send (it would wrap to
 // one near 4.3 GHz).
+// A burst larger than the TNC queue: each command is either queued and logged as sent, or
+// refused with its own line and an error result; never both.
+TEST_F(TncCommand, ABurstBeyondTheQueueIsSentOrReportedRefused) {
+  db_set_tnc_type(TNC_GENERIC);
+  clear();
+  int refused = 0;
+  for (int i = 0; i < 130; ++i) refused += mmi_run_line("TNC CMD C" + std::to_string(i)) != 0 ? 1 : 0;
+  const std::string text = log_text();
+  std::size_t sent = 0, not_sent = 0;
+  for (std::size_t at = text.find("TNC sent command C"); at != std::string::npos; at = text.find("TNC sent command C", at + 1)) ++sent;
+  for (std::size_t at = text.find("[MMI ERROR: TNC command not sent. TNC output queue full.]"); at != std::string::npos;
+       at = text.find("[MMI ERROR: TNC command not sent. TNC output queue full.]", at + 1))
+    ++not_sent;
+  EXPECT_EQ(sent, 110u);
+  EXPECT_EQ(not_sent, 20u);
+  EXPECT_EQ(refused, 20);
+  EXPECT_EQ(serial_queue_count(SQ_TNC), 110);
+}
+
 TEST_F(TncCommand, ShiftBelowZeroIsNotSent) {
   db_set_tnc_type(TNC_GENERIC);
   db_set_radio_type(DB_IC7000);

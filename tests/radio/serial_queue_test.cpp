@@ -210,6 +210,60 @@ TEST_F(SerialQueueTest, FullQueueRefusesWithARateLimitedLine) {
   EXPECT_EQ(send_text(radio_send, "W;"), 0);
 }
 
+// Keying and tuning go ahead of a backlog of ordinary commands, in their own order and with
+// their pauses; a tune drops the waiting messages of the tune before it, never the one in
+// flight nor a key.
+TEST_F(SerialQueueTest, UrgentLaneLeavesFirstAndATuneReplacesTheTuneThatWaits) {
+  ASSERT_TRUE(h.open(SERIAL_ROLE_RADIO, kRadioPort));
+  for (const char* c : {"N1;", "N2;", "N3;"}) ASSERT_EQ(send_text(radio_send, c), 0);  // N1 in flight
+  {
+    const SerialTuneScope tune;
+    EXPECT_EQ(tune.superseded(), 0);
+    ASSERT_EQ(send_text(radio_send, "FA1;"), 0);
+    ASSERT_EQ(send_text(radio_send, "MD1;"), 0);
+  }
+  {
+    const SerialUrgentScope key;
+    ASSERT_EQ(send_text(radio_send, "TX;"), 0);
+    serial_queue_hold(SQ_RADIO, 200);
+  }
+  {
+    const SerialTuneScope tune;  // FA1 and MD1 still wait: dropped
+    EXPECT_EQ(tune.superseded(), 2);
+    ASSERT_EQ(send_text(radio_send, "FA2;"), 0);
+  }
+  {
+    const SerialUrgentScope key;
+    ASSERT_EQ(send_text(radio_send, "RX;"), 0);
+  }
+  EXPECT_EQ(serial_queue_count(SQ_RADIO), 6);
+  h.run_ms(600);
+  EXPECT_EQ(h.fake().writes(kRadioPort),
+            (Writes{{0, "N1;"}, {50, "TX;"}, {250, "FA2;"}, {300, "RX;"}, {350, "N2;"}, {400, "N3;"}}));
+  // The backlog is dropped whole at the shut-down, but not the message in flight.
+  for (const char* c : {"A;", "B;", "C;"}) ASSERT_EQ(send_text(radio_send, c), 0);
+  EXPECT_EQ(serial_queue_drop_waiting(SQ_RADIO), 2);
+  h.run_ms(200);
+  EXPECT_EQ(h.fake().written(kRadioPort), "N1;TX;FA2;RX;N2;N3;A;");
+}
+
+// The refusals that the one-a-second limit held back are written once the second has passed,
+// without another refusal to carry them; what waits at the shut-down is counted.
+TEST_F(SerialQueueTest, HeldBackRefusalsAreWrittenAndTheRestCountedAtTheEnd) {
+  ASSERT_TRUE(h.open(SERIAL_ROLE_TNC, 5));
+  for (int i = 0; i < 110; ++i) ASSERT_EQ(send_text(tnc_send, "M" + std::to_string(i) + "\r"), 0);
+  for (int i = 0; i < 5; ++i) EXPECT_EQ(send_text(tnc_send, "X\r"), -1);
+  const std::string chn = "][" + log_current_channel_stamp() + "][";
+  EXPECT_EQ(log_monitor_text(), "[00:00:00" + chn + "TNC PORT OUTPUT QUEUE FULL: 1 message(s) dropped]\n");
+  h.run_ms(1000);
+  const std::string monitor = log_monitor_text();
+  EXPECT_EQ(monitor.substr(0, monitor.find('\n') + 1),
+            "[00:00:01" + chn + "TNC PORT OUTPUT QUEUE FULL: 4 message(s) dropped]\n");
+  serial_queues_report_at_shutdown();
+  const std::string end = log_monitor_text();
+  EXPECT_EQ(end.substr(0, end.find('\n') + 1), "[00:00:01" + chn + "TNC PORT: 108 message(s) not sent at shut-down]\n");
+}
+
 TEST_F(SerialQueueTest, ScratchSlotsNeverOverwriteWaitingMessages) {
   ASSERT_TRUE(h.open(SERIAL_ROLE_RADIO, kRadioPort));
   // Builders format in a slot of the ring, then queue it: two slots per command. With the

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <fcntl.h>
 #include <sys/socket.h>
 #include <thread>
 #include <unistd.h>
@@ -277,6 +278,76 @@ TEST(HeadlessRadio, AChannelBurstEndsOnTheLastChannelBeforeTheKey) {
   ASSERT_NE(last_tune, std::string::npos);
   EXPECT_EQ(before_key.substr(last_tune, 14), "FA00010145000;");
   EXPECT_EQ(p->output().find("OUTPUT QUEUE FULL"), std::string::npos) << "no channel setting was refused";
+  p->signal(SIGTERM);
+  EXPECT_EQ(p->wait(20000), 0) << p->output();
+  close(client);
+}
+
+// The far end of a socat pair of terminals: the radio's side of the cable.
+class FarEnd {
+ public:
+  explicit FarEnd(const std::string& path) : fd_(::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK)) {}
+  ~FarEnd() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  bool ok() const { return fd_ >= 0; }
+  // Waits until `text` has arrived.
+  bool wait_for(const std::string& text, int limit_ms) {
+    return test::wait_until(
+        [&] {
+          char buf[512];
+          for (ssize_t n; (n = ::read(fd_, buf, sizeof buf)) > 0;) got_.append(buf, static_cast<std::size_t>(n));
+          return got_.find(text) != std::string::npos;
+        },
+        limit_ms, 20);
+  }
+
+ private:
+  int fd_;
+  std::string got_;
+};
+
+// The radio's cable is pulled (the terminal's far end goes away) and put back: the station
+// says once which device failed and why, sends nothing meanwhile and says so, and opens the
+// device again by itself when it is back; commands reach the radio again.
+TEST(HeadlessRadio, AnUnpluggedRadioIsReportedOnceAndOpenedAgainWhenBack) {
+  const std::string socat_program = test::find_program("socat");
+  if (socat_program.empty()) GTEST_SKIP() << "socat is not installed";
+  test::TempDir dir;
+  const std::string link = dir.path() + "/radio", far = dir.path() + "/far";
+  auto plug = [&] {
+    auto socat = std::make_unique<ChildProcess>(
+        std::vector<std::string>{socat_program, "pty,raw,echo=0,link=" + link, "pty,raw,echo=0,link=" + far});
+    EXPECT_TRUE(test::wait_until([&] { return std::filesystem::exists(link) && std::filesystem::exists(far); }, 10000));
+    return socat;
+  };
+  auto cable = plug();
+  make_station(dir.path(), link, DB_KENWOOD, 7102500);
+  auto radio = std::make_unique<FarEnd>(far);
+  ASSERT_TRUE(radio->ok());
+  const int port = test::free_tcp_port();
+  auto p = start_with_host_port(dir.path(), port);
+  ASSERT_TRUE(radio->wait_for("ID;", 5000));
+  int client = -1;
+  ASSERT_TRUE(test::wait_until([&] { return (client = test::connect_to(port)) >= 0; }, 30000));
+
+  radio.reset();
+  cable->signal(SIGTERM);
+  cable->wait(5000);
+  host_line(client, "CMD RADCMD PING1;");
+  const std::string error = "[SERIAL PORT ERROR: " + link + ": Input/output error. Port closed until the device is back.]";
+  ASSERT_TRUE(p->wait_for_output(error, 10000)) << p->output();
+  host_line(client, "CMD RADCMD PING2;");
+  ASSERT_TRUE(p->wait_for_output("[MMI ERROR: Radio command not sent. Radio port closed.]", 10000)) << p->output();
+
+  cable = plug();
+  radio = std::make_unique<FarEnd>(far);
+  ASSERT_TRUE(radio->ok());
+  ASSERT_TRUE(p->wait_for_output("[SERIAL PORT: " + link + " is back and open again]", 10000)) << p->output();
+  host_line(client, "CMD RADCMD PING3;");
+  EXPECT_TRUE(radio->wait_for("PING3;", 10000)) << p->output();
+  EXPECT_EQ(count_of(p->output(), "SERIAL PORT ERROR"), 1u);
+  EXPECT_EQ(count_of(p->output(), "Sent radio command PING2"), 0u);
   p->signal(SIGTERM);
   EXPECT_EQ(p->wait(20000), 0) << p->output();
   close(client);

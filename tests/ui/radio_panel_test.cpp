@@ -4,6 +4,8 @@
 
 #include <cstdio>
 
+#include "command/listings.h"
+#include "radio/drivers/radio_types.h"
 #include "db/options.h"
 #include "db/scan.h"
 #include "db/tables.h"
@@ -148,6 +150,37 @@ TEST_F(RadioPanelTest, DataVariantsSendTheModeShown) {
     for (int i = 0; i < 20; ++i) station_.sim_clock()->advance_ms(100), station_app_step();
     EXPECT_EQ(FakeSerialBackend::hex(fake_->written(1)), bytes) << type;
   }
+}
+
+// On a Kenwood showing a USB channel, a keyed frequency is tuned in USB (the working record
+// keeps the channel's mode), SAVE CHANNEL stores USB, and the status bar shows the tuned
+// frequency as soon as the panel has tuned.
+TEST_F(RadioPanelTest, AKeyedFrequencyKeepsTheModeShown) {
+  db_set_radio_type(DB_KENWOOD);
+  SerialPort& radio = serial_control(SERIAL_ROLE_RADIO);
+  radio.set_port_number(1);
+  radio.set_settings("9600,N,8,1");
+  radio.open();
+  ChannelRecord usb{};
+  usb.scan_groups = 1 << db_get_scan_group();
+  usb.permission = CHANNEL_BX;
+  usb.rx_freq_hz = usb.tx_freq_hz = 14100000;
+  usb.rx_mode = usb.tx_mode = MODE_USB;
+  ASSERT_EQ(db_store_channel(1, usb), 1);
+  db_select_channel(1);
+  panel_start(p);
+  EXPECT_EQ(p.mode_text, " USB ");
+  fake_->clear_events();
+  keys("7100", 1000);
+  run_executor();
+  for (int i = 0; i < 10; ++i) station_.sim_clock()->advance_ms(100), station_app_step();
+  EXPECT_EQ(fake_->written(1), "FA00007100000;MD2;");
+  EXPECT_EQ(report_status_pane(0), "FRQ 07100000 USB");
+  EXPECT_EQ(panel_save_channel(p), "");
+  ChannelRecord saved{};
+  ASSERT_EQ(db_copy_channel(2, &saved), 0);
+  EXPECT_EQ(saved.rx_freq_hz, 7100000);
+  EXPECT_EQ(saved.rx_mode, MODE_USB);
 }
 
 TEST_F(RadioPanelTest, SliderByRadioType) {
