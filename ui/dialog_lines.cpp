@@ -1,6 +1,7 @@
 #include "ui/dialog_lines.h"
 
 #include <algorithm>
+#include <array>
 #include <cctype>
 #include <cstdlib>
 #include <filesystem>
@@ -11,7 +12,9 @@
 #include "ale/messages/file_transfer.h"
 #include "db/log.h"
 #include "platform/station.h"
+#include "db/options.h"
 #include "ui/config_dialogs.h"
+#include "ui/db_dialogs.h"
 #include "ui/message_dialogs.h"
 
 namespace vesk {
@@ -85,6 +88,65 @@ void sendfile_line(const std::vector<std::string>& words) {
   xfer_request_send();
 }
 
+void aqc_line(const std::vector<std::string>& words) {
+  if (words.size() != 2 || (words[1] != "0" && words[1] != "1")) {
+    dialog_note("USAGE " + std::string(kDialogAqc) + " 0|1");
+    return;
+  }
+  db_set_aqc_mode(words[1] == "1" ? 1 : 0);
+  log_stamped_line(std::string("AQC MODE ") + (words[1] == "1" ? "ON" : "OFF"));
+}
+
+void lp_key_line(const std::vector<std::string>& words) {
+  std::vector<std::string> levels;
+  for (std::size_t i = 3; i < words.size(); ++i) levels.push_back(upper(words[i]));
+  const bool good = words.size() >= 4 && words[1].size() == 1 && words[1][0] >= '0' && words[1][0] <= '4' &&
+                    std::all_of(levels.begin(), levels.end(),
+                                [](const std::string& l) { return l == "AL0" || l == "AL1" || l == "AL2"; });
+  if (!good) {
+    dialog_note("USAGE " + std::string(kDialogLpKey) + " KEY(0-4) DIGITS(14 HEX) LEVEL(AL0|AL1|AL2)...");
+    return;
+  }
+  std::array<LpKeyView, 5> keys = lp_keys_open();
+  LpKeyView& k = keys[static_cast<std::size_t>(words[1][0] - '0')];
+  k.digits = upper(words[2]);
+  auto named = [&levels](const char* l) { return std::find(levels.begin(), levels.end(), l) != levels.end(); };
+  k.al0 = named("AL0");
+  k.al1 = named("AL1");
+  k.al2 = named("AL2");
+  if (k.digits.size() != 14) {
+    dialog_note("USAGE " + std::string(kDialogLpKey) + " KEY(0-4) DIGITS(14 HEX) LEVEL(AL0|AL1|AL2)...");
+    return;
+  }
+  const ConfigOutcome out = lp_keys_ok(keys);
+  if (!out.ok) {
+    dialog_note(out.warning);
+    return;
+  }
+  db_enable_lp();
+}
+
+// The AQC-ALE order dialogs; false when `verb` names none of them.
+bool aqc_order_line(const std::string& verb, const std::vector<std::string>& words) {
+  const bool with_address = verb == kDialogAckRequest || verb == kDialogTerminateOther;
+  if (!with_address && verb != kDialogAckConfirm && verb != kDialogTerminateOwn) return false;
+  if (words.size() != (with_address ? 2u : 1u)) {
+    dialog_note("USAGE " + verb + (with_address ? " ADDRESS" : ""));
+    return true;
+  }
+  DialogOutcome out;
+  if (verb == kDialogAckRequest)
+    out = operator_ack_request_ok(upper(words[1]));
+  else if (verb == kDialogTerminateOther)
+    out = terminate_other_ok(upper(words[1]));
+  else if (verb == kDialogAckConfirm)
+    out = operator_ack_confirm_ok();
+  else
+    out = terminate_own_ok();
+  if (!out.box_text.empty()) dialog_note(out.box_text);
+  return true;
+}
+
 }  // namespace
 
 bool dialog_run_line(const std::string& line) {
@@ -99,7 +161,11 @@ bool dialog_run_line(const std::string& line) {
     mil110_options_line(words);
   } else if (verb == kDialogMil110) {
     mil110_line(words);
-  } else {
+  } else if (verb == kDialogAqc) {
+    aqc_line(words);
+  } else if (verb == kDialogLpKey) {
+    lp_key_line(words);
+  } else if (!aqc_order_line(verb, words)) {
     return false;
   }
   return true;

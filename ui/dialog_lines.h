@@ -24,6 +24,19 @@ inline constexpr const char* kDialogMil110Options = "@MIL110OPTIONS";
 // it goes over the data link at once.
 inline constexpr const char* kDialogMil110 = "@MIL110";
 
+// "@AQC 0|1": the AQC-ALE mode switch.
+inline constexpr const char* kDialogAqc = "@AQC";
+// "@LPKEY N DIGITS LEVEL...": the linking-protection keys dialog's OK with key N (0-4) set to
+// 14 hexadecimal digits used at the levels named (AL0, AL1, AL2; the other keys stay as they
+// are), and linking protection switched on.
+inline constexpr const char* kDialogLpKey = "@LPKEY";
+// The AQC-ALE order dialogs' OK: "@ACKREQUEST ADDRESS" (Operator ACK Request), "@ACKCONFIRM"
+// (Operator ACK Confirm), "@TERMINATEOTHER ADDRESS" and "@TERMINATEOWN".
+inline constexpr const char* kDialogAckRequest = "@ACKREQUEST";
+inline constexpr const char* kDialogAckConfirm = "@ACKCONFIRM";
+inline constexpr const char* kDialogTerminateOther = "@TERMINATEOTHER";
+inline constexpr const char* kDialogTerminateOwn = "@TERMINATEOWN";
+
 // Runs one dialog line; false when the line is none (the interpreter then reports it).
 bool dialog_run_line(const std::string& line);
 

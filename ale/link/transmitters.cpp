@@ -209,7 +209,9 @@ void ale_tx_linked_call() {
     // A frame that asks for no acknowledgement gets no answer: the link goes on at once
     // (unless the frame ends the link).
     if (aqc_tx_settings().first_flag == 0 && ale_end_link() == 0) ale_no_reply_set(1);
-    aqc_inlink_frame({SECTIONS_TRAFFIC, SECTIONS_LINK_MESSAGE});
+    // An acknowledgement still owed to the peer goes first: the peer's frame may have crossed
+    // this station's own block, and it is answered by this frame instead of one of its own.
+    aqc_inlink_frame({SECTIONS_ACK, SECTIONS_TRAFFIC, SECTIONS_LINK_MESSAGE});
   } else
     normal_linked_call();
   tx_end();

@@ -75,5 +75,26 @@ TEST_F(LinkAgreementSimTest, TextTypedWhileScanningCallsFirst) {
   EXPECT_EQ(r.count("DROPPED"), 0);
 }
 
+// AQC-ALE set by the options dialog's line: texts typed at both ends half a second apart, of
+// different lengths, each arrive once and are acknowledged (the frame that answers a crossed
+// block carries its acknowledgement).
+TEST_F(LinkAgreementSimTest, AqcTextsBothWaysAreBothAcknowledged) {
+  station("ALFA", {"BRAVO"});
+  station("BRAVO", {"ALFA"});
+  const test::SimRun r = run("good", 20, 1, 120,
+                             {{1000, "ALFA", "@AQC 1"},
+                              {1000, "BRAVO", "@AQC 1"},
+                              {10000, "ALFA", "CALL BRAVO"},
+                              {40000, "ALFA", "DTMARQ BRAVO HELLO"},
+                              {40500, "BRAVO", "DTMARQ ALFA HELLO FROM BRAVO"}});
+  ASSERT_GE(r.at("ALFA", "[AQC LINKED  ][BRAVO ]"), 0) << r.text;
+  EXPECT_EQ(r.count_of("ALFA", "HELLO FROM BRAVO"), 1) << r.text;
+  EXPECT_EQ(r.count_of("BRAVO", " HELLO "), 1);
+  EXPECT_EQ(r.count_of("ALFA", "[MSG SENT][BRAVO"), 1);
+  EXPECT_EQ(r.count_of("BRAVO", "[MSG SENT][ALFA"), 1);
+  EXPECT_EQ(r.count("DTM FAIL"), 0);
+  EXPECT_LT(r.count("PTT now ACTIVE", 40), 14) << "the stations stop trading frames";
+}
+
 }  // namespace
 }  // namespace vesk
