@@ -169,6 +169,8 @@ void aqc_send_nak() {
 }
 
 void aqc_send_ack() {
+  // The operator answered the request: no automatic NAK follows.
+  timer_stop(EV_TWACK_TIMER);
   operator_text("ACK", 0);
   timer_start(EV_INITIATE_INDIVIDUAL_CALL, kOperationDelayMs);
 }
@@ -189,6 +191,12 @@ void aqc_terminate_other(const char* address) {
   s.first_flag = 0;
   s.second_code = AQC_CODE_TERMINATE;
   ale_no_reply_set(1);
+  // The station told to leave is no longer linked here; with none left the link ends once
+  // the frame has gone out.
+  if (ale_linked_has(address) != 0) {
+    ale_linked_remove(address);
+    ale_link_cleared(address);
+  }
   timer_start(EV_INITIATE_INDIVIDUAL_CALL, kOperationDelayMs);
 }
 

@@ -390,10 +390,17 @@ const AqcInlinkRecord& aqc_rx_last_inlink() { return rx().last_inlink; }
 int aqc_rx_inlink_reply() {
   AqcInlinkRecord& r = rx().last_inlink;
   const char* caller = r.caller.c_str();
-  if (r.second_flag == 0) {
+  // The sender ends its link (second flag clear), or ends this station's link with it
+  // (termination): it is no longer linked here, and with none left the link ends. One CLEARED
+  // line either way.
+  const bool cleared = r.second_flag == 0 || r.code == AQC_CODE_TERMINATE;
+  if (cleared) {
     ale_linked_remove(caller);
     ale_link_cleared(caller);
-    if (ale_linked_count() == 0) ale_return_to_scan();
+    if (ale_linked_count() == 0) {
+      ale_leave_link();
+      return 0;
+    }
   }
   if (r.code != AQC_CODE_OPERATOR) {
     aqc_amd_store_flush();
@@ -411,10 +418,7 @@ int aqc_rx_inlink_reply() {
       timer_stop(EV_TWACK_RESP_TIMER);
     }
   }
-  if (r.code == AQC_CODE_TERMINATE) {
-    ale_link_cleared(caller);
-    ale_return_to_scan();
-  } else if (r.code == AQC_CODE_NAK) {
+  if (r.code == AQC_CODE_NAK) {
     log_nak(caller);
   } else if (r.code == AQC_CODE_ACK) {
     log_ack(caller);

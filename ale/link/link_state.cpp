@@ -401,7 +401,9 @@ void ale_link_timed_out() {
   call_hook(link_state().hooks.link_cleared);
 }
 
-void ale_enter_linked() {
+namespace {
+
+void enter_linked(bool scripts) {
   LinkState& s = link_state();
   std::lock_guard<std::recursive_mutex> hold(s.lock);
   ale_set_link_state(ALE_STATE_LINKED_IDLE);
@@ -411,9 +413,15 @@ void ale_enter_linked() {
   timer_start(EV_SM_POLL_TIMER, 100);
   ale_channel_return_cancel();
   ale_refresh_status_bar();
-  ale_run_link_scripts(kLinkedScript, db_get_linked_batch());
+  if (scripts) ale_run_link_scripts(kLinkedScript, db_get_linked_batch());
   ale_reset_modem();
 }
+
+}  // namespace
+
+void ale_enter_linked() { enter_linked(true); }
+
+void ale_reenter_linked() { enter_linked(false); }
 
 void ale_return_to_linked() {
   LinkState& s = link_state();

@@ -217,6 +217,9 @@ void ale_stop_link_timers();
 // Tunes the radio to channel n of the table.
 void ale_tune_channel(int n);
 void ale_enter_linked();
+// The same after a frame of this station's inside a link that asked no answer: the link was up
+// already, so the linked script does not run again.
+void ale_reenter_linked();
 void ale_return_to_linked();
 void ale_leave_link();
 // "LINKED.DAT" or "UNLINKED.DAT", then "linkup.bat" when `batch` is on.

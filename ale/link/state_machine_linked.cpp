@@ -286,7 +286,9 @@ void ale_sm_linked_wait_completion_of_initial(int event) {
       ale_channel_meet();
       if (ale_no_reply() != 0) {
         ale_channel_return_cancel();
-        ale_enter_linked();
+        // A termination sent to the last linked station ends the link.
+        if (ale_linked_count() == 0) ale_leave_link();
+        else ale_reenter_linked();
         return;
       }
       go(ALE_STATE_IND_LINKED_WAIT_RESPONSE);
@@ -303,7 +305,7 @@ void ale_sm_linked_wait_completion_of_initial(int event) {
       return;
     }
     // No answer asked (an allcall, an in-link call, or a frame without Linked TWX).
-    ale_enter_linked();
+    ale_reenter_linked();
     if (ale_call_type() == ALE_CALL_INDIVIDUAL) ale_host_report_amd_sent();
   }
 }

@@ -222,6 +222,31 @@ TEST_F(AqcOrderSimTest, AnUnansweredAckRequestIsRefusedByTheAutomaticNak) {
   EXPECT_TRUE(r.keyings_released());
 }
 
+// The order dialogs as dialog lines. BRAVO's operator answers ALFA's ACK request in time: no
+// automatic NAK follows. ALFA terminates BRAVO: both ends are unlinked at once.
+TEST_F(AqcOrderSimTest, OperatorAckStopsTheNakAndTerminateOtherClearsBothEnds) {
+  const test::SimRun acked =
+      run(90, {}, {{30000, "ALFA", "@ACKREQUEST BRAVO"}, {42000, "BRAVO", "@ACKCONFIRM"}});
+  const double asked = acked.at("BRAVO", "[SEND OPERATOR ACK NOW][ALFA  ]", 30);
+  ASSERT_GT(asked, 30) << acked.text;
+  EXPECT_GT(acked.at("ALFA", "[OPERATOR ACK][BRAVO ]", asked), asked) << acked.text;
+  EXPECT_EQ(acked.count("OPERATOR NAK"), 0) << acked.text;
+  EXPECT_TRUE(acked.keyings_released());
+
+  const test::SimRun ended = run(90, {}, {{30000, "ALFA", "@TERMINATEOTHER BRAVO"}});
+  ASSERT_GE(ended.at("BRAVO", "[AQC LINKED  ][ALFA  ]"), 0) << ended.text;
+  const double bravo_cleared = ended.at("BRAVO", "[CLEARED ][ALFA", 30);
+  EXPECT_GT(bravo_cleared, 30) << ended.text;
+  EXPECT_EQ(ended.count_of("BRAVO", "[CLEARED "), 1);
+  EXPECT_EQ(ended.count_of("ALFA", "[CLEARED "), 1);
+  EXPECT_GT(ended.at("ALFA", "STATUS 1: SCANNING", 30), 30) << ended.text;
+  EXPECT_LT(ended.at("ALFA", "STATUS 1: SCANNING", 30), 45) << ended.text;
+  EXPECT_EQ(ended.count("TIME OUT"), 0);
+  // Each end heard the other leave: an unlinked script ran on both.
+  EXPECT_EQ(ended.count("UNLINKED.DAT"), 2) << ended.text;
+  EXPECT_TRUE(ended.keyings_released());
+}
+
 // ALFA ends its own link: BRAVO clears it, and ALFA scans again as soon as its frame is out,
 // not at the link's time-out.
 TEST_F(AqcOrderSimTest, TerminatingTheOwnLinkClearsBothEndsAndScansAtOnce) {
@@ -235,6 +260,7 @@ TEST_F(AqcOrderSimTest, TerminatingTheOwnLinkClearsBothEndsAndScansAtOnce) {
   EXPECT_GT(alfa_scans, 30) << r.text;
   EXPECT_LT(alfa_scans, sent + 1) << r.text;
   EXPECT_GT(r.at("BRAVO", "STATUS 1: SCANNING", 30), 30);
+  EXPECT_EQ(r.count_of("BRAVO", "[CLEARED "), 1) << "one line for one clear";
   EXPECT_EQ(r.count("TIME OUT"), 0);
   EXPECT_TRUE(r.keyings_released());
 }
