@@ -52,6 +52,12 @@ void frame_toggle(FrameSwitch which) {
   }
 }
 
+bool frame_switch_on(FrameSwitch which) {
+  for (const SwitchRow& row : kSwitchRows)
+    if (row.which == which) return row.get() == 1;
+  return false;
+}
+
 void frame_choose_twa(int index) {
   if (index < 0 || index >= static_cast<int>(kFrameTwaSecs.size())) {
     db_set_twa_secs(180);

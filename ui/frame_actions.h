@@ -22,6 +22,8 @@ std::string frame_minimised_title(const std::string& text0, const std::string& t
 // The four switch buttons of the status bar.
 enum class FrameSwitch { AqcAle, Sounding, AqcBurst, LinkedTwx };
 void frame_toggle(FrameSwitch which);
+// Whether the option a switch button controls is on (its button shows pressed).
+bool frame_switch_on(FrameSwitch which);
 
 // TWA and SCLC lists (double click): the selected index, -1 when none is selected.
 inline constexpr std::array<int, 6> kFrameTwaSecs = {0, 60, 120, 180, 240, 300};

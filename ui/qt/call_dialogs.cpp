@@ -21,7 +21,7 @@ QFormLayout* fields(OkDialog* d) {
   return f;
 }
 
-QLineEdit* amd_edit(QWidget* parent) { return upper_edit(kDialogAmdMax, parent); }
+QLineEdit* amd_edit(QWidget* parent) { return amd_field(parent); }
 
 QComboBox* channel_combo(OkDialog* d) {
   QComboBox* c = upper_combo(dialog_channels(), kDialogChannelTextMax, d);
@@ -51,7 +51,7 @@ CIndividualCallDlg::CIndividualCallDlg(QWidget* parent) : OkDialog("Individual C
   address->setCurrentText("");
   amd = amd_edit(this);
   f->addRow("Address", address);
-  f->addRow("AMD", amd);
+  f->addRow("AMD Text", amd);
   termination = add_termination(this, Termination::Tis);
   if (aqc()) {
     amd->setEnabled(false);
@@ -67,7 +67,7 @@ CNetCallDlg::CNetCallDlg(QWidget* parent) : OkDialog("Net Call", parent) {
   net = upper_combo(dialog_nets(), kDialogAddressMax, this);
   amd = amd_edit(this);
   f->addRow("Net", net);
-  f->addRow("AMD", amd);
+  f->addRow("AMD Text", amd);
   termination = add_termination(this, Termination::Tis);
   if (aqc()) {
     amd->setEnabled(false);
@@ -88,7 +88,7 @@ CGroupCallDlg::CGroupCallDlg(QWidget* parent) : OkDialog("Group Call", parent) {
   form->addLayout(grid);
   QFormLayout* f = fields(this);
   amd = amd_edit(this);
-  f->addRow("AMD", amd);
+  f->addRow("AMD Text", amd);
   termination = add_termination(this, Termination::Tis);
   add_buttons();
   ok = [this] { return group_call_ok(texts(addresses), text_of(amd), termination.value()); };
@@ -119,7 +119,7 @@ CGlobalAnycallDlg::CGlobalAnycallDlg(QWidget* parent) : OkDialog("Global Anycall
   channel = channel_combo(this);
   amd = amd_edit(this);
   f->addRow("Channel", channel);
-  f->addRow("AMD", amd);
+  f->addRow("AMD Text", amd);
   if (aqc()) amd->setEnabled(false);
   add_buttons();
   ok = [this] { return global_anycall_ok(text_of(channel), text_of(amd)); };
@@ -132,7 +132,7 @@ CSelectiveAllcallDlg::CSelectiveAllcallDlg(QWidget* parent) : OkDialog("Selectiv
   amd = amd_edit(this);
   f->addRow("Channel", channel);
   f->addRow("Address", selector);
-  f->addRow("AMD", amd);
+  f->addRow("AMD Text", amd);
   termination = add_termination(this, Termination::Tis);
   if (aqc()) {
     amd->setEnabled(false);
@@ -151,7 +151,7 @@ CSelectiveAnycallDlg::CSelectiveAnycallDlg(QWidget* parent) : OkDialog("Selectiv
   amd = amd_edit(this);
   f->addRow("Channel", channel);
   f->addRow("Address", selector);
-  f->addRow("AMD", amd);
+  f->addRow("AMD Text", amd);
   if (aqc()) amd->setEnabled(false);
   add_buttons();
   ok = [this] { return selective_anycall_ok(text_of(channel), text_of(selector), text_of(amd)); };
@@ -186,7 +186,7 @@ CGroupClearDlg::CGroupClearDlg(QWidget* parent) : OkDialog("Group Clear", parent
   form->addLayout(row);
   QFormLayout* f = fields(this);
   amd = amd_edit(this);
-  f->addRow("AMD", amd);
+  f->addRow("AMD Text", amd);
   add_buttons();
   ok = [this] { return group_clear_ok(texts(addresses), text_of(amd)); };
 }
@@ -196,7 +196,7 @@ CClearNetDlg::CClearNetDlg(QWidget* parent) : OkDialog("Clear Net", parent) {
   net = upper_combo(dialog_nets(), kDialogAddressMax, this);
   amd = amd_edit(this);
   f->addRow("Net", net);
-  f->addRow("AMD", amd);
+  f->addRow("AMD Text", amd);
   if (aqc()) amd->setEnabled(false);
   add_buttons();
   amd->setFocus();
@@ -206,7 +206,7 @@ CClearNetDlg::CClearNetDlg(QWidget* parent) : OkDialog("Clear Net", parent) {
 CClearGlobalAllcallDlg::CClearGlobalAllcallDlg(QWidget* parent) : OkDialog("Clear Global Allcall", parent) {
   QFormLayout* f = fields(this);
   amd = amd_edit(this);
-  f->addRow("AMD", amd);
+  f->addRow("AMD Text", amd);
   add_buttons();
   ok = [this] { return clear_global_allcall_ok(text_of(amd)); };
 }

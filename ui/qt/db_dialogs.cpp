@@ -160,7 +160,7 @@ CChannelEditorDlg::CChannelEditorDlg(const char* title, int n, QWidget* parent) 
   form->addRow("RX Hz", rx);
   form->addRow("Mode", rx_mode);
   form->addRow("TX Hz", tx);
-  form->addRow("Mode ", tx_mode);
+  form->addRow("Mode", tx_mode);
   form->addRow("Usage", usage);
   form->addRow("Permission", permission);
   form->addRow("Own Address", own);
@@ -173,7 +173,7 @@ CChannelEditorDlg::CChannelEditorDlg(const char* title, int n, QWidget* parent) 
   auto* grid = new QGridLayout(box);
   const std::vector<std::string> labels = group_labels();
   for (int g = 0; g < 16; ++g) {
-    groups[static_cast<std::size_t>(g)] = new QCheckBox(q(std::to_string(g + 1) + " " + labels[static_cast<std::size_t>(g)]), box);
+    groups[static_cast<std::size_t>(g)] = new QCheckBox(q(std::to_string(g) + " " + labels[static_cast<std::size_t>(g)]), box);
     groups[static_cast<std::size_t>(g)]->setChecked((v.groups >> g) & 1);
     grid->addWidget(groups[static_cast<std::size_t>(g)], g / 4, g % 4);
   }
@@ -252,6 +252,7 @@ void CGroupSetupDlg::reload() {
 CEditGroupLabelDlg::CEditGroupLabelDlg(int group, QWidget* parent) : ConfigDialog("Edit Group Label", parent) {
   label = new QLineEdit(q(group_labels()[static_cast<std::size_t>(group)]), this);
   label->setMaxLength(39);
+  fit_text(label, QString(39, 'N'));
   form->addRow(label);
   add_buttons();
   label->setFocus();
@@ -318,7 +319,7 @@ CModifyOtherAddressDlg::CModifyOtherAddressDlg(const std::string& chosen, QWidge
     }
   }
   form->addRow("Address", address);
-  form->addRow("TT ms", tt);
+  form->addRow("TT (ms)", tt);
   form->addRow("TWR ms", twr);
   fields = {address, tt, twr};
   add_buttons();

@@ -30,8 +30,17 @@ QLineEdit* upper_edit(int max_length, QWidget* parent, bool (*allowed)(QChar)) {
   return edit;
 }
 
+QLineEdit* amd_field(QWidget* parent) {
+  QLineEdit* edit = upper_edit(kDialogAmdMax, parent);
+  fit_text(edit, QString(kDialogAmdMax, 'N'));
+  return edit;
+}
+
 void no_completion(QComboBox* combo) {
-  if (combo->isEditable()) combo->setCompleter(nullptr);
+  if (!combo->isEditable()) return;
+  combo->setCompleter(nullptr);
+  // Return in the field takes the text; it never becomes an entry of the list.
+  combo->setInsertPolicy(QComboBox::NoInsert);
 }
 
 QComboBox* upper_combo(const std::vector<std::string>& entries, int max_length, QWidget* parent) {

@@ -29,9 +29,11 @@ class UpperValidator : public QValidator {
 };
 
 QLineEdit* upper_edit(int max_length, QWidget* parent, bool (*allowed)(QChar) = nullptr);
+// An AMD field: upper case, at most 90 characters, wide enough to show them all.
+QLineEdit* amd_field(QWidget* parent);
 // An editable list keeps what is typed as typed: an entry is chosen only when it is picked, never
 // completed from the first entry that begins with the typed text ("1" stays channel 1, "FT100"
-// stays FT100).
+// stays FT100), and never adds the typed text to the list.
 void no_completion(QComboBox* combo);
 // An editable, sorted drop-down list with upper case and a length limit, without completion.
 QComboBox* upper_combo(const std::vector<std::string>& entries, int max_length, QWidget* parent);

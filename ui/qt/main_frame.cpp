@@ -77,22 +77,28 @@ class FrameNotifier : public LogNotifier {
   CMainFrame* frame_;
 };
 
-// A status-bar pane: at least its width, and wide enough for its text.
+// A status-bar pane: as wide as the widest text it can be given (its trailing blanks aside) and
+// never wider, so the bar's width does not change while the station runs and no figure is cut.
 class PaneLabel : public QLabel {
  public:
-  PaneLabel(int width, QWidget* parent) : QLabel(parent), width_(width) {}
-  QSize minimumSizeHint() const override { return QLabel::minimumSizeHint().expandedTo(QSize(width_, 0)); }
-  QSize sizeHint() const override { return QLabel::sizeHint().expandedTo(QSize(width_, 0)); }
+  PaneLabel(int width, const char* widest, QWidget* parent) : QLabel(parent), width_(width), widest_(widest) {}
+  QSize minimumSizeHint() const override { return QSize(reserved(), QLabel::minimumSizeHint().height()); }
+  QSize sizeHint() const override { return QSize(reserved(), QLabel::sizeHint().height()); }
 
  private:
+  int reserved() const {
+    const int frame = 2 * (frameWidth() + margin() + std::max(indent(), 0));
+    return std::max(width_, fontMetrics().horizontalAdvance(QString::fromLatin1(widest_)) + frame);
+  }
   int width_;
+  const char* widest_;
 };
 
 QListWidget* make_list(const QStringList& items, QWidget* parent) {
   auto* list = new QListWidget(parent);
   list->addItems(items);
   list->setSelectionMode(QAbstractItemView::SingleSelection);
-  list->setFixedWidth(64);
+  list->setFixedWidth(56);
   return list;
 }
 
@@ -135,6 +141,8 @@ void TuningDisplay::paintEvent(QPaintEvent* event) {
 // ---- status dialog bar ----
 
 StatusDialogBar::StatusDialogBar(QWidget* parent) : QWidget(parent) {
+  // Laid out to fit a screen 1024 px wide: the texts that change have statics of a fixed width,
+  // so the bar never widens the window.
   auto* row = new QHBoxLayout(this);
   row->setContentsMargins(4, 2, 4, 2);
   auto* tune_label = new QLabel("T\nU\nN\nE", this);
@@ -153,30 +161,42 @@ StatusDialogBar::StatusDialogBar(QWidget* parent) : QWidget(parent) {
   choice->addWidget(off);
   row->addLayout(choice);
 
-  auto* modem = new QGroupBox("MIL-STD-188-110A Serial Modem", this);
+  auto* modem = new QFrame(this);
+  modem->setFrameStyle(QFrame::StyledPanel | QFrame::Sunken);
   auto* modem_grid = new QGridLayout(modem);
+  modem_grid->setContentsMargins(4, 2, 4, 2);
+  modem_grid->setVerticalSpacing(0);
+  modem_grid->addWidget(new QLabel("MIL-STD-188-110A\nSerial Modem", modem), 0, 0, 1, 2);
   modem_tx = new QLabel(modem);
   modem_rx = new QLabel(modem);
   rx_error = new QLabel(modem);
-  modem_grid->addWidget(modem_tx, 0, 0, 1, 2);
-  modem_grid->addWidget(modem_rx, 1, 0, 1, 2);
-  modem_grid->addWidget(new QLabel("RX Error", modem), 2, 0);
-  modem_grid->addWidget(rx_error, 2, 1);
+  modem_tx->setFixedWidth(120);
+  modem_rx->setFixedWidth(120);
+  rx_error->setFixedWidth(60);
+  modem_grid->addWidget(modem_tx, 1, 0, 1, 2);
+  modem_grid->addWidget(modem_rx, 2, 0, 1, 2);
+  modem_grid->addWidget(new QLabel("RX Error", modem), 3, 0);
+  modem_grid->addWidget(rx_error, 3, 1);
   row->addWidget(modem);
 
-  auto* info = new QGridLayout;
+  auto* info = new QVBoxLayout;
+  info->setSpacing(0);
   recorder = new QLabel(this);
   recorder->hide();
   scan_group = new QLabel(this);
   ale_mode = new QLabel("NEITHER", this);
-  info->addWidget(new QLabel("Scan Group", this), 0, 0);
-  info->addWidget(scan_group, 0, 1);
-  info->addWidget(new QLabel("ALE Mode", this), 1, 0);
-  info->addWidget(ale_mode, 1, 1);
-  info->addWidget(recorder, 2, 0, 1, 2);
+  // A label of up to 39 characters is shortened to the room it has (whole in its tool tip).
+  scan_group->setFixedWidth(130);
+  ale_mode->setFixedWidth(130);
+  info->addWidget(new QLabel("Scan Group", this));
+  info->addWidget(scan_group);
+  info->addWidget(new QLabel("ALE Mode", this));
+  info->addWidget(ale_mode);
+  info->addWidget(recorder);
   row->addLayout(info);
 
   auto* switches = new QGridLayout;
+  switches->setSpacing(3);
   auto make_switch = [this](const char* text) {
     auto* b = new QPushButton(text, this);
     b->setCheckable(true);
@@ -186,26 +206,29 @@ StatusDialogBar::StatusDialogBar(QWidget* parent) : QWidget(parent) {
   sounding = make_switch("SOUNDING");
   aqc_burst = make_switch("AQC-BURST");
   linked_twx = make_switch("Linked TWX");
+  resources = new QPushButton("RESOURCES", this);
   switches->addWidget(aqc_ale, 0, 0);
   switches->addWidget(sounding, 0, 1);
   switches->addWidget(aqc_burst, 1, 0);
   switches->addWidget(linked_twx, 1, 1);
+  switches->addWidget(resources, 2, 0, 1, 2);
   row->addLayout(switches);
 
-  auto* twa_box = new QVBoxLayout;
-  twa_box->addWidget(new QLabel("TWA", this));
+  auto add_list = [this, row](const char* label, QListWidget* list) {
+    auto* column = new QVBoxLayout;
+    column->setSpacing(0);
+    column->addWidget(new QLabel(label, this));
+    column->addWidget(list);
+    row->addLayout(column);
+  };
   twa = make_list({"0", "60", "120", "180", "240", "300"}, this);
-  twa_box->addWidget(twa);
-  row->addLayout(twa_box);
-  auto* sclc_box = new QVBoxLayout;
-  sclc_box->addWidget(new QLabel("SCLC", this));
   sclc = make_list({"0", "4", "8", "12", "16", "20"}, this);
-  sclc_box->addWidget(sclc);
-  row->addLayout(sclc_box);
+  add_list("TWA", twa);
+  add_list("SCLC", sclc);
   QStringList macro_names;
   for (int i = 1; i <= kFrameMacros; ++i) macro_names << QString("MACRO%1").arg(i);
   macros = make_list(macro_names, this);
-  macros->setFixedWidth(90);
+  macros->setFixedWidth(86);
   row->addWidget(macros);
 
   command = new QLineEdit(kFrameDoCmdText, this);
@@ -215,11 +238,14 @@ StatusDialogBar::StatusDialogBar(QWidget* parent) : QWidget(parent) {
   do_cmd->hide();
   row->addWidget(command);
   row->addWidget(do_cmd);
-
-  resources = new QPushButton("RESOURCES", this);
-  row->addWidget(resources);
   row->addStretch(1);
   setFixedHeight(96);
+}
+
+void StatusDialogBar::show_scan_group(const std::string& label) {
+  const QString text = QString::fromLatin1(label.c_str());
+  scan_group->setText(scan_group->fontMetrics().elidedText(text, Qt::ElideRight, scan_group->width()));
+  scan_group->setToolTip(text);
 }
 
 // ---- data bar ----
@@ -304,7 +330,10 @@ CMainFrame::CMainFrame(bool open_database, QWidget* parent) : QMainWindow(parent
   m_mainView = new CALEView(m_wndSplitter);
   m_wndSplitter->addWidget(m_dataView);
   m_wndSplitter->addWidget(m_mainView);
-  m_wndSplitter->setSizes({100, 300});
+  // The data pane takes two fifths of the room: a dozen lines at the default size.
+  m_wndSplitter->setStretchFactor(0, 2);
+  m_wndSplitter->setStretchFactor(1, 3);
+  m_wndSplitter->setSizes({200, 300});
   column->addWidget(m_wndSplitter, 1);
   setCentralWidget(centre);
 
@@ -312,18 +341,33 @@ CMainFrame::CMainFrame(bool open_database, QWidget* parent) : QMainWindow(parent
   static constexpr int kWidths[18] = {100, 90, 10, 20, 20, 10, 18, 34, 15, 15, 8, 8, 8, 8, 15, 10, 6, 14};
   static constexpr bool kStretch[18] = {false, false, false, true, true, true, true, true, true,
                                         true,  false, false, false, false, true, true, true, true};
+  static constexpr const char* kWidest[18] = {
+      "FRQ 00000000 LSB-D", "HANDSHAKING", "TX", " ALWAYS", " FS1052", "1800hz", "2.25Khz", "7D1ST1SPNA", "BRDT=50",
+      " BRD4800S", "I", "N", "C", "L", "MIN=4800", "FS=1023", "RC=99", "ARQ4800S"};
+  // The panes in a row of their own, close together and in a smaller type, so that the widest
+  // texts of all of them fit a window 1024 px wide.
+  auto* panes = new QWidget(this);
+  auto* pane_row = new QHBoxLayout(panes);
+  pane_row->setContentsMargins(0, 0, 0, 0);
+  pane_row->setSpacing(2);
+  QFont pane_font = panes->font();
+  pane_font.setPointSizeF(pane_font.pointSizeF() * 0.85);
+  panes->setFont(pane_font);
   for (int i = 0; i < 18; ++i) {
-    auto* pane = new PaneLabel(kWidths[i], this);
+    auto* pane = new PaneLabel(kWidths[i], kWidest[i], panes);
     pane->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+    pane->setIndent(2);
     pane->setObjectName(QString("pane%1").arg(i));
-    statusBar()->addWidget(pane, kStretch[i] ? 1 : 0);
+    pane_row->addWidget(pane, kStretch[i] ? 1 : 0);
     m_wndStatusBar[static_cast<std::size_t>(i)] = pane;
   }
   for (const char* key : {"CAP", "NUM", "SCRL"}) {
-    auto* pane = new QLabel(key, this);
+    auto* pane = new QLabel(key, panes);
     pane->setEnabled(false);
-    statusBar()->addPermanentWidget(pane);
+    pane_row->addWidget(pane);
   }
+  statusBar()->setSizeGripEnabled(false);
+  statusBar()->addWidget(panes, 1);
 
   m_dlgRadioPanel = new CRadioControlPanelDlg(this);
   connect(m_dlgRadioPanel, &QDialog::finished, this, [this] { m_bRadioPanelOpen = false; });
@@ -334,10 +378,11 @@ CMainFrame::CMainFrame(bool open_database, QWidget* parent) : QMainWindow(parent
   build_keys();
 
   StatusDialogBar* bar = m_wndStatusDlgBar;
-  connect(bar->aqc_ale, &QPushButton::clicked, this, [] { frame_toggle(FrameSwitch::AqcAle); });
-  connect(bar->sounding, &QPushButton::clicked, this, [] { frame_toggle(FrameSwitch::Sounding); });
-  connect(bar->aqc_burst, &QPushButton::clicked, this, [] { frame_toggle(FrameSwitch::AqcBurst); });
-  connect(bar->linked_twx, &QPushButton::clicked, this, [] { frame_toggle(FrameSwitch::LinkedTwx); });
+  for (auto [button, which] : switch_buttons())
+    connect(button, &QPushButton::clicked, this, [this, which = which] {
+      frame_toggle(which);
+      show_switches();
+    });
   bar->twa->viewport()->installEventFilter(this);
   bar->sclc->viewport()->installEventFilter(this);
   bar->macros->installEventFilter(this);
@@ -350,7 +395,7 @@ CMainFrame::CMainFrame(bool open_database, QWidget* parent) : QMainWindow(parent
   });
   connect(bar->do_cmd, &QPushButton::clicked, this, &CMainFrame::OnDoCmd);
   connect(bar->resources, &QPushButton::clicked, this, &CMainFrame::OnResources);
-  bar->scan_group->setText(QString::fromLatin1(db_get_scan_group_label(db_get_scan_group()).c_str()));
+  bar->show_scan_group(db_get_scan_group_label(db_get_scan_group()));
 
   InitDataBar();
   EnableDataBar(true);
@@ -382,6 +427,11 @@ CMainFrame::CMainFrame(bool open_database, QWidget* parent) : QMainWindow(parent
   update_timer_.start(250);
   // The texts already written (the database's load) are shown at once.
   take_posts();
+  // The default size is the screen's room, up to a size where nothing is crowded; everything
+  // fits a screen of 1024 x 768 as well.
+  const QScreen* s = screen();
+  const QRect room = s != nullptr ? s->availableGeometry() : QRect(0, 0, 1024, 768);
+  resize(std::min(room.width(), 1180), std::min(room.height(), 860));
 }
 
 CMainFrame::~CMainFrame() {
@@ -426,7 +476,7 @@ void CMainFrame::warning_box(const std::string& text, const QString& caption) {
 }
 
 void CMainFrame::station_started() {
-  m_wndStatusDlgBar->scan_group->setText(QString::fromLatin1(db_get_scan_group_label(db_get_scan_group()).c_str()));
+  m_wndStatusDlgBar->show_scan_group(db_get_scan_group_label(db_get_scan_group()));
   update_commands();
 }
 
@@ -475,7 +525,6 @@ void CMainFrame::OnRefreshStatus() {
   }
   for (int i = 0; i < 18; ++i)
     m_wndStatusBar[static_cast<std::size_t>(i)]->setText(QString::fromLatin1(report_status_pane(i).c_str()));
-  fit_status_bar();
   if (m_bIconTitle) {
     setWindowTitle(kFrameRestoredTitle);
     m_bIconTitle = false;
@@ -485,18 +534,6 @@ void CMainFrame::OnRefreshStatus() {
     const bool has = db_copy_channel(db_current_channel_number(), &current) == 0;
     m_dlgRadioPanel->ShowChannel(has ? &current : nullptr);
   }
-}
-
-// The panes' texts are wider than the window was made for (the status texts arrive after it is
-// shown): the window grows, within the screen, so that no pane cuts its text.
-void CMainFrame::fit_status_bar() {
-  if (isMaximized() || isFullScreen()) return;
-  const int wanted = width() - statusBar()->width() + statusBar()->sizeHint().width();
-  if (wanted <= width()) return;
-  const QScreen* s = screen();
-  const int room = s != nullptr ? s->availableGeometry().width() : wanted;
-  const int w = std::min(wanted, room);
-  if (w > width()) resize(w, height());
 }
 
 void CMainFrame::OnRefreshAudio() {
@@ -663,7 +700,21 @@ void CMainFrame::run_command(int id) {
   it->second();
 }
 
+std::array<std::pair<QPushButton*, FrameSwitch>, 4> CMainFrame::switch_buttons() const {
+  const StatusDialogBar* bar = m_wndStatusDlgBar;
+  return {{{bar->aqc_ale, FrameSwitch::AqcAle},
+           {bar->sounding, FrameSwitch::Sounding},
+           {bar->aqc_burst, FrameSwitch::AqcBurst},
+           {bar->linked_twx, FrameSwitch::LinkedTwx}}};
+}
+
+void CMainFrame::show_switches() {
+  // A switch button shows the option as it is, whoever changed it (a command, a scan start).
+  for (auto [button, which] : switch_buttons()) button->setChecked(frame_switch_on(which));
+}
+
 void CMainFrame::update_commands() {
+  show_switches();
   const CommandContext ctx = command_context_now();
   for (auto& [id, act] : actions_) {
     const CommandRow* row = command_find(id);
@@ -989,7 +1040,7 @@ void CMainFrame::bind_frame_handlers() {
        [this] {
          auto* d = open_dialog<CGroupSetupDlg>();
          connect(d, &QDialog::finished, this, [this] {
-           m_wndStatusDlgBar->scan_group->setText(QString::fromLatin1(db_get_scan_group_label(db_get_scan_group()).c_str()));
+           m_wndStatusDlgBar->show_scan_group(db_get_scan_group_label(db_get_scan_group()));
          });
        }},
       {32917,

@@ -18,6 +18,7 @@
 #include <set>
 #include <string>
 
+#include "ui/frame_actions.h"
 #include "ui/tuning_display.h"
 #include "ui/window_posts.h"
 
@@ -58,6 +59,8 @@ class StatusDialogBar : public QWidget {
   Q_OBJECT
  public:
   explicit StatusDialogBar(QWidget* parent = nullptr);
+  // The current scan group's label, shortened to the room of its static.
+  void show_scan_group(const std::string& label);
   TuningDisplay* tuning = nullptr;
   QRadioButton* tones = nullptr;
   QRadioButton* sync = nullptr;
@@ -184,7 +187,8 @@ class CMainFrame : public QMainWindow {
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
-  void fit_status_bar();
+  std::array<std::pair<QPushButton*, FrameSwitch>, 4> switch_buttons() const;
+  void show_switches();
   void build_menus();
   void build_tool_bar();
   void build_data_bar();

@@ -12,6 +12,7 @@
 
 #include "ale/link/link_state.h"
 #include "db/options.h"
+#include "platform/station.h"
 
 namespace vesk {
 
@@ -26,6 +27,8 @@ QComboBox* address_combo(const MessageAddresses& m, int max, QWidget* parent) {
 // A multi-line text that holds at most `max` characters, as the control's limit.
 QPlainTextEdit* message_text(int max, QWidget* parent) {
   auto* t = new QPlainTextEdit(parent);
+  // Tab moves to the next field; a message never holds a tab typed by a slip of the hand.
+  t->setTabChangesFocus(true);
   QObject::connect(t, &QPlainTextEdit::textChanged, t, [t, max] {
     if (t->document()->characterCount() - 1 <= max) return;
     QTextCursor c = t->textCursor();
@@ -66,10 +69,10 @@ CSendAmdMessageDlg::CSendAmdMessageDlg(QWidget* parent) : OkDialog("Send AMD Mes
   form->addLayout(f);
   const MessageAddresses m = message_dialog_addresses(false, true);
   address = address_combo(m, kDialogAddressMax, this);
-  f->addRow("Address ", address);
-  auto* box = new QGroupBox("Message", this);
+  f->addRow("Address", address);
+  auto* box = new QGroupBox("AMD Text", this);
   auto* row = new QVBoxLayout(box);
-  amd = upper_edit(kDialogAmdMax, box);
+  amd = amd_field(box);
   row->addWidget(amd);
   form->addWidget(box);
   add_buttons();
@@ -127,7 +130,7 @@ CFileTransferDlg::CFileTransferDlg(QWidget* parent) : OkDialog("File Transfer Di
   file_row->addWidget(file, 1);
   form->addLayout(file_row);
   connect(file_button, &QPushButton::clicked, this, [this] {
-    auto* chooser = new QFileDialog(this, "File", QString(), "All files (*.*)");
+    auto* chooser = new QFileDialog(this, "File", QString::fromStdString(station().dir().string()), "All files (*.*)");
     chooser->setAttribute(Qt::WA_DeleteOnClose);
     chooser->setFileMode(QFileDialog::ExistingFile);
     connect(chooser, &QFileDialog::fileSelected, this, [this](const QString& chosen) {

@@ -9,6 +9,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
+#include <QStatusBar>
 #include <QTest>
 #include <QTextBlock>
 #include <QToolBar>
@@ -80,17 +81,35 @@ TEST_F(MainFrame, StartUpTextsInTheViewsAndPanes) {
   EXPECT_EQ(frame_->windowTitle().toStdString(), kFrameStartTitle);
 }
 
-// The status texts arrive after the window is shown: a window narrower than they need grows,
-// within the screen, until every pane shows its text whole.
-TEST_F(MainFrame, StatusPanesShowTheirTextsWhole) {
-  frame_->resize(600, 500);
+// The window fits a screen of 1024 x 768 whatever the station shows: its minimum size is
+// within it, a 39-character group label and the widest status texts do not widen it, and every
+// status pane shows its text whole.
+TEST_F(MainFrame, FitsA1024By768Screen) {
+  auto fits = [this](const char* when) {
+    QApplication::processEvents();
+    const QSize least = frame_->minimumSizeHint().expandedTo(frame_->minimumSize());
+    EXPECT_LE(least.width(), 1024) << when;
+    EXPECT_LE(least.height(), 768) << when;
+    frame_->resize(1024, 740);
+    QApplication::processEvents();
+    EXPECT_EQ(frame_->width(), 1024) << when;
+    for (int i = 0; i < 18; ++i) {
+      const QLabel* p = frame_->m_wndStatusBar[static_cast<std::size_t>(i)];
+      EXPECT_GE(p->contentsRect().width(), p->fontMetrics().horizontalAdvance(p->text().trimmed()))
+          << when << ": pane " << i << " " << p->text().toStdString();
+      EXPECT_LE(p->geometry().right(), frame_->statusBar()->width()) << when << ": pane " << i;
+    }
+  };
+  fits("at start");
+  db_set_scan_group_label(db_get_scan_group(), "ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789ABC");
+  const char* widest[18] = {"FRQ 29999999 LSB-D", report_link_state_text(12), "TX", " ALWAYS   ", " 5066     ",
+                            "1800hz", "2.25Khz", "7D1ST1SPNA", "BRDT=50", " BRD4800S ", "I", "N", "C", "L",
+                            "MIN=4800", "FS=1023", "RC=99", "ARQ4800S"};
+  for (int i = 0; i < 18; ++i) report_set_status_pane(i, widest[i]);
+  frame_->station_started();
   report_post_status_refresh();
   frame_->take_posts();
-  QApplication::processEvents();
-  for (int i = 0; i < 18; ++i) {
-    const QLabel* p = frame_->m_wndStatusBar[static_cast<std::size_t>(i)];
-    EXPECT_GE(p->contentsRect().width(), p->fontMetrics().horizontalAdvance(p->text())) << "pane " << i << " " << p->text().toStdString();
-  }
+  fits("with the widest texts");
 }
 
 TEST_F(MainFrame, NewestLineOnTopAndLinesInOrder) {
