@@ -86,9 +86,7 @@ void log_msg_sent(const char* address) { stamped("[%s][%s][MSG SENT][%-15s]\n", 
 void log_dbm_fail() { stamped("[%s][%s][DBM FAIL]\n"); }
 void log_dtm_fail() { stamped("[%s][%s][DTM FAIL]\n"); }
 
-void log_unknown_address(const char* address) {
-  log_printf("[%s][FAILED  ] - UNKNOWN ADDRESS %s\n", log_time_stamp().c_str(), text(address));
-}
+void log_unknown_address(const char* address) { stamped("[%s][%s][FAILED  ] - UNKNOWN ADDRESS %s\n", text(address)); }
 
 // ---- AQC-ALE acknowledgements ----
 

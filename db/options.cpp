@@ -140,7 +140,7 @@ constexpr OptionSpec kRows[] = {
     {"RELEASEPCSDM", opt::RELEASE_SOUND, true, 0, R::Store, 0, 0},
     {"ATU DTR PULSE", opt::ATU_DTR_DELAY, true, 100, R::Clamp, 10, 1000},
     {"ATU RTS PULSE", opt::ATU_RTS_DELAY, true, 100, R::Clamp, 10, 1000},
-    {"EMULATION PORT", opt::EMULATION_PORT, true, 12, R::Store, 0, 0},
+    {"EMULATION PORT", opt::EMULATION_PORT, true, kEmulationPortDefault, R::Store, 0, 0},
     {"SWITCH 12056", opt::SWITCH_12056, false, 0, R::Store, 0, 0},
     {"EMULATION", opt::EMULATION_ENABLED, true, 1, R::Store, 0, 0},
     {"RMSBLOCK", opt::RMS_BLOCK, true, 0, R::Store, 0, 0},

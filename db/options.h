@@ -341,6 +341,8 @@ int db_get_ant_switch_port();
 void db_set_ant_switch_port(int port);  // 1 to 9 only
 int db_get_tnc_port();
 void db_set_tnc_port(int port);  // 1 to 9 only
+// The radio emulation port of a new database.
+inline constexpr int kEmulationPortDefault = 12;
 int db_get_emulation_port();
 void db_set_emulation_port(int port);
 int db_get_emulation_enabled();

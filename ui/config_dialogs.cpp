@@ -114,7 +114,9 @@ Fs1052View fs1052_options_open() {
   v.interleave = p[3] == 6 || p[3] == 7 ? p[3] : -1;
   v.frame_size = std::to_string(p[4]);
   v.retry_count = std::to_string(p[5]);
-  v.transmissions = std::to_string(p[8]);
+  // The link sends a broadcast once and then repeats it as often as it holds: the dialog shows
+  // the transmissions in force, as the status bar does (a new database's 0 is one).
+  v.transmissions = std::to_string(static_cast<long>(p[8]) + 1);
   v.min_rate = "300 BPS";
   for (int i = 0; i < 5; ++i)
     if (p[9] == kMinRates[i]) v.min_rate = kFs1052MinRates[static_cast<std::size_t>(i)];
@@ -142,7 +144,7 @@ ConfigOutcome fs1052_options_ok(const Fs1052View& v) {
     p[5] = static_cast<int32_t>(retry);
     for (int i = 0; i < 5; ++i)
       if (v.min_rate == kFs1052MinRates[static_cast<std::size_t>(i)]) p[9] = kMinRates[i];
-    p[8] = static_cast<int32_t>(transmissions);
+    p[8] = static_cast<int32_t>(transmissions - 1);
     for (int i = 0; i < 14; ++i)
       if (v.broadcast == kBroadcastRates[i]) p[7] = i;
     db_set_m110_params(p);
@@ -150,8 +152,6 @@ ConfigOutcome fs1052_options_ok(const Fs1052View& v) {
   pane_set_if(9, pane_broadcast_rate_or_empty(p[7]));
   fs1052_configure(p);
   panes_from_m110_params(p);
-  // The dialog shows the transmissions as typed (the start-up shows the stored count plus one).
-  report_set_status_pane(8, pane_broadcast_transmissions_typed(p[8]));
   report_refresh_status_bar();
   return {};
 }

@@ -128,12 +128,13 @@ void data_bar_enter(const DataBarFields& f) {
     log_stamped_line(why);
     return;
   }
+  bool sent = true;
   switch (f.mode) {
     case DataBarMode::Amd:
       text = upper(text);
       set_linked_twx(1, "OPTIONS: LINKED TWX AUTOMATICALLY ENABLED FOR AMD TWX");
       ale_set_amd_retry_counter(0);
-      ale_send_amd_linked(address.c_str(), text.c_str());
+      sent = ale_send_amd_linked(address.c_str(), text.c_str());
       text += "\n";
       break;
     case DataBarMode::Dtm:
@@ -153,7 +154,7 @@ void data_bar_enter(const DataBarFields& f) {
       dtm ? xfer_select_dtm_path() : xfer_select_dbm_path();
       text += "\n";
       ale_set_amd_retry_counter(-1);
-      ui_transfer_send(text, 0);
+      sent = ui_transfer_send(text, 0);
       break;
     }
     case DataBarMode::Fs1052:
@@ -184,7 +185,8 @@ void data_bar_enter(const DataBarFields& f) {
     case DataBarMode::None: break;
   }
   data_bar_state().terminate_when_done = 0;
-  log_frame_printf("[%s]>>[%s] %s\n", log_time_stamp().c_str(), address.c_str(), text.c_str());
+  // The data pane keeps what went out; a refusal is the monitor's line alone.
+  if (sent) log_frame_printf("[%s]>>[%s] %s\n", log_time_stamp().c_str(), address.c_str(), text.c_str());
 }
 
 bool ui_transfer_send(const std::string& text, int broadcast) {

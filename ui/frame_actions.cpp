@@ -1,6 +1,8 @@
 #include "ui/frame_actions.h"
 
 #include <string>
+#include <system_error>
+#include <vector>
 
 #include "command/enable.h"
 #include "command/host_port.h"
@@ -8,6 +10,7 @@
 #include "command/scripts.h"
 #include "db/log.h"
 #include "db/options.h"
+#include "platform/shell.h"
 
 namespace vesk {
 
@@ -91,6 +94,24 @@ void frame_run_macro(int index) {
 
 void frame_do_cmd(const std::string& text) {
   mmi_post_task([text] { host_handle_line(text.data(), text.size()); });
+}
+
+std::filesystem::path frame_help_document(const std::filesystem::path& station_dir) {
+  std::error_code ec;
+  std::vector<std::filesystem::path> candidates = {station_dir / "vudadiravudav.pdf"};
+  const std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", ec);
+  if (!ec) candidates.push_back(exe.parent_path().parent_path() / "share" / "doc" / "vesk-ale" / "README.md");
+#ifdef VESK_SOURCE_README
+  candidates.emplace_back(VESK_SOURCE_README);
+#endif
+  for (const std::filesystem::path& p : candidates)
+    if (std::filesystem::is_regular_file(p, ec)) return p;
+  return {};
+}
+
+void frame_open_document(const std::filesystem::path& document, const std::string& name) {
+  if (document.empty() || !std::filesystem::exists(document) || shell_open(document.string()) != 1)
+    log_stamped_line("SHELL OPEN: " + name + " NOT FOUND");
 }
 
 void frame_resources() { mmi_post_task(mmi_toggle_resources); }

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <array>
+#include <filesystem>
 #include <string>
 
 namespace vesk {
@@ -36,6 +37,13 @@ void frame_run_macro(int index);
 // DO CMD: the command field's text runs on the command executor as a host-port line (any of
 // the port's verbs; its reply goes to a connected client).
 void frame_do_cmd(const std::string& text);
+// Help > Help and RADIO HELP: the operator's manual when the station folder holds it, else the
+// README that comes with the program (installed beside it, or the source tree's); empty when
+// there is none.
+std::filesystem::path frame_help_document(const std::filesystem::path& station_dir);
+// Hands `document` to the desktop; a missing file (or no desktop) is a log line naming `name`.
+void frame_open_document(const std::filesystem::path& document, const std::string& name);
+
 // RESOURCES: release or reclaim the sound card and ports, on the command executor.
 void frame_resources();
 

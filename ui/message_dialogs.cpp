@@ -218,6 +218,8 @@ DialogOutcome tnc_message_ok(const std::string& text) {
 }
 
 DialogOutcome file_transfer_ok(const std::string& address, const std::string& path, bool use_dbm) {
+  // A file with nowhere to go would be dropped by the engine without a word: refused here.
+  if (address.empty()) return warn("File Transfer Dialog", "No station address: choose or type the station to send the file to.");
   std::ifstream file(path, std::ios::binary);
   if (path.empty() || !file.good())
     return warn("File Transfer Dialog", path.empty() ? "No file chosen." : "Cannot read the file " + path + ".");

@@ -96,6 +96,7 @@ const std::vector<OptionCheck>& option_checks() {
       {"PC Sound Device", opt::RELEASE_SOUND, true, true},
       {"PASSIVE", opt::PASSIVE, true, false},
       {"+", kOffsetAdded, true, true},
+      {"Radio Emulation", opt::EMULATION_ENABLED, true, true},
   };
   return rows;
 }
@@ -249,11 +250,12 @@ ConfigOutcome options_ok(const OptionsView& v) {
   const int handshake = index_of(option_tnc_handshakes(), v.tnc_handshake);
   const int tnc_mode = index_of(option_tnc_modes(), v.tnc_mode);
 
-  bool changed = false, emulation_changed = false;
+  bool changed = false, emulation_changed = false, emulation_switched = false;
   {
     // 2.-9. One lock for every write: the worker sees the old options or the new ones.
     DbLock lock;
     StationOptions& o = lock.options();
+    const int32_t emulation_before = o.i32(opt::EMULATION_ENABLED);
     const auto& checks = option_checks();
     for (std::size_t i = 0; i < checks.size(); ++i)
       if (checks[i].stored) o.set_i32(checks[i].offset, v.checks[i] ? 1 : 0);
@@ -284,18 +286,18 @@ ConfigOutcome options_ok(const OptionsView& v) {
     store_device(kTncRadioMode, tnc_mode >= 0 ? tnc_mode : 0);
     store_device(opt::ATU_TYPE, atu >= 0 ? atu : (v.atu == "NONE" ? 0 : 1));
     store_device(opt::ANT_SWITCH_TYPE, ant >= 0 ? ant : (v.ant_switch == "NONE" ? 0 : 1));
-    if (emulation_changed) o.set_i32(opt::EMULATION_ENABLED, 1);
+    // A new emulation port switches emulation on, unless the operator switched it off here.
+    if (emulation_changed && o.i32(opt::EMULATION_ENABLED) == emulation_before) o.set_i32(opt::EMULATION_ENABLED, 1);
+    emulation_switched = o.i32(opt::EMULATION_ENABLED) != emulation_before;
   }
   const int tx_level = static_cast<int>(values[13]), rx_level = static_cast<int>(values[14]);
   const bool dtr_ptt = v.checks[25];
-  mmi_post_task([tx_level, rx_level, changed, dtr_ptt] {
+  mmi_post_task([tx_level, rx_level, changed, emulation_switched, dtr_ptt] {
     mixer_set_wave_out_level(tx_level);
     mixer_set_input_level(rx_level);
     db_save();
-    if (changed) {
-      radio_setup();
-      emul_port_open_basic();
-    }
+    if (changed) radio_setup();
+    if (changed || emulation_switched) emul_port_open_basic();  // opens it, or closes it when off
     serial_control(SERIAL_ROLE_RADIO).set_dtr(!dtr_ptt);
   });
   return {};

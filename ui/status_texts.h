@@ -15,7 +15,6 @@ std::string pane_data_link_mode(int mode);    // 4
 std::string pane_carrier_or_empty(int hz);    // 5
 std::string pane_bandwidth_or_empty(int value);  // 6
 std::string pane_broadcast_transmissions(int stored);  // 8 at start-up: the stored count plus one
-std::string pane_broadcast_transmissions_typed(int typed);  // 8 after the FS-1052 dialog
 std::string pane_broadcast_rate_or_empty(int index);   // 9
 std::string pane_arq_mode_or_empty(int mode);          // 12
 std::string pane_interleave_or_empty(int interleave);  // 13

@@ -265,7 +265,7 @@ void ale_place_call(const AddressList& addresses, const char* message) {
 
 void ale_call_address(const char* address, const char* message) { ale_place_call({address}, message); }
 
-void ale_send_in_link(const AddressList& addresses, const char* message) {
+bool ale_send_in_link(const AddressList& addresses, const char* message) {
   Guard hold(link_state().lock);
   CallSetupState& c = call_setup();
   const CallTarget target = begin_call(addresses, message);
@@ -275,7 +275,10 @@ void ale_send_in_link(const AddressList& addresses, const char* message) {
   switch (target.cls) {
     case CALL_CLASS_INDIVIDUAL: {
       const int peer = db_find_other_address_index(target.first.c_str());
-      if (peer < 0) return;
+      if (peer < 0) {
+        log_unknown_address(target.first.c_str());
+        return false;
+      }
       set_peer_station(peer);
       ale_set_called(target.first.c_str());
       event = EV_INITIATE_INDIVIDUAL_CALL;
@@ -283,7 +286,10 @@ void ale_send_in_link(const AddressList& addresses, const char* message) {
     }
     case CALL_CLASS_NET: {
       const int net = db_find_net_index(target.first.c_str());
-      if (net < 0) return;
+      if (net < 0) {
+        log_unknown_address(target.first.c_str());
+        return false;
+      }
       c.peer_net = net;
       ale_twrn_net(net, db_get_lqa());
       const std::string own = net_own_address(net);
@@ -322,13 +328,14 @@ void ale_send_in_link(const AddressList& addresses, const char* message) {
       break;
     default:
       log_unknown_address(target.first.c_str());
-      return;
+      return false;
   }
   ale_queue_message(target.text, ale_section_push_link_message);
   start_initiate(event);
+  return true;
 }
 
-void ale_send_amd_linked(const char* address, const char* message) { ale_send_in_link({address}, message); }
+bool ale_send_amd_linked(const char* address, const char* message) { return ale_send_in_link({address}, message); }
 
 void ale_resend_amd_linked() {
   Guard hold(link_state().lock);

@@ -34,7 +34,7 @@ TEST_F(LogLines, FixedTexts) {
       {[] { log_msg_sent("K1ABC"); }, S + "[MSG SENT][K1ABC          ]\n"},
       {[] { log_dbm_fail(); }, S + "[DBM FAIL]\n"},
       {[] { log_dtm_fail(); }, S + "[DTM FAIL]\n"},
-      {[] { log_unknown_address("ZZZ"); }, T + "[FAILED  ] - UNKNOWN ADDRESS ZZZ\n"},
+      {[] { log_unknown_address("ZZZ"); }, S + "[FAILED  ] - UNKNOWN ADDRESS ZZZ\n"},
       {[] { log_handshake_failed(); }, T + " * HANDSHAKE FAILED\n"},
       {[] { log_amd_auto_retry_armed(); }, T + " * AMD AUTO RETRY IN 3 SECONDS\n"},
       {[] { log_amd_auto_retry_sending(); }, T + " * AMD AUTO RETRY SENDING\n"},

@@ -69,10 +69,17 @@ TEST_F(ConfigDialogs, Mil110ButtonsActAtOnce) {
 
 TEST_F(ConfigDialogs, Fs1052OptionsAndOnePaneText) {
   Fs1052View v = fs1052_options_open();
-  EXPECT_EQ(v.transmissions, "0") << "a fresh database";
-  ConfigOutcome o = fs1052_options_ok(v);
-  EXPECT_FALSE(o.ok);
-  EXPECT_EQ(o.field, kFieldTransmissions);
+  // A fresh database sends a broadcast once: the dialog shows 1, as the status bar, and takes it.
+  EXPECT_EQ(v.transmissions, "1") << "a fresh database";
+  EXPECT_EQ(report_status_pane(8), "BRDT=1");
+  ASSERT_TRUE(fs1052_options_ok(v).ok);
+  EXPECT_EQ(param(8), 0);
+  for (const char* refused : {"0", "51", ""}) {
+    v.transmissions = refused;
+    ConfigOutcome o = fs1052_options_ok(v);
+    EXPECT_FALSE(o.ok) << refused;
+    EXPECT_EQ(o.field, kFieldTransmissions);
+  }
   const struct {
     const char* frame;
     const char* retry;
@@ -85,12 +92,14 @@ TEST_F(ConfigDialogs, Fs1052OptionsAndOnePaneText) {
     v.transmissions = "3";
     EXPECT_EQ(fs1052_options_ok(v).ok, c.ok) << c.frame << " " << c.retry;
   }
-  // The dialog shows the transmissions as typed; the start-up shows the stored value plus one.
-  EXPECT_EQ(param(8), 3);
+  // Three transmissions are the first and two repeats; the dialog, the status bar after it and
+  // the status bar of the next start agree.
+  EXPECT_EQ(param(8), 2);
   EXPECT_EQ(report_status_pane(8), "BRDT=3");
+  EXPECT_EQ(fs1052_options_open().transmissions, "3");
   report_set_status_pane(8, "");
   station_app_fill_status_texts();
-  EXPECT_EQ(report_status_pane(8), "BRDT=4");
+  EXPECT_EQ(report_status_pane(8), "BRDT=3");
   EXPECT_EQ(report_status_pane(15), "FS=1023");
   EXPECT_EQ(report_status_pane(16), "RC=100");
   // A broadcast index the list does not offer opens with none selected, and OK keeps it.

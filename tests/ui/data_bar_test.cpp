@@ -18,7 +18,7 @@ constexpr const char* kConfig =
     "ADD OWN ALFA\nADD OWN ABCDEFG\n"
     "ADD CHANNEL 7000000 USB 7000000 USB 1 3\n"
     "ADD CHANNEL 10145000 USB 10145000 USB 1 3 ABCDEFG\n"
-    "ADD OTHER BRAVO\nADD OTHER CHARLIE\n";
+    "ADD OTHER BRAVO\nADD OTHER CHARLIE\nADD OTHER ABCDEFGH\n";
 
 class DataBarEnter : public test::SteppedStation {
  protected:
@@ -138,6 +138,15 @@ TEST_F(DataBarEnter, MilsBrdOnlyWhileScanningIsStopped) {
   EXPECT_EQ(data_bar_mils_brd(), "ALFA");
   run_executor();
   EXPECT_EQ(ale_link_state(), ALE_STATE_LINKED_IDLE);
+  // An AMD to the address MILS BRD put in (this station's own, no other station): the monitor
+  // says it failed, and the data pane does not show it as sent. To a known station it is.
+  const std::string frame = log_frame_text();
+  const std::size_t m = mark();
+  enter({"ALFA", "hello", DataBarMode::Amd, false, false});
+  EXPECT_NE(since(m).find("[FAILED  ] - UNKNOWN ADDRESS ALFA"), std::string::npos) << since(m);
+  EXPECT_EQ(log_frame_text(), frame);
+  enter({"BRAVO", "hello", DataBarMode::Amd, false, false});
+  EXPECT_NE(log_frame_text().find(">>[BRAVO] HELLO"), std::string::npos) << log_frame_text();
 }
 
 // ---- call and clear dialogs ----

@@ -165,9 +165,19 @@ TEST_F(MessageDialogs, DataLinkReportsThePendingSendOnce) {
   EXPECT_EQ(lines.find("[MSG SENT]", first + 1), std::string::npos) << lines;
 }
 
-TEST_F(MessageDialogs, FileTransferNeedsAReadableFile) {
-  EXPECT_FALSE(file_transfer_ok("BRAVO", "", true).close);
-  EXPECT_FALSE(file_transfer_ok("BRAVO", station_.path("missing.bin").string(), true).close);
+TEST_F(MessageDialogs, FileTransferNeedsAnAddressAndAReadableFile) {
+  const std::string readable = station_.path("ALE.DAT").string();
+  const struct {
+    const char* address;
+    std::string path;
+    const char* says;
+  } refused[] = {{"", readable, "No station address"}, {"BRAVO", "", "No file chosen"},
+                 {"BRAVO", station_.path("missing.bin").string(), "Cannot read the file"}};
+  for (const auto& r : refused) {
+    const DialogOutcome o = file_transfer_ok(r.address, r.path, true);
+    EXPECT_FALSE(o.close) << r.says;
+    EXPECT_NE(o.box_text.find(r.says), std::string::npos) << o.box_text;
+  }
   EXPECT_EQ(queued(), 0u);
 }
 

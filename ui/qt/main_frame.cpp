@@ -822,11 +822,7 @@ LogView* CMainFrame::active_view() const {
   return m_mainView;
 }
 
-void CMainFrame::shell_open_named(const char* name) {
-  const std::filesystem::path path = station().dir() / name;
-  if (!std::filesystem::exists(path) || shell_open(path.string()) != 1)
-    log_stamped_line(std::string("SHELL OPEN: ") + name + " NOT FOUND");
-}
+void CMainFrame::shell_open_named(const char* name) { frame_open_document(station().dir() / name, name); }
 
 void CMainFrame::file_new() { doc_new(); }
 
@@ -1063,7 +1059,7 @@ void CMainFrame::bind_frame_handlers() {
          about->open();
        }},
       {32936, [this] { shell_open_named("ZUVOVID.EXE"); }},
-      {57670, [this] { shell_open_named("vudadiravudav.pdf"); }},
+      {57670, [] { frame_open_document(frame_help_document(station().dir()), "vudadiravudav.pdf"); }},
       {57600, [this] { file_new(); }},
       {57601, [this] { file_open(); }},
       {57603, [this] { file_save(); }},

@@ -12,6 +12,7 @@
 #include "db/options.h"
 #include "platform/shell.h"
 #include "platform/station.h"
+#include "ui/frame_actions.h"
 #include "ui/qt/dialog_widgets.h"
 
 namespace vesk {
@@ -54,6 +55,7 @@ CMil141OptionsDlg::CMil141OptionsDlg(QWidget* parent) : ConfigDialog("MIL-STD-18
   auto* release_column = new QVBoxLayout(release);
   const auto& check_rows = option_checks();
   int placed = 0;
+  QCheckBox* offset_added = nullptr;  // stands by the frequency offset it adds or subtracts
   for (std::size_t i = 0; i < check_rows.size(); ++i) {
     const std::size_t offset = check_rows[i].offset;
     const bool releases = offset == opt::RELEASE_RADIO1 || offset == opt::RELEASE_ALT_PTT || offset == opt::RELEASE_SOUND;
@@ -62,6 +64,8 @@ CMil141OptionsDlg::CMil141OptionsDlg(QWidget* parent) : ConfigDialog("MIL-STD-18
     c->setEnabled(check_rows[i].enabled);
     if (releases) {
       release_column->addWidget(c);
+    } else if (std::string(check_rows[i].text) == "+") {
+      offset_added = c;
     } else {
       switch_grid->addWidget(c, placed % 16, placed / 16);
       ++placed;
@@ -82,7 +86,10 @@ CMil141OptionsDlg::CMil141OptionsDlg(QWidget* parent) : ConfigDialog("MIL-STD-18
     fit_text(e, QString::number(number_rows[i].max));
     e->setEnabled(number_rows[i].offset != opt::ATU_TUNE_LEVEL);
     const int row = static_cast<int>(i % 16), col = static_cast<int>(i / 16) * 2;
-    param_grid->addWidget(new QLabel(number_rows[i].text, params), row, col);
+    // The tuner's two pulse lengths carry the line they act on.
+    const std::string text = number_rows[i].text;
+    const std::string caption = text == "ms DTR" ? "BYPASS ms DTR" : text == "ms RTS" ? "TUNE ms RTS" : text;
+    param_grid->addWidget(new QLabel(q(caption), params), row, col);
     param_grid->addWidget(e, row, col + 1);
     numbers.push_back(e);
     fields.push_back(e);
@@ -119,7 +126,11 @@ CMil141OptionsDlg::CMil141OptionsDlg(QWidget* parent) : ConfigDialog("MIL-STD-18
   types->addRow("TNC Baud", tnc_baud);
   types->addRow("TNC Handshake", tnc_handshake);
   types->addRow("TNC Radio Mode", tnc_mode);
-  types->addRow("Freq. Offset Khz.", freq_offset);
+  auto* offset_row = new QHBoxLayout;
+  offset_row->addWidget(freq_offset, 1);
+  offset_added->setParent(this);
+  offset_row->addWidget(offset_added);
+  types->addRow("Freq. Offset Khz.", offset_row);
   right->addLayout(types);
   motd = new QLineEdit(q(v.motd), this);
   motd->setMaxLength(91);  // the check at OK refuses more than 90 with a warning
@@ -140,10 +151,8 @@ CMil141OptionsDlg::CMil141OptionsDlg(QWidget* parent) : ConfigDialog("MIL-STD-18
   });
   connect(radio2_port, &QPushButton::clicked, this,
           [this] { box(this, "Radio 2 Com Port Configuration coming....", "Radio 2 Comm Port Configuration"); });
-  connect(radio_help, &QPushButton::clicked, this, [] {
-    const auto path = station().path("vudadiravudav.pdf");
-    if (std::filesystem::exists(path)) shell_open(path.string());
-  });
+  connect(radio_help, &QPushButton::clicked, this,
+          [] { frame_open_document(frame_help_document(station().dir()), "vudadiravudav.pdf"); });
   connect(dll_radio, &QPushButton::clicked, this, [this] {
     auto* d = new CDllRadioFilenameDlg(this);
     d->setAttribute(Qt::WA_DeleteOnClose);

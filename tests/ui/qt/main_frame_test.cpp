@@ -379,9 +379,22 @@ TEST_F(MainFrame, FrameCommandsFromTheTable) {
   // Select All selects the active view's text.
   frame_->run_command(32908);
   EXPECT_EQ(frame_->m_mainView->textCursor().selectedText().size(), frame_->m_mainView->toPlainText().size());
-  // Help without its file: a line instead of a silent nothing.
+  // Help without the manual in the station folder opens the README, through the desktop's
+  // opener (here a stand-in on the PATH that writes down what it was given).
+  const std::filesystem::path bin = path("bin");
+  std::filesystem::create_directory(bin);
+  std::ofstream(bin / "xdg-open") << "#!/bin/sh\nprintf '%s\\n' \"$1\" > \"$(dirname \"$0\")/opened.tmp\"\n"
+                                  << "mv \"$(dirname \"$0\")/opened.tmp\" \"$(dirname \"$0\")/opened.txt\"\n";
+  std::filesystem::permissions(bin / "xdg-open", std::filesystem::perms::owner_all);
+  const std::string before = qEnvironmentVariable("PATH").toStdString();
+  qputenv("PATH", (bin.string() + ":" + before).c_str());
   frame_->run_command(57670);
-  EXPECT_TRUE(logged("[SHELL OPEN: vudadiravudav.pdf NOT FOUND]"));
+  qputenv("PATH", before.c_str());
+  for (int i = 0; i < 1000 && !std::filesystem::exists(bin / "opened.txt"); ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  const std::string opened = read_file(bin / "opened.txt");
+  EXPECT_NE(opened.find("README.md\n"), std::string::npos) << opened;
+  EXPECT_FALSE(logged("SHELL OPEN"));
 }
 
 // Every menu row of the command table has its item, also those the tool bar carries too.
