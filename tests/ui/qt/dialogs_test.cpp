@@ -17,6 +17,8 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QFileDialog>
+#include <QPlainTextEdit>
 #include <QTest>
 #include <filesystem>
 
@@ -636,6 +638,50 @@ TEST_F(TypedTextWidgets, TypedTextIsNotCompletedFromTheList) {
   pick->pick->setCurrentIndex(pick->pick->findText("10", Qt::MatchStartsWith));
   pick->accept();
   EXPECT_EQ(db_channel_in_use(10), 0);
+}
+
+// A refused entry typed into an editable list stays out of the list; Tab leaves a message text
+// without typing into it; the file chooser opens in the station folder.
+TEST_F(TypedTextWidgets, TypedEntriesTabsAndTheFileChooser) {
+  QPointer<CDeleteChannelDlg> del = frame_->open_dialog<CDeleteChannelDlg>();
+  const int entries = del->pick->count();
+  type_and_enter(del->pick, "999");
+  for (QWidget* w : QApplication::topLevelWidgets())
+    if (qobject_cast<QMessageBox*>(w) != nullptr) w->close();
+  ASSERT_FALSE(closed(del)) << "channel 999 is refused";
+  EXPECT_EQ(del->pick->count(), entries);
+  EXPECT_EQ(del->pick->findText("999"), -1);
+  del->reject();
+
+  ale_set_link_state(ALE_STATE_SCANNING_STOPPED);
+  std::vector<std::pair<QDialog*, QPlainTextEdit*>> messages;
+  auto* dtm = frame_->open_dialog<CDtmMessageDlg>();
+  auto* dbm = frame_->open_dialog<CDbmMessageDlg>();
+  auto* mil110 = frame_->open_dialog<CMil110MessageDlg>();
+  messages = {{dtm, dtm->text}, {dbm, dbm->text}, {mil110, mil110->text}};
+  for (auto [dialog, text] : messages) {
+    for (int i = 0; i < 100 && !text->hasFocus(); ++i) {
+      QApplication::setActiveWindow(dialog);
+      text->setFocus();
+      QTest::qWait(10);
+    }
+    ASSERT_TRUE(text->hasFocus()) << dialog->windowTitle().toStdString();
+    QTest::keyClicks(text, "AB");
+    QTest::keyClick(text, Qt::Key_Tab);
+    QTest::keyClicks(QApplication::focusWidget(), "CD");
+    EXPECT_EQ(text->toPlainText(), "AB") << dialog->windowTitle().toStdString();
+    EXPECT_FALSE(text->hasFocus());
+    dialog->reject();
+  }
+
+  auto* transfer = frame_->open_dialog<CFileTransferDlg>();
+  transfer->file_button->click();
+  auto* chooser = transfer->findChild<QFileDialog*>();
+  ASSERT_NE(chooser, nullptr);
+  EXPECT_EQ(std::filesystem::canonical(chooser->directory().absolutePath().toStdString()),
+            std::filesystem::canonical(dir_.path()));
+  chooser->reject();
+  transfer->reject();
 }
 
 // The pickers say what they pick; the channel table shows every column without scrolling.

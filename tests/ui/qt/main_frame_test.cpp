@@ -112,6 +112,25 @@ TEST_F(MainFrame, FitsA1024By768Screen) {
   fits("with the widest texts");
 }
 
+// A switch button shows its option: pressed while it is on, whoever switched it.
+TEST_F(MainFrame, SwitchButtonsShowTheirOptions) {
+  QPushButton* twx = frame_->m_wndStatusDlgBar->linked_twx;
+  frame_->update_commands();
+  ASSERT_EQ(db_get_linked_twx(), 1) << "the start-up switches it on";
+  EXPECT_TRUE(twx->isChecked());
+  QTest::mouseClick(twx, Qt::LeftButton);
+  EXPECT_EQ(db_get_linked_twx(), 0);
+  EXPECT_TRUE(logged("[OPTIONS: LINKED TWX DISABLED]"));
+  EXPECT_FALSE(twx->isChecked());
+  QTest::mouseClick(twx, Qt::LeftButton);
+  EXPECT_EQ(db_get_linked_twx(), 1);
+  EXPECT_TRUE(twx->isChecked());
+  db_set_aqc_mode(1);  // as a command line would
+  frame_->update_commands();
+  EXPECT_TRUE(frame_->m_wndStatusDlgBar->aqc_ale->isChecked());
+  EXPECT_FALSE(frame_->m_wndStatusDlgBar->sounding->isChecked());
+}
+
 TEST_F(MainFrame, NewestLineOnTopAndLinesInOrder) {
   log_printf("A\n");
   log_printf("B\n");
