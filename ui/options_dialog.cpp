@@ -296,8 +296,11 @@ ConfigOutcome options_ok(const OptionsView& v) {
     mixer_set_wave_out_level(tx_level);
     mixer_set_input_level(rx_level);
     db_save();
-    if (changed) radio_setup();
-    if (changed || emulation_switched) emul_port_open_basic();  // opens it, or closes it when off
+    // The set-up opens the emulation port itself; a switch alone opens or closes it.
+    if (changed)
+      radio_setup();
+    else if (emulation_switched)
+      emul_port_open_basic();
     serial_control(SERIAL_ROLE_RADIO).set_dtr(!dtr_ptt);
   });
   return {};

@@ -204,7 +204,7 @@ CFs1052OptionsDlg::CFs1052OptionsDlg(QWidget* parent) : ConfigDialog("FS-1052 Op
   broadcast->setCurrentIndex(broadcast->findText(q(v.broadcast)));
   form->addRow("Datarate", broadcast);
   transmissions = new QLineEdit(q(v.transmissions), this);
-  form->addRow("Transmissions", transmissions);
+  form->addRow("&Transmissions", transmissions);
   fields = {frame_size, retry_count, transmissions, min_rate};
   add_buttons();
   ok = [this] {

@@ -43,12 +43,13 @@ void box(QWidget* parent, const char* text, const char* caption) {
 
 CMil141OptionsDlg::CMil141OptionsDlg(QWidget* parent) : ConfigDialog("MIL-STD-188-141A Options", parent) {
   const OptionsView v = options_open();
-  auto* body = new QHBoxLayout;
+  // Laid out for a screen of 1024 x 768: the switches above the numbers, each in rows of eleven,
+  // the lists, the message of the day and the release switches beside both.
+  auto* body = new QGridLayout;
   column->insertLayout(0, body);
+  constexpr int kRows = 11;
 
   // The switches, with those of the Release Resources command in a group of their own.
-  auto* left = new QVBoxLayout;
-  body->addLayout(left);
   auto* switches = new QGroupBox("Enable/Disable", this);
   auto* switch_grid = new QGridLayout(switches);
   auto* release = new QGroupBox("Release Resources", this);
@@ -59,7 +60,8 @@ CMil141OptionsDlg::CMil141OptionsDlg(QWidget* parent) : ConfigDialog("MIL-STD-18
   for (std::size_t i = 0; i < check_rows.size(); ++i) {
     const std::size_t offset = check_rows[i].offset;
     const bool releases = offset == opt::RELEASE_RADIO1 || offset == opt::RELEASE_ALT_PTT || offset == opt::RELEASE_SOUND;
-    auto* c = new QCheckBox(check_rows[i].text, releases ? release : switches);
+    const bool emulation = offset == opt::EMULATION_ENABLED;
+    auto* c = new QCheckBox(emulation ? "Radio &Emulation" : check_rows[i].text, releases ? release : switches);
     c->setChecked(v.checks[i]);
     c->setEnabled(check_rows[i].enabled);
     if (releases) {
@@ -67,14 +69,13 @@ CMil141OptionsDlg::CMil141OptionsDlg(QWidget* parent) : ConfigDialog("MIL-STD-18
     } else if (std::string(check_rows[i].text) == "+") {
       offset_added = c;
     } else {
-      switch_grid->addWidget(c, placed % 16, placed / 16);
+      switch_grid->addWidget(c, placed % kRows, placed / kRows);
       ++placed;
     }
     checks.push_back(c);
   }
-  left->addWidget(switches);
-  left->addWidget(release);
-  left->addStretch(1);
+  switch_grid->setVerticalSpacing(2);
+  body->addWidget(switches, 0, 0);
 
   auto* params = new QGroupBox("Parameters", this);
   auto* param_grid = new QGridLayout(params);
@@ -85,7 +86,7 @@ CMil141OptionsDlg::CMil141OptionsDlg(QWidget* parent) : ConfigDialog("MIL-STD-18
     // Wide enough for the field's largest value, whatever room the dialog has.
     fit_text(e, QString::number(number_rows[i].max));
     e->setEnabled(number_rows[i].offset != opt::ATU_TUNE_LEVEL);
-    const int row = static_cast<int>(i % 16), col = static_cast<int>(i / 16) * 2;
+    const int row = static_cast<int>(i) % kRows, col = static_cast<int>(i) / kRows * 2;
     // The tuner's two pulse lengths carry the line they act on.
     const std::string text = number_rows[i].text;
     const std::string caption = text == "ms DTR" ? "BYPASS ms DTR" : text == "ms RTS" ? "TUNE ms RTS" : text;
@@ -94,10 +95,11 @@ CMil141OptionsDlg::CMil141OptionsDlg(QWidget* parent) : ConfigDialog("MIL-STD-18
     numbers.push_back(e);
     fields.push_back(e);
   }
-  body->addWidget(params);
+  param_grid->setVerticalSpacing(2);
+  body->addWidget(params, 1, 0);
 
   auto* right = new QVBoxLayout;
-  body->addLayout(right);
+  body->addLayout(right, 0, 1, 2, 1);
   auto* rates = new QGroupBox("Scan Rate", this);
   auto* rate_row = new QHBoxLayout(rates);
   const char* rate_names[4] = {"1", "2", "5", "10"};
@@ -136,14 +138,19 @@ CMil141OptionsDlg::CMil141OptionsDlg(QWidget* parent) : ConfigDialog("MIL-STD-18
   motd->setMaxLength(91);  // the check at OK refuses more than 90 with a warning
   right->addWidget(new QLabel("MOTD", this));
   right->addWidget(motd);
-  auto* buttons = new QHBoxLayout;
+  auto* buttons = new QGridLayout;
   radio1_port = new QPushButton("Radio 1 Comm Port", this);
   radio2_port = new QPushButton("Radio 2 Comm Port", this);
   radio_help = new QPushButton("RADIO HELP", this);
   dll_radio = new QPushButton("DLL-RADIO", this);
   dll_radio->hide();
-  for (QPushButton* b : {radio1_port, radio2_port, radio_help, dll_radio}) buttons->addWidget(b);
+  buttons->addWidget(radio1_port, 0, 0);
+  buttons->addWidget(radio2_port, 0, 1);
+  buttons->addWidget(radio_help, 1, 0);
+  buttons->addWidget(dll_radio, 1, 1);
   right->addLayout(buttons);
+  right->addWidget(release);
+  right->addStretch(1);
   connect(radio1_port, &QPushButton::clicked, this, [this] {
     auto* d = new CRadioPortParamsDlg(this);
     d->setAttribute(Qt::WA_DeleteOnClose);

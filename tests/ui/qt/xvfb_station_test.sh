@@ -4,8 +4,10 @@
 # Call to an unknown station, then every menu item and key of the command table (the strokes
 # come from menu-walk), a screenshot of each dialog one opens, closed again; then typed entries
 # in the editable lists, a failed Add Net, the FS-1052 transmissions and the options' radio type;
-# File > Exit last. Then started again on a damaged ALE.DAT and ended by SIGTERM; again, an
-# address added and ended by SIGHUP; and once more on an X server of its own that is killed.
+# File > Exit last. The screen is 1024 x 768: the main window and every dialog lie within it.
+# Then started again on a damaged ALE.DAT and ended by SIGTERM; again, an address added and
+# ended by SIGHUP; once more on an X server of its own that is killed; and last with every
+# widget a window of its own, none of which lies outside the screen.
 # The screenshots go to the artefacts folder (the walk's to walk/).
 #   xvfb_station_test.sh VESK_ALE MENU_WALK MMI_RUN EXAMPLE_STATION ARTEFACTS
 set -u
@@ -18,7 +20,7 @@ if [ -z "${XVFB_INNER:-}" ]; then
   export XVFB_INNER=1
   # The search for a free display starts at a number of this run's own, so two runs started
   # together (two build trees on one machine) do not take the same one.
-  exec xvfb-run -a -n $((100 + $$ % 800)) -s "-screen 0 1400x900x24" "$0" "$@"
+  exec xvfb-run -a -n $((100 + $$ % 800)) -s "-screen 0 1024x768x24" "$0" "$@"
 fi
 # Every xdotool call is bounded: a --sync that waits for a focus a box has taken would hold the
 # test for good.
@@ -46,6 +48,11 @@ for hz in 3600000 5300000 5400000 18100000 21100000 24900000 28100000 3700000 38
   echo "ADD CHANNEL $hz" >> "$station/CONFIG.DAT"
 done
 echo "ENABLE LISTEN" > "$station/SHUTDOWN.DAT"
+# The desktop's opener: a stand-in that writes down what it was given.
+mkdir -p "$work/bin"
+printf '#!/bin/sh\nprintf "%%s\\n" "$1" >> "%s/opened.txt"\n' "$work" > "$work/bin/xdg-open"
+chmod +x "$work/bin/xdg-open"
+export PATH="$work/bin:$PATH"
 # A saved document: one archived string (a length byte, then the text).
 printf '\x14SAVED DOCUMENT LINE\n' > "$station/saved.ale"
 fail() {
@@ -105,8 +112,21 @@ start_station() {
   sleep 0.5
 }
 
+# The window $1 (named $2) lies within the screen of 1024 x 768.
+within_screen() {
+  local info x y w h
+  info=$(xwininfo -id "$1") || fail "no window $2"
+  x=$(awk '/Absolute upper-left X/ { print $NF }' <<< "$info")
+  y=$(awk '/Absolute upper-left Y/ { print $NF }' <<< "$info")
+  w=$(awk '/Width:/ { print $NF }' <<< "$info")
+  h=$(awk '/Height:/ { print $NF }' <<< "$info")
+  [ "$x" -ge 0 ] && [ "$y" -ge 0 ] && [ $((x + w)) -le 1024 ] && [ $((y + h)) -le 768 ] ||
+    fail "$2 lies outside the screen: ${w}x${h}+${x}+${y}"
+}
+
 # ---- first run: a document, the About box, File > Exit ----
 start_station saved.ale
+within_screen "$main" "the main window"
 xdotool windowfocus --sync "$main"
 import -window "$main" "$artefacts/main-window.png" || fail "no screenshot of the main window"
 xdotool key --window "$main" alt+h
@@ -197,6 +217,7 @@ while IFS=$'\t' read -r kind id name state keys; do
     sleep 0.3
     title=$(xdotool getwindowname "$new" 2>/dev/null)
     import -window "$new" "$artefacts/walk/$name.png" || fail "no screenshot of $name"
+    within_screen "$new" "$name"
     echo "dialog: $kind $name ($title)"
     dialogs=$((dialogs + 1))
     close_new "$before"
@@ -296,13 +317,13 @@ dismiss_boxes
 sleep 0.3
 xdotool search --onlyvisible --name '^Add Net Address$' windowfocus --sync key Escape
 wait_closed "Add Net Address"
-# FS-1052 Options: OK refuses Transmissions 0 and puts the focus there; 3 is taken.
+# FS-1052 Options on a new database shows the one transmission in force, which OK takes; then
+# 3 is typed into Transmissions (Alt+T) and taken.
 open_dialog "$(keys_of 32863)" "FS-1052 Options" fs1052-options
 xdotool key Return
-wait_until windows_named "FS-1052 Options" 2 || fail "Transmissions 0 not refused"
-xdotool key Return
-sleep 0.3
-xdotool key ctrl+a
+wait_closed "FS-1052 Options"
+open_dialog "$(keys_of 32863)" "FS-1052 Options" fs1052-options-again
+xdotool key alt+t ctrl+a
 xdotool type 3
 xdotool key Return
 wait_closed "FS-1052 Options"
@@ -337,6 +358,14 @@ for ((i = 0; i < ${#pictures[@]}; i++)); do
     [ "$(compare -metric AE "${pictures[i]}" "${pictures[j]}" null: 2>&1)" != 0 ] || fail "the same box twice after the options"
   done
 done
+# The radio emulation port switched off in the station options (Alt+E), saved at OK.
+open_dialog "$(keys_of 32810)" "MIL-STD-188-141A Options" station-options-emulation
+xdotool key alt+e
+sleep 0.5  # a button's mnemonic clicks it after a moment
+xdotool key Return
+wait_closed "MIL-STD-188-141A Options"
+boxes_settle
+dismiss_boxes
 # The AQC menu, open.
 xdotool windowfocus --sync "$main"
 xdotool key alt+i Left Left
@@ -369,14 +398,20 @@ grep -q "FRQ 07000000\]\[ALE GLOBAL ALLCALL THIS WAS LINK\]" <<< "$ow" || fail "
 mv "$station/tables.qrg" "$artefacts/"
 grep -q "^ADD CHANNEL 28100000 " "$artefacts/tables.qrg" || fail "channel 10 was deleted"
 ! grep -q "^ADD CHANNEL 7000000 " "$artefacts/tables.qrg" || fail "channel 1 was not deleted"
-# The FS-1052 transmissions, the ninth of the ten link values in the options.
-[ "$(od -An -t d4 -j $((539784 + 11772 + 32)) -N 4 "$station/ALE.DAT" | tr -d ' ')" = 3 ] || fail "Transmissions 3 not saved"
+# The FS-1052 transmissions, the ninth of the ten link values in the options: the first
+# transmission and two repeats.
+[ "$(od -An -t d4 -j $((539784 + 11772 + 32)) -N 4 "$station/ALE.DAT" | tr -d ' ')" = 2 ] || fail "Transmissions 3 not saved"
+[ "$(od -An -t d4 -j $((539784 + 12060)) -N 4 "$station/ALE.DAT" | tr -d ' ')" = 0 ] || fail "radio emulation not switched off"
+# The emulation port a new station is given is absent here: a line at each start (its box
+# would have no line), and none after it was switched off.
+[ "$(grep -c "Serial Port 12 NOT Available for Radio Emulation" <<< "$ow")" -ge 1 ] || fail "no line for the absent emulation port"
+# Help > Help handed the README to the desktop.
+grep -q "README.md$" "$work/opened.txt" || fail "Help did not open the README"
 # Items without a dialog ran, those reached by Down among them: the walk's Start Scan scanned
 # (Stop Scan, greyed while not scanning, stopped a second scan), Tools > Voice ID, and the two
 # Help items that open files the station does not have.
 [ "$(grep -c "SCANNING STOPPED" <<< "$ow")" -ge 2 ] || fail "the walk's Start and Stop Scan did not scan"
-for line in "FILE NOT FOUND ERROR: voice_id.wav" "SHELL OPEN: ZUVOVID.EXE NOT FOUND" \
-    "SHELL OPEN: vudadiravudav.pdf NOT FOUND"; do
+for line in "FILE NOT FOUND ERROR: voice_id.wav" "SHELL OPEN: ZUVOVID.EXE NOT FOUND"; do
   grep -q "$line" <<< "$ow" || fail "no line: $line"
 done
 # The daily file is in time order: the document's text, opened first, comes before the banner.
@@ -440,7 +475,7 @@ for _ in $(seq 50); do
   [ -e "/tmp/.X$n-lock" ] || [ -e "/tmp/.X11-unix/X$n" ] || break
   n=$((n + 1))
 done
-Xvfb ":$n" -screen 0 1280x800x24 -nolisten tcp > "$work/xvfb" 2>&1 &
+Xvfb ":$n" -screen 0 1024x768x24 -nolisten tcp > "$work/xvfb" 2>&1 &
 xpid=$!
 for _ in $(seq 100); do
   [ -e "/tmp/.X11-unix/X$n" ] && break
@@ -457,4 +492,22 @@ export DISPLAY=$outer_display
 grep -q "X11 connection broke" "$work/out" || fail "the program did not see its display go"
 grep -aq XGONE "$station/ALE.DAT" || fail "the address added before the display went is not in ALE.DAT"
 [ "$(grep -c "OPTIONS: LISTEN MODE ENABLED" "$station"/owlog/*.ow)" -ge 4 ] || fail "SHUTDOWN.DAT did not run when the display went"
+
+# ---- fifth run: every widget a window of its own, each within the screen ----
+QT_USE_NATIVE_WINDOWS=1 "$prog" --dir "$station" --audio-in null --audio-out null > "$work/out" 2>&1 &
+pid=$!
+main=$(wait_window 'Controller') || fail "no main window with native widgets"
+lines=$(cat "$station"/owlog/*.ow | wc -l)
+wait_until [ "$(cat "$station"/owlog/*.ow | wc -l)" -gt "$lines" ] || fail "no start-up lines with native widgets"
+sleep 2
+xwininfo -tree -id "$main" > "$work/tree"
+widgets=$(grep -cE '^ +0x' "$work/tree")
+[ "$widgets" -ge 50 ] || fail "only $widgets widget windows"
+# Each line of the tree ends with the window's size and position in its parent, then its place
+# on the screen: WxH+X+Y +AX+AY.
+outside=$(grep -E '^ +0x' "$work/tree" | awk '{ split($(NF-1), g, /[x+]/); split($NF, a, /[+]/);
+  if (a[2] < 0 || a[3] < 0 || a[2] + g[1] > 1024 || a[3] + g[2] > 768) print }')
+[ -z "$outside" ] || fail "widgets outside the screen: $outside"
+kill -TERM "$pid"
+wait_end SIGTERM
 echo "PASS"
