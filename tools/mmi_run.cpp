@@ -87,13 +87,20 @@ int main(int argc, char** argv) {
     std::string line;
     while (!ended && std::getline(std::cin, line)) {
       vesk::mmi_run_line(line + "\n");
-      while (vesk::ApiEvent* e = vesk::api_pop()) {
-        if (print_api) {
-          print_event(*e);
-          vesk::api_free(e);
-        } else {
-          vesk::api_dispatch(e);
+      // What the line handed on: requests to the engine, and work for the command executor
+      // (a dialog's OK saves and sets the radio up there).
+      for (bool more = true; more;) {
+        more = false;
+        while (vesk::ApiEvent* e = vesk::api_pop()) {
+          more = true;
+          if (print_api) {
+            print_event(*e);
+            vesk::api_free(e);
+          } else {
+            vesk::api_dispatch(e);
+          }
         }
+        while (vesk::mmi_executor_step()) more = true;
       }
     }
     if (!dump.empty() && vesk::script_dump_database(dump) != 1) status = 1;

@@ -10,12 +10,20 @@
 #include <vector>
 
 #include "ale/messages/file_transfer.h"
+#include "command/interpreter.h"
+#include "db/database.h"
 #include "db/log.h"
-#include "platform/station.h"
 #include "db/options.h"
+#include "platform/audio.h"
+#include "platform/serial_port.h"
+#include "platform/station.h"
+#include "radio/drivers/radio_types.h"
+#include "radio/port_reopen.h"
+#include "radio/radio_setup.h"
 #include "ui/config_dialogs.h"
 #include "ui/db_dialogs.h"
 #include "ui/message_dialogs.h"
+#include "ui/options_dialog.h"
 
 namespace vesk {
 
@@ -147,6 +155,275 @@ bool aqc_order_line(const std::string& verb, const std::vector<std::string>& wor
   return true;
 }
 
+// ---- the station options dialog ----
+
+// The line's words after the verb, a double-quoted group being one word.
+std::vector<std::string> quoted_words(const std::string& text) {
+  std::vector<std::string> out;
+  std::size_t i = 0;
+  while (i < text.size()) {
+    while (i < text.size() && std::isspace(static_cast<unsigned char>(text[i]))) ++i;
+    if (i >= text.size()) break;
+    std::string word;
+    if (text[i] == '"') {
+      const std::size_t end = text.find('"', i + 1);
+      word = text.substr(i + 1, end == std::string::npos ? std::string::npos : end - i - 1);
+      i = end == std::string::npos ? text.size() : end + 1;
+    } else {
+      while (i < text.size() && !std::isspace(static_cast<unsigned char>(text[i]))) word += text[i++];
+    }
+    out.push_back(word);
+  }
+  return out;
+}
+
+std::string trimmed(const std::string& text) {
+  const std::size_t b = text.find_first_not_of(' '), e = text.find_last_not_of(' ');
+  return b == std::string::npos ? std::string() : text.substr(b, e - b + 1);
+}
+
+// The dialog's label that `name` gives: the exact label first (blanks around it ignored), then
+// one that differs only in case; -1 when none or more than one does.
+template <class Row>
+int label_index(const std::vector<Row>& rows, const std::string& name) {
+  int found = -1, count = 0;
+  for (std::size_t i = 0; i < rows.size(); ++i)
+    if (trimmed(rows[i].text) == trimmed(name)) return static_cast<int>(i);
+  for (std::size_t i = 0; i < rows.size(); ++i)
+    if (upper(trimmed(rows[i].text)) == upper(trimmed(name))) found = static_cast<int>(i), ++count;
+  return count == 1 ? found : -1;
+}
+
+int number_index(const char* label) { return label_index(option_numbers(), label); }
+int check_index(const char* label) { return label_index(option_checks(), label); }
+
+// The dialog's text fields (combo boxes and the message of the day), by their labels.
+struct OptionText {
+  const char* text;
+  std::string OptionsView::*member;
+};
+const std::vector<OptionText>& option_texts() {
+  static const std::vector<OptionText> rows = {
+      {"R1", &OptionsView::radio},           {"ATU Type", &OptionsView::atu},
+      {"ANT Switch Type", &OptionsView::ant_switch}, {"TNC Type", &OptionsView::tnc_type},
+      {"TNC Baud", &OptionsView::tnc_baud},  {"TNC Handshake", &OptionsView::tnc_handshake},
+      {"TNC Mode", &OptionsView::tnc_mode},  {"Freq. Offset Khz.", &OptionsView::freq_offset},
+      {"MOTD Text", &OptionsView::motd},
+  };
+  return rows;
+}
+
+constexpr int kScanRates[] = {1, 2, 5, 10};
+
+// A radio type by the dialog's text (any case) or by its number.
+int radio_type_of(const std::string& text) {
+  long number = 0;
+  if (whole_number(text, &number)) {
+    if (number < 0 || number > 100000) return -1;
+    const std::string name = option_radio_text(static_cast<int>(number));
+    return name != "UNKNOWN" && option_radio_number(name) >= 0 ? static_cast<int>(number) : -1;
+  }
+  const int exact = option_radio_number(text);
+  if (exact >= 0) return exact;
+  for (const RadioTypeRow& row : kRadioTypeTable)
+    for (const char* name : {row.options_keyword, row.options_alias})
+      if (name != nullptr && upper(name) == upper(text)) return row.number;
+  return -1;
+}
+
+// A sound device by its number (-1 the default device) or its ALSA name.
+bool sound_device_of(const std::string& text, bool input, int* out) {
+  const std::vector<std::string> names = audio_alsa_pcm_names(input ? AudioDirection::Input : AudioDirection::Output);
+  long number = 0;
+  if (whole_number(text, &number)) {
+    if (number < -1 || number >= static_cast<long>(names.size())) return false;
+    *out = static_cast<int>(number);
+    return true;
+  }
+  if (upper(text) == "DEFAULT") {
+    *out = -1;
+    return true;
+  }
+  for (std::size_t i = 0; i < names.size(); ++i)
+    if (names[i] == text) {
+      *out = static_cast<int>(i);
+      return true;
+    }
+  return false;
+}
+
+std::string sound_device_text(int number, bool input) {
+  const std::vector<std::string> names = audio_alsa_pcm_names(input ? AudioDirection::Input : AudioDirection::Output);
+  if (number >= 0 && number < static_cast<int>(names.size()))
+    return std::to_string(number) + " (" + names[static_cast<std::size_t>(number)] + ")";
+  return std::to_string(number) + " (default)";
+}
+
+void options_list() {
+  const OptionsView v = options_open();
+  const RadioPortView port = radio_port_open();
+  const SoundView sound = soundcard_open();
+  const int radio_port = static_cast<int>(std::strtol(v.numbers[static_cast<std::size_t>(number_index("Radio 1 Comm Port"))].c_str(), nullptr, 10));
+  const bool rts = v.checks[static_cast<std::size_t>(check_index("Use RTS for PTT"))];
+  const bool dtr = v.checks[static_cast<std::size_t>(check_index("Use DTR for PTT"))];
+  DbLock lock;
+  const StationOptions& o = lock.options();
+  dialog_note("OPTIONS RADIO " + v.radio + " (" + std::to_string(o.i32(opt::RADIO_TYPE)) + ")");
+  dialog_note("OPTIONS RADIOPORT " + std::to_string(radio_port) + " (" + serial_device_path(radio_port) + ")");
+  dialog_note("OPTIONS BAUD " + port.baud + (port.baud == "0" ? " (the radio's own)" : ""));
+  dialog_note(std::string("OPTIONS PTT ") + (rts && dtr ? "RTS DTR" : rts ? "RTS" : dtr ? "DTR" : "NONE"));
+  dialog_note("OPTIONS SOUNDIN " + sound_device_text(sound.input_device, true));
+  dialog_note("OPTIONS SOUNDOUT " + sound_device_text(sound.output_device, false));
+  dialog_note("OPTIONS TXAL " + std::to_string(o.i32(opt::TXAL)));
+  dialog_note("OPTIONS RXAL " + std::to_string(o.i32(opt::RXAL)));
+  dialog_note("OPTIONS EMULATION " +
+              (o.i32(opt::EMULATION_ENABLED) != 0 ? std::to_string(o.i32(opt::EMULATION_PORT)) : std::string("OFF")));
+  // The whole dialog, by its labels.
+  for (std::size_t i = 0; i < option_checks().size(); ++i)
+    dialog_note("OPTIONS \"" + trimmed(option_checks()[i].text) + "\" " + (v.checks[i] ? "1" : "0"));
+  dialog_note("OPTIONS \"Scan Rate\" " + std::to_string(kScanRates[v.scan_rate]));
+  for (std::size_t i = 0; i < option_numbers().size(); ++i)
+    dialog_note("OPTIONS \"" + trimmed(option_numbers()[i].text) + "\" " + v.numbers[i]);
+  for (const OptionText& t : option_texts()) dialog_note("OPTIONS \"" + std::string(t.text) + "\" \"" + v.*t.member + "\"");
+}
+
+// The options dialog's OK with `view`; false (the refusal logged) when a field is refused.
+bool options_apply(const OptionsView& view) {
+  const ConfigOutcome out = options_ok(view);
+  if (!out.ok) dialog_note("OPTIONS REFUSED: " + out.warning);
+  return out.ok;
+}
+
+void options_refuse(const std::string& why) { dialog_note("OPTIONS REFUSED: " + why); }
+
+// One field: the short names first, then the dialog's labels.
+bool options_set(const std::string& field, const std::string& value) {
+  const std::string name = upper(field);
+  OptionsView v = options_open();
+  auto set_number = [&](const char* label) {
+    v.numbers[static_cast<std::size_t>(number_index(label))] = value;
+    return options_apply(v);
+  };
+  if (name == "RADIO") {
+    const int type = radio_type_of(value);
+    if (type < 0) {
+      options_refuse("RADIO " + value + " is no radio type (catgen --list names them)");
+      return false;
+    }
+    v.radio = option_radio_text(type);
+    return options_apply(v);
+  }
+  if (name == "RADIOPORT") return set_number("Radio 1 Comm Port");
+  if (name == "TXAL") return set_number("TX Audio Level");
+  if (name == "RXAL") return set_number("RX Audio Level");
+  if (name == "PTT") {
+    const std::string p = upper(value);
+    if (p != "NONE" && p != "RTS" && p != "DTR") {
+      options_refuse("PTT takes NONE, RTS or DTR");
+      return false;
+    }
+    v.checks[static_cast<std::size_t>(check_index("Use RTS for PTT"))] = p == "RTS";
+    v.checks[static_cast<std::size_t>(check_index("Use DTR for PTT"))] = p == "DTR";
+    return options_apply(v);
+  }
+  if (name == "EMULATION") {
+    if (upper(value) != "OFF" && !set_number("Radio Emulation Comm Port")) return false;
+    const int on = upper(value) == "OFF" ? 0 : 1;
+    if (db_get_emulation_enabled() != on) {
+      db_set_option_int(opt::EMULATION_ENABLED, on);
+      mmi_post_task([] {
+        emul_port_open_basic();
+        db_save();
+      });
+    }
+    return true;
+  }
+  if (name == "BAUD") {
+    RadioPortView port = radio_port_open();
+    port.baud = value;
+    // A framing never chosen (a new station's) starts from the radio type's own.
+    if ((port.data_bits != "7" && port.data_bits != "8") || port.parity.empty() || port.stop_bits.empty()) {
+      SerialSettings own;
+      if (serial_parse_settings(radio_setup_settings_text(db_get_radio_type()), &own) != 0) own = SerialSettings{};
+      port.data_bits = std::to_string(own.data_bits);
+      port.parity = std::string(1, own.parity);
+      port.stop_bits = own.stop_halves == 4 ? "2" : "1";
+    }
+    const ConfigOutcome out = radio_port_ok(port);
+    if (!out.ok) {
+      options_refuse(out.warning);
+      return false;
+    }
+    mmi_post_task([] { db_save(); });
+    return true;
+  }
+  if (name == "SOUNDIN" || name == "SOUNDOUT") {
+    const bool input = name == "SOUNDIN";
+    SoundView sound = soundcard_open();
+    if (!sound_device_of(value, input, input ? &sound.input_device : &sound.output_device)) {
+      options_refuse(name + " " + value + " is no sound device: -1 (default) or a number @OPTIONS SOUNDDEVICES lists");
+      return false;
+    }
+    soundcard_ok(sound);
+    mmi_post_task([] { db_save(); });
+    return true;
+  }
+  if (const int i = check_index(field.c_str()); i >= 0) {
+    if (value != "0" && value != "1") {
+      options_refuse(field + " takes 0 or 1");
+      return false;
+    }
+    v.checks[static_cast<std::size_t>(i)] = value == "1";
+    return options_apply(v);
+  }
+  if (const int i = number_index(field.c_str()); i >= 0) return set_number(option_numbers()[static_cast<std::size_t>(i)].text);
+  if (upper(trimmed(field)) == "SCAN RATE") {
+    for (int i = 0; i < 4; ++i)
+      if (value == std::to_string(kScanRates[i])) {
+        v.scan_rate = i;
+        return options_apply(v);
+      }
+    options_refuse("Scan Rate takes 1, 2, 5 or 10");
+    return false;
+  }
+  for (const OptionText& t : option_texts())
+    if (upper(t.text) == upper(trimmed(field))) {
+      v.*t.member = value;
+      return options_apply(v);
+    }
+  options_refuse("no field " + field + " (or more than one differing only in case: type it as listed)");
+  return false;
+}
+
+void sound_devices_list() {
+  for (const bool input : {true, false}) {
+    const std::vector<std::string> names = audio_alsa_pcm_names(input ? AudioDirection::Input : AudioDirection::Output);
+    dialog_note(std::string(input ? "SOUNDIN" : "SOUNDOUT") + " -1 (default)");
+    for (std::size_t i = 0; i < names.size(); ++i)
+      dialog_note(std::string(input ? "SOUNDIN " : "SOUNDOUT ") + std::to_string(i) + " (" + names[i] + ")");
+  }
+}
+
+void options_line(const std::string& line) {
+  std::vector<std::string> words = quoted_words(line);
+  if (words.size() == 1) {
+    options_list();
+    return;
+  }
+  if (words.size() == 2 && upper(words[1]) == "SOUNDDEVICES") {
+    sound_devices_list();
+    return;
+  }
+  if (words.size() < 3) {
+    dialog_note("USAGE " + std::string(kDialogOptions) + " [FIELD VALUE | SOUNDDEVICES]");
+    return;
+  }
+  // The value is the rest of the line ("GENERIC ICOM" is one radio type).
+  std::string value = words[2];
+  for (std::size_t i = 3; i < words.size(); ++i) value += " " + words[i];
+  if (options_set(words[1], value)) dialog_note("OPTIONS " + words[1] + " " + value + " STORED");
+}
+
 }  // namespace
 
 bool dialog_run_line(const std::string& line) {
@@ -165,6 +442,8 @@ bool dialog_run_line(const std::string& line) {
     aqc_line(words);
   } else if (verb == kDialogLpKey) {
     lp_key_line(words);
+  } else if (verb == kDialogOptions) {
+    options_line(line);
   } else if (!aqc_order_line(verb, words)) {
     return false;
   }

@@ -23,6 +23,15 @@ inline constexpr const char* kDialogMil110Options = "@MIL110OPTIONS";
 // station is idle the message is queued and the station calls ADDRESS by itself, while linked
 // it goes over the data link at once.
 inline constexpr const char* kDialogMil110 = "@MIL110";
+// "@OPTIONS": lists the station options dialog's fields with their values (first the short
+// names below, then every field by its label). "@OPTIONS FIELD VALUE" sets one field and
+// presses OK (each field checked, the options saved, the radio set up again when a device or
+// port changed). FIELD is RADIO (a type by the dialog's name, in any case, or its number),
+// RADIOPORT, BAUD (the radio port's, 0: the radio's own), PTT (NONE, RTS or DTR), SOUNDIN and
+// SOUNDOUT (a device number, -1 the default device, or its ALSA name; "@OPTIONS SOUNDDEVICES"
+// lists them), TXAL, RXAL, EMULATION (a port, or OFF), or any field by its label in double
+// quotes ("Sounding Period"). The value is the rest of the line.
+inline constexpr const char* kDialogOptions = "@OPTIONS";
 
 // "@AQC 0|1": the AQC-ALE mode switch.
 inline constexpr const char* kDialogAqc = "@AQC";

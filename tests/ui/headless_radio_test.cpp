@@ -58,6 +58,28 @@ void make_station(const std::string& dir, const std::string& pty_path, int radio
   ASSERT_EQ(db_save(), 1);
 }
 
+// A new station folder set up as a user does, without a window: the radio chosen with mmi-run's
+// dialog lines (a type that does not exist is refused and changes nothing), the port mapped to
+// the radio's terminal; the headless station then asks the Kenwood for its identity.
+TEST(HeadlessRadio, RadioChosenWithTheOptionsLinesIsSetUpAtStart) {
+  test::PtyPeer radio;
+  ASSERT_TRUE(radio.ok());
+  test::TempDir dir;
+  ChildProcess config({test::program_path("tools/mmi-run"), "--dir", dir.path()},
+                      "@OPTIONS RADIO KENWOOD\n@OPTIONS RADIOPORT 1\n@OPTIONS RADIO NOSUCH\n@OPTIONS\n");
+  ASSERT_EQ(config.wait(20000), 0) << config.output();
+  EXPECT_NE(config.output().find("[DIALOG: OPTIONS REFUSED: RADIO NOSUCH is no radio type"), std::string::npos)
+      << config.output();
+  EXPECT_NE(config.output().find("[DIALOG: OPTIONS RADIO KENWOOD (51)]"), std::string::npos) << config.output();
+  std::ofstream(dir.path() + "/PORTS.MAP") << "1 " << radio.path() << "\n";
+  ChildProcess p({test::program_path("app/vesk-ale-headless"), "--dir", dir.path(), "--audio-in", "null",
+                  "--audio-out", "null"});
+  ASSERT_TRUE(p.wait_for_output("headless station started", 10000)) << p.output();
+  EXPECT_TRUE(radio.wait_for("ID;", 5000)) << radio.received() << p.output();
+  p.signal(SIGTERM);
+  EXPECT_EQ(p.wait(10000), 0) << p.output();
+}
+
 // A hostile radio: a hundred identity replies at once, then 10 MB of noise. The model is set
 // up once, the station reads the whole flood (the terminal would stay full otherwise), and a
 // stop signal sent while a set-up series runs ends the program promptly.

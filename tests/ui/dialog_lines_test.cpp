@@ -1,0 +1,54 @@
+// The options dialog's lines run by mmi-run on a station folder: each field is checked as the
+// dialog's OK checks it, a refused value changes nothing, and what is stored is still there
+// when the folder is opened again.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "tests/support/child_process.h"
+
+namespace vesk {
+namespace {
+
+using test::ChildProcess;
+
+std::string mmi_run(const std::string& dir, const std::string& lines) {
+  ChildProcess p({test::program_path("tools/mmi-run"), "--dir", dir}, lines);
+  EXPECT_EQ(p.wait(20000), 0) << p.output();
+  return p.output();
+}
+
+TEST(DialogLines, OptionsFieldsAreCheckedStoredAndKept) {
+  test::TempDir dir;
+  const struct {
+    std::string line, reply;
+  } cases[] = {
+      {"@OPTIONS PTT DTR", "[DIALOG: OPTIONS PTT DTR STORED]"},
+      {"@OPTIONS PTT BOTH", "[DIALOG: OPTIONS REFUSED: PTT takes NONE, RTS or DTR]"},
+      {"@OPTIONS RADIO 1", "[DIALOG: OPTIONS RADIO 1 STORED]"},  // GENERIC ICOM, typeable only
+      {"@OPTIONS RADIO 48", "[DIALOG: OPTIONS REFUSED: RADIO 48 is no radio type"},
+      {"@OPTIONS RADIOPORT 17", "[DIALOG: OPTIONS REFUSED: Radio 1 Comm Port: enter a number from 1 to 16.]"},
+      {"@OPTIONS TXAL 256", "[DIALOG: OPTIONS REFUSED: TX Audio Level: enter a number from 0 to 255.]"},
+      {"@OPTIONS RXAL 40", "[DIALOG: OPTIONS RXAL 40 STORED]"},
+      {"@OPTIONS BAUD 4800", "[DIALOG: OPTIONS BAUD 4800 STORED]"},  // a new station's framing: the radio's own
+      {"@OPTIONS BAUD fast", "[DIALOG: OPTIONS REFUSED: Baud Rate: enter a number"},
+      {"@OPTIONS SOUNDIN 9999", "[DIALOG: OPTIONS REFUSED: SOUNDIN 9999 is no sound device"},
+      {"@OPTIONS EMULATION OFF", "[DIALOG: OPTIONS EMULATION OFF STORED]"},
+      {"@OPTIONS \"Sounding Period\" 0", "[DIALOG: OPTIONS REFUSED: Sounding Period: enter a number from 1 to 300.]"},
+      {"@OPTIONS \"listen time\" 20", "[DIALOG: OPTIONS listen time 20 STORED]"},
+      {"@OPTIONS \"Max frame time\" 12", "[DIALOG: OPTIONS Max frame time 12 STORED]"},  // DTM's; DBM's is "Max Frame time"
+      {"@OPTIONS NOSUCH 1", "[DIALOG: OPTIONS REFUSED: no field NOSUCH"},
+      {"@OPTIONS RADIO", "[DIALOG: USAGE @OPTIONS"},
+  };
+  for (const auto& c : cases) EXPECT_NE(mmi_run(dir.path(), c.line + "\n").find(c.reply), std::string::npos) << c.line;
+  const std::string listed = mmi_run(dir.path(), "@OPTIONS\n");
+  for (const char* kept : {"[DIALOG: OPTIONS RADIO GENERIC ICOM (1)]", "[DIALOG: OPTIONS PTT DTR]",
+                           "[DIALOG: OPTIONS RXAL 40]", "[DIALOG: OPTIONS TXAL 10]", "[DIALOG: OPTIONS BAUD 4800]",
+                           "[DIALOG: OPTIONS EMULATION OFF]", "[DIALOG: OPTIONS \"Listen time\" 20]",
+                           "[DIALOG: OPTIONS \"Max frame time\" 12]", "[DIALOG: OPTIONS \"Max Frame time\" 10]",
+                           "[DIALOG: OPTIONS \"Sounding Period\" 60]"})
+    EXPECT_NE(listed.find(kept), std::string::npos) << kept << "\n" << listed;
+}
+
+}  // namespace
+}  // namespace vesk
