@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "bench/bench_args.h"
 #include "db/database.h"
 #include "db/options.h"
 #include "platform/station.h"
@@ -29,6 +30,9 @@ constexpr int64_t kFirstCallMs = 5000;
 }  // namespace
 
 int main(int argc, char** argv) {
+  vesk::bench_args(argc, argv,
+                   "The linking probability of an individual call against SNR, plain and in AQC-ALE.",
+                   "[CALLS [CHANNEL [SNR...]]]", 99);
   const int calls = argc > 1 ? std::max(1, std::atoi(argv[1])) : 100;
   std::vector<std::string> channels = {"awgn", "good", "poor"};
   std::vector<double> snrs = {-10.0, -6.0, -3.0, 0.0, 3.0, 6.0, 10.0, 20.0};

@@ -21,6 +21,7 @@
 #include <thread>
 #include <vector>
 
+#include "bench/bench_args.h"
 #include "db/ale_chars.h"
 #include "ale/words/ale_word.h"
 #include "ale/words/word_queue.h"
@@ -190,6 +191,9 @@ struct ChannelRun {
 }  // namespace
 
 int main(int argc, char** argv) {
+  vesk::bench_args(argc, argv,
+                   "ALE word success against SNR through the station's own 8-FSK modem and word receiver.",
+                   "[WORDS [SEED]]", 2);
   const int words = argc > 1 ? std::max(20, std::atoi(argv[1])) : 1000;
   const uint64_t seed = argc > 2 ? std::strtoull(argv[2], nullptr, 10) : 1;
   std::printf("ALE word success through the 8-FSK modem: %d words a point, seed %llu\n", words,

@@ -14,6 +14,7 @@
 #include <random>
 #include <string>
 
+#include "bench/bench_args.h"
 #include "sim/multi_station.h"
 
 namespace {
@@ -77,6 +78,9 @@ Outcome run(const fs::path& root, uint64_t seed, const std::string& channel, dou
 }  // namespace
 
 int main(int argc, char** argv) {
+  vesk::bench_args(argc, argv,
+                   "Two linked stations send each other an ARQ text at nearly the same moment.",
+                   "[RUNS [CHANNEL [SNR]]]", 3);
   const int runs = argc > 1 ? std::atoi(argv[1]) : 20;
   const std::string channel = argc > 2 ? argv[2] : "good";
   const double snr = argc > 3 ? std::atof(argv[3]) : 15;

@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/bench_args.h"
 #include "sim/multi_station.h"
 
 namespace {
@@ -96,6 +97,9 @@ void run(const fs::path& root, const char* title, bool own_starts, int64_t durat
 }  // namespace
 
 int main(int argc, char** argv) {
+  vesk::bench_args(argc, argv,
+                   "Channel choice by link quality, end to end on the simulator.",
+                   "[SECONDS]", 1);
   const double seconds = argc > 1 ? std::atof(argv[1]) : 600.0;
   char tmpl[] = "/tmp/channel-choice-bench-XXXXXX";
   if (mkdtemp(tmpl) == nullptr) return 1;

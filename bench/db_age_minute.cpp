@@ -4,13 +4,18 @@
 #include <cstdio>
 #include <string>
 
+#include "bench/bench_args.h"
 #include "db/database.h"
 #include "db/lqa.h"
 #include "db/options.h"
 #include "db/tables.h"
 #include "platform/station.h"
 
-int main() {
+int main(int argc, char** argv) {
+  vesk::bench_args(argc, argv,
+                   "One-minute link-quality ageing over a full table: 100 addresses x 257 channels, every "
+                   "address heard and every channel holding a score that ages without expiring.",
+                   "", 0);
   using namespace vesk;
   Station st("/tmp", std::make_unique<SimClock>());
   StationScope scope(st);

@@ -13,6 +13,7 @@
 #include <thread>
 #include <vector>
 
+#include "bench/bench_args.h"
 #include "ale/engine/events.h"
 #include "ale/frames/frame_events.h"
 #include "ale/frames/frame_sections.h"
@@ -163,6 +164,12 @@ double run_point(FadingPreset fading, double snr_db, int messages, uint64_t seed
 }  // namespace
 
 int main(int argc, char** argv) {
+  vesk::bench_args(argc, argv,
+                   "DBM receive figures: the time to de-interleave, decode and check a message of 445 data "
+                   "blocks (3,560 groups, 21,805 code words), and the success rate of one-block DBM messages"
+                   " against SNR through the station's own 8-FSK modem, word receiver, frame parser and DBM "
+                   "receiver (AWGN and CCIR poor).",
+                   "[MESSAGES [SEED]]", 2);
   const int messages = argc > 1 ? std::max(1, std::atoi(argv[1])) : 40;
   const uint64_t seed = argc > 2 ? std::strtoull(argv[2], nullptr, 10) : 1;
   decode_timing();

@@ -4,6 +4,7 @@
 // Prints the median, 99th percentile and worst time from writing a request to reading its
 // whole answer.
 // Before pty.h, whose termios macros (ECHO) would clash with option names.
+#include "bench/bench_args.h"
 #include "db/options.h"
 
 #include <poll.h>
@@ -68,7 +69,13 @@ void print(const char* what, std::vector<double> ms) {
 
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
+  vesk::bench_args(argc, argv,
+                   "Request to answer latency on the radio emulation port: a program on a pseudo-terminal "
+                   "asks \"FA;\" (a text query) and FE FE 66 E0 03 FD (a CI-V query) over and over; the "
+                   "station's worker loop (sleep 1 ms, due pacing timer, input poll) frames each request and"
+                   " answers it.",
+                   "", 0);
   char dir_template[] = "/tmp/vesk-bench-emul-XXXXXX";
   if (mkdtemp(dir_template) == nullptr) return 1;
   int master = -1, slave = -1;

@@ -12,6 +12,7 @@
 #include <fstream>
 #include <string>
 
+#include "bench/bench_args.h"
 #include "db/options.h"
 #include "platform/station.h"
 #include "sim/multi_station.h"
@@ -23,6 +24,10 @@ double seconds_of(const std::string& line) { return std::atof(line.c_str()); }
 }  // namespace
 
 int main(int argc, char** argv) {
+  vesk::bench_args(argc, argv,
+                   "1052ARQ between two whole stations in the simulator, the data link running on the "
+                   "stations' own serial-tone modem over the simulated channel.",
+                   "[SECONDS [SEED]]", 2);
   const double seconds = argc > 1 ? std::atof(argv[1]) : 300.0;
   const uint64_t seed = argc > 2 ? std::strtoull(argv[2], nullptr, 10) : 1;
   char tmpl[] = "/tmp/fs1052-sim-bench-XXXXXX";

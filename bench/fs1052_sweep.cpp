@@ -22,6 +22,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/bench_args.h"
 #include "db/options.h"
 #include "platform/station.h"
 #include "sim/multi_station.h"
@@ -112,6 +113,10 @@ Outcome run_one(const fs::path& root, const std::string& sent, const std::string
 }  // namespace
 
 int main(int argc, char** argv) {
+  vesk::bench_args(argc, argv,
+                   "A 150,000-byte file over FED-STD-1052 between two whole stations in the simulator, "
+                   "across channels and SNRs, two seeds each.",
+                   "[SECONDS [CHANNEL SNR SEED]]", 4);
   const double seconds = argc > 1 ? std::atof(argv[1]) : 6000.0;
   struct Point {
     std::string channel;

@@ -19,6 +19,7 @@
 #include <random>
 #include <string>
 
+#include "bench/bench_args.h"
 #include "datalink/fs1052_link.h"
 #include "tests/support/fs1052_air.h"
 
@@ -43,6 +44,10 @@ double model_ber(const std::string& mode, double snr_db) {
 
 
 int main(int argc, char** argv) {
+  vesk::bench_args(argc, argv,
+                   "FED-STD-1052 link throughput against SNR: two links back to back on simulated time, the "
+                   "sender keeping two 10,000-byte messages queued, for 30 simulated minutes per point.",
+                   "[SECONDS [SEED]]", 2);
   const double seconds = argc > 1 ? std::atof(argv[1]) : 1800;
   const uint64_t seed = argc > 2 ? std::strtoull(argv[2], nullptr, 10) : 1;
   std::printf("channel   SNR dB  bytes/s  confirmed  failed  final rate  most series at  (wall ms)\n");

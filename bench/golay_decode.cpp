@@ -6,9 +6,14 @@
 #include <cstdio>
 #include <vector>
 
+#include "bench/bench_args.h"
 #include "ale/words/golay.h"
 
-int main() {
+int main(int argc, char** argv) {
+  vesk::bench_args(argc, argv,
+                   "Golay decoding speed: every 12-bit data word with every error pattern of up to three "
+                   "bits (4096 × 2325, about 9.5 million decodes).",
+                   "", 0);
   using namespace vesk;
   std::vector<int32_t> patterns;
   for (int32_t e = 0; e < (1 << 24); ++e)

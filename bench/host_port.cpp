@@ -15,6 +15,7 @@
 #include <thread>
 #include <vector>
 
+#include "bench/bench_args.h"
 #include "command/host_port.h"
 #include "db/log.h"
 #include "db/options.h"
@@ -72,7 +73,12 @@ double longest_audio_pause_ms(double seconds) {
 
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
+  vesk::bench_args(argc, argv,
+                   "TCP host port: the reply latency per line seen by a client, and the audio path's longest"
+                   " pause between processed capture blocks with and without an echo client attached while "
+                   "log lines pour out (a writer never waits on the network).",
+                   "", 0);
   using namespace vesk;
   const auto dir = std::filesystem::temp_directory_path() / "vesk_bench_host_port";
   std::filesystem::create_directories(dir);

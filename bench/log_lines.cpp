@@ -8,6 +8,7 @@
 #include <thread>
 #include <vector>
 
+#include "bench/bench_args.h"
 #include "db/log.h"
 #include "platform/station.h"
 
@@ -19,7 +20,11 @@ double seconds_since(WallClock::time_point t0) { return std::chrono::duration<do
 
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
+  vesk::bench_args(argc, argv,
+                   "Log layer: the cost of a monitor line as the text grows, and what a writer pays while a "
+                   "slow host-port client drains the echo (it must not grow with the client's slowness).",
+                   "", 0);
   using namespace vesk;
   const auto dir = std::filesystem::temp_directory_path();
 

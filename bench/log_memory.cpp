@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "bench/bench_args.h"
 #include "command/listings.h"
 #include "db/daily_log.h"
 #include "db/database.h"
@@ -23,7 +24,11 @@ long resident_kib() {
 
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
+  vesk::bench_args(argc, argv,
+                   "Log layer: the process's memory while a station writes 100,000 channel listings (its "
+                   "daily files on).",
+                   "", 0);
   using namespace vesk;
   const auto dir = std::filesystem::temp_directory_path() / "vesk-log-memory";
   std::filesystem::remove_all(dir);

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <string>
 
+#include "bench/bench_args.h"
 #include "ui/qt/views.h"
 
 namespace {
@@ -25,6 +26,11 @@ std::string monitor_text(std::size_t bytes) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  vesk::bench_args(argc, argv,
+                   "The monitor view: what one new line costs the window when the view already holds 1, 4 or"
+                   " 16 MB of monitor text (the line is inserted on top; the whole text is copied only when "
+                   "the texts are cleared or replaced), beside the cost of such a whole copy.",
+                   "", -1);
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
   QApplication app(argc, argv);
   constexpr int kLines = 500;

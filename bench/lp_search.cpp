@@ -10,6 +10,7 @@
 #include <memory>
 #include <random>
 
+#include "bench/bench_args.h"
 #include "ale/words/linking_protection.h"
 #include "ale/words/word_queue.h"
 #include "db/database.h"
@@ -18,7 +19,13 @@
 #include "db/tables.h"
 #include "platform/station.h"
 
-int main() {
+int main(int argc, char** argv) {
+  vesk::bench_args(argc, argv,
+                   "Linking protection's receive cost while the word receiver searches: the worst case per "
+                   "received symbol, when all four timing windows pass the sync vote on every symbol and "
+                   "each word is tried under all nine candidate seeds (none reads it), with the candidates "
+                   "rebuilt from the channel's key record at each new second.",
+                   "", 0);
   using namespace vesk;
   const std::filesystem::path dir = "/tmp/lp_search_bench";
   std::filesystem::create_directories(dir);

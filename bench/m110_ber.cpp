@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/bench_args.h"
 #include "modem/serial_tone/m110_rx.h"
 #include "modem/serial_tone/m110_tx.h"
 #include "sim/channel.h"
@@ -116,6 +117,14 @@ struct Row {
 }  // namespace
 
 int main(int argc, char** argv) {
+  vesk::bench_args(argc, argv,
+                   "Serial-tone modem bit-error rate against SNR (signal power over the noise power in 3 "
+                   "kHz) for 4800S on AWGN and 2400L, 1200L, 600L, 300L, 150L and 75NL on AWGN and on two "
+                   "fading paths (the CCIR poor channel, 2 ms apart with 1 Hz Doppler spread; 5 ms and 5 Hz "
+                   "for 300L, 150L and 75NL), through the station's transmitter, the channel simulator and "
+                   "the receiver; the SNR at BER 1e-3 and 1e-5 beside MIL-STD-188-110A's minimum performance"
+                   " figures; and the false preamble detections on ten minutes of noise.",
+                   "[SECONDS [NOISE_MINUTES [MODE CHANNEL SNR...]]]", 99);
   const double seconds = argc > 1 ? std::atof(argv[1]) : 60;
   const double noise_minutes = argc > 2 ? std::atof(argv[2]) : 10;
   if (argc > 4) {

@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <vector>
 
+#include "bench/bench_args.h"
 #include "modem/serial_tone/m110_rx.h"
 #include "modem/serial_tone/m110_tx.h"
 #include "sim/channel.h"
@@ -73,6 +74,12 @@ Timing receive(const std::vector<float>& air) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  vesk::bench_args(argc, argv,
+                   "Serial-tone receiver: CPU time per second of received audio and the worst time of one "
+                   "200 ms block, per mode (a message at 20 dB SNR with half a second of noise on each "
+                   "side), the search alone on noise, and how far a +-100 ppm sample-clock offset holds over"
+                   " a long message.",
+                   "[SECONDS]", 1);
   const double seconds = argc > 1 ? std::atof(argv[1]) : 30;
   std::printf("Receiver CPU per mode (%.0f s of data at 20 dB, 0.5 s of noise each side)\n", seconds);
   std::printf("%-7s %10s %14s %18s %18s\n", "mode", "audio s", "CPU ms", "real-time factor", "worst block ms");

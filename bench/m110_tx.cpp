@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <vector>
 
+#include "bench/bench_args.h"
 #include "modem/serial_tone/m110_tx.h"
 
 namespace {
@@ -19,7 +20,11 @@ double cpu_seconds() {
 
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
+  vesk::bench_args(argc, argv,
+                   "Serial-tone transmitter: CPU time per second of transmitted audio, per mode, for a "
+                   "2,000-byte message (coding, interleaving, symbol formation, shaping and carrier).",
+                   "", 0);
   using namespace vesk;
   std::vector<uint8_t> msg(2000);
   for (std::size_t i = 0; i < msg.size(); ++i) msg[i] = static_cast<uint8_t>(i * 37 + 11);

@@ -20,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/bench_args.h"
 #include "db/options.h"
 #include "modem/resample.h"
 #include "modem/serial_tone/m110_tx.h"
@@ -53,6 +54,11 @@ std::vector<uint8_t> transmission(const std::vector<uint8_t>& message) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  vesk::bench_args(argc, argv,
+                   "m110-wav decode of a very long recording: an 8-bit 48 kHz WAV of more than 2^31 samples "
+                   "(2 GB and a little more, by default) whose first seconds hold a 600S transmission and "
+                   "whose rest is a sparse hole, so the file costs almost no disk.",
+                   "[MEGABYTES [FOLDER]]", 2);
   const long long megabytes = argc > 1 ? std::atoll(argv[1]) : 2200;
   const std::filesystem::path folder = argc > 2 ? argv[2] : "/tmp";
   const std::filesystem::path tool = std::filesystem::canonical("/proc/self/exe").parent_path() / "../tools/m110-wav";

@@ -4,6 +4,7 @@
 // the port or queued behind the stalled one. Prints the call times for a CAT-keyed Kenwood
 // and an RTS-keyed Icom radio.
 // Before pty.h, whose termios macros (ECHO) would clash with option names.
+#include "bench/bench_args.h"
 #include "db/options.h"
 
 #include <fcntl.h>
@@ -58,7 +59,13 @@ void run(const char* label, int radio_type, int rts_ptt, const std::string& devi
 
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
+  vesk::bench_args(argc, argv,
+                   "How long `ptt_off` (the audio thread's release at the end of every transmission) holds "
+                   "its caller when the radio's port has stalled: the radio port is a pseudo-terminal whose "
+                   "other end never reads, filled until the device takes no more, so every unkey is either "
+                   "kept by the port or queued behind the stalled one.",
+                   "", 0);
   int master = -1, slave = -1;
   char name[128];
   if (openpty(&master, &slave, name, nullptr, nullptr) != 0) {

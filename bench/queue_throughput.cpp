@@ -3,9 +3,13 @@
 #include <cstdio>
 #include <thread>
 
+#include "bench/bench_args.h"
 #include "db/locked_queue.h"
 
-int main() {
+int main(int argc, char** argv) {
+  vesk::bench_args(argc, argv,
+                   "Push/pop throughput of one LockedQueue between one producer and one consumer thread.",
+                   "", 0);
   using namespace vesk;
   constexpr int kItems = 2000000;
   for (int capacity : {20, 256, 2000}) {

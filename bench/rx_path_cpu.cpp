@@ -11,6 +11,7 @@
 #include <random>
 #include <vector>
 
+#include "bench/bench_args.h"
 #include "ale/words/word_queue.h"
 #include "ale/words/word_rx.h"
 #include "modem/fsk8.h"
@@ -34,7 +35,13 @@ void report(const char* what, double cpu_s, double audio_s) {
 
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
+  vesk::bench_args(argc, argv,
+                   "Receive path CPU time per second of audio: the 48 kHz capture blocks through rate "
+                   "conversion and the 8-FSK demodulator (and the serial-tone branch of the decimator), as "
+                   "the audio thread runs them; also the whole sound card step on simulated time and the "
+                   "transmit interpolator.",
+                   "", 0);
   using namespace vesk;
   const std::filesystem::path dir = std::filesystem::temp_directory_path() / "vesk_bench_rx_path";
   std::filesystem::create_directories(dir);

@@ -4,6 +4,7 @@
 //
 // The worker loop is the engine's: sleep 1 ms, handle a due pacing timer, poll the ports.
 // Before pty.h, whose termios macros (ECHO) would clash with option names.
+#include "bench/bench_args.h"
 #include "db/options.h"
 
 #include <poll.h>
@@ -52,7 +53,12 @@ struct BenchTimers {
 
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
+  vesk::bench_args(argc, argv,
+                   "Radio port pacing on a pseudo-terminal with a fake radio that answers every command: the"
+                   " time from the radio's answer to the next command on the wire (the poll's pass plus the "
+                   "reply dispatch and the queue's move-on), and the CPU share of the idle input poll.",
+                   "", 0);
   char dir_template[] = "/tmp/vesk-bench-XXXXXX";
   if (mkdtemp(dir_template) == nullptr) return 1;
   int master = -1, slave = -1;

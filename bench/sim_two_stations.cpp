@@ -10,9 +10,13 @@
 #include <fstream>
 #include <string>
 
+#include "bench/bench_args.h"
 #include "sim/multi_station.h"
 
 int main(int argc, char** argv) {
+  vesk::bench_args(argc, argv,
+                   "The multi-station simulator's speed.",
+                   "[SECONDS]", 1);
   const double seconds = argc > 1 ? std::atof(argv[1]) : 60.0;
   char tmpl[] = "/tmp/sim-bench-XXXXXX";
   if (mkdtemp(tmpl) == nullptr) return 1;

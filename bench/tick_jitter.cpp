@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/bench_args.h"
 #include "ale/dispatch/engine.h"
 #include "ale/engine/timer.h"
 #include "modem/sound_card.h"
@@ -72,6 +73,9 @@ double percentile(std::vector<double> v, double p) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  vesk::bench_args(argc, argv,
+                   "The 10 ms tick on the real clock while the engine runs idle.",
+                   "[SECONDS]", 1);
   const int seconds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 60;
   const std::filesystem::path dir = std::filesystem::temp_directory_path() / "vesk_tick_jitter";
   std::filesystem::create_directories(dir);

@@ -4,9 +4,14 @@
 #include <cstdio>
 #include <vector>
 
+#include "bench/bench_args.h"
 #include "ale/messages/transfer_cipher.h"
 
-int main() {
+int main(int argc, char** argv) {
+  vesk::bench_args(argc, argv,
+                   "The file-transfer cipher's speed: enciphering and deciphering a frame of 500,000 bytes "
+                   "(the largest file-transfer frame), three DES block operations a byte.",
+                   "", 0);
   using namespace vesk;
   const uint8_t keys[24] = {0x01, 0x23, 0x45, 0x67, 0x89, 0xAB, 0xCD, 0xEF, 0xFE, 0xDC, 0xBA, 0x98,
                             0x76, 0x54, 0x32, 0x10, 0x13, 0x34, 0x57, 0x79, 0x9B, 0xBC, 0xDF, 0xF1};

@@ -4,6 +4,7 @@
 // case), measured from the call to the last command on the wire. "first" is the first
 // channel after set-up (the mode goes out), "step" a scan step to another frequency of the
 // same mode. "held" is how long the call held its caller (the engine while scanning).
+#include "bench/bench_args.h"
 #include "db/options.h"
 
 #include <algorithm>
@@ -100,7 +101,13 @@ Times measure(int type, const std::filesystem::path& dir) {
 
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
+  vesk::bench_args(argc, argv,
+                   "How long a channel change takes on each Yaesu type against the shortest scan dwell (100 "
+                   "ms): the station's own channel setting on simulated time, the radio port a recording "
+                   "fake with no radio answering (so each command waits out the 50 ms reply time, the slow "
+                   "case), measured from the call to the last command on the wire.",
+                   "", 0);
   const std::filesystem::path dir = std::filesystem::temp_directory_path() / "vesk-bench-yaesu";
   std::filesystem::create_directories(dir);
   std::printf("Yaesu channel change on the wire (simulated ms; shortest scan dwell %d ms)\n", kShortestDwellMs);

@@ -114,48 +114,60 @@ std::unique_ptr<AudioDevice> open_device(AudioDirection dir, std::string* opened
   const char* which = in ? "input" : "output";
   std::unique_ptr<AudioDevice> dev;
   int result = AUDIO_OK;
+  std::string failure;  // the device that failed last and why
 
-  auto try_open = [&](std::unique_ptr<AudioDevice> d) {
+  auto try_open = [&](std::unique_ptr<AudioDevice> d, const std::string& what) {
     if (!d) {
       result = AUDIO_ERR_BADDEVICEID;
+      failure = what + ": no such device";
       return false;
     }
     result = d->open(callbacks_for(dir));
     const bool sync_input = result == AUDIO_ERR_SYNC && dir == AudioDirection::Input;
-    if (result != AUDIO_OK && !sync_input) return false;
+    if (result != AUDIO_OK && !sync_input) {
+      failure = d->name() + ": " + (d->error().empty() ? std::string("cannot be opened") : d->error());
+      return false;
+    }
     dev = std::move(d);
     return true;
   };
+  // The operator's warning with the device and the reason.
+  auto warn_failure = [&] {
+    if (const char* text = open_error_text(result, dir)) warn(std::string(text) + " (" + failure + ")");
+  };
 
   if (sc.device_hooks.make_device) {
-    try_open(sc.device_hooks.make_device(dir));
+    try_open(sc.device_hooks.make_device(dir), which);
   } else {
     const std::string& spec = in ? sc.input_spec : sc.output_spec;
     if (!spec.empty() && spec.rfind("alsa:", 0) != 0) {
-      try_open(audio_device_create(spec, dir, clock));
+      try_open(audio_device_create(spec, dir, clock), spec);
     } else {
-      std::string name = !spec.empty() ? spec.substr(5)
-                                       : audio_alsa_device_name(in ? snd_option_wave_in_device()
-                                                                   : snd_option_wave_out_device(), dir);
-      if (name.empty() || !try_open(audio_alsa_device(name, dir))) {
+      const int number = in ? snd_option_wave_in_device() : snd_option_wave_out_device();
+      std::string name = !spec.empty() ? spec.substr(5) : audio_alsa_device_name(number, dir);
+      if (name.empty()) failure = "device " + std::to_string(number) + ": no such device";
+      if (name.empty() || !try_open(audio_alsa_device(name, dir), "alsa:" + name)) {
+        // The named device's failure is told before the default device is tried.
+        warn_failure();
         if (in) {
           snd_set_option_wave_in_device(-1);
         } else {
           snd_set_option_wave_out_device(-1);
         }
-        if (name != "default") try_open(audio_alsa_device("default", dir));
+        if (name != "default" && !try_open(audio_alsa_device("default", dir), "alsa:default")) warn_failure();
       }
       if (!dev) {
-        if (const char* text = open_error_text(result, dir)) warn(text);
         log_printf("[%s][SOUNDCARD: no sound card %s, running without one]\n", log_time_stamp().c_str(), which);
-        try_open(audio_null_device(dir, clock));
+        try_open(audio_null_device(dir, clock), "null");
         *opened_name = dev ? dev->name() : std::string();
         return dev;
       }
     }
   }
   if (!dev) {
-    if (const char* text = open_error_text(result, dir)) warn(text);
+    warn_failure();
+    if (!sc.device_hooks.make_device)
+      log_printf("[%s][SOUNDCARD: no sound card %s, running without one]\n", log_time_stamp().c_str(), which);
     return nullptr;
   }
   *opened_name = dev->name();

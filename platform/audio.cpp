@@ -1,6 +1,8 @@
 #include "platform/audio.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <limits>
 
 #include "platform/clock.h"
@@ -140,12 +142,22 @@ class WavDevice : public PacedDevice {
  public:
   WavDevice(std::string path, AudioDirection dir, Clock& clock) : PacedDevice(dir, clock), path_(std::move(path)) {}
   std::string name() const override { return "wav:" + path_; }
+  std::string error() const override { return error_; }
 
  protected:
   int open_backend() override {
-    if (dir_ == AudioDirection::Output) return writer_.open(path_, kAudioRate, 1) ? AUDIO_OK : AUDIO_ERR_BADDEVICEID;
-    if (!reader_.open(path_)) return AUDIO_ERR_BADDEVICEID;
+    error_.clear();
+    if (dir_ == AudioDirection::Output) {
+      if (writer_.open(path_, kAudioRate, 1)) return AUDIO_OK;
+      error_ = std::strerror(errno);
+      return AUDIO_ERR_BADDEVICEID;
+    }
+    if (!reader_.open(path_)) {
+      error_ = reader_.error();
+      return AUDIO_ERR_BADDEVICEID;
+    }
     if (reader_.format().sample_rate != kAudioRate) {
+      error_ = "sample rate " + std::to_string(reader_.format().sample_rate) + " Hz, 48000 Hz wanted";
       reader_.close();
       return AUDIO_ERR_BADFORMAT;
     }
@@ -175,6 +187,7 @@ class WavDevice : public PacedDevice {
 
  private:
   std::string path_;
+  std::string error_;  // why the last open failed
   WavReader reader_;
   WavWriter writer_;
   std::vector<int16_t> frame_;

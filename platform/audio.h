@@ -73,6 +73,9 @@ class AudioDevice {
   virtual void poll() {}
   // What the device is, for log lines ("alsa:default", "null", "wav:in.wav").
   virtual std::string name() const = 0;
+  // Why the last open failed, in the system's words ("No such file or directory"); empty when
+  // it did not fail or the back end gives no reason.
+  virtual std::string error() const { return {}; }
   // Whether the device is a sound card of the machine (ALSA), whose mixer levels apply; the
   // null, WAV and loopback devices play and record the samples as they are.
   virtual bool is_sound_card() const { return false; }

@@ -47,6 +47,7 @@ class AlsaDevice : public AudioDevice {
   ~AlsaDevice() override { close(); }
 
   std::string name() const override { return "alsa:" + name_; }
+  std::string error() const override { return error_; }
   bool is_sound_card() const override { return true; }
   std::string card_mixer() const override { return card_ >= 0 ? "hw:" + std::to_string(card_) : std::string(); }
 
@@ -54,15 +55,18 @@ class AlsaDevice : public AudioDevice {
     if (pcm_ != nullptr) return AUDIO_OK;
     snd_lib_error_set_handler(quiet_alsa_errors);
     const snd_pcm_stream_t stream = dir_ == AudioDirection::Output ? SND_PCM_STREAM_PLAYBACK : SND_PCM_STREAM_CAPTURE;
+    error_.clear();
     int err = snd_pcm_open(&pcm_, name_.c_str(), stream, SND_PCM_NONBLOCK);
     if (err < 0) {
       pcm_ = nullptr;
+      error_ = snd_strerror(err);
       return open_result(err);
     }
     const int rc = set_params();
     if (rc != AUDIO_OK) {
       snd_pcm_close(pcm_);
       pcm_ = nullptr;
+      error_ = rc == AUDIO_ERR_BADFORMAT ? "does not take 48 kHz mono 16-bit samples" : "refused its parameters";
       return rc;
     }
     // The card the samples reach; plugins on a card (plug, dmix) report their card, a sound
@@ -307,6 +311,7 @@ class AlsaDevice : public AudioDevice {
   }
 
   std::string name_;
+  std::string error_;  // why the last open failed
   AudioDirection dir_;
   snd_pcm_t* pcm_ = nullptr;
   snd_pcm_uframes_t period_ = 960;

@@ -126,7 +126,12 @@ class TermiosDevice : public SerialDevice {
 class TermiosBackend : public SerialBackend {
  public:
   std::unique_ptr<SerialDevice> open(int port_number, std::string* error) override {
-    const std::string path = serial_device_path(port_number);
+    std::string map_error;
+    const std::string path = serial_device_path(port_number, &map_error);
+    if (!map_error.empty()) {
+      *error = map_error;
+      return nullptr;
+    }
     const int fd = ::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) {
       *error = path + ": " + std::strerror(errno);
@@ -211,15 +216,46 @@ std::string serial_settings_text(const SerialSettings& s) {
   return buf;
 }
 
-std::string serial_device_path(int port_number) {
-  std::ifstream map(station().path("PORTS.MAP"));
-  for (std::string line; std::getline(map, line);) {
-    std::istringstream fields(line);
-    int n = 0;
-    std::string path;
-    if (fields >> n >> path && n == port_number) return path;
+std::string serial_device_path(int port_number, std::string* map_error) {
+  std::string found = "/dev/ttyS" + std::to_string(static_cast<long long>(port_number) - 1);
+  const std::string map_path = station().path("PORTS.MAP");
+  std::ifstream map(map_path);
+  if (!map) {
+    // No map is the usual case; one that exists but cannot be opened is an error.
+    if (errno != ENOENT && map_error != nullptr) *map_error = "PORTS.MAP: " + std::string(std::strerror(errno));
+    return found;
   }
-  return "/dev/ttyS" + std::to_string(static_cast<long long>(port_number) - 1);
+  bool mapped = false;
+  int number = 0;
+  for (std::string line; std::getline(map, line);) {
+    ++number;
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    const std::size_t start = line.find_first_not_of(" \t");
+    if (start == std::string::npos || line[start] == '#') continue;
+    // "N PATH": a port number 1 to 255, blanks, the path (the rest of the line, trimmed).
+    char* end = nullptr;
+    const long n = std::strtol(line.c_str() + start, &end, 10);
+    const std::size_t path_at = line.find_first_not_of(" \t", static_cast<std::size_t>(end - line.c_str()));
+    const std::size_t path_end = line.find_last_not_of(" \t");
+    if (end == line.c_str() + start || n < 1 || n > 255 || (*end != ' ' && *end != '\t') || path_at == std::string::npos) {
+      if (map_error != nullptr && map_error->empty())
+        *map_error = "PORTS.MAP line " + std::to_string(number) + " cannot be read (\"N PATH\" wanted): " + line;
+      continue;
+    }
+    if (n == port_number && !mapped) {
+      found = line.substr(path_at, path_end - path_at + 1);
+      mapped = true;
+    }
+  }
+  if (map.bad() && map_error != nullptr && map_error->empty())
+    *map_error = "PORTS.MAP: " + std::string(std::strerror(errno));
+  return found;
+}
+
+std::string serial_port_failure_reason(const SerialPort& port, int port_number) {
+  const std::string error = port.last_error();
+  if (!port.is_open() && !error.empty()) return error;
+  return serial_device_path(port_number) + ": the device refused a set-up step";
 }
 
 std::shared_ptr<SerialBackend> serial_termios_backend() { return std::make_shared<TermiosBackend>(); }
@@ -304,6 +340,7 @@ int SerialPort::open_locked(SerialBackend& backend) {
   }
   device_ = std::move(device);
   pending_.clear();
+  last_error_.clear();
   return 0;
 }
 

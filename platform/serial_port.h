@@ -74,8 +74,15 @@ class SerialBackend {
   virtual std::unique_ptr<SerialDevice> open(int port_number, std::string* error) = 0;
 };
 
-// The device path of port N: "PORTS.MAP" of the current station's folder, else /dev/ttyS<N-1>.
-std::string serial_device_path(int port_number);
+// The device path of port N: "PORTS.MAP" of the current station's folder (lines "N PATH";
+// blank lines and lines beginning with "#" are passed over), else /dev/ttyS<N-1>. A map that
+// cannot be read, or a line of it that is none of these, sets `*map_error` (when given) to
+// what is wrong ("PORTS.MAP line 2 cannot be read: ..."): no port opens until it is mended.
+std::string serial_device_path(int port_number, std::string* map_error = nullptr);
+class SerialPort;
+// Why port N (`port`'s number) failed, for an error line: "PATH: the system's reason" when it
+// did not open, "PATH: the device refused a set-up step" when it opened.
+std::string serial_port_failure_reason(const SerialPort& port, int port_number);
 
 // The termios back end (the default of every station).
 std::shared_ptr<SerialBackend> serial_termios_backend();

@@ -46,12 +46,13 @@ void emul_port_open_basic() {
       port.set_handshaking(SERIAL_HANDSHAKE_NONE) != 0 || port.set_dtr(false) != 0 || port.set_rts(false) != 0) {
     char text[96];
     std::snprintf(text, sizeof text, "Serial Port %d NOT Available for Radio Emulation", db_get_emulation_port());
+    const std::string line = std::string(text) + " (" + serial_port_failure_reason(port, db_get_emulation_port()) + ")";
     // The port a new station is given is on few machines: its absence is a line at each start,
     // not a box; a port the operator chose is told in a box.
     if (db_get_emulation_port() == kEmulationPortDefault)
-      radio_log_line(text);
+      radio_log_line(line);
     else
-      radio_message_box(text);
+      radio_message_box(line);
     return;
   }
   serial_set_reply_terminators(SERIAL_ROLE_RADIO_EMUL, 0xFD, ';');

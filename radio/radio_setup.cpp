@@ -129,10 +129,12 @@ bool radio_block(int type) {
   return port.is_open();
 }
 
-void port_failure(const char* what, int number) {
+// The message names the device and why it failed: the system's reason when the port did not
+// open, else the step the opened port refused.
+void port_failure(const char* what, int number, const SerialPort& port) {
   char text[96];
   std::snprintf(text, sizeof text, "ERROR: Serial Port %d NOT Available for %s", number, what);
-  radio_message_box(text);
+  radio_message_box(std::string(text) + " (" + serial_port_failure_reason(port, number) + ")");
 }
 
 // The row's terminators are the accessory port's own; the radio port keeps its framing.
@@ -240,7 +242,7 @@ void radio_setup() {
   if (db_get_dtr_mute() != 0) radio.set_dtr(false);
   // 4. The radio type's block.
   if (!radio_block(driver_radio_type())) {
-    port_failure("Radio 1", db_get_radio_port());
+    port_failure("Radio 1", db_get_radio_port(), radio);
     return;
   }
   // 5. Transmitter released, receiver as unlinked.
@@ -253,7 +255,7 @@ void radio_setup() {
   if (alt_ptt != db_get_reopened_radio_port()) {
     ptt.set_port_number(alt_ptt);
     if (ptt.open() != 0 || ptt.set_rts(false) != 0 || ptt.set_dtr(true) != 0) {
-      port_failure("Alternate PTT", db_get_alt_ptt_port());
+      port_failure("Alternate PTT", db_get_alt_ptt_port(), ptt);
       return;
     }
   }
@@ -262,7 +264,7 @@ void radio_setup() {
   if (const int n = db_get_atu_port(); n != 0) {
     if (const AccessoryPortRow* row = accessory_row(kTunerPortRows, db_get_atu_type())) {
       if (!open_accessory(SERIAL_ROLE_ATU, n, *row)) {
-        port_failure("External ATU", db_get_atu_port());
+        port_failure("External ATU", db_get_atu_port(), serial_control(SERIAL_ROLE_ATU));
         return;
       }
     }
@@ -271,7 +273,7 @@ void radio_setup() {
   if (const int n = db_get_ant_switch_port(); n != 0) {
     if (const AccessoryPortRow* row = accessory_row(kAntSwitchPortRows, db_get_ant_switch_type())) {
       if (!open_accessory(SERIAL_ROLE_ANT_SWITCH, n, *row)) {
-        port_failure("External ATN SW", db_get_ant_switch_port());
+        port_failure("External ATN SW", db_get_ant_switch_port(), serial_control(SERIAL_ROLE_ANT_SWITCH));
         return;
       }
     }

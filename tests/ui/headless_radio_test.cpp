@@ -1,6 +1,11 @@
 // vesk-ale-headless driving a Kenwood radio on a pseudo-terminal, as a user runs it: the test
 // plays the radio at the terminal's other end.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <vector>
 
 #include <atomic>
 #include <chrono>
@@ -78,6 +83,50 @@ TEST(HeadlessRadio, RadioChosenWithTheOptionsLinesIsSetUpAtStart) {
   EXPECT_TRUE(radio.wait_for("ID;", 5000)) << radio.received() << p.output();
   p.signal(SIGTERM);
   EXPECT_EQ(p.wait(10000), 0) << p.output();
+}
+
+// A radio port that cannot be used is told with the device and the system's reason: a device
+// that does not exist, one the station may not open (as root the station runs as nobody for
+// that case), and a PORTS.MAP line that cannot be read; a sound device that does not open is
+// told the same way.
+TEST(HeadlessRadio, PortAndSoundErrorsNameTheDeviceAndTheReason) {
+  test::PtyPeer radio;
+  ASSERT_TRUE(radio.ok());
+  const struct {
+    std::string map, line;
+    bool locked;
+  } cases[] = {
+      {"1 /dev/vesk-no-such-tty\n", "ERROR: Serial Port 1 NOT Available for Radio 1 (/dev/vesk-no-such-tty: No such file or directory)", false},
+      {"1 " + radio.path() + "\n", "ERROR: Serial Port 1 NOT Available for Radio 1 (" + radio.path() + ": Permission denied)", true},
+      {"# the radio\n\n1" + radio.path() + "\n", "ERROR: Serial Port 1 NOT Available for Radio 1 (PORTS.MAP line 3 cannot be read", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.map);
+    test::TempDir dir;
+    make_station(dir.path(), radio.path());
+    std::ofstream(dir.path() + "/PORTS.MAP") << c.map;
+    std::vector<std::string> argv = {test::program_path("app/vesk-ale-headless"), "--dir", dir.path(), "--audio-in",
+                                     "wav:" + dir.path() + "/missing.wav", "--audio-out", "null"};
+    if (c.locked) {
+      ASSERT_EQ(chmod(radio.path().c_str(), 0), 0);
+      if (geteuid() == 0) {
+        ASSERT_EQ(chmod(dir.path().c_str(), 0777), 0);
+        for (const auto& f : std::filesystem::directory_iterator(dir.path())) chmod(f.path().c_str(), 0666);
+        argv.insert(argv.begin(), {"/usr/bin/setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"});
+      }
+    }
+    ChildProcess p(argv);
+    ASSERT_TRUE(p.wait_for_output("headless station started", 10000)) << p.output();
+    EXPECT_NE(p.output().find("[MESSAGE BOX: " + c.line), std::string::npos) << p.output();
+    EXPECT_NE(p.output().find("Unable to Open Soundcard Input BADDEVICEID (wav:" + dir.path() +
+                              "/missing.wav: cannot open " + dir.path() + "/missing.wav: No such file or directory)"),
+              std::string::npos)
+        << p.output();
+    EXPECT_NE(p.output().find("[SOUNDCARD: no sound card input, running without one]"), std::string::npos);
+    p.signal(SIGTERM);
+    EXPECT_EQ(p.wait(10000), 0) << p.output();
+    chmod(radio.path().c_str(), 0600);
+  }
 }
 
 // A hostile radio: a hundred identity replies at once, then 10 MB of noise. The model is set
