@@ -20,18 +20,15 @@
 #include "modem/sound_card.h"
 #include "platform/station.h"
 #include "platform/stop_signals.h"
+#include "ui/command_line.h"
 #include "ui/station_app.h"
 
 namespace {
 
-void usage() {
-  std::fprintf(stderr,
-               "usage: vesk-ale-headless [--dir DIR] [--audio-in DEVICE] [--audio-out DEVICE] [-P<host port>]\n"
-               "                         [--smtp-port N] [--pop3-port N] [--idle-timeout S]\n"
-               "  DEVICE: alsa:NAME, null or wav:PATH (default: the options' ALSA devices)\n"
-               "  --smtp-port, --pop3-port: start the mail gateway on these ports (defaults 25 and 110)\n"
-               "  --idle-timeout: seconds after which a network client that sends nothing is dropped\n"
-               "                  (the host port's only while another client waits; default 300)\n");
+void usage(std::FILE* out) {
+  std::fprintf(out, "usage: vesk-ale-headless [--dir DIR] [--audio-in DEVICE] [--audio-out DEVICE] [-P<port>]\n"
+                    "                         [--smtp-port N] [--pop3-port N] [--idle-timeout S]\n%s",
+               vesk::CALECommandLineInfo::options_usage());
 }
 
 void print_line(const std::string& line) {
@@ -40,41 +37,25 @@ void print_line(const std::string& line) {
   std::fflush(stdout);
 }
 
-// A number 0 to 65535 (a port, 0: any free one; or seconds); -1 for anything else.
-int number_0_65535(const std::string& text) {
-  if (text.empty() || text.size() > 5 || text.find_first_not_of("0123456789") != std::string::npos) return -1;
-  const int port = std::stoi(text);
-  return port <= 65535 ? port : -1;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
-  std::filesystem::path dir = std::filesystem::current_path();
-  vesk::StationAppConfig config;
-  int smtp_port = -1, pop3_port = -1;
-  int idle_timeout_s = -1;
-  for (int i = 1; i < argc; ++i) {
-    const std::string arg = argv[i];
-    if (arg == "--dir" && i + 1 < argc) {
-      dir = argv[++i];
-    } else if ((arg == "--audio-in" || arg == "--audio-out") && i + 1 < argc &&
-               vesk::snd_device_spec_valid(argv[i + 1])) {
-      (arg == "--audio-in" ? config.audio_in : config.audio_out) = argv[++i];
-    } else if ((arg == "--smtp-port" || arg == "--pop3-port") && i + 1 < argc && number_0_65535(argv[i + 1]) >= 0) {
-      (arg == "--smtp-port" ? smtp_port : pop3_port) = number_0_65535(argv[++i]);
-    } else if (arg == "--idle-timeout" && i + 1 < argc && number_0_65535(argv[i + 1]) > 0) {
-      idle_timeout_s = number_0_65535(argv[++i]);
-    } else if (arg == "--help" || arg == "-h") {
-      usage();
-      return 0;
-    } else if (arg.rfind("--", 0) != 0) {
-      config.args.push_back(arg);  // the station's own parameters ("-P23", a document)
-    } else {
-      usage();
-      return 2;
-    }
+  vesk::CALECommandLineInfo info;
+  if (!info.parse(argc, argv)) {
+    std::fprintf(stderr, "vesk-ale-headless: %s\n", info.error.c_str());
+    usage(stderr);
+    return 2;
   }
+  if (info.help) {
+    usage(stdout);
+    return 0;
+  }
+  const std::filesystem::path dir = info.dir.empty() ? std::filesystem::current_path() : std::filesystem::path(info.dir);
+  vesk::StationAppConfig config;
+  config.audio_in = info.audio_in;
+  config.audio_out = info.audio_out;
+  config.args = info.station_args();  // the station's own parameters ("-P23", a document)
+  const int smtp_port = info.smtp_port, pop3_port = info.pop3_port, idle_timeout_s = info.idle_timeout_s;
   std::error_code ec;
   std::filesystem::create_directories(dir, ec);
   if (!std::filesystem::is_directory(dir)) {

@@ -8,8 +8,8 @@
 
 namespace {
 
-void usage() {
-  std::fprintf(stderr,
+void usage(std::FILE* out) {
+  std::fprintf(out,
                "usage: vesk-ale-sim --station NAME:DIR [--station NAME:DIR ...]\n"
                "                    [--channel clean|awgn|good|moderate|poor|flutter] [--snr DB]\n"
                "                    [--snr-at FREQ_HZ:DB ...] [--snr-from SECONDS:DB ...] [--seed N]\n"
@@ -43,14 +43,14 @@ int main(int argc, char** argv) {
   std::vector<std::string> args(argv + 1, argv + argc);
   for (const std::string& a : args)
     if (a == "--help" || a == "-h") {
-      usage();
+      usage(stdout);
       return 0;
     }
   vesk::SimOptions options;
   const std::string error = vesk::sim_parse_args(args, &options);
   if (!error.empty()) {
     std::fprintf(stderr, "vesk-ale-sim: %s\n", error.c_str());
-    usage();
+    usage(stderr);
     return 2;
   }
   const int rc = vesk::sim_run(options, [&options](const std::string& line) {

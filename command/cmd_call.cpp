@@ -190,9 +190,12 @@ void mmi_cmd_dtmarq(MmiLine& line) { data_arq(line, false); }
 void process_msgdbmftp_command(MmiLine& line) {
   // Both words are read below: without them there is nothing to prepare.
   if (line.count < 3) return line.fail(MMI_ERROR_NOT_ENOUGH_PARAMETERS);
-  const std::string t = log_time_stamp(), c = log_current_channel_stamp();
-  log_printf("[%s][%s][process_msgdbmftp_command 1]\n", t.c_str(), c.c_str());
-  log_printf("[%s][%s][process_msgdbmftp_command 2]\n", t.c_str(), c.c_str());
+  // Its two progress lines are a trace, shown with command tracing on only.
+  if (db_get_trace_commands() == 1) {
+    const std::string t = log_time_stamp(), c = log_current_channel_stamp();
+    log_printf("[%s][%s][process_msgdbmftp_command 1]\n", t.c_str(), c.c_str());
+    log_printf("[%s][%s][process_msgdbmftp_command 2]\n", t.c_str(), c.c_str());
+  }
   xfer_set_file_path(line.word_as_typed(2).c_str());
   xfer_set_dest_address(line.words[1]);
   xfer_use_dbm_for_ftp();

@@ -31,12 +31,13 @@ namespace {
 constexpr const char* kTypeNames[8] = {"DATA", "THRU", "TO", "TWAS", "FROM", "TIS", "CMD", "REP"};
 constexpr int kRate = 48000;
 
-int usage() {
-  std::fprintf(stderr,
+// The usage on standard error with status 2, or on standard output with 0 (--help).
+int usage(std::FILE* out = stderr) {
+  std::fprintf(out,
                "usage: ale-wav encode OUT.wav TYPE:CHARS...\n"
                "       ale-wav decode IN.wav\n"
                "TYPE: DATA THRU TO TWAS FROM TIS CMD REP; CHARS: three characters\n");
-  return 2;
+  return out == stderr ? 2 : 0;
 }
 
 bool parse_word(const std::string& text, AleWord* out) {
@@ -139,6 +140,8 @@ int decode(const std::string& path) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  for (int i = 1; i < argc; ++i)
+    if (std::string(argv[i]) == "--help" || std::string(argv[i]) == "-h") return usage(stdout);
   if (argc < 3) return usage();
   Station station(".", std::make_unique<SimClock>());
   StationScope scope(station);

@@ -44,12 +44,13 @@ using namespace vesk;
 // How long the station runs on after the operation, for what its timers send.
 constexpr int kSettleMs = 3000;
 
-int usage() {
-  std::fprintf(stderr,
-               "usage: catgen --list\n"
+// The usage on standard error with status 2, or on standard output with 0 (--help).
+int usage(std::FILE* out = stderr) {
+  std::fprintf(out,
+               "usage: catgen --list   (the radio types: number, options dialog name, command name, ...)\n"
                "       catgen TYPE freq HZ | mode MODE | tune HZ MODE | tune-channel HZ MODE | ptt-on [MODE] | ptt-off |\n"
                "                   identify REPLY | setup\n");
-  return 2;
+  return out == stderr ? 2 : 0;
 }
 
 bool parse_number(const char* s, long long& out) {
@@ -81,6 +82,7 @@ bool parse_hz(const char* s, uint32_t& hz) {
 }
 
 void list_types() {
+  std::printf("%3s  %-14s %-14s %-24s %s\n", "NUM", "OPTIONS NAME", "COMMAND NAME", "REPORT NAME", "MAKE AND MODEL");
   for (const RadioTypeRow& r : kRadioTypeTable) {
     std::printf("%3d  %-14s %-14s %-24s %s\n", r.number, radio_type_options_text(r.number),
                 r.command_keyword != nullptr ? r.command_keyword : "-",
@@ -91,6 +93,8 @@ void list_types() {
 }  // namespace
 
 int main(int argc, char** argv) {
+  for (int i = 1; i < argc; ++i)
+    if (std::string(argv[i]) == "--help" || std::string(argv[i]) == "-h") return usage(stdout);
   if (argc == 2 && std::strcmp(argv[1], "--list") == 0) {
     list_types();
     return 0;

@@ -22,11 +22,12 @@ using namespace vesk;
 
 namespace {
 
-int usage() {
-  std::fprintf(stderr,
+// The usage on standard error with status 2, or on standard output with 0 (--help).
+int usage(std::FILE* out = stderr) {
+  std::fprintf(out,
                "usage: hfsim [--snr DB] [--no-noise] [--fading none|good|moderate|poor|flutter]\n"
                "             [--freq-offset HZ] [--clock-ppm PPM] [--seed N] IN.wav OUT.wav\n");
-  return 2;
+  return out == stderr ? 2 : 0;
 }
 
 constexpr int64_t kBlockFrames = 65536;
@@ -74,6 +75,8 @@ bool parse_double(const char* text, double* out) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  for (int i = 1; i < argc; ++i)
+    if (std::string(argv[i]) == "--help" || std::string(argv[i]) == "-h") return usage(stdout);
   ChannelSimConfig cfg;
   cfg.snr_db = 10;
   std::vector<std::string> files;

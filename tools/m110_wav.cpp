@@ -31,12 +31,13 @@ using namespace vesk;
 
 namespace {
 
-int usage() {
-  std::fprintf(stderr,
+// The usage on standard error with status 2, or on standard output with 0 (--help).
+int usage(std::FILE* out = stderr) {
+  std::fprintf(out,
                "usage: m110-wav encode MODE IN OUT.wav\n"
                "       m110-wav decode IN.wav OUT\n"
                "MODE: 75NS 75NL 150S 150L 300S 300L 600S 600L 1200S 1200L 2400S 2400L 2400V 4800S\n");
-  return 2;
+  return out == stderr ? 2 : 0;
 }
 
 int encode(const std::string& mode_name, const std::string& in_path, const std::string& out_path) {
@@ -139,6 +140,8 @@ int decode(const std::string& in_path, const std::string& out_path) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  for (int i = 1; i < argc; ++i)
+    if (std::string(argv[i]) == "--help" || std::string(argv[i]) == "-h") return usage(stdout);
   if (argc < 2) return usage();
   Station station(".", std::make_unique<SimClock>());
   StationScope scope(station);

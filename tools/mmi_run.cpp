@@ -50,8 +50,12 @@ int main(int argc, char** argv) {
     } else if (arg == "--api") {
       print_api = true;
     } else {
-      std::fprintf(stderr, "usage: mmi-run [--dir DIR] [--audio DEVICE] [--api] [--dump FILE] < lines\n");
-      return 2;
+      const bool help = arg == "--help" || arg == "-h";
+      std::fprintf(help ? stdout : stderr,
+                   "usage: mmi-run [--dir DIR] [--audio DEVICE] [--api] [--dump FILE] < lines\n"
+                   "  Runs each line of standard input as a command line (dialog lines such as\n"
+                   "  @OPTIONS too) on the station folder DIR (default: a temporary one).\n");
+      return help ? 0 : 2;
     }
   }
   bool temporary = false;

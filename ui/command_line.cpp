@@ -15,11 +15,46 @@ void CALECommandLineInfo::ParseParam(const std::string& text, bool flag, bool) {
   }
 }
 
+namespace {
+
+// A number 0 to 65535 (a port, 0: any free one; or seconds); -1 for anything else.
+int number_0_65535(const std::string& text) {
+  if (text.empty() || text.size() > 5 || text.find_first_not_of("0123456789") != std::string::npos) return -1;
+  const int n = std::stoi(text);
+  return n <= 65535 ? n : -1;
+}
+
+constexpr const char* kLongOptions[] = {"dir", "audio-in", "audio-out", "smtp-port", "pop3-port", "idle-timeout", "help"};
+
+}  // namespace
+
+const char* CALECommandLineInfo::options_usage() {
+  return "  --dir DIR: the station folder (default: the working folder)\n"
+         "  --audio-in DEVICE, --audio-out DEVICE: alsa:NAME, null or wav:PATH (default: the options'\n"
+         "                   sound devices)\n"
+         "  --smtp-port N, --pop3-port N: the mail gateway's ports (defaults 25 and 110)\n"
+         "  --idle-timeout S: seconds after which a network client that sends nothing is dropped\n"
+         "                    (the host port's only while another client waits; default 300)\n"
+         "  -P<port>: the TCP host port\n";
+}
+
 bool CALECommandLineInfo::parse(int argc, char** argv) {
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
     const bool last = i + 1 == argc;
-    if (arg == "--dir" && !last) {
+    for (const char* option : kLongOptions)
+      if (arg == std::string("-") + option) {
+        error = "unknown option " + arg + " (--" + option + " is meant?)";
+        return false;
+      }
+    if ((arg == "--smtp-port" || arg == "--pop3-port" || arg == "--idle-timeout") && !last) {
+      const int n = number_0_65535(argv[++i]);
+      if (n < 0 || (arg == "--idle-timeout" && n == 0)) {
+        error = arg + " wants a number from " + (arg == "--idle-timeout" ? "1" : "0") + " to 65535";
+        return false;
+      }
+      (arg == "--smtp-port" ? smtp_port : arg == "--pop3-port" ? pop3_port : idle_timeout_s) = n;
+    } else if (arg == "--dir" && !last) {
       dir = argv[++i];
     } else if ((arg == "--audio-in" || arg == "--audio-out") && !last) {
       const std::string spec = argv[++i];

@@ -1,5 +1,7 @@
-// CALECommandLineInfo: the windowed program's command line. The program's own options
-// ("--dir DIR", "--audio-in DEVICE", "--audio-out DEVICE") come first in meaning; the
+// CALECommandLineInfo: the command line of the windowed and the headless program. The
+// program's own options ("--dir DIR", "--audio-in DEVICE", "--audio-out DEVICE", "--smtp-port N",
+// "--pop3-port N", "--idle-timeout S") come first in meaning, and one of them typed with a
+// single dash ("-dir") is refused rather than taken for a station flag; the
 // station's parameters are flags beginning with "-" (a "/" begins a path, not a flag) and one
 // plain parameter, the document whose text becomes the monitor text.
 #pragma once
@@ -19,11 +21,15 @@ struct CALECommandLineInfo {
 
   std::string dir;  // empty: the working folder
   std::string audio_in, audio_out;
+  int smtp_port = -1, pop3_port = -1;  // --smtp-port, --pop3-port (-1: not given)
+  int idle_timeout_s = -1;             // --idle-timeout (-1: not given)
   bool help = false;
   std::string error;  // a malformed program option
 
   // One parameter as the parser found it.
   void ParseParam(const std::string& text, bool flag, bool last);
+  // The program options' usage lines, shared by both programs.
+  static const char* options_usage();
   // Reads the whole command line; false (with `error`) on a malformed program option.
   bool parse(int argc, char** argv);
   // The station's parameters for the engine start, flags first ("-P23"), then the document.

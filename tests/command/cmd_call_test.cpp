@@ -126,8 +126,7 @@ TEST_F(CallCommands, DataMessageSettings) {
       {"DBMARQ", 0, {}, true, 2, 2, 0, 0, 0, "", ""},
       {"DTMARQ", 0, {}, true, 2, 2, 0, 0, 0, "", ""},
       {"DBMFTP K1ABC \"/tmp/file.txt\"", 0,
-       {"[process_msgdbmftp_command 1]", "[process_msgdbmftp_command 2]",
-        "[OPTIONS: LINKED TWX AUTOMATICALLY ENABLED FOR DBM FTP]"},
+       {"[OPTIONS: LINKED TWX AUTOMATICALLY ENABLED FOR DBM FTP]"},
        false, 2, 2, 1, -1, 0, "", ""},
       // 1052ARQ touches none of these (its message: Fs1052ArqQueuesTheTextOnTheDataLink).
       {"1052ARQ Z a b", 0, {}, true, 2, 2, 0, 0, 0, "", ""},

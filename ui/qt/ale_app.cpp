@@ -17,6 +17,8 @@
 #include "db/log.h"
 #include "platform/station.h"
 #include "platform/stop_signals.h"
+#include "command/host_port.h"
+#include "command/mail_port.h"
 #include "ui/command_line.h"
 #include "ui/document.h"
 #include "ui/qt/main_frame.h"
@@ -42,11 +44,11 @@ void end_station_at_exit() {
   _exit(1);
 }
 
-void usage() {
-  std::fprintf(stderr,
-               "usage: vesk-ale [--dir DIR] [--audio-in DEVICE] [--audio-out DEVICE] [-P<host port>] [-FLAG]... "
-               "[DOCUMENT]\n"
-               "  DEVICE: alsa:NAME, null or wav:PATH (default: the options' ALSA devices)\n");
+void usage(std::FILE* out) {
+  std::fprintf(out,
+               "usage: vesk-ale [--dir DIR] [--audio-in DEVICE] [--audio-out DEVICE] [-P<port>] [--smtp-port N]\n"
+               "                [--pop3-port N] [--idle-timeout S] [-FLAG]... [DOCUMENT]\n%s",
+               CALECommandLineInfo::options_usage());
 }
 
 }  // namespace
@@ -55,12 +57,19 @@ int CALEApp::run(int argc, char** argv) {
   CALECommandLineInfo info;
   if (!info.parse(argc, argv)) {
     std::fprintf(stderr, "vesk-ale: %s\n", info.error.c_str());
-    usage();
+    usage(stderr);
     return 2;
   }
   if (info.help) {
-    usage();
+    usage(stdout);
     return 0;
+  }
+  // Without a display the window cannot open: say so rather than let the toolkit abort.
+  if (qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY") &&
+      qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
+    std::fprintf(stderr, "vesk-ale: no display (DISPLAY is not set); run it in a desktop session, or run "
+                         "vesk-ale-headless\n");
+    return 1;
   }
   namespace fs = std::filesystem;
   const fs::path dir = fs::absolute(info.dir.empty() ? fs::current_path() : fs::path(info.dir));
@@ -99,6 +108,11 @@ int CALEApp::run(int argc, char** argv) {
     return 1;
   }
   if (!document.empty()) log_open_document(document);
+  if (info.smtp_port >= 0 || info.pop3_port >= 0) mail_set_ports(info.smtp_port, info.pop3_port);
+  if (info.idle_timeout_s > 0) {
+    host_set_idle_timeout_ms(info.idle_timeout_s * 1000);
+    mail_set_idle_timeout_ms(info.idle_timeout_s * 1000);
+  }
 
   int status = 0;
   {
