@@ -114,18 +114,19 @@ std::unique_ptr<AudioDevice> open_device(AudioDirection dir, std::string* opened
   const char* which = in ? "input" : "output";
   std::unique_ptr<AudioDevice> dev;
   int result = AUDIO_OK;
-  std::string failure;  // the device that failed last and why
+  std::string failure;  // each device that failed and why
 
   auto try_open = [&](std::unique_ptr<AudioDevice> d, const std::string& what) {
     if (!d) {
       result = AUDIO_ERR_BADDEVICEID;
-      failure = what + ": no such device";
+      failure += (failure.empty() ? "" : "; ") + what + ": no such device";
       return false;
     }
     result = d->open(callbacks_for(dir));
     const bool sync_input = result == AUDIO_ERR_SYNC && dir == AudioDirection::Input;
     if (result != AUDIO_OK && !sync_input) {
-      failure = d->name() + ": " + (d->error().empty() ? std::string("cannot be opened") : d->error());
+      failure += (failure.empty() ? "" : "; ") + d->name() + ": " +
+                 (d->error().empty() ? std::string("cannot be opened") : d->error());
       return false;
     }
     dev = std::move(d);
@@ -147,16 +148,15 @@ std::unique_ptr<AudioDevice> open_device(AudioDirection dir, std::string* opened
       std::string name = !spec.empty() ? spec.substr(5) : audio_alsa_device_name(number, dir);
       if (name.empty()) failure = "device " + std::to_string(number) + ": no such device";
       if (name.empty() || !try_open(audio_alsa_device(name, dir), "alsa:" + name)) {
-        // The named device's failure is told before the default device is tried.
-        warn_failure();
         if (in) {
           snd_set_option_wave_in_device(-1);
         } else {
           snd_set_option_wave_out_device(-1);
         }
-        if (name != "default" && !try_open(audio_alsa_device("default", dir), "alsa:default")) warn_failure();
+        if (name != "default") try_open(audio_alsa_device("default", dir), "alsa:default");
       }
       if (!dev) {
+        warn_failure();
         log_printf("[%s][SOUNDCARD: no sound card %s, running without one]\n", log_time_stamp().c_str(), which);
         try_open(audio_null_device(dir, clock), "null");
         *opened_name = dev ? dev->name() : std::string();

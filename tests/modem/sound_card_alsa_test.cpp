@@ -44,8 +44,8 @@ TEST_P(SoundCardAlsa, FallsBackAsItShould) {
   // The warnings are log lines, newest first.
   const std::string text = log_monitor_text();
   if (*c.want_warning) {
-    const std::string input = std::string("Unable to Open Soundcard Input ") + c.want_warning + "\n";
-    const std::string output = std::string("Unable to Open Soundcard Output ") + c.want_warning + "\n";
+    const std::string input = std::string("Unable to Open Soundcard Input ") + c.want_warning + " (";
+    const std::string output = std::string("Unable to Open Soundcard Output ") + c.want_warning + " (";
     const std::size_t in_at = text.find(input), out_at = text.find(output);
     ASSERT_NE(in_at, std::string::npos) << text;
     ASSERT_NE(out_at, std::string::npos) << text;

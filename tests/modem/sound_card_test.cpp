@@ -453,7 +453,8 @@ TEST_F(SoundCardTest, MissingInputFileIsReportedAndLeavesTheInputClosed) {
   EXPECT_EQ(sound_card().input_open.load(), 0);
   EXPECT_EQ(sound_card().output_open.load(), 1);
   const std::string text = log_monitor_text();
-  const std::string warning = "Unable to Open Soundcard Input BADDEVICEID\n";
+  const std::string warning = "Unable to Open Soundcard Input BADDEVICEID (wav:" + dir_.path() +
+                              "/missing.wav: cannot open " + dir_.path() + "/missing.wav: No such file or directory)\n";
   const std::size_t at = text.find(warning);
   ASSERT_NE(at, std::string::npos) << text;
   EXPECT_EQ(text.find(warning, at + 1), std::string::npos) << "warned once";
@@ -488,7 +489,7 @@ TEST_F(SoundCardTest, ASynchronousOnlyOutputIsRefusedAndASynchronousOnlyInputUse
   EXPECT_EQ(sound_card().input_open.load(), 1);
   EXPECT_EQ(sound_card().output_open.load(), 0);
   const std::string text = log_monitor_text();
-  EXPECT_NE(text.find("Unable to Open Soundcard Output SYNC\n"), std::string::npos) << text;
+  EXPECT_NE(text.find("Unable to Open Soundcard Output SYNC (sync: cannot be opened)\n"), std::string::npos) << text;
   EXPECT_EQ(text.find("Unable to Open Soundcard Input"), std::string::npos) << text;
 }
 

@@ -170,7 +170,7 @@ TEST_F(RadioSetupTest, MissingRadioPortGivesOneNoticeAndOpensNothingElse) {
   db_set_tnc_port(6);
   fake().set_unavailable(1, true);
   radio_setup();
-  EXPECT_EQ(boxes, std::vector<std::string>{"ERROR: Serial Port 1 NOT Available for Radio 1"});
+  EXPECT_EQ(boxes, std::vector<std::string>{"ERROR: Serial Port 1 NOT Available for Radio 1 (COM1: not available)"});
   EXPECT_TRUE(opened_ports().empty());
   EXPECT_FALSE(log_has("PTT now RELEASED"));
 }
@@ -255,7 +255,7 @@ TEST_F(RadioSetupTest, AlternatePttPortAgainstTheReopenedRadioPort) {
   db_set_atu_type(ATU_Z100);
   fake().set_unavailable(0, true);
   radio_setup();
-  EXPECT_EQ(boxes, std::vector<std::string>{"ERROR: Serial Port 0 NOT Available for Alternate PTT"});
+  EXPECT_EQ(boxes, std::vector<std::string>{"ERROR: Serial Port 0 NOT Available for Alternate PTT (COM0: not available)"});
   EXPECT_FALSE(fake().is_open(4));
 
   // A working alternate port is opened with RTS low and DTR high, then DTR dropped for DTR keying.
@@ -279,7 +279,7 @@ TEST_F(RadioSetupTest, TunerFailureStopsBeforeTheAntennaSwitchAndTnc) {
   db_set_tnc_port(6);
   fake().set_unavailable(4, true);
   radio_setup();
-  EXPECT_EQ(boxes, std::vector<std::string>{"ERROR: Serial Port 4 NOT Available for External ATU"});
+  EXPECT_EQ(boxes, std::vector<std::string>{"ERROR: Serial Port 4 NOT Available for External ATU (COM4: not available)"});
   EXPECT_EQ(opened_ports(), std::set<int>{1});
   // A TNC failure is silent.
   boxes.clear();
