@@ -50,7 +50,7 @@ void emul_port_open_basic() {
     // The port a new station is given is on few machines: its absence is a line at each start,
     // not a box; a port the operator chose is told in a box.
     if (db_get_emulation_port() == kEmulationPortDefault)
-      radio_log_line(line);
+      radio_log_line(line.c_str());
     else
       radio_message_box(line);
     return;
