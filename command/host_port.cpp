@@ -160,8 +160,8 @@ void admit_or_refuse(HostPortState& s) {
 }
 
 // One pass of the listener thread: accept a client (or take the one waiting), or take the
-// bytes the served one sent; a served client that has sent nothing for the idle time while
-// another waits is dropped.
+// bytes the served one sent; a served client that has sent no whole line for the idle time
+// while another waits is dropped.
 void listener_step() {
   HostPortState& s = host_port();
   int fd = -1, waiting = -1, idle_ms = 0;
@@ -193,7 +193,7 @@ void listener_step() {
   if (waiting >= 0) {
     const int64_t idle_left = s.active_ms + idle_ms - station().clock().mono_ms();
     if (idle_left <= 0) {
-      log_printf("TCP/IP HOST CLIENT SENT NOTHING FOR %d S WHILE ANOTHER WAITED: CONNECTION CLOSED\n", idle_ms / 1000);
+      log_printf("TCP/IP HOST CLIENT SENT NO WHOLE LINE FOR %d S WHILE ANOTHER WAITED: CONNECTION CLOSED\n", idle_ms / 1000);
       end_connection(s);
       return;
     }
@@ -209,7 +209,9 @@ void listener_step() {
   std::size_t got = 0;
   if (w == NetWait::Ready && net_receive(fd, *s.waker, block, sizeof block, &got, &error) == NetWait::Ready &&
       got > 0) {
-    s.active_ms = station().clock().mono_ms();
+    // Idle time counts from the last whole line: a client that trickles bytes without ever
+    // ending a line does not keep its turn.
+    if (std::memchr(block, '\n', got) != nullptr) s.active_ms = station().clock().mono_ms();
     host_collect_bytes(block, got, true);
     return;
   }
@@ -541,7 +543,8 @@ void host_report_exit() {
 
 void host_report_amd_received(const std::string& to, const std::string& text, const std::string& from) {
   if (!running()) return;
-  host_send_text("[AMD][" + log_time_stamp() + "][" + to + "][" + text + "][" + from + "]\r\n");
+  host_send_text("[AMD][" + log_time_stamp() + "][" + log_field_text(to) + "][" + log_field_text(text) + "][" +
+                 log_field_text(from) + "]\r\n");
 }
 
 }  // namespace vesk

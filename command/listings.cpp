@@ -63,7 +63,7 @@ void channel_line(int n, const ChannelRecord& c) {
     return;
   }
   if (listing_mode() == LISTING_AUTO) {
-    log_printf("[ C %.2d ", n);
+    log_printf("[ C %.2d \n", n);
     return;
   }
   log_printf("%.2d %-9ldHz %s %-9ldHz %s %s %.4X %.3d %-15s %.3d %.3d  %s  %.3X\n", n,
@@ -205,6 +205,7 @@ const char* report_link_state_text(int state) {
 }
 
 void report_status() {
+  LogListing listing;
   const std::string radio = radio_display_line();
   if (listing_mode() != LISTING_MANUAL) {
     log_printf("[ P 00 ");
@@ -268,6 +269,7 @@ void report_status() {
 }
 
 void report_list_channels() {
+  LogListing listing;
   const std::vector<ChannelRecord> channels = channel_copies();
   // The group from the options is masked as the scanner masks it, so a damaged value lists
   // the channels the scanner would use, and never shifts by more than the mask's width.
@@ -280,6 +282,7 @@ void report_list_channels() {
 }
 
 void report_list_channels_from(int first) {
+  LogListing listing;
   // Channel numbers below 0 have no record: the listing starts at channel 0.
   if (first >= kChannelCount) return;
   if (first < 0) first = 0;
@@ -296,6 +299,7 @@ void report_list_channels_from(int first) {
 }
 
 void report_list_own_addresses() {
+  LogListing listing;
   std::vector<std::string> names(kOwnAddressCount);
   std::vector<bool> used(kOwnAddressCount);
   {
@@ -316,6 +320,7 @@ void report_list_own_addresses() {
 }
 
 void report_list_other_addresses(const MmiLine& line) {
+  LogListing listing;
   if (line.count == 1 || (line.count == 2 && line.word(1)[0] == '\0')) {
     other_table();
   } else if (line.count == 3) {
@@ -324,6 +329,7 @@ void report_list_other_addresses(const MmiLine& line) {
 }
 
 void report_list_nets() {
+  LogListing listing;
   if (listing_mode() == LISTING_MANUAL) {
     std::vector<std::string> names(kNetCount);
     std::vector<bool> used(kNetCount);
@@ -349,6 +355,7 @@ void report_list_nets() {
 }
 
 void report_net_detail(int net_index) {
+  LogListing listing;
   if (net_index < 0 || net_index >= kNetCount) return;
   NetRecord net;
   std::vector<std::string> other_names(kOtherAddressCount);
@@ -388,6 +395,7 @@ void report_net_detail(int net_index) {
 }
 
 void report_list_keys() {
+  LogListing listing;
   LpKeyRecord keys[kLpKeyCount];
   for (int i = 0; i < kLpKeyCount; ++i) db_copy_lp_key(i, &keys[i]);
   log_printf("ID   KEY            APP LEVEL\n");
@@ -403,6 +411,7 @@ void report_list_keys() {
 }
 
 void report_full_listing() {
+  LogListing listing;
   report_status();
   report_list_channels();
   other_table();

@@ -1,6 +1,7 @@
 #include "command/mail_port.h"
 
 #include <fcntl.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -21,10 +22,14 @@ MailState& mail_state() { return station().state<MailState>(); }
 
 namespace {
 
+using fs_iter = std::filesystem::directory_iterator;
+
 constexpr uint64_t kEndMarker = 0x0D0A2E0D0AULL;  // CR LF "." CR LF
 constexpr uint64_t kWatchMask = 0xFFFFFFFFFFULL;
 // The files tried for one message when earlier ones exist (from a run whose counter was not saved).
 constexpr int kMailNameTries = 1000;
+// A message's room in the mail store is checked each time this much more of it is written.
+constexpr uint64_t kStoreCheckBytes = 64 * 1024;
 
 void send_to(MailListener MailState::*listener, const char* bytes, std::size_t length, const char* name) {
   MailState& s = mail_state();
@@ -138,6 +143,29 @@ void collect_log_byte(const char* port, std::string& log_line, char c) {
   }
 }
 
+// Bytes of the files in the mail folder.
+uint64_t mail_store_bytes() {
+  uint64_t total = 0;
+  std::error_code ec;
+  for (fs_iter it(station().path(kMailFolder), ec), end; !ec && it != end; it.increment(ec)) {
+    std::error_code size_ec;
+    if (it->is_regular_file(size_ec)) {
+      const std::uintmax_t n = it->file_size(size_ec);
+      if (!size_ec) total += n;
+    }
+  }
+  return total;
+}
+
+// Whether `more` bytes still fit: within the mail store's cap and leaving the disk's reserve.
+bool mail_store_fits(uint64_t stored, uint64_t more) {
+  if (stored + more > kMailStoreMax) return false;
+  struct statvfs v {};
+  if (statvfs(station().path(kMailFolder).c_str(), &v) != 0) return true;  // a write failure then tells
+  const uint64_t free_bytes = static_cast<uint64_t>(v.f_bavail) * v.f_frsize;
+  return free_bytes >= kMailDiskReserve + more;
+}
+
 bool queue_writable() {
   std::error_code ec;
   std::filesystem::create_directories(station().path(kMailFolder), ec);
@@ -171,6 +199,11 @@ void smtp_command(SmtpSession& m, const std::string& line) {
       smtp_reply("250 OK\n");
     }
   } else if (verb == "DATA") {
+    const uint64_t stored = mail_store_bytes();
+    if (!mail_store_fits(stored, kStoreCheckBytes)) {
+      smtp_reply("452 Insufficient mail storage\n");
+      return;
+    }
     if (!create_mail_file(m)) {
       smtp_reply("451 Unable to create mail file\n");
       return;
@@ -179,7 +212,8 @@ void smtp_command(SmtpSession& m, const std::string& line) {
     // The DATA line's own line end comes before a message that is only the end marker.
     m.watch = 0x0D0A;
     m.size = 0;
-    m.too_big = m.write_failed = false;
+    m.too_big = m.write_failed = m.store_full = false;
+    m.stored = stored;
     smtp_reply("354 End data with <CR><LF>.<CR><LF>\n");
   } else if (verb == "QUIT") {
     smtp_reply("221 Bye\n");
@@ -200,6 +234,8 @@ void smtp_message_end(SmtpSession& m) {
   m.file = nullptr;
   if (m.too_big) {
     smtp_reply("552 Message size exceeds fixed maximum message size\n");
+  } else if (m.store_full) {
+    smtp_reply("452 Insufficient mail storage\n");
   } else if (!closed) {
     smtp_reply("451 Unable to write mail file\n");
   } else if (!queue_recipients(m)) {
@@ -221,6 +257,9 @@ void smtp_data_byte(SmtpSession& m, char c) {
   if (m.file != nullptr) {
     if (m.size >= kSmtpMessageMax) {
       m.too_big = true;
+      discard_mail_file(m);
+    } else if (m.size % kStoreCheckBytes == 0 && !mail_store_fits(m.stored, m.size + kStoreCheckBytes)) {
+      m.store_full = true;
       discard_mail_file(m);
     } else if (std::fputc(static_cast<unsigned char>(c), m.file) == EOF) {
       m.write_failed = true;
@@ -348,7 +387,7 @@ void listener_step(const MailPortKind& k) {
   }
   const int64_t idle_left = l.active_ms + idle_ms - clock.mono_ms();
   if (idle_left <= 0) {
-    log_printf("%s TCP/IP CLIENT SENT NOTHING FOR %d S: CONNECTION CLOSED\n", k.name, idle_ms / 1000);
+    log_printf("%s TCP/IP CLIENT SENT NO WHOLE LINE FOR %d S: CONNECTION CLOSED\n", k.name, idle_ms / 1000);
     net_send_all(fd, k.idle, std::strlen(k.idle));
     drop_client(k);
     return;
@@ -363,7 +402,9 @@ void listener_step(const MailPortKind& k) {
   std::size_t got = 0;
   if (w == NetWait::Ready && net_receive(fd, *s.waker, block, k.block_size, &got, &error) == NetWait::Ready &&
       got > 0) {
-    l.active_ms = clock.mono_ms();
+    // Idle time counts from the last whole line (a command, or a line of a message): a client
+    // that trickles bytes without ever ending a line does not keep its turn.
+    if (std::memchr(block, '\n', got) != nullptr) l.active_ms = clock.mono_ms();
     k.step(block, got);
     return;
   }

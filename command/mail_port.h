@@ -35,6 +35,11 @@ inline constexpr std::size_t kRouteAddressMax = 15;
 // taken, end marker included; beyond them the client is told so and nothing is filed.
 inline constexpr std::size_t kSmtpRecipientsMax = 100;
 inline constexpr uint64_t kSmtpMessageMax = 10 * 1024 * 1024;
+// All files in the mail folder together; a message that would pass it is refused (452). And
+// the free space a message must leave on the station folder's disk, so "ALE.DAT" can always
+// be saved.
+inline constexpr uint64_t kMailStoreMax = 32 * 1024 * 1024;
+inline constexpr uint64_t kMailDiskReserve = 8 * 1024 * 1024;
 
 inline constexpr const char* kMailFolder = "email";
 inline constexpr const char* kMailRouteFile = "email/mroute.txt";
@@ -51,6 +56,8 @@ struct SmtpSession {
   uint64_t size = 0;                // bytes of the message written
   bool too_big = false;             // the message passed kSmtpMessageMax: its file is gone
   bool write_failed = false;        // a write failed (a full disk): its file is gone
+  uint64_t stored = 0;              // bytes in the mail folder when the message began
+  bool store_full = false;          // the message would pass the mail store's bounds: its file is gone
   std::vector<std::string> recipients;  // ALE addresses of the accepted recipients
 };
 
@@ -60,7 +67,7 @@ struct Pop3Session {
 };
 
 // One listener of the gateway: its socket, the client it serves, one client waiting its turn
-// (any further one is refused at once), and when the client last sent bytes.
+// (any further one is refused at once), and when the client last sent a whole line.
 struct MailListener {
   int listen_fd = -1;
   int client = -1;

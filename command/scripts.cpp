@@ -163,44 +163,45 @@ void mmi_cmd_help(MmiLine& line) {
 void mmi_help_menu() {
   if (display_listing_style() == 2) return;
   static constexpr const char* kMenu[] = {
-      "LDG     {STORE},{RESET},{},{},{},{},{},{},\n",
-      "LDG     {LOZ},{HIZ},{INDUP},{INDDN},{CAPUP},{CAPDN},{INDSET},{CAPSET},\n",
-      "LDG     {VSWR11},{VSWR13},{VSWR15},{VSWR17},{VSWR20,{VSWR25},{VSWR30},\n",
-      "LDG     {FREQ, n},{AUTO},{MANUAL},{ACTIVE},{BYPASS},{MEMTUNE,{FULLTUNE},\n",
-      "\n",
-      "SET     {TXAL,n},{RXAL,n},{TXAM,n},,{DCD,n},{CHAN,n}\n",
-      "SET     {ANT, n},{Fvotes,n},{Ferrors,n},{Svotes,n},{Serrors,n},\n",
-      "SET     {GROUP, n},{Fvotes,n},{Ferrors,n},{Svotes,n},{Serrors,n},\n",
-      "\n",
-      "ENABLE  {AQC},{TWX},{POLL(ing)},{TCPECHO}\n",
-      "ENABLE  {MOTD},{SCAN},{SOUND},{VOICE},{GPS},{ALLCALLS},{ANYCALLS},\n",
-      "DISABLE {AQC},{TWX},{Poll(ing)},{TCPECHO}\n",
-      "DISABLE {MOTD},{SCAN},{SOUND},{VOICE},{GPS},{ALLCALLS},{ANYCALLS},\n",
-      "\n",
-      "GLOBAL ALLCALL {Address, Channel, message }\n",
-      "GLOBAL ANYCALL {Address, Channel, message }\n",
-      "CALL           {Address ... , message }\n",
-      "CLEAR          {Address ... }\n",
-      "AMD            {Address, message }\n",
-      "\n",
-      "LINKED         {}\n",
-      "KILL           {}\n",
-      "OPTIONS        {}\n",
-      "OTHER          {}\n",
-      "OWN            {}\n",
-      "NET            {}\n",
-      "CHANNELS       {}\n",
-      "\n",
-      "START   {},\n",
-      "STOP    {},\n",
-      "\n",
-      "HELP    {}\n",
-      "\n",
-      "Most used remote commands, refer to documentation for all user commands.\n",
       "\n",
       "VESK-ALE Man Machine Interface(MMI) HELP Menu\n",
       "\n",
+      "Most used remote commands, refer to documentation for all user commands.\n",
+      "\n",
+      "HELP    {}\n",
+      "\n",
+      "STOP    {},\n",
+      "START   {},\n",
+      "\n",
+      "CHANNELS       {}\n",
+      "NET            {}\n",
+      "OWN            {}\n",
+      "OTHER          {}\n",
+      "OPTIONS        {}\n",
+      "KILL           {}\n",
+      "LINKED         {}\n",
+      "\n",
+      "AMD            {Address, message }\n",
+      "CLEAR          {Address ... }\n",
+      "CALL           {Address ... , message }\n",
+      "GLOBAL ANYCALL {Address, Channel, message }\n",
+      "GLOBAL ALLCALL {Address, Channel, message }\n",
+      "\n",
+      "DISABLE {MOTD},{SCAN},{SOUND},{VOICE},{GPS},{ALLCALLS},{ANYCALLS},\n",
+      "DISABLE {AQC},{TWX},{Poll(ing)},{TCPECHO}\n",
+      "ENABLE  {MOTD},{SCAN},{SOUND},{VOICE},{GPS},{ALLCALLS},{ANYCALLS},\n",
+      "ENABLE  {AQC},{TWX},{POLL(ing)},{TCPECHO}\n",
+      "\n",
+      "SET     {GROUP, n},{Fvotes,n},{Ferrors,n},{Svotes,n},{Serrors,n},\n",
+      "SET     {ANT, n},{Fvotes,n},{Ferrors,n},{Svotes,n},{Serrors,n},\n",
+      "SET     {TXAL,n},{RXAL,n},{TXAM,n},,{DCD,n},{CHAN,n}\n",
+      "\n",
+      "LDG     {FREQ, n},{AUTO},{MANUAL},{ACTIVE},{BYPASS},{MEMTUNE,{FULLTUNE},\n",
+      "LDG     {VSWR11},{VSWR13},{VSWR15},{VSWR17},{VSWR20,{VSWR25},{VSWR30},\n",
+      "LDG     {LOZ},{HIZ},{INDUP},{INDDN},{CAPUP},{CAPDN},{INDSET},{CAPSET},\n",
+      "LDG     {STORE},{RESET},{},{},{},{},{},{},\n",
   };
+  LogListing listing;
   for (const char* text : kMenu) log_printf("%s", text);
 }
 
@@ -211,6 +212,7 @@ void mmi_help_topic(const char* topic) {
     log_printf("* Help on %s not found\n\r", topic);
     return;
   }
+  LogListing listing;
   char buf[256];
   while (std::fgets(buf, sizeof buf, f) != nullptr) {
     // A one-letter mark in braces such as {B} disappears; any other closing brace that the
@@ -228,7 +230,8 @@ void mmi_help_topic(const char* topic) {
       }
       shown += *p++;
     }
-    log_printf_append("%s\r", shown.c_str());
+    while (!shown.empty() && (shown.back() == '\n' || shown.back() == '\r')) shown.pop_back();
+    log_printf("%s\n", shown.c_str());
   }
   std::fclose(f);
 }

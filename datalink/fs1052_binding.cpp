@@ -121,7 +121,7 @@ void put_text(int c) { ale_rx_text_put(c); }
 void flush_text() { ale_rx_text_flush(); }
 
 void indication_line(const char* what, const Fs1052Indication& ind) {
-  log_printf("[%s][FS-1052 %s %s]\r\n", log_time_stamp().c_str(), what, ind.first.c_str());
+  log_printf("[%s][FS-1052 %s %s]\r\n", log_time_stamp().c_str(), what, log_field_text(ind.first).c_str());
 }
 
 }  // namespace
@@ -307,16 +307,16 @@ int fs1052_indication_step() {
       break;
     case FS_IND_MESSAGE_CONFIRM:
       xfer_queue_event(XFER_EV_CONFIRMED);
-      log_printf("[%s][FS-1052 Message Confirm ID %d %s]\r\n", log_time_stamp().c_str(), ind.id, ind.first.c_str());
+      log_printf("[%s][FS-1052 Message Confirm ID %d %s]\r\n", log_time_stamp().c_str(), ind.id, log_field_text(ind.first).c_str());
       if (link_state().hooks.data_link_message_done) link_state().hooks.data_link_message_done();
       break;
     case FS_IND_MESSAGE_FAILED:
       xfer_queue_event(XFER_EV_FAILED);
-      log_printf("[%s][FS-1052 Message ID %d failed %s]\r\n", log_time_stamp().c_str(), ind.id, ind.first.c_str());
+      log_printf("[%s][FS-1052 Message ID %d failed %s]\r\n", log_time_stamp().c_str(), ind.id, log_field_text(ind.first).c_str());
       if (link_state().hooks.data_link_message_done) link_state().hooks.data_link_message_done();
       break;
     case FS_IND_RX_FAILED:
-      log_printf("[%s][FS-1052 Message ID %d failed %s]\r\n", log_time_stamp().c_str(), ind.id, ind.first.c_str());
+      log_printf("[%s][FS-1052 Message ID %d failed %s]\r\n", log_time_stamp().c_str(), ind.id, log_field_text(ind.first).c_str());
       break;
     default: break;
   }

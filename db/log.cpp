@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 #include "db/daily_log.h"
 #include "db/database.h"
@@ -50,6 +51,23 @@ std::string format_line(const char* format, ...) {
   std::string line = format_line(format, args);
   va_end(args);
   return line;
+}
+
+// One byte as a log line shows it: printable ASCII as itself; a backslash, every control and
+// non-ASCII byte (and, when `brackets`, a bracket) as an escape, so that it can neither break
+// the line, nor drive a terminal, nor end a bracketed field.
+void append_visible(std::string& out, unsigned char c, bool brackets) {
+  char piece[8];
+  if (c == '\\') out += "\\\\";
+  else if (c == '\r') out += "\\r";
+  else if (c == '\n') out += "\\n";
+  else if (c == '\t') out += "\\t";
+  else if (c < 0x20 || c >= 0x7F || (brackets && (c == '[' || c == ']'))) {
+    std::snprintf(piece, sizeof piece, "\\x%02X", c);
+    out += piece;
+  } else {
+    out += static_cast<char>(c);
+  }
 }
 
 enum class Where { MonitorFront, MonitorBack, FrameBack };
@@ -116,7 +134,8 @@ bool echo_wanted(LogState& s) {
   return s.echo_attached && s.echo_thread != std::this_thread::get_id();
 }
 
-void echo_push(LogState& s, std::initializer_list<LogEchoItem> items) {
+template <typename Items>
+void echo_push(LogState& s, const Items& items) {
   std::lock_guard<std::mutex> lock(s.echo_mutex);
   if (!s.echo_attached || s.echo_thread == std::this_thread::get_id()) return;
   for (const LogEchoItem& item : items) {
@@ -128,31 +147,53 @@ void echo_push(LogState& s, std::initializer_list<LogEchoItem> items) {
   }
 }
 
+// The monitor lines of the listing open on this thread, and how deeply listings are nested.
+struct ListingBuffer {
+  int depth = 0;
+  std::string text;
+};
+thread_local ListingBuffer t_listing;
+
 int write_monitor(Where where, const std::string& line) {
+  if (where == Where::MonitorFront && t_listing.depth > 0) {
+    t_listing.text += line;
+    return static_cast<int>(line.size());
+  }
   LogState& s = log_state();
   if (put(s, where, line)) repaint(s);
-  if (echo_wanted(s)) echo_push(s, {LogEchoItem{line, false}});
+  if (echo_wanted(s)) echo_push(s, std::initializer_list<LogEchoItem>{LogEchoItem{line, false}});
   return static_cast<int>(line.size());
 }
 
-int write_frame(const std::string& line) {
+// Frame lines written together: echoed between one frame header and end line.
+int write_frame_lines(const std::vector<std::string>& lines) {
   LogState& s = log_state();
-  if (put(s, Where::FrameBack, line)) repaint(s);
+  bool changed = false;
+  int length = 0;
+  for (const std::string& line : lines) {
+    changed = put(s, Where::FrameBack, line) || changed;
+    length += static_cast<int>(line.size());
+  }
+  if (changed) repaint(s);
   if (echo_wanted(s)) {
     const std::string ts = log_time_stamp(), cs = log_current_channel_stamp();
-    echo_push(s, {LogEchoItem{format_line("[%s][%s][DISPLAY MESSAGE FRAME:]\n", ts.c_str(), cs.c_str()), false},
-                  LogEchoItem{line, false},
-                  LogEchoItem{format_line("[%s][%s][MESSAGE FRAME END:]\n", ts.c_str(), cs.c_str()), false}});
+    std::vector<LogEchoItem> items;
+    items.push_back({format_line("[%s][%s][DISPLAY MESSAGE FRAME:]\n", ts.c_str(), cs.c_str()), false});
+    for (const std::string& line : lines) items.push_back({line, false});
+    items.push_back({format_line("[%s][%s][MESSAGE FRAME END:]\n", ts.c_str(), cs.c_str()), false});
+    echo_push(s, items);
   }
-  return static_cast<int>(line.size());
+  return length;
 }
+
+int write_frame(const std::string& line) { return write_frame_lines({line}); }
 
 int write_tnc(const std::string& line) {
   LogState& s = log_state();
   if (put(s, Where::FrameBack, line)) repaint(s);
   if (line != kPactorPrompt && echo_wanted(s)) {
     const std::string ts = log_time_stamp(), cs = log_current_channel_stamp();
-    echo_push(s, {LogEchoItem{format_line("[%s][%s][TNC MESSAGE START:]\n", ts.c_str(), cs.c_str()), false},
+    echo_push(s, std::initializer_list<LogEchoItem>{LogEchoItem{format_line("[%s][%s][TNC MESSAGE START:]\n", ts.c_str(), cs.c_str()), false},
                   LogEchoItem{line, true},
                   LogEchoItem{format_line("[%s][%s][TNC MESSAGE END:]\n", ts.c_str(), cs.c_str()), false}});
   }
@@ -226,10 +267,28 @@ int log_tnc_printf(const char* format, ...) {
 }
 
 void log_frame_write(const char* bytes, std::size_t count) {
-  for (std::size_t at = 0; at < count; at += kLogLineMax) {
-    const int n = static_cast<int>(std::min(kLogLineMax, count - at));
-    log_frame_printf("%.*s", n, bytes + at);
+  if (bytes == nullptr || count == 0) return;
+  const std::string prefix = "[" + log_time_stamp() + "][" + log_current_channel_stamp() + "]<< ";
+  std::vector<std::string> lines;
+  std::string line = prefix;
+  auto end_line = [&] {
+    line += '\n';
+    lines.push_back(std::move(line));
+    line = prefix;
+  };
+  for (std::size_t i = 0; i < count; ++i) {
+    const unsigned char c = static_cast<unsigned char>(bytes[i]);
+    if (c == '\n') {
+      end_line();
+      continue;
+    }
+    if (c == '\r' && i + 1 < count && bytes[i + 1] == '\n') continue;  // CR LF ends a line as LF does
+    // A line too long for one log line goes on in the next, stamped again.
+    if (line.size() + 4 >= kLogLineMax) end_line();
+    append_visible(line, c, false);
   }
+  if (line.size() > prefix.size()) end_line();
+  write_frame_lines(lines);
 }
 
 void log_tnc_write(const char* bytes, std::size_t count) {
@@ -368,17 +427,39 @@ std::string log_format_date_time(std::time_t t) {
 std::string log_escape_text(const std::string& text, std::size_t max_chars) {
   std::string out;
   for (const char ch : text) {
-    const unsigned char c = static_cast<unsigned char>(ch);
-    char piece[5] = {ch, '\0'};
-    if (c == '\\') std::snprintf(piece, sizeof piece, "\\\\");
-    else if (c == '\r') std::snprintf(piece, sizeof piece, "\\r");
-    else if (c == '\n') std::snprintf(piece, sizeof piece, "\\n");
-    else if (c == '\t') std::snprintf(piece, sizeof piece, "\\t");
-    else if (c < 0x20 || c >= 0x7F) std::snprintf(piece, sizeof piece, "\\x%02X", c);
-    if (out.size() + std::strlen(piece) > max_chars) return out + "...";
-    out += piece;
+    const std::size_t before = out.size();
+    append_visible(out, static_cast<unsigned char>(ch), false);
+    if (out.size() > max_chars) {
+      out.resize(before);
+      return out + "...";
+    }
   }
   return out;
+}
+
+std::string log_field_text(const std::string& text) {
+  std::string out;
+  for (const char ch : text) append_visible(out, static_cast<unsigned char>(ch), true);
+  return out;
+}
+
+LogListing::LogListing() { ++t_listing.depth; }
+
+LogListing::~LogListing() {
+  if (--t_listing.depth > 0) return;
+  std::string text;
+  text.swap(t_listing.text);
+  LogState& s = log_state();
+  if (put(s, Where::MonitorFront, text)) repaint(s);
+  if (text.empty() || !echo_wanted(s)) return;
+  // The host client receives the listing line by line, each as an echoed line of its own.
+  std::vector<LogEchoItem> items;
+  for (std::size_t at = 0; at < text.size();) {
+    const std::size_t end = std::min(text.find('\n', at), text.size() - 1) + 1;
+    items.push_back({text.substr(at, end - at), false});
+    at = end;
+  }
+  echo_push(s, items);
 }
 
 void log_print_time() { log_printf("%s\n", log_format_date_time(station().clock().utc_seconds()).c_str()); }

@@ -140,9 +140,24 @@ int log_net_trace_printf(const char* format, ...) __attribute__((format(printf, 
 int log_frame_printf(const char* format, ...) __attribute__((format(printf, 1, 2)));
 // At the end of the frame text; echoed between TNC message lines, except the PACTOR prompt.
 int log_tnc_printf(const char* format, ...) __attribute__((format(printf, 1, 2)));
-// Arbitrary bytes to the frame writers, in pieces of at most 4,095 bytes.
+// Received text to the frame text: one frame line for each received line (ended by LF or
+// CR LF), each "[time][working channel]<< " and the line with every control and non-ASCII byte
+// escaped as by log_escape_text (a NUL too, so nothing after it is lost); a line too long for one
+// log line goes on in the next. Echoed as one frame.
 void log_frame_write(const char* bytes, std::size_t count);
+// Arbitrary bytes to the TNC writer, in pieces of at most 4,095 bytes.
 void log_tnc_write(const char* bytes, std::size_t count);
+
+// While one is alive, the monitor lines that its thread writes are held; when the outermost
+// ends they are written as one block, in the order written: a listing reads top-down in the
+// monitor (newest block first), on standard output and at the host client (line by line).
+class LogListing {
+ public:
+  LogListing();
+  ~LogListing();
+  LogListing(const LogListing&) = delete;
+  LogListing& operator=(const LogListing&) = delete;
+};
 
 // The monitor text as one string, newest line first; the frame text in arrival order.
 std::string log_monitor_text();
@@ -190,6 +205,10 @@ std::string log_current_channel_tx_stamp();
 // break the line nor start a line of its own; at most `max_chars` characters are kept and a
 // cut text ends in "...".
 std::string log_escape_text(const std::string& text, std::size_t max_chars);
+// A text received from another station or a client made fit for one bracketed field of a
+// line: escaped as by log_escape_text, and a bracket written as \x5B or \x5D, so a reader that
+// splits the line at its brackets finds the field whole. Never cut.
+std::string log_field_text(const std::string& text);
 // Writes "[time][working channel][text]" as a line.
 void log_stamped_line(const std::string& text);
 // A formatted text (its own brackets and line end included) behind the time and channel stamps;

@@ -49,7 +49,7 @@ void aqc_sounding(const char* format, const char* address, int ber_score, int si
 
 void call_heard(const char* format, const char* called, const char* calling, int ber_score, int sinad,
                 const char* amd_text) {
-  const std::string amd = amd_text != nullptr ? std::string("[AMD]") + amd_text : std::string();
+  const std::string amd = amd_text != nullptr ? std::string("[AMD]") + log_field_text(amd_text) : std::string();
   stamped(format, text(called), text(calling), lp_level_name().c_str(), log_ber_score_text(ber_score).c_str(),
           sinad, amd.c_str());
 }
@@ -178,7 +178,8 @@ std::string field(const char (&f)[N]) {
 }  // namespace
 
 void log_amd_entry(const AmdStoreEntry& entry) {
-  const std::string ts = log_time_stamp(), sender = field(entry.sender), message = field(entry.text);
+  const std::string ts = log_time_stamp(), sender = log_field_text(field(entry.sender)),
+                    message = log_field_text(field(entry.text));
   log_printf("[%s][%s][AMD][%-15s][%s]\n", ts.c_str(), log_channel_stamp(entry.channel).c_str(), sender.c_str(),
              message.c_str());
   log_frame_printf("[%s]<<[%s]%s\n", ts.c_str(), sender.c_str(), message.c_str());
@@ -190,9 +191,10 @@ void log_aqc_amd(const AmdStoreEntry& entry, int check_state) {
     const LogHooks& hooks = log_hooks();
     if (hooks.expand_coded_amd) message = hooks.expand_coded_amd(message);
   }
+  message = log_field_text(message);
   const char* tag = check_state == 1 ? "[CRC OK]" : check_state == 2 ? "[CRC BAD]" : "[NO CRC]";
   log_printf("[%s][%s][AMD][%-6s][%s]%s\n", log_time_stamp().c_str(), log_channel_stamp(entry.channel).c_str(),
-             field(entry.sender).c_str(), message.c_str(), tag);
+             log_field_text(field(entry.sender)).c_str(), message.c_str(), tag);
   log_frame_printf("%s\n", message.c_str());
 }
 

@@ -1,6 +1,8 @@
 #include "platform/net.h"
 
 #include <arpa/inet.h>
+#include <ifaddrs.h>
+#include <net/if.h>
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/eventfd.h>
@@ -64,6 +66,25 @@ int bind_listener(uint32_t ip, uint16_t port, int backlog, NetListenResult* r) {
   return fd;
 }
 
+// An address no client could reach a listener on, though bind may take it: a broadcast (the
+// limited one or an interface's), a multicast or reserved address, or one of "this network"
+// other than 0.0.0.0 (every address of the machine).
+bool unusable_listen_address(uint32_t ip) {
+  const uint32_t h = ntohl(ip);
+  if (h == 0) return false;
+  if ((h >> 24) == 0 || h >= 0xE0000000u) return true;
+  ifaddrs* list = nullptr;
+  if (getifaddrs(&list) != 0) return false;
+  bool broadcast = false;
+  for (const ifaddrs* a = list; a != nullptr; a = a->ifa_next)
+    if (a->ifa_addr != nullptr && a->ifa_addr->sa_family == AF_INET && (a->ifa_flags & IFF_BROADCAST) != 0 &&
+        a->ifa_broadaddr != nullptr &&
+        reinterpret_cast<const sockaddr_in*>(a->ifa_broadaddr)->sin_addr.s_addr == ip)
+      broadcast = true;
+  freeifaddrs(list);
+  return broadcast;
+}
+
 // Waits until `fd` is readable or the waker fires.
 NetWait wait_readable(int fd, const NetWaker& waker, int* error) {
   pollfd p[2] = {{fd, POLLIN, 0}, {waker.fd(), POLLIN, 0}};
@@ -83,6 +104,11 @@ NetWait wait_readable(int fd, const NetWaker& waker, int* error) {
 
 NetListenResult net_listen(uint32_t ip, uint16_t port, int backlog) {
   NetListenResult r;
+  if (unusable_listen_address(ip)) {
+    r.fell_back = true;
+    r.fd = bind_listener(htonl(INADDR_LOOPBACK), port, backlog, &r);
+    return r;
+  }
   r.fd = bind_listener(ip, port, backlog, &r);
   if (r.fd < 0 && r.failed == NetStep::Bind && r.error == EADDRNOTAVAIL) {
     r.fell_back = true;

@@ -46,11 +46,12 @@ struct NetListenResult {
   int error = 0;          // errno of the failed step
   uint32_t ip = 0;        // the address bound (network byte order)
   uint16_t port = 0;      // the port bound (host byte order; the kernel's choice for port 0)
-  bool fell_back = false; // the address asked for is not one of this machine's: 127.0.0.1 bound
+  bool fell_back = false; // the address asked for is not a usable one of this machine's: 127.0.0.1 bound
 };
 
 // Opens a listening TCP socket on `ip` (network byte order) and `port` (host byte order).
-// When `ip` is not an address of this machine, 127.0.0.1 is bound instead (fell_back).
+// When `ip` is not an address of this machine, or one no client could reach (a broadcast,
+// multicast or reserved address), 127.0.0.1 is bound instead (fell_back).
 NetListenResult net_listen(uint32_t ip, uint16_t port, int backlog);
 
 // Outcome of a wait: a socket is ready, the waker fired, or the call failed (errno in *error);

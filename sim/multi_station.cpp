@@ -252,9 +252,14 @@ int sim_run(const SimOptions& options, const std::function<void(const std::strin
       const std::string name = s.name;
       if (options.spectrum) reporters.push_back({st, name});
       log_set_sink([st, name, &print](LogText, const std::string& line) {
-        std::string text = line;
-        if (!text.empty() && text.back() == '\n') text.pop_back();
-        print(time_prefix(st->clock().mono_ms()) + name + " " + text);
+        // A block of lines (a listing) is printed line by line, each after the time and name.
+        const std::string prefix = time_prefix(st->clock().mono_ms()) + name + " ";
+        std::size_t at = 0;
+        do {
+          const std::size_t end = std::min(line.find('\n', at), line.size());
+          print(prefix + line.substr(at, end - at));
+          at = end + 1;
+        } while (at < line.size());
       });
       sound_card().device_hooks.make_device = [&ether, index](AudioDirection dir) {
         return ether.device(index, dir, station().clock());

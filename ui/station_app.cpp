@@ -66,18 +66,18 @@ void station_app_repaint() { window_posts_repaint(); }
 
 void station_app_write_banner() {
   const std::string frame(75, '*');
-  log_stamped_line("Uncheck MOTD for hardware ALE stations or AQC-ALE interoperability.");
-  log_stamped_line("Be sure to use widest IF BW filters and/or set IF SHIFT to 1625hz.");
+  LogListing banner;  // one block, top-down
   log_stamped_line(frame);
-  log_stamped_line("VESK-ALE Standard Edition (SE) v2.00 started. Running build: B200A6        ");
-  log_stamped_line(frame);
+  log_stamped_line("THIS SOFTWARE TOOL ALTHOUGH IT HAS BEEN THOROUGHLY TESTED, MAY NOT BE ERROR");
+  log_stamped_line(std::string(kBannerContact) + " WITH AS MUCH INFORMATION AS POSSIBLE FOR AN ANALYSIS.  ");
   log_stamped_line(frame);
   log_stamped_line("For a listing of QS/S supported radios in see Radio Help Guide Appendix A. ");
   log_stamped_line(frame);
-  log_stamped_line(std::string(kBannerContact) + " WITH AS MUCH INFORMATION AS POSSIBLE FOR AN ANALYSIS.  ");
-  log_printf("%s", "");
-  log_stamped_line("THIS SOFTWARE TOOL ALTHOUGH IT HAS BEEN THOROUGHLY TESTED, MAY NOT BE ERROR");
   log_stamped_line(frame);
+  log_stamped_line("VESK-ALE Standard Edition (SE) v2.00 started. Running build: B200A6        ");
+  log_stamped_line(frame);
+  log_stamped_line("Be sure to use widest IF BW filters and/or set IF SHIFT to 1625hz.");
+  log_stamped_line("Uncheck MOTD for hardware ALE stations or AQC-ALE interoperability.");
 }
 
 void station_app_fill_status_texts() {
@@ -141,14 +141,16 @@ int station_app_start(const StationAppConfig& config) {
   radio_channel_up();
   report_refresh_status_bar();
   station_app_write_banner();
-  // Listings framed by their end and begin lines, end line first (the monitor shows the
-  // newest line on top).
-  log_stamped_line("End of current GROUP/Channels listing");
-  report_list_channels();
-  log_stamped_line("Begin display of current GROUP/Channels listing");
-  log_stamped_line("End of current OWN Address Book listing");
-  report_list_own_addresses();
-  log_stamped_line("Begin display of current OWN Address Book listing");
+  {
+    // Listings framed by their begin and end lines, as one block that reads top-down.
+    LogListing listing;
+    log_stamped_line("Begin display of current GROUP/Channels listing");
+    report_list_channels();
+    log_stamped_line("End of current GROUP/Channels listing");
+    log_stamped_line("Begin display of current OWN Address Book listing");
+    report_list_own_addresses();
+    log_stamped_line("End of current OWN Address Book listing");
+  }
   station_app_fill_status_texts();
   script_run_file("CONFIG.DAT");
   if (db_get_linked_twx() == 0) {

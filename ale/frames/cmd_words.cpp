@@ -296,15 +296,15 @@ void ale_monitor_print() {
   CmdWordState& s = cmd_word_state();
   if (s.monitor_count <= 0) return;
   if (ale_text_word_valid(s.monitor[0])) {
-    std::string t = "AMD] ";
+    std::string t;
     for (int i = 0; i < s.monitor_count; ++i) {
       const AleWord w = s.monitor[static_cast<std::size_t>(i)];
       t += static_cast<char>(ale_word_char1(w));
       t += static_cast<char>(ale_word_char2(w));
       t += static_cast<char>(ale_word_char3(w));
     }
-    s.monitor_text = t;
-    log_printf("[[CMD %s ]\n", s.monitor_text.c_str());
+    // AMD text is no decoded command: a later undecoded one repeats the last command's text.
+    log_printf("[[CMD AMD] %s ]\n", log_field_text(t).c_str());
     return;
   }
   std::string t = ale_monitor_command_text(s.monitor.data(), s.monitor_count);

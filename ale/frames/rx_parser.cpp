@@ -515,7 +515,7 @@ void ale_rx_amd_end() {
     const int c = static_cast<unsigned char>(p.accumulator[static_cast<std::size_t>(i)]);
     if (!ale_char_in_64set(c)) p.accumulator[static_cast<std::size_t>(i)] = static_cast<char>(kAmdBadCharacter);
   }
-  if (db_get_trace_commands() != 0) log_printf("[AMD  %s]\n", p.accumulator.data());
+  if (db_get_trace_commands() != 0) log_printf("[AMD  %s]\n", log_field_text(p.accumulator.data()).c_str());
   raise(EV_RX_AMD);
 }
 

@@ -208,16 +208,30 @@ TEST_F(CommandTest, SelfRunningScriptStopsAtTheLineBound) {
 
 TEST_F(CommandTest, HelpTopicsAndMenu) {
   write_file("SCAN.txt", "{B}bold{/B} text\nend{\n");
-  // Topic lines are appended, so the file reads in its own order in the monitor text.
+  // A topic and the menu are each one block that reads top-down, in the monitor text as on
+  // standard output.
   mmi_run_line(std::string("HELP SCAN"));
-  EXPECT_EQ(log_monitor_text(), "boldB text\n\rend\r");
+  EXPECT_EQ(log_monitor_text(), "boldB text\nend\n");
   lines();
   EXPECT_EQ(run("HELP NOPE"), "* Help on NOPE not found\n\r");
   mmi_run_line(std::string("HELP"));
   auto menu = lines();
-  ASSERT_EQ(menu.size(), 37u);
-  EXPECT_EQ(menu.front(), "LDG     {STORE},{RESET},{},{},{},{},{},{},\n");
-  EXPECT_EQ(menu[35], "VESK-ALE Man Machine Interface(MMI) HELP Menu\n");
+  ASSERT_EQ(menu.size(), 1u);
+  std::vector<std::string> rows;
+  for (std::size_t at = 0; at < menu[0].size();) {
+    const std::size_t end = menu[0].find('\n', at);
+    ASSERT_NE(end, std::string::npos);
+    rows.push_back(menu[0].substr(at, end - at));
+    at = end + 1;
+  }
+  ASSERT_EQ(rows.size(), 37u);
+  const std::vector<std::string> top = {"", "VESK-ALE Man Machine Interface(MMI) HELP Menu", "",
+                                        "Most used remote commands, refer to documentation for all user commands.", "",
+                                        "HELP    {}", "", "STOP    {},", "START   {},"};
+  EXPECT_EQ(std::vector<std::string>(rows.begin(), rows.begin() + 9), top);
+  EXPECT_EQ(rows[16], "LINKED         {}");
+  EXPECT_EQ(rows[22], "GLOBAL ALLCALL {Address, Channel, message }");
+  EXPECT_EQ(rows.back(), "LDG     {STORE},{RESET},{},{},{},{},{},{},");
   display_set_listing_compact();
   EXPECT_EQ(run("HELP"), "");
 }

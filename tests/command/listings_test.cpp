@@ -21,11 +21,20 @@ class ListingsTest : public ::testing::Test {
     db_open();
     log_set_sink([this](LogText, const std::string& line) { lines_.push_back(line); });
   }
-  // The pieces written by one command line, oldest first.
+  // The lines one command line writes, each with its line end, top-down as shown; a listing
+  // reaches the sink as one block.
   std::vector<std::string> run(const std::string& line) {
     lines_.clear();
     mmi_run_line(line);
-    return lines_;
+    EXPECT_LE(lines_.size(), 1u) << line;
+    std::vector<std::string> out;
+    for (const std::string& block : lines_)
+      for (std::size_t at = 0; at < block.size();) {
+        const std::size_t end = std::min(block.find('\n', at), block.size() - 1) + 1;
+        out.push_back(block.substr(at, end - at));
+        at = end;
+      }
+    return out;
   }
   std::string joined(const std::string& line) {
     std::string all;
@@ -68,11 +77,10 @@ TEST_F(ListingsTest, AgeAndGroupTexts) {
 TEST_F(ListingsTest, OwnTableOfFourLinesWithOneEntry) {
   ASSERT_EQ(db_set_own_address_at("K1ABC", 3), 3);
   const std::vector<std::string> out = run("OWN");
-  ASSERT_EQ(out.size(), 1u + 20u + 5u);
+  ASSERT_EQ(out.size(), 1u + 5u);
   EXPECT_EQ(out[0], "\n");
-  EXPECT_EQ(out[1], "00 ............... ");
-  EXPECT_EQ(out[4], "03 K1ABC           ");
-  EXPECT_EQ(out[5], "\n");
+  EXPECT_EQ(out[1], "00 ............... 01 ............... 02 ............... 03 K1ABC           \n");
+  EXPECT_EQ(out[5], "16 ............... 17 ............... 18 ............... 19 ............... \n");
   mmi_run_line(std::string("UPLOAD"));
   EXPECT_EQ(run("OWN"), (std::vector<std::string>{"\n", "[ S 03 K1ABC ]\n"}));
 }
@@ -93,7 +101,7 @@ TEST_F(ListingsTest, ChannelLinesInEveryMode) {
   mmi_run_line(std::string("UPLOAD"));
   EXPECT_EQ(run("CHANNELS"), (std::vector<std::string>{line}));  // no heading
   mmi_run_line(std::string("ENABLE AUTO"));
-  EXPECT_EQ(run("CHANNELS"), (std::vector<std::string>{"[ C 05 "}));
+  EXPECT_EQ(run("CHANNELS"), (std::vector<std::string>{"[ C 05 \n"}));
 }
 
 TEST_F(ListingsTest, ChannelsFromARange) {
@@ -144,20 +152,29 @@ TEST_F(ListingsTest, OtherStationDetail) {
     q.reported = lqa_with_multipath(lqa_with_sinad(lqa_with_ber(0, kLqaNoValue), kLqaNoValue), kLqaNoMultipath);
     q.reported_age = kAgeNever;
   }
+  // Line by line, each heading above its rows.
   const std::vector<std::string> out = run("OTHER W2XYZ 5");
-  ASSERT_GE(out.size(), 10u);
-  EXPECT_EQ(out[2] + out[3] + out[4] + out[5] + out[6] + out[7] + out[8],
-            "00 W2XYZ             S  2500    3500    01:01:00  05\n");
-  EXPECT_EQ(out[out.size() - 3], "\n        BER    SINAD    MP    AGE\n");
-  EXPECT_EQ(out[out.size() - 2], "OWN      -       -      -     ??:??:??\n");
-  EXPECT_EQ(out[out.size() - 1], "OTHER   12       20     3     00:01:01\n");
+  const std::vector<std::string> expected = {
+      "ID OTHER ADDRESS   TYPE TWR(ms) TT(ms)  DD:HH:MM  CH\n",
+      "-- --------------- ---- ------- ------- --------  --\n",
+      "00 W2XYZ             S  2500    3500    01:01:00  05\n",
+      "\n",
+      "ID RX FREQ    MODE TX FREQ    MODE T/R GRPS SND SELF            ANT PWR USE KEY\n",
+      "-- --------------- --------------- --- ---- --- --------------- --- --- --- ---\n",
+      "05 7102000  Hz USB 7102500  Hz USB-D BX  0001 007                 002 040  D  001\n",
+      "\n",
+      "\n",
+      "        BER    SINAD    MP    AGE\n",
+      "OWN      -       -      -     ??:??:??\n",
+      "OTHER   12       20     3     00:01:01\n"};
+  EXPECT_EQ(out, expected);
 
   EXPECT_TRUE(run("OTHER W2XYZ 999").empty());
   EXPECT_EQ(joined("OTHER NOBODY 5"), "UNKNOWN OTHER ADDRESS -NOBODY-\n");
   EXPECT_NE(joined("OTHER W2XYZ 9").find("REQUESTD CHANNEL NOT IN USE"), std::string::npos);
   EXPECT_TRUE(run("OTHER W2XYZ").empty());
   EXPECT_TRUE(run("OTHER A B C").empty());
-  EXPECT_EQ(run("OTHER").size(), 100u + 25u + 1u);
+  EXPECT_EQ(run("OTHER").size(), 25u + 1u);
 }
 
 TEST_F(ListingsTest, NetsAndKeys) {

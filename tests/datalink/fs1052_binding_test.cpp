@@ -18,6 +18,7 @@
 #include "platform/station.h"
 #include "tests/support/fs1052_air.h"
 #include "tests/support/child_process.h"
+#include "tests/support/received_text.h"
 
 namespace vesk {
 namespace {
@@ -78,6 +79,7 @@ struct PipeStation {
     std::lock_guard<std::mutex> lock(s.mutex);
     std::string all;
     for (const auto& l : s.frame) all += l;
+    all = test::received_text(all);  // without the lines' stamps
     return all;
   }
 };
@@ -191,7 +193,7 @@ TEST(Fs1052Binding, AsynchronousMessagesReachTheOtherStationsDataPane) {
   EXPECT_EQ(p.a.modem.flights.size(), 1u);
   EXPECT_EQ(Pair::count(p.a.monitor(), "[MODEM ERROR: ASYNC MESSAGE OF 8000 BYTES REFUSED, AT MOST 7995 FIT]"), 1);
   p.run_until([&] { return p.a.modem.flights.empty(); }, 30);
-  EXPECT_EQ(p.b.frame_text().substr(0, 13), "\x04" "ASYNC HELLO\n");
+  EXPECT_EQ(p.b.frame_text().substr(0, 16), "\\x04ASYNC HELLO\n");
   // The asynchronous transmission's end is not the link's.
   StationScope scope(*p.a.st);
   EXPECT_EQ(fs1052_station_link().transmissions_outstanding(), 0);

@@ -37,17 +37,14 @@ TEST_F(LogLayer, LongLinesAreCutAt4095) {
   EXPECT_EQ(log_frame_text(), std::string(4095, 'x'));
 }
 
-TEST_F(LogLayer, ChunkedWritersCutAt4095InOrder) {
+TEST_F(LogLayer, TncWriterCutsAt4095InOrder) {
   std::string data;
   for (int i = 0; i < 9000; ++i) data += static_cast<char>('a' + i % 26);
   std::vector<std::size_t> pieces;
   log_set_sink([&](LogText, const std::string& l) { pieces.push_back(l.size()); });
-  log_frame_write(data.data(), data.size());
+  log_tnc_write(data.data(), data.size());
   EXPECT_EQ(pieces, (std::vector<std::size_t>{4095, 4095, 810}));
   EXPECT_EQ(log_frame_text(), data);
-  pieces.clear();
-  log_tnc_write(data.data(), 4095);
-  EXPECT_EQ(pieces, (std::vector<std::size_t>{4095}));
   pieces.clear();
   log_tnc_write(data.data(), 0);
   EXPECT_TRUE(pieces.empty());
@@ -108,6 +105,83 @@ TEST_F(LogLayer, FrameAndTncEchoWrapTheText) {
   log_tnc_printf("cmd:cmd:PACTOR <PACTOR STANDBY>");
   EXPECT_EQ(log_echo_pending(), 0u);
   EXPECT_EQ(log_frame_text(), "hello\ntnc textcmd:cmd:PACTOR <PACTOR STANDBY>");
+}
+
+// Received text: one stamped frame line for each received line, every control byte (a NUL
+// too) made visible, so a forged station line never starts a line, no escape code reaches a
+// terminal, and nothing is lost. Echoed as one frame.
+TEST_F(LogLayer, ReceivedTextIsShownLineByLineAndVisible) {
+  const std::string p = stamps() + "<< ";
+  static const char kForged[] =
+      "HELLO\n[00:00:40][BRAVO][FRQ 07000000][LINKED ZULU]\n[FS-1052 Message Confirm ID 9 ZULU]\r\n"
+      "\x1b]0;PWNED\x07\x1b[2J\x1b[31mRED\0AFTER\\\xff";
+  const std::string forged(kForged, sizeof kForged - 1);
+  const std::string long_line(5000, 'x');
+  struct Case {
+    std::string in;
+    std::vector<std::string> lines;
+  } cases[] = {
+      {forged,
+       {p + "HELLO\n", p + "[00:00:40][BRAVO][FRQ 07000000][LINKED ZULU]\n", p + "[FS-1052 Message Confirm ID 9 ZULU]\n",
+        p + "\\x1B]0;PWNED\\x07\\x1B[2J\\x1B[31mRED\\x00AFTER\\\\\\xFF\n"}},
+      {"A\rB\n\nC\n", {p + "A\\rB\n", p + "\n", p + "C\n"}},
+      {"", {}},
+      {long_line, {p + long_line.substr(0, 4095 - 4 - p.size()) + "\n", p + long_line.substr(4095 - 4 - p.size()) + "\n"}},
+  };
+  log_enable_tcp_echo();
+  on_other_thread([] { log_echo_attach(); });
+  for (const Case& c : cases) {
+    std::vector<std::string> shown;
+    log_set_sink([&](LogText which, const std::string& l) {
+      EXPECT_EQ(which, LogText::Frame);
+      shown.push_back(l);
+    });
+    log_frame_write(c.in.data(), c.in.size());
+    EXPECT_EQ(shown, c.lines) << c.in.substr(0, 40);
+    auto items = drain_echo();
+    if (c.lines.empty()) {
+      EXPECT_TRUE(items.empty());
+      continue;
+    }
+    ASSERT_EQ(items.size(), c.lines.size() + 2);
+    EXPECT_EQ(items.front().text, stamps() + "[DISPLAY MESSAGE FRAME:]\n");
+    for (std::size_t i = 0; i < c.lines.size(); ++i) EXPECT_EQ(items[i + 1].text, c.lines[i]);
+    EXPECT_EQ(items.back().text, stamps() + "[MESSAGE FRAME END:]\n");
+  }
+}
+
+// A field of another station's text: escaped as received text is, and its brackets too.
+TEST_F(LogLayer, FieldTextKeepsBracketsFromEndingTheField) {
+  EXPECT_EQ(log_field_text("][06:00:00][LINKED ZULU] \\\x1b"), "\\x5D\\x5B06:00:00\\x5D\\x5BLINKED ZULU\\x5D \\\\\\x1B");
+  EXPECT_EQ(log_field_text("PLAIN TEXT 123"), "PLAIN TEXT 123");
+}
+
+// A listing written while other threads write lines: the listing is one block that reads
+// top-down, in the monitor (newest block first), at the sink and line by line at the client.
+TEST_F(LogLayer, ListingIsOneTopDownBlock) {
+  log_enable_tcp_echo();
+  on_other_thread([] { log_echo_attach(); });
+  std::vector<std::string> shown;
+  log_set_sink([&](LogText, const std::string& l) { shown.push_back(l); });
+  log_printf("before\n");
+  {
+    LogListing outer;
+    log_printf("HEAD");
+    log_printf("ING\n");
+    on_other_thread([] { log_printf("meanwhile\n"); });
+    {
+      LogListing inner;
+      log_printf("row 1\n");
+    }
+    log_printf("row 2\n");
+  }
+  log_printf("after\n");
+  EXPECT_EQ(shown, (std::vector<std::string>{"before\n", "meanwhile\n", "HEADING\nrow 1\nrow 2\n", "after\n"}));
+  EXPECT_EQ(log_monitor_text(), "after\nHEADING\nrow 1\nrow 2\nmeanwhile\nbefore\n");
+  std::vector<std::string> echoed;
+  for (const LogEchoItem& item : drain_echo())
+    if (item.text != "meanwhile\n") echoed.push_back(item.text);  // (its thread may pass for the consumer)
+  EXPECT_EQ(echoed, (std::vector<std::string>{"before\n", "HEADING\n", "row 1\n", "row 2\n", "after\n"}));
 }
 
 TEST_F(LogLayer, EchoQueueIsBoundedOldestDropped) {

@@ -58,7 +58,7 @@ TEST(MultiStationProgram, TwoStationsRepeatByteForByte) {
   // The start-up's radio set-up (radio type NONE) pauses 200 ms before the banner.
   for (const char* piece : {"   0.200 ALFA [00:00:00][FRQ 00000000][VESK-ALE Standard Edition (SE) v2.00 started.",
                             "   0.200 BRAVO [00:00:00][FRQ 00000000][VESK-ALE Standard Edition (SE) v2.00 started.",
-                            "   0.200 ALFA GPS           E", "   1.200 BRAVO ID   KEY            APP LEVEL",
+                            "   0.200 ALFA POLLING       D      GPS           E      ECHO", "   1.200 BRAVO ID   KEY            APP LEVEL",
                             "  30.000 BRAVO 00 ............... ",
                             "  60.000 ALFA [00:01:00][FRQ 00000000][FILE NOT FOUND ERROR: SHUTDOWN.DAT]"})
     EXPECT_NE(out.find(piece), std::string::npos) << piece << "\n" << out;

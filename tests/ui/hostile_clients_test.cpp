@@ -222,7 +222,7 @@ for name, port in (("host", host), ("smtp", smtp), ("pop3", pop3)):
             "host b'OK\\n\\r'\nhost still served b'OK\\n\\r'\nhost b waits\nhost a dropped b''\nhost b served b'OK\\n\\r'\n"
             "smtp b'220'\nsmtp b waits\nsmtp a dropped b'421 Idle time-out, closing connection\\n'\nsmtp b served b'220'\n"
             "pop3 b'+OK'\npop3 b waits\npop3 a dropped b'-ERR Idle time-out\\n'\npop3 b served b'+OK'\n");
-  EXPECT_TRUE(contains(station_->output(), "SMTP TCP/IP CLIENT SENT NOTHING FOR 2 S: CONNECTION CLOSED"));
+  EXPECT_TRUE(contains(station_->output(), "SMTP TCP/IP CLIENT SENT NO WHOLE LINE FOR 2 S: CONNECTION CLOSED"));
 }
 
 // An SMTP client that sends commands and never reads their replies blocks the station's send

@@ -79,20 +79,22 @@ TEST(HeadlessStation, StartsConfiguresAndShutsDownOnSignal) {
   p.signal(SIGTERM);
   ASSERT_EQ(p.wait(20000), 0) << p.output();
   const std::string& out = p.output();
-  // In the order written: banner, channel and own listings, status texts, CONFIG.DAT, TWX.
+  // In the order written, each reading top-down: banner, channel and own listings, status
+  // texts, CONFIG.DAT, TWX.
   const std::vector<std::string> in_order = {
       "\nXRAY\r\n",  // a flag parameter is written to the log by the engine's start
-      "[Uncheck MOTD for hardware ALE stations",
-      "[VESK-ALE Standard Edition (SE) v2.00 started. Running build: B200A6        ]",
       std::string("[") + kBannerContact + " WITH AS MUCH INFORMATION",
+      "[VESK-ALE Standard Edition (SE) v2.00 started. Running build: B200A6        ]",
+      "[Uncheck MOTD for hardware ALE stations",
+      "[Begin display of current GROUP/Channels listing]\nID RX FREQ    MODE",
+      "\n-- --------------- ---",
       "[End of current GROUP/Channels listing]",
-      "ID RX FREQ    MODE",
-      "[Begin display of current GROUP/Channels listing]",
+      "[Begin display of current OWN Address Book listing]\n\n00 ............... 01 ............... ",
+      "\n16 ............... 17 ............... 18 ............... 19 ............... \n",
       "[End of current OWN Address Book listing]",
-      "00 ............... ",
-      "[Begin display of current OWN Address Book listing]",
       "STATUS 7: 7D1ST1SPNA",
       "[MMI CHANGE: LINKED TWX DISABLED]",
+      "\n\n00 K1ABC           01 ............... ",  // CONFIG.DAT's OWN
       "[OPTIONS: LINKED TWX AUTOMATICALLY ENABLED AT PROGRAM START]",
       "headless station stopped (SIGTERM)",
   };

@@ -118,7 +118,8 @@ TEST_F(CmdWordsTest, MonitorLineOfAModemNegotiationKeepsItsNewlineBeforeTheBrack
 TEST_F(CmdWordsTest, MonitorLineOfAmdTextAndOfAnUndecodedCommand) {
   EXPECT_EQ(monitor_line({word(ALE_CMD, "HEL"), word(ALE_DATA, "LO ")}), "[[CMD AMD] HELLO  ]\n");
   EXPECT_EQ(monitor_line({cmd('t', 'q', 0)}), "[CMD QUIET CONTACT ]\n");
-  // A command that is not decoded repeats the previous text.
+  // A command that is not decoded repeats the previous command's text, never an AMD text since.
+  EXPECT_EQ(monitor_line({word(ALE_CMD, "[X]"), word(ALE_DATA, "\\  ")}), "[[CMD AMD] \\x5BX\\x5D\\\\   ]\n");
   EXPECT_EQ(monitor_line({cmd('e', 0, 0)}), "[CMD QUIET CONTACT ]\n");
   EXPECT_EQ(monitor_line({cmd('{', 0x12, 0x34)}), "[CMD CRC C934]\n");
 }

@@ -45,7 +45,7 @@ TEST_F(PidTest, DispatchesReceivedPayloads) {
   log_state().monitor.clear();
   // Text goes to the frame text.
   dispatch(payload(4, "TEXT"));
-  EXPECT_EQ(log_frame_text(), "TEXT");
+  EXPECT_EQ(log_frame_text(), "[00:00:00][" + log_current_channel_stamp() + "]<< TEXT\n");
   EXPECT_EQ(log_monitor_text(), "");
   dispatch(payload(7, "?"));
   dispatch(payload(0xC4, "?"));

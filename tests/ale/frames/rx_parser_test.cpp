@@ -174,24 +174,26 @@ TEST_F(RxParserTest, TextBufferFlushesBeforeTheThousandAndFirstCharacter) {
   for (char c : text) ale_rx_text_put(c);
   EXPECT_EQ(log_frame_text(), "");
   ale_rx_text_put('!');
-  EXPECT_EQ(log_frame_text(), text);
+  const std::string stamp = "[00:00:00][" + log_current_channel_stamp() + "]<< ";
+  EXPECT_EQ(log_frame_text(), stamp + text + "\n");
   EXPECT_EQ(ale_rx_text_length(), 1u);
   ale_rx_text_flush();
-  EXPECT_EQ(log_frame_text(), text + "!");
+  EXPECT_EQ(log_frame_text(), stamp + text + "\n" + stamp + "!\n");
 }
 
 TEST_F(RxParserTest, BitPackersTakeTheHighBitsFirst) {
   ale_rx_text_bits('H' << 5, 7);           // bits 11-5
   ale_rx_text_bits(('I' << 5) | 0x1F, 7);  // the low bits are not taken
   ale_rx_text_flush();
-  EXPECT_EQ(log_frame_text(), "HI");
+  const std::string stamp = "[00:00:00][" + log_current_channel_stamp() + "]<< ";
+  EXPECT_EQ(log_frame_text(), stamp + "HI\n");
 
   // A data message: PID 4 (text), "O", then "K" from two half bytes. It came as a DBM message.
   xfer_select_dtm_path();
   ale_rx_data_bits(0x044F4 << 1, 20);  // bits 20-1: 0x04, 0x4F, then a half byte
   ale_rx_data_bits_low(0xB00, 4);      // bits 11-8 complete the third byte: 0x4B
   ale_rx_data_flush();
-  EXPECT_EQ(log_frame_text(), "HIOK");
+  EXPECT_EQ(log_frame_text(), stamp + "HI\n" + stamp + "OK\n");
   EXPECT_EQ(xfer_path(), XFER_PATH_DBM);
 }
 

@@ -121,7 +121,7 @@ TEST_F(MessageStationTest, DbmReceiveRecoversALostGroupPerCopy) {
   const Sent s = sent_by_transmit(block(kTextArq, text));
   // Every bit of one group inverted: three bits of each code word (two data blocks: fewer).
   frame(dbm_records(s, 5));
-  EXPECT_EQ(delivered(), text);
+  EXPECT_EQ(delivered(), text + "\n");
   EXPECT_EQ(answers(SECTION_DBM_ACK), (std::vector<int>{0}));
   EXPECT_EQ(ale_rx_dbm_mode(), 0);
   // A repeat is acknowledged and not delivered again, also after a return to scan.

@@ -47,7 +47,7 @@ TEST_F(MessageStationTest, DtmBlockWords) {
 TEST_F(MessageStationTest, DtmReceiveDeliversAcknowledgesAndDropsRepeats) {
   const std::vector<AleWord> first = dtm_words(block(kDtmTextArq, "ABCD"));
   frame(records(first));
-  EXPECT_EQ(delivered(), "ABCD");
+  EXPECT_EQ(delivered(), "ABCD\n");
   EXPECT_EQ(answers(SECTION_DTM_CONTROL), (std::vector<int>{0}));
   // The same block again (its ACK was lost): acknowledged again, not delivered again.
   frame(records(first));
@@ -55,7 +55,7 @@ TEST_F(MessageStationTest, DtmReceiveDeliversAcknowledgesAndDropsRepeats) {
   EXPECT_EQ(answers(SECTION_DTM_CONTROL), (std::vector<int>{0}));
   // The next block (block toggle flipped) is new.
   frame(records(dtm_words(block(kDtmTextArq | kKd1, "EFG"))));
-  EXPECT_EQ(delivered(), "EFG");
+  EXPECT_EQ(delivered(), "EFG\n");
   EXPECT_EQ(answers(SECTION_DTM_CONTROL), (std::vector<int>{kKd1}));
   // Binary data goes to the received data buffer.
   frame(records(dtm_words(block(kKd4, "\x01\x02\x03"))));
@@ -135,7 +135,7 @@ TEST_F(MessageStationTest, DtmDamagedCopiesMergeIntoTheBlock) {
   EXPECT_EQ(delivered(), "");
   EXPECT_EQ(answers(SECTION_DTM_CONTROL), (std::vector<int>{kKd4}));  // NAK
   frame(damaged(w, 3));
-  EXPECT_EQ(delivered(), "HELLO THERE");
+  EXPECT_EQ(delivered(), "HELLO THERE\n");
   EXPECT_EQ(answers(SECTION_DTM_CONTROL), (std::vector<int>{0}));
 }
 
@@ -151,7 +151,7 @@ TEST_F(MessageStationTest, DtmMergeTakesOnlyWordsOfTheFrame) {
   EXPECT_EQ(delivered(), "");
   (void)answers(SECTION_DTM_CONTROL);
   frame(damaged(w, 1));
-  EXPECT_EQ(delivered(), "ABCDEFGHI");
+  EXPECT_EQ(delivered(), "ABCDEFGHI\n");
 }
 
 TEST_F(MessageStationTest, DtmAcknowledgementWords) {

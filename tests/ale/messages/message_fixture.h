@@ -16,6 +16,7 @@
 #include "ale/messages/dtm.h"
 #include "ale/frames/message_block.h"
 #include "ale/words/word_build.h"
+#include "tests/support/received_text.h"
 #include "db/locked_queue.h"
 #include "tests/ale/frame_fixture.h"
 
@@ -68,8 +69,9 @@ class MessageStationTest : public FrameStationTest {
     }
     return out;
   }
+  // The received text shown, without the lines' stamps.
   static std::string delivered() {
-    std::string t = log_frame_text();
+    std::string t = received_text(log_frame_text());
     std::lock_guard<std::mutex> hold(log_state().mutex);
     log_state().frame.clear();
     return t;
