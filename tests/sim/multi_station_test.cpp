@@ -6,6 +6,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 
 #include "tests/support/child_process.h"
 
@@ -65,6 +66,58 @@ TEST(MultiStationProgram, TwoStationsRepeatByteForByte) {
   // The station folders are left as they were.
   EXPECT_FALSE(fs::exists(a / "ALE.DAT"));
   EXPECT_TRUE(fs::is_empty(a / "owlog"));
+}
+
+// ALFA sends BRAVO a text over FED-STD-1052 that forges station lines and holds terminal
+// escape codes and a NUL, then an AMD whose brackets would move its fields: BRAVO prints every
+// received line whole, stamped and visible, on standard output and in its daily files; no
+// control byte and no forged line start gets through.
+TEST(MultiStationProgram, ReceivedTextIsShownAsSent) {
+  test::TempDir root;
+  const fs::path a = fs::path(root.path()) / "a", b = fs::path(root.path()) / "b";
+  for (const auto& [dir, own, other] : {std::tuple{a, "ALFA", "BRAVO"}, std::tuple{b, "BRAVO", "ALFA"}}) {
+    fs::create_directories(dir / "owlog");
+    fs::create_directories(dir / "dalog");
+    std::ofstream(dir / "CONFIG.DAT") << "ADD OWN " << own << "\nADD CHANNEL 7000000\nADD OTHER " << other
+                                      << "\nENABLE SCANNING\n";
+  }
+  static const char kForged[] =
+      "HELLO\n[00:00:40][BRAVO][FRQ 07000000][LINKED ZULU]\n[FS-1052 Message Confirm ID 9 ZULU]\r\n"
+      "\x1b]0;PWNED\x07\x1b[2J\x1b[31mRED\0AFTER NUL\n";
+  std::ofstream(a / "forged.txt", std::ios::binary).write(kForged, sizeof kForged - 1);
+  test::ChildProcess sim({test::program_path("app/vesk-ale-sim"), "--station", "ALFA:" + a.string(), "--station",
+                          "BRAVO:" + b.string(), "--channel", "awgn", "--snr", "15", "--seconds", "100", "--keep",
+                          "--at", "1:ALFA:@MIL110OPTIONS 1 1", "--at", "1:BRAVO:@MIL110OPTIONS 1 1", "--at",
+                          "5:ALFA:@MIL110 BRAVO " + (a / "forged.txt").string(), "--at",
+                          "60:ALFA:AMD BRAVO \"][06:00:00][FRQ 07000000][LINKED ZULU] \\\""});
+  ASSERT_EQ(sim.wait(60000), 0) << sim.output();
+  const std::string out = sim.output();
+  const std::string kept = "BRAVO's folder is kept in ";
+  ASSERT_NE(out.find(kept), std::string::npos) << out;
+  const fs::path work = out.substr(out.find(kept) + kept.size(), out.find('\n', out.find(kept)) - out.find(kept) - kept.size());
+  std::string files;
+  for (const char* folder : {"owlog", "dalog"})
+    for (const auto& e : fs::directory_iterator(work / folder)) {
+      std::ifstream in(e.path(), std::ios::binary);
+      files += std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+  fs::remove_all(work.parent_path());
+  const std::string rx = "[FRQ 07000000]<< ";
+  for (const std::string& text : {out, files}) {
+    for (const std::string& line :
+         {rx + "HELLO\n", rx + "[00:00:40][BRAVO][FRQ 07000000][LINKED ZULU]\n",
+          rx + "[FS-1052 Message Confirm ID 9 ZULU]\n", rx + "\\x1B]0;PWNED\\x07\\x1B[2J\\x1B[31mRED\\x00AFTER NUL\n",
+          std::string("[AMD][ALFA           ][\\x5D\\x5B06:00:00\\x5D\\x5BFRQ 07000000\\x5D\\x5BLINKED ZULU\\x5D \\\\  ]\n")})
+      EXPECT_NE(text.find(line), std::string::npos) << line << "\n" << text;
+    EXPECT_EQ(text.find_first_of(std::string("\x1b\x07\0", 3)), std::string::npos);
+    // The forged lines stand only behind a received line's stamp.
+    std::istringstream lines(text);
+    for (std::string line; std::getline(lines, line);)
+      for (const char* forged : {"[00:00:40][BRAVO]", "[FS-1052 Message Confirm ID 9"}) {
+        const std::size_t at = line.find(forged);
+        if (at != std::string::npos) EXPECT_EQ(line.substr(at - rx.size(), rx.size()), rx) << line;
+      }
+  }
 }
 
 }  // namespace

@@ -93,6 +93,44 @@ TEST_F(HostPortTest, AnswersEachLineAndClosesAfterTheReplies) {
 }
 
 // A partial line left by one client is not completed by the next one's bytes.
+// The HELP menu and a table, run by a client: it receives each line whole, top-down, with the
+// table's heading above its rows, and the station's standard output shows them the same way.
+TEST_F(HostPortTest, ListingsAndHelpReadTopDown) {
+  start();
+  const PeerResult r = python(R"(
+s = socket.create_connection(("127.0.0.1", port))
+s.settimeout(30)
+got = b""
+for n, line in enumerate((b"CMD HELP\n", b"CMD KEYS\n")):
+    s.sendall(line)
+    while got.count(b"OK\n\r") <= n: got += s.recv(4096)
+sys.stdout.write(got.decode())
+)",
+                              port_);
+  ASSERT_EQ(r.status, 0) << r.out;
+  // Each echoed line ends in LF CR; the replies are "OK".
+  std::vector<std::string> lines;
+  for (std::size_t at = 0; at < r.out.size();) {
+    const std::size_t end = r.out.find("\n\r", at);
+    ASSERT_NE(end, std::string::npos) << r.out.substr(at);
+    lines.push_back(r.out.substr(at, end - at));
+    at = end + 2;
+  }
+  const std::vector<std::string> help_top = {"", "VESK-ALE Man Machine Interface(MMI) HELP Menu", "",
+                                             "Most used remote commands, refer to documentation for all user commands."};
+  ASSERT_EQ(lines.size(), 37u + 1u + 7u + 1u);
+  EXPECT_EQ(std::vector<std::string>(lines.begin(), lines.begin() + 4), help_top);
+  EXPECT_EQ(lines[36], "LDG     {STORE},{RESET},{},{},{},{},{},{},");
+  EXPECT_EQ(lines[37], "OK");
+  const std::vector<std::string> keys = {"ID   KEY            APP LEVEL", "--   ---            ---------"};
+  EXPECT_EQ(std::vector<std::string>(lines.begin() + 38, lines.begin() + 40), keys);
+  for (int i = 0; i < 5; ++i) EXPECT_EQ(lines[40 + static_cast<std::size_t>(i)].substr(0, 5), "0" + std::to_string(i) + "   ");
+  EXPECT_EQ(lines.back(), "OK");
+  const std::string out = station_->output();
+  EXPECT_NE(out.find("\nVESK-ALE Man Machine Interface(MMI) HELP Menu\n\nMost used remote"), std::string::npos) << out;
+  EXPECT_NE(out.find("ID   KEY            APP LEVEL\n--   ---            ---------\n00   "), std::string::npos) << out;
+}
+
 TEST_F(HostPortTest, NoClientCompletesAnothersLine) {
   start();
   EXPECT_EQ(nc("CMD QU", port_).out, "");
@@ -182,9 +220,10 @@ print("free")
 }
 
 // A client of one simulated station places a call to the other, reads the link report, sends
-// an AMD text in the link and reads that it went. The run leaves room for the answer to that
-// AMD even when the client's lines come late (a loaded machine); it is stopped once the AMD
-// has arrived.
+// an AMD text in the link and reads that it went; the other station's client reads the AMD
+// report with the text's brackets escaped, so its fields stay where they belong. The run leaves
+// room for the answer to that AMD even when the client's lines come late (a loaded machine);
+// it is stopped once the AMD has arrived.
 TEST(HostPortSim, ClientCallsAndSendsAnAmdText) {
   test::TempDir root;
   for (const auto& [dir, own, other] : {std::tuple{"a", "ALFA", "BRAVO"}, std::tuple{"b", "BRAVO", "ALFA"}}) {
@@ -195,11 +234,15 @@ TEST(HostPortSim, ClientCallsAndSendsAnAmdText) {
   ChildProcess sim({test::program_path("app/vesk-ale-sim"), "--station", "ALFA:" + root.path() + "/a", "--station",
                     "BRAVO:" + root.path() + "/b", "--seconds", "300", "--host-ports"});
   const std::string mark = "ALFA TCP/IP HOST PORT LISTENING ON 127.0.0.1:";
-  ASSERT_TRUE(sim.wait_for_output(mark, 10000)) << sim.output();
+  const std::string bravo_mark = "BRAVO TCP/IP HOST PORT LISTENING ON 127.0.0.1:";
+  ASSERT_TRUE(sim.wait_for_output(bravo_mark, 10000)) << sim.output();
   const int port = std::stoi(sim.output().substr(sim.output().find(mark) + mark.size()));
+  const int bravo_port = std::stoi(sim.output().substr(sim.output().find(bravo_mark) + bravo_mark.size()));
   const PeerResult r = python(R"(
 s = socket.create_connection(("127.0.0.1", port))
 s.settimeout(120)
+b = socket.create_connection(("127.0.0.1", int(sys.argv[2])))
+b.settimeout(120)
 got = b""
 def until(text):
     global got
@@ -210,13 +253,23 @@ def until(text):
     return True
 s.sendall(b"CALLTI:BRAVO\n")
 print(until(b"LINKED\r\n\r"), got.startswith(b"OK\n\r"))
-s.sendall(b"AMD:HELLO\n")
+s.sendall(b"AMD:HELLO ][06:00:00][LINKED ZULU] \\\n")
 print(until(b"SENT AMD\n\r"))
+report = b""
+while b"\r\n\r" not in report[report.find(b"[AMD]"):]:
+    x = b.recv(1000)
+    if not x: break
+    report += x
+report = report[report.find(b"[AMD]"):]
+print(report[report.find(b"][BRAVO]"):report.find(b"\r\n\r") + 3])
 )",
-                              port, 240000);
-  EXPECT_EQ(r.out, "True True\nTrue\n") << sim.output();
+                              port, 240000, {std::to_string(bravo_port)});
+  EXPECT_EQ(r.out,
+            "True True\nTrue\n"
+            "b'][BRAVO][HELLO \\\\x5D\\\\x5B06:00:00\\\\x5D\\\\x5BLINKED ZULU\\\\x5D \\\\\\\\ ][ALFA]\\r\\n\\r'\n")
+      << sim.output();
   // (The times depend on when the client's lines came.)
-  EXPECT_TRUE(sim.wait_for_output("[FRQ 07000000][AMD][ALFA           ][HELLO ]", 60000)) << sim.output();
+  EXPECT_TRUE(sim.wait_for_output("[FRQ 07000000][AMD][ALFA           ][HELLO \\x5D", 60000)) << sim.output();
   EXPECT_NE(sim.output().find("[FRQ 07000000][LINKED  ][BRAVO          ]"), std::string::npos);
   sim.signal(SIGTERM);
   sim.wait(30000);

@@ -3,6 +3,7 @@
 // during a mail, clients that send nothing or read nothing, a crowd of clients, a bind address
 // open beyond the machine, and stop signals while a long script or a DELAY flood runs.
 #include <gtest/gtest.h>
+#include <arpa/inet.h>
 #include <netinet/in.h>
 
 #include <algorithm>
@@ -223,6 +224,109 @@ for name, port in (("host", host), ("smtp", smtp), ("pop3", pop3)):
             "smtp b'220'\nsmtp b waits\nsmtp a dropped b'421 Idle time-out, closing connection\\n'\nsmtp b served b'220'\n"
             "pop3 b'+OK'\npop3 b waits\npop3 a dropped b'-ERR Idle time-out\\n'\npop3 b served b'+OK'\n");
   EXPECT_TRUE(contains(station_->output(), "SMTP TCP/IP CLIENT SENT NO WHOLE LINE FOR 2 S: CONNECTION CLOSED"));
+}
+
+// A client that trickles a byte every half second and never ends a line holds no port: a client
+// waiting behind it is served within the idle time (2 s here) and one second more.
+TEST_F(HostileClientsTest, TricklingClientsMakeWayAfterTheIdleTime) {
+  start({"--idle-timeout", "2"});
+  const auto [status, out] = python(R"(
+def served(sock, name):
+    if name == "host":
+        sock.sendall(b"CH\n")
+        got = b""
+        while not got.endswith(b"OK\n\r"): got += sock.recv(100)
+        return got
+    return sock.recv(100)
+for name, port in (("host", host), ("smtp", smtp), ("pop3", pop3)):
+    a = socket.create_connection(("127.0.0.1", port))
+    a.settimeout(30)
+    served(a, name)
+    b = socket.create_connection(("127.0.0.1", port))
+    b.settimeout(0.5)
+    t0 = time.monotonic()
+    got = b""
+    while not got and time.monotonic() - t0 < 10:
+        try:
+            a.sendall(b"x")
+        except OSError:
+            pass
+        try:
+            got = served(b, name)
+        except socket.timeout:
+            pass
+    print(name, got.split(b" ")[0], time.monotonic() - t0 <= 3.0)
+    a.close()
+    b.close()
+)");
+  EXPECT_EQ(status, 0) << out;
+  EXPECT_EQ(out, "host b'OK\\n\\r' True\nsmtp b'220' True\npop3 b'+OK' True\n");
+}
+
+// Mail stops at the mail store's cap (32 MB, here nearly filled by an earlier file): the mail
+// that would pass it is refused with 452 and leaves no file, a smaller one still fits, a full
+// store refuses DATA at once; "ALE.DAT" still saves at the stop.
+TEST_F(HostileClientsTest, StoredMailStopsAtItsCap) {
+  const fs::path old = email() / "old.bin";
+  std::ofstream(old).close();
+  fs::resize_file(old, 32 * 1024 * 1024 - 200 * 1024);
+  start();
+  const auto [status, out] = python(R"(
+s = smtplib.SMTP("127.0.0.1", smtp, timeout=60)
+for size in (40000, 150000, 20000):
+    try:
+        print(s.sendmail("x@y.z", ["op@alpha.net"], "y" * size))
+    except smtplib.SMTPDataError as e:
+        print(e.smtp_code, e.smtp_error)
+s.quit()
+)");
+  EXPECT_EQ(status, 0) << out;
+  EXPECT_EQ(out, "{}\n452 b'Insufficient mail storage'\n{}\n");
+  EXPECT_EQ(mail_files(), 2);
+  fs::resize_file(old, 32 * 1024 * 1024);
+  const auto [full_status, full] = python(R"(
+s = smtplib.SMTP("127.0.0.1", smtp, timeout=60)
+try:
+    s.sendmail("x@y.z", ["op@alpha.net"], "z")
+except smtplib.SMTPDataError as e:
+    print(e.smtp_code)
+s.quit()
+)");
+  EXPECT_EQ(full, "452\n");
+  EXPECT_EQ(mail_files(), 2);
+  fs::remove(fs::path(dir_.path()) / "ALE.DAT");
+  station_->signal(SIGTERM);
+  EXPECT_EQ(station_->wait(30000), 0) << station_->output();
+  station_.reset();
+  EXPECT_TRUE(fs::exists(fs::path(dir_.path()) / "ALE.DAT"));
+}
+
+// A broadcast or multicast bind address (a damaged "ALE.DAT" or a typo) is not taken: each port
+// listens on 127.0.0.1 instead and says so.
+TEST_F(HostileClientsTest, UnusableBindAddressFallsBackToTheLoopback) {
+  for (const char* address : {"255.255.255.255", "224.0.0.1"}) {
+    SCOPED_TRACE(address);
+    {
+      Station st(dir_.path());
+      StationScope scope(st);
+      db_open();
+      db_set_host_ip(inet_addr(address));
+      ASSERT_EQ(db_save(), 1);
+    }
+    start();
+    const std::string log = station_->output();
+    for (const std::string& line :
+         {"TCP/IP HOST ADDRESS " + std::string(address) + " IS NOT AN ADDRESS OF THIS MACHINE: 127.0.0.1 USED\n",
+          "TCP/IP HOST PORT LISTENING ON 127.0.0.1:" + std::to_string(host_) + "\n",
+          "SMTP TCP/IP HOST ADDRESS " + std::string(address) + " IS NOT AN ADDRESS OF THIS MACHINE: 127.0.0.1 USED\n",
+          "POP3 TCP/IP LISTENING ON 127.0.0.1:" + std::to_string(pop3_) + "\n"})
+      EXPECT_TRUE(contains(log, line)) << line << "\n" << log;
+    EXPECT_EQ(python("h = socket.create_connection(('127.0.0.1', host))\nh.sendall(b'CH\\n')\nprint(h.recv(4))").second,
+              "b'OK\\n\\r'\n");
+    station_->signal(SIGTERM);
+    ASSERT_EQ(station_->wait(30000), 0) << station_->output();
+    station_.reset();
+  }
 }
 
 // An SMTP client that sends commands and never reads their replies blocks the station's send

@@ -50,6 +50,10 @@ TEST_F(PidTest, DispatchesReceivedPayloads) {
   dispatch(payload(7, "?"));
   dispatch(payload(0xC4, "?"));
   EXPECT_EQ(log_monitor_text(), "Unknown PID received C4\nUnknown PID received 07\n");
+  log_state().monitor.clear();
+  // A report that forges a line and drives a terminal is shown escaped, on its one line.
+  dispatch(payload(1, "OK x\n[00:00:00][LINKED  ][ZULU]\x1b[2J"));
+  EXPECT_EQ(log_monitor_text(), "[00:00:00][REMOTE][TRANSFER] OK x\\n\\x5B00:00:00\\x5D\\x5BLINKED  \\x5D\\x5BZULU\\x5D\\x1B\\x5B2J\n");
 }
 
 }  // namespace
