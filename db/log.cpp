@@ -56,9 +56,9 @@ std::string format_line(const char* format, ...) {
 // One byte as a log line shows it: printable ASCII as itself; a backslash, every control and
 // non-ASCII byte (and, when `brackets`, a bracket) as an escape, so that it can neither break
 // the line, nor drive a terminal, nor end a bracketed field.
-void append_visible(std::string& out, unsigned char c, bool brackets) {
+void append_visible(std::string& out, unsigned char c, bool brackets, bool backslash = true) {
   char piece[8];
-  if (c == '\\') out += "\\\\";
+  if (c == '\\' && backslash) out += "\\\\";
   else if (c == '\r') out += "\\r";
   else if (c == '\n') out += "\\n";
   else if (c == '\t') out += "\\t";
@@ -440,6 +440,12 @@ std::string log_escape_text(const std::string& text, std::size_t max_chars) {
 std::string log_field_text(const std::string& text) {
   std::string out;
   for (const char ch : text) append_visible(out, static_cast<unsigned char>(ch), true);
+  return out;
+}
+
+std::string log_visible_text(const std::string& text) {
+  std::string out;
+  for (const char ch : text) append_visible(out, static_cast<unsigned char>(ch), false, false);
   return out;
 }
 

@@ -209,6 +209,9 @@ std::string log_escape_text(const std::string& text, std::size_t max_chars);
 // line: escaped as by log_escape_text, and a bracket written as \x5B or \x5D, so a reader that
 // splits the line at its brackets finds the field whole. Never cut.
 std::string log_field_text(const std::string& text);
+// A text from another station shown at the end of a line: every control and non-ASCII byte as
+// an escape (\r, \n, \t, \xNN), so it cannot break the line; backslashes and brackets as they are.
+std::string log_visible_text(const std::string& text);
 // Writes "[time][working channel][text]" as a line.
 void log_stamped_line(const std::string& text);
 // A formatted text (its own brackets and line end included) behind the time and channel stamps;

@@ -275,7 +275,7 @@ void xfer_receive(const uint8_t* payload, std::size_t length, const char* from) 
   } else if (payload[0] == kTypeReport) {
     const auto* text = reinterpret_cast<const char*>(payload + 1);
     const std::size_t n = strnlen(text, length - 1);
-    log_printf("[%s][REMOTE][TRANSFER] %s\n", log_time_stamp().c_str(), log_field_text(std::string(text, n)).c_str());
+    log_printf("[%s][REMOTE][TRANSFER] %s\n", log_time_stamp().c_str(), log_visible_text(std::string(text, n)).c_str());
   }
 }
 

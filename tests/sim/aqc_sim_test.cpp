@@ -122,8 +122,8 @@ TEST_F(AqcSimTest, DtmAndDbmTextsArriveInsideAnAqcLink) {
   const test::SimRun r =
       run(75, {{10000, "ALFA", "CALL BRAVO"}, {30000, "ALFA", "DTMARQ BRAVO HELLO"}, {55000, "ALFA", "DBMARQ BRAVO WORLD"}});
   ASSERT_GE(r.at("BRAVO", "[AQC LINKED  ][ALFA  ]"), 0) << r.text;
-  const double dtm = r.at("BRAVO", "BRAVO HELLO ", 30);
-  const double dbm = r.at("BRAVO", "BRAVO WORLD ", 55);
+  const double dtm = r.at("BRAVO", "]<< HELLO ", 30);
+  const double dbm = r.at("BRAVO", "]<< WORLD ", 55);
   EXPECT_GT(dtm, 30) << r.text;
   EXPECT_GT(dbm, 55) << r.text;
   EXPECT_GT(r.at("ALFA", "[MSG SENT][BRAVO          ]", dtm), dtm);

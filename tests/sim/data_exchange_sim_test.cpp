@@ -36,9 +36,10 @@ int pane_lines(const test::SimRun& r, const std::string& who, const std::string&
     char name[32] = {};
     int used = 0;
     if (std::sscanf(l.c_str(), "%lf %31s %n", &t, name, &used) < 2 || who != name) continue;
-    std::string shown = l.substr(static_cast<std::size_t>(used));
-    while (!shown.empty() && shown.back() == '\n') shown.pop_back();  // a pane line keeps its line end
-    n += shown == text ? 1 : 0;
+    // A received line stands behind its "[time][channel]<< " stamp.
+    const std::size_t rx = l.find("]<< ", static_cast<std::size_t>(used));
+    if (rx == std::string::npos) continue;
+    n += l.substr(rx + 4) == text ? 1 : 0;
   }
   return n;
 }

@@ -18,17 +18,17 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// The data-pane text of one station: its lines after the start-up listings that are neither
-// log lines nor status texts.
+// The received text in one station's data pane, line by line, without the lines' stamps.
 std::string pane(const test::SimRun& r, const std::string& who) {
   std::string out;
   const std::string mark = " " + who + " ";
   for (const std::string& l : r.lines) {
     const auto at = l.find(mark);
     if (at == std::string::npos || at > 10 || std::atof(l.c_str()) < 1.0) continue;
-    const std::string text = l.substr(at + mark.size());
-    if (text.rfind("[", 0) == 0 || text.rfind("STATUS ", 0) == 0) continue;
-    out += text + "\n";
+    // A received line stands behind its "[time][channel]<< " stamp.
+    const std::size_t rx = l.find("]<< ", at);
+    if (rx == std::string::npos || l.find("[AMD]") != std::string::npos) continue;
+    out += l.substr(rx + 4) + "\n";
   }
   return out;
 }

@@ -95,7 +95,7 @@ TEST_F(Fs1052SimTest, Fs1052ArqAfterAnAleLinkIsConfirmed) {
     ASSERT_TRUE(r.linked("ALFA", "BRAVO")) << r.text;
     const double confirmed = r.at("ALFA", "[FS-1052 Message Confirm ID 0 BRAVO]");
     EXPECT_NE(confirmed, -1) << r.text;
-    EXPECT_NE(r.at("BRAVO", "HELLO OVER THE DATA LINK \n"), -1);
+    EXPECT_NE(r.at("BRAVO", "]<< HELLO OVER THE DATA LINK "), -1);
     EXPECT_EQ(r.count("FS-1052 Message ID"), 0);  // nothing failed
     EXPECT_EQ(r.count("TRANSMISSION NOT SENT"), 0);  // the modem stayed in the sound path
     // The data link's transmissions (after the command at 40 s) are keyed and released.
@@ -126,8 +126,8 @@ TEST_F(Fs1052SimTest, ALongMessageGoesTheSameWay) {
   EXPECT_NE(r.at("ALFA", "[FS-1052 Message Confirm ID 0 BRAVO]"), -1) << r.text;
   std::string got;
   for (const std::string& l : r.lines) {
-    const auto pos = l.find(" BRAVO LINE ");
-    if (pos != std::string::npos) got += l.substr(pos + 7) + "\n";
+    const auto pos = l.find("]<< LINE ");
+    if (pos != std::string::npos && l.find(" BRAVO ") != std::string::npos) got += l.substr(pos + 4) + "\n";
   }
   EXPECT_NE(got.find("LINE 0 OF A LONG MESSAGE"), std::string::npos);
   EXPECT_NE(got.find(text.substr(text.rfind("LINE "), 12)), std::string::npos);
@@ -139,14 +139,14 @@ TEST_F(Fs1052SimTest, AsynchronousMessageReachesTheOtherStation) {
   const SimRun r = run("awgn", 15, 120, {{10000, "ALFA", "CALL BRAVO"}, {40000, "ALFA", "1052ARQ BRAVO ASYNC HELLO"}});
   ASSERT_TRUE(r.linked("ALFA", "BRAVO")) << r.text;
   EXPECT_NE(r.at("BRAVO", "ASYNC HELLO"), -1) << r.text;
-  // The text ends with the last character sent (a blank and two line feeds): what follows is
-  // the run's next line, no characters made of the end-of-message pattern.
-  const std::size_t at = r.text.find("ASYNC HELLO \n\n");
+  // The text ends with the last character sent (a blank and two line feeds, the second an
+  // empty received line): no received line follows made of the end-of-message pattern.
+  const std::size_t at = r.text.find("ASYNC HELLO \n");
   ASSERT_NE(at, std::string::npos) << r.text;
-  const std::size_t next = r.text.find_first_not_of('\n', at + 12);
-  double t = 0;
-  char who[32] = {};
-  EXPECT_EQ(std::sscanf(r.text.c_str() + next, "%lf %31s", &t, who), 2) << r.text.substr(at, 60);
+  const std::size_t empty = r.text.find('\n', at) + 1;
+  const std::size_t next = r.text.find('\n', empty) + 1;
+  EXPECT_TRUE(r.text.substr(empty, next - empty).ends_with("]<< \n")) << r.text.substr(at, 200);
+  EXPECT_EQ(r.text.substr(next, r.text.find('\n', next) - next).find("]<< "), std::string::npos) << r.text.substr(at, 200);
 }
 
 // The modem options' carrier moves the signal: with 1,500 Hz at the 9,600 setting on both

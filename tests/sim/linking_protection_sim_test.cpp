@@ -76,8 +76,8 @@ TEST_F(LinkingProtectionSimTest, DataMessagesInsideAProtectedLink) {
                 {30000, "ALFA", "DTMARQ BRAVO PROTECTED TEXT"},
                 {50000, "ALFA", "DBMARQ BRAVO PROTECTED BLOCK"}};
   const test::SimRun r = test::sim_collect(o);
-  EXPECT_NE(r.at("BRAVO", "BRAVO PROTECTED TEXT"), -1) << r.text;
-  EXPECT_NE(r.at("BRAVO", "BRAVO PROTECTED BLOCK"), -1);
+  EXPECT_NE(r.at("BRAVO", "]<< PROTECTED TEXT"), -1) << r.text;
+  EXPECT_NE(r.at("BRAVO", "]<< PROTECTED BLOCK"), -1);
   EXPECT_EQ(r.count_of("ALFA", "[MSG SENT][BRAVO          ]"), 2) << r.text;
 }
 

@@ -72,8 +72,8 @@ TEST_F(Mil110DialogSimTest, MessagesGivenWhileIdleReachEachStationInTurn) {
   // BRAVO's log holds the whole text, line by line.
   std::string got;
   for (const std::string& l : r.lines) {
-    const auto pos = l.find(" BRAVO LINE ");
-    if (pos != std::string::npos) got += l.substr(pos + 7) + "\n";
+    const auto pos = l.find("]<< LINE ");
+    if (pos != std::string::npos && l.find(" BRAVO ") != std::string::npos) got += l.substr(pos + 4) + "\n";
   }
   for (std::size_t start = 0; start < text.size();) {
     const std::size_t end = text.find('\n', start);

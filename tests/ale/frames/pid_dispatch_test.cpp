@@ -53,7 +53,7 @@ TEST_F(PidTest, DispatchesReceivedPayloads) {
   log_state().monitor.clear();
   // A report that forges a line and drives a terminal is shown escaped, on its one line.
   dispatch(payload(1, "OK x\n[00:00:00][LINKED  ][ZULU]\x1b[2J"));
-  EXPECT_EQ(log_monitor_text(), "[00:00:00][REMOTE][TRANSFER] OK x\\n\\x5B00:00:00\\x5D\\x5BLINKED  \\x5D\\x5BZULU\\x5D\\x1B\\x5B2J\n");
+  EXPECT_EQ(log_monitor_text(), "[00:00:00][REMOTE][TRANSFER] OK x\\n[00:00:00][LINKED  ][ZULU]\\x1B[2J\n");
 }
 
 }  // namespace

@@ -68,7 +68,7 @@ TEST_F(MessageStationTest, DtmReceiveDeliversAcknowledgesAndDropsRepeats) {
 TEST_F(MessageStationTest, DtmRepeatAfterReturnToScanIsNotDeliveredAgain) {
   const std::vector<AleWord> first = dtm_words(block(kDtmTextArq, "ALFA DTM 1"));
   frame(records(first));
-  EXPECT_EQ(delivered(), "ALFA DTM 1");
+  EXPECT_EQ(delivered(), "ALFA DTM 1\n");
   answers(SECTION_DTM_CONTROL);
   for (int i = 0; i < 3; ++i) {
     dtm_rx_reset();
@@ -79,7 +79,7 @@ TEST_F(MessageStationTest, DtmRepeatAfterReturnToScanIsNotDeliveredAgain) {
   // A new link's first block is taken whatever its toggles, even the same ones.
   dtm_rx_reset();
   frame(records(dtm_words(block(kDtmTextArq, "ALFA DTM 2"))));
-  EXPECT_EQ(delivered(), "ALFA DTM 2");
+  EXPECT_EQ(delivered(), "ALFA DTM 2\n");
 }
 
 // The block and message toggles of binary blocks: blocks of one message gather in the received

@@ -326,17 +326,18 @@ TEST(WindowInSimulator, QuickAmdAndMeetMeInAnAqcLink) {
   EXPECT_EQ(bravo_meet_hz, 7100000) << r.text;
 }
 
-// A station's data-pane lines (neither log lines nor status texts), joined without their line
-// breaks: each received block is a line of its own.
+// A station's received lines without their stamps, joined without their line breaks: each
+// received block is a line of its own.
 std::string pane_text(const test::SimRun& r, const std::string& who) {
   std::string out;
   const std::string mark = " " + who + " ";
   for (const std::string& l : r.lines) {
     const auto at = l.find(mark);
     if (at == std::string::npos || at > 10 || std::atof(l.c_str()) < 1.0) continue;
-    const std::string text = l.substr(at + mark.size());
-    if (text.rfind("[", 0) == 0 || text.rfind("STATUS ", 0) == 0) continue;
-    out += text;
+    // A received line stands behind its "[time][channel]<< " stamp.
+    const std::size_t rx = l.find("]<< ", at);
+    if (rx == std::string::npos || l.find("[AMD]") != std::string::npos) continue;
+    out += l.substr(rx + 4);
   }
   return out;
 }
