@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdio>
 #include <fstream>
+#include <memory>
 #include <thread>
 #include <vector>
 
@@ -18,15 +19,24 @@ namespace {
 using test::PulseServer;
 using test::PulseStation;
 
-TEST(RealTime, TwoStationsLinkAndSendATextOverPulseAudio) {
-  if (const std::string missing = PulseServer::missing_program(); !missing.empty())
-    GTEST_SKIP() << missing << " is not installed";
-  test::TempDir dir;
-  PulseServer server(dir.path() + "/server");
-  ASSERT_EQ(server.error(), "");
-  PulseStation alfa(dir.path() + "/alfa", "ALFA", "BRAVO", "ab", "ba.monitor");
+// A private PulseAudio server for each test; skipped where PulseAudio is not installed.
+class RealTime : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (const std::string missing = PulseServer::missing_program(); !missing.empty())
+      GTEST_SKIP() << missing << " is not installed";
+    server_ = std::make_unique<PulseServer>(dir_.path() + "/server");
+    ASSERT_EQ(server_->error(), "");
+  }
+  std::string path(const std::string& name) const { return dir_.path() + "/" + name; }
+  test::TempDir dir_;
+  std::unique_ptr<PulseServer> server_;
+};
+
+TEST_F(RealTime, TwoStationsLinkAndSendATextOverPulseAudio) {
+  PulseStation alfa(path("alfa"), "ALFA", "BRAVO", "ab", "ba.monitor");
   ASSERT_EQ(alfa.error(), "");
-  PulseStation bravo(dir.path() + "/bravo", "BRAVO", "ALFA", "ba", "ab.monitor");
+  PulseStation bravo(path("bravo"), "BRAVO", "ALFA", "ba", "ab.monitor");
   ASSERT_EQ(bravo.error(), "");
   const std::vector<PulseStation*> both = {&alfa, &bravo};
   auto show = [&] { return "ALFA:\n" + alfa.output() + "\nBRAVO:\n" + bravo.output(); };
@@ -84,15 +94,10 @@ std::vector<double> transmission_levels(const std::vector<int16_t>& samples) {
 // What reaches the sound server at TX level 100 and 10: ALFA calls at each level, and the sink's
 // monitor carries the first call as the station writes it (full-scale 8-FSK tones, 3 dB below
 // full scale in RMS), the second 20 dB below it.
-TEST(RealTime, TheOutputLevelReachesTheSoundServer) {
-  if (const std::string missing = PulseServer::missing_program(); !missing.empty())
-    GTEST_SKIP() << missing << " is not installed";
-  test::TempDir dir;
-  PulseServer server(dir.path() + "/server");
-  ASSERT_EQ(server.error(), "");
-  const std::string raw = dir.path() + "/ab.raw";
-  std::unique_ptr<test::ChildProcess> recorder = server.record("ab", raw);
-  PulseStation alfa(dir.path() + "/alfa", "ALFA", "BRAVO", "ab", "ba.monitor");
+TEST_F(RealTime, TheOutputLevelReachesTheSoundServer) {
+  const std::string raw = path("ab.raw");
+  std::unique_ptr<test::ChildProcess> recorder = server_->record("ab", raw);
+  PulseStation alfa(path("alfa"), "ALFA", "BRAVO", "ab", "ba.monitor");
   ASSERT_EQ(alfa.error(), "");
   auto released_after = [&](std::size_t released) {
     return test::wait_for_stations({&alfa}, [&] { return alfa.count("PTT now RELEASED") > released; }, 60000);
