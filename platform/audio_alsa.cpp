@@ -17,8 +17,13 @@ namespace vesk {
 
 namespace {
 
-constexpr unsigned kBufferTimeUs = 120000;  // what the card holds ahead
+// What the card holds: ample, so that a thread of the station kept from running for a while
+// on a busy machine loses nothing. It adds no delay: the station keeps the same blocks in
+// flight whatever their share inside the card, and reads what is captured as it comes.
+constexpr unsigned kBufferTimeUs = 500000;
 constexpr unsigned kPeriodTimeUs = 20000;
+// Captured samples wait this long for the owner's next buffer before they are lost.
+constexpr int kInputBacklogFrames = 2 * kAudioRate;
 constexpr int kWaitMs = 20;                 // longest wait, so close is noticed quickly
 
 // ALSA reports configuration trouble on standard error; the device reports its own faults.
@@ -262,6 +267,8 @@ class AlsaDevice : public AudioDevice {
 
   void run_input() {
     std::vector<int16_t> staging(static_cast<std::size_t>(std::max<snd_pcm_uframes_t>(period_, 1024)));
+    // Captured samples waiting for a buffer of the owner's.
+    std::deque<int16_t> backlog;
     bool running = false;
     bool short_of_buffers = false;
     int64_t frames = 0;  // delivered since the start
@@ -283,22 +290,23 @@ class AlsaDevice : public AudioDevice {
       }
       frames += got;
       pace(frames);
-      // Re-chunk the card's periods into the owner's buffers.
+      backlog.insert(backlog.end(), staging.begin(), staging.begin() + got);
+      if (backlog.size() > static_cast<std::size_t>(kInputBacklogFrames)) {
+        if (!short_of_buffers) log("input overrun: no free buffer, audio lost");
+        short_of_buffers = true;
+        backlog.erase(backlog.begin(), backlog.end() - kInputBacklogFrames);
+      }
+      // Re-chunk what waits into the owner's buffers.
       std::vector<AudioBuffer*> done;
       {
         std::lock_guard<std::mutex> lock(mutex_);
-        for (snd_pcm_sframes_t i = 0; i < got;) {
-          if (fifo_.empty()) {
-            if (!short_of_buffers) log("input overrun: no free buffer, audio lost");
-            short_of_buffers = true;
-            break;
-          }
+        while (!backlog.empty() && !fifo_.empty()) {
           short_of_buffers = false;
           AudioBuffer* b = fifo_.front();
-          const int n = static_cast<int>(std::min<snd_pcm_sframes_t>(got - i, b->capacity - b->frames));
-          std::copy_n(staging.data() + i, n, b->samples + b->frames);
+          const int n = static_cast<int>(std::min<std::size_t>(backlog.size(), static_cast<std::size_t>(b->capacity - b->frames)));
+          std::copy_n(backlog.begin(), n, b->samples + b->frames);
+          backlog.erase(backlog.begin(), backlog.begin() + n);
           b->frames += n;
-          i += n;
           if (b->frames >= b->capacity) {
             done.push_back(b);
             fifo_.pop_front();

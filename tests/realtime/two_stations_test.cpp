@@ -1,0 +1,131 @@
+// Two headless stations in real time over a PulseAudio server, with the default levels: one
+// calls the other, they link, and a DTMARQ text arrives and is reported sent.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <fstream>
+#include <memory>
+#include <thread>
+#include <vector>
+
+#include "tests/support/pulse_stations.h"
+#include "tests/support/waits.h"
+
+namespace vesk {
+namespace {
+
+using test::PulseServer;
+using test::PulseStation;
+
+// A private PulseAudio server for each test; skipped where PulseAudio is not installed.
+class RealTime : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (const std::string missing = PulseServer::missing_program(); !missing.empty())
+      GTEST_SKIP() << missing << " is not installed";
+    server_ = std::make_unique<PulseServer>(dir_.path() + "/server");
+    ASSERT_EQ(server_->error(), "");
+  }
+  std::string path(const std::string& name) const { return dir_.path() + "/" + name; }
+  test::TempDir dir_;
+  std::unique_ptr<PulseServer> server_;
+};
+
+TEST_F(RealTime, TwoStationsLinkAndSendATextOverPulseAudio) {
+  PulseStation alfa(path("alfa"), "ALFA", "BRAVO", "ab", "ba.monitor");
+  ASSERT_EQ(alfa.error(), "");
+  PulseStation bravo(path("bravo"), "BRAVO", "ALFA", "ba", "ab.monitor");
+  ASSERT_EQ(bravo.error(), "");
+  const std::vector<PulseStation*> both = {&alfa, &bravo};
+  auto show = [&] { return "ALFA:\n" + alfa.output() + "\nBRAVO:\n" + bravo.output(); };
+
+  const int64_t start = test::steady_ms();
+  ASSERT_TRUE(alfa.command("CALL BRAVO"));
+  ASSERT_TRUE(test::wait_for_stations(
+      both, [&] { return alfa.count("[LINKED  ][BRAVO") > 0 && bravo.count("[LINKED  ][ALFA") > 0; }, 90000))
+      << show();
+  const int64_t linked = test::steady_ms();
+  ASSERT_TRUE(alfa.command("DTMARQ BRAVO HELLO FROM ALFA"));
+  ASSERT_TRUE(test::wait_for_stations(
+      both, [&] { return alfa.count("[MSG SENT][BRAVO") > 0; }, static_cast<int>(120000 - (linked - start))))
+      << show();
+  const int64_t sent = test::steady_ms();
+  EXPECT_GT(bravo.count("HELLO FROM ALFA"), 0u) << show();
+  std::printf("linked after %.1f s, text sent %.1f s later; input overruns %zu, output underruns %zu\n",
+              (linked - start) / 1000.0, (sent - linked) / 1000.0,
+              alfa.count("input overrun") + bravo.count("input overrun"),
+              alfa.count("output underrun") + bravo.count("output underrun"));
+  EXPECT_LE(sent - start, 120000);
+}
+
+// The RMS level (dB of full scale) of each transmission in a recording: runs of 8 ms frames
+// that are not silent, apart by more than 200 ms, without their first and last frames.
+std::vector<double> transmission_levels(const std::vector<int16_t>& samples) {
+  constexpr std::size_t kFrame = 384;
+  std::vector<double> levels;
+  double sum = 0;
+  std::size_t frames = 0, quiet = 0;
+  std::vector<double> run;
+  auto close_run = [&] {
+    if (run.size() > 4) {
+      sum = 0;
+      for (std::size_t i = 1; i + 1 < run.size(); ++i) sum += run[i];
+      levels.push_back(10.0 * std::log10(sum / static_cast<double>(run.size() - 2)) - 20.0 * std::log10(32767.0));
+    }
+    run.clear();
+  };
+  for (std::size_t at = 0; at + kFrame <= samples.size(); at += kFrame, ++frames) {
+    double power = 0;
+    for (std::size_t i = at; i < at + kFrame; ++i) power += static_cast<double>(samples[i]) * samples[i];
+    power /= kFrame;
+    if (power > 1.0) {
+      run.push_back(power);
+      quiet = 0;
+    } else if (++quiet > 25) {
+      close_run();
+    }
+  }
+  close_run();
+  return levels;
+}
+
+// What reaches the sound server at TX level 100 and 10: ALFA calls at each level, and the sink's
+// monitor carries the first call as the station writes it (full-scale 8-FSK tones, 3 dB below
+// full scale in RMS), the second 20 dB below it.
+TEST_F(RealTime, TheOutputLevelReachesTheSoundServer) {
+  const std::string raw = path("ab.raw");
+  std::unique_ptr<test::ChildProcess> recorder = server_->record("ab", raw);
+  PulseStation alfa(path("alfa"), "ALFA", "BRAVO", "ab", "ba.monitor");
+  ASSERT_EQ(alfa.error(), "");
+  auto released_after = [&](std::size_t released) {
+    return test::wait_for_stations({&alfa}, [&] { return alfa.count("PTT now RELEASED") > released; }, 60000);
+  };
+  ASSERT_TRUE(alfa.command("SET TXAL 100"));
+  const std::size_t before = alfa.count("PTT now RELEASED");
+  ASSERT_TRUE(alfa.command("CALL BRAVO"));
+  ASSERT_TRUE(released_after(before)) << alfa.output();
+  ASSERT_TRUE(alfa.command("SET TXAL 10"));
+  alfa.command("KILL");  // ends the first call, whatever state it is in
+  const std::size_t loud = alfa.count("PTT now RELEASED");
+  ASSERT_TRUE(alfa.command("CALL BRAVO"));
+  ASSERT_TRUE(released_after(loud)) << alfa.output();
+  // Let the recorder take what the server still holds.
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  recorder.reset();
+
+  std::ifstream f(raw, std::ios::binary);
+  std::vector<int16_t> samples;
+  int16_t v;
+  while (f.read(reinterpret_cast<char*>(&v), sizeof v)) samples.push_back(v);
+  const std::vector<double> levels = transmission_levels(samples);
+  ASSERT_GE(levels.size(), 2u) << alfa.output();
+  const double full = levels.front(), tenth = levels.back();
+  std::printf("TX level 100: %.2f dB of full scale, 10: %.2f dB (%zu transmissions)\n", full, tenth, levels.size());
+  EXPECT_NEAR(full, -3.01, 1.0);
+  EXPECT_NEAR(full - tenth, 20.0, 1.0);
+}
+
+}  // namespace
+}  // namespace vesk

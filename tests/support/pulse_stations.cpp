@@ -1,0 +1,168 @@
+#include "tests/support/pulse_stations.h"
+
+#include <poll.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <thread>
+
+#include "db/database.h"
+#include "db/options.h"
+#include "platform/station.h"
+#include "radio/drivers/radio_types.h"
+#include "tests/support/net.h"
+#include "tests/support/waits.h"
+
+namespace vesk::test {
+
+namespace {
+
+std::string server_socket(const std::string& dir) { return dir + "/pulse/native"; }
+
+}  // namespace
+
+std::string PulseServer::missing_program() {
+  for (const char* p : {"pulseaudio", "pactl", "parec"})
+    if (find_program(p).empty()) return p;
+  return "";
+}
+
+PulseServer::PulseServer(const std::string& dir) : dir_(dir) {
+  namespace fs = std::filesystem;
+  for (const char* sub : {"pulse", "state", "home"}) fs::create_directories(dir + "/" + sub);
+  // The sinks first, the clients' socket last: once a client gets in, both sinks are there.
+  std::ofstream(dir + "/server.pa") << "load-module module-null-sink sink_name=ab rate=48000 channels=1\n"
+                                    << "load-module module-null-sink sink_name=ba rate=48000 channels=1\n"
+                                    << "load-module module-native-protocol-unix auth-anonymous=1 socket="
+                                    << server_socket(dir) << "\n";
+  // The server and every client of this process (stations, recorders) use only this folder;
+  // the ALSA pulse plugin reaches the server through PULSE_SERVER.
+  setenv("HOME", (dir + "/home").c_str(), 1);
+  setenv("XDG_RUNTIME_DIR", (dir + "/pulse").c_str(), 1);
+  setenv("PULSE_RUNTIME_PATH", (dir + "/pulse").c_str(), 1);
+  setenv("PULSE_STATE_PATH", (dir + "/state").c_str(), 1);
+  setenv("PULSE_SERVER", ("unix:" + server_socket(dir)).c_str(), 1);
+  std::ofstream(dir + "/asound.conf") << "pcm.pulse { type pulse }\nctl.pulse { type pulse }\n";
+  setenv("ALSA_CONFIG_PATH", (dir + "/asound.conf").c_str(), 1);
+  server_ = std::make_unique<ChildProcess>(std::vector<std::string>{
+      find_program("pulseaudio"), "-n", "-F", dir + "/server.pa", "--daemonize=no", "--exit-idle-time=-1",
+      "--use-pid-file=no", "--system=no", "--disable-shm=yes"});
+  const bool up = wait_until(
+      [&] {
+        if (access(server_socket(dir).c_str(), F_OK) != 0) return false;
+        ChildProcess info({find_program("pactl"), "list", "short", "sinks"});
+        return info.wait(5000) == 0 && info.output().find("ba") != std::string::npos;
+      },
+      30000, 50);
+  if (!up) error_ = "the PulseAudio server did not start:\n" + server_->output();
+}
+
+PulseServer::~PulseServer() {
+  if (server_) {
+    server_->signal(SIGTERM);
+    server_->wait(5000);
+  }
+}
+
+std::unique_ptr<ChildProcess> PulseServer::record(const std::string& sink, const std::string& path) const {
+  return std::make_unique<ChildProcess>(std::vector<std::string>{
+      find_program("parec"), "-d", sink + ".monitor", "--rate=48000", "--channels=1", "--format=s16le",
+      "--latency-msec=20", path});
+}
+
+PulseStation::PulseStation(const std::string& dir, const std::string& own, const std::string& other,
+                           const std::string& sink, const std::string& source) {
+  radio_ = std::make_unique<PtyPeer>();
+  if (!radio_->ok()) {
+    error_ = "no pseudo-terminal";
+    return;
+  }
+  std::filesystem::create_directories(dir);
+  std::ofstream(dir + "/PORTS.MAP") << "1 " << radio_->path() << "\n";
+  std::ofstream(dir + "/CONFIG.DAT") << "ADD OWN " << own << "\nADD CHANNEL 7000000\nADD OTHER " << other
+                                     << "\nENABLE SCANNING\n";
+  {
+    Station st(dir, std::make_unique<SimClock>());
+    StationScope scope(st);
+    db_open();
+    db_set_radio_type(DB_KENWOOD);
+    db_set_radio_port(1);
+    if (db_save() != 1) {
+      error_ = "ALE.DAT not saved";
+      return;
+    }
+  }
+  port_ = free_tcp_port();
+  setenv("PULSE_SINK", sink.c_str(), 1);
+  setenv("PULSE_SOURCE", source.c_str(), 1);
+  station_ = std::make_unique<ChildProcess>(std::vector<std::string>{
+      program_path("app/vesk-ale-headless"), "--dir", dir, "--audio-in", "alsa:pulse", "--audio-out", "alsa:pulse",
+      "-P" + std::to_string(port_)});
+  unsetenv("PULSE_SINK");
+  unsetenv("PULSE_SOURCE");
+  if (!station_->wait_for_output("headless station started", 30000)) error_ = "not started:\n" + station_->output();
+}
+
+PulseStation::~PulseStation() { stop(); }
+
+int PulseStation::stop() {
+  if (!station_) return -1;
+  station_->signal(SIGTERM);
+  const int status = station_->wait(20000);
+  output();
+  return status;
+}
+
+bool PulseStation::command(const std::string& line) {
+  const int fd = connect_to(port_);
+  if (fd < 0) return false;
+  const std::string text = "CMD " + line + "\n";
+  bool ok = write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
+  // The reply ("OK", or an error) comes among the log lines the port passes on.
+  std::string reply;
+  const int64_t end = steady_ms() + 10000;
+  auto answered = [&] { return reply.find("OK\n\r") != std::string::npos || reply.find("ERROR") != std::string::npos; };
+  while (ok && !answered() && steady_ms() < end) {
+    pollfd p{fd, POLLIN, 0};
+    if (poll(&p, 1, 100) <= 0) continue;
+    char buf[512];
+    const ssize_t n = read(fd, buf, sizeof buf);
+    if (n <= 0) break;
+    reply.append(buf, static_cast<std::size_t>(n));
+  }
+  close(fd);
+  return ok && reply.find("OK\n\r") != std::string::npos;
+}
+
+const std::string& PulseStation::output() {
+  // The radio: a TS-2000 that answers its identity query, so the station keys it.
+  if (radio_) {
+    const std::string got = radio_->received();
+    std::size_t asked = 0;
+    for (std::size_t at = got.find("ID;"); at != std::string::npos; at = got.find("ID;", at + 1)) ++asked;
+    for (; answered_ < asked; ++answered_) radio_->send("ID019;", 1000);
+  }
+  static const std::string none;
+  return station_ ? station_->output() : none;
+}
+
+std::size_t PulseStation::count(const std::string& text) {
+  const std::string& out = output();
+  std::size_t n = 0;
+  for (std::size_t at = out.find(text); at != std::string::npos; at = out.find(text, at + 1)) ++n;
+  return n;
+}
+
+bool wait_for_stations(const std::vector<PulseStation*>& stations, const std::function<bool()>& done, int limit_ms) {
+  return wait_until(
+      [&] {
+        for (PulseStation* s : stations) s->output();
+        return done();
+      },
+      limit_ms, 20);
+}
+
+}  // namespace vesk::test

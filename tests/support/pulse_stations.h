@@ -1,0 +1,65 @@
+// Test support: two headless stations in real time over a sound server. A private PulseAudio
+// server (its own runtime folder, no system daemon) holds two null sinks, "ab" and "ba";
+// station A plays into "ab" and records "ba.monitor", station B the other way round. Each
+// station runs vesk-ale-headless on ALSA's pulse device with the default levels, a Kenwood
+// radio on a pseudo-terminal (the test plays it) so that it keys, and a host port for commands.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "tests/support/child_process.h"
+#include "tests/support/pty.h"
+
+namespace vesk::test {
+
+class PulseServer {
+ public:
+  // The name of the first program missing (pulseaudio, pactl), or empty.
+  static std::string missing_program();
+  // Starts the server in `dir` and waits (bounded) until it takes clients.
+  explicit PulseServer(const std::string& dir);
+  ~PulseServer();
+  // Empty when started, else what went wrong.
+  const std::string& error() const { return error_; }
+  // Records the monitor of `sink` into a raw 48 kHz mono 16-bit file until the object ends.
+  std::unique_ptr<ChildProcess> record(const std::string& sink, const std::string& path) const;
+
+ private:
+  std::string dir_;
+  std::string error_;
+  std::unique_ptr<ChildProcess> server_;
+};
+
+class PulseStation {
+ public:
+  // A station folder `dir` for `own` knowing `other`, one scanned channel; started playing into
+  // `sink` and recording `source`.
+  PulseStation(const std::string& dir, const std::string& own, const std::string& other, const std::string& sink,
+               const std::string& source);
+  ~PulseStation();
+  const std::string& error() const { return error_; }
+  // Sends a command line over the host port (as "CMD line"); true when it was taken.
+  bool command(const std::string& line);
+  // Everything the station printed so far.
+  const std::string& output();
+  // Number of times `text` occurs in the output.
+  std::size_t count(const std::string& text);
+  // Stops the station (SIGTERM) and waits for it.
+  int stop();
+
+ private:
+  std::string error_;
+  int port_ = 0;
+  std::size_t answered_ = 0;  // identity queries of the radio answered
+  std::unique_ptr<PtyPeer> radio_;
+  std::unique_ptr<ChildProcess> station_;
+};
+
+// Reads every station's output until `done` holds (true) or `limit_ms` passed (false); all
+// are read all along, so none waits on a full pipe.
+bool wait_for_stations(const std::vector<PulseStation*>& stations, const std::function<bool()>& done, int limit_ms);
+
+}  // namespace vesk::test
