@@ -497,12 +497,13 @@ grep -aq XGONE "$station/ALE.DAT" || fail "the address added before the display 
 QT_USE_NATIVE_WINDOWS=1 "$prog" --dir "$station" --audio-in null --audio-out null > "$work/out" 2>&1 &
 pid=$!
 main=$(wait_window 'Controller') || fail "no main window with native widgets"
-lines=$(cat "$station"/owlog/*.ow | wc -l)
-wait_until [ "$(cat "$station"/owlog/*.ow | wc -l)" -gt "$lines" ] || fail "no start-up lines with native widgets"
+# The window is built once its widgets are windows; then it settles to its place.
+tree_has_widgets() {
+  xwininfo -tree -id "$main" > "$work/tree" 2>/dev/null && [ "$(grep -cE '^ +0x' "$work/tree")" -ge 50 ]
+}
+wait_until tree_has_widgets || fail "only $(grep -cE '^ +0x' "$work/tree") widget windows"
 sleep 2
 xwininfo -tree -id "$main" > "$work/tree"
-widgets=$(grep -cE '^ +0x' "$work/tree")
-[ "$widgets" -ge 50 ] || fail "only $widgets widget windows"
 # Each line of the tree ends with the window's size and position in its parent, then its place
 # on the screen: WxH+X+Y +AX+AY.
 outside=$(grep -E '^ +0x' "$work/tree" | awk '{ split($(NF-1), g, /[x+]/); split($NF, a, /[+]/);
