@@ -89,6 +89,14 @@ class HostileClientsTest : public ::testing::Test {
     return {status, out};
   }
 
+  // Stores `address` (network order) as the bind address in the station folder's ALE.DAT.
+  void store_bind_address(in_addr_t address) {
+    Station st(dir_.path());
+    StationScope scope(st);
+    db_open();
+    db_set_host_ip(address);
+    ASSERT_EQ(db_save(), 1);
+  }
   test::TempDir dir_;
   int host_ = test::free_tcp_port();
   int smtp_ = test::free_tcp_port();
@@ -306,13 +314,7 @@ s.quit()
 TEST_F(HostileClientsTest, UnusableBindAddressFallsBackToTheLoopback) {
   for (const char* address : {"255.255.255.255", "224.0.0.1"}) {
     SCOPED_TRACE(address);
-    {
-      Station st(dir_.path());
-      StationScope scope(st);
-      db_open();
-      db_set_host_ip(inet_addr(address));
-      ASSERT_EQ(db_save(), 1);
-    }
+    store_bind_address(inet_addr(address));
     start();
     const std::string log = station_->output();
     for (const std::string& line :
@@ -386,13 +388,7 @@ for name, port in (("smtp", smtp), ("host", host)):
 
 // A bind address open beyond this machine is warned about for each port; the loopback is not.
 TEST_F(HostileClientsTest, PortsOpenBeyondThisMachineAreWarnedAbout) {
-  {
-    Station st(dir_.path());
-    StationScope scope(st);
-    db_open();
-    db_set_host_ip(htonl(INADDR_ANY));
-    ASSERT_EQ(db_save(), 1);
-  }
+  store_bind_address(htonl(INADDR_ANY));
   start();
   const std::string log = station_->output();
   for (const std::string& line :
