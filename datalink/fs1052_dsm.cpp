@@ -99,6 +99,14 @@ float Fs1052Link::retry_wait() {
   return kAckWait + 15.0f * static_cast<float>(k);
 }
 
+// The time a message is given from its start: the longest the retries may take (the retry
+// limit and one more, 78.8 s each) and four times its air time at the ARQ rate (with the
+// defaults at 600S: 28 minutes, and 11 more for every 10,000 bytes).
+float Fs1052Link::message_time_limit(const Fs1052MessageSlot& s) const {
+  return static_cast<float>(cfg_.retry_limit + 1) * (kAckWait + 30.0f) +
+         4.0f * static_cast<float>(s.length) * 8.0f / static_cast<float>(bps_of(cfg_.arq_rate));
+}
+
 // ---- series ----
 
 void Fs1052Link::clear_data_table() {
@@ -157,6 +165,7 @@ void Fs1052Link::choose_message() {
   if (!best) return;
   cur_tx_ = best;
   stalled_acks_ = 0;
+  if (best->deadline_tick < 0 && !best->broadcast) best->deadline_tick = tick_count_ + static_cast<int64_t>(message_time_limit(*best) * 100);
   info_report_ = Fs1052MessageInfo{best->size_bits, best->message_id, conn_id_, best->priority, best->contiguous, 0};
   best->next_byte = best->contiguous;
   tx_reassembly_.clear();
@@ -707,7 +716,9 @@ void Fs1052Link::dsm_announcing(int event, const Fs1052ControlFrame* cf) {
       } else {
         compose(out_control_.tx_msg_size_bits != 0 ? KIND_B : KIND_A);
       }
-      timer_start(lsm_ == Fs1052LinkState::LinkUp ? kAckWait : retry_wait(), FS_EV_CONTROL_TIMEOUT);
+      // A drawn wait: two stations that announced at the same moment (each deaf while it
+      // sends) would otherwise repeat at the same moments for ever.
+      timer_start(retry_wait(), FS_EV_CONTROL_TIMEOUT);
       req_control_ = true;
       break;
     default:
@@ -732,7 +743,7 @@ void Fs1052Link::dsm_awaiting_ack(int event, const Fs1052ControlFrame* cf) {
         build_series();
       }
       compose(KIND_G);
-      timer_start(kAckWait, FS_EV_SERIES_TIMEOUT);
+      timer_start(retry_wait(), FS_EV_SERIES_TIMEOUT);
       req_control_ = true;
       announce_if_preempted();
       break;

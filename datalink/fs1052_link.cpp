@@ -87,7 +87,12 @@ void Fs1052Link::configure(const Fs1052Config& c) {
   fs1052_set_rate(cfg_.arq_rate, &rates_[FS_RATE_TX]);
 }
 
-void Fs1052Link::set_own_address(const char* text, int length) { copy_address(own_, &own_len_, text, length); }
+void Fs1052Link::set_own_address(const char* text, int length) {
+  copy_address(own_, &own_len_, text, length);
+  // Each station draws its own retry waits (the same ones on every run).
+  for (int i = 0; i < own_len_; ++i) rng_ = (rng_ ^ static_cast<uint8_t>(own_[i])) * 0x100000001B3ull;
+  if (rng_ == 0) rng_ = 1;
+}
 void Fs1052Link::set_remote_address(const char* text, int length) { copy_address(remote_, &remote_len_, text, length); }
 
 void Fs1052Link::trace(const std::string& text) {
@@ -327,10 +332,26 @@ void Fs1052Link::timer_tick() {
       t = Fs1052Timer{};
     dispatch_timer_event(event);
   }
+  check_deadlines();
   poll_ms_ += 10;
   if (poll_ms_ > 5000) {
     poll_ms_ = 0;
     msm(FS_EV_POLL);
+  }
+}
+
+// A message that has not been confirmed by its deadline fails, and with it the link (the peer
+// hears DROPPING, or its own link timer ends its half): a transfer always ends on both sides.
+void Fs1052Link::check_deadlines() {
+  for (auto& s : tx_slots_) {
+    if (!s.in_use || s.deadline_tick < 0 || tick_count_ < s.deadline_tick) continue;
+    tracef("FS-1052 MESSAGE %d NOT CONFIRMED IN TIME\n", s.message_id);
+    s.deadline_tick = -1;
+    if (lsm_ == Fs1052LinkState::Idle)
+      fail_all(FS_IND_DISCONNECT);
+    else
+      dispatch_timer_event(FS_EV_LINK_TIMER);
+    return;
   }
 }
 
@@ -579,6 +600,13 @@ void Fs1052Link::msm_unused(int event) {
 }
 
 void Fs1052Link::msm_receiving(int event) {
+  // A message of this station's that waited while the peer's came in starts once that one is
+  // delivered, not 48.8 s later: the peer, its own message confirmed, drops an idle link after
+  // 30 s and would fail this one.
+  if (event == FS_EV_POLL && dsm_ == Fs1052DataState::Idle && !cur_rx_) {
+    msm_idle(event);
+    return;
+  }
   if (event == FS_EV_RX_DELIVERED) msm_ = Fs1052MessageState::Idle;
   if (event == FS_EV_SENDING) msm_ = Fs1052MessageState::Sending;
   if (event == FS_EV_MSM_11) msm_ = Fs1052MessageState::Msm11;

@@ -129,6 +129,7 @@ struct Fs1052MessageSlot {
   std::vector<uint8_t> data;
   int contiguous = 0;
   int repeats_left = 0;
+  int64_t deadline_tick = -1;  // TX: the tick by which it is confirmed or failed (-1: not started)
 };
 
 // Reassembly of one direction: (offset, length) pairs, merged into a contiguous count.
@@ -315,6 +316,8 @@ class Fs1052Link : public Fs1052FrameSink {
   float series_timeout() const;
   float rx_series_time() const;
   float retry_wait();
+  void check_deadlines();
+  float message_time_limit(const Fs1052MessageSlot& s) const;
 
   // Transmissions.
   void send_control();

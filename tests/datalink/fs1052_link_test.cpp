@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <random>
 #include <thread>
 #include <string>
 #include <vector>
@@ -242,6 +243,46 @@ TEST(Fs1052Link, AMessageThePeerGaveUpIsSentAgainNotConfirmed) {
   ASSERT_TRUE(p.run_until([&] { return p.count(0, FS_IND_MESSAGE_CONFIRM) + p.count(0, FS_IND_MESSAGE_FAILED) > 0; }, 4000));
   EXPECT_EQ(p.count(0, FS_IND_MESSAGE_CONFIRM), 1);
   EXPECT_EQ(received(p, 1), std::vector<std::vector<uint8_t>>{msg});
+}
+
+TEST(Fs1052Link, TransfersStartedTogetherBothArrive) {
+  // Each station starts a message to the other 0, 1 or 3 s apart: deaf while it sends, each
+  // misses the other's first announcements, and only drawn retry waits part them.
+  for (int apart_ms : {0, 1000, 3000}) {
+    SCOPED_TRACE(testing::Message() << apart_ms << " ms apart");
+    LinkPair p;
+    const auto a = payload(3000, 21), b = payload(2000, 22);
+    p.link[0].send_message(a.data(), static_cast<int>(a.size()), 0, 1, 0);
+    p.run_for(apart_ms / 1000.0);
+    p.link[1].send_message(b.data(), static_cast<int>(b.size()), 0, 2, 0);
+    ASSERT_TRUE(p.run_until([&] { return p.count(0, FS_IND_MESSAGE_CONFIRM) + p.count(0, FS_IND_MESSAGE_FAILED) > 0 &&
+                                         p.count(1, FS_IND_MESSAGE_CONFIRM) + p.count(1, FS_IND_MESSAGE_FAILED) > 0; }, 3000));
+    EXPECT_EQ(received(p, 1), std::vector<std::vector<uint8_t>>{a});
+    EXPECT_EQ(received(p, 0), std::vector<std::vector<uint8_t>>{b});
+    EXPECT_EQ(p.count(0, FS_IND_MESSAGE_CONFIRM) + p.count(1, FS_IND_MESSAGE_CONFIRM), 2);
+  }
+}
+
+TEST(Fs1052Link, ATransferEndsOnBothSidesWithinItsTime) {
+  // Nine data frames in ten are lost, the acknowledgements arrive: the message creeps on.
+  // By 21 retry waits of 78.8 s and four times its air time at the ARQ rate (after the poll
+  // that starts it) it is confirmed (and saved) or has failed on both stations.
+  std::mt19937 rng(5);
+  LinkPair p;
+  p.air.drop = [&](int, int, bool is_data) { return is_data && rng() % 10 != 0; };
+  const auto msg = payload(6000, 23);
+  p.link[0].send_message(msg.data(), static_cast<int>(msg.size()), 0, 3, 0);
+  const double limit = 5.01 + 21 * 78.8 + 4 * 6000 * 8 / 600.0;
+  ASSERT_TRUE(p.run_until([&] { return p.count(0, FS_IND_MESSAGE_CONFIRM) + p.count(0, FS_IND_MESSAGE_FAILED) > 0; }, limit + 2));
+  p.run_for(limit / 2);
+  if (p.count(0, FS_IND_MESSAGE_CONFIRM) == 1) {
+    EXPECT_EQ(received(p, 1), std::vector<std::vector<uint8_t>>{msg});
+  } else {
+    EXPECT_EQ(received(p, 1).size(), 0u);
+    EXPECT_EQ(p.link[1].rx_slots_in_use(), 0);
+    EXPECT_EQ(p.count(1, FS_IND_RX_FAILED), 1);
+  }
+  EXPECT_EQ(p.link[0].tx_slots_in_use(), 0);
 }
 
 TEST(Fs1052Link, ATransferThatCannotProgressFailsOnBothStations) {
