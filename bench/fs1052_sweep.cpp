@@ -1,16 +1,18 @@
-// fs1052_sweep [SECONDS [CHANNEL SNR SEED]]: a 150,000-byte file over FED-STD-1052 between two
-// whole stations in the simulator, across channels and SNRs, two seeds each.
+// fs1052_sweep [SECONDS [CHANNEL SNR SEED [BYTES]]]: a file (150,000 bytes unless BYTES says)
+// over FED-STD-1052 between two whole stations in the simulator, across channels and SNRs, two
+// seeds each; fs1052_sweep SECONDS seeded: 50,000 bytes over the flutter and the CCIR poor
+// channel at 20 dB, ten seeds each.
 //
 // ALFA and BRAVO take the data-link dialog's OK (FED-STD-1052, modem in the sound path while
 // linked) at 1 s, ALFA calls BRAVO at 10 s, prepares the file with DBMFTP at 30 s and sends it
 // over the modem at 31 s. A run ends when the file is saved and confirmed, when both stations
 // have reported the failure (or ALFA has, and BRAVO, having missed the call's acknowledgement,
 // never linked and so never took part), or after SECONDS (6000 by default) of simulated time.
-// Printed per run: the outcome (saved byte-exact, failed, or still running at the end), the
-// seconds from the send to the save (in brackets: to ALFA's failure report), the seconds the
-// two transmitters were keyed in that time, the file's bytes per second of air time, and the
-// wall time of the run. With CHANNEL SNR SEED only that run is made (runs can then go in
-// parallel).
+// Printed per run: the outcome (saved byte-exact, failed, confirmed by ALFA without a file
+// saved, or still running at the end), the seconds from the send to the save (in brackets: to
+// ALFA's failure report), the seconds the two transmitters were keyed in that time, the file's
+// bytes per second of that transfer time, and the wall time of the run. With CHANNEL SNR SEED
+// only that run is made (runs can then go in parallel).
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -125,7 +127,11 @@ int main(int argc, char** argv) {
   };
   std::vector<Point> points;
   if (argc > 5) g_file_bytes = std::strtoull(argv[5], nullptr, 10);
-  if (argc > 4) {
+  if (argc == 3 && std::string(argv[2]) == "seeded") {
+    g_file_bytes = 50000;
+    for (const char* channel : {"flutter", "poor"})
+      for (uint64_t seed = 1; seed <= 10; ++seed) points.push_back({channel, 20.0, seed});
+  } else if (argc > 4) {
     points.push_back({argv[2], std::atof(argv[3]), std::strtoull(argv[4], nullptr, 10)});
   } else {
     for (double snr : {8.0, 12.0, 15.0, 17.0, 19.0, 20.0, 21.0, 25.0, 30.0})
@@ -144,12 +150,13 @@ int main(int argc, char** argv) {
   std::ofstream(root / "ALFA" / "FILE.BIN", std::ios::binary) << sent;
 
   std::printf("%-8s %6s %4s  %-26s %10s %8s %14s %7s\n", "channel", "SNR dB", "seed", "outcome", "transfer s",
-              "keyed s", "bytes/s of air", "wall s");
+              "keyed s", "bytes/s", "wall s");
   for (const Point& p : points) {
     const auto t0 = std::chrono::steady_clock::now();
     const Outcome r = run_one(root, sent, p.channel, p.snr, p.seed, seconds);
     const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-    const char* outcome = r.saved ? (r.exact ? "saved exact" : "saved CORRUPT")
+    const char* outcome = r.confirmed && !(r.saved && r.exact) ? "CONFIRMED, NOT SAVED"
+                          : r.saved ? (r.exact ? "saved exact" : "saved CORRUPT")
                           : r.alfa_failed && r.bravo_failed ? "failed (both)"
                           : r.alfa_failed && !r.bravo_linked ? "failed, BRAVO never linked"
                           : r.alfa_failed                   ? "failed (ALFA)"

@@ -252,7 +252,9 @@ int xfer_send_modem_payload_to(const char* destination, const uint8_t* data, std
 void xfer_send_modem_text(const std::string& text, int broadcast) {
   std::vector<uint8_t> payload;
   payload.reserve(text.size() + 1);
-  payload.push_back(PID_TEXT);
+  // The data-type byte tells a FED-STD-1052 receiver what a message holds; an asynchronous
+  // receiver prints every character it gets, so there the text goes alone.
+  if (db_get_data_link_mode() != kDataLinkAsync) payload.push_back(PID_TEXT);
   payload.insert(payload.end(), text.begin(), text.begin() + static_cast<std::ptrdiff_t>(std::min<std::size_t>(text.size(), 10000)));
   xfer_send_modem_payload(payload.data(), payload.size(), 0, broadcast);
 }

@@ -59,13 +59,25 @@ int encode(const std::string& mode_name, const std::string& in_path, const std::
   M110Transmitter tx;
   tx.set_carrier_step(m110_carrier_step_from_settings());
   tx.set_mode(mode);
-  const std::vector<float> x = tx.send(bytes.data(), bytes.size());
-  std::vector<float> up(x.size() * 5);
+  // Streamed 200 ms at a time: memory stays the same whatever the message's length.
+  WavWriter out;
+  if (!out.open(out_path, 48000, 1)) {
+    std::fprintf(stderr, "m110-wav: cannot write %s\n", out_path.c_str());
+    return 1;
+  }
   InterpolatorState st;
-  snd_interpolate_by5(st, x.data(), up.data(), static_cast<int>(x.size()));
-  std::vector<int16_t> pcm(up.size());
-  for (std::size_t i = 0; i < up.size(); ++i) pcm[i] = snd_float_to_pcm16(up[i]);
-  if (!wav_write_file(out_path, pcm.data(), static_cast<int64_t>(pcm.size()), 48000, 1)) {
+  std::vector<float> up;
+  std::vector<int16_t> pcm;
+  bool written = true;
+  tx.send(bytes.data(), bytes.size(), [&](const float* x, int count) {
+    up.resize(static_cast<std::size_t>(count) * 5);
+    pcm.resize(up.size());
+    snd_interpolate_by5(st, x, up.data(), count);
+    for (std::size_t i = 0; i < up.size(); ++i) pcm[i] = snd_float_to_pcm16(up[i]);
+    written = out.write(pcm.data(), static_cast<int64_t>(pcm.size())) == 1;
+    return written;
+  });
+  if (!written || !out.close()) {
     std::fprintf(stderr, "m110-wav: cannot write %s\n", out_path.c_str());
     return 1;
   }
@@ -121,7 +133,9 @@ int decode(const std::string& in_path, const std::string& out_path) {
   const std::vector<int16_t> quiet(M110Receiver::kBlock, 0);
   for (int i = 0; i < 26 && !ended && receiver.state() == M110Receiver::State::Data; ++i)
     receiver.rx_samples16(quiet.data(), static_cast<int>(quiet.size()));
-  const int mode = receiver.stats().receptions > 0 ? receiver.rx_mode() : -1;
+  // A preamble read where there is none (noise, or a carrier far off) gives no data that shows
+  // the signal: no bytes.
+  const int mode = receiver.stats().receptions > 0 && !bytes.empty() ? receiver.rx_mode() : -1;
   if (mode < 0) {
     std::fprintf(stderr, "m110-wav: no transmission found in %s\n", in_path.c_str());
     return 1;

@@ -290,8 +290,8 @@ DialogOutcome mil110_ok(const std::string& text, const std::string& address, boo
       ui_transfer_send(text, broadcast ? 1 : 0);
     }
     ui_set_terminate_when_done(terminate ? 1 : 0);
-    // Every send names its own address in the report (the asynchronous modem's too).
-    fs1052_report_arm(async ? (address.empty() ? "@?@" : address) : "@?@");
+    // Every send names its own addressee in the report ("@?@" only when none was given).
+    fs1052_report_arm(address.empty() ? "@?@" : address);
   });
   return {};
 }

@@ -240,8 +240,10 @@ void xfer_send_file(const ApiEvent& event) {
   // Sized before it is read: a file that cannot fit a frame is never read.
   const std::size_t frame_length = 1 + name.size() + 1 + static_cast<std::size_t>(size) + 2;
   if (frame_length > kXferFrameMax) {
+    // The line gives the limit: the largest file that fits a frame beside this name.
+    const std::size_t largest = kXferFrameMax - (1 + name.size() + 1 + 2);
     log_printf("[%s][LOCAL][ERROR] FTP File too large > %ju Transfer failed\n", log_time_stamp().c_str(),
-               static_cast<uintmax_t>(size));
+               static_cast<uintmax_t>(largest));
     return;
   }
   std::vector<uint8_t> data(static_cast<std::size_t>(size));

@@ -126,8 +126,8 @@ TEST_F(FileTransferSimTest, RefusedNamesAndFilesTooLarge) {
                               {32000, "ALFA", "DBMFTP BRAVO X..Y"},
                               {33000, "ALFA", kSimSendFile}},
                              &got);
-  // The size given is the file's.
-  EXPECT_EQ(r.count_of("ALFA", "[LOCAL][ERROR] FTP File too large > 600000 Transfer failed"), 1) << r.text;
+  // The size given is the limit: the largest file that fits beside the name.
+  EXPECT_EQ(r.count_of("ALFA", "[LOCAL][ERROR] FTP File too large > 499989 Transfer failed"), 1) << r.text;
   EXPECT_EQ(r.count_of("ALFA", "[LOCAL][SENDING] BIG.BIN"), 0);
   EXPECT_EQ(r.count_of("BRAVO", "[LOCAL]FTP file name refused"), 1) << r.text;
   EXPECT_EQ(r.count_of("ALFA", "[REMOTE][TRANSFER] FAIL "), 1);

@@ -149,6 +149,8 @@ TEST_F(MessageDialogs, Mil110SendsOnceAndTheReportNamesEachSend) {
   EXPECT_EQ(std::string(e->payload(), static_cast<std::size_t>(e->payload_length)), std::string("\x04HELLO", 6));
   api_free(e);
   EXPECT_EQ(api_pop(), nullptr);
+  ASSERT_TRUE(fs1052_report_take(&to));
+  EXPECT_EQ(to, "BRAVO") << "the data link's report names the addressee too";
 }
 
 // The data link's confirmation or failure reports the pending send through the station's

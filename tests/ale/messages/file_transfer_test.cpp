@@ -94,14 +94,14 @@ TEST_F(FileTransferTest, SenderChecksTheSizeFirst) {
   db_set_option_int(opt::DBM_MAX_FRAME_TIME, 1800);
   send(file("ABCDE", 499990));  // 1 + 6 + 499,990 + 2 = 499,999 bytes
   EXPECT_EQ(posted_bytes(), 499999);
-  send(file("ABCDEFGHIJ", 499990));  // 500,004 bytes; the line gives the file's size
+  send(file("ABCDEFGHIJ", 499990));  // 500,004 bytes; the line gives the largest file that fits
   EXPECT_EQ(posted_bytes(), -1);
-  EXPECT_NE(log_monitor_text().find("[LOCAL][ERROR] FTP File too large > 499990 Transfer failed"), std::string::npos);
+  EXPECT_NE(log_monitor_text().find("[LOCAL][ERROR] FTP File too large > 499986 Transfer failed"), std::string::npos);
   // A file far larger than memory is refused by its size, never read.
   const std::string huge = file("HUGE", 0);
   fs::resize_file(huge, 1ull << 40);
   send(huge);
-  EXPECT_NE(log_monitor_text().find("FTP File too large > 1099511627776 "), std::string::npos);
+  EXPECT_NE(log_monitor_text().find("FTP File too large > 499992 "), std::string::npos);
   // Either separator ends the folder part; a path without a file name is refused aloud.
   EXPECT_EQ(xfer_base_name("C:\\FILES\\A.TXT"), "A.TXT");
   EXPECT_EQ(xfer_base_name("files/sub\\B.TXT"), "B.TXT");
