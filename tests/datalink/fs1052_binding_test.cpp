@@ -193,7 +193,7 @@ TEST(Fs1052Binding, AsynchronousMessagesReachTheOtherStationsDataPane) {
   EXPECT_EQ(p.a.modem.flights.size(), 1u);
   EXPECT_EQ(Pair::count(p.a.monitor(), "[MODEM ERROR: ASYNC MESSAGE OF 8000 BYTES REFUSED, AT MOST 7995 FIT]"), 1);
   p.run_until([&] { return p.a.modem.flights.empty(); }, 30);
-  EXPECT_EQ(p.b.frame_text().substr(0, 16), "\\x04ASYNC HELLO\n");
+  EXPECT_EQ(p.b.frame_text().substr(0, 12), "ASYNC HELLO\n");  // the text alone, no data-type byte
   // The asynchronous transmission's end is not the link's.
   StationScope scope(*p.a.st);
   EXPECT_EQ(fs1052_station_link().transmissions_outstanding(), 0);

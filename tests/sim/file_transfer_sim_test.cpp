@@ -199,7 +199,8 @@ TEST_F(FileTransferSimTest, OverTheDataLinkAFileArrivesByteIdentical) {
 
 TEST_F(FileTransferSimTest, OverTheDataLinkALongTransferEndsSavedOrFailedOnBothStations) {
   // A file of several full series: at 19 dB frames are lost and their gaps close later; when
-  // the channel dies during the transfer both stations report the message failed.
+  // the channel dies during the transfer both stations report the message failed (BRAVO when its
+  // link timer runs out, ALFA when its drawn retry waits have run out, at about 14 minutes).
   struct Case {
     const char* what;
     std::map<int64_t, double> snr_from;
@@ -207,7 +208,7 @@ TEST_F(FileTransferSimTest, OverTheDataLinkALongTransferEndsSavedOrFailedOnBothS
     int seconds;
   };
   const Case cases[] = {{"19 dB", {{0, 19}}, true, 900},
-                        {"the channel dies at 150 s", {{0, 25}, {150000, -30}}, false, 720}};
+                        {"the channel dies at 150 s", {{0, 25}, {150000, -30}}, false, 1000}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     fs::remove_all(a());
@@ -283,8 +284,8 @@ TEST_F(FileTransferSimTest, OverTheDataLinkAPeerOffTheAirFailsTheTransferAloud) 
     std::vector<SimCommand> commands;
   };
   const std::vector<Case> cases = {
-      // BRAVO is switched off while the file is on its way: the link's retries run out (ten,
-      // about ten minutes).
+      // BRAVO is switched off while the file is on its way: the link's retries run out (each
+      // after a drawn wait of 48.8 to 78.8 s: ALFA fails at about 14 minutes).
       {"switched off during the transfer", true,
        {{10000, "ALFA", "CALL BRAVO"}, {30000, "ALFA", "DBMFTP BRAVO BINARY.BIN"}, {31000, "ALFA", kSimSendFileModem},
         {45000, "BRAVO", "QUIT"}}},
@@ -300,7 +301,7 @@ TEST_F(FileTransferSimTest, OverTheDataLinkAPeerOffTheAirFailsTheTransferAloud) 
     std::vector<SimCommand> commands = data_link_linked();
     commands.insert(commands.end(), c.commands.begin(), c.commands.end());
     std::map<std::string, std::string> got;
-    const test::SimRun r = run(700, commands, &got, 15, c.bravo_on);
+    const test::SimRun r = run(1000, commands, &got, 15, c.bravo_on);
     EXPECT_EQ(r.count_of("ALFA", "[LOCAL][SENDING] BINARY.BIN"), 1) << r.text;
     EXPECT_EQ(r.count_of("ALFA", "[FS-1052 Message ID 0 failed BRAVO]"), 1) << r.text;
     EXPECT_EQ(r.count("FS-1052 Message Confirm"), 0);

@@ -139,7 +139,9 @@ TEST_F(Fs1052SimTest, AsynchronousMessageReachesTheOtherStation) {
   const SimRun r = run("awgn", 15, 120, {{10000, "ALFA", "CALL BRAVO"}, {40000, "ALFA", "1052ARQ BRAVO ASYNC HELLO"}});
   ASSERT_TRUE(r.linked("ALFA", "BRAVO")) << r.text;
   EXPECT_NE(r.at("BRAVO", "ASYNC HELLO"), -1) << r.text;
-  EXPECT_EQ(r.text.find('\x04'), std::string::npos) << "the text alone goes out, no data-type byte";
+  // A control byte received is shown as \xNN: the text alone goes out, no data-type byte.
+  EXPECT_EQ(r.text.find("\\x04"), std::string::npos) << r.text;
+  EXPECT_EQ(r.text.find('\x04'), std::string::npos) << r.text;
   // The text ends with the last character sent (a blank and two line feeds, the second an
   // empty received line): no received line follows made of the end-of-message pattern.
   const std::size_t at = r.text.find("ASYNC HELLO \n");
