@@ -106,6 +106,7 @@ void SimEther::play(int index, int64_t at, const int16_t* samples, int count) {
   const int first = static_cast<int>(std::clamp<int64_t>(n.base - at, 0, count));  // before: heard by everyone
   for (int i = first; i < count; ++i) {
     n.played[static_cast<std::size_t>(at + i - n.base)] += samples[i];
+    measure_power(n, at + i, samples[i]);
     if (report_) follow_transmission(index, n, at + i, samples[i]);
   }
   // A station that no longer listens must not make the others' backlog grow without end.
@@ -113,6 +114,15 @@ void SimEther::play(int index, int64_t at, const int16_t* samples, int count) {
     n.played.pop_front();
     ++n.base;
   }
+}
+
+// A transmission starts after 0.1 s of silence; samples that are 0 are left out of its power.
+void SimEther::measure_power(Node& n, int64_t t, int16_t sample) {
+  if (sample == 0) return;
+  if (t - n.tx_last > kAudioRate / 10) n.tx_samples = 0;
+  n.tx_last = t;
+  n.tx_samples = std::min<int64_t>(n.tx_samples + 1, kAudioRate);
+  n.tx_power += (static_cast<double>(sample) * sample - n.tx_power) / static_cast<double>(n.tx_samples);
 }
 
 // Spectrum of a transmission: Hann-windowed frames of 96 samples at 9,600 Hz (100 Hz bins
@@ -165,14 +175,17 @@ void SimEther::capture(int index, int64_t at, int16_t* samples, int count) {
   const int rx_hz = me.rx_freq();
   std::vector<float> sum(static_cast<std::size_t>(count), 0.0f);
   std::vector<int16_t> heard(static_cast<std::size_t>(count));
+  double heard_power = 0;
   for (std::size_t i = 0; i < nodes_.size(); ++i) {
     if (static_cast<int>(i) == index) continue;
     const Node& tx = *nodes_[i];
+    bool sounding = false;
     for (int k = 0; k < count; ++k) {
       const int64_t t = at + k;
       int32_t v = 0;
       if (t >= tx.base && static_cast<std::size_t>(t - tx.base) < tx.played.size())
         v = tx.played[static_cast<std::size_t>(t - tx.base)];
+      sounding = sounding || v != 0;
       heard[static_cast<std::size_t>(k)] = static_cast<int16_t>(std::clamp<int32_t>(v, -32768, 32767));
     }
     // Each path fades on its own time, heard or not, so a run does not depend on when
@@ -190,15 +203,17 @@ void SimEther::capture(int index, int64_t at, int16_t* samples, int count) {
       }
     }
     if (tx.tx_freq() != rx_hz) continue;
+    if (sounding) heard_power = std::max(heard_power, tx.tx_power);
     for (int k = 0; k < count; ++k) sum[static_cast<std::size_t>(k)] += heard[static_cast<std::size_t>(k)];
   }
+  if (heard_power > 0) me.noise_ref = heard_power;
   if (config_.noise) {
     const auto at_freq = config_.snr_at_hz.find(rx_hz);
     double snr = config_.snr_db;
     const auto from = config_.snr_from_ms.upper_bound(at * 1000 / kAudioRate);
     if (from != config_.snr_from_ms.begin()) snr = std::prev(from)->second;
     if (at_freq != config_.snr_at_hz.end()) snr = at_freq->second;
-    const double scale = 32768.0 * noise_gain_ * std::pow(10.0, -snr / 20.0);
+    const double scale = std::sqrt(me.noise_ref / 0.5) * noise_gain_ * std::pow(10.0, -snr / 20.0);
     for (int k = 0; k < count; ++k)
       sum[static_cast<std::size_t>(k)] += static_cast<float>(noise_sample(me) * scale);
   }

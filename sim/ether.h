@@ -4,8 +4,10 @@
 // at sample n is the sum, over every other station whose transmit frequency equals its own
 // receive frequency at that moment, of what that station played at sample n, each through
 // its own fading path (Watterson presets, the channel simulator), plus white Gaussian noise
-// limited to 300-3,300 Hz at the SNR of the receive frequency, measured against a full-scale
-// tone in that band. Everything is deterministic for a given seed.
+// limited to 300-3,300 Hz at the SNR of the receive frequency. The SNR is the heard signal's
+// own power over the noise in that band: the noise follows the mean power of the transmission
+// heard (the strongest, where several are), keeps the last level while nothing is heard, and
+// starts against a full-scale tone. Everything is deterministic for a given seed.
 #pragma once
 
 #include <array>
@@ -26,7 +28,7 @@ class Clock;
 
 struct SimEtherConfig {
   bool noise = false;
-  double snr_db = 30;                 // in the 3 kHz band, against a full-scale tone
+  double snr_db = 30;                 // the heard signal's power over the noise in 3 kHz
   std::map<int, double> snr_at_hz;    // the SNR on single frequencies
   // The SNR from a simulated time (ms) on, in place of snr_db: a channel that changes during
   // a run (snr_at_hz still decides on its frequencies).
@@ -77,7 +79,14 @@ class SimEther {
     int64_t sent_from = 0, sent_to = 0;
     std::vector<float> frame;
     std::vector<double> spectrum;
+    // The mean power of the transmission under way (int16 units): a running mean over its
+    // samples, the last second's once it is longer; the time of its last sample that was not 0.
+    double tx_power = 0;
+    int64_t tx_samples = 0;
+    int64_t tx_last = INT64_MIN / 2;
+    double noise_ref = 0.5 * 32768.0 * 32768.0;  // the power the receiver's noise is set against
   };
+  void measure_power(Node& n, int64_t t, int16_t sample);
   void follow_transmission(int index, Node& n, int64_t t, int16_t sample);
   // Fading path from one station to another, and how many silent samples it has been fed
   // (once its delay lines hold only silence, silence passes it unchanged and is skipped).

@@ -60,7 +60,7 @@ double noise_power_db(SimEther& ether, int who) {
   const std::vector<int16_t> x = hear(ether, who, 0, n);
   double p = 0;
   for (int16_t v : x) p += static_cast<double>(v) * v;
-  return 10 * std::log10(p / n / (0.5 * 32768.0 * 32768.0));  // against a full-scale tone
+  return 10 * std::log10(p / n / (0.5 * 32768.0 * 32768.0));  // against a full-scale tone, as nothing was heard
 }
 
 TEST(SimEther, NoiseAtTheSnrOfTheReceiveFrequency) {
@@ -73,6 +73,46 @@ TEST(SimEther, NoiseAtTheSnrOfTheReceiveFrequency) {
   r.join(ether);
   EXPECT_NEAR(noise_power_db(ether, 0), -10, 0.5);
   EXPECT_NEAR(noise_power_db(ether, 2), -25, 0.5);
+}
+
+// The SNR is the heard signal's own power over the noise: tones 6 and 16 dB below full scale
+// and a two-level signal 10 dB below (levels that leave room for the noise without clipping)
+// all get noise at the SNR under their own power, and it keeps that level once they stop.
+TEST(SimEther, NoiseAtTheSnrUnderTheHeardSignalsOwnPower) {
+  struct Case {
+    const char* what;
+    double amplitude;
+    bool square;
+  };
+  const Case cases[] = {{"tone 6 dB down", 16384, false}, {"tone 16 dB down", 5181, false}, {"two levels 10 dB down", 7327, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Radios r;
+    SimEtherConfig cfg;
+    cfg.noise = true;
+    cfg.snr_db = 12;
+    SimEther ether(cfg);
+    r.join(ether);
+    const int n = 48000;
+    std::vector<int16_t> signal(n);
+    double power = 0;
+    for (int i = 0; i < n; ++i) {
+      const double v = c.square ? ((i / 20) % 2 ? c.amplitude : -c.amplitude) : c.amplitude * std::sin(2 * M_PI * 1500 * i / 48000.0);
+      signal[static_cast<std::size_t>(i)] = static_cast<int16_t>(std::lround(v));
+      power += v * v / n;
+    }
+    ether.play(0, 0, signal.data(), n);
+    const std::vector<int16_t> during = hear(ether, 1, 0, n);
+    const std::vector<int16_t> after = hear(ether, 1, n, n);
+    double noise = 0, noise_after = 0;
+    for (int i = 0; i < n; ++i) {
+      const double d = during[static_cast<std::size_t>(i)] - signal[static_cast<std::size_t>(i)];
+      noise += d * d / n;
+      noise_after += static_cast<double>(after[static_cast<std::size_t>(i)]) * after[static_cast<std::size_t>(i)] / n;
+    }
+    EXPECT_NEAR(10 * std::log10(power / noise), 12, 0.5);
+    EXPECT_NEAR(10 * std::log10(power / noise_after), 12, 0.5);
+  }
 }
 
 TEST(SimEther, FadingRunsRepeat) {

@@ -236,7 +236,7 @@ TEST_F(FileTransferSimTest, OverTheDataLinkALongTransferEndsSavedOrFailedOnBothS
 }
 
 TEST_F(FileTransferSimTest, OverTheDataLinkTheRateFollowsAChannelThatFadesAndRecovers) {
-  // 25 dB, 9 dB from 250 s to 550 s, 25 dB again: ALFA's modem pane shows the rate of each
+  // 25 dB, 5 dB from 250 s to 550 s, 25 dB again: ALFA's modem pane shows the rate of each
   // transmission; it steps down in the fade and up again after it, and the file arrives.
   stations(false);
   const std::string sent = put_file("FILE.BIN", 60000);
@@ -255,7 +255,7 @@ TEST_F(FileTransferSimTest, OverTheDataLinkTheRateFollowsAChannelThatFadesAndRec
     if (!tx.empty() && (shown->empty() || shown->back().text != tx)) shown->push_back({now / 1000.0, tx});
   };
   std::map<std::string, std::string> got;
-  const test::SimRun r = run(1500, commands, &got, 25, true, {{250000, 9}, {550000, 25}}, watch);
+  const test::SimRun r = run(1500, commands, &got, 25, true, {{250000, 5}, {550000, 25}}, watch);
   EXPECT_EQ(r.count_of("BRAVO", "[LOCAL][SAVED] download\\FILE.BIN"), 1) << r.text;
   ASSERT_EQ(got.count("download/FILE.BIN"), 1u);
   EXPECT_TRUE(got["download/FILE.BIN"] == sent) << "the received file differs";
