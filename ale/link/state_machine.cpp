@@ -221,10 +221,18 @@ void ale_sm_scan_active(bool on) {
 
 int ale_sm_listen_time_ms() { return db_get_listen_time_ms(); }
 
+namespace {
+constexpr int kCallRetrySpreadStepMs = 100;
+constexpr int kCallRetrySpreadSteps = 20;
+}  // namespace
+
 void ale_sm_next_channel_or_fail(bool from_response_wait) {
   if (ale_scan_mode() == ALE_SCAN_MODE_SCANNING && ale_next_call_channel() == 0) {
     ale_set_link_state(ALE_STATE_LISTEN_BEFORE_CALL);
-    timer_start(EV_TWT_TIMER, ale_twt_period_ms());
+    // The listen before the next try is drawn longer by a random part: two stations that
+    // call each other at the same moment would otherwise try in step, each deaf while the
+    // other calls, until both gave up.
+    timer_start(EV_TWT_TIMER, ale_twt_period_ms() + kCallRetrySpreadStepMs * ale_sm_random_below(kCallRetrySpreadSteps));
     ale_vad_reset();
     return;
   }

@@ -68,6 +68,9 @@ void ale_sm_frame_begins();
 // Releases a transmitter keyed for a frame that will not be sent, when the machine is back
 // in a scanning state.
 void ale_sm_release_unsent();
+// A number from 0 to n - 1, from this station's own sequence (seeded by its own address, so
+// that two stations draw differently and a run repeats).
+int ale_sm_random_below(int n);
 // The timer-1085 expiry: keys the transmitter.
 void ale_sm_key_transmitter();
 

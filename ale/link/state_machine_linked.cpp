@@ -58,7 +58,9 @@ int inlink_call_type(int event) {
   }
 }
 
-int random_below(int n) {
+}  // namespace
+
+int ale_sm_random_below(int n) {
   LinkedStatesState& st = linked_states();
   unsigned& r = st.random_state;
   if (!st.random_seeded) {
@@ -68,6 +70,10 @@ int random_below(int n) {
   r = r * 1103515245u + 12345u;
   return static_cast<int>((r >> 16) % static_cast<unsigned>(n));
 }
+
+namespace {
+
+int random_below(int n) { return ale_sm_random_below(n); }
 
 int retry_spread() { return random_below(kInitiateRetrySteps); }
 

@@ -75,6 +75,16 @@ TEST_F(LinkAgreementSimTest, TextTypedWhileScanningCallsFirst) {
   EXPECT_EQ(r.count("DROPPED"), 0);
 }
 
+// Two stations that call each other a tenth of a second apart draw different retry times, so
+// one hears the other's call while it waits for an answer, and they link.
+TEST_F(LinkAgreementSimTest, MutualCallsATenthApartLink) {
+  station("ALFA", {"BRAVO"});
+  station("BRAVO", {"ALFA"});
+  const test::SimRun r = run("good", 20, 1, 240, {{10000, "ALFA", "CALL BRAVO"}, {10100, "BRAVO", "CALL ALFA"}});
+  EXPECT_TRUE(r.linked("ALFA", "BRAVO") && r.linked("BRAVO", "ALFA")) << r.text;
+  EXPECT_EQ(r.count("[FAILED  ]"), 0);
+}
+
 // AQC-ALE set by the options dialog's line: texts typed at both ends half a second apart, of
 // different lengths, each arrive once and are acknowledged (the frame that answers a crossed
 // block carries its acknowledgement).
