@@ -12,6 +12,7 @@
 #include "ale/link/link_state.h"
 #include "ale/words/word_build.h"
 #include "db/database.h"
+#include "db/options.h"
 #include "db/scan.h"
 #include "db/tables.h"
 #include "platform/station.h"
@@ -97,7 +98,11 @@ void aqc_build_tis_sounding(const char* own) { sounding(ALE_TIS, own); }
 void aqc_build_twas_sounding(const char* own) { sounding(ALE_TWAS, own); }
 
 void aqc_build_scanning_call(const char* called, const char* own, int channels) {
-  const int m = std::min(aqc_scanning_call_pairs(channels), kAqcDeMax);
+  // At least as long as the called station's scan cycle, taken to be this station's own: a
+  // shorter call is missed by a station that is on the other channels while it lasts.
+  const int m = std::min(std::max(aqc_scanning_call_pairs(channels),
+                                  aqc_scanning_call_cover_pairs(channels, db_get_scan_dwell_ms())),
+                         kAqcDeMax);
   for (int de = m; de >= 1; --de) send_pair(ALE_TO, called, de, 0);
   send_pair(ALE_TIS, own, kAqcDeMax, channel_quality());
 }

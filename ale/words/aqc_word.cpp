@@ -80,6 +80,12 @@ int aqc_scanning_call_pairs(int channels) {
   return (b + 2) / 2;
 }
 
+int aqc_scanning_call_cover_pairs(int channels, int dwell_ms) {
+  constexpr int kPairMs = 784;  // two words on the air
+  const int cycle_ms = std::max(channels, 0) * std::max(dwell_ms, 0);
+  return (cycle_ms + kPairMs + kPairMs - 1) / kPairMs;
+}
+
 // ---- settings ----
 
 AqcTxSettings& aqc_tx_settings() { return station().state<AqcTxSettings>(); }

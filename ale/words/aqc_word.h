@@ -45,6 +45,10 @@ int aqc_word_de(AleWord word);
 // Pairs of a sounding (N) and of a scanning call (M) for a number of scan channels.
 int aqc_sounding_pairs(int channels);
 int aqc_scanning_call_pairs(int channels);
+// Pairs of called-address words that last a whole scan cycle (channels times the dwell) and
+// one pair more: a scanning station that comes to the channel at any moment of its cycle still
+// hears a whole pair of them.
+int aqc_scanning_call_cover_pairs(int channels, int dwell_ms);
 
 // DE settings of the own word pair.
 struct AqcTxSettings {

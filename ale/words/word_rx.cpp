@@ -65,9 +65,12 @@ void ale_rx_window_push(AleRxWindow& w, int symbol, float quality) {
   w.bits[ALE_WORD_BITS - 1] = static_cast<uint8_t>(symbol & 1);
   w.quality = quality;
   w.no_tone = (w.no_tone << 1) | (symbol == kNoToneSymbol ? 1u : 0u);
+  w.received_bits = std::min(w.received_bits + 3, ALE_WORD_BITS);
   // Symbols without any tone (a silent input) push zeros, which repeat trivially: they are
-  // not the repetition of an ALE word.
-  bool repeating = (w.no_tone & kSyncPatternSymbols) == 0;
+  // not the repetition of an ALE word. Nor are bits compared with the zeros a reset left
+  // before them: one noise symbol of zero bits after a reset would otherwise count as a
+  // repetition, and the scan would pause on plain noise.
+  bool repeating = (w.no_tone & kSyncPatternSymbols) == 0 && w.received_bits >= 49 + kSyncPatternBits;
   for (int i = ALE_WORD_BITS - kSyncPatternBits; i < ALE_WORD_BITS && repeating; ++i)
     repeating = w.bits[i] == w.bits[i - 49];
   if (repeating) w.sync_seen.store(1, std::memory_order_relaxed);
@@ -100,6 +103,7 @@ void ale_rx_window_reset(AleRxWindow& w) {
   // would otherwise decode their stale word again when the search resumes.
   w.bits.fill(0);
   w.no_tone = 0;
+  w.received_bits = 0;
   w.word_a = 0;
   w.word_b = 0;
   w.sync_seen.store(0, std::memory_order_relaxed);

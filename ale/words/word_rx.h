@@ -33,6 +33,7 @@ struct AleRxWindow {
   AleWord word_b = 0;   // voted second code word
   float quality = 0;
   unsigned no_tone = 0;           // one bit per recent symbol that had no tone, newest lowest
+  int received_bits = 0;          // bits pushed since the reset, counted up to a whole word
   std::atomic<int> sync_seen{0};  // read and cleared by the engine threads
 };
 

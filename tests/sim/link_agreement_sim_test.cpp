@@ -1,6 +1,6 @@
 // Links both ends agree on, between whole stations on the simulated ether: a text repeated to
 // a station that went back to scan is shown once, a text typed while scanning waits for the
-// call it places, and each dropped message is named.
+// call it places, each dropped message is named, and calls between scanning stations link.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -83,6 +83,23 @@ TEST_F(LinkAgreementSimTest, MutualCallsATenthApartLink) {
   const test::SimRun r = run("good", 20, 1, 240, {{10000, "ALFA", "CALL BRAVO"}, {10100, "BRAVO", "CALL ALFA"}});
   EXPECT_TRUE(r.linked("ALFA", "BRAVO") && r.linked("BRAVO", "ALFA")) << r.text;
   EXPECT_EQ(r.count("[FAILED  ]"), 0);
+}
+
+// An AQC-ALE call between scanning stations links on its first try: the called-address words
+// last the called station's whole scan cycle, and it does not lose dwells pausing on noise.
+TEST_F(LinkAgreementSimTest, AqcFirstCallBetweenScanningStationsLinksAtOnce) {
+  station("ALFA", {"BRAVO"});
+  station("BRAVO", {"ALFA"});
+  for (uint64_t seed : {3, 4, 6}) {
+    const test::SimRun r = run("awgn", 20, seed, 30,
+                               {{1000, "ALFA", "@AQC 1"}, {1000, "BRAVO", "@AQC 1"}, {10000, "ALFA", "CALL BRAVO"}});
+    EXPECT_GE(r.at("ALFA", "[AQC LINKED  ][BRAVO ]"), 0) << "seed " << seed << "\n" << r.text;
+    EXPECT_GE(r.at("BRAVO", "[AQC LINKED  ][ALFA  ]"), 0) << "seed " << seed;
+    EXPECT_EQ(r.count_of("ALFA", "STATUS 1: CALLING"), 1) << "seed " << seed;
+  }
+  // Plain noise: the scan steps on from most channels.
+  const test::SimRun r = run("awgn", 20, 1, 60, {{1000, "ALFA", "@AQC 1"}, {1000, "BRAVO", "@AQC 1"}});
+  EXPECT_LT(r.count_of("BRAVO", "STATUS 1: PAUSING"), r.count_of("BRAVO", "STATUS 0: FRQ") / 4) << r.text;
 }
 
 // AQC-ALE set by the options dialog's line: texts typed at both ends half a second apart, of

@@ -75,6 +75,22 @@ TEST(AqcWords, PairCountsForEveryChannelCount) {
   EXPECT_EQ(aqc_scanning_call_pairs(10), 3);
 }
 
+// The called-address pairs of a scanning call outlast the scan cycle (channels x dwell) by a
+// pair: 784 ms each.
+TEST(AqcWords, ScanningCallCoversTheScanCycle) {
+  const struct {
+    int channels, dwell_ms, pairs;
+  } cases[] = {
+      {3, 500, 3},    // 1.5 s cycle: 2.35 s of pairs
+      {10, 200, 4},   // 2.0 s: 3.14 s
+      {1, 100, 2},    // 0.1 s: a pair for the cycle, one to hear
+      {3, 1000, 5},   // 3.0 s: 3.92 s
+      {0, 500, 1},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(aqc_scanning_call_cover_pairs(c.channels, c.dwell_ms), c.pairs) << c.channels << " x " << c.dwell_ms;
+}
+
 TEST(AqcWords, OrderwireWords) {
   AqcChannelDefinition d;
   d.channel = 5;

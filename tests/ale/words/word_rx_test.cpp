@@ -133,12 +133,46 @@ TEST_F(WordRxDirect, SecondBadWordAfterFromIsPostedBad) {
   EXPECT_EQ(posted[1].bad, 1);
 }
 
-TEST_F(WordRxDirect, SyncPatternSeenAndCleared) {
-  EXPECT_FALSE(ale_rx_sync_seen());
-  const auto s = symbols_of(ale_make_word(2, 'A', 'B', 'C'));
-  play(std::vector<uint8_t>(s.begin(), s.begin() + 20), {1, 1, 1, 1}, {true, true, true, true});
-  EXPECT_TRUE(ale_rx_sync_seen());  // a repeating 49-bit copy within the word
-  EXPECT_FALSE(ale_rx_sync_seen());
+// The repetition pattern that pauses a scan: bits equal to those one copy back, among bits
+// received since the last reset only (a reset leaves zeros behind, which noise symbols of zero
+// bits would otherwise repeat).
+TEST_F(WordRxDirect, SyncPatternSeenOnlyInReceivedBits) {
+  const auto word = symbols_of(ale_make_word(2, 'A', 'B', 'C'));
+  const struct {
+    const char* name;
+    std::vector<uint8_t> symbols;
+    bool seen;
+  } cases[] = {
+      {"a word's first 20 symbols", std::vector<uint8_t>(word.begin(), word.begin() + 20), true},
+      {"one zero symbol after a reset", {0}, false},
+      {"zero symbols short of a copy and the pattern", std::vector<uint8_t>(19, 0), false},
+  };
+  for (const auto& c : cases) {
+    ale_reset_receiver();
+    (void)ale_rx_sync_seen();
+    play(c.symbols, {1, 1, 1, 1}, {true, true, true, true});
+    EXPECT_EQ(ale_rx_sync_seen(), c.seen) << c.name;
+    EXPECT_FALSE(ale_rx_sync_seen()) << c.name << ": read once";
+  }
+}
+
+// Plain noise (random symbols) through dwells of half a second, each after a reset: the pattern
+// shows in few of them, as chance matches of the newest bits only.
+TEST_F(WordRxDirect, NoiseRarelyShowsTheSyncPattern) {
+  std::mt19937 random(7);
+  std::uniform_int_distribution<int> symbol(0, 7);
+  constexpr int kDwells = 300, kDwellSymbols = 62;
+  int seen = 0;
+  for (int d = 0; d < kDwells; ++d) {
+    ale_reset_receiver();
+    for (int i = 0; i < kDwellSymbols; ++i) {
+      const int sy[4] = {symbol(random), symbol(random), symbol(random), symbol(random)};
+      const float q[4] = {1, 1, 1, 1};
+      step(sy, q);
+    }
+    if (ale_rx_sync_seen()) ++seen;
+  }
+  EXPECT_LT(seen, kDwells / 4) << seen << " of " << kDwells;
 }
 
 // Words through the modulator, the demodulator and the word receiver at 8 kHz.
