@@ -88,7 +88,12 @@ int (*message_queue())(FrameSection*) {
   return ale_call_ending() == ALE_ENDING_TIS ? ale_section_push_poll : ale_section_push_call;
 }
 
-void start_initiate(int event) { timer_start(event, kCallInitiateDelayMs); }
+// The scan's dwell count stops at once: the call was set up on the channel tuned now, and a
+// scan step in the moment before the initiate would move it to another.
+void start_initiate(int event) {
+  ale_dwell_stop();
+  timer_start(event, kCallInitiateDelayMs);
+}
 
 int rank(const AddressList& list) {
   CallSetupState& c = call_setup();
@@ -560,7 +565,7 @@ void start_sounding(int channel, int event) {
   if (ale_link_state() != ALE_STATE_SCANNING) return;
   timer_stop(EV_DWELL_TIMER);
   db_select_channel(channel);
-  timer_start(event, kCallInitiateDelayMs);
+  start_initiate(event);
 }
 
 }  // namespace

@@ -21,9 +21,11 @@ namespace {
 // The AQC-ALE burst after a FROM word delays the next word by 7 symbols (21 bits).
 constexpr int kAqcRetryBitCount = ALE_WORD_BITS - 21;
 // The repetition pattern: this many newest bits each equal the bit one copy (49 bits) back.
-constexpr int kSyncPatternBits = 10;
-// The symbols that hold those bits (the newest four).
-constexpr unsigned kSyncPatternSymbols = 0xF;
+constexpr int kSyncPatternBits = 16;
+// The symbols that hold those bits (the newest six). Sixteen bits, not fewer: random noise
+// matches ten of them in about a third of the one-second dwells, and each such match pauses
+// the scan.
+constexpr unsigned kSyncPatternSymbols = 0x3F;
 constexpr int kNoToneSymbol = 8;
 
 int majority(uint8_t a, uint8_t b, uint8_t c) { return (a + b + c) >= 2 ? 1 : 0; }

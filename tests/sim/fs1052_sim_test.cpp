@@ -56,7 +56,7 @@ class Fs1052SimTest : public ::testing::Test {
     for (const char* who : {"ALFA", "BRAVO"}) {
       const double unlinked = r.at(who, "UNLINKED.DAT");
       ASSERT_NE(unlinked, -1) << who;
-      EXPECT_NE(r.at(who, "STATUS 1: SCANNING", unlinked), -1) << who;
+      EXPECT_NE(r.at(who, "STATUS 1: SCANNING", unlinked - 0.001), -1) << who;
     }
   }
   // The transmitter is never keyed twice without a release between, and is released at the

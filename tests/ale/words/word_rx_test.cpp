@@ -143,9 +143,9 @@ TEST_F(WordRxDirect, SyncPatternSeenOnlyInReceivedBits) {
     std::vector<uint8_t> symbols;
     bool seen;
   } cases[] = {
-      {"a word's first 20 symbols", std::vector<uint8_t>(word.begin(), word.begin() + 20), true},
+      {"a word's first 24 symbols", std::vector<uint8_t>(word.begin(), word.begin() + 24), true},
       {"one zero symbol after a reset", {0}, false},
-      {"zero symbols short of a copy and the pattern", std::vector<uint8_t>(19, 0), false},
+      {"zero symbols short of a copy and the pattern", std::vector<uint8_t>(21, 0), false},
   };
   for (const auto& c : cases) {
     ale_reset_receiver();
