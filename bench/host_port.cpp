@@ -114,7 +114,7 @@ int main(int argc, char** argv) {
     close(fd);
     std::sort(ms.begin(), ms.end());
     if (!ms.empty())
-      std::printf("reply latency per line (%zu lines, each reply paced %d ms): median %.1f ms, max %.1f ms\n",
+      std::printf("reply latency per line (%zu lines, the listener resting %d ms after each): median %.1f ms, max %.1f ms\n",
                   ms.size(), kHostPaceMs, ms[ms.size() / 2], ms.back());
   }
 

@@ -6,6 +6,7 @@
 #include <chrono>
 #include <climits>
 #include <cstring>
+#include <initializer_list>
 
 #include "ale/frames/frame_sections.h"
 #include "ale/link/call_setup.h"
@@ -44,32 +45,46 @@ void pull_echo_locked(HostPortState& s) {
     if (!client_live(s)) continue;
     HostOutText t;
     t.connection = s.connection;
-    t.paced = !item.as_line;
     t.bytes = item.text + (item.as_line ? "\n" : "\r");
     if (!item.as_line) t.trace = std::move(item.text);
     push_locked(s, std::move(t));
   }
 }
 
-void enqueue(const std::string& text, bool paced) {
+// Queues texts for the client one right behind the other, so that no echoed log line comes
+// between them: each followed by CR, or by LF when `as_line`.
+void enqueue(std::initializer_list<std::string> texts, bool as_line) {
   HostPortState& s = host_port();
   std::lock_guard<std::mutex> lock(s.mutex);
   if (!client_live(s)) return;
   pull_echo_locked(s);
-  HostOutText t;
-  t.connection = s.connection;
-  t.paced = paced;
-  t.bytes = text + (paced ? "\r" : "\n");
-  if (paced) t.trace = text;
-  push_locked(s, std::move(t));
+  for (const std::string& text : texts) {
+    HostOutText t;
+    t.connection = s.connection;
+    t.bytes = text + (as_line ? "\n" : "\r");
+    if (!as_line) t.trace = text;
+    push_locked(s, std::move(t));
+  }
   s.cv.notify_all();
+}
+
+// The listener's rest: kHostPaceMs of the station's time, cut short when the port stops. It
+// waits for the time to pass and never moves it, so in a simulation the rest cannot push its
+// station ahead of the others.
+void rest(HostPortState& s) {
+  Clock& clock = station().clock();
+  const int64_t until = clock.mono_ms() + kHostPaceMs;
+  std::unique_lock<std::mutex> lock(s.mutex);
+  for (int64_t left; s.running && (left = until - clock.mono_ms()) > 0;)
+    s.cv.wait_for(lock, std::chrono::milliseconds(std::min<int64_t>(left, 10)));
 }
 
 bool queued_for(const HostPortState& s, uint64_t connection) {
   return std::any_of(s.out.begin(), s.out.end(), [&](const HostOutText& t) { return t.connection == connection; });
 }
 
-// One pass of the sender thread: the next text to the client, then its pause.
+// One pass of the sender thread: the next text to the client, as fast as the client takes
+// them (the pacing is the listener's rest after each reply).
 void sender_step() {
   HostPortState& s = host_port();
   if (!s.echo_attached) {
@@ -104,7 +119,6 @@ void sender_step() {
   lock.unlock();
   if (!sent) return;
   if (!t.trace.empty() && trace_on()) log_printf("<<FROM ZIRVO->%s\r\n", t.trace.c_str());
-  if (t.paced) station().clock().sleep_ms(kHostPaceMs);
 }
 
 // The client has closed its side or the connection broke: the replies already queued for it
@@ -180,7 +194,7 @@ void listener_step() {
       if (w == NetWait::Woken) return;
       if (w == NetWait::Failed) {
         log_net_trace_printf("TCP/IP ACCEPT ERROR %d\n", error);
-        station().clock().sleep_ms(kHostPaceMs);
+        rest(s);
         return;
       }
       std::lock_guard<std::mutex> lock(s.mutex);
@@ -406,7 +420,7 @@ void host_collect_bytes(const char* bytes, std::size_t count, bool paced) {
       if (mmi_stop_requested()) continue;
       host_handle_line(line.data(), line.size());
       // A client that has gone gets no reply, and its leftover lines no pause.
-      if (paced && host_client_connected()) station().clock().sleep_ms(kHostPaceMs);
+      if (paced && host_client_connected()) rest(s);
     } else if (s.line.size() < kHostLineMax) {
       s.line.push_back(c);
     }
@@ -482,8 +496,8 @@ void host_handle_line(const char* text, std::size_t length) {
   host_send_text(reply);
 }
 
-void host_send_text(const std::string& text) { enqueue(text, true); }
-void host_send_line(const std::string& text) { enqueue(text, false); }
+void host_send_text(const std::string& text) { enqueue({text}, false); }
+void host_send_line(const std::string& text) { enqueue({text}, true); }
 void host_send_joined(const std::string& first, const std::string& second) {
   host_send_text((first + second).substr(0, 103));
 }
@@ -502,8 +516,7 @@ void host_clear_amd_sent() {
 
 void host_report_linked(const std::string& suffix) {
   if (!running()) return;
-  host_send_text("LINKED" + suffix);
-  host_send_text("\n");
+  enqueue({"LINKED" + suffix, "\n"}, false);
   send_pending_amd();
 }
 
@@ -514,8 +527,7 @@ void host_report_linked_to(const std::string& address) {
     std::lock_guard<std::mutex> lock(s.mutex);
     s.current_address = address.substr(0, kHostAddressMax);
   }
-  host_send_text("LINKED:" + address);
-  host_send_text("\n");
+  enqueue({"LINKED:" + address, "\n"}, false);
 }
 
 void host_report_amd_sent() {

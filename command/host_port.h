@@ -27,7 +27,7 @@ inline constexpr std::size_t kHostHandleMax = 1023;    // characters of a line h
 inline constexpr std::size_t kHostAddressMax = 15;
 inline constexpr std::size_t kHostAmdTextMax = 99;
 inline constexpr std::size_t kHostReceiveBlock = 200;
-inline constexpr int kHostPaceMs = 100;                 // the pause after each text sent
+inline constexpr int kHostPaceMs = 100;                 // the listener's rest after each line's reply
 inline constexpr int kHostStopWaitMs = 1000;           // how long the stop waits for "EXIT" to leave
 // Texts waiting for the client beyond this are dropped oldest first, so a client that stops
 // reading cannot make the station's memory grow.
@@ -38,7 +38,6 @@ inline constexpr const char* kHostNotSupported = "VESK-ALE: ERROR Command not su
 struct HostOutText {
   std::string bytes;  // with its CR or LF
   uint64_t connection = 0;
-  bool paced = true;
   std::string trace;  // the text without its CR, for the trace line
 };
 
@@ -103,10 +102,10 @@ bool host_client_connected();
 // Runs one line (at most 1,023 characters are taken) and sends its reply to the client.
 void host_handle_line(const char* text, std::size_t length);
 
-// Queues a text for the client, followed by CR, paced; nothing while the port is stopped or
+// Queues a text for the client, followed by CR; nothing while the port is stopped or
 // no client is connected.
 void host_send_text(const std::string& text);
-// Queues a text followed by LF, without the pause.
+// Queues a text followed by LF (the TNC output).
 void host_send_line(const std::string& text);
 void host_send_joined(const std::string& first, const std::string& second);
 
