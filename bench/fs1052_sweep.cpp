@@ -117,8 +117,9 @@ Outcome run_one(const fs::path& root, const std::string& sent, const std::string
 int main(int argc, char** argv) {
   vesk::bench_args(argc, argv,
                    "A 150,000-byte file over FED-STD-1052 between two whole stations in the simulator, "
-                   "across channels and SNRs, two seeds each.",
-                   "[SECONDS [CHANNEL SNR SEED]]", 4);
+                   "across channels and SNRs, two seeds each; SECONDS seeded: 50,000 bytes over the flutter "
+                   "and poor channels at 20 dB, ten seeds each; CHANNEL SNR SEED [BYTES]: that run alone.",
+                   "[SECONDS [seeded | CHANNEL SNR SEED [BYTES]]]", 5);
   const double seconds = argc > 1 ? std::atof(argv[1]) : 6000.0;
   struct Point {
     std::string channel;
