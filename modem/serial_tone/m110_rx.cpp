@@ -193,6 +193,8 @@ void M110Receiver::block() {
     for (int k = 0; k < 19; ++k) acc += mixed_[static_cast<std::size_t>(2 * m + k)] * kLowpass[k];
     window_[static_cast<std::size_t>(1920 + m)] = acc;
   }
+  std::copy(raw_.begin() + 960, raw_.end(), raw_.begin());
+  std::copy(window_.begin() + 1920, window_.end(), raw_.begin() + 1920);
 
   switch (state_) {
     case State::Search: {
@@ -203,29 +205,23 @@ void M110Receiver::block() {
       const bool agree = f.mode == prev_mode_ && f.count == prev_count_ - 1;
       prev_mode_ = f.mode;
       prev_count_ = f.count;
-      if (!agree) return;
-      freq_estimate_ = f.frequency;
-      freq_weighted_ = f.peak * f.frequency;
-      freq_weight_ = f.peak;
-      expected_count_ = f.count;
-      for (int i = 0; i < kPositions; ++i)
-        metric_sum_[static_cast<std::size_t>(i)] = metric_now_[static_cast<std::size_t>(f.branch)][static_cast<std::size_t>(i)] +
-                                                   metric_prev_[static_cast<std::size_t>(f.branch)][static_cast<std::size_t>(i)];
-      set_rx_mode(f.mode);
-      ++stats_.receptions;
-      stats_.freq_offset_hz = -freq_estimate_ * 2400 / kPi;
-      report(M110Status::FreqOffset, stats_.freq_offset_hz);
-      report(M110Status::RxMode);
-      mismatches_ = 0;
-      agreed_ = 2;
-      state_ = State::Preamble;
-      // Two segments that agree on count 0: the data follow this segment.
-      if (f.count == 0) start_data();
+      if (agree) acquire(f);
       return;
     }
     case State::Preamble: {
       --expected_count_;
       const Found f = find_preamble();
+      // Two segments in a row that count down on their own, not as this preamble does: the
+      // transmission was cut off and a new one has begun.
+      const bool fresh = f.found && f.mode == next_mode_ && f.count == next_count_ - 1 &&
+                         (f.mode != prev_mode_ || f.count != expected_count_);
+      next_mode_ = f.found ? f.mode : -1;
+      next_count_ = f.found ? f.count : -1;
+      if (fresh) {
+        report(M110Status::RxEnd);
+        acquire(f);
+        return;
+      }
       if (!f.found) {
         mismatches_ += 2;
       } else {
@@ -258,6 +254,7 @@ void M110Receiver::block() {
       return;
     }
     case State::Data:
+      if (next_preamble()) return;
       window_at_ += 960;
       // The 200 ms after an end pattern only show whether the signal goes on: the level's
       // fall at a message's end is no fade.
@@ -267,6 +264,49 @@ void M110Receiver::block() {
       demod_block();
       return;
   }
+}
+
+// Two agreeing segments: a reception starts, its count-down followed from `f` on.
+void M110Receiver::acquire(const Found& f) {
+  prev_mode_ = f.mode;
+  prev_count_ = f.count;
+  next_mode_ = next_count_ = -1;
+  freq_estimate_ = f.frequency;
+  freq_weighted_ = f.peak * f.frequency;
+  freq_weight_ = f.peak;
+  expected_count_ = f.count;
+  for (int i = 0; i < kPositions; ++i)
+    metric_sum_[static_cast<std::size_t>(i)] = metric_now_[static_cast<std::size_t>(f.branch)][static_cast<std::size_t>(i)] +
+                                               metric_prev_[static_cast<std::size_t>(f.branch)][static_cast<std::size_t>(i)];
+  set_rx_mode(f.mode);
+  ++stats_.receptions;
+  stats_.freq_offset_hz = -freq_estimate_ * 2400 / kPi;
+  report(M110Status::FreqOffset, stats_.freq_offset_hz);
+  report(M110Status::RxMode);
+  mismatches_ = 0;
+  agreed_ = 2;
+  state_ = State::Preamble;
+  // Two segments that agree on count 0: the data follow this segment.
+  if (f.count == 0) start_data();
+}
+
+// While data are received, the window before the frequency correction is searched for a
+// preamble as well: two segments that agree where the last 200 ms showed no signal mean the
+// transmission was cut off and a new one has begun. That one is received instead (what the
+// broken one left undecided is dropped, as when its probes are lost), without waiting for the
+// probes or the timing weights to give the broken one up.
+bool M110Receiver::next_preamble() {
+  std::swap(window_, raw_);
+  const Found f = find_preamble();
+  std::swap(window_, raw_);
+  const bool agree = f.found && f.mode == next_mode_ && f.count == next_count_ - 1;
+  next_mode_ = f.found ? f.mode : -1;
+  next_count_ = f.found ? f.count : -1;
+  if (!agree || signal_share(chunk_hits_, chunk_count_, false)) return false;
+  do_reset();
+  window_ = raw_;
+  acquire(f);
+  return true;
 }
 
 M110Receiver::Found M110Receiver::find_preamble() {

@@ -91,6 +91,8 @@ class M110Receiver {
   void block();
   void do_reset();
   Found find_preamble();
+  void acquire(const Found& f);
+  bool next_preamble();
   float sync_frequency(int position, int branch) const;
   int channel_centre() const;
   void set_rx_mode(int mode);
@@ -152,6 +154,10 @@ class M110Receiver {
   static constexpr int kWindow = 2880;
   std::array<M110Complex, kWindow> window_{};
   std::array<M110Complex, kWindow> rotated_{};  // scratch for the frequency branches
+  // The window as filtered, before any frequency correction, and the last segment found in it
+  // while a reception is under way (a cut-off one is left for the next preamble).
+  std::array<M110Complex, kWindow> raw_{};
+  int next_mode_ = -1, next_count_ = -1;
   // Sync metric per branch, per position 16-975, of this block and of the previous one.
   std::array<std::array<float, 960>, 3> metric_now_{}, metric_prev_{};
   int last_branch_ = 0;

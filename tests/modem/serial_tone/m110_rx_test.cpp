@@ -452,6 +452,35 @@ TEST(M110RxEnd, ABrokenTransmissionTimesOut) {
   }
 }
 
+// A transmission cut off (in its long preamble's count-down, or in its data) and the next one
+// 0.5 s after the cut: the receiver leaves the broken reception for the new preamble and the
+// second message arrives whole.
+TEST(M110RxEnd, TheNextMessageIsHeardHalfASecondAfterACut) {
+  struct Case {
+    int mode;
+    double cut_s;  // of the first transmission kept
+  };
+  // 2400L late in its preamble (4.8 s), the others in their data.
+  for (Case c : {Case{11, 4.5}, Case{10, 3.0}, Case{7, 8.0}, Case{1, 9.0}, Case{6, 2.0}, Case{13, 2.0}}) {
+    const M110ModeInfo& m = m110_mode_info(c.mode);
+    for (uint64_t seed : {1, 2}) {
+      SCOPED_TRACE(testing::Message() << m.short_name << " cut " << c.cut_s << " seed " << seed);
+      std::vector<float> air;
+      silence(air, 0.3);
+      std::vector<float> cut = m110_air(c.mode, message(static_cast<std::size_t>(m.bits_per_second * 20 / 8), 3));
+      cut.resize(static_cast<std::size_t>(c.cut_s * kM110SampleRate));
+      append(air, cut);
+      silence(air, 0.5);
+      const std::vector<uint8_t> msg = message(40, 5);
+      append(air, m110_air(c.mode, msg));
+      silence(air, 2);
+      const auto r = m110_receive(air, noisy(15, seed));
+      EXPECT_TRUE(contains(r.bytes, msg));
+      EXPECT_EQ(r.stats.receptions, 2);
+    }
+  }
+}
+
 // A count misread during a long count-down (here segment 5 carries the count symbols of
 // segment 0) is a mismatch: the data start when the count-down of the agreeing segments ends,
 // not five blocks early.
