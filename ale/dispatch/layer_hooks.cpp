@@ -41,7 +41,7 @@ void ale_bind_layer_hooks() {
     ale_twan_aqc_slot(slot);
   };
   SendQueueHooks& send = send_queue_state().hooks;
-  send.send_traffic = [](const char* address) { ale_send_amd_linked(address, ""); };
+  send.send_traffic = [](const char* address, bool asks_ack) { ale_send_in_link({address}, "", asks_ack ? 1 : 0); };
   FrameSectionHooks& sections = frame_sections().hooks;
   sections.dtm_block = dtm_transmit;
   sections.dtm_ack = dtm_build_ack;

@@ -38,8 +38,13 @@ bool alternate() { return ale_signalling_mode() == ALE_SIGNALLING_ALTERNATE; }
 
 // A caller with LQA exchange on sends its LQA word with the flag clear on a call that ends
 // with TIS, yet waits for answers that each carry an LQA word; the slots count the word
-// whenever the call carried one, so that caller and responders agree on the slot widths.
-int frame_lqa_flag() { return ale_frame_context().lqa_word != 0 || ale_frame_lqa_report_flag() != 0 ? 1 : 0; }
+// whenever the call carried one, so that caller and responders agree on the slot widths. A
+// reply that acknowledges ARQ traffic of the frame carries a word more in the same way.
+int frame_lqa_flag() {
+  return ale_frame_context().lqa_word != 0 || ale_frame_lqa_report_flag() != 0 || ale_section_count(SECTIONS_ACK) > 0
+             ? 1
+             : 0;
+}
 
 int rw(const std::string& to, const std::string& from, int lqa) {
   return ale_response_word_count(to, from, lqa);

@@ -270,7 +270,7 @@ void ale_place_call(const AddressList& addresses, const char* message) {
 
 void ale_call_address(const char* address, const char* message) { ale_place_call({address}, message); }
 
-bool ale_send_in_link(const AddressList& addresses, const char* message) {
+bool ale_send_in_link(const AddressList& addresses, const char* message, int reply_words) {
   Guard hold(link_state().lock);
   CallSetupState& c = call_setup();
   const CallTarget target = begin_call(addresses, message);
@@ -296,7 +296,9 @@ bool ale_send_in_link(const AddressList& addresses, const char* message) {
         return false;
       }
       c.peer_net = net;
-      ale_twrn_net(net, db_get_lqa());
+      // An in-link frame carries no LQA word: the replies' slots count only the words they
+      // answer with, as the members count them (their acknowledgement of ARQ traffic).
+      ale_twrn_net(net, reply_words > 0 ? 1 : 0);
       const std::string own = net_own_address(net);
       if (!own.empty()) ale_set_own_address(own.c_str());
       ale_set_called(net_name(net).c_str());

@@ -79,7 +79,9 @@ int ale_classify_call(AddressList& addresses);
 void ale_place_call(const AddressList& addresses, const char* message);
 void ale_call_address(const char* address, const char* message);
 // Both are true when the message was queued; an unknown address is logged and nothing is sent.
-bool ale_send_in_link(const AddressList& addresses, const char* message);
+// `reply_words`: the words each reply carries beyond its addresses (an acknowledgement of ARQ
+// traffic), which a net's reply slots make room for.
+bool ale_send_in_link(const AddressList& addresses, const char* message, int reply_words = 0);
 bool ale_send_amd_linked(const char* address, const char* message);
 // The AMD retry: the text the last in-link send kept, again to the first linked station,
 // ending with TIS. Nothing when no station is linked.

@@ -207,6 +207,11 @@ const CompletionRow kRows[] = {
     {.state = ALE_STATE_NET_LINKED_WAIT_COMPLETION_OF_ACK, .send = ale_tx_linked_ack, .key_up = net_ack_sent},
     {.state = ALE_STATE_NET_LINKED_WAIT_COMPLETION_OF_RESPONSE,
      .send = ale_tx_linked_response,
+     .key_up =
+         [] {
+           linked_states().ack_grace_used = 0;
+           return false;
+         },
      .next = ALE_STATE_NET_LINKED_WAIT_ACK,
      .other = slot_starts},
 

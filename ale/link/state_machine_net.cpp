@@ -164,6 +164,12 @@ void ale_sm_net_linked_wait_ack(int event) {
       return;
     case EV_TWAN_TIMER:
       if (wait_for_frame_end()) return;
+      if (linked_states().ack_grace_used == 0) {
+        // As after a net call: the caller hears the last slot out before it acknowledges.
+        linked_states().ack_grace_used = 1;
+        timer_start(EV_TWAN_TIMER, kAckGraceMs);
+        return;
+      }
       ale_amd_handshake_failed();
       ale_return_to_linked();
       return;

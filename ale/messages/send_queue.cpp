@@ -92,7 +92,7 @@ void hand_to_link(MessageBlock* b) {
     return;  // the next send step tries again
   }
   const SendQueueHooks& hooks = send_queue_state().hooks;
-  if (hooks.send_traffic) hooks.send_traffic(b->destination);
+  if (hooks.send_traffic) hooks.send_traffic(b->destination, message_header_arq(b->header));
 }
 
 void release(MessageBlock*& b) {

@@ -31,7 +31,8 @@ struct SendQueueHooks {
   // Empty: the message-sent line only.
   std::function<void(const char* address)> message_sent;
   // A block has been queued as traffic for `address`: the link sends it in a linked AMD frame.
-  std::function<void(const char* address)> send_traffic;
+  // `asks_ack`: the block is sent with ARQ, so each station's reply carries its acknowledgement.
+  std::function<void(const char* address, bool asks_ack)> send_traffic;
 };
 
 struct SendQueueState {

@@ -3,6 +3,7 @@
 // call it places, each dropped message is named, and calls between scanning stations link.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -38,10 +39,27 @@ class LinkAgreementSimTest : public ::testing::Test {
     o.seed = seed;
     o.duration_ms = seconds * 1000LL;
     o.commands = commands;
+    o.spectrum = spectrum_;
     return test::sim_collect(o);
+  }
+  // The transmissions on the air after `after` s: who, start and end of the sound.
+  struct OnAir {
+    std::string who;
+    double from, to;
+  };
+  static std::vector<OnAir> on_air(const test::SimRun& r, double after) {
+    std::vector<OnAir> out;
+    for (const std::string& l : r.lines) {
+      double end = 0, length = 0;
+      char who[32] = {};
+      if (std::sscanf(l.c_str(), "%lf %31s SIM: TRANSMISSION %lf S", &end, who, &length) == 3 && end > after)
+        out.push_back({who, end - length, end});
+    }
+    return out;
   }
   test::TempDir root_;
   std::vector<std::string> names_;
+  bool spectrum_ = false;
 };
 
 TEST_F(LinkAgreementSimTest, RepeatedTextToAScanningStationIsShownOnce) {
@@ -100,6 +118,31 @@ TEST_F(LinkAgreementSimTest, AqcFirstCallBetweenScanningStationsLinksAtOnce) {
   // Plain noise: the scan steps on from most channels.
   const test::SimRun r = run("awgn", 20, 1, 60, {{1000, "ALFA", "@AQC 1"}, {1000, "BRAVO", "@AQC 1"}});
   EXPECT_LT(r.count_of("BRAVO", "STATUS 1: PAUSING"), r.count_of("BRAVO", "STATUS 0: FRQ") / 4) << r.text;
+}
+
+// A text with ARQ to a net of three: each member answers in its own slot with its
+// acknowledgement, the slots leave room for that word, the members wait for the caller's
+// acknowledgement, and the caller keys it only once the last answer is over.
+TEST_F(LinkAgreementSimTest, NetArqRepliesKeepToTheirSlots) {
+  const std::string net = "ADD NET TEAM ALFA BRAVO CHARLIE\n";
+  station("ALFA", {"BRAVO", "CHARLIE"}, net);
+  station("BRAVO", {"ALFA", "CHARLIE"}, net);
+  station("CHARLIE", {"ALFA", "BRAVO"}, net);
+  spectrum_ = true;
+  const test::SimRun r = run("awgn", 10, 1, 90, {{10000, "ALFA", "CALL TEAM"}, {40000, "ALFA", "DTMARQ TEAM HELLO NET"}});
+  ASSERT_TRUE(r.linked("ALFA", "BRAVO") && r.linked("ALFA", "CHARLIE")) << r.text;
+  for (const char* member : {"BRAVO", "CHARLIE"}) EXPECT_EQ(r.count_of(member, "]<< HELLO NET"), 1) << member;
+  EXPECT_EQ(r.count_of("ALFA", "[MSG SENT][TEAM"), 1) << r.text;
+  EXPECT_EQ(r.count("HANDSHAKE FAILED"), 0);
+  const std::vector<OnAir> air = on_air(r, 40);
+  int replies = 0;
+  for (const OnAir& a : air) {
+    if (a.who == "ALFA") continue;
+    ++replies;
+    for (const OnAir& b : air)
+      if (&a != &b) EXPECT_TRUE(b.to <= a.from || b.from >= a.to) << a.who << " and " << b.who << " at " << a.from;
+  }
+  EXPECT_EQ(replies, 2) << "one answer from each member, none again";
 }
 
 // AQC-ALE set by the options dialog's line: texts typed at both ends half a second apart, of
