@@ -250,15 +250,8 @@ int snd_open() {
 
   if (sc.threaded) {
     Station& st = station();
-    Clock& clock = st.clock();
-    sc.audio_thread.start(st, "audio", [&clock] {
-      snd_audio_step();
-      clock.sleep_ms(1);
-    });
-    sc.pump_thread.start(st, "audio-in", [&clock] {
-      snd_pump_step();
-      clock.sleep_ms(1);
-    });
+    sc.audio_thread.start(st, "audio", [] { snd_audio_pass(); }, [&sc] { sc.audio_wake.notify(); });
+    sc.pump_thread.start(st, "audio-in", [] { snd_pump_pass(); }, [&sc] { sc.pump_wake.notify(); });
   }
 
   sc.output_open = 0;
@@ -282,6 +275,8 @@ int snd_open() {
   m110_setup();
   sc.audio_state = AUDIO_RX;
   sc.running.store(true, std::memory_order_release);
+  sc.audio_wake.notify();
+  sc.pump_wake.notify();
   return 1;
 }
 
@@ -318,6 +313,7 @@ void snd_wave_callback(AudioDirection dir, AudioBuffer* buffer) {
   SoundCardState& sc = sound_card();
   LockedQueue* q = dir == AudioDirection::Output ? sc.tx_done_queue : sc.rx_data_queue;
   if (q != nullptr) queue_push(q, buffer);  // a full queue drops it
+  (dir == AudioDirection::Output ? sc.audio_wake : sc.pump_wake).notify();
 }
 
 void snd_pump_step() {
@@ -326,7 +322,9 @@ void snd_pump_step() {
   if (sc.input_open.load() && sc.input) sc.input->poll();
   while (void* p = queue_pop(sc.rx_data_queue)) {
     --sc.rx_at_device;
-    if (queue_push(sc.rx_process_queue, p) == nullptr) {
+    if (queue_push(sc.rx_process_queue, p) != nullptr) {
+      sc.audio_wake.notify();
+    } else {
       // The hand-over is full: the block is lost and its header free again.
       sc.rx[static_cast<std::size_t>(static_cast<AudioBuffer*>(p)->user)].tag.store(0, std::memory_order_release);
       sc.rx_blocks_dropped++;
@@ -372,12 +370,38 @@ void snd_audio_step() {
       sc.rx_blocks_processed++;
     }
     h.tag.store(0, std::memory_order_release);
+    // The header is free again: a pump that found none to give the device looks again.
+    sc.pump_wake.notify();
   }
 }
 
 void snd_step() {
   snd_pump_step();
   snd_audio_step();
+}
+
+void snd_audio_pass() {
+  SoundCardState& sc = sound_card();
+  snd_audio_step();
+  Clock& clock = station().clock();
+  int64_t due = kWakeNever;
+  if (sc.running.load(std::memory_order_acquire)) {
+    if (clock.real_time() && (queue_count(sc.tx_done_queue) > 0 || queue_count(sc.rx_process_queue) > 0)) return;
+    if (sc.output_open.load() && sc.output) due = sc.output->next_due_ns();
+  }
+  sc.audio_wake.wait_until(clock, due);
+}
+
+void snd_pump_pass() {
+  SoundCardState& sc = sound_card();
+  snd_pump_step();
+  Clock& clock = station().clock();
+  int64_t due = kWakeNever;
+  if (sc.running.load(std::memory_order_acquire)) {
+    if (clock.real_time() && queue_count(sc.rx_data_queue) > 0) return;
+    if (sc.input_open.load() && sc.input) due = sc.input->next_due_ns();
+  }
+  sc.pump_wake.wait_until(clock, due);
 }
 
 // ---- buffers ----

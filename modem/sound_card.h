@@ -26,6 +26,7 @@
 #include "modem/serial_tone/m110_tx_worker.h"
 #include "platform/audio.h"
 #include "platform/thread.h"
+#include "platform/wake.h"
 
 namespace vesk {
 
@@ -176,6 +177,10 @@ struct SoundCardState {
   bool modem_in_message = false;
   bool last_finished_modem = false;
 
+  // The threads block on these until a buffer is handed to them (by the device's completion,
+  // or the pump for the audio thread) or the devices' next block falls due.
+  Wakeup audio_wake;
+  Wakeup pump_wake;
   StationThread audio_thread;
   StationThread pump_thread;
   // Counters for tests and the status display.
@@ -198,6 +203,10 @@ int snd_close();
 // and of the input pump. A harness without threads calls snd_step() instead.
 void snd_audio_step();
 void snd_pump_step();
+// The threads' loop bodies: a step, then, when nothing more waits, the wait for the next
+// buffer or the devices' next block.
+void snd_audio_pass();
+void snd_pump_pass();
 void snd_step();
 // Completion function given to both devices: hands a finished header to its queue.
 void snd_wave_callback(AudioDirection dir, AudioBuffer* buffer);

@@ -17,6 +17,13 @@ int64_t sample_index(int64_t ns) {
   return ns / 1000000000LL * kAudioRate + ns % 1000000000LL * kAudioRate / 1000000000LL;
 }
 
+// The first monotonic time whose sample time is `index` or later.
+int64_t sample_time_ns(int64_t index) {
+  const int64_t seconds = index / kAudioRate;
+  const int64_t rest = index % kAudioRate;
+  return seconds * 1000000000LL + (rest * 1000000000LL + kAudioRate - 1) / kAudioRate;
+}
+
 // A device without a thread, on the station's clock: an output buffer is played from the
 // end of the one before it (or from now, after a gap) and is done when the clock passes its
 // end; an input buffer is filled when the clock has passed a whole buffer's worth of
@@ -99,6 +106,15 @@ class PacedDevice : public AudioDevice {
     }
     for (AudioBuffer* b : done)
       if (callbacks_.done) callbacks_.done(b);
+  }
+
+  int64_t next_due_ns() override {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (!open_ || (dir_ == AudioDirection::Input && !started_)) return INT64_MAX;
+    if (dir_ == AudioDirection::Output) return pending_.empty() ? INT64_MAX : sample_time_ns(pending_.front().end);
+    // Capture runs on whether or not a buffer waits (samples with none are lost).
+    const int block = pending_.empty() ? last_block_ : pending_.front().buffer->capacity;
+    return block <= 0 ? INT64_MAX : sample_time_ns(next_capture_ + block);
   }
 
  protected:

@@ -71,6 +71,9 @@ class AudioDevice {
   virtual void close() = 0;
   // Clock-driven back ends deliver what has fallen due by now; threaded ones do nothing.
   virtual void poll() {}
+  // Clock-driven back ends: the monotonic time (ns) at which poll() next has a buffer to
+  // deliver; INT64_MAX when none is due (nothing queued, or a threaded back end).
+  virtual int64_t next_due_ns() { return INT64_MAX; }
   // What the device is, for log lines ("alsa:default", "null", "wav:in.wav").
   virtual std::string name() const = 0;
   // Why the last open failed, in the system's words ("No such file or directory"); empty when

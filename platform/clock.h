@@ -39,6 +39,8 @@ class Clock {
   // Returns once the monotonic time has reached `deadline_ns`.
   virtual void sleep_until_ns(int64_t deadline_ns) = 0;
   virtual std::unique_ptr<TickSource> make_tick_source() = 0;
+  // True for the system's clock, on which a thread may block in the kernel until a deadline.
+  virtual bool real_time() const { return false; }
 
   void sleep_ms(int64_t ms) { sleep_until_ns(mono_ns() + ms * 1000000); }
   int64_t mono_ms() { return mono_ns() / 1000000; }
@@ -54,6 +56,7 @@ class RealClock : public Clock {
   int64_t mono_ns() override;
   void sleep_until_ns(int64_t deadline_ns) override;
   std::unique_ptr<TickSource> make_tick_source() override;
+  bool real_time() const override { return true; }
 };
 
 class SimClock : public Clock {

@@ -119,6 +119,8 @@ class TermiosDevice : public SerialDevice {
     return tcflush(fd_, what) == 0 || unsupported(errno) ? 0 : -1;
   }
 
+  int wait_fd() const override { return fd_; }
+
  private:
   int fd_;
 };
@@ -423,6 +425,14 @@ int SerialPort::in_buffer_count() {
   if (!device_) return -1;
   if (!pending_.empty() && flush_pending_locked() != 0) return -1;
   return device_->waiting();
+}
+
+int SerialPort::wait_fd(int* fd, bool* output_pending) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  if (!device_) return 0;
+  *fd = device_->wait_fd();
+  *output_pending = !pending_.empty();
+  return *fd >= 0 ? 1 : -1;
 }
 
 int SerialPort::input(uint8_t* bytes, int max) {

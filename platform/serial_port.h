@@ -65,6 +65,8 @@ class SerialDevice {
   virtual int waiting() = 0;  // bytes waiting, or -1
   virtual int set_line(SerialLine line, bool on) = 0;  // 0 or -1
   virtual int clear(bool input, bool output) = 0;      // 0 or -1
+  // The descriptor a reader can block on until input comes; -1 when the device has none.
+  virtual int wait_fd() const { return -1; }
 };
 
 class SerialBackend {
@@ -135,6 +137,11 @@ class SerialPort {
   // Discards what waits in the input or output buffers. -1 when closed.
   int clear_input();
   int clear_output();
+
+  // What a reader blocks on until input comes: 0 when closed (nothing to wait for), 1 with the
+  // device's descriptor in `fd` (and whether output still waits to leave), -1 when the
+  // device has no descriptor and must be polled.
+  int wait_fd(int* fd, bool* output_pending);
 
   // A device that failed a write or a read (unplugged, its far end gone) is closed and the
   // port counts as lost: not open, until `reopen_lost` finds the device back.

@@ -30,8 +30,13 @@ void thread_report_fault(const std::string& thread, const char* what) {
 StationThread::~StationThread() { stop(); }
 
 bool StationThread::start(Station& s, std::string name, std::function<void()> step) {
+  return start(s, std::move(name), std::move(step), nullptr);
+}
+
+bool StationThread::start(Station& s, std::string name, std::function<void()> step, std::function<void()> wake) {
   if (thread_.joinable()) return false;
   stop_.store(false);
+  wake_ = std::move(wake);
   done_ = false;
   thread_ = std::thread([this, &s, name = std::move(name), step = std::move(step)] {
     StationScope scope(s);
@@ -52,7 +57,10 @@ bool StationThread::start(Station& s, std::string name, std::function<void()> st
   return true;
 }
 
-void StationThread::request_stop() { stop_.store(true, std::memory_order_release); }
+void StationThread::request_stop() {
+  stop_.store(true, std::memory_order_release);
+  if (wake_) wake_();
+}
 
 bool StationThread::stop(int64_t limit_ms) {
   request_stop();

@@ -40,6 +40,9 @@ class StationThread {
   // Starts the loop: `step` is called again and again until a stop is asked for. The step
   // does its own waiting (through the station's clock). False when already running.
   bool start(Station& s, std::string name, std::function<void()> step);
+  // The same, for a step that blocks until it has work: `wake` makes a blocked step return,
+  // and a stop calls it after asking the loop to end.
+  bool start(Station& s, std::string name, std::function<void()> step, std::function<void()> wake);
   // Asks the loop to end after the current step; does not wait.
   void request_stop();
   // Asks the loop to end and waits for it, at most `limit_ms` (negative: no limit). True
@@ -51,6 +54,7 @@ class StationThread {
  private:
   std::thread thread_;
   std::atomic<bool> stop_{false};
+  std::function<void()> wake_;
   std::mutex mutex_;
   std::condition_variable done_cv_;
   bool done_ = false;

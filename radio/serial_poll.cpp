@@ -81,6 +81,21 @@ void tnc_handle_input(const uint8_t* bytes, int count) {
   log_tnc_write(reinterpret_cast<const char*>(bytes), static_cast<std::size_t>(count));
 }
 
+bool port_input_wait_fds(std::vector<WakeFd>* fds) {
+  fds->clear();
+  bool all = true;
+  const bool emulation = serial_opt_emulation_enabled() == 1;
+  for (SerialPortRole role : {SERIAL_ROLE_RADIO, SERIAL_ROLE_ATU, SERIAL_ROLE_TNC, SERIAL_ROLE_RADIO_EMUL}) {
+    if (role == SERIAL_ROLE_RADIO_EMUL && !emulation) continue;
+    int fd = -1;
+    bool output_pending = false;
+    const int r = serial_control(role).wait_fd(&fd, &output_pending);
+    if (r > 0) fds->push_back(WakeFd{fd, output_pending});
+    if (r < 0) all = false;
+  }
+  return all;
+}
+
 void port_poll_input() {
   SerialPollState& s = poll_state();
   watch_lost_ports(s);

@@ -17,7 +17,9 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <vector>
 
+#include "platform/wake.h"
 #include "radio/serial_queue.h"
 
 namespace vesk {
@@ -59,6 +61,11 @@ struct SerialPollState {
 // Reads every port; before that, a port whose device failed is reported once (device path
 // and reason) and opened again, at most once a second, when the device is back.
 void port_poll_input();
+
+// The descriptors of the ports `port_poll_input` reads, for a thread that blocks until input
+// comes. False when an open port has a device without one (a test's fake): such ports are
+// only seen by calling the poll again.
+bool port_input_wait_fds(std::vector<WakeFd>* fds);
 
 void serial_set_reply_terminators(SerialPortRole role, uint8_t first, uint8_t second);
 ReplyTerminators serial_reply_terminators(SerialPortRole role);

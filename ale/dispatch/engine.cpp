@@ -1,5 +1,6 @@
 #include "ale/dispatch/engine.h"
 
+#include <algorithm>
 #include <cstdlib>
 
 #include "ale/dispatch/api_dispatch.h"
@@ -47,7 +48,8 @@ StationThread* ale_engine_start_worker(EngineRun run) {
     s.started = true;
     s.stepped = run == EngineRun::Stepped;
     if (run == EngineRun::Thread)
-      station().state<EngineWorker>().thread.start(station(), "ale-engine", [] { ale_engine_pass(); });
+      station().state<EngineWorker>().thread.start(
+          station(), "ale-engine", [] { ale_engine_pass(); }, [] { ale_engine_notify(); });
   }
   StationThread& worker = station().state<EngineWorker>().thread;
   return worker.running() ? &worker : nullptr;
@@ -61,8 +63,31 @@ void ale_engine_step() {
 }
 
 void ale_engine_pass() {
-  station().clock().sleep_ms(1);
   ale_engine_step();
+  Clock& clock = station().clock();
+  if (clock.real_time() && (ale_engine_event_count() > 0 || api_queue_count() > 0)) return;
+  // Nothing queued: wait for a post, for input on a serial port, or for the next look at
+  // ports that were lost. Ports whose device reports a hang-up are looked at on a short
+  // period instead (their descriptor stays ready); a test's fake ports on every millisecond.
+  EngineState& s = engine();
+  const int64_t now = clock.mono_ns();
+  int64_t deadline = now + kEngineIdleWaitMs * 1000000;
+  if (!port_input_wait_fds(&s.wait_fds)) deadline = now + kEngineFakePortPollMs * 1000000;
+  std::vector<WakeFd> fds;
+  fds.reserve(s.wait_fds.size());
+  for (const WakeFd& w : s.wait_fds) {
+    const bool hung = std::find(s.hung_fds.begin(), s.hung_fds.end(), w.fd) != s.hung_fds.end();
+    if (hung) deadline = std::min(deadline, now + kEngineHungPortPollMs * 1000000);
+    else fds.push_back(w);
+  }
+  word_queue_state().engine_wake.wait_until(clock, deadline, &fds);
+  // A descriptor once hung stays so while the ports' descriptors stay as they are.
+  std::vector<int> hung;
+  for (const WakeFd& w : s.wait_fds)
+    if (std::find(s.hung_fds.begin(), s.hung_fds.end(), w.fd) != s.hung_fds.end()) hung.push_back(w.fd);
+  for (const WakeFd& w : fds)
+    if (w.hung) hung.push_back(w.fd);
+  s.hung_fds = std::move(hung);
 }
 
 void ale_engine_dispatch_event(const EngineEvent& event) {

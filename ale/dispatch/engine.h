@@ -2,9 +2,9 @@
 // and polls the serial ports, and its stop. The station's start-up, which brings every module
 // up in its fixed order before the worker starts, is the station's wiring (ui/station_wiring.h).
 //
-// The worker's work is one step function. In real time a StationThread runs it once a
-// millisecond; a simulation harness starts the engine without the thread and calls
-// ale_engine_step itself.
+// The worker's work is one step function. In real time a StationThread runs it again while
+// work is queued and otherwise blocks until a post wakes it or a serial port has input; a
+// simulation harness starts the engine without the thread and calls ale_engine_step itself.
 #pragma once
 
 #include <cstdint>
@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/thread.h"
+#include "platform/wake.h"
 
 namespace vesk {
 
@@ -20,6 +21,13 @@ struct EngineEvent;
 inline constexpr int kCommandLineMaxFlags = 20;
 // How long the stop waits for the worker's current pass to end.
 inline constexpr int64_t kEngineStopLimitMs = 5000;
+// The idle worker's longest wait: lost serial ports are looked at again (at most once a
+// second) and their loss reported.
+inline constexpr int64_t kEngineIdleWaitMs = 1000;
+// How often the worker reads ports it cannot block on: a device without a descriptor, and
+// one whose descriptor reports a hang-up.
+inline constexpr int64_t kEngineFakePortPollMs = 1;
+inline constexpr int64_t kEngineHungPortPollMs = 10;
 
 enum class EngineRun { Thread, Stepped };
 
@@ -31,6 +39,9 @@ struct EngineState {
   std::vector<std::string> command_line_flags;
   std::string command_line_plain;
   bool command_line_plain_kept = false;
+  // The worker's serial descriptors of the last wait, and those that reported a hang-up.
+  std::vector<WakeFd> wait_fds;
+  std::vector<int> hung_fds;
 };
 
 // The worker thread, in a state of its own that is created after every module the start-up
@@ -47,7 +58,7 @@ EngineState& engine();
 StationThread* ale_engine_start_worker(EngineRun run = EngineRun::Thread);
 // One pass of the worker: at most one engine event, at most one API event, one serial poll.
 void ale_engine_step();
-// The worker thread's loop body: the 1 ms pause, then a step.
+// The worker thread's loop body: a step, then, when nothing more is queued, the wait.
 void ale_engine_pass();
 // Handles one engine event on the worker thread.
 void ale_engine_dispatch_event(const EngineEvent& event);

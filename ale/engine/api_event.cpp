@@ -4,6 +4,7 @@
 #include <mutex>
 #include <new>
 
+#include "ale/words/word_queue.h"
 #include "db/log.h"
 #include "platform/station.h"
 
@@ -54,6 +55,7 @@ int api_post(ApiEvent* event) {
     log_printf("ERROR API Queue Overflowed\n");
     return 0;
   }
+  ale_engine_notify();
   return 1;
 }
 

@@ -34,6 +34,7 @@ int push_event(int event, const RxWordRecord* record) {
   e.event = event;
   e.record = record ? *record : RxWordRecord{};
   ++q.event_count;
+  q.engine_wake.notify();
   return 1;
 }
 
@@ -226,6 +227,8 @@ bool ale_engine_event_pop(EngineEvent* out) {
   --q.event_count;
   return true;
 }
+
+void ale_engine_notify() { word_queue_state().engine_wake.notify(); }
 
 int ale_engine_event_count() {
   WordQueueState& q = word_queue_state();

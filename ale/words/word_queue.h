@@ -18,6 +18,7 @@
 
 #include "ale/words/ale_word.h"
 #include "db/locked_queue.h"
+#include "platform/wake.h"
 
 namespace vesk {
 
@@ -80,6 +81,9 @@ struct WordQueueState {
   int event_capacity = ALE_EVENT_QUEUE_SIZE;
   int event_head = 0;
   int event_count = 0;
+  // The engine worker waits on this while it has nothing to do; every post to the engine
+  // (these events, and the API queue above) notifies it.
+  Wakeup engine_wake;
 
   WordQueueHooks hooks;
 };
@@ -127,6 +131,8 @@ int ale_post_frame_begin(int event);
 int ale_post_parser_end();
 // Copies the oldest event into `out` and removes it; false when none is queued.
 bool ale_engine_event_pop(EngineEvent* out);
+// Wakes the engine worker: something was posted to it.
+void ale_engine_notify();
 int ale_engine_event_count();
 
 }  // namespace vesk
