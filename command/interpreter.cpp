@@ -257,15 +257,21 @@ bool mmi_executor_step() {
 
 void mmi_executor_start() {
   Station& s = station();
-  s.state<CommandState>().executor.start(s, "commands", [] {
-    if (mmi_executor_step()) return;
-    // Waiting for work is no pause of the station's: it does not go through the clock, so
-    // the executor also stops at once on simulated time.
-    CommandState& cs = command_state();
-    std::unique_lock<std::mutex> lock(cs.executor_mutex);
-    cs.executor_cv.wait_for(lock, std::chrono::milliseconds(100),
-                            [&] { return !cs.executor_queue.empty() || cs.executor.stop_requested(); });
-  });
+  CommandState& state = s.state<CommandState>();
+  state.executor.start(
+      s, "commands",
+      [] {
+        if (mmi_executor_step()) return;
+        // Waiting for work is no pause of the station's: it does not go through the clock,
+        // so the executor also stops at once on simulated time.
+        CommandState& cs = command_state();
+        std::unique_lock<std::mutex> lock(cs.executor_mutex);
+        cs.executor_cv.wait(lock, [&] { return !cs.executor_queue.empty() || cs.executor.stop_requested(); });
+      },
+      [&state] {
+        std::lock_guard<std::mutex> guard(state.executor_mutex);
+        state.executor_cv.notify_all();
+      });
 }
 
 void mmi_executor_stop() {

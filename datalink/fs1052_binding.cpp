@@ -23,6 +23,7 @@
 #include "db/options.h"
 #include "modem/sound_card.h"
 #include "platform/station.h"
+#include "platform/wake.h"
 #include "platform/thread.h"
 
 namespace vesk {
@@ -56,6 +57,7 @@ struct Fs1052Binding {
   Fs1052Link link;
   BindingPort port;
   Fs1052Runner runner{link};
+  Wakeup indication_wake;  // ends the indication thread's wait at a close
   StationThread indications;
   std::atomic<Fs1052ModemIo*> modem{nullptr};
   bool opened = false;
@@ -141,12 +143,23 @@ void fs1052_open(bool stepped) {
   if (stepped) return;
   Station& st = station();
   b.runner.start(st);
-  b.indications.start(st, "fs1052-ind", [] {
-    // A second in slices, so that a close is not kept waiting.
-    StationThread& self = binding().indications;
-    for (int i = 0; i < 20 && !self.stop_requested(); ++i) station().clock().sleep_ms(50);
-    if (!self.stop_requested()) fs1052_indication_step();
-  });
+  b.indications.start(
+      st, "fs1052-ind",
+      [] {
+        // Once a second. On the real clock a close wakes the wait; on a simulated one the
+        // second is slept in slices, so that a close is not kept waiting.
+        Fs1052Binding& bb = binding();
+        StationThread& self = bb.indications;
+        Clock& clock = station().clock();
+        if (clock.real_time()) {
+          const int64_t due = clock.mono_ns() + 1000000000LL;
+          while (!self.stop_requested() && clock.mono_ns() < due) bb.indication_wake.wait_until(clock, due);
+        } else {
+          for (int i = 0; i < 20 && !self.stop_requested(); ++i) clock.sleep_ms(50);
+        }
+        if (!self.stop_requested()) fs1052_indication_step();
+      },
+      [&b] { b.indication_wake.notify(); });
 }
 
 void fs1052_close() {

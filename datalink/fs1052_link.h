@@ -217,6 +217,9 @@ class Fs1052Link : public Fs1052FrameSink {
   void tx_complete();
   // One 10 ms step of the protocol timers and the poll.
   void timer_tick();
+  // Ticks from now until one at which timer_tick acts (a timer runs out, the poll falls due);
+  // at least 1. Ticks before it only count down.
+  int ticks_until_due() const;
 
   // The oldest indication, or false when none waits. Safe from any thread.
   bool pop_indication(Fs1052Indication* out);

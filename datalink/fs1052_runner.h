@@ -4,6 +4,11 @@
 // operations (engine and command threads) are posted as events and run in order on the
 // runner's thread, so the link object is never touched by two threads at once. A stepped
 // harness (simulated time) calls run_pending() instead of starting the thread.
+//
+// Ticks are counted, not queued: each event remembers how many ticks were posted before it,
+// and the runner plays those ticks on the link just before the event, so the order of ticks
+// and events is kept. While nothing is posted the thread sleeps until the tick at which the
+// link has something to do (a timer runs out, its poll falls due), not on every tick.
 #pragma once
 
 #include <condition_variable>
@@ -42,9 +47,19 @@ class Fs1052Runner {
 
  private:
   Fs1052Link& link_;
+  struct Entry {
+    uint64_t ticks_before;  // ticks posted before this event
+    Op op;
+  };
+  // Plays the ticks posted up to `target` that the link has not had yet.
+  int play_ticks(uint64_t target);
+
   std::mutex mutex_;
   std::condition_variable cv_;
-  std::deque<Op> queue_;
+  std::deque<Entry> queue_;
+  uint64_t ticks_posted_ = 0;
+  uint64_t ticks_played_ = 0;  // runner's side
+  uint64_t wake_at_tick_ = 0;  // the thread sleeps until this many ticks were posted
   StationThread thread_;
 };
 

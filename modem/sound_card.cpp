@@ -1,5 +1,6 @@
 #include "modem/sound_card.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <memory>
@@ -248,12 +249,6 @@ int snd_open() {
   sc.last_submitted_tag = BLOCK_TAG_LAST;
   sc.last_finished_tag = BLOCK_TAG_LAST;
 
-  if (sc.threaded) {
-    Station& st = station();
-    sc.audio_thread.start(st, "audio", [] { snd_audio_pass(); }, [&sc] { sc.audio_wake.notify(); });
-    sc.pump_thread.start(st, "audio-in", [] { snd_pump_pass(); }, [&sc] { sc.pump_wake.notify(); });
-  }
-
   sc.output_open = 0;
   sc.input_open = 0;
   sc.input = open_device(AudioDirection::Input, &sc.input_name);
@@ -270,6 +265,15 @@ int snd_open() {
     sc.output->start();
     snd_write_next_tx_block();
     snd_write_next_tx_block();
+  }
+
+  // The threads start once the devices are open; their steps wait for `running` below.
+  sc.pump_in_audio = !sc.input || sc.input->clock_driven();
+  if (sc.threaded) {
+    Station& st = station();
+    sc.audio_thread.start(st, "audio", [] { snd_audio_pass(); }, [&sc] { sc.audio_wake.notify(); });
+    if (!sc.pump_in_audio)
+      sc.pump_thread.start(st, "audio-in", [] { snd_pump_pass(); }, [&sc] { sc.pump_wake.notify(); });
   }
 
   m110_setup();
@@ -313,7 +317,7 @@ void snd_wave_callback(AudioDirection dir, AudioBuffer* buffer) {
   SoundCardState& sc = sound_card();
   LockedQueue* q = dir == AudioDirection::Output ? sc.tx_done_queue : sc.rx_data_queue;
   if (q != nullptr) queue_push(q, buffer);  // a full queue drops it
-  (dir == AudioDirection::Output ? sc.audio_wake : sc.pump_wake).notify();
+  (dir == AudioDirection::Output || sc.pump_in_audio ? sc.audio_wake : sc.pump_wake).notify();
 }
 
 void snd_pump_step() {
@@ -323,7 +327,7 @@ void snd_pump_step() {
   while (void* p = queue_pop(sc.rx_data_queue)) {
     --sc.rx_at_device;
     if (queue_push(sc.rx_process_queue, p) != nullptr) {
-      sc.audio_wake.notify();
+      if (!sc.pump_in_audio) sc.audio_wake.notify();
     } else {
       // The hand-over is full: the block is lost and its header free again.
       sc.rx[static_cast<std::size_t>(static_cast<AudioBuffer*>(p)->user)].tag.store(0, std::memory_order_release);
@@ -337,6 +341,7 @@ void snd_pump_step() {
     snd_queue_rx_buffer();
     if (sc.rx_at_device == before) break;
   }
+  sc.pump_short.store(sc.rx_at_device < kSndRxAtDevice && sc.input_open.load(), std::memory_order_release);
 }
 
 void snd_audio_step() {
@@ -371,7 +376,7 @@ void snd_audio_step() {
     }
     h.tag.store(0, std::memory_order_release);
     // The header is free again: a pump that found none to give the device looks again.
-    sc.pump_wake.notify();
+    if (!sc.pump_in_audio && sc.pump_short.load(std::memory_order_acquire)) sc.pump_wake.notify();
   }
 }
 
@@ -382,12 +387,16 @@ void snd_step() {
 
 void snd_audio_pass() {
   SoundCardState& sc = sound_card();
+  if (sc.pump_in_audio) snd_pump_step();
   snd_audio_step();
   Clock& clock = station().clock();
   int64_t due = kWakeNever;
   if (sc.running.load(std::memory_order_acquire)) {
-    if (clock.real_time() && (queue_count(sc.tx_done_queue) > 0 || queue_count(sc.rx_process_queue) > 0)) return;
+    if (clock.real_time() && (queue_count(sc.tx_done_queue) > 0 || queue_count(sc.rx_process_queue) > 0 ||
+                              (sc.pump_in_audio && queue_count(sc.rx_data_queue) > 0)))
+      return;
     if (sc.output_open.load() && sc.output) due = sc.output->next_due_ns();
+    if (sc.pump_in_audio && sc.input_open.load() && sc.input) due = std::min(due, sc.input->next_due_ns());
   }
   sc.audio_wake.wait_until(clock, due);
 }

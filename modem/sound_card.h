@@ -181,6 +181,12 @@ struct SoundCardState {
   // or the pump for the audio thread) or the devices' next block falls due.
   Wakeup audio_wake;
   Wakeup pump_wake;
+  // The pump found no free header to give the input device: the audio thread wakes it when
+  // it frees one.
+  std::atomic<bool> pump_short{false};
+  // The input device is clock-driven (no thread of its own): the audio thread runs the
+  // pump's step as well, so one wake per block serves both directions.
+  bool pump_in_audio = false;
   StationThread audio_thread;
   StationThread pump_thread;
   // Counters for tests and the status display.

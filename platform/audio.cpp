@@ -108,6 +108,8 @@ class PacedDevice : public AudioDevice {
       if (callbacks_.done) callbacks_.done(b);
   }
 
+  bool clock_driven() const override { return true; }
+
   int64_t next_due_ns() override {
     std::lock_guard<std::mutex> lock(mutex_);
     if (!open_ || (dir_ == AudioDirection::Input && !started_)) return INT64_MAX;

@@ -74,6 +74,8 @@ class AudioDevice {
   // Clock-driven back ends: the monotonic time (ns) at which poll() next has a buffer to
   // deliver; INT64_MAX when none is due (nothing queued, or a threaded back end).
   virtual int64_t next_due_ns() { return INT64_MAX; }
+  // True for the back ends without a thread of their own, which deliver only inside poll().
+  virtual bool clock_driven() const { return false; }
   // What the device is, for log lines ("alsa:default", "null", "wav:in.wav").
   virtual std::string name() const = 0;
   // Why the last open failed, in the system's words ("No such file or directory"); empty when

@@ -49,7 +49,7 @@ StationThread* ale_engine_start_worker(EngineRun run) {
     s.stepped = run == EngineRun::Stepped;
     if (run == EngineRun::Thread)
       station().state<EngineWorker>().thread.start(
-          station(), "ale-engine", [] { ale_engine_pass(); }, [] { ale_engine_notify(); });
+          station(), "ale-engine", [] { ale_engine_pass(); }, [&wake = word_queue_state().engine_wake] { wake.notify(); });
   }
   StationThread& worker = station().state<EngineWorker>().thread;
   return worker.running() ? &worker : nullptr;
