@@ -65,7 +65,7 @@ ApiEvent* new_request(int kind, int payload) {
 
 void copy_addresses(ApiEvent* e, MmiLine& line, int first, int last) {
   for (int i = first; i <= last; ++i) {
-    std::strncpy(e->addresses[e->address_count], line.words[i], kApiAddressSize - 1);
+    std::strncpy(e->addresses[e->address_count], line.words[i], kAddressFieldSize - 1);
     ++e->address_count;
   }
 }
@@ -94,7 +94,7 @@ void allcall_anycall(MmiLine& line, int channel_word, int allcall_kind, int anyc
   ApiEvent* e = new_request(0, kTextPayload);
   if (e == nullptr) return;
   if (channel_word == 3) {  // SELECTIVE: the selector goes in address slot 0
-    std::strncpy(e->addresses[0], line.words[2], kApiAddressSize - 1);
+    std::strncpy(e->addresses[0], line.words[2], kAddressFieldSize - 1);
     e->address_count = 1;
   }
   e->param = decimal(line.words[channel_word]);

@@ -23,12 +23,12 @@ RemoteAmdState& remote_amd_state() { return station().state<RemoteAmdState>(); }
 
 namespace {
 
-constexpr int kTimerNotSupported = 1048;
-constexpr int kTimerClover = 1049;
-constexpr int kTimerRobustClover = 1050;
-constexpr int kTimerGtor = 1051;
-constexpr int kTimerPactor = 1052;
-constexpr int kTimerModemNotActive = 1070;
+constexpr int kTimerNotSupported = EV_AMD_REMOTE_PROTOCOL_NOT_SUPPPORTED_TIMER;
+constexpr int kTimerClover = EV_AMD_REMOTE_CLOVER_TIMER;
+constexpr int kTimerRobustClover = EV_AMD_REMOTE_RCLOVER_TIMER;
+constexpr int kTimerGtor = EV_AMD_REMOTE_GTOR_TIMER;
+constexpr int kTimerPactor = EV_AMD_REMOTE_PACTOR_TIMER;
+constexpr int kTimerModemNotActive = EV_AMD_REMOTE_MODEM_NOT_SUPPORTED_TIMER;
 
 constexpr const char* kReplies[] = {
     "PROTOCOL REQUESTED NOT SUPPORTED",

@@ -10,11 +10,13 @@
 #include <string>
 #include <vector>
 
+#include "db/event_numbers.h"
+
 namespace vesk {
 
 inline constexpr int kRemoteReplyDelayMs = 10000;
-inline constexpr int kRemoteReplyFirstTimer = 1048;
-inline constexpr int kRemoteReplyLastTimer = 1074;
+inline constexpr int kRemoteReplyFirstTimer = EV_AMD_REMOTE_PROTOCOL_NOT_SUPPPORTED_TIMER;
+inline constexpr int kRemoteReplyLastTimer = EV_AMD_REMOTE_LAST_TIMER;
 
 struct RemoteAmdState {
   std::mutex mutex;

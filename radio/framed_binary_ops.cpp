@@ -43,11 +43,11 @@ void timer_start(int id, int ms) {
 constexpr int kSgcBreakMs = 10;
 constexpr int kSgcQuietMs = 100;
 constexpr int kSgcWriteMs = 500;
-constexpr int kSgcSetupBreakOn = 1075, kSgcSetupDone = 1076;
-constexpr int kSgcLoadBreakOn = 1077, kSgcLoadChannel = 1078;
-constexpr int kSgcMemoryWrite = 1080;  // the paced memory writes
-constexpr int kSgcWorkingBreakOn = 1081, kSgcLoadWorking = 1082;
-constexpr int kSgcMemoriesPrompt = 1083;
+constexpr int kSgcSetupBreakOn = EV_SGC_SETUP_BREAK_TIMER, kSgcSetupDone = EV_SGC_SETUP_DONE_TIMER;
+constexpr int kSgcLoadBreakOn = EV_SGC_LOAD_BREAK_TIMER, kSgcLoadChannel = EV_SGC_LOAD_CHANNEL_TIMER;
+constexpr int kSgcMemoryWrite = EV_SGC_MEMORY_WRITE_TIMER;  // the paced memory writes
+constexpr int kSgcWorkingBreakOn = EV_SGC_WORKING_BREAK_TIMER, kSgcLoadWorking = EV_SGC_LOAD_WORKING_TIMER;
+constexpr int kSgcMemoriesPrompt = EV_SGC_MEMORIES_PROMPT_TIMER;
 // Memory writes wait while this many commands are queued (the queue holds 150).
 constexpr int kSgcQueueRoom = 8;
 
@@ -471,7 +471,7 @@ bool radio_timer_step(int id) {
     radio_sgc_timer(id);
     return true;
   }
-  if (id == 1086 || id == 1087) {
+  if (id == EV_ALK_FREQ_LOAD_TIMER || id == EV_ALK_MEMORY_TIMER) {
     radio_harris_timer(id);
     return true;
   }

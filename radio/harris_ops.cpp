@@ -41,8 +41,8 @@ bool alk_tnc(const RadioTypeRow& row) { return alk(row) && row.harris_alk_tnc; }
 bool rf5800(const RadioTypeRow& row) { return row.harris_set == HarrisSet::Rf5800; }
 
 constexpr int kAlkPollMs = 3000;
-constexpr int kAlkFreqLoadTimer = 1086, kAlkFreqLoadMs = 8000;
-constexpr int kAlkMemoryTimer = 1087, kAlkMemoryPromptMs = 12000, kAlkMemoryStepMs = 1800;
+constexpr int kAlkFreqLoadTimer = EV_ALK_FREQ_LOAD_TIMER, kAlkFreqLoadMs = 8000;
+constexpr int kAlkMemoryTimer = EV_ALK_MEMORY_TIMER, kAlkMemoryPromptMs = 12000, kAlkMemoryStepMs = 1800;
 constexpr int kAlkQueueRoom = 8;
 
 struct HarrisState {

@@ -1,6 +1,8 @@
 // The set-up rows of every radio type (see radio/setup_table.h).
 #include "radio/setup_table.h"
 
+#include "db/event_numbers.h"
+
 namespace vesk {
 
 namespace {
@@ -143,7 +145,7 @@ const std::array<RadioSetupRow, 150> kRadioSetupRows{{
      .after = {H(2), P(200), S(SetupStart::KenwoodReadId), P(200), S(SetupStart::KenwoodVfo)}},
     {.type = 59, .settings = "9600,O,8,1", .term_first = 0x03, .term_second = 0x03, .preconfig_flag = true},
     {.type = 60, .settings = "9600,N,8,1", .term_first = 0x00, .term_second = 0x00, .preconfig_flag = true,
-     .after = {T(1075, 10)}},
+     .after = {T(EV_SGC_SETUP_BREAK_TIMER, 10)}},
     {.type = 61, .settings = "38400,N,8,2", .configurable = true, .term_first = ';', .term_second = ';',
      .preconfig_flag = true, .after = {P(200)}},
     {.type = 62, .settings = "38400,N,8,2", .configurable = true, .term_first = ';', .term_second = ';',

@@ -98,7 +98,7 @@ std::vector<std::string> dialog_channels() {
 }
 
 std::vector<std::string> dialog_linked_stations() {
-  char names[kLinkedTableSize][kLinkAddressSize] = {};
+  char names[kLinkedTableSize][kAddressFieldSize] = {};
   const int n = ale_linked_names(names, kLinkedTableSize);
   std::vector<std::string> out;
   for (int i = 0; i < n; ++i)

@@ -277,7 +277,7 @@ DialogOutcome mil110_ok(const std::string& text, const std::string& address, boo
       ApiEvent* e = api_alloc(static_cast<int>(text.size()) + 1);
       if (e != nullptr) {
         e->kind = API_QUEUED_TRANSFER;
-        std::snprintf(e->addresses[0], kApiAddressSize, "%s", address.c_str());
+        std::snprintf(e->addresses[0], kAddressFieldSize, "%s", address.c_str());
         e->address_count = 1;
         e->payload_length = static_cast<int>(text.size()) + 1;
         e->payload()[0] = 4;

@@ -70,15 +70,15 @@ constexpr TimerRouteRow kTimerRoutes[] = {
     {EV_RADIO_CONFIG_TIMER, EV_SKANTI_TX_POLL_TIMER, TimerRoute::RadioPort},
     {EV_RADIO_TX_POLL_TIMER, EV_RADIO_TX_POLL_TIMER, TimerRoute::RadioKeepAlive},
     {EV_ATU_TIMEOUT, EV_ATU_CONFIG_TIMER, TimerRoute::TunerPort},
-    {EV_ANT_TIMEOUT, 1045, TimerRoute::AntennaSwitchPort},
-    {EV_TNC_TIMEOUT, 1047, TimerRoute::TncPort},
-    {1048, 1074, TimerRoute::RemoteCommandReply},
-    {1075, 1083, TimerRoute::SgcSetupStep},
-    {1084, 1084, TimerRoute::AmdRetry},
-    {1085, 1085, TimerRoute::KeyTransmitter},
-    {1086, 1086, TimerRoute::DelayedFrequencyLoad},
-    {1087, 1087, TimerRoute::MemoriesPrompt},
-    {EV_RADIO_EMULATION_TIMEOUT, 1089, TimerRoute::EmulationPort},
+    {EV_ANT_TIMEOUT, EV_ANT_SPARE_TIMER, TimerRoute::AntennaSwitchPort},
+    {EV_TNC_TIMEOUT, EV_TNC_SPARE_TIMER, TimerRoute::TncPort},
+    {EV_AMD_REMOTE_PROTOCOL_NOT_SUPPPORTED_TIMER, EV_AMD_REMOTE_LAST_TIMER, TimerRoute::RemoteCommandReply},
+    {EV_SGC_SETUP_BREAK_TIMER, EV_SGC_MEMORIES_PROMPT_TIMER, TimerRoute::SgcSetupStep},
+    {EV_AMD_RETRY_TIMER, EV_AMD_RETRY_TIMER, TimerRoute::AmdRetry},
+    {EV_KEY_TRANSMITTER_TIMER, EV_KEY_TRANSMITTER_TIMER, TimerRoute::KeyTransmitter},
+    {EV_ALK_FREQ_LOAD_TIMER, EV_ALK_FREQ_LOAD_TIMER, TimerRoute::DelayedFrequencyLoad},
+    {EV_ALK_MEMORY_TIMER, EV_ALK_MEMORY_TIMER, TimerRoute::MemoriesPrompt},
+    {EV_RADIO_EMULATION_TIMEOUT, EV_RADIO_EMULATION_SPARE_TIMER, TimerRoute::EmulationPort},
     {EV_XFER_REPORT_TIMER, EV_XFER_REPORT_TIMER, TimerRoute::FileTransferReport},
 };
 
@@ -88,7 +88,7 @@ AddressList address_list(ApiEvent& e) {
   const int count = std::clamp(e.address_count, 0, kApiMaxAddresses);
   AddressList list;
   for (int i = 0; i < kApiMaxAddresses; ++i) {
-    e.addresses[i][kApiAddressSize - 1] = '\0';
+    e.addresses[i][kAddressFieldSize - 1] = '\0';
     if (i < count) list.emplace_back(e.addresses[i]);
   }
   return list;

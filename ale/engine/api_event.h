@@ -9,13 +9,13 @@
 #include <cstdint>
 #include <functional>
 
+#include "db/database.h"
 #include "db/locked_queue.h"
 
 namespace vesk {
 
 inline constexpr int kApiQueueSize = 256;
 inline constexpr int kApiMaxAddresses = 20;
-inline constexpr int kApiAddressSize = 16;
 
 enum ApiEventKind : int {
   API_CANCELLED = 1,
@@ -58,7 +58,7 @@ struct ApiEvent {
   int kind;
   int source;
   int form;
-  char addresses[kApiMaxAddresses][kApiAddressSize];
+  char addresses[kApiMaxAddresses][kAddressFieldSize];
   int address_count;
   int param;
   int sub_op;

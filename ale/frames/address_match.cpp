@@ -30,13 +30,13 @@ OwnList own_addresses() {
 }
 
 void copy_address(char* text, std::string_view address) {
-  const std::size_t n = std::min(address.size(), kAddressTextSize - 1);
+  const std::size_t n = std::min(address.size(), kAddressFieldSize - 1);
   std::memcpy(text, address.data(), n);
   text[n] = '\0';
 }
 
 std::string_view bounded(const char* text) {
-  return text == nullptr ? std::string_view() : std::string_view(text, strnlen(text, kAddressTextSize));
+  return text == nullptr ? std::string_view() : std::string_view(text, strnlen(text, kAddressFieldSize));
 }
 
 }  // namespace

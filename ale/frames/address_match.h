@@ -6,16 +6,17 @@
 // address table; on a match the received text is replaced by the own address it meant, so the
 // rest of the engine sees a concrete address.
 //
-// Texts passed in/out are buffers of at least kAddressTextSize bytes; replacements are copied
+// Texts passed in/out are buffers of at least kAddressFieldSize bytes; replacements are copied
 // with at most 15 characters and a terminator.
 #pragma once
 
 #include <cstddef>
 #include <string>
 
+#include "db/database.h"
+
 namespace vesk {
 
-inline constexpr std::size_t kAddressTextSize = 16;
 
 enum AddressClass : int {
   ADDR_WILD_MATCH = 0,

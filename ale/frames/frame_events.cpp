@@ -68,7 +68,7 @@ void slots_anycall() {
 bool called_has(const char* text) {
   const FrameContext& c = ctx();
   for (int i = 0; i < c.called_count; ++i)
-    if (std::strncmp(c.called[static_cast<std::size_t>(i)].data(), text, kFrameAddressSize) == 0) return true;
+    if (std::strncmp(c.called[static_cast<std::size_t>(i)].data(), text, kAddressFieldSize) == 0) return true;
   return false;
 }
 
@@ -98,7 +98,7 @@ std::string called_text() { return ale_frame_called_text(); }
 // ---- address lookups ----
 
 bool is_own_address(const char* text) {
-  char copy[kAddressTextSize] = {};
+  char copy[kAddressFieldSize] = {};
   std::strncpy(copy, text, sizeof copy - 1);
   return ale_own_address_match(copy, 0) != 0;
 }

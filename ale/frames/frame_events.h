@@ -18,12 +18,13 @@
 #include <string>
 #include <vector>
 
+#include "db/database.h"
+
 namespace vesk {
 
 inline constexpr int kFrameCalledMax = 12;
 inline constexpr int kFrameAmdMax = 30;
 inline constexpr int kFrameAmdTextMax = 90;
-inline constexpr int kFrameAddressSize = 16;  // 15 characters and the NUL
 // The noise figure recorded with the scores of a 141A frame.
 inline constexpr int kFrameNoise141a = 15;
 
@@ -39,7 +40,7 @@ enum FrameKind : int {
 inline constexpr int kEndingTwas = 3;
 inline constexpr int kEndingTis = 5;
 
-using FrameAddress = std::array<char, kFrameAddressSize>;
+using FrameAddress = std::array<char, kAddressFieldSize>;
 using FrameAmdText = std::array<char, kFrameAmdTextMax + 1>;
 
 // What the AQC-ALE receiver knows of the frame it reports: it fills these before it raises an

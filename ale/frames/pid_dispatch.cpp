@@ -25,7 +25,7 @@ int post_data(const char* destination, int kind, int sub_op, const uint8_t* data
   if (e == nullptr) return 0;
   e->kind = kind;
   e->sub_op = sub_op;
-  std::strncpy(e->addresses[0], destination, kApiAddressSize - 1);
+  std::strncpy(e->addresses[0], destination, kAddressFieldSize - 1);
   e->address_count = 1;
   if (length > 0) std::memcpy(e->payload(), data, length);
   return api_post(e);

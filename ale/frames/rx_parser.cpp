@@ -118,11 +118,11 @@ bool continues_ending(int state, int input, AleWord word) {
 void raise(int event) { ale_frame_event(event); }
 
 // Address texts are compared as the tables keep them: at most 15 characters.
-bool same_name(const char* a, const char* b) { return std::strncmp(a, b, kParserAddressSize - 1) == 0; }
+bool same_name(const char* a, const char* b) { return std::strncmp(a, b, kAddressFieldSize - 1) == 0; }
 
 void copy_name(char* dst, const char* src) {
-  std::strncpy(dst, src, kParserAddressSize - 1);
-  dst[kParserAddressSize - 1] = '\0';
+  std::strncpy(dst, src, kAddressFieldSize - 1);
+  dst[kAddressFieldSize - 1] = '\0';
 }
 
 // A received word's trace, then the command monitor's turn at it.

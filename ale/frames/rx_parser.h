@@ -24,6 +24,7 @@
 
 #include "ale/words/ale_word.h"
 #include "ale/words/word_queue.h"
+#include "db/database.h"
 
 namespace vesk {
 
@@ -105,10 +106,9 @@ RxParserState& rx_parser_state();
 // The addresses the frame being received calls, as the parser reads its TO words; cleared at
 // each parser reset. Read from any thread.
 inline constexpr int kParserCalledMax = 20;
-inline constexpr int kParserAddressSize = 16;  // 15 characters and the NUL
 struct FrameCalledState {
   std::mutex mutex;
-  std::array<std::array<char, kParserAddressSize>, kParserCalledMax> names{};
+  std::array<std::array<char, kAddressFieldSize>, kParserCalledMax> names{};
   bool extended = false;
 };
 FrameCalledState& frame_called_state();

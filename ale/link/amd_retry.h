@@ -7,10 +7,12 @@
 
 #include <mutex>
 
+#include "db/event_numbers.h"
+
 namespace vesk {
 
 // The engine timer that resends an AMD text after a failed handshake.
-inline constexpr int kAmdRetryTimerEvent = 1084;
+inline constexpr int kAmdRetryTimerEvent = EV_AMD_RETRY_TIMER;
 inline constexpr int kAmdRetryDelayMs = 3000;
 
 struct AmdRetryState {

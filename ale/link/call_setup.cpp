@@ -392,7 +392,7 @@ void ale_release_held_amd() {
   if (e == nullptr) return;
   e->kind = API_AMD;
   const int n = std::min<int>(static_cast<int>(h.addresses.size()), kApiMaxAddresses);
-  for (int i = 0; i < n; ++i) std::strncpy(e->addresses[i], h.addresses[static_cast<std::size_t>(i)].c_str(), kApiAddressSize - 1);
+  for (int i = 0; i < n; ++i) std::strncpy(e->addresses[i], h.addresses[static_cast<std::size_t>(i)].c_str(), kAddressFieldSize - 1);
   e->address_count = n;
   e->payload_length = static_cast<int>(h.text.size());
   std::memcpy(e->payload(), h.text.data(), h.text.size());

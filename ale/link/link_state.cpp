@@ -38,11 +38,11 @@ LinkState& link_state() { return station().state<LinkState>(); }
 namespace {
 
 // Address texts are compared as the tables keep them: at most 15 characters.
-bool same_name(const char* a, const char* b) { return std::strncmp(a, b, kLinkAddressSize - 1) == 0; }
+bool same_name(const char* a, const char* b) { return std::strncmp(a, b, kAddressFieldSize - 1) == 0; }
 
 void copy_name(char* dst, const char* src) {
-  std::strncpy(dst, src, kLinkAddressSize - 1);
-  dst[kLinkAddressSize - 1] = '\0';
+  std::strncpy(dst, src, kAddressFieldSize - 1);
+  dst[kAddressFieldSize - 1] = '\0';
 }
 
 bool is_linked_state(int state) {
@@ -231,7 +231,7 @@ int ale_linked_count() {
   return n;
 }
 
-int ale_linked_names(char (*out)[kLinkAddressSize], int max) {
+int ale_linked_names(char (*out)[kAddressFieldSize], int max) {
   LinkState& s = link_state();
   std::lock_guard<std::mutex> hold(s.tables_mutex);
   int n = 0;

@@ -22,6 +22,7 @@
 
 #include "ale/words/ale_word.h"
 #include "db/ale_chars.h"
+#include "db/database.h"
 
 namespace vesk {
 
@@ -80,7 +81,6 @@ enum AleCallType : int {
 
 inline constexpr int kLinkedTableSize = 20;
 inline constexpr int kCalledListSize = 20;
-inline constexpr int kLinkAddressSize = 16;  // 15 characters and the NUL
 
 inline constexpr const char* kLinkedScript = "LINKED.DAT";
 inline constexpr const char* kUnlinkedScript = "UNLINKED.DAT";
@@ -91,7 +91,7 @@ inline constexpr const char* kLinkBatchFile = "linkup.bat";
 struct LinkedEntry {
   bool used = false;
   int other_index = -1;
-  char name[kLinkAddressSize]{};
+  char name[kAddressFieldSize]{};
 };
 
 // What the link state tells the command layer above it; the station's wiring binds them.
@@ -132,7 +132,7 @@ struct LinkState {
   // Tables, changed under the link lock or from the worker.
   std::mutex tables_mutex;  // the two tables below, read from any thread
   std::array<LinkedEntry, kLinkedTableSize> linked{};
-  std::array<std::array<char, kLinkAddressSize>, kCalledListSize> called{};
+  std::array<std::array<char, kAddressFieldSize>, kCalledListSize> called{};
 
   // Channel-return request: 0 none, 1 armed, 2 moved.
   std::atomic<int> channel_return_request{0};
@@ -191,7 +191,7 @@ void ale_linked_remove(const char* address);
 void ale_linked_clear();
 int ale_linked_count();
 // Names of the stations in table order, at most `max` of them; returns how many.
-int ale_linked_names(char (*out)[kLinkAddressSize], int max);
+int ale_linked_names(char (*out)[kAddressFieldSize], int max);
 AddressList ale_linked_name_list();
 // The LINKED command's text; also written to the log.
 std::string ale_print_linked();

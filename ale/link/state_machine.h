@@ -16,10 +16,12 @@
 #include <functional>
 #include <string>
 
+#include "db/event_numbers.h"
+
 namespace vesk {
 
 // Timer 1085: its expiry keys the transmitter.
-inline constexpr int kKeyTransmitterTimer = 1085;
+inline constexpr int kKeyTransmitterTimer = EV_KEY_TRANSMITTER_TIMER;
 inline constexpr int kKeyDownExtraMs = 400;
 // The transmitter is keyed this long after every keying. A frame queued at key-down starts
 // on the air only after the two blocks (a word each) the sound card has queued ahead of it,

@@ -197,7 +197,7 @@ int xfer_request_send() {
   ApiEvent* e = api_alloc(static_cast<int>(path.size()));
   if (e == nullptr) return 0;
   e->kind = API_FILE_SEND;
-  std::strncpy(e->addresses[0], dest.c_str(), kApiAddressSize - 1);
+  std::strncpy(e->addresses[0], dest.c_str(), kAddressFieldSize - 1);
   e->address_count = 1;
   std::memcpy(e->payload(), path.data(), path.size());
   return api_post(e);
@@ -220,9 +220,9 @@ void xfer_use_modem_for_ftp() {
 
 void xfer_send_file(const ApiEvent& event) {
   // The request's own address and path: a later request never redirects this one.
-  char dest[kApiAddressSize];
-  std::memcpy(dest, event.addresses[0], kApiAddressSize);
-  dest[kApiAddressSize - 1] = '\0';
+  char dest[kAddressFieldSize];
+  std::memcpy(dest, event.addresses[0], kAddressFieldSize);
+  dest[kAddressFieldSize - 1] = '\0';
   const std::string path(event.payload(), static_cast<std::size_t>(std::max(event.payload_length, 0)));
   if (xfer_base_name(path).empty()) {
     log_local("Unable to open File", path);

@@ -10,6 +10,7 @@
 #include "ale/words/word_rx.h"
 #include "ale/words/word_trace.h"
 #include "db/options.h"
+#include "modem/sound_card.h"
 #include "platform/hook.h"
 #include "platform/station.h"
 
@@ -113,7 +114,7 @@ int ale_tx_encode_word(AleWord word) {
 
 int ale_tx_burst_marker() {
   auto* block = new SymbolBlock;
-  block->symbols.fill(ALE_BURST_SYMBOL);
+  block->symbols.fill(ALE_TX_BURST_MARKER);
   return push_block(word_queue_state(), block);
 }
 

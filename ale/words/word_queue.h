@@ -29,7 +29,6 @@ inline constexpr int ALE_SYMBOL_MS = 8;
 inline constexpr int ALE_TX_IDLE = 9;             // reader state: nothing to send
 inline constexpr int ALE_TX_SENDING = 10;         // reader state: a block is being played
 inline constexpr int ALE_TUNE_SYMBOL = 8;         // lead-in tune tone
-inline constexpr int ALE_BURST_SYMBOL = 16;       // a block of these is the AQC burst marker
 inline constexpr int ALE_TX_QUEUE_SIZE = 2000;
 inline constexpr int ALE_EVENT_QUEUE_SIZE = 20;
 inline constexpr int ALE_TX_TUNE_WORDS_MAX = 27;

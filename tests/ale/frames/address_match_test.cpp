@@ -16,8 +16,8 @@ class AddressMatchTest : public FrameStationTest {
   }
   // Classifies a copy of `text`; returns the class and leaves the text in `out`.
   int classify(const char* text, std::string* out) {
-    char buf[kAddressTextSize] = {};
-    std::strncpy(buf, text, kAddressTextSize - 1);
+    char buf[kAddressFieldSize] = {};
+    std::strncpy(buf, text, kAddressFieldSize - 1);
     const int c = ale_rx_address_class(buf);
     *out = buf;
     return c;
@@ -71,40 +71,40 @@ TEST_F(AddressMatchTest, SixteenCharactersAreNoAddress) {
 
 TEST_F(AddressMatchTest, PrefixMatchComparesThreeCharactersAndKeepsTheText) {
   db_set_own_address_at("ABZQ", 2);
-  char text[kAddressTextSize] = "AB?";
+  char text[kAddressFieldSize] = "AB?";
   EXPECT_EQ(ale_own_address_match(text, 1), 1);
   EXPECT_STREQ(text, "AB?");
-  char other[kAddressTextSize] = "AC?";
+  char other[kAddressFieldSize] = "AC?";
   EXPECT_EQ(ale_own_address_match(other, 1), 0);
 }
 
 TEST_F(AddressMatchTest, SelectiveAnycallStopsAtTheFirstOwnAddressWithTheLastCharacter) {
   // ABC ends in C but its second-to-last character is B: the search stops there.
   db_set_own_address_at("QRC", 2);
-  char text[kAddressTextSize] = "@RC";
+  char text[kAddressFieldSize] = "@RC";
   EXPECT_EQ(ale_match_selective_anycall(text), 0);
 }
 
 TEST_F(AddressMatchTest, OneCharacterOwnAddressIsNamedOnlyByTheAtForm) {
   db_clear_own_addresses();
   db_set_own_address_at("Q", 0);
-  char named[kAddressTextSize] = "@@Q";
+  char named[kAddressFieldSize] = "@@Q";
   EXPECT_EQ(ale_rx_address_class(named), ADDR_SELECTIVE_ANYCALL);
   EXPECT_STREQ(named, "Q");
-  char other[kAddressTextSize] = "@AQ";
+  char other[kAddressFieldSize] = "@AQ";
   EXPECT_EQ(ale_rx_address_class(other), ADDR_NONE);
 }
 
 TEST_F(AddressMatchTest, ReplacementIsBoundedToFifteenCharacters) {
   db_set_own_address_at("ABCDEFGHIJKLMNO", 0);
-  char text[kAddressTextSize] = "@?@";
+  char text[kAddressFieldSize] = "@?@";
   EXPECT_EQ(ale_rx_address_class(text), ADDR_ALLCALL);
   EXPECT_STREQ(text, "ABCDEFGHIJKLMNO");
 }
 
 TEST_F(AddressMatchTest, AqcShortAddressLookups) {
   db_set_own_address_at("LONGNAME", 2);
-  char out[kAddressTextSize] = {};
+  char out[kAddressFieldSize] = {};
   EXPECT_EQ(aqc_own_address_by_last_char('Z', out), 1);
   EXPECT_STREQ(out, "XYZ");
   EXPECT_EQ(aqc_own_address_by_last_char('E', out), 0);  // LONGNAME is longer than 6

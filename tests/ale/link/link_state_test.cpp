@@ -39,7 +39,7 @@ TEST_F(LinkStateTest, LinkedTableReusesHolesAndFindsEntriesAfterThem) {
   EXPECT_TRUE(ale_linked_absent("BRAVO"));
   ale_linked_add("DELTA");  // takes the hole
   EXPECT_EQ(ale_linked_name_list(), (std::vector<std::string>{"ALPHA", "DELTA", "CHARLIE"}));
-  char names[kLinkedTableSize][kLinkAddressSize];
+  char names[kLinkedTableSize][kAddressFieldSize];
   ASSERT_EQ(ale_linked_names(names, 2), 2);
   EXPECT_STREQ(names[1], "DELTA");
 

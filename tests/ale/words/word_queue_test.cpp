@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "ale/words/word_events.h"
+#include "modem/sound_card.h"
 #include "tests/ale/word_fixture.h"
 
 namespace vesk::test {
@@ -93,7 +94,7 @@ TEST_F(WordTxQueue, SpecialBlocks) {
   for (int i = 0; i < ALE_WORD_BITS; ++i) bits[i] = (i % 3 == 0) ? 1 : 0;  // 100 per symbol
   EXPECT_EQ(ale_tx_raw_bits(bits.data()), 1);
   for (int i = 0; i < 2 * ALE_WORD_SYMBOLS; ++i) EXPECT_EQ(ale_tx_next_symbol(), ALE_TUNE_SYMBOL);
-  for (int i = 0; i < ALE_WORD_SYMBOLS; ++i) EXPECT_EQ(ale_tx_next_symbol(), ALE_BURST_SYMBOL);
+  for (int i = 0; i < ALE_WORD_SYMBOLS; ++i) EXPECT_EQ(ale_tx_next_symbol(), ALE_TX_BURST_MARKER);
   for (int i = 0; i < ALE_WORD_SYMBOLS; ++i) EXPECT_EQ(ale_tx_next_symbol(), 4);
 }
 
