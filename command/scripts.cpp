@@ -48,10 +48,11 @@ std::FILE* open_text_file(const std::string& file_name, std::string& reason) {
 }
 
 // Runs every line of an open file; lines longer than the line buffer are reported and
-// skipped whole rather than run in pieces.
-void run_lines(std::FILE* f, const std::string& file_name) {
+// skipped whole rather than run in pieces. True when the send of any line was refused.
+bool run_lines(std::FILE* f, const std::string& file_name) {
   CommandState& cs = command_state();
   char buf[kMmiScriptLineBuffer];
+  bool refused = false;
   while (!cs.script_stopped && std::fgets(buf, sizeof buf, f) != nullptr) {
     if (mmi_stop_requested()) {
       log_printf("[%s][%s][MMI: SCRIPT STOPPED, THE STATION IS ENDING => %s]\n", log_time_stamp().c_str(),
@@ -74,12 +75,14 @@ void run_lines(std::FILE* f, const std::string& file_name) {
                  log_channel_stamp(db_current_channel_number()).c_str(), file_name.c_str());
       break;
     }
-    mmi_run_line(buf);
+    if (mmi_run_line(buf) != 0) refused = true;
   }
+  return refused;
 }
 
-// Runs a file of the station folder as a script, within the nesting bound.
-int run_script(const std::string& file_name) {
+// Runs a file of the station folder as a script, within the nesting bound. `refused` (when
+// given) is set when the send of any of its lines was refused.
+int run_script(const std::string& file_name, bool* refused = nullptr) {
   CommandState& cs = command_state();
   std::lock_guard<std::recursive_mutex> guard(cs.lock);
   if (cs.script_depth >= kMmiMaxScriptDepth) {
@@ -103,7 +106,8 @@ int run_script(const std::string& file_name) {
     cs.script_stopped = false;
   }
   ++cs.script_depth;
-  run_lines(f, file_name);
+  const bool any_refused = run_lines(f, file_name);
+  if (refused != nullptr) *refused = any_refused;
   --cs.script_depth;
   std::fclose(f);
   return 1;
@@ -121,7 +125,8 @@ void mmi_cmd_macro(MmiLine& line) {
   if (line.count < 2) return line.fail(MMI_ERROR_NOT_ENOUGH_PARAMETERS);
   if (line.count > 2) return line.fail(MMI_ERROR_TOO_MANY_PARAMETERS);
   if (!safe_file_name(line.words[1])) return log_invalid_file_name(line.words[1]);
-  run_script(std::string("MACRO/") + line.words[1] + ".MAC");
+  // A macro whose commands could not all be queued is an error to whoever ran it.
+  run_script(std::string("MACRO/") + line.words[1] + ".MAC", &line.refused);
 }
 
 void mmi_cmd_delay(MmiLine& line) {
@@ -146,7 +151,7 @@ void mmi_cmd_load(MmiLine& line) {
     case 181:  // CONFIG
       if (line.count < 3) return line.fail(MMI_ERROR_NOT_ENOUGH_PARAMETERS);
       if (!safe_file_name(line.words[2])) return log_invalid_file_name(line.words[2]);
-      run_script(line.words[2]);
+      run_script(line.words[2], &line.refused);
       break;
     case MMI_AMBIGUOUS: line.fail(MMI_ERROR_AMBIGUOUS, line.words[1]); break;
     default: line.fail(MMI_ERROR_NO_COMMAND, line.words[1]); break;

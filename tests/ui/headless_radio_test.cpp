@@ -354,6 +354,82 @@ TEST(HeadlessRadio, AChannelBurstEndsOnTheLastChannelBeforeTheKey) {
   close(client);
 }
 
+// The host client's replies ("OK" or "ERROR"), in order, read from its connection; the echoed
+// log lines between them are left out. The station's output is read meanwhile, so that it never
+// waits on a full pipe. False when fewer than `n` came within the limit.
+bool replies(ChildProcess& station, int fd, std::size_t n, std::vector<std::string>* out, std::string* pending,
+             int limit_ms) {
+  const int64_t until = steady_ms() + limit_ms;
+  char buf[4096];
+  while (out->size() < n && steady_ms() < until) {
+    station.output();
+    const ssize_t got = ::recv(fd, buf, sizeof buf, MSG_DONTWAIT);
+    if (got == 0) return false;
+    if (got < 0) {
+      std::this_thread::sleep_for(Ms(10));
+      continue;
+    }
+    pending->append(buf, static_cast<std::size_t>(got));
+    for (std::size_t cr; (cr = pending->find('\r')) != std::string::npos; pending->erase(0, cr + 1)) {
+      const std::string text = pending->substr(0, cr);
+      if (text == "OK\n" || text == "ERROR\n") out->push_back(text.substr(0, text.size() - 1));
+    }
+  }
+  return out->size() >= n;
+}
+
+// A client's macro of 1,000 raw commands for a radio that never answers: the queue takes what
+// it holds and refuses the rest, and the client is answered "ERROR", not "OK"; the refused
+// commands never reach the radio. Once the radio has taken the backlog, the next command is
+// queued, sent and answered "OK".
+TEST(HeadlessRadio, AHostClientIsToldErrorWhenAFullQueueRefusedItsCommands) {
+  test::PtyPeer radio;
+  ASSERT_TRUE(radio.ok());
+  test::TempDir dir;
+  make_station(dir.path(), radio.path(), DB_KENWOOD, 7102500);
+  std::filesystem::create_directories(dir.path() + "/MACRO");
+  {
+    std::ofstream macro(dir.path() + "/MACRO/BURST.MAC");
+    for (int i = 1; i <= 1000; ++i) {
+      char line[32];
+      std::snprintf(line, sizeof line, "RADCMD N%04d;\n", i);
+      macro << line;
+    }
+  }
+  const int port = test::free_tcp_port();
+  auto p = start_with_host_port(dir.path(), port);
+  ASSERT_TRUE(radio.wait_for("ID;", 5000)) << radio.received();
+  int client = -1;
+  ASSERT_TRUE(test::wait_until([&] { return (client = test::connect_to(port)) >= 0; }, 30000));
+  std::vector<std::string> got;
+  std::string pending;
+  host_line(client, "CMD MACRO BURST");
+  ASSERT_TRUE(replies(*p, client, 1, &got, &pending, 60000)) << p->output();
+  EXPECT_EQ(got[0], "ERROR");
+  ASSERT_TRUE(logged(*p, {"Sent radio command N", "Radio command not sent"}, 1000, 30000)) << p->output();
+  const std::size_t sent = count_of(p->output(), "Sent radio command N");
+  const std::size_t refused = count_of(p->output(), "[MMI ERROR: Radio command not sent. Radio output queue full.]");
+  EXPECT_EQ(sent + refused, 1000u);
+  EXPECT_GT(refused, 0u);
+  // Everything queued reaches the radio, nothing refused does.
+  ASSERT_TRUE(test::wait_until(
+      [&] {
+        p->output();
+        return count_of(radio.received(), "N") >= sent;
+      },
+      60000))
+      << radio.received();
+  host_line(client, "CMD RADCMD Z0001;");
+  ASSERT_TRUE(replies(*p, client, 2, &got, &pending, 30000)) << p->output();
+  EXPECT_EQ(got[1], "OK");
+  EXPECT_TRUE(radio.wait_for("Z0001;", 5000)) << radio.received();
+  EXPECT_EQ(count_of(radio.received(), "N"), sent);
+  EXPECT_EQ(radio.received().find("N1000;"), std::string::npos);
+  p->signal(SIGTERM);
+  EXPECT_EQ(p->wait(20000), 0) << p->output();
+  close(client);
+}
+
 // The far end of a socat pair of terminals: the radio's side of the cable.
 class FarEnd {
  public:
