@@ -265,6 +265,17 @@ std::unique_ptr<ChildProcess> start_with_host_port(const std::string& dir, int p
   return p;
 }
 
+// The macro BURST: `commands` raw commands N0001; N0002; ... for the radio.
+void write_burst_macro(const std::string& dir, int commands) {
+  std::filesystem::create_directories(dir + "/MACRO");
+  std::ofstream macro(dir + "/MACRO/BURST.MAC");
+  for (int i = 1; i <= commands; ++i) {
+    char line[32];
+    std::snprintf(line, sizeof line, "RADCMD N%04d;\n", i);
+    macro << line;
+  }
+}
+
 // The transmitter keyed by CAT, then a backlog of raw commands for a radio that never answers,
 // then the stop signal: the unkey and the release go ahead of the backlog, and nothing of the
 // backlog follows them on the wire; what never left is counted in the log.
@@ -275,15 +286,7 @@ TEST(HeadlessRadio, StopSignalReleasesAKeyedRadioAheadOfABacklog) {
     ASSERT_TRUE(radio.ok());
     test::TempDir dir;
     make_station(dir.path(), radio.path(), DB_KENWOOD, 7102500);
-    std::filesystem::create_directories(dir.path() + "/MACRO");
-    {
-      std::ofstream macro(dir.path() + "/MACRO/BURST.MAC");
-      for (int i = 1; i <= commands; ++i) {
-        char line[32];
-        std::snprintf(line, sizeof line, "RADCMD N%04d;\n", i);
-        macro << line;
-      }
-    }
+    write_burst_macro(dir.path(), commands);
     const int port = test::free_tcp_port();
     auto p = start_with_host_port(dir.path(), port);
     ASSERT_TRUE(radio.wait_for("ID;", 5000)) << radio.received();
@@ -387,15 +390,7 @@ TEST(HeadlessRadio, AHostClientIsToldErrorWhenAFullQueueRefusedItsCommands) {
   ASSERT_TRUE(radio.ok());
   test::TempDir dir;
   make_station(dir.path(), radio.path(), DB_KENWOOD, 7102500);
-  std::filesystem::create_directories(dir.path() + "/MACRO");
-  {
-    std::ofstream macro(dir.path() + "/MACRO/BURST.MAC");
-    for (int i = 1; i <= 1000; ++i) {
-      char line[32];
-      std::snprintf(line, sizeof line, "RADCMD N%04d;\n", i);
-      macro << line;
-    }
-  }
+  write_burst_macro(dir.path(), 1000);
   const int port = test::free_tcp_port();
   auto p = start_with_host_port(dir.path(), port);
   ASSERT_TRUE(radio.wait_for("ID;", 5000)) << radio.received();
