@@ -1,5 +1,5 @@
-// link_agreement [aqc|fading] [RUNS]: whole stations on simulated time, counting what both
-// ends of a link must agree on.
+// link_agreement [aqc|fading|mutual|first|net|orders|lp] [RUNS]: whole stations on simulated
+// time, counting what both ends of a link must agree on.
 //
 // aqc: two AQC-ALE stations, linked, send each other a DTM text with ARQ half a second apart,
 // for every pair of 12 text lengths (144 pairs) and RUNS seeds each (default 10), on a CCIR
@@ -9,6 +9,19 @@
 // by a DTM and a DBM text with ARQ. Counted: texts shown more than once, messages that neither
 // arrived and were reported sent nor have a FAIL or DROPPED line, and links to an address that
 // nobody called.
+// mutual: RUNS seeds (default 8) of two stations calling each other 0.1 s apart (CCIR good,
+// 20 dB): linked both ways, no FAILED line, and when.
+// first: RUNS seeds (default 20) of an AQC-ALE call between the scanning example stations
+// (AWGN 20 dB): linked at both ends on the first try; and how often the called station paused
+// its scan on plain noise before the call.
+// net: RUNS seeds (default 24) of a text with ARQ to a net of three (AWGN 10 dB): each member
+// shows it once, the caller logs it sent once, no failed handshake, and no two transmissions
+// on the air at once.
+// orders: RUNS seeds (default 40) each of the AQC-ALE orders at 20 dB: an ACK request the
+// operator confirms (no NAK follows), and terminate-other (both ends unlinked).
+// lp: RUNS seeds (default 40) each of linking protection at 20 dB: AL1 with AQC-ALE (a Quick
+// AMD, then terminate-own), AL1 and AL2 with plain words (an AMD, then CLEAR). Good: the text
+// arrives as sent, no other AMD is shown, and both ends go down.
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -33,26 +46,34 @@ void make_station(const fs::path& dir, const std::string& own, const std::string
 
 struct Lines {
   std::vector<std::string> all;
+  // Lines of station `who` (any station when empty) that hold `piece`.
   int count(const std::string& who, const std::string& piece) const {
     int n = 0;
     for (const std::string& l : all)
-      if (l.find(" " + who + " ") != std::string::npos && l.find(piece) != std::string::npos) ++n;
+      if ((who.empty() || l.find(" " + who + " ") != std::string::npos) && l.find(piece) != std::string::npos) ++n;
     return n;
   }
 };
 
-Lines run(const fs::path& root, const std::string& channel, double snr, uint64_t seed, int64_t ms,
-          const std::vector<vesk::SimCommand>& commands) {
+Lines run(const std::vector<vesk::SimStationSpec>& stations, const std::string& channel, double snr, uint64_t seed,
+          int64_t ms, const std::vector<vesk::SimCommand>& commands, bool spectrum = false) {
   vesk::SimOptions o;
-  o.stations = {{"ALFA", (root / "alfa").string()}, {"BRAVO", (root / "bravo").string()}};
+  o.stations = stations;
   o.channel = channel;
   o.snr_db = snr;
   o.seed = seed;
   o.duration_ms = ms;
   o.commands = commands;
+  o.spectrum = spectrum;
   Lines out;
   vesk::sim_run(o, [&](const std::string& l) { out.all.push_back(l); });
   return out;
+}
+
+Lines run(const fs::path& root, const std::string& channel, double snr, uint64_t seed, int64_t ms,
+          const std::vector<vesk::SimCommand>& commands) {
+  return run({{"ALFA", (root / "alfa").string()}, {"BRAVO", (root / "bravo").string()}}, channel, snr, seed, ms,
+             commands);
 }
 
 // A text of `n` characters that no other text holds: a letter per run, then digits.
@@ -125,6 +146,162 @@ int fading(const fs::path& root, int calls) {
   return 0;
 }
 
+int mutual(const fs::path& root, int seeds) {
+  int good = 0;
+  std::printf("calls both ways 0.1 s apart, CCIR good 20 dB\n");
+  for (int seed = 1; seed <= seeds; ++seed) {
+    const Lines l = run(root, "good", 20, static_cast<uint64_t>(seed), 240000,
+                        {{10000, "ALFA", "CALL BRAVO"}, {10100, "BRAVO", "CALL ALFA"}});
+    const bool ok = l.count("ALFA", "[LINKED  ][BRAVO") > 0 && l.count("BRAVO", "[LINKED  ][ALFA") > 0 &&
+                    l.count("ALFA", "[FAILED  ]") + l.count("BRAVO", "[FAILED  ]") == 0;
+    double at = -1;
+    for (const std::string& line : l.all)
+      if (line.find("[LINKED  ][") != std::string::npos) {
+        at = std::atof(line.c_str());
+        break;
+      }
+    good += ok ? 1 : 0;
+    std::printf("seed %2d: %s, first LINKED at %.1f s\n", seed, ok ? "linked" : "NOT linked", at);
+    std::fflush(stdout);
+  }
+  std::printf("all: %d of %d linked\n", good, seeds);
+  return 0;
+}
+
+int first(const fs::path& root, int seeds) {
+  int good = 0, pauses = 0, steps = 0;
+  std::printf("AQC-ALE first calls between scanning stations, AWGN 20 dB\n");
+  for (int seed = 1; seed <= seeds; ++seed) {
+    const Lines l = run(root, "awgn", 20, static_cast<uint64_t>(seed), 40000,
+                        {{1000, "ALFA", "@AQC 1"}, {1000, "BRAVO", "@AQC 1"}, {10000, "ALFA", "CALL BRAVO"}});
+    const bool ok = l.count("ALFA", "[AQC LINKED  ][BRAVO") > 0 && l.count("BRAVO", "[AQC LINKED  ][ALFA") > 0 &&
+                    l.count("ALFA", "STATUS 1: CALLING") == 1;
+    int p = 0, n = 0;
+    for (const std::string& line : l.all) {
+      if (std::atof(line.c_str()) >= 10 || line.find(" BRAVO ") == std::string::npos) continue;
+      if (line.find("STATUS 1: PAUSING") != std::string::npos) ++p;
+      if (line.find("STATUS 0: FRQ") != std::string::npos) ++n;
+    }
+    pauses += p;
+    steps += n;
+    good += ok ? 1 : 0;
+    std::printf("seed %2d: %s; before the call %d pauses in %d channel steps\n", seed,
+                ok ? "linked on the first try" : "NOT linked on the first try", p, n);
+    std::fflush(stdout);
+  }
+  std::printf("all: %d of %d linked on the first try; scan paused %d times in %d channel steps\n", good, seeds, pauses,
+              steps);
+  return 0;
+}
+
+int net(const fs::path& root, int seeds) {
+  const std::vector<std::string> names = {"ALFA", "BRAVO", "CHARLIE"};
+  std::vector<vesk::SimStationSpec> stations;
+  for (const std::string& n : names) {
+    const fs::path dir = root / ("net_" + n);
+    fs::create_directories(dir);
+    std::ofstream config(dir / "CONFIG.DAT");
+    config << "ADD OWN " << n << "\nADD CHANNEL 7000000\nADD CHANNEL 10145000\nADD CHANNEL 14109000\n";
+    for (const std::string& o : names)
+      if (o != n) config << "ADD OTHER " << o << "\n";
+    config << "ADD NET TEAM ALFA BRAVO CHARLIE\nENABLE SCANNING\n";
+    stations.push_back({n, dir.string()});
+  }
+  int good = 0, overlaps_all = 0;
+  std::printf("a text with ARQ to a net of three, AWGN 10 dB\n");
+  for (int seed = 1; seed <= seeds; ++seed) {
+    const Lines l = run(stations, "awgn", 10, static_cast<uint64_t>(seed), 100000,
+                        {{10000, "ALFA", "CALL TEAM"}, {40000, "ALFA", "DTMARQ TEAM HELLO NET"}}, true);
+    struct Air {
+      std::string who;
+      double from, to;
+    };
+    std::vector<Air> air;
+    for (const std::string& line : l.all) {
+      double end = 0, length = 0;
+      char who[32] = {};
+      if (std::sscanf(line.c_str(), "%lf %31s SIM: TRANSMISSION %lf S", &end, who, &length) == 3 && end > 40)
+        air.push_back({who, end - length, end});
+    }
+    int overlaps = 0;
+    for (std::size_t i = 0; i < air.size(); ++i)
+      for (std::size_t j = i + 1; j < air.size(); ++j)
+        if (air[i].from < air[j].to && air[j].from < air[i].to) ++overlaps;
+    const int bravo = l.count("BRAVO", "]<< HELLO NET"), charlie = l.count("CHARLIE", "]<< HELLO NET");
+    const int sent = l.count("ALFA", "[MSG SENT][TEAM"), failed = l.count("", "HANDSHAKE FAILED");
+    const bool ok = bravo == 1 && charlie == 1 && sent == 1 && failed == 0 && overlaps == 0;
+    good += ok ? 1 : 0;
+    overlaps_all += overlaps;
+    std::printf("seed %2d: shown BRAVO %d CHARLIE %d, sent %d, handshakes failed %d, overlapping transmissions %d\n",
+                seed, bravo, charlie, sent, failed, overlaps);
+    std::fflush(stdout);
+  }
+  std::printf("all: %d of %d good; overlapping transmissions %d\n", good, seeds, overlaps_all);
+  return 0;
+}
+
+int orders(const fs::path& root, int seeds) {
+  int ack_good = 0, term_good = 0;
+  std::printf("AQC-ALE orders, AWGN 20 dB\n");
+  const std::vector<vesk::SimCommand> setup = {
+      {1000, "ALFA", "@AQC 1"}, {1000, "BRAVO", "@AQC 1"}, {10000, "ALFA", "CALL BRAVO"}};
+  for (int seed = 1; seed <= seeds; ++seed) {
+    std::vector<vesk::SimCommand> ack = setup, term = setup;
+    ack.push_back({30000, "ALFA", "@ACKREQUEST BRAVO"});
+    ack.push_back({42000, "BRAVO", "@ACKCONFIRM"});
+    term.push_back({30000, "ALFA", "@TERMINATEOTHER BRAVO"});
+    const Lines a = run(root, "awgn", 20, static_cast<uint64_t>(seed), 90000, ack);
+    const Lines t = run(root, "awgn", 20, static_cast<uint64_t>(seed), 60000, term);
+    const bool a_ok = a.count("ALFA", "[AQC LINKED  ][BRAVO") > 0 && a.count("", "NAK]") == 0 &&
+                      a.count("ALFA", "[OPERATOR ACK") > 0;
+    const bool t_ok = t.count("ALFA", "UNLINKED.DAT") > 0 && t.count("BRAVO", "UNLINKED.DAT") > 0;
+    ack_good += a_ok ? 1 : 0;
+    term_good += t_ok ? 1 : 0;
+    std::printf("seed %2d: ACK request %s, terminate-other %s\n", seed, a_ok ? "good" : "FAILED",
+                t_ok ? "good" : "FAILED");
+    std::fflush(stdout);
+  }
+  std::printf("all: ACK request %d of %d, terminate-other %d of %d\n", ack_good, seeds, term_good, seeds);
+  return 0;
+}
+
+int lp(const fs::path& root, int seeds) {
+  struct Case {
+    const char* name;
+    const char* level;
+    bool aqc;
+  };
+  const Case cases[] = {{"AL1 AQC-ALE", "AL1", true}, {"AL1 141A", "AL1", false}, {"AL2 141A", "AL2", false}};
+  std::printf("linking protection, AWGN 20 dB\n");
+  for (const Case& c : cases) {
+    int good = 0;
+    for (int seed = 1; seed <= seeds; ++seed) {
+      std::vector<vesk::SimCommand> cmds = {{1000, "ALFA", std::string("@LPKEY 0 0123456789ABCD ") + c.level},
+                                            {1000, "BRAVO", std::string("@LPKEY 0 0123456789ABCD ") + c.level},
+                                            {10000, "ALFA", "CALL BRAVO"}};
+      if (c.aqc) {
+        cmds.push_back({1000, "ALFA", "@AQC 1"});
+        cmds.push_back({1000, "BRAVO", "@AQC 1"});
+        cmds.push_back({30000, "ALFA", "@QUICKAMD NOACK BRAVO HELLO"});
+        cmds.push_back({50000, "ALFA", "@TERMINATEOWN"});
+      } else {
+        cmds.push_back({30000, "ALFA", "AMD BRAVO HELLO"});
+        cmds.push_back({50000, "ALFA", "CLEAR BRAVO"});
+      }
+      const Lines l = run(root, "awgn", 20, static_cast<uint64_t>(seed), 80000, cmds);
+      const int amds = l.count("BRAVO", "[AMD]"), right = l.count("BRAVO", "[HELLO ]");
+      const bool down = l.count("ALFA", "UNLINKED.DAT") > 0 && l.count("BRAVO", "UNLINKED.DAT") > 0;
+      const bool ok = amds == 1 && right == 1 && down;
+      good += ok ? 1 : 0;
+      std::printf("%s seed %2d: AMD lines %d (as sent %d), both ends down %s\n", c.name, seed, amds, right,
+                  down ? "yes" : "NO");
+      std::fflush(stdout);
+    }
+    std::printf("%s: %d of %d good\n", c.name, good, seeds);
+  }
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -138,8 +315,18 @@ int main(int argc, char** argv) {
     rc = aqc(root, runs > 0 ? runs : 10);
   else if (what == "fading")
     rc = fading(root, runs > 0 ? runs : 60);
+  else if (what == "mutual")
+    rc = mutual(root, runs > 0 ? runs : 8);
+  else if (what == "first")
+    rc = first(root, runs > 0 ? runs : 20);
+  else if (what == "net")
+    rc = net(root, runs > 0 ? runs : 24);
+  else if (what == "orders")
+    rc = orders(root, runs > 0 ? runs : 40);
+  else if (what == "lp")
+    rc = lp(root, runs > 0 ? runs : 40);
   else
-    std::fprintf(stderr, "usage: link_agreement [aqc|fading] [RUNS]\n");
+    std::fprintf(stderr, "usage: link_agreement [aqc|fading|mutual|first|net|orders|lp] [RUNS]\n");
   fs::remove_all(root);
   return rc;
 }

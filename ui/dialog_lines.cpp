@@ -155,6 +155,25 @@ bool aqc_order_line(const std::string& verb, const std::vector<std::string>& wor
   return true;
 }
 
+void quick_amd_line(const std::vector<std::string>& words) {
+  const std::string ack = words.size() > 1 ? upper(words[1]) : "";
+  if (words.size() < 4 || (ack != "ACK" && ack != "NOACK")) {
+    dialog_note("USAGE " + std::string(kDialogQuickAmd) + " ACK|NOACK ADDRESS[,ADDRESS...] TEXT");
+    return;
+  }
+  AddressSlots slots;
+  std::istringstream list(upper(words[2]));
+  for (std::string a; std::getline(list, a, ',');)
+    if (!a.empty()) slots.add(a);
+  QuickAmdText text;
+  for (std::size_t i = 3; i < words.size(); ++i) {
+    if (i > 3) text.type(' ');
+    for (char c : upper(words[i])) text.type(c);
+  }
+  const DialogOutcome out = quick_amd_ok(text, slots, ack == "ACK");
+  if (!out.box_text.empty()) dialog_note(out.box_text);
+}
+
 // ---- the station options dialog ----
 
 // The line's words after the verb, a double-quoted group being one word.
@@ -444,6 +463,8 @@ bool dialog_run_line(const std::string& line) {
     lp_key_line(words);
   } else if (verb == kDialogOptions) {
     options_line(line);
+  } else if (verb == kDialogQuickAmd) {
+    quick_amd_line(words);
   } else if (!aqc_order_line(verb, words)) {
     return false;
   }

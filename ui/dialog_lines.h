@@ -45,6 +45,10 @@ inline constexpr const char* kDialogAckRequest = "@ACKREQUEST";
 inline constexpr const char* kDialogAckConfirm = "@ACKCONFIRM";
 inline constexpr const char* kDialogTerminateOther = "@TERMINATEOTHER";
 inline constexpr const char* kDialogTerminateOwn = "@TERMINATEOWN";
+// "@QUICKAMD ACK|NOACK ADDRESS[,ADDRESS...] TEXT": the Quick AMD dialog's OK with TEXT typed
+// into its text field (characters of the ALE set; no dictionary phrases), the addresses added
+// in order and "Ack This" set or not.
+inline constexpr const char* kDialogQuickAmd = "@QUICKAMD";
 
 // Runs one dialog line; false when the line is none (the interpreter then reports it).
 bool dialog_run_line(const std::string& line);

@@ -145,6 +145,36 @@ TEST_F(LinkAgreementSimTest, NetArqRepliesKeepToTheirSlots) {
   EXPECT_EQ(replies, 2) << "one answer from each member, none again";
 }
 
+// Linking protection set by the keys dialog's line, at both levels: a text goes through the
+// link as sent (the Quick AMD dialog's line with AQC-ALE) and the end of the link reaches the
+// far end.
+TEST_F(LinkAgreementSimTest, ProtectedLinksCarryTheirTextAndEndAtBothEnds) {
+  station("ALFA", {"BRAVO"});
+  station("BRAVO", {"ALFA"});
+  const struct {
+    const char* level;
+    bool aqc;
+  } cases[] = {{"AL1", true}, {"AL1", false}, {"AL2", false}};
+  for (const auto& c : cases) {
+    const std::string key = std::string("@LPKEY 0 0123456789ABCD ") + c.level;
+    std::vector<SimCommand> commands = {{1000, "ALFA", key}, {1000, "BRAVO", key}, {10000, "ALFA", "CALL BRAVO"}};
+    if (c.aqc) {
+      commands.push_back({1000, "ALFA", "@AQC 1"});
+      commands.push_back({1000, "BRAVO", "@AQC 1"});
+      commands.push_back({30000, "ALFA", "@QUICKAMD NOACK BRAVO HELLO"});
+      commands.push_back({50000, "ALFA", "@TERMINATEOWN"});
+    } else {
+      commands.push_back({30000, "ALFA", "AMD BRAVO HELLO"});
+      commands.push_back({50000, "ALFA", "CLEAR BRAVO"});
+    }
+    const test::SimRun r = run("awgn", 20, 2, 70, commands);
+    const std::string what = std::string(c.level) + (c.aqc ? " AQC-ALE" : " 141A");
+    EXPECT_EQ(r.count_of("BRAVO", "[AMD]"), 1) << what << "\n" << r.text;
+    EXPECT_EQ(r.count_of("BRAVO", "[HELLO ]"), 1) << what;
+    for (const char* who : {"ALFA", "BRAVO"}) EXPECT_GT(r.at(who, "UNLINKED.DAT", 50), 50) << what << " " << who;
+  }
+}
+
 // AQC-ALE set by the options dialog's line: texts typed at both ends half a second apart, of
 // different lengths, each arrive once and are acknowledged (the frame that answers a crossed
 // block carries its acknowledgement).
