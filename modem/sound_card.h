@@ -244,6 +244,9 @@ int m110_is_active();
 // and released, after any transmission before it. False for an unknown mode, an empty or
 // over-long message, a full queue, or before the first open.
 bool m110_transmit(const uint8_t* data, std::size_t length, const std::string& mode);
+// Stops the modem's output at once (KILL): the message on the air and those waiting are
+// dropped; the transmission ends with the blocks already handed to the device.
+void m110_tx_abort();
 // Ends the reception under way (from any thread).
 void m110_rx_reset();
 // Interpolates one 4,000-sample modem block to 20,000 samples at 48 kHz and submits it.

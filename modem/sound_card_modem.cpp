@@ -82,6 +82,11 @@ bool m110_transmit(const uint8_t* data, std::size_t length, const std::string& m
   return sc.m110_tx->send(data, length, m);
 }
 
+void m110_tx_abort() {
+  SoundCardState& sc = sound_card();
+  if (sc.m110_tx) sc.m110_tx->abort();
+}
+
 void m110_rx_reset() {
   SoundCardState& sc = sound_card();
   if (sc.m110_rx) sc.m110_rx->reset();
@@ -104,7 +109,10 @@ bool snd_m110_next_block(float* block, M110TxWorker::BlockInfo* info) {
   if (!sc.modem_in_message && !(sc.last_submitted_idle && sc.audio_state.load() == AUDIO_RX)) return false;
   // A harness on simulated time, and a message under way, wait for the worker's next block.
   const bool wait = !sc.threaded || sc.modem_in_message;
-  if (!sc.m110_tx->pop_block(block, info, wait)) return false;
+  if (!sc.m110_tx->pop_block(block, info, wait)) {
+    sc.modem_in_message = false;  // none under way, or it was aborted
+    return false;
+  }
   sc.modem_in_message = !info->last;
   if (m110_is_active()) return true;
   if (info->first)

@@ -178,7 +178,11 @@ void wire_ale() {
     fs1052_disable();
     fs1052_reset_link();
   };
-  link.data_link_abort = fs1052_disable_on_kill;
+  // KILL: the data link stops and the modem's output with it, before the transmitter is released.
+  link.data_link_abort = [] {
+    fs1052_disable_on_kill();
+    m110_tx_abort();
+  };
   send_queue_state().hooks.message_sent = ui_message_sent;
   link.data_link_message_done = [] {
     std::string address;

@@ -56,6 +56,17 @@ bool M110TxWorker::send(const uint8_t* data, std::size_t length, int mode) {
   return true;
 }
 
+void M110TxWorker::abort() {
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    messages_.clear();
+    ring_count_ = 0;
+    shaping_ = false;
+    ++aborts_;
+  }
+  wake_.notify_all();
+}
+
 bool M110TxWorker::pop_block(float* dst) { return pop_block(dst, nullptr, false); }
 
 bool M110TxWorker::pop_block(float* dst, BlockInfo* info, bool wait) {
@@ -93,12 +104,13 @@ bool M110TxWorker::wait_idle(int timeout_ms) {
                         [this] { return !on_air_ && messages_.empty(); });
 }
 
-// Waits for a free place in the ring and puts the filled block there. False when stopping.
+// Waits for a free place in the ring and puts the filled block there. False when stopping or
+// when the message was aborted.
 bool M110TxWorker::push_block(bool last) {
   {
     std::unique_lock<std::mutex> lock(mutex_);
-    wake_.wait(lock, [this] { return stop_ || ring_count_ < config_.max_blocks; });
-    if (stop_) return false;
+    wake_.wait(lock, [this] { return ended() || ring_count_ < config_.max_blocks; });
+    if (ended()) return false;
     const std::size_t n = static_cast<std::size_t>(config_.block_samples);
     const int tail = (ring_head_ + ring_count_) % config_.max_blocks;
     std::memcpy(&ring_[static_cast<std::size_t>(tail) * n], filling_.data(), n * sizeof(float));
@@ -137,6 +149,7 @@ void M110TxWorker::run() {
       messages_.pop_front();
       on_air_ = true;
       shaping_ = true;
+      message_aborts_ = aborts_;
     }
     filling_info_ = BlockInfo{true, false, message.first};
     if (config_.status) config_.status(M110Status::TxStart, 0);
@@ -147,12 +160,22 @@ void M110TxWorker::run() {
       return emit(s, n);
     };
     if (config_.carrier_step) tx_.set_carrier_step(config_.carrier_step());
-    if (!tx_.send(message.second.data(), message.second.size(), sink)) return;
+    bool whole = tx_.send(message.second.data(), message.second.size(), sink);
     // The last, partly filled block goes out with this message, filled up with silence.
-    filling_.resize(static_cast<std::size_t>(config_.block_samples), 0.0f);
-    if (!push_block(true)) return;
+    if (whole) {
+      filling_.resize(static_cast<std::size_t>(config_.block_samples), 0.0f);
+      whole = push_block(true);
+    }
     {
       std::unique_lock<std::mutex> lock(mutex_);
+      if (stop_) return;
+      if (!whole) {
+        // Aborted: what was shaped of the message is dropped, and nothing of it stays in the
+        // transmitter's coder and shaping filter to start the next message with.
+        filling_.clear();
+        shaping_ = false;
+        tx_ = M110Transmitter();
+      }
       wake_.wait(lock, [this] { return stop_ || ring_count_ == 0; });
       if (stop_) return;
     }

@@ -69,6 +69,9 @@ class M110TxWorker {
   // gets the same blocks whatever the worker thread's pace).
   bool pop_block(float* dst, BlockInfo* info, bool wait);
   void set_enabled(bool on) { enabled_.store(on); }
+  // Stops at once: the waiting messages and the finished blocks are dropped and the message
+  // being shaped is given up (its TxEnd is reported); the next pop finds no block.
+  void abort();
   // True from send() until the last block of the last message has been taken.
   bool busy() const;
   // Waits until no message waits or is on the air; false on timeout.
@@ -78,8 +81,9 @@ class M110TxWorker {
 
  private:
   void run();
-  bool emit(const float* samples, int count);  // false when stopping
+  bool emit(const float* samples, int count);  // false when stopping or aborted
   bool push_block(bool last);
+  bool ended() const { return stop_ || aborts_ != message_aborts_; }  // under mutex_
 
   M110TxWorkerConfig config_;
   M110Transmitter tx_;
@@ -93,6 +97,8 @@ class M110TxWorker {
   bool on_air_ = false;
   bool shaping_ = false;  // a message is taken and its last block not yet handed over
   bool stop_ = false;
+  int aborts_ = 0;          // abort() calls so far
+  int message_aborts_ = 0;  // worker only: aborts_ when the message being shaped was taken
   // Block ring: max_blocks blocks of block_samples floats, allocated once.
   std::vector<float> ring_;
   std::vector<BlockInfo> ring_info_;

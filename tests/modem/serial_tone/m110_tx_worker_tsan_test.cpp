@@ -111,5 +111,33 @@ TEST_F(WorkerFixture, EachMessageKeepsItsOwnModeAndItsBlocksAreMarked) {
   EXPECT_EQ(ends.load(), 3);
 }
 
+// An abort in the middle of a long message, with another waiting: no block of either follows,
+// the worker reports the end and goes idle, and the next message goes out whole.
+TEST_F(WorkerFixture, AnAbortDropsTheMessageOnTheAirAndThoseWaiting) {
+  M110TxWorker worker(config());
+  ASSERT_TRUE(worker.set_tx_mode(6));
+  const std::vector<uint8_t> long_one(2000, 0x5A), short_one(3, 0x11);
+  ASSERT_TRUE(worker.send(long_one.data(), long_one.size()));
+  ASSERT_TRUE(worker.send(short_one.data(), short_one.size()));
+  std::vector<float> block(4000);
+  M110TxWorker::BlockInfo info;
+  ASSERT_TRUE(worker.pop_block(block.data(), &info, true));
+  EXPECT_TRUE(info.first);
+  worker.abort();
+  EXPECT_FALSE(worker.pop_block(block.data(), &info, true));
+  ASSERT_TRUE(worker.wait_idle(5000));
+  EXPECT_EQ(starts.load(), 1);
+  EXPECT_EQ(ends.load(), 1 + 1);  // and one for the mode set
+
+  ASSERT_TRUE(worker.send(short_one.data(), short_one.size()));
+  M110Transmitter reference;
+  reference.set_mode(6);
+  std::vector<float> want = reference.send(short_one.data(), short_one.size());
+  want.resize((want.size() + 3999) / 4000 * 4000, 0.0f);
+  std::vector<float> got;
+  while (worker.pop_block(block.data(), &info, true)) got.insert(got.end(), block.begin(), block.end());
+  EXPECT_EQ(got, want);
+}
+
 }  // namespace
 }  // namespace vesk
