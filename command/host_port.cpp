@@ -68,15 +68,20 @@ void enqueue(std::initializer_list<std::string> texts, bool as_line) {
   s.cv.notify_all();
 }
 
-// The listener's rest: kHostPaceMs of the station's time, cut short when the port stops. It
-// waits for the time to pass and never moves it, so in a simulation the rest cannot push its
-// station ahead of the others.
+// The listener's rest: kHostPaceMs of the station's time or of the wall clock, whichever
+// passes first, cut short when the port stops. It waits for the time to pass and never moves
+// it, so in a simulation the rest cannot push its station ahead of the others, and a station
+// whose time stands still (nothing steps it) still serves its client.
 void rest(HostPortState& s) {
   Clock& clock = station().clock();
   const int64_t until = clock.mono_ms() + kHostPaceMs;
+  const auto wall_until = std::chrono::steady_clock::now() + std::chrono::milliseconds(kHostPaceMs);
   std::unique_lock<std::mutex> lock(s.mutex);
-  for (int64_t left; s.running && (left = until - clock.mono_ms()) > 0;)
-    s.cv.wait_for(lock, std::chrono::milliseconds(std::min<int64_t>(left, 10)));
+  while (s.running && clock.mono_ms() < until) {
+    const auto now = std::chrono::steady_clock::now();
+    if (now >= wall_until) return;
+    s.cv.wait_until(lock, std::min(wall_until, now + std::chrono::milliseconds(10)));
+  }
 }
 
 bool queued_for(const HostPortState& s, uint64_t connection) {
