@@ -13,6 +13,7 @@
 #include "ale/link/call_setup.h"
 #include "ale/link/link_state.h"
 #include "ale/engine/events.h"
+#include "command/keyword_codes.h"
 #include "command/keywords.h"
 #include "db/log.h"
 #include "db/log_lines.h"
@@ -99,11 +100,11 @@ void allcall_anycall(MmiLine& line, int channel_word, int allcall_kind, int anyc
   }
   e->param = decimal(line.words[channel_word]);
   switch (mmi_lookup_keyword(line.words[1])) {
-    case 191:  // ALLCALL
+    case KW_ALLCALL:
       e->kind = allcall_kind;
       if (line.count == text_count) set_text(e, line.words[text_count - 1]);
       break;
-    case 192:  // ANYCALL
+    case KW_ANYCALL:
       e->kind = anycall_kind;
       break;
     case MMI_AMBIGUOUS:

@@ -6,6 +6,7 @@
 
 #include "ale/link/call_setup.h"
 #include "command/cmd_call.h"
+#include "command/keyword_codes.h"
 #include "command/keywords.h"
 #include "command/mode_words.h"
 #include "db/database.h"
@@ -22,10 +23,6 @@ namespace vesk {
 namespace {
 
 int decimal(const char* word) { return static_cast<int>(std::strtol(word, nullptr, 10)); }
-
-// Keyword codes of the table words.
-constexpr int kOwn = 3, kOther = 4, kAlechan = 6, kChannels = 8, kNet = 18, kAmd = 169, kOptions = 171,
-              kDatabase = 180, kLqa = 187, kSelf = 207, kDisplay = 208, kModem = 335;
 
 void log_in_use(const char* what, const char* name) {
   log_printf("[%s][%s][MMI CHANGE ERROR: %s ADDRESS IN USE => %s]\n", log_time_stamp().c_str(),
@@ -92,13 +89,13 @@ int mmi_parse_mode(MmiLine& line, const char* word) {
 void mmi_cmd_add(MmiLine& line) {
   if (line.count < 2) return line.fail(MMI_ERROR_NOT_ENOUGH_PARAMETERS);
   switch (const int code = mmi_lookup_keyword(line.words[1])) {
-    case kOwn:
+    case KW_OWN:
       if (line.count != 3 || !db_address_valid(line.words[2])) return line.fail(MMI_ERROR_NOT_ENOUGH_PARAMETERS);
       db_add_own_address(line.words[2]);
       break;
-    case kOther: add_other(line); break;
-    case kChannels: add_channel(line); break;
-    case kNet:
+    case KW_OTHER: add_other(line); break;
+    case KW_CHANNELS: add_channel(line); break;
+    case KW_NET:
       if (line.count < 4) return line.fail(MMI_ERROR_NOT_ENOUGH_PARAMETERS);
       db_add_net_from_list(line.words + 2, line.count - 2);
       break;
@@ -109,8 +106,8 @@ void mmi_cmd_add(MmiLine& line) {
 void mmi_cmd_delete(MmiLine& line) {
   if (line.count < 3) return line.fail(MMI_ERROR_NOT_ENOUGH_PARAMETERS);
   switch (const int code = mmi_lookup_keyword(line.words[1])) {
-    case kOwn:
-    case kSelf: {
+    case KW_OWN:
+    case KW_SELF: {
       const int i = db_find_own_address_index(line.words[2]);
       if (i < 0) return;
       // As the address dialogs do: an own address that a channel or net uses stays.
@@ -118,19 +115,19 @@ void mmi_cmd_delete(MmiLine& line) {
       db_delete_own_address(i);
       break;
     }
-    case kOther: {
+    case KW_OTHER: {
       const int i = db_find_other_address_index(line.words[2]);
       if (i < 0) return;
       if (db_other_address_in_use(i)) return log_in_use("OTHER", line.words[2]);
       db_delete_other_address(i);
       break;
     }
-    case kChannels: {
+    case KW_CHANNELS: {
       const int n = decimal(line.words[2]);
       if (n >= 0 && n < kChannelCount) db_delete_channel(n);
       break;
     }
-    case kNet: {
+    case KW_NET: {
       const int i = db_find_net_index(line.words[2]);
       if (i >= 0) db_delete_net(i);
       break;
@@ -142,17 +139,17 @@ void mmi_cmd_delete(MmiLine& line) {
 void mmi_cmd_reset(MmiLine& line) {
   if (line.count < 2) return line.fail(MMI_ERROR_NOT_ENOUGH_PARAMETERS);
   switch (const int code = mmi_lookup_keyword(line.words[1])) {
-    case kOwn:
-    case kSelf: db_clear_own_addresses(); break;
-    case kOther: db_delete_learned_addresses(); break;
-    case kAlechan: radio_reset_alechan(); break;
-    case kChannels: db_clear_channels(); break;
-    case kNet: db_clear_nets(); break;
-    case kAmd: db_clear_amd_store(); break;
-    case kOptions: db_set_default_options(); break;
-    case kLqa: db_reset_all_lqa(); break;
-    case kDisplay: log_reset_tcp_echo(); break;
-    case kModem: ale_reset_modem(); break;
+    case KW_OWN:
+    case KW_SELF: db_clear_own_addresses(); break;
+    case KW_OTHER: db_delete_learned_addresses(); break;
+    case KW_ALECHAN: radio_reset_alechan(); break;
+    case KW_CHANNELS: db_clear_channels(); break;
+    case KW_NET: db_clear_nets(); break;
+    case KW_AMD: db_clear_amd_store(); break;
+    case KW_OPTIONS: db_set_default_options(); break;
+    case KW_LQA: db_reset_all_lqa(); break;
+    case KW_DISPLAY: log_reset_tcp_echo(); break;
+    case KW_MODEM: ale_reset_modem(); break;
     default: table_word_error(line, code); break;
   }
 }
@@ -160,7 +157,7 @@ void mmi_cmd_reset(MmiLine& line) {
 void mmi_cmd_save(MmiLine& line) {
   if (line.count < 2) return line.fail(MMI_ERROR_NOT_ENOUGH_PARAMETERS);
   const int code = mmi_lookup_keyword(line.words[1]);
-  if (code == kDatabase)
+  if (code == KW_DATABASE)
     db_save();
   else
     table_word_error(line, code);

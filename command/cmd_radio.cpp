@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "command/keyword_codes.h"
 #include "command/keywords.h"
 #include "db/log.h"
 #include "db/options.h"
@@ -23,17 +24,15 @@ namespace {
 // A queue slot holds this many bytes of one command.
 constexpr std::size_t kSlotBytes = 49;
 
-constexpr int kAstart = 345, kAstop = 346, kBypass = 347, kFreq = 379;
-
 void wait_ms(int ms) { station().clock().sleep_ms(ms); }
 
 const char* terminator_of(int code) {
   switch (code) {
-    case 391: return "\n";    // LF1
-    case 392: return "\r";    // CR1
-    case 393: return "\n\n";  // LF2
-    case 394: return "\r\r";  // CR2
-    case 395: return "\n\r";  // LFCR
+    case KW_LF1: return "\n";
+    case KW_CR1: return "\r";
+    case KW_LF2: return "\n\n";
+    case KW_CR2: return "\r\r";
+    case KW_LFCR: return "\n\r";
     default: return nullptr;
   }
 }
@@ -159,15 +158,15 @@ void mmi_cmd_hexradcmd(MmiLine& line) {
 void mmi_cmd_atu(MmiLine& line) {
   if (line.count < 2) return line.fail(MMI_ERROR_NOT_ENOUGH_PARAMETERS);
   switch (mmi_lookup_keyword(line.words[1])) {
-    case kAstart:
+    case KW_ASTART:
       atu_cycle(true);
       log_stamped_printf("[MMI CHANGE: Test START]\n");
       break;
-    case kAstop:
+    case KW_ASTOP:
       atu_cycle(false);
       log_stamped_printf("[MMI CHANGE: Test STOP]\n");
       break;
-    case kBypass: log_stamped_printf("[MMI CHANGE: Test BYPASS]\n"); break;
+    case KW_BYPASS: log_stamped_printf("[MMI CHANGE: Test BYPASS]\n"); break;
     default: break;
   }
 }
@@ -187,7 +186,7 @@ void mmi_cmd_ldg(MmiLine& line) {
     log_stamped_printf("[MMI CHANGE: %s]\n", b.line);
     return;
   }
-  if (code != kFreq) return;
+  if (code != KW_FREQ) return;
   const long long hz = std::strtoll(line.word(2), nullptr, 10);
   const int shown = static_cast<int>(hz > INT32_MAX ? INT32_MAX : hz < INT32_MIN ? INT32_MIN : hz);
   if (hz < 1800000 || hz > 54000000) {

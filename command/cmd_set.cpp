@@ -11,6 +11,7 @@
 #include "ale/frames/frame_sections.h"
 #include "ale/link/ale_timing.h"
 #include "ale/link/link_state.h"
+#include "command/keyword_codes.h"
 #include "command/keywords.h"
 #include "command/mode_words.h"
 #include "db/log.h"
@@ -28,15 +29,6 @@
 namespace vesk {
 
 namespace {
-
-// Keyword codes of SET's words.
-constexpr int kOther = 4, kChannels = 8, kGroup = 20, kAmd = 169, kMyAddress = 170, kMinCallTime = 174,
-              kMaxCallTime = 175, kSyncErrors = 176, kSyncVotes = 177, kFrameErrors = 178, kFrameVotes = 179,
-              kScanning = 184, kInactivity = 186, kLqa = 187, kSounding = 189, kKeys = 197, kOn = 198, kOff = 199,
-              kSelf = 207, kPttDelay = 212, kMotd = 213, kSclc = 214, kAfGain = 218, kDate = 220, kRetries = 225,
-              kTimeout = 281, kResound = 282, kRxMode = 284, kTxMode = 285, kRxFreq = 287, kTxFreq = 288,
-              kExtModem = 334, kDcd = 336, kTxal = 337, kRxal = 338, kMxal = 339, kAnt = 341, kAtu = 342,
-              kDtr = 343, kRts = 344, kTransmit = 390;
 
 // A number word as the command language reads it: decimal, a word that is no number reads as
 // 0, trailing letters are ignored; beyond the int range it is held at the range's end.
@@ -105,13 +97,13 @@ void set_atu_delay(MmiLine& line) {
   const int which = mmi_lookup_keyword(line.words[2]);
   const int ms = number(line.words[3]);
   const bool in_range = ms >= 10 && ms <= 1000;
-  if (which == kDtr || which == kRts) {
-    const char* name = which == kDtr ? "DTR" : "RTS";
+  if (which == KW_DTR || which == KW_RTS) {
+    const char* name = which == KW_DTR ? "DTR" : "RTS";
     if (!in_range) {
       log_stamped_printf("[MMI ERROR: SET ATU %s DELAY OF %i IS OUT OF RANGE 10.. 1000]\n", name, ms);
       return;
     }
-    which == kDtr ? db_set_atu_dtr_delay(ms) : db_set_atu_rts_delay(ms);
+    which == KW_DTR ? db_set_atu_dtr_delay(ms) : db_set_atu_rts_delay(ms);
     log_stamped_printf("[MMI CHANGE: ATU %s delay has been changed to %i]\n", name, ms);
     return;
   }
@@ -120,10 +112,10 @@ void set_atu_delay(MmiLine& line) {
 
 void set_transmit(const MmiLine& line) {
   const int code = mmi_lookup_keyword(line.words[2]);
-  if (code == kOn) {
+  if (code == KW_ON) {
     if (radio_flags().radio_linked_flag.load() == 1) timer_start_twa();
     ptt_on_manual();
-  } else if (code == kOff) {
+  } else if (code == KW_OFF) {
     ptt_off_manual();
   }
 }
@@ -174,27 +166,27 @@ void set_channel_field(MmiLine& line) {
   };
   int mode = 0;
   switch (field) {
-    case kGroup:
+    case KW_GROUP:
       if (!refuse_negative("CHANNELS GROUP", value)) db_add_channel_groups(n, value);
       break;
-    case kKeys:
+    case KW_KEYS:
       if (!refuse_negative("CHANNELS KEYS", value)) db_set_channel_lp_key(n, value);
       break;
-    case kSelf: {
+    case KW_SELF: {
       const int own = db_find_own_address_index(value_word);
       if (own >= 0) db_set_channel_self(n, own);
       break;
     }
-    case kRxMode:
+    case KW_RXMODE:
       if (mode_of(&mode)) db_set_channel_rx_mode(n, mode);
       break;
-    case kTxMode:
+    case KW_TXMODE:
       if (mode_of(&mode)) db_set_channel_tx_mode(n, mode);
       break;
-    case kRxFreq:
+    case KW_RXFREQ:
       if (!refuse_negative("CHANNELS RXFREQ", value)) db_set_channel_rx_freq(n, value);
       break;
-    case kTxFreq:
+    case KW_TXFREQ:
       if (!refuse_negative("CHANNELS TXFREQ", value)) db_set_channel_tx_freq(n, value);
       break;
     default: break;
@@ -264,22 +256,22 @@ struct StoredSetting {
   const char* confirmation;  // null: none
 };
 constexpr StoredSetting kStored[] = {
-    {kPttDelay, "PTTD", db_set_ptt_delay, db_get_ptt_delay, nullptr},
-    {kSclc, "SCLC", db_set_sclc, db_get_sclc, nullptr},
-    {kResound, "RESOUND", db_set_resound_period, db_get_resound_period, nullptr},
-    {kDcd, "DCD", db_set_dcd_threshold, db_get_dcd_threshold, "[MMI CHANGE: DCD has been changed to %i]\n"},
-    {kTxal, "TXAL", db_set_tx_audio_level, db_get_tx_audio_level,
+    {KW_PTTD, "PTTD", db_set_ptt_delay, db_get_ptt_delay, nullptr},
+    {KW_SCLC, "SCLC", db_set_sclc, db_get_sclc, nullptr},
+    {KW_RESOUND, "RESOUND", db_set_resound_period, db_get_resound_period, nullptr},
+    {KW_DCD, "DCD", db_set_dcd_threshold, db_get_dcd_threshold, "[MMI CHANGE: DCD has been changed to %i]\n"},
+    {KW_TXAL, "TXAL", db_set_tx_audio_level, db_get_tx_audio_level,
      "[MMI CHANGE: TX Audio Level has been changed to %i]\n"},
-    {kRxal, "RXAL", db_set_rx_audio_level, db_get_rx_audio_level,
+    {KW_RXAL, "RXAL", db_set_rx_audio_level, db_get_rx_audio_level,
      "[MMI CHANGE: RX Audio Level has been changed to %i]\n"},
-    {kMxal, "MXAL", db_set_mxal_level, db_get_mxal_level, "[MMI CHANGE: MIC Audio Level has been changed to %i]\n"},
-    {kSyncErrors, "SERRORS", db_set_sync_errors, db_get_sync_errors, "[MMI CHANGE: SET SYNC ERRORS TO %i ]\n"},
-    {kSyncVotes, "SVOTES", db_set_sync_votes, db_get_sync_votes, "[MMI CHANGE: SET SYNC VOTES TO %i ]\n"},
-    {kFrameErrors, "FERRORS", db_set_frame_errors, db_get_frame_errors, "[MMI CHANGE: SET FRAME ERRORS TO %i ]\n"},
-    {kFrameVotes, "FVOTES", db_set_frame_votes, db_get_frame_votes, "[MMI CHANGE: SET FRAME VOTES TO %i ]\n"},
-    {kInactivity, "INACTIVITY", db_set_twa_secs, db_get_twa_secs,
+    {KW_MXAL, "MXAL", db_set_mxal_level, db_get_mxal_level, "[MMI CHANGE: MIC Audio Level has been changed to %i]\n"},
+    {KW_SERRORS, "SERRORS", db_set_sync_errors, db_get_sync_errors, "[MMI CHANGE: SET SYNC ERRORS TO %i ]\n"},
+    {KW_SVOTES, "SVOTES", db_set_sync_votes, db_get_sync_votes, "[MMI CHANGE: SET SYNC VOTES TO %i ]\n"},
+    {KW_FERRORS, "FERRORS", db_set_frame_errors, db_get_frame_errors, "[MMI CHANGE: SET FRAME ERRORS TO %i ]\n"},
+    {KW_FVOTES, "FVOTES", db_set_frame_votes, db_get_frame_votes, "[MMI CHANGE: SET FRAME VOTES TO %i ]\n"},
+    {KW_INACTIVITY, "INACTIVITY", db_set_twa_secs, db_get_twa_secs,
      "[MMI CHANGE: TWA has been changed to %i seconds]\n"},
-    {kSounding, "SOUNDING", db_set_sounding_interval, db_get_sounding_interval,
+    {KW_SOUNDING, "SOUNDING", db_set_sounding_interval, db_get_sounding_interval,
      "[MMI CHANGE: SET SOUNDING PERIOD TO %i ]\n"},
 };
 
@@ -289,8 +281,8 @@ bool set_stored(int code, int v) {
     if (refuse_negative(s.name, v)) return true;
     s.set(v);
     const int stored = s.get();
-    if (code == kTxal) mixer_set_wave_out_level(stored);
-    if (code == kRxal) mixer_set_input_level(stored);
+    if (code == KW_TXAL) mixer_set_wave_out_level(stored);
+    if (code == KW_RXAL) mixer_set_input_level(stored);
     if (s.confirmation != nullptr) log_stamped_printf(s.confirmation, stored);
     return true;
   }
@@ -308,48 +300,48 @@ void mmi_cmd_set(MmiLine& line) {
   const int v = number(line.words[2]);
   if (set_stored(code, v)) return;
   switch (code) {
-    case kMotd: db_set_motd(line.words[2]); break;
-    case kAfGain: set_af_gain(v); break;
-    case kDate:
-    case kTimeout: break;
-    case kExtModem: set_extmodem(line); break;
-    case kAnt: set_antenna(v); break;
-    case kAtu: set_atu_delay(line); break;
-    case kTransmit: set_transmit(line); break;
-    case kOther: set_other(line); break;
-    case kChannels: set_channels(line); break;
-    case kGroup: set_scan_group(v); break;
-    case kAmd:
-      if (line.count >= 4 && mmi_lookup_keyword(line.words[2]) == kRetries) {
+    case KW_MOTD: db_set_motd(line.words[2]); break;
+    case KW_AFGAIN: set_af_gain(v); break;
+    case KW_DATE:
+    case KW_TIMEOUT: break;
+    case KW_EXTMODEM: set_extmodem(line); break;
+    case KW_ANT: set_antenna(v); break;
+    case KW_ATU: set_atu_delay(line); break;
+    case KW_TRANSMIT: set_transmit(line); break;
+    case KW_OTHER: set_other(line); break;
+    case KW_CHANNELS: set_channels(line); break;
+    case KW_GROUP: set_scan_group(v); break;
+    case KW_AMD:
+      if (line.count >= 4 && mmi_lookup_keyword(line.words[2]) == KW_RETRIES) {
         const int retries = number(line.words[3]);
         if (refuse_negative("AMD RETRIES", retries)) break;
         db_set_amd_retries(retries);
         log_stamped_printf("[MMI CHANGE: Set AMD Retries]\n");
       }
       break;
-    case kMyAddress:
+    case KW_MYADDRESS:
       if (db_select_my_address(line.words[2]) < 0)
         log_stamped_printf("[MMI CHANGE: UNKNOWN OWN ADDRESS => %s]\n", line.words[2]);
       break;
-    case kMinCallTime: set_min_call_time(v); break;
-    case kMaxCallTime: set_max_call_time(v); break;
-    case kScanning:
+    case KW_MINCALLTIME: set_min_call_time(v); break;
+    case KW_MAXCALLTIME: set_max_call_time(v); break;
+    case KW_SCANNING:
       // Only 5 selects its own rate index; every other value stores index 0, which scans one
       // channel a second, so that is the rate the line confirms.
       log_stamped_printf("[MMI CHANGE: SET SCAN RATE TO %i ]\n", v == 5 ? 5 : 1);
       db_set_scan_rate(v == 5 ? 1 : 0);
       break;
-    case kLqa:
+    case KW_LQA:
       if (line.count < 4) {
         line.fail(MMI_ERROR_NOT_ENOUGH_PARAMETERS);
-      } else if (mmi_lookup_keyword(line.words[2]) != kTimeout) {
+      } else if (mmi_lookup_keyword(line.words[2]) != KW_TIMEOUT) {
         line.fail(MMI_ERROR_NO_COMMAND, line.words[2]);
       } else {
         const int minutes = number(line.words[3]);
         if (!refuse_negative("LQA TIMEOUT", minutes)) db_set_lqa_timeout(minutes);
       }
       break;
-    case kKeys:
+    case KW_KEYS:
       if (line.count < 5) line.fail(MMI_ERROR_NOT_ENOUGH_PARAMETERS);
       break;
     case MMI_AMBIGUOUS: line.fail(MMI_ERROR_AMBIGUOUS, line.words[1]); break;

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "ale/link/ale_timing.h"
+#include "command/keyword_codes.h"
 #include "command/keywords.h"
 #include "db/log.h"
 #include "db/options.h"
@@ -17,12 +18,8 @@ namespace vesk {
 
 namespace {
 
-// Sub-keyword codes.
-constexpr int kHelp = 13, kExit = 168, kEcho = 209, kTrace = 219, kGtor = 226, kMark = 227, kSpace = 229,
-              kGmon = 230, kPactor = 231, kPlisten = 232, kKissExit = 272, kDisconn = 273, kForce = 274,
-              kHostExit = 275, kCmd = 276, kEnter = 278, kEsc = 277, kMsg = 279, kHalMsg = 295;
 // A/ .. Z/ (no B/ and no H/) are 242 .. 267 in letter order.
-constexpr int kCtrlFirst = 242, kCtrlLast = 267;
+constexpr int kCtrlFirst = KW_A_SLASH, kCtrlLast = KW_Z_SLASH;
 
 bool kam(int t) { return t >= TNC_KAME && t <= TNC_KAM98; }
 bool pk(int t) { return t >= TNC_PK232 && t <= TNC_HK232; }
@@ -43,7 +40,7 @@ char slash_char(int code) {
     char c;
   };
   static constexpr Row kRows[] = {{268, '0'}, {269, '1'}, {270, '2'}, {271, '3'}, {233, 'A'}, {234, 'B'}, {235, 'C'},
-                                  {236, 'D'}, {kEcho, 'E'}, {237, 'O'}, {238, 'R'}, {239, 'T'}, {240, 'X'}, {241, 'Z'}};
+                                  {236, 'D'}, {KW_E_SLASH_FIRST, 'E'}, {237, 'O'}, {238, 'R'}, {239, 'T'}, {240, 'X'}, {241, 'Z'}};
   for (const Row& r : kRows)
     if (r.code == code) return r.c;
   return 0;
@@ -159,11 +156,11 @@ bool build(int code, int t, const MmiLine& line, TncAction& a) {
     return true;
   }
   switch (code) {
-    case kHelp:
+    case KW_HELP:
       a.parts = {with ? "HELP " + w2 + "\r" : "HELP\r"};
       a.line = with ? format("TNC HELP on %s", w2) : "Set TNC HELP Listing Request";
       return true;
-    case kCmd: {
+    case KW_CMD: {
       // A command of up to three words; CMD alone has nothing to send.
       if (!with) return false;
       std::string text = w2;
@@ -172,12 +169,12 @@ bool build(int code, int t, const MmiLine& line, TncAction& a) {
       a.line = "TNC sent command " + text;
       return true;
     }
-    case kEnter: a.parts = {"\r"}; return true;
-    case kEsc: a.parts = {"\x1B\r"}; return true;
-    case kMsg:
-    case kHalMsg: {
+    case KW_ENTER: a.parts = {"\r"}; return true;
+    case KW_ESC: a.parts = {"\x1B\r"}; return true;
+    case KW_MSG:
+    case KW_HALMSG: {
       if (!with) return false;
-      const bool pactor = code == kMsg;
+      const bool pactor = code == KW_MSG;
       a.parts = {pactor ? "\x03T" : std::string("\x80\x31", 2)};
       add_text_pieces(a, line.words[line.count - 1]);
       a.parts.push_back("\r");
@@ -185,39 +182,39 @@ bool build(int code, int t, const MmiLine& line, TncAction& a) {
       a.restart_twa = true;
       return true;
     }
-    case kExit:
+    case KW_EXIT:
       if (mfj(t)) {
         a.parts = {"EXIT\r"};
         a.line = std::string("EXIT ") + mfj_name(t) + " to Command Mode";
       }
       return true;
-    case kHostExit:
+    case KW_HOSTEXIT:
       if (kam(t)) a.parts = {"\xC0\x51\xC0\r"}, a.line = "EXIT KAM HOST MODE";
       else if (pk(t)) a.parts = {"\x03\x03\x03"}, a.line = std::string("EXIT ") + pk_name(t) + " HOST MODE";
       else if (mfj(t)) a.line = std::string(mfj_name(t)) + " has no HOST MODE";
       return true;
-    case kKissExit:
+    case KW_KISSEXIT:
       if (kam(t)) a.parts = {"\xC0\x46\x46\xC0\r"}, a.line = "EXIT KAM KISS MODE";
       else if (pk(t)) a.parts = {std::string("\x4B\x49\x00", 3)}, a.line = std::string("EXIT ") + pk_name(t) + " KISS MODE";
       else if (mfj(t)) a.line = std::string(mfj_name(t)) + " has no  ? KISS MODE";
       return true;
-    case kGtor:
+    case KW_GTOR:
       if (!kam(t)) a.line = "NOTE - GTOR is KAM TNC specific";
       else if (with) a.parts = {"GTOR " + w2 + "\r"}, a.line = format("GTOR call to %s", w2);
       else a.parts = {"GTOR\r"}, a.line = "Set TNC to GTOR STANDBY";
       return true;
-    case kGmon:
+    case KW_GMON:
       if (kam(t)) a.parts = {"GMON\r"}, a.line = "Set TNC to GMON";
       else a.line = "NOTE - Set TNC to GMON is KAM TNC specific";
       return true;
-    case kMark:
-    case kSpace:
-      if (kam(t) || t == TNC_SCSPTCII) mark_or_space(a, line, code == kMark ? "MARK" : "SPACE");
+    case KW_MARK:
+    case KW_SPACE:
+      if (kam(t) || t == TNC_SCSPTCII) mark_or_space(a, line, code == KW_MARK ? "MARK" : "SPACE");
       return true;
-    case kTrace:
+    case KW_TRACE:
       if (kam(t)) a.parts = {"\x03\x14\r"}, a.line = "Set TNC to toggle TRACE";
       return true;
-    case kPactor:
+    case KW_PACTOR:
       a.radio = TncAction::Retune;
       if (hal(t)) {
         a.parts = {with ? hal_call_bytes(hal_pmode().call_code, w2) : hal_pmode().standby};
@@ -232,7 +229,7 @@ bool build(int code, int t, const MmiLine& line, TncAction& a) {
       else if (scs(t)) a.parts = {"C " + w2 + "\r"};
       else a.parts = {"PACTOR\r", "C " + w2 + "\r"};
       return true;
-    case kPlisten:
+    case KW_PLISTEN:
       if (hal(t)) {
         a.parts = {with ? hal_call_bytes(hal_pmode().call_code, w2) : hal_pmode().standby};
         a.line = with ? format("Pmode call to %s", w2) : "Set Modem to Pmode STANDBY";
@@ -244,10 +241,10 @@ bool build(int code, int t, const MmiLine& line, TncAction& a) {
         a.parts = {"Listen\r"}, a.line = t == TNC_SCSPTCI ? "Set TNC to Listen" : "Set TNC to LISTEN";
       }
       return true;
-    case kDisconn:
-    case kForce: {
+    case KW_DISCONN:
+    case KW_FORCE: {
       a.radio = TncAction::Restore;
-      const bool force = code == kForce;
+      const bool force = code == KW_FORCE;
       if (kam(t)) a.parts = {force ? "\x18\r" : "\x04\r"};
       else if (pk(t)) a.parts = {force ? "R\r" : "\x04\r"};
       else if (scs(t)) a.parts = {force ? "DD\r" : "Disconnect\r"};

@@ -14,6 +14,7 @@
 #include "command/cmd_tnc.h"
 #include "command/cmd_set.h"
 #include "command/enable.h"
+#include "command/keyword_codes.h"
 #include "command/keywords.h"
 #include "command/listings.h"
 #include "command/scripts.h"
@@ -116,26 +117,22 @@ struct MmiVerb {
 // Dispatch on the code of word 0. Codes not listed (TWX, ALECHAN, LISTEN, AQCBURST and every
 // sub-keyword) are reported as no such command.
 constexpr MmiVerb kVerbs[] = {
-    {2, mmi_cmd_quit},       {168, mmi_cmd_exit},     {281, mmi_cmd_timeout},  {207, mmi_cmd_self},
-    {13, mmi_cmd_help},      {396, mmi_cmd_macro},    {397, mmi_cmd_delay},    {172, mmi_cmd_load},
-    {170, mmi_cmd_myaddress},
-    // Listings and status (3 OWN, 4 OTHER, 8 CHANNELS, 18 NET, 197 KEYS, 171 OPTIONS,
-    // 196 STATUS, 195 LINKED, 201 MANUAL, 283 UPLOAD).
-    {3, mmi_cmd_own},        {4, mmi_cmd_other},      {8, mmi_cmd_channels},   {18, mmi_cmd_net},
-    {197, mmi_cmd_keys},     {171, mmi_cmd_options},  {196, mmi_cmd_status},   {195, mmi_cmd_linked},
-    {201, mmi_cmd_manual},   {283, mmi_cmd_upload},
-    // Calls and messages (169 AMD, 11 CALL, 12 CLEAR, 194 GLOBAL, 193 SELECTIVE, 380 DBMARQ,
-    // 382 DTMARQ, 383 1052ARQ, 381 DBMFTP, 17 KILL, 182 STOP, 183 START).
-    {169, mmi_cmd_amd},      {11, mmi_cmd_call},      {12, mmi_cmd_clear},     {194, mmi_cmd_global},
-    {193, mmi_cmd_selective}, {380, mmi_cmd_dbmarq},  {382, mmi_cmd_dtmarq},   {383, mmi_cmd_1052arq},
-    {381, process_msgdbmftp_command}, {17, mmi_cmd_kill}, {182, mmi_cmd_stop}, {183, mmi_cmd_start},
-    // Database (9 ADD, 10 DELETE, 185 RESET, 16 SAVE, 340 SCANGROUP), settings (19 SET,
-    // 203 ENABLE, 204 DISABLE), radio and tuner (388 RADCMD, 389 HEXRADCMD, 342 ATU, 348 LDG),
-    // TNC (215).
-    {9, mmi_cmd_add},        {10, mmi_cmd_delete},    {185, mmi_cmd_reset},    {16, mmi_cmd_save},
-    {340, mmi_cmd_scangroup}, {19, mmi_cmd_set}, {203, mmi_cmd_enable}, {204, mmi_cmd_disable},
-    {388, mmi_cmd_radcmd}, {389, mmi_cmd_hexradcmd}, {342, mmi_cmd_atu},
-    {348, mmi_cmd_ldg}, {215, mmi_cmd_tnc},
+    {KW_QUIT, mmi_cmd_quit},       {KW_EXIT, mmi_cmd_exit},     {KW_TIMEOUT, mmi_cmd_timeout},  {KW_SELF, mmi_cmd_self},
+    {KW_HELP, mmi_cmd_help},      {KW_MACRO, mmi_cmd_macro},    {KW_DELAY, mmi_cmd_delay},    {KW_LOAD, mmi_cmd_load},
+    {KW_MYADDRESS, mmi_cmd_myaddress},
+    // Listings and status.
+    {KW_OWN, mmi_cmd_own},        {KW_OTHER, mmi_cmd_other},      {KW_CHANNELS, mmi_cmd_channels},   {KW_NET, mmi_cmd_net},
+    {KW_KEYS, mmi_cmd_keys},     {KW_OPTIONS, mmi_cmd_options},  {KW_STATUS, mmi_cmd_status},   {KW_LINKED, mmi_cmd_linked},
+    {KW_MANUAL, mmi_cmd_manual},   {KW_UPLOAD, mmi_cmd_upload},
+    // Calls and messages.
+    {KW_AMD, mmi_cmd_amd},      {KW_CALL, mmi_cmd_call},      {KW_CLEAR, mmi_cmd_clear},     {KW_GLOBAL, mmi_cmd_global},
+    {KW_SELECTIVE, mmi_cmd_selective}, {KW_DBMARQ, mmi_cmd_dbmarq},  {KW_DTMARQ, mmi_cmd_dtmarq},   {KW_1052ARQ, mmi_cmd_1052arq},
+    {KW_DBMFTP, process_msgdbmftp_command}, {KW_KILL, mmi_cmd_kill}, {KW_STOP, mmi_cmd_stop}, {KW_START, mmi_cmd_start},
+    // Database, settings, radio and tuner, TNC.
+    {KW_ADD, mmi_cmd_add},        {KW_DELETE, mmi_cmd_delete},    {KW_RESET, mmi_cmd_reset},    {KW_SAVE, mmi_cmd_save},
+    {KW_SCANGROUP, mmi_cmd_scangroup}, {KW_SET, mmi_cmd_set}, {KW_ENABLE, mmi_cmd_enable}, {KW_DISABLE, mmi_cmd_disable},
+    {KW_RADCMD, mmi_cmd_radcmd}, {KW_HEXRADCMD, mmi_cmd_hexradcmd}, {KW_ATU, mmi_cmd_atu},
+    {KW_LDG, mmi_cmd_ldg}, {KW_TNC, mmi_cmd_tnc},
 };
 
 MmiHandler mmi_find_handler(int code) {

@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "command/cmd_db.h"
+#include "command/keyword_codes.h"
 #include "command/keywords.h"
 #include "db/log.h"
 #include "db/database.h"
@@ -145,10 +146,10 @@ void mmi_cmd_delay(MmiLine& line) {
 void mmi_cmd_load(MmiLine& line) {
   if (line.count < 2) return line.fail(MMI_ERROR_NOT_ENOUGH_PARAMETERS);
   switch (mmi_lookup_keyword(line.words[1])) {
-    case 180:  // DATABASE: the database commands re-read "ALE.DAT"
+    case KW_DATABASE:  // the database commands re-read "ALE.DAT"
       mmi_load_database();
       break;
-    case 181:  // CONFIG
+    case KW_CONFIG:
       if (line.count < 3) return line.fail(MMI_ERROR_NOT_ENOUGH_PARAMETERS);
       if (!safe_file_name(line.words[2])) return log_invalid_file_name(line.words[2]);
       run_script(line.words[2], &line.refused);

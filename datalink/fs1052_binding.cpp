@@ -45,21 +45,13 @@ class BindingPort : public Fs1052Port {
   std::string mode = "600S";
 };
 
-class SerialToneModemIo : public Fs1052ModemIo {
- public:
-  bool transmit(std::vector<uint8_t> bytes, const std::string& mode) override {
-    return m110_transmit(bytes.data(), bytes.size(), mode);
-  }
-  void rx_reset() override { m110_rx_reset(); }
-};
-
 struct Fs1052Binding {
   Fs1052Link link;
   BindingPort port;
   Fs1052Runner runner{link};
   Wakeup indication_wake;  // ends the indication thread's wait at a close
   StationThread indications;
-  std::atomic<Fs1052ModemIo*> modem{nullptr};
+  Fs1052ModemHooks modem;
   bool opened = false;
   bool stepped = false;
   int ticks_to_report = 100;
@@ -69,7 +61,6 @@ struct Fs1052Binding {
   std::deque<bool> tx_origin;
   AsyncDeframer deframer;
   std::mutex deframer_mutex;
-  SerialToneModemIo serial_tone;
 
   Fs1052Binding() { link.set_port(&port); }
   ~Fs1052Binding() {
@@ -89,8 +80,7 @@ void post(Fs1052Runner::Op op) {
 
 bool modem_transmit(std::vector<uint8_t> bytes, const std::string& mode, bool from_link) {
   Fs1052Binding& b = binding();
-  Fs1052ModemIo* io = b.modem.load();
-  if (io == nullptr) {
+  if (!b.modem.transmit) {
     log_printf("[%s][%s][MODEM ERROR: NO SERIAL-TONE MODEM, %zu BYTES NOT SENT]\n", log_time_stamp().c_str(),
                log_current_channel_stamp().c_str(), bytes.size());
     return false;
@@ -99,7 +89,7 @@ bool modem_transmit(std::vector<uint8_t> bytes, const std::string& mode, bool fr
     std::lock_guard<std::mutex> lock(b.tx_mutex);
     b.tx_origin.push_back(from_link);
   }
-  if (io->transmit(std::move(bytes), mode)) return true;
+  if (b.modem.transmit(std::move(bytes), mode)) return true;
   std::lock_guard<std::mutex> lock(b.tx_mutex);
   b.tx_origin.pop_back();
   return false;
@@ -116,7 +106,7 @@ void BindingPort::transmit(std::vector<uint8_t> bytes) {
 }
 
 void BindingPort::receiver_reset() {
-  if (Fs1052ModemIo* io = binding().modem.load()) io->rx_reset();
+  if (const Fs1052ModemHooks& m = binding().modem; m.rx_reset) m.rx_reset();
 }
 
 void put_text(int c) { ale_rx_text_put(c); }
@@ -128,9 +118,16 @@ void indication_line(const char* what, const Fs1052Indication& ind) {
 
 }  // namespace
 
-void fs1052_set_modem_io(Fs1052ModemIo* io) { binding().modem.store(io); }
+Fs1052ModemHooks& fs1052_modem_hooks() { return binding().modem; }
 
-Fs1052ModemIo& fs1052_serial_tone_modem() { return binding().serial_tone; }
+Fs1052ModemHooks fs1052_serial_tone_modem() {
+  Fs1052ModemHooks m;
+  m.transmit = [](std::vector<uint8_t> bytes, const std::string& mode) {
+    return m110_transmit(bytes.data(), bytes.size(), mode);
+  };
+  m.rx_reset = [] { m110_rx_reset(); };
+  return m;
+}
 
 void fs1052_open(bool stepped) {
   Fs1052Binding& b = binding();

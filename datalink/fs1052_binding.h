@@ -4,12 +4,13 @@
 // reports the link's indications once a second, the routing of received modem bytes by the
 // data link mode, and the flat entry points the engine and the commands use.
 //
-// The modem is reached through Fs1052ModemIo, which the station's wiring installs (the serial-tone
-// modem on the sound card, fs1052_serial_tone_modem) and a test may replace.
+// The modem is reached through Fs1052ModemHooks, which the station's wiring fills (the
+// serial-tone modem on the sound card, fs1052_serial_tone_modem) and a test may replace.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -19,23 +20,21 @@ class Fs1052Link;
 
 // What the binding needs of the modem: bytes out, a receiver reset. Received bytes, the start
 // of a reception and the end of a transmission come back through fs1052_modem_rx_start,
-// fs1052_modem_rx_byte and fs1052_modem_tx_end.
-class Fs1052ModemIo {
- public:
-  virtual ~Fs1052ModemIo() = default;
+// fs1052_modem_rx_byte and fs1052_modem_tx_end. Filled before the link opens; with no
+// `transmit`, transmissions are refused with a log line.
+struct Fs1052ModemHooks {
   // Queues one transmission of these bytes (owned from now on) in this mode ("600S"); the
   // modem sends its transmissions one after the other and reports each end. False when it
   // cannot take it.
-  virtual bool transmit(std::vector<uint8_t> bytes, const std::string& mode) = 0;
+  std::function<bool(std::vector<uint8_t> bytes, const std::string& mode)> transmit;
   // Ends the reception under way (the modem searches for a new preamble).
-  virtual void rx_reset() = 0;
+  std::function<void()> rx_reset;
 };
 
-// Installs the modem (null: none; transmissions are then refused with a log line).
-void fs1052_set_modem_io(Fs1052ModemIo* io);
+Fs1052ModemHooks& fs1052_modem_hooks();
 // The station's serial-tone modem on its sound card, as the link's modem: each transmission
 // is queued with its own mode; the reset ends the receiver's reception.
-Fs1052ModemIo& fs1052_serial_tone_modem();
+Fs1052ModemHooks fs1052_serial_tone_modem();
 
 // Sound-card open: configures the link from the ten stored values and starts the link's
 // thread and the indication thread, once. `stepped`: no threads; fs1052_tick runs the link's

@@ -67,11 +67,11 @@ using FskSymbolHandler = std::function<void(const FskSymbol&)>;
 struct FskHooks {
   // Once per demodulated input block (recorder, display refresh, scan dwell, AQC-ALE noise
   // figure, voice detector).
-  void (*record)(const int16_t* samples, int count) = nullptr;
-  void (*audio_update)() = nullptr;
-  void (*dwell_tick)() = nullptr;
-  void (*aqc_snr_add)(float in_band_total) = nullptr;  // per sample
-  void (*vad_block)(const float* samples, int count) = nullptr;
+  std::function<void(const int16_t* samples, int count)> record;
+  std::function<void()> audio_update;
+  std::function<void()> dwell_tick;
+  std::function<void(float in_band_total)> aqc_snr_add;  // per sample
+  std::function<void(const float* samples, int count)> vad_block;
   // Each symbol (the word receiver); null: symbols are dropped.
   FskSymbolHandler symbol;
 };

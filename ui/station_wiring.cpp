@@ -119,7 +119,7 @@ void wire_modem() {
   };
   data_link.rx_end = fs1052_modem_rx_end;
   data_link.tx_end = fs1052_modem_tx_end;
-  fs1052_set_modem_io(&fs1052_serial_tone_modem());
+  fs1052_modem_hooks() = fs1052_serial_tone_modem();
   sound_card().trace_hooks.net_trace = [](const std::string& line) { log_net_trace_printf("%s", line.c_str()); };
   FskState& fsk = fsk_state();
   fsk.hooks.symbol = ale_rx_symbol;

@@ -16,6 +16,7 @@
 #include <array>
 #include <atomic>
 #include <cstdint>
+#include <functional>
 
 #include "ale/words/ale_word.h"
 #include "ale/words/word_queue.h"
@@ -41,9 +42,9 @@ struct AleRxWindow {
 // binds its own receiver's, a harness binds those of a receiver of its own.
 struct WordRxHooks {
   // Frame begin: EV_AQC_FRAME_BEGIN or EV_RX_FRAME_BEGIN to the frame event handler.
-  void (*frame_begin)(int event) = nullptr;
+  std::function<void(int event)> frame_begin;
   // Status texts "BER %d" and "SINAD %.1f" of the log layer.
-  void (*status)(int vote_disagreements, double sinad) = nullptr;
+  std::function<void(int vote_disagreements, double sinad)> status;
 };
 
 struct WordRxState {

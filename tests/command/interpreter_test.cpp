@@ -6,6 +6,7 @@
 #include <set>
 #include <thread>
 
+#include "command/keyword_codes.h"
 #include "command/keywords.h"
 #include "command/scripts.h"
 #include "db/database.h"
@@ -79,6 +80,24 @@ TEST(MmiKeywords, ThirtyFiveKeywordsCanNeverBeSelected) {
   EXPECT_EQ(entries, kMmiKeywordCount);
   EXPECT_EQ(never, expected);
   EXPECT_STREQ(MmiKeywordTable[kMmiKeywordCount].name, "END");
+}
+
+// Every keyword code the commands act on by name is the code of its keyword in the table.
+TEST(MmiKeywords, NamedCodesAreTheTablesCodes) {
+  struct Named {
+    const char* keyword;
+    int code;
+  } named[] = {
+#define VESK_KEYWORD_ROW(name, text, code) {text, code},
+      VESK_KEYWORD_CODES(VESK_KEYWORD_ROW)
+#undef VESK_KEYWORD_ROW
+  };
+  for (const Named& n : named) {
+    bool found = false;
+    for (const MmiKeyword* k = MmiKeywordTable; k->code != 0 && !found; ++k)
+      found = std::string(k->name) == n.keyword && k->code == n.code;
+    EXPECT_TRUE(found) << n.keyword << " " << n.code;
+  }
 }
 
 using CommandTest = test::CommandFixture;

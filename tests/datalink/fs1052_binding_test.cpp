@@ -25,7 +25,7 @@ namespace {
 
 struct PipeStation;
 
-struct PipeModem : Fs1052ModemIo {
+struct PipeModem {
   struct Flight {
     int64_t end_ms;
     std::vector<uint8_t> bytes;
@@ -34,13 +34,13 @@ struct PipeModem : Fs1052ModemIo {
   int64_t* now_ms = nullptr;
   int64_t busy_until = 0;
   int resets = 0;
-  bool transmit(std::vector<uint8_t> bytes, const std::string& mode) override {
+  bool transmit(std::vector<uint8_t> bytes, const std::string& mode) {
     const int64_t start = std::max(*now_ms, busy_until);
     busy_until = start + static_cast<int64_t>(air_seconds(bytes.size(), mode) * 1000);
     flights.push_back({busy_until, std::move(bytes)});
     return true;
   }
-  void rx_reset() override { ++resets; }
+  void rx_reset() { ++resets; }
 };
 
 struct PipeStation {
@@ -56,7 +56,10 @@ struct PipeStation {
     db_set_m110_params(values);
     db_set_data_link_mode(1);
     modem.now_ms = now;
-    fs1052_set_modem_io(&modem);
+    fs1052_modem_hooks().transmit = [this](std::vector<uint8_t> bytes, const std::string& mode) {
+      return modem.transmit(std::move(bytes), mode);
+    };
+    fs1052_modem_hooks().rx_reset = [this] { modem.rx_reset(); };
     if (open) fs1052_open(true);
     fs1052_set_own_address(own);
     fs1052_set_remote_address(remote);

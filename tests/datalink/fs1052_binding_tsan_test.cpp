@@ -18,22 +18,17 @@
 namespace vesk {
 namespace {
 
-struct LoopModem : Fs1052ModemIo {
-  std::atomic<int> sent{0};
-  bool transmit(std::vector<uint8_t>, const std::string&) override {
-    ++sent;
-    return true;
-  }
-  void rx_reset() override {}
-};
 
 TEST(Fs1052BindingThreads, OperationsFromManyThreadsGoThroughTheLinksThread) {
   test::TempDir dir;
   Station st(dir.path());
   StationScope scope(st);
   db_open();
-  LoopModem modem;
-  fs1052_set_modem_io(&modem);
+  std::atomic<int> sent{0};
+  fs1052_modem_hooks().transmit = [&sent](std::vector<uint8_t>, const std::string&) {
+    ++sent;
+    return true;
+  };
   fs1052_open(false);
   fs1052_set_own_address("ALFA");
   fs1052_set_remote_address("BRAVO");
@@ -63,12 +58,12 @@ TEST(Fs1052BindingThreads, OperationsFromManyThreadsGoThroughTheLinksThread) {
   // The threads run for at least 1.5 s, and until the link has sent something (which a loaded
   // machine may delay), for at most a minute.
   std::this_thread::sleep_for(std::chrono::milliseconds(1500));
-  for (int i = 0; i < 60000 && modem.sent.load() == 0; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  for (int i = 0; i < 60000 && sent.load() == 0; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
   stop = true;
   for (auto& t : threads) t.join();
   fs1052_close();
-  EXPECT_GT(modem.sent.load(), 0);
-  fs1052_set_modem_io(nullptr);
+  EXPECT_GT(sent.load(), 0);
+  fs1052_modem_hooks() = {};
 }
 
 }  // namespace
