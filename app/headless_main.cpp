@@ -112,7 +112,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "vesk-ale-headless: ALE.DAT in %s cannot be read; the station does not start\n", st.dir().c_str());
     _exit(1);
   }
-  vesk::log_printf("VESK-ALE headless station started in %s\n", st.dir().c_str());
+  vesk::log_stamped_printf("[VESK-ALE headless station started in %s]\n", st.dir().c_str());
   {
     std::unique_lock<std::mutex> lock(signal_mutex);
     signal_cv.wait(lock, [&] { return sig != 0; });

@@ -212,7 +212,8 @@ void listener_step() {
   if (waiting >= 0) {
     const int64_t idle_left = s.active_ms + idle_ms - station().clock().mono_ms();
     if (idle_left <= 0) {
-      log_printf("TCP/IP HOST CLIENT SENT NO WHOLE LINE FOR %d S WHILE ANOTHER WAITED: CONNECTION CLOSED\n", idle_ms / 1000);
+      log_stamped_printf("[TCP/IP HOST CLIENT SENT NO WHOLE LINE FOR %d S WHILE ANOTHER WAITED: CONNECTION CLOSED]\n",
+                         idle_ms / 1000);
       end_connection(s);
       return;
     }
@@ -327,17 +328,18 @@ void host_start() {
   const uint16_t port = ntohs(db_get_tcp_port());
   const NetListenResult r = net_listen(ip, port, kNetListenBacklog);
   if (r.fell_back)
-    log_printf("TCP/IP HOST ADDRESS %s IS NOT AN ADDRESS OF THIS MACHINE: 127.0.0.1 USED\n",
-               net_address_text(ip).c_str());
+    log_stamped_printf("[TCP/IP HOST ADDRESS %s IS NOT AN ADDRESS OF THIS MACHINE: 127.0.0.1 USED]\n",
+                       net_address_text(ip).c_str());
   if (r.fd < 0) {
     log_printf("TCP/IP %s ERROR %d\n", step_name(r.failed), r.error);
     return;
   }
-  log_printf("TCP/IP HOST PORT LISTENING ON %s:%u\n", net_address_text(r.ip).c_str(), static_cast<unsigned>(r.port));
+  log_stamped_printf("[TCP/IP HOST PORT LISTENING ON %s:%u]\n", net_address_text(r.ip).c_str(),
+                     static_cast<unsigned>(r.port));
   if (!net_is_loopback(r.ip))
-    log_printf("TCP/IP WARNING: HOST PORT %u IS OPEN BEYOND THIS MACHINE ON %s WITHOUT AUTHENTICATION; "
-               "BIND IT TO 127.0.0.1 OR KEEP IT BEHIND A FIREWALL\n",
-               static_cast<unsigned>(r.port), net_address_text(r.ip).c_str());
+    log_stamped_printf("[TCP/IP WARNING: HOST PORT %u IS OPEN BEYOND THIS MACHINE ON %s WITHOUT AUTHENTICATION; "
+                       "BIND IT TO 127.0.0.1 OR KEEP IT BEHIND A FIREWALL]\n",
+                       static_cast<unsigned>(r.port), net_address_text(r.ip).c_str());
   {
     std::lock_guard<std::mutex> lock(s.mutex);
     if (!s.waker) s.waker = std::make_unique<NetWaker>();

@@ -46,7 +46,7 @@ void send_to(MailListener MailState::*listener, const char* bytes, std::size_t l
   net_shutdown(fd);
   std::lock_guard<std::mutex> lock(s.mutex);
   l.cut_off = true;
-  log_printf("%s TCP/IP CLIENT TAKES NO REPLIES: CONNECTION CLOSED\n", name);
+  log_stamped_printf("[%s TCP/IP CLIENT TAKES NO REPLIES: CONNECTION CLOSED]\n", name);
 }
 
 // Every SMTP reply is the code, a blank and a text: clients read a reply line as that (a bare
@@ -387,7 +387,7 @@ void listener_step(const MailPortKind& k) {
   }
   const int64_t idle_left = l.active_ms + idle_ms - clock.mono_ms();
   if (idle_left <= 0) {
-    log_printf("%s TCP/IP CLIENT SENT NO WHOLE LINE FOR %d S: CONNECTION CLOSED\n", k.name, idle_ms / 1000);
+    log_stamped_printf("[%s TCP/IP CLIENT SENT NO WHOLE LINE FOR %d S: CONNECTION CLOSED]\n", k.name, idle_ms / 1000);
     net_send_all(fd, k.idle, std::strlen(k.idle));
     drop_client(k);
     return;
@@ -425,18 +425,19 @@ int open_listener(const char* name, int port, uint16_t* bound) {
   const uint32_t ip = db_get_host_ip();
   const NetListenResult r = net_listen(ip, static_cast<uint16_t>(port), kNetListenBacklog);
   if (r.fell_back)
-    log_printf("%s TCP/IP HOST ADDRESS %s IS NOT AN ADDRESS OF THIS MACHINE: 127.0.0.1 USED\n", name,
-               net_address_text(ip).c_str());
+    log_stamped_printf("[%s TCP/IP HOST ADDRESS %s IS NOT AN ADDRESS OF THIS MACHINE: 127.0.0.1 USED]\n", name,
+                       net_address_text(ip).c_str());
   if (r.fd < 0) {
     const char* step = r.failed == NetStep::Socket ? "SOCKET" : r.failed == NetStep::Bind ? "BIND" : "LISTEN";
     log_printf("%s TCP/IP %s ERROR %d\n", name, step, r.error);
     return -1;
   }
-  log_printf("%s TCP/IP LISTENING ON %s:%u\n", name, net_address_text(r.ip).c_str(), static_cast<unsigned>(r.port));
+  log_stamped_printf("[%s TCP/IP LISTENING ON %s:%u]\n", name, net_address_text(r.ip).c_str(),
+                     static_cast<unsigned>(r.port));
   if (!net_is_loopback(r.ip))
-    log_printf("%s TCP/IP WARNING: PORT %u IS OPEN BEYOND THIS MACHINE ON %s WITHOUT AUTHENTICATION; "
-               "BIND IT TO 127.0.0.1 OR KEEP IT BEHIND A FIREWALL\n",
-               name, static_cast<unsigned>(r.port), net_address_text(r.ip).c_str());
+    log_stamped_printf("[%s TCP/IP WARNING: PORT %u IS OPEN BEYOND THIS MACHINE ON %s WITHOUT AUTHENTICATION; "
+                       "BIND IT TO 127.0.0.1 OR KEEP IT BEHIND A FIREWALL]\n",
+                       name, static_cast<unsigned>(r.port), net_address_text(r.ip).c_str());
   *bound = r.port;
   return r.fd;
 }

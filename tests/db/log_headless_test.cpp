@@ -9,6 +9,7 @@
 
 #include "db/daily_log.h"
 #include "tests/support/child_process.h"
+#include "tests/support/stamped_lines.h"
 
 namespace vesk {
 namespace {
@@ -47,7 +48,7 @@ TEST(LogHeadless, FilesTheTextsAtShutDown) {
   EXPECT_EQ(text.rfind("\nSTARTED ", 0), 0u) << text;
   EXPECT_NE(text.find(" Greenich Mean Time\n\n"), std::string::npos) << text;
   // The line printed on standard output was also filed.
-  EXPECT_NE(text.find("VESK-ALE headless station started in"), std::string::npos) << text;
+  EXPECT_TRUE(test::has_stamped_line(text, "VESK-ALE headless station started in " + dir.path())) << text;
   EXPECT_EQ(read_log_file(frame).rfind("\nSTARTED ", 0), 0u);
 }
 

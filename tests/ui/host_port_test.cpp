@@ -11,9 +11,12 @@
 #include <memory>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "tests/support/child_process.h"
 #include "tests/support/net.h"
+#include "tests/support/stamped_lines.h"
+#include "tests/support/waits.h"
 
 namespace vesk {
 namespace {
@@ -42,6 +45,13 @@ PeerResult nc(const std::string& text, int port, int limit_ms = 10000) {
   return {status, p.output()};
 }
 
+// The port a simulated station's log says its host port listens on; 0 before it says so.
+int listening_port(ChildProcess& sim, const std::string& station) {
+  const std::string mark = "TCP/IP HOST PORT LISTENING ON 127.0.0.1:";
+  const std::vector<std::string> lines = test::stamped_texts(sim.output(), mark, station);
+  return lines.empty() ? 0 : std::stoi(lines.front().substr(mark.size()));
+}
+
 class HostPortTest : public ::testing::Test {
  protected:
   void start() {
@@ -64,10 +74,10 @@ class HostPortTest : public ::testing::Test {
 TEST_F(HostPortTest, AnswersEachLineAndClosesAfterTheReplies) {
   start();
   // The default bind address is not this machine's: the port falls back to the loopback.
-  EXPECT_NE(station_->output().find("TCP/IP HOST ADDRESS 192.168.0.2 IS NOT AN ADDRESS OF THIS MACHINE: 127.0.0.1 USED"),
-            std::string::npos);
-  EXPECT_NE(station_->output().find("TCP/IP HOST PORT LISTENING ON 127.0.0.1:" + std::to_string(port_)),
-            std::string::npos);
+  EXPECT_EQ(test::stamped_texts(station_->output(), "TCP/IP HOST"),
+            (std::vector<std::string>{"TCP/IP HOST ADDRESS 192.168.0.2 IS NOT AN ADDRESS OF THIS MACHINE: 127.0.0.1 USED",
+                                      "TCP/IP HOST PORT LISTENING ON 127.0.0.1:" + std::to_string(port_)}))
+      << station_->output();
   const std::string not_supported = "VESK-ALE: ERROR Command not supported:\n\r";
   const struct {
     std::string sent, reply;
@@ -233,11 +243,9 @@ TEST(HostPortSim, ClientCallsAndSendsAnAmdText) {
   }
   ChildProcess sim({test::program_path("app/vesk-ale-sim"), "--station", "ALFA:" + root.path() + "/a", "--station",
                     "BRAVO:" + root.path() + "/b", "--seconds", "300", "--host-ports"});
-  const std::string mark = "ALFA TCP/IP HOST PORT LISTENING ON 127.0.0.1:";
-  const std::string bravo_mark = "BRAVO TCP/IP HOST PORT LISTENING ON 127.0.0.1:";
-  ASSERT_TRUE(sim.wait_for_output(bravo_mark, 10000)) << sim.output();
-  const int port = std::stoi(sim.output().substr(sim.output().find(mark) + mark.size()));
-  const int bravo_port = std::stoi(sim.output().substr(sim.output().find(bravo_mark) + bravo_mark.size()));
+  ASSERT_TRUE(test::wait_until([&] { return listening_port(sim, "BRAVO") != 0; }, 10000, 20)) << sim.output();
+  const int port = listening_port(sim, "ALFA");
+  const int bravo_port = listening_port(sim, "BRAVO");
   const PeerResult r = python(R"(
 s = socket.create_connection(("127.0.0.1", port))
 s.settimeout(120)
@@ -300,9 +308,8 @@ void expect_progress_lines(const ProgressCase& c) {
     argv.push_back(std::to_string(14 + static_cast<int>(i)) + ".0:ALFA:" + c.sends[i]);
   }
   ChildProcess sim(argv);
-  const std::string mark = "BRAVO TCP/IP HOST PORT LISTENING ON 127.0.0.1:";
-  ASSERT_TRUE(sim.wait_for_output(mark, 10000)) << sim.output();
-  const int port = std::stoi(sim.output().substr(sim.output().find(mark) + mark.size()));
+  ASSERT_TRUE(test::wait_until([&] { return listening_port(sim, "BRAVO") != 0; }, 10000, 20)) << sim.output();
+  const int port = listening_port(sim, "BRAVO");
   std::string wanted;
   for (const std::string& l : c.lines) wanted += (wanted.empty() ? "" : "|") + l;
   // Prints each wanted line in the order it came (with its CR/LF ending), until all came.

@@ -22,6 +22,7 @@
 #include "platform/station.h"
 #include "tests/support/child_process.h"
 #include "tests/support/net.h"
+#include "tests/support/stamped_lines.h"
 
 namespace vesk {
 namespace {
@@ -231,7 +232,8 @@ for name, port in (("host", host), ("smtp", smtp), ("pop3", pop3)):
             "host b'OK\\n\\r'\nhost still served b'OK\\n\\r'\nhost b waits\nhost a dropped b''\nhost b served b'OK\\n\\r'\n"
             "smtp b'220'\nsmtp b waits\nsmtp a dropped b'421 Idle time-out, closing connection\\n'\nsmtp b served b'220'\n"
             "pop3 b'+OK'\npop3 b waits\npop3 a dropped b'-ERR Idle time-out\\n'\npop3 b served b'+OK'\n");
-  EXPECT_TRUE(contains(station_->output(), "SMTP TCP/IP CLIENT SENT NO WHOLE LINE FOR 2 S: CONNECTION CLOSED"));
+  EXPECT_TRUE(test::has_stamped_line(station_->output(), "SMTP TCP/IP CLIENT SENT NO WHOLE LINE FOR 2 S: CONNECTION CLOSED"))
+      << station_->output();
 }
 
 // A client that trickles a byte every half second and never ends a line holds no port: a client
@@ -318,11 +320,11 @@ TEST_F(HostileClientsTest, UnusableBindAddressFallsBackToTheLoopback) {
     start();
     const std::string log = station_->output();
     for (const std::string& line :
-         {"TCP/IP HOST ADDRESS " + std::string(address) + " IS NOT AN ADDRESS OF THIS MACHINE: 127.0.0.1 USED\n",
-          "TCP/IP HOST PORT LISTENING ON 127.0.0.1:" + std::to_string(host_) + "\n",
-          "SMTP TCP/IP HOST ADDRESS " + std::string(address) + " IS NOT AN ADDRESS OF THIS MACHINE: 127.0.0.1 USED\n",
-          "POP3 TCP/IP LISTENING ON 127.0.0.1:" + std::to_string(pop3_) + "\n"})
-      EXPECT_TRUE(contains(log, line)) << line << "\n" << log;
+         {"TCP/IP HOST ADDRESS " + std::string(address) + " IS NOT AN ADDRESS OF THIS MACHINE: 127.0.0.1 USED",
+          "TCP/IP HOST PORT LISTENING ON 127.0.0.1:" + std::to_string(host_),
+          "SMTP TCP/IP HOST ADDRESS " + std::string(address) + " IS NOT AN ADDRESS OF THIS MACHINE: 127.0.0.1 USED",
+          "POP3 TCP/IP LISTENING ON 127.0.0.1:" + std::to_string(pop3_)})
+      EXPECT_TRUE(test::has_stamped_line(log, line)) << line << "\n" << log;
     EXPECT_EQ(python("h = socket.create_connection(('127.0.0.1', host))\nh.sendall(b'CH\\n')\nprint(h.recv(4))").second,
               "b'OK\\n\\r'\n");
     station_->signal(SIGTERM);
@@ -351,7 +353,8 @@ print(b.sendmail("x@y.z", ["op@alpha.net"], "after"))
 )");
   EXPECT_EQ(status, 0) << out;
   EXPECT_EQ(out, "{}\n");
-  EXPECT_TRUE(contains(station_->output(), "SMTP TCP/IP CLIENT TAKES NO REPLIES: CONNECTION CLOSED"));
+  EXPECT_TRUE(test::has_stamped_line(station_->output(), "SMTP TCP/IP CLIENT TAKES NO REPLIES: CONNECTION CLOSED"))
+      << station_->output();
 }
 
 // 200 clients at once: one is served, one waits, and every other one is told at once that the
@@ -395,7 +398,7 @@ TEST_F(HostileClientsTest, PortsOpenBeyondThisMachineAreWarnedAbout) {
        {"TCP/IP WARNING: HOST PORT " + std::to_string(host_) + " IS OPEN BEYOND THIS MACHINE ON 0.0.0.0",
         "SMTP TCP/IP WARNING: PORT " + std::to_string(smtp_) + " IS OPEN BEYOND THIS MACHINE ON 0.0.0.0",
         "POP3 TCP/IP WARNING: PORT " + std::to_string(pop3_) + " IS OPEN BEYOND THIS MACHINE ON 0.0.0.0"})
-    EXPECT_TRUE(contains(log, line + " WITHOUT AUTHENTICATION; BIND IT TO 127.0.0.1 OR KEEP IT BEHIND A FIREWALL\n"))
+    EXPECT_TRUE(test::has_stamped_line(log, line + " WITHOUT AUTHENTICATION; BIND IT TO 127.0.0.1 OR KEEP IT BEHIND A FIREWALL"))
         << line << "\n" << log;
 }
 
