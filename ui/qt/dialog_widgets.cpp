@@ -1,7 +1,9 @@
 #include "ui/qt/dialog_widgets.h"
 
 #include <QDialogButtonBox>
+#include <QFileDialog>
 #include <QGroupBox>
+#include <QHeaderView>
 #include <QHBoxLayout>
 #include <QInputMethodEvent>
 #include <QKeyEvent>
@@ -9,9 +11,11 @@
 #include <QRadioButton>
 #include <QStyle>
 #include <QStyleOptionFrame>
+#include <QTreeView>
 #include <QVBoxLayout>
 
 #include "db/ale_chars.h"
+#include "platform/station.h"
 
 namespace vesk {
 
@@ -28,6 +32,17 @@ QLineEdit* upper_edit(int max_length, QWidget* parent, bool (*allowed)(QChar)) {
   edit->setMaxLength(max_length);
   edit->setValidator(new UpperValidator(allowed, edit));
   return edit;
+}
+
+QFileDialog* station_file_dialog(QWidget* parent, const QString& title, const QString& filter) {
+  auto* chooser = new QFileDialog(parent, title, QString::fromStdString(station().dir().string()), filter);
+  chooser->setAttribute(Qt::WA_DeleteOnClose);
+  // The size, type and date take the room their texts need; the name the rest.
+  if (auto* view = chooser->findChild<QTreeView*>()) {
+    view->header()->setSectionResizeMode(QHeaderView::ResizeToContents);
+    view->header()->setSectionResizeMode(0, QHeaderView::Stretch);
+  }
+  return chooser;
 }
 
 QLineEdit* amd_field(QWidget* parent) {

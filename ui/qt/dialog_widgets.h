@@ -13,6 +13,7 @@
 
 #include "ui/call_dialogs.h"
 
+class QFileDialog;
 class QRadioButton;
 class QVBoxLayout;
 
@@ -29,6 +30,9 @@ class UpperValidator : public QValidator {
 };
 
 QLineEdit* upper_edit(int max_length, QWidget* parent, bool (*allowed)(QChar) = nullptr);
+// A file chooser over `parent` that opens in the station folder and goes when closed; its
+// columns show their texts whole (a date is never cut to "12 Dec...").
+QFileDialog* station_file_dialog(QWidget* parent, const QString& title, const QString& filter = {});
 // An AMD field: upper case, at most 90 characters, wide enough to show them all.
 QLineEdit* amd_field(QWidget* parent);
 // An editable list keeps what is typed as typed: an entry is chosen only when it is picked, never

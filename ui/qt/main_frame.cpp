@@ -94,11 +94,13 @@ class PaneLabel : public QLabel {
   const char* widest_;
 };
 
-QListWidget* make_list(const QStringList& items, QWidget* parent) {
+// A list `rows` rows tall: no row shows cut in half at its foot (the rest are scrolled to).
+QListWidget* make_list(const QStringList& items, int rows, QWidget* parent) {
   auto* list = new QListWidget(parent);
   list->addItems(items);
   list->setSelectionMode(QAbstractItemView::SingleSelection);
   list->setFixedWidth(56);
+  list->setFixedHeight(rows * list->sizeHintForRow(0) + 2 * list->frameWidth());
   return list;
 }
 
@@ -221,13 +223,14 @@ StatusDialogBar::StatusDialogBar(QWidget* parent) : QWidget(parent) {
     column->addWidget(list);
     row->addLayout(column);
   };
-  twa = make_list({"0", "60", "120", "180", "240", "300"}, this);
-  sclc = make_list({"0", "4", "8", "12", "16", "20"}, this);
+  // Five rows under their captions, six for the macros: the bar's height.
+  twa = make_list({"0", "60", "120", "180", "240", "300"}, 5, this);
+  sclc = make_list({"0", "4", "8", "12", "16", "20"}, 5, this);
   add_list("TWA", twa);
   add_list("SCLC", sclc);
   QStringList macro_names;
   for (int i = 1; i <= kFrameMacros; ++i) macro_names << QString("MACRO%1").arg(i);
-  macros = make_list(macro_names, this);
+  macros = make_list(macro_names, 6, this);
   macros->setFixedWidth(86);
   row->addWidget(macros);
 
@@ -827,9 +830,7 @@ void CMainFrame::shell_open_named(const char* name) { frame_open_document(statio
 void CMainFrame::file_new() { doc_new(); }
 
 void CMainFrame::qrg_file_dialog(bool dump) {
-  auto* dialog = new QFileDialog(this, dump ? "Dump QRG File" : "Load QRG File",
-                                 QString::fromStdString(station().dir().string()), "Frequency Files (*.qrg)");
-  dialog->setAttribute(Qt::WA_DeleteOnClose);
+  QFileDialog* dialog = station_file_dialog(this, dump ? "Dump QRG File" : "Load QRG File", "Frequency Files (*.qrg)");
   dialog->setDefaultSuffix("qrg");
   dialog->setAcceptMode(dump ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
   dialog->setFileMode(dump ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
@@ -840,8 +841,7 @@ void CMainFrame::qrg_file_dialog(bool dump) {
 }
 
 void CMainFrame::file_open() {
-  auto* dialog = new QFileDialog(this, "Open", QString::fromStdString(station().dir().string()));
-  dialog->setAttribute(Qt::WA_DeleteOnClose);
+  QFileDialog* dialog = station_file_dialog(this, "Open");
   dialog->setFileMode(QFileDialog::ExistingFile);
   connect(dialog, &QFileDialog::fileSelected, this, [this](const QString& file) {
     const std::filesystem::path path = file.toStdString();
@@ -872,8 +872,7 @@ void CMainFrame::file_save() {
     save_to(document_path);
     return;
   }
-  auto* dialog = new QFileDialog(this, "Save As", QString::fromStdString(station().dir().string()));
-  dialog->setAttribute(Qt::WA_DeleteOnClose);
+  QFileDialog* dialog = station_file_dialog(this, "Save As");
   dialog->setAcceptMode(QFileDialog::AcceptSave);
   connect(dialog, &QFileDialog::fileSelected, this, [save_to](const QString& file) { save_to(file.toStdString()); });
   dialog->open();

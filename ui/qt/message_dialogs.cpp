@@ -12,7 +12,6 @@
 
 #include "ale/link/link_state.h"
 #include "db/options.h"
-#include "platform/station.h"
 
 namespace vesk {
 
@@ -130,8 +129,7 @@ CFileTransferDlg::CFileTransferDlg(QWidget* parent) : OkDialog("File Transfer Di
   file_row->addWidget(file, 1);
   form->addLayout(file_row);
   connect(file_button, &QPushButton::clicked, this, [this] {
-    auto* chooser = new QFileDialog(this, "File", QString::fromStdString(station().dir().string()), "All files (*.*)");
-    chooser->setAttribute(Qt::WA_DeleteOnClose);
+    QFileDialog* chooser = station_file_dialog(this, "File", "All files (*.*)");
     chooser->setFileMode(QFileDialog::ExistingFile);
     connect(chooser, &QFileDialog::fileSelected, this, [this](const QString& chosen) {
       path = chosen.toStdString();

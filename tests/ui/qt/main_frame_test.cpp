@@ -99,6 +99,12 @@ TEST_F(MainFrame, FitsA1024By768Screen) {
           << when << ": pane " << i << " " << p->text().toStdString();
       EXPECT_LE(p->geometry().right(), frame_->statusBar()->width()) << when << ": pane " << i;
     }
+    // The lists of the dialog bar show whole rows, none cut at the foot.
+    for (const QListWidget* list : {frame_->m_wndStatusDlgBar->twa, frame_->m_wndStatusDlgBar->sclc,
+                                    frame_->m_wndStatusDlgBar->macros}) {
+      EXPECT_EQ(list->viewport()->height() % list->sizeHintForRow(0), 0) << when << ": " << list->item(0)->text().toStdString();
+      EXPECT_LE(list->geometry().bottom(), frame_->m_wndStatusDlgBar->height()) << when;
+    }
   };
   fits("at start");
   db_set_scan_group_label(db_get_scan_group(), "ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789ABC");
