@@ -3,11 +3,14 @@
 # server, driven by xdotool as an operator would: started with a saved document, an Individual
 # Call to an unknown station, then every menu item and key of the command table (the strokes
 # come from menu-walk), a screenshot of each dialog one opens, closed again; then typed entries
-# in the editable lists, a failed Add Net, the FS-1052 transmissions and the options' radio type;
-# File > Exit last. The screen is 1024 x 768: the main window and every dialog lie within it.
+# in the editable lists (a refused one not added), a failed Add Net, the FS-1052 transmissions,
+# the options' radio type and emulation port, Tab in the message texts, the file chooser of File
+# Transfer and its refusal without an address; File > Exit last. The screen is 1024 x 768: the
+# main window and every dialog lie within it. Texts are read back through the clipboard.
 # Then started again on a damaged ALE.DAT and ended by SIGTERM; again, an address added and
 # ended by SIGHUP; once more on an X server of its own that is killed; and last with every
-# widget a window of its own, none of which lies outside the screen.
+# widget a window of its own, none of which lies outside the screen, and the Linked TWX switch
+# clicked off and on again, looking as it is.
 # The screenshots go to the artefacts folder (the walk's to walk/).
 #   xvfb_station_test.sh VESK_ALE MENU_WALK MMI_RUN EXAMPLE_STATION ARTEFACTS
 set -u
@@ -38,7 +41,7 @@ if [ "$x_up" = 0 ]; then
 fi
 mkdir -p "$artefacts"
 work=$(mktemp -d)
-trap 'for p in ${pid:-} ${xpid:-}; do kill -9 "$p" 2>/dev/null; done; rm -rf "$work"' EXIT
+trap 'for p in ${pid:-} ${xpid:-} ${socat_pid:-}; do kill -9 "$p" 2>/dev/null; done; rm -rf "$work"' EXIT
 station="$work/station"
 cp -r "$example" "$station"
 mkdir -p "$station/owlog" "$station/dalog"
@@ -48,6 +51,18 @@ for hz in 3600000 5300000 5400000 18100000 21100000 24900000 28100000 3700000 38
   echo "ADD CHANNEL $hz" >> "$station/CONFIG.DAT"
 done
 echo "ENABLE LISTEN" > "$station/SHUTDOWN.DAT"
+# The radio port (1) is a pseudo-terminal of the walk's own: the machine's first serial port may
+# be absent or held by a station beside this one, and a radio port that does not open ends the
+# radio set-up before it reaches the emulation port. Port 12, the emulation port a new station
+# is given, is a path that does not exist.
+socat -u pty,raw,echo=0,link="$work/radio" /dev/null > /dev/null 2>&1 &
+socat_pid=$!
+for _ in $(seq 100); do
+  [ -e "$work/radio" ] && break
+  sleep 0.1
+done
+[ -e "$work/radio" ] || { echo "FAIL: no pseudo-terminal for the radio port"; exit 1; }
+printf '1 %s\n12 %s\n' "$work/radio" "$work/no-port-12" > "$station/PORTS.MAP"
 # The desktop's opener: a stand-in that writes down what it was given.
 mkdir -p "$work/bin"
 printf '#!/bin/sh\nprintf "%%s\\n" "$1" >> "%s/opened.txt"\n' "$work" > "$work/bin/xdg-open"
@@ -91,25 +106,23 @@ dismiss_boxes() {
     xdotool windowfocus --sync "$id" key Return 2>/dev/null
   done
 }
+# The banners in the daily file: one for each start that has run its set-up.
+banners() { cat "$station"/owlog/*.ow 2>/dev/null | grep -c "VESK-ALE Standard Edition (SE) v2.00 started"; }
 start_station() {
+  local before
+  before=$(banners)
   "$prog" --dir "$station" --audio-in null --audio-out null "$@" > "$work/out" 2>&1 &
   pid=$!
   main=$(wait_window 'Controller') || fail "no main window"
-  # The start-up has run when the daily file exists and the status bar has its texts.
-  for _ in $(seq 100); do
-    ls "$station"/owlog/*.ow > /dev/null 2>&1 && break
+  # The start-up (the radio set-up among it) has run when its banner is filed; its boxes show.
+  for _ in $(seq 600); do
+    [ "$(banners)" -gt "$before" ] && break
     sleep 0.1
   done
-  sleep 1.5
-  # The boxes of the start-up's radio set-up (here the radio emulation port's, at least).
-  for _ in $(seq 50); do
-    [ -n "$(boxes)" ] && break
-    sleep 0.1
-  done
-  sleep 0.3
+  [ "$(banners)" -gt "$before" ] || fail "no banner filed in 60 s"
+  sleep 0.5
   start_boxes=$(boxes | wc -l)
   dismiss_boxes
-  sleep 0.5
 }
 
 # The window $1 (named $2) lies within the screen of 1024 x 768.
@@ -126,6 +139,8 @@ within_screen() {
 
 # ---- first run: a document, the About box, File > Exit ----
 start_station saved.ale
+# The emulation port a new station is given is absent: a line, no box.
+[ "$start_boxes" -eq 0 ] || fail "$start_boxes boxes at the start"
 within_screen "$main" "the main window"
 xdotool windowfocus --sync "$main"
 import -window "$main" "$artefacts/main-window.png" || fail "no screenshot of the main window"
@@ -250,6 +265,24 @@ wait_until() {
   return 1
 }
 at_least_boxes() { [ "$(boxes | wc -l)" -ge "$1" ]; }
+# Closes the dialog $1 with Escape, typed again when the dialog did not take it (a key that came
+# while the window was answering the clipboard's request can be lost).
+close_with_escape() {
+  for _ in 1 2 3; do
+    xdotool windowfocus --sync "$dialog" key Escape
+    for _ in $(seq 30); do
+      xdotool search --onlyvisible --name "^$1\$" > /dev/null 2>&1 || return 0
+      sleep 0.1
+    done
+  done
+  fail "$1 stayed open"
+}
+# The whole text of the focused field, copied through the clipboard.
+copied() {
+  xdotool key ctrl+a ctrl+c
+  sleep 0.2
+  timeout 5 xclip -o -selection clipboard 2> /dev/null
+}
 # Waits until the number of boxes has not changed for 2 s (at most 15 s): a radio set-up has
 # shown all its boxes.
 boxes_settle() {
@@ -287,12 +320,28 @@ wait_closed "Global Allcall"
 xdotool windowfocus --sync "$main"
 xdotool key --delay 300 $(keys_of 32815)
 sleep 1
-# Delete Channel with twelve channels (its list open in the picture): "1" deletes channel 1.
+# Delete Channel with twelve channels (its list open in the picture): "999" is refused with a
+# box and not added to the list (its entries read one by one from the top); "1" deletes
+# channel 1.
 open_dialog "$(keys_of 32772)" "Delete Channel" delete-channel
 xdotool key alt+Down
 sleep 0.5
 import -window root "$artefacts/delete-channel-list.png"
 xdotool key Escape
+xdotool type 999
+xdotool key Return
+wait_until windows_named "Delete Channel" 2 || fail "no box for channel 999"
+import -window "$(xdotool search --onlyvisible --name '^Delete Channel$' | grep -vx "$dialog" | head -1)" \
+  "$artefacts/delete-channel-999.png"
+xdotool key Return
+wait_until windows_named "Delete Channel" 1 || fail "the box for channel 999 stayed"
+xdotool windowfocus --sync "$dialog"
+# Down first: Up on the first entry leaves the typed text in the field.
+xdotool key --delay 20 Down $(printf 'Up %.0s' $(seq 15))
+entries=$(for _ in $(seq 14); do copied; echo; xdotool key Down; done | sort -u)
+[ "$(grep -c . <<< "$entries")" -ge 12 ] || fail "Delete Channel lists: $entries"
+! grep -qx 999 <<< "$entries" || fail "the refused 999 was added to the Delete Channel list"
+xdotool key ctrl+a
 xdotool type 1
 xdotool key Return
 wait_closed "Delete Channel"
@@ -329,6 +378,41 @@ xdotool key Return
 wait_closed "FS-1052 Options"
 sleep 0.5
 import -window "$main" "$artefacts/main-window-brdt.png"
+# Tab in the DTM, DBM and 188-110 message texts moves on: "CD" typed after it is not in the
+# message, which holds "AB" alone when the focus is back in it (read through the clipboard).
+for dialog_case in "32817 dtm-message Enter DTM Message" "32818 dbm-message Enter DBM Message" \
+    "32929 mil110-message Enter MIL-STD 188-110 Message"; do
+  read -r id png title <<< "$dialog_case"
+  open_dialog "$(keys_of "$id")" "$title" "$png"
+  xdotool type AB
+  xdotool key Tab
+  xdotool type CD
+  xdotool key shift+Tab
+  message=$(copied)
+  [ "$message" = AB ] || fail "after Tab the $title text is '$message'"
+  close_with_escape "$title"
+done
+# File Transfer: the file chooser (its File button, two Tabs on from the address) opens in the
+# station folder: "saved.ale", which only the station folder holds, is taken by its name. OK
+# without an address is then refused with a box of its own, and the dialog stays open.
+open_dialog "$(keys_of 32845)" "File Transfer Dialog" file-transfer
+xdotool key Tab Tab space
+chooser=$(wait_window '^File$' 100) || fail "no file chooser"
+sleep 0.5
+import -window "$chooser" "$artefacts/file-chooser.png"
+xdotool type saved.ale
+xdotool key Return
+wait_until windows_named File 0 || fail "the chooser did not take saved.ale: not opened in the station folder"
+sleep 0.3
+import -window "$dialog" "$artefacts/file-transfer-chosen.png"
+xdotool windowfocus --sync "$dialog" key Tab Return
+wait_until windows_named "File Transfer Dialog" 2 || fail "no box after OK without an address"
+sleep 0.3
+import -window "$(xdotool search --onlyvisible --name '^File Transfer Dialog$' | grep -vx "$dialog" | head -1)" \
+  "$artefacts/file-transfer-no-address.png"
+xdotool key Return
+wait_until windows_named "File Transfer Dialog" 1 || fail "the box after OK without an address stayed"
+close_with_escape "File Transfer Dialog"
 # The station options (the picture shows the number fields): R1 typed "RF350" is type 96, not
 # RF350ALK; then "FT100" is type 133 (not FT1000MP), and its radio set-up shows the boxes of the
 # start-up's, none twice.
@@ -358,7 +442,10 @@ for ((i = 0; i < ${#pictures[@]}; i++)); do
     [ "$(compare -metric AE "${pictures[i]}" "${pictures[j]}" null: 2>&1)" != 0 ] || fail "the same box twice after the options"
   done
 done
-# The radio emulation port switched off in the station options (Alt+E), saved at OK.
+# The radio emulation port switched off in the station options (Alt+E), saved at OK; the radio
+# set-up the OK runs says nothing more of the emulation port.
+emulation_lines() { cat "$station"/owlog/*.ow | grep -c "Serial Port 12 NOT Available for Radio Emulation"; }
+emulation_before=$(emulation_lines)
 open_dialog "$(keys_of 32810)" "MIL-STD-188-141A Options" station-options-emulation
 xdotool key alt+e
 sleep 0.5  # a button's mnemonic clicks it after a moment
@@ -366,6 +453,7 @@ xdotool key Return
 wait_closed "MIL-STD-188-141A Options"
 boxes_settle
 dismiss_boxes
+[ "$(emulation_lines)" -eq "$emulation_before" ] || fail "a line for the emulation port after it was switched off"
 # The AQC menu, open.
 xdotool windowfocus --sync "$main"
 xdotool key alt+i Left Left
@@ -509,6 +597,45 @@ xwininfo -tree -id "$main" > "$work/tree"
 outside=$(grep -E '^ +0x' "$work/tree" | awk '{ split($(NF-1), g, /[x+]/); split($NF, a, /[+]/);
   if (a[2] < 0 || a[3] < 0 || a[2] + g[1] > 1024 || a[3] + g[2] > 768) print }')
 [ -z "$outside" ] || fail "widgets outside the screen: $outside"
+# The switch buttons show the option they control. Linked TWX, on at every start, looks pressed:
+# unlike AQC-BURST (off) beside it. Clicked, it logs that it is off and looks as AQC-BURST does;
+# clicked again, on, and pressed. The buttons are the two right above the one that spans both
+# their columns (RESOURCES); a look is the mean grey of a strip along a button's top.
+read -r burst twx < <(awk '
+  /^ +0x/ {
+    depth = match($0, /[^ ]/)
+    while (top > 0 && depth_of[top] >= depth) top--
+    parent = top > 0 ? id_of[top] : "main"
+    top++; depth_of[top] = depth; id_of[top] = $1
+    split($(NF-1), g, /[x+]/)
+    n++; win[n] = $1; par[n] = parent; w[n] = g[1]; h[n] = g[2]; x[n] = g[3]; y[n] = g[4]
+  }
+  END {
+    for (r = 1; r <= n; r++) for (a = 1; a <= n; a++) for (b = 1; b <= n; b++) {
+      if (par[a] != par[r] || par[b] != par[r] || a == r || b == r || a == b) continue
+      if (x[a] != x[r] || x[b] + w[b] != x[r] + w[r] || x[b] < x[a] + w[a]) continue
+      if (y[b] != y[a] || h[b] != h[a] || y[a] + h[a] > y[r]) continue
+      if (!found || y[a] > best_y) { found = 1; best_y = y[a]; best = win[a] " " win[b] }
+    }
+    print best
+  }' "$work/tree")
+[ -n "$twx" ] || fail "no switch buttons in the widget tree"
+look() { import -window "$1" -crop 20x2+3+2 +repage -format '%[fx:int(255*mean)]' info:; }
+twx_on=$(look "$twx")
+[ "$twx_on" != "$(look "$burst")" ] || fail "Linked TWX (on) looks as AQC-BURST (off) does"
+twx_lines() { cat "$station"/owlog/*.ow | grep -c "\[OPTIONS: LINKED TWX $1\]"; }
+for state in DISABLED ENABLED; do
+  lines=$(twx_lines "$state")
+  # The pointer leaves the button, which would otherwise show it hovered.
+  xdotool mousemove --window "$twx" 10 10 click 1 mousemove 0 300
+  wait_until [ "$(twx_lines "$state")" -gt "$lines" ] || fail "clicking Linked TWX logged no LINKED TWX $state"
+  if [ "$state" = DISABLED ]; then
+    wait_until [ "$(look "$twx")" = "$(look "$burst")" ] || fail "Linked TWX, off, does not look released"
+  else
+    wait_until [ "$(look "$twx")" = "$twx_on" ] || fail "Linked TWX, on again, does not look pressed"
+  fi
+done
+import -window "$main" "$artefacts/main-window-native.png"
 kill -TERM "$pid"
 wait_end SIGTERM
 echo "PASS"
