@@ -827,7 +827,11 @@ LogView* CMainFrame::active_view() const {
 
 void CMainFrame::shell_open_named(const char* name) { frame_open_document(station().dir() / name, name); }
 
-void CMainFrame::file_new() { doc_new(); }
+// A new document has no file: its first Save asks for one (the file opened before is kept).
+void CMainFrame::file_new() {
+  doc_new();
+  document_path.clear();
+}
 
 void CMainFrame::qrg_file_dialog(bool dump) {
   QFileDialog* dialog = station_file_dialog(this, dump ? "Dump QRG File" : "Load QRG File", "Frequency Files (*.qrg)");

@@ -367,6 +367,10 @@ TEST_F(MainFrame, SaveThenOpenThroughTheFileDialog) {
 TEST_F(MainFrame, NewFilesBothTextsFirst) {
   log_printf("MONITOR BEFORE NEW\n");
   log_frame_printf("FRAME BEFORE NEW\n");
+  frame_->document_path = path("station.ale");
+  frame_->run_command(57603);  // Save
+  std::string saved;
+  ASSERT_TRUE(doc_load(path("station.ale"), saved));
   frame_->take_posts();
   frame_->run_command(57600);
   frame_->take_posts();
@@ -374,6 +378,16 @@ TEST_F(MainFrame, NewFilesBothTextsFirst) {
   EXPECT_EQ(frame_view(), "");
   EXPECT_NE(monitor_file().find("MONITOR BEFORE NEW\n"), std::string::npos);
   EXPECT_NE(frame_file().find("FRAME BEFORE NEW\n"), std::string::npos);
+  // The new document has no file yet: Save asks for one and leaves the saved document whole.
+  frame_->run_command(57603);
+  std::string after;
+  ASSERT_TRUE(doc_load(path("station.ale"), after));
+  EXPECT_EQ(after, saved);
+  QFileDialog* chooser = nullptr;
+  for (QWidget* w : QApplication::topLevelWidgets())
+    if (auto* d = qobject_cast<QFileDialog*>(w); d != nullptr && d->isVisible()) chooser = d;
+  ASSERT_NE(chooser, nullptr) << "Save after New asks for a file";
+  chooser->reject();
 }
 
 TEST_F(MainFrame, ClosingRunsTheShutDownOnce) {

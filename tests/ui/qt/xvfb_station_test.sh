@@ -201,7 +201,7 @@ sleep 1
 no_dialog="edit-select-all edit-copy edit-undo dialog-bars-dock-tool-bar dialog-bars-launch-tool-bar
   dialog-bars-dock-data-bar dialog-bars-open-data-bar tools-voice-id tools-reset-modem scan-start-scan
   scan-stop-scan scan-step-forward call-kill help-vesk-msg help-help key-ctrl-a key-ctrl-c key-ctrl-z
-  key-alt-backspace key-ctrl-q key-ctrl-d key-ctrl-ins key-ctrl-n key-ctrl-s key-f6 key-shift-f6"
+  key-alt-backspace key-ctrl-q key-ctrl-d key-ctrl-ins key-ctrl-n key-f6 key-shift-f6"
 no_dialog=$(echo $no_dialog)
 ran=0 greyed=0 dialogs=0 exit_keys="" walk_start=$SECONDS
 while IFS=$'\t' read -r kind id name state keys; do
