@@ -412,7 +412,8 @@ void serial_queues_report_at_shutdown() {
     {
       std::lock_guard<std::mutex> lock(q.mutex);
       refusal = refusal_line_locked(q, true);
-      waiting = waiting_count(q);
+      // The message in flight has been written already.
+      waiting = waiting_count(q) - (q.in_flight != nullptr ? 1 : 0);
     }
     log_refusal(refusal);
     if (waiting == 0) continue;

@@ -192,7 +192,8 @@ int serial_queue_count(SerialQueueId id);
 // Drops the ordinary messages that wait (not the one in flight); returns how many.
 int serial_queue_drop_waiting(SerialQueueId id);
 // The station ends: logs the refusals not yet reported and, for every port, the messages
-// that never left ("<PORT> PORT: n message(s) not sent at shut-down").
+// that never left ("<PORT> PORT: n message(s) not sent at shut-down"). Called once the
+// queues no longer send, so the count stays true.
 void serial_queues_report_at_shutdown();
 // Routes a timer expiry to the queue handlers (1015, 1025 to 1027, 1042 to 1047, 1088,
 // 1089). False for an id that is not theirs.

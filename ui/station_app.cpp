@@ -192,9 +192,9 @@ int station_app_shutdown() {
     app_pause_ms(10);
     if (app.config.stepped) station_app_step();
   }
-  serial_queues_report_at_shutdown();
   app_pause_ms(100);
   station_stop();
+  serial_queues_report_at_shutdown();
   // Every port closed with RTS and DTR dropped: no line is left keying a transmitter.
   serial_release_ports();
   snd_close();

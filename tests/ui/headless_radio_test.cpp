@@ -1,5 +1,5 @@
-// vesk-ale-headless driving a Kenwood radio on a pseudo-terminal, as a user runs it: the test
-// plays the radio at the terminal's other end.
+// vesk-ale-headless driving a Kenwood radio (and a TNC) on pseudo-terminals, as a user runs it:
+// the test plays the radio at the terminal's other end.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -21,6 +21,7 @@
 #include <memory>
 #include <vector>
 
+#include "command/cmd_tnc.h"
 #include "db/database.h"
 #include "db/options.h"
 #include "db/scan.h"
@@ -422,6 +423,74 @@ TEST(HeadlessRadio, AHostClientIsToldErrorWhenAFullQueueRefusedItsCommands) {
   EXPECT_EQ(radio.received().find("N1000;"), std::string::npos);
   p->signal(SIGTERM);
   EXPECT_EQ(p->wait(20000), 0) << p->output();
+  close(client);
+}
+
+// A client's macro of 300 commands for a TNC that takes one message per 500 ms: each command is
+// either queued and logged as sent, or refused with its own line, and the client is answered
+// ERROR. At the stop signal the commands sent are on the wire in their order and what still
+// waited is counted: every command is on the wire, counted at the stop, or reported refused.
+TEST(HeadlessRadio, ATncBurstIsSentCountedOrReportedRefused) {
+  test::PtyPeer radio, tnc;
+  ASSERT_TRUE(radio.ok() && tnc.ok());
+  test::TempDir dir;
+  make_station(dir.path(), radio.path(), DB_KENWOOD, 7102500);
+  std::ofstream(dir.path() + "/PORTS.MAP", std::ios::app) << "5 " << tnc.path() << "\n";
+  {
+    Station st(dir.path(), std::make_unique<SimClock>());
+    StationScope scope(st);
+    db_open();
+    db_set_tnc_type(TNC_GENERIC);
+    db_set_tnc_port(5);
+    db_set_tnc_handshake(0);
+    ASSERT_EQ(db_save(), 1);
+  }
+  constexpr int kCommands = 300;
+  std::filesystem::create_directories(dir.path() + "/MACRO");
+  {
+    std::ofstream macro(dir.path() + "/MACRO/TNCBURST.MAC");
+    for (int i = 0; i < kCommands; ++i) {
+      char line[32];
+      std::snprintf(line, sizeof line, "TNC CMD C%03d\n", i);
+      macro << line;
+    }
+  }
+  const int port = test::free_tcp_port();
+  auto p = start_with_host_port(dir.path(), port);
+  int client = -1;
+  ASSERT_TRUE(test::wait_until([&] { return (client = test::connect_to(port)) >= 0; }, 30000));
+  std::vector<std::string> got;
+  std::string pending;
+  host_line(client, "CMD MACRO TNCBURST");
+  ASSERT_TRUE(replies(*p, client, 1, &got, &pending, 60000)) << p->output();
+  EXPECT_EQ(got[0], "ERROR");
+  const std::string refused_line = "[MMI ERROR: TNC command not sent. TNC output queue full.]";
+  ASSERT_TRUE(logged(*p, {"TNC sent command C", refused_line}, kCommands, 30000)) << p->output();
+  ASSERT_TRUE(tnc.wait_for("C002", 10000)) << tnc.received();
+  p->signal(SIGTERM);
+  EXPECT_EQ(p->wait(20000), 0) << p->output();
+  const std::string out = p->output();
+  const std::size_t sent = count_of(out, "TNC sent command C"), refused = count_of(out, refused_line);
+  const std::string count_mark = "TNC PORT: ";
+  const std::size_t at = out.find(count_mark);
+  ASSERT_NE(at, std::string::npos) << out;
+  const std::size_t left = std::stoul(out.substr(at + count_mark.size()));
+  // The commands on the wire: the first ones sent, in their order (the reader may still be
+  // taking the last bytes the station wrote).
+  auto on_wire = [&] {
+    const std::string wire = tnc.received();
+    std::size_t n = 0;
+    for (char name[8]; std::snprintf(name, sizeof name, "C%03zu", n), wire.find(name) != std::string::npos;) ++n;
+    return n;
+  };
+  ASSERT_LE(left, sent);
+  test::wait_until([&] { return on_wire() >= sent - left; }, 5000, 20);
+  std::printf("TNC burst: %zu sent (%zu on the wire, %zu not sent at the stop), %zu refused\n", sent, on_wire(), left,
+              refused);
+  EXPECT_EQ(sent + refused, static_cast<std::size_t>(kCommands));
+  EXPECT_GT(refused, 0u);
+  EXPECT_EQ(on_wire() + left, sent) << tnc.received();
+  EXPECT_EQ(count_of(tnc.received(), "C"), on_wire()) << tnc.received();
   close(client);
 }
 
