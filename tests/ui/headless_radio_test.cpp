@@ -266,16 +266,19 @@ std::unique_ptr<ChildProcess> start_with_host_port(const std::string& dir, int p
   return p;
 }
 
-// The macro BURST: `commands` raw commands N0001; N0002; ... for the radio.
-void write_burst_macro(const std::string& dir, int commands) {
+// A macro of `count` command lines, each `format` with its number, from `first` on.
+void write_macro(const std::string& dir, const std::string& name, const char* format, int first, int count) {
   std::filesystem::create_directories(dir + "/MACRO");
-  std::ofstream macro(dir + "/MACRO/BURST.MAC");
-  for (int i = 1; i <= commands; ++i) {
+  std::ofstream macro(dir + "/MACRO/" + name + ".MAC");
+  for (int i = first; i < first + count; ++i) {
     char line[32];
-    std::snprintf(line, sizeof line, "RADCMD N%04d;\n", i);
-    macro << line;
+    std::snprintf(line, sizeof line, format, i);
+    macro << line << "\n";
   }
 }
+
+// The macro BURST: `commands` raw commands N0001; N0002; ... for the radio.
+void write_burst_macro(const std::string& dir, int commands) { write_macro(dir, "BURST", "RADCMD N%04d;", 1, commands); }
 
 // The transmitter keyed by CAT, then a backlog of raw commands for a radio that never answers,
 // then the stop signal: the unkey and the release go ahead of the backlog, and nothing of the
@@ -446,15 +449,7 @@ TEST(HeadlessRadio, ATncBurstIsSentCountedOrReportedRefused) {
     ASSERT_EQ(db_save(), 1);
   }
   constexpr int kCommands = 300;
-  std::filesystem::create_directories(dir.path() + "/MACRO");
-  {
-    std::ofstream macro(dir.path() + "/MACRO/TNCBURST.MAC");
-    for (int i = 0; i < kCommands; ++i) {
-      char line[32];
-      std::snprintf(line, sizeof line, "TNC CMD C%03d\n", i);
-      macro << line;
-    }
-  }
+  write_macro(dir.path(), "TNCBURST", "TNC CMD C%03d", 0, kCommands);
   const int port = test::free_tcp_port();
   auto p = start_with_host_port(dir.path(), port);
   int client = -1;
