@@ -260,8 +260,10 @@ TEST_F(SerialQueueTest, HeldBackRefusalsAreWrittenAndTheRestCountedAtTheEnd) {
   EXPECT_EQ(monitor.substr(0, monitor.find('\n') + 1),
             "[00:00:01" + chn + "TNC PORT OUTPUT QUEUE FULL: 4 message(s) dropped]\n");
   serial_queues_report_at_shutdown();
+  // Three have been written (the last still in its gap): the other 107 never left.
+  EXPECT_EQ(h.fake().written(5), "M0\rM1\rM2\r");
   const std::string end = log_monitor_text();
-  EXPECT_EQ(end.substr(0, end.find('\n') + 1), "[00:00:01" + chn + "TNC PORT: 108 message(s) not sent at shut-down]\n");
+  EXPECT_EQ(end.substr(0, end.find('\n') + 1), "[00:00:01" + chn + "TNC PORT: 107 message(s) not sent at shut-down]\n");
 }
 
 TEST_F(SerialQueueTest, ScratchSlotsNeverOverwriteWaitingMessages) {
