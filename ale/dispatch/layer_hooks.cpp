@@ -14,6 +14,7 @@
 #include "ale/messages/dtm.h"
 #include "ale/messages/file_transfer.h"
 #include "ale/messages/send_queue.h"
+#include "db/tables.h"
 
 namespace vesk {
 
@@ -42,6 +43,11 @@ void ale_bind_layer_hooks() {
   };
   SendQueueHooks& send = send_queue_state().hooks;
   send.send_traffic = [](const char* address, bool asks_ack) { ale_send_in_link({address}, "", asks_ack ? 1 : 0); };
+  send.acks_expected = [](const char* address) {
+    // AQC-ALE replies are answered by the in-link word itself: one acknowledgement is enough.
+    const bool net = db_find_net_index(address) >= 0 && ale_signalling_mode() != ALE_SIGNALLING_ALTERNATE;
+    return net ? ale_linked_name_list() : std::vector<std::string>{};
+  };
   FrameSectionHooks& sections = frame_sections().hooks;
   sections.dtm_block = dtm_transmit;
   sections.dtm_ack = dtm_build_ack;

@@ -11,6 +11,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "ale/words/ale_word.h"
@@ -34,6 +35,10 @@ struct MessageBlock {
   int more_follow = 0;        // 1 while further blocks of the same message follow
   int header = 0;             // the header word without DC
   std::vector<uint8_t> data;  // the block's bytes (characters for text)
+  // Sent to a net with ARQ: the members whose replies acknowledged it, and whether the reply
+  // being heard carries an acknowledgement (its sender is known at the reply's end).
+  std::vector<std::string> acked_by;
+  bool ack_heard = false;
 };
 
 constexpr bool message_header_text(int header) { return (header & kKd3) != 0; }

@@ -201,6 +201,11 @@ const CompletionRow kRows[] = {
     // The net exchanges inside the link.
     {.state = ALE_STATE_NET_LINKED_WAIT_COMPLETION_OF_INITIAL_FRAME,
      .send = ale_tx_linked_call,
+     .key_up =
+         [] {
+           linked_states().key_after_reply = 0;
+           return false;
+         },
      .next = ALE_STATE_NET_LINKED_WAIT_RESPONSE,
      .timer = EV_TWRN_TIMER,
      .timer_ms = ale_twrn_period_ms},

@@ -52,6 +52,9 @@ struct LinkedStatesState {
   // Until then (monotonic ms) the peer has the turn: this station's initiates wait.
   int64_t peer_turn_until_ms = 0;
   int ack_grace_used = 0;
+  // A net caller whose reply wait ran out while a reply was still being heard keys its
+  // acknowledgement once that reply has ended.
+  int key_after_reply = 0;
 };
 
 LinkedStatesState& linked_states();

@@ -13,6 +13,7 @@
 #include "ale/link/link_state.h"
 #include "ale/link/state_machine.h"
 #include "ale/link/state_machine_linked.h"
+#include "ale/messages/send_queue.h"
 #include "ale/engine/timer.h"
 #include "db/log_lines.h"
 #include "radio/channel.h"
@@ -165,9 +166,10 @@ void ale_sm_net_linked_wait_ack(int event) {
     case EV_TWAN_TIMER:
       if (wait_for_frame_end()) return;
       if (linked_states().ack_grace_used == 0) {
-        // As after a net call: the caller hears the last slot out before it acknowledges.
+        // As after a net call: the caller hears the last reply out before it acknowledges,
+        // and inside a link that reply may run past its slot by its sender's keying.
         linked_states().ack_grace_used = 1;
-        timer_start(EV_TWAN_TIMER, kAckGraceMs);
+        timer_start(EV_TWAN_TIMER, 2 * kAckGraceMs);
         return;
       }
       ale_amd_handshake_failed();
@@ -188,13 +190,31 @@ void ale_sm_net_linked_wait_ack(int event) {
 }
 
 void ale_sm_net_linked_wait_response(int event) {
+  LinkedStatesState& ls = linked_states();
+  auto key_ack = [&ls] {
+    ls.key_after_reply = 0;
+    go(ALE_STATE_NET_LINKED_WAIT_COMPLETION_OF_ACK);
+    ale_sm_key();
+  };
   switch (event) {
     case EV_FRAME_FOR_ME:
       log_respond(ale_frame_caller());
+      dtm_dbm_acks_from(ale_frame_caller());
+      if (ls.key_after_reply != 0) key_ack();
       return;
     case EV_TWRN_TIMER:
-      go(ALE_STATE_NET_LINKED_WAIT_COMPLETION_OF_ACK);
-      ale_sm_key();
+      // The last reply may run past the computed wait: its end is heard before keying.
+      if (ale_in_frame() != 0) {
+        ls.key_after_reply = 1;
+        return;
+      }
+      key_ack();
+      return;
+    case EV_RX_FRAME_END:
+    case EV_FRAME_NOT_FOR_ME:
+    case EV_FRAME_NOT_FOR_ME_CLEAR:
+    case EV_FRAME_FOR_ME_CLEAR:
+      if (ls.key_after_reply != 0) key_ack();
       return;
     case EV_RESET_MODEM:
       ale_return_to_linked();

@@ -193,9 +193,32 @@ Step step(MessageBlock*& waiting, int& retries, int retries_option, void (*fail_
   return Step::Handed;
 }
 
+std::vector<std::string> acks_expected(const MessageBlock& b) {
+  const SendQueueHooks& hooks = send_queue_state().hooks;
+  return hooks.acks_expected ? hooks.acks_expected(b.destination) : std::vector<std::string>{};
+}
+
 void ack_match(MessageBlock*& waiting, int& retries, int header) {
   if (waiting == nullptr || (header & kKd4) != 0) return;
   if ((header & kKdToggles) != (waiting->header & kKdToggles)) return;
+  if (!acks_expected(*waiting).empty()) {
+    // A net's block waits for the acknowledgement of every member; whose this one is, the
+    // reply's end tells.
+    waiting->ack_heard = true;
+    return;
+  }
+  if (waiting->more_follow == 0) message_sent(waiting->destination);
+  release(waiting);
+  retries = 0;
+}
+
+void ack_from(MessageBlock*& waiting, int& retries, const char* caller) {
+  if (waiting == nullptr || !waiting->ack_heard) return;
+  waiting->ack_heard = false;
+  std::vector<std::string>& by = waiting->acked_by;
+  if (std::find(by.begin(), by.end(), caller) == by.end()) by.emplace_back(caller);
+  for (const std::string& member : acks_expected(*waiting))
+    if (std::find(by.begin(), by.end(), member) == by.end()) return;
   if (waiting->more_follow == 0) message_sent(waiting->destination);
   release(waiting);
   retries = 0;
@@ -363,6 +386,12 @@ void dtm_ack_received(int header) {
 void dbm_ack_received(int header) {
   SendQueueState& s = send_queue_state();
   ack_match(s.waiting_dbm, s.dbm_retries, header);
+}
+
+void dtm_dbm_acks_from(const char* caller) {
+  SendQueueState& s = send_queue_state();
+  ack_from(s.waiting_dtm, s.dtm_retries, caller);
+  ack_from(s.waiting_dbm, s.dbm_retries, caller);
 }
 
 void dtm_dbm_queues_init() {

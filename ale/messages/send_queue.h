@@ -33,6 +33,9 @@ struct SendQueueHooks {
   // A block has been queued as traffic for `address`: the link sends it in a linked AMD frame.
   // `asks_ack`: the block is sent with ARQ, so each station's reply carries its acknowledgement.
   std::function<void(const char* address, bool asks_ack)> send_traffic;
+  // The stations that must each acknowledge a block sent to `address`: the linked members
+  // when it is a net; none (one acknowledgement is enough) otherwise.
+  std::function<std::vector<std::string>(const char* address)> acks_expected;
 };
 
 struct SendQueueState {
@@ -80,6 +83,9 @@ void dtm_dbm_send_next();
 // Acknowledgement matches (from the receivers).
 void dtm_ack_received(int header);
 void dbm_ack_received(int header);
+// The reply that carried the acknowledgements heard since the last call came from `caller`: a
+// block sent to a net counts as sent once every member expected has acknowledged it.
+void dtm_dbm_acks_from(const char* caller);
 void dtm_dbm_queues_init();
 // A message whose unsent blocks were dropped.
 struct DroppedMessage {

@@ -122,7 +122,8 @@ TEST_F(LinkAgreementSimTest, AqcFirstCallBetweenScanningStationsLinksAtOnce) {
 
 // A text with ARQ to a net of three: each member answers in its own slot with its
 // acknowledgement, the slots leave room for that word, the members wait for the caller's
-// acknowledgement, and the caller keys it only once the last answer is over.
+// acknowledgement, the caller keys it only once the last answer is over, and counts the text
+// sent once both members have acknowledged it.
 TEST_F(LinkAgreementSimTest, NetArqRepliesKeepToTheirSlots) {
   const std::string net = "ADD NET TEAM ALFA BRAVO CHARLIE\n";
   station("ALFA", {"BRAVO", "CHARLIE"}, net);
@@ -143,6 +144,13 @@ TEST_F(LinkAgreementSimTest, NetArqRepliesKeepToTheirSlots) {
       if (&a != &b) EXPECT_TRUE(b.to <= a.from || b.from >= a.to) << a.who << " and " << b.who << " at " << a.from;
   }
   EXPECT_EQ(replies, 2) << "one answer from each member, none again";
+  // Nor is the caller's transmitter keyed while a member's is.
+  const double acked = r.at("ALFA", "PTT now ACTIVE", r.at("ALFA", "[MSG SENT][TEAM") - 0.001);
+  ASSERT_GT(acked, 40);
+  for (const char* member : {"BRAVO", "CHARLIE"}) {
+    const double on = r.at(member, "PTT now ACTIVE", 40);
+    EXPECT_LT(r.at(member, "PTT now RELEASED", on), acked) << member;
+  }
 }
 
 // Linking protection set by the keys dialog's line, at both levels: a text goes through the

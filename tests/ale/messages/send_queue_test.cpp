@@ -93,6 +93,32 @@ TEST_F(SendQueueTest, OnlyTheMatchingAckReleasesTheBlock) {
   EXPECT_TRUE(step().empty());
 }
 
+// A block to a net counts as sent once each member expected has acknowledged it; the replies
+// name their senders at their ends.
+TEST_F(SendQueueTest, ANetBlockWaitsForEveryMemberAcknowledgement) {
+  send_queue_state().hooks.acks_expected = [](const char*) { return std::vector<std::string>{"BRAVO", "CHARLIE"}; };
+  queue_text("HELLO NET");
+  const auto sent = step();
+  ASSERT_EQ(sent.size(), 1u);
+  const int toggles = sent[0]->header & kKdToggles;
+  const struct {
+    const char* from;
+    bool acks;
+    int sent_lines;
+  } replies[] = {
+      {"CHARLIE", true, 0},  // one member of two
+      {"BRAVO", false, 0},   // a reply without an acknowledgement
+      {"CHARLIE", true, 0},  // the same member again
+      {"BRAVO", true, 1},
+  };
+  for (const auto& r : replies) {
+    if (r.acks) dtm_ack_received(toggles);
+    dtm_dbm_acks_from(r.from);
+    EXPECT_EQ(lines("[MSG SENT]"), r.sent_lines) << r.from;
+  }
+  EXPECT_TRUE(step().empty());
+}
+
 TEST_F(SendQueueTest, AFullQueueRefusesTheWholeMessage) {
   for (int i = 0; i < 98; ++i) queue_text("X");
   const std::string three_blocks(250, 'Y');
