@@ -61,9 +61,9 @@ class FileTransferSimTest : public ::testing::Test {
     o.snr_from_ms = snr_from;
     o.stations = {{"ALFA", a().string()}};
     if (bravo_on) o.stations.push_back({"BRAVO", b().string()});
-    o.channel = "awgn";
+    o.channel = channel_;
     o.snr_db = snr_db;
-    o.seed = 1;
+    o.seed = seed_;
     o.duration_ms = seconds * 1000LL;
     o.commands = commands;
     // BRAVO's scratch folder stays until the run's end, after a QUIT too; ALFA reads it there.
@@ -81,6 +81,8 @@ class FileTransferSimTest : public ::testing::Test {
       }
     }, on_step);
   }
+  std::string channel_ = "awgn";
+  uint64_t seed_ = 1;
   // The data-link dialog's OK on both stations: FED-STD-1052, the modem in the sound path while
   // linked.
   static std::vector<SimCommand> data_link_linked() {
@@ -201,16 +203,22 @@ TEST_F(FileTransferSimTest, OverTheDataLinkALongTransferEndsSavedOrFailedOnBothS
   // A file of several full series: at 19 dB frames are lost and their gaps close later; when
   // the channel dies during the transfer both stations report the message failed (BRAVO when its
   // link timer runs out, ALFA when its drawn retry waits have run out, at about 14 minutes).
+  // On a CCIR poor channel frames are lost in the fades and the rate steps down and up.
   struct Case {
     const char* what;
+    const char* channel;
+    uint64_t seed;
     std::map<int64_t, double> snr_from;
     bool saved;
     int seconds;
   };
-  const Case cases[] = {{"19 dB", {{0, 19}}, true, 900},
-                        {"the channel dies at 150 s", {{0, 25}, {150000, -30}}, false, 1000}};
+  const Case cases[] = {{"19 dB", "awgn", 1, {{0, 19}}, true, 900},
+                        {"CCIR poor, 20 dB", "poor", 3, {{0, 20}}, true, 600},
+                        {"the channel dies at 150 s", "awgn", 1, {{0, 25}, {150000, -30}}, false, 1000}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
+    channel_ = c.channel;
+    seed_ = c.seed;
     fs::remove_all(a());
     fs::remove_all(b());
     stations(false);
