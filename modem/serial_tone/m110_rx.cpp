@@ -14,6 +14,9 @@ constexpr float kTwoPi = 6.2831855f;
 constexpr float kBranchStep = kPi / 48;  // 50 Hz at 4,800 samples per second
 constexpr int kFirstPosition = 16;
 constexpr int kPositions = 960;
+// The least share of the sync symbols' energy their coherent sum holds at the frequency found
+// (noise alone: under 0.02 at its best; a sync at -10 dB: 0.1; at -100 Hz, wrapped: 0.04).
+constexpr float kMinCoherence = 0.07f;
 
 constexpr float kLowpass[19] = {0.001572f, 0.004287f, 0.00474f,  -0.006294f, -0.028729f, -0.03488f, 0.015939f,
                                 0.131216f, 0.257323f, 0.3125f,   0.257323f,  0.131216f,  0.015939f, -0.03488f,
@@ -345,7 +348,12 @@ M110Receiver::Found M110Receiver::find_preamble() {
   f.peak = largest[b];
   f.position = where[b];
   if (!(f.peak > 10 * smallest[b])) return Found{};
-  f.frequency = sync_frequency(f.position, b);
+  // The sync symbols taken back by the frequency found must add up coherently: where the
+  // offset is beyond what the branches and the estimate reach (-100 Hz), the estimate wraps
+  // round to a wrong frequency, and what follows would be decoded into garbage.
+  float coherence = 0;
+  f.frequency = sync_frequency(f.position, b, &coherence);
+  if (coherence < kMinCoherence) return Found{};
   M110Complex seg[320];
   for (int n = 0; n < 320; ++n)
     seg[n] = window_[static_cast<std::size_t>(f.position + 576 + n)] * std::polar(1.0f, n * f.frequency);
@@ -374,8 +382,9 @@ M110Receiver::Found M110Receiver::find_preamble() {
 // one 32-symbol preamble symbol (unambiguous over +-37 Hz, but off by several hertz at a low
 // SNR), then the peak of the spectrum of all 288 known sync symbols within 12 Hz of that, found
 // on a half-hertz grid and placed on a parabola (within half a hertz at -5 dB). Returns
-// radians per sample at 4,800 Hz, the turn that takes the offset out.
-float M110Receiver::sync_frequency(int position, int branch) const {
+// radians per sample at 4,800 Hz, the turn that takes the offset out; `coherence`: the power of
+// the sum at that peak as a share of the 288 symbols' energy times their number (1 when clean).
+float M110Receiver::sync_frequency(int position, int branch, float* coherence) const {
   const References& r = refs();
   const M110Complex* z = window_.data() + position;
   std::array<M110Complex, 288> u;
@@ -387,6 +396,8 @@ float M110Receiver::sync_frequency(int position, int branch) const {
     }
     u[static_cast<std::size_t>(k)] = v * std::conj(r.sync[static_cast<std::size_t>(k)]);
   }
+  float energy = 0;
+  for (const M110Complex& v : u) energy += std::norm(v);
   M110Complex s(0, 0);
   for (int k = 0; k < 256; ++k) s += u[static_cast<std::size_t>(k)] * std::conj(u[static_cast<std::size_t>(k + 32)]);
   const float coarse = std::atan2(s.imag(), s.real()) / 64;
@@ -403,6 +414,7 @@ float M110Receiver::sync_frequency(int position, int branch) const {
     power[static_cast<std::size_t>(g + kSteps)] = std::norm(acc);
   }
   const int peak = static_cast<int>(std::max_element(power.begin(), power.end()) - power.begin());
+  *coherence = energy > 0 ? power[static_cast<std::size_t>(peak)] / (288 * energy) : 0;
   float offset = 0;
   if (peak > 0 && peak < 2 * kSteps) {
     const float e = power[static_cast<std::size_t>(peak - 1)], o = power[static_cast<std::size_t>(peak)],

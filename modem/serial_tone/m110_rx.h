@@ -93,7 +93,7 @@ class M110Receiver {
   Found find_preamble();
   void acquire(const Found& f);
   bool next_preamble();
-  float sync_frequency(int position, int branch) const;
+  float sync_frequency(int position, int branch, float* coherence) const;
   int channel_centre() const;
   void set_rx_mode(int mode);
   void start_data();

@@ -130,6 +130,22 @@ TEST(M110Rx, FrequencyOffsets) {
   }
 }
 
+// Beyond the search's reach (+-100 Hz) the frequency found wraps round to a wrong one: no
+// reception starts and nothing is delivered, in every mode, rather than garbage.
+TEST(M110Rx, AnOffsetBeyondReachStartsNoReception) {
+  const std::vector<uint8_t> msg = message(60);
+  for (int mode = 0; mode < kM110ModeCount; ++mode) {
+    for (double hz : {-100.0, 100.0}) {
+      SCOPED_TRACE(std::string(m110_mode_info(mode).short_name) + " " + std::to_string(hz) + " Hz");
+      LoopOptions o = noisy(20);
+      o.sim.freq_offset_hz = hz;
+      const auto r = m110_loopback(mode, msg, o);
+      EXPECT_EQ(r.stats.receptions, 0);
+      EXPECT_TRUE(r.bytes.empty()) << r.bytes.size() << " bytes";
+    }
+  }
+}
+
 // The preamble is found wherever the transmission starts relative to the receiver's blocks.
 TEST(M110Rx, AnyStartOffset) {
   const std::vector<uint8_t> msg = message(30);
