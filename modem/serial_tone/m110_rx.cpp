@@ -830,10 +830,11 @@ void M110Receiver::decode_block() {
 }
 
 // Whether the figures of a stretch show the signal. Noise alone puts a quarter of the probe
-// symbols within 45 degrees of their points, and peaks a 75 bit/s sequence at an offset the
-// timing weights hold strong only now and then; a block counts as signal from a third of its
-// probes on (as the probe window does), the single 200 ms block after an end pattern from two
-// fifths, and at 75 bit/s from half its sequences.
+// symbols within 45 degrees of their points (up to a third once the equaliser has adapted to
+// it after a message), and peaks a 75 bit/s sequence at an offset the timing weights hold strong
+// only now and then; an interleaver block and the single 200 ms block after an end pattern
+// count as signal from two fifths of their probes on (a signal at -6 dB puts half there), a
+// 200 ms block that may hold a new preamble from a third, and at 75 bit/s from half the sequences.
 bool M110Receiver::signal_share(int hits, int count, bool strict) const {
   if (count == 0) return true;
   if (info_->symbols == M110Symbols::Walsh) return 2 * hits >= count;
@@ -844,7 +845,7 @@ bool M110Receiver::signal_share(int hits, int count, bool strict) const {
 // handed over when it shows the signal. An end pattern followed by nothing but zeros to the
 // block's end (the decoder's last steps included) is where a message can end.
 void M110Receiver::block_decoded() {
-  const bool signal = signal_share(block_hits_, block_count_, false);
+  const bool signal = signal_share(block_hits_, block_count_, true);
   block_hits_ = block_count_ = 0;
   if (!signal) {
     // Held no longer than the probe window and a block: the signal has gone.
