@@ -46,6 +46,22 @@ void make_station(const fs::path& dir, const std::string& own, const std::string
 
 struct Lines {
   std::vector<std::string> all;
+  // How often `text` shows in what station `who` received: a text of several blocks is shown a
+  // line per block and ends with an empty line, so the lines' texts are read joined.
+  int shown(const std::string& who, const std::string& text) const {
+    std::string joined = "|";
+    for (const std::string& l : all) {
+      const std::size_t at = l.find("]<< ");
+      if (at == std::string::npos || l.find(" " + who + " ") == std::string::npos) continue;
+      std::string piece = l.substr(at + 4);
+      while (!piece.empty() && (piece.back() == ' ' || piece.back() == '\n')) piece.pop_back();
+      joined += piece.empty() ? "|" : piece;
+    }
+    int n = 0;
+    const std::string whole = "|" + text + "|";
+    for (std::size_t p = joined.find(whole); p != std::string::npos; p = joined.find(whole, p + 1)) ++n;
+    return n;
+  }
   // Lines of station `who` (any station when empty) that hold `piece`.
   int count(const std::string& who, const std::string& piece) const {
     int n = 0;
@@ -98,7 +114,7 @@ int aqc(const fs::path& root, int seeds) {
                              {10000, "ALFA", "CALL BRAVO"},
                              {40000, "ALFA", "DTMARQ BRAVO " + ta},
                              {40500, "BRAVO", "DTMARQ ALFA " + tb}});
-        const bool ok = l.count("BRAVO", " " + ta + " ") == 1 && l.count("ALFA", " " + tb + " ") == 1 &&
+        const bool ok = l.shown("BRAVO", ta) == 1 && l.shown("ALFA", tb) == 1 &&
                         l.count("ALFA", "[MSG SENT][BRAVO") == 1 && l.count("BRAVO", "[MSG SENT][ALFA") == 1;
         pair_good += ok ? 1 : 0;
         ++runs;
