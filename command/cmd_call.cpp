@@ -204,8 +204,13 @@ void process_msgdbmftp_command(MmiLine& line) {
   ale_set_amd_retry_counter(-1);
 }
 
-void mmi_cmd_kill(MmiLine&) { ale_abort(); }
-void mmi_cmd_stop(MmiLine&) { ale_link_event(EV_STOP_SCAN); }
-void mmi_cmd_start(MmiLine&) { ale_link_event(EV_START_SCAN); }
+// The link state is the engine worker's: these run there, and the command waits for them.
+void mmi_cmd_kill(MmiLine&) { engine_call(ale_abort); }
+void mmi_cmd_stop(MmiLine&) {
+  engine_call([] { ale_link_event(EV_STOP_SCAN); });
+}
+void mmi_cmd_start(MmiLine&) {
+  engine_call([] { ale_link_event(EV_START_SCAN); });
+}
 
 }  // namespace vesk

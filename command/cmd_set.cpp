@@ -7,6 +7,7 @@
 #include <cstring>
 #include <string>
 
+#include "ale/engine/api_event.h"
 #include "ale/engine/events.h"
 #include "ale/frames/frame_sections.h"
 #include "ale/link/ale_timing.h"
@@ -139,7 +140,7 @@ void tune_channel(int n) {
     return;
   }
   radio_set_channel(n, ch);
-  ale_link_event(EV_STOP_SCAN);
+  engine_call([] { ale_link_event(EV_STOP_SCAN); });
   log_stamped_printf("[MMI CHANGE: SET CHANNEL TO %i ]\n", n);
 }
 

@@ -1,5 +1,6 @@
 #include "command/enable.h"
 
+#include "ale/engine/api_event.h"
 #include "ale/engine/events.h"
 #include "ale/link/ale_timing.h"
 #include "ale/link/link_state.h"
@@ -51,9 +52,9 @@ void set_scanning(bool on) {
     // The link state machine tells the radio that scanning starts as it leaves SCANNING
     // STOPPED (and radio_scan_start does nothing in any other state): calling it here too
     // would start the radio's scan twice.
-    ale_link_event(EV_START_SCAN);
+    engine_call([] { ale_link_event(EV_START_SCAN); });
   } else {
-    ale_link_event(EV_STOP_SCAN);
+    engine_call([] { ale_link_event(EV_STOP_SCAN); });
   }
 }
 

@@ -271,6 +271,8 @@ void mmi_executor_start() {
       });
 }
 
+bool mmi_executor_running() { return command_state().executor.running(); }
+
 void mmi_executor_stop() {
   CommandState& cs = command_state();
   cs.executor.request_stop();

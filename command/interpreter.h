@@ -130,6 +130,8 @@ void mmi_clear_text_entry();
 // runs a slow command (DELAY, a long script) while it holds the link lock.
 void mmi_post_line(const std::string& line);
 void mmi_post_script(const std::string& file_name);
+// Whether the executor thread runs (not in a stepped harness).
+bool mmi_executor_running();
 // Hands any action to the same queue, so it runs in order with the lines and scripts.
 void mmi_post_task(std::function<void()> task);
 // Runs one queued line or script, if any; returns false when the queue was empty. The

@@ -62,8 +62,13 @@ constexpr const char* kReplies[] = {
 static_assert(std::size(kReplies) == kRemoteReplyLastTimer - kRemoteReplyFirstTimer + 1);
 
 // The reply timer of ">>CMD MODEM<<" for each TNC type 0 to 16.
-constexpr int kModemTimers[] = {1059, 1060, 1061, 1062, 1053, 1055, 1056, 1057, 1058,
-                                1054, 1065, 1066, 1063, 1064, 1068, 1067, 1069};
+constexpr int kModemTimers[] = {
+    EV_AMD_REMOTE_KAM_E_TIMER,        EV_AMD_REMOTE_KAM_PLUS_TIMER, EV_AMD_REMOTE_KAM_XL_TIMER,
+    EV_AMD_REMOTE_KAM98_TIMER,        EV_AMD_REMOTE_PK232_TIMER,    EV_AMD_REMOTE_PK900_TIMER,
+    EV_AMD_REMOTE_DSP232_TIMER,       EV_AMD_REMOTE_DSP1232_TIMER,  EV_AMD_REMOTE_DSP2232_TIMER,
+    EV_AMD_REMOTE_HK232_TIMER,        EV_AMD_REMOTE_SCSPTCI_TIMER,  EV_AMD_REMOTE_SCSPTCII_TIMER,
+    EV_AMD_REMOTE_MFJ1276_TIMER,      EV_AMD_REMOTE_MFJ1278B_TIMER, EV_AMD_REMOTE_HALDSP4100_TIMER,
+    EV_AMD_REMOTE_HALDXP38_TIMER,     EV_AMD_REMOTE_GENERIC_TIMER};
 
 bool kam(int type) { return type >= 0 && type <= 3; }
 bool hal(int type) { return type == 14 || type == 15; }
@@ -117,7 +122,7 @@ void mmi_remote_amd_command(const std::string& to, const std::string& from, cons
   auto is = [&](const char* command) { return text == mmi_remote_command_text(command); };
   if (is(">>CMD MILMODEM<<")) {
     const int mode = db_get_twx_mode();
-    start_reply(mode >= 0 && mode <= 2 ? 1071 + mode : 1074, from);
+    start_reply(mode >= 0 && mode <= 2 ? EV_AMD_REMOTE_MILMODEM_OFF_TIMER + mode : EV_AMD_REMOTE_MILMODEM_ERROR_TIMER, from);
   }
   const int type = db_get_tnc_type();
   if (db_get_tnc_port() == 0) {

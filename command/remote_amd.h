@@ -16,7 +16,7 @@ namespace vesk {
 
 inline constexpr int kRemoteReplyDelayMs = 10000;
 inline constexpr int kRemoteReplyFirstTimer = EV_AMD_REMOTE_PROTOCOL_NOT_SUPPPORTED_TIMER;
-inline constexpr int kRemoteReplyLastTimer = EV_AMD_REMOTE_LAST_TIMER;
+inline constexpr int kRemoteReplyLastTimer = EV_AMD_REMOTE_MILMODEM_ERROR_TIMER;
 
 struct RemoteAmdState {
   std::mutex mutex;

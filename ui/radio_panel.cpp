@@ -336,10 +336,10 @@ bool goto_channel_ok(const std::string& text, bool* closes) {
     rec = *c;
   }
   mmi_post_task([n, rec] {
-    ale_link_event(EV_STOP_SCAN);
+    engine_call([] { ale_link_event(EV_STOP_SCAN); });
     station().clock().sleep_ms(200);
     radio_set_channel(n, rec);
-    ale_link_event(EV_STOP_SCAN);
+    engine_call([] { ale_link_event(EV_STOP_SCAN); });
   });
   return true;
 }

@@ -157,7 +157,12 @@ void wire_radio() {
 void wire_ale() {
   LinkHooks& link = link_state().hooks;
   link.refresh_status_bar = report_refresh_status_bar;
-  link.run_script = [](const char* script) { script_run_file(script); };
+  // The worker hands the link's scripts to the command executor when it runs: a script's
+  // commands take the interpreter's lock, which a command waiting for the worker holds.
+  link.run_script = [](const char* script) {
+    if (mmi_executor_running()) mmi_post_script(script);
+    else script_run_file(script);
+  };
   link.link_cleared = mmi_tnc_reset_on_clear;
   HostReportHooks& host = host_report_hooks();
   host.linked = host_report_linked;

@@ -72,7 +72,7 @@ constexpr TimerRouteRow kTimerRoutes[] = {
     {EV_ATU_TIMEOUT, EV_ATU_CONFIG_TIMER, TimerRoute::TunerPort},
     {EV_ANT_TIMEOUT, EV_ANT_SPARE_TIMER, TimerRoute::AntennaSwitchPort},
     {EV_TNC_TIMEOUT, EV_TNC_SPARE_TIMER, TimerRoute::TncPort},
-    {EV_AMD_REMOTE_PROTOCOL_NOT_SUPPPORTED_TIMER, EV_AMD_REMOTE_LAST_TIMER, TimerRoute::RemoteCommandReply},
+    {EV_AMD_REMOTE_PROTOCOL_NOT_SUPPPORTED_TIMER, EV_AMD_REMOTE_MILMODEM_ERROR_TIMER, TimerRoute::RemoteCommandReply},
     {EV_SGC_SETUP_BREAK_TIMER, EV_SGC_MEMORIES_PROMPT_TIMER, TimerRoute::SgcSetupStep},
     {EV_AMD_RETRY_TIMER, EV_AMD_RETRY_TIMER, TimerRoute::AmdRetry},
     {EV_KEY_TRANSMITTER_TIMER, EV_KEY_TRANSMITTER_TIMER, TimerRoute::KeyTransmitter},

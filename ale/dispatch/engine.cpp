@@ -42,11 +42,25 @@ int host_port_of(const std::string& digits) {
 
 EngineState& engine() { return station().state<EngineState>(); }
 
+EngineWorker::~EngineWorker() {
+  thread.stop();
+  if (calls == nullptr) return;
+  {
+    std::lock_guard<std::mutex> lock(calls->mutex);
+    calls->worker_running = false;
+  }
+  calls->done_cv.notify_all();
+}
+
 StationThread* ale_engine_start_worker(EngineRun run) {
   EngineState& s = engine();
   if (!s.started) {
     s.started = true;
     s.stepped = run == EngineRun::Stepped;
+    if (run == EngineRun::Thread) {
+      station().state<EngineWorker>().calls = &api_state().calls;
+      engine_calls_worker(true);
+    }
     if (run == EngineRun::Thread)
       station().state<EngineWorker>().thread.start(
           station(), "ale-engine", [] { ale_engine_pass(); }, [&wake = word_queue_state().engine_wake] { wake.notify(); });
@@ -56,6 +70,7 @@ StationThread* ale_engine_start_worker(EngineRun run) {
 }
 
 void ale_engine_step() {
+  engine_run_call();
   EngineEvent e;
   if (ale_engine_event_pop(&e)) ale_engine_dispatch_event(e);
   if (ApiEvent* a = api_pop()) api_dispatch(a);
@@ -63,13 +78,17 @@ void ale_engine_step() {
 }
 
 void ale_engine_pass() {
+  EngineState& s = engine();
+  if (!s.worker_announced) {
+    s.worker_announced = true;
+    engine_calls_worker_thread();
+  }
   ale_engine_step();
   Clock& clock = station().clock();
-  if (clock.real_time() && (ale_engine_event_count() > 0 || api_queue_count() > 0)) return;
+  if (clock.real_time() && (ale_engine_event_count() > 0 || api_queue_count() > 0 || engine_call_count() > 0)) return;
   // Nothing queued: wait for a post, for input on a serial port, or for the next look at
   // ports that were lost. Ports whose device reports a hang-up are looked at on a short
   // period instead (their descriptor stays ready); a test's fake ports on every millisecond.
-  EngineState& s = engine();
   const int64_t now = clock.mono_ns();
   int64_t deadline = now + kEngineIdleWaitMs * 1000000;
   if (!port_input_wait_fds(&s.wait_fds)) deadline = now + kEngineFakePortPollMs * 1000000;
@@ -112,6 +131,8 @@ void ale_engine_dispatch_event(const EngineEvent& event) {
 int ale_engine_stop() {
   // The worker ends before anything it uses (sound card, tick, database) is taken down.
   const bool ended = station().state<EngineWorker>().thread.stop(kEngineStopLimitMs);
+  // Work handed to the worker from now on runs on its caller's thread.
+  if (ended) engine_calls_worker(false);
   if (!ended) log_printf("Engine worker did not stop within %d ms\n", static_cast<int>(kEngineStopLimitMs));
   return ended ? 1 : 0;
 }

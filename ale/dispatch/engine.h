@@ -17,6 +17,7 @@
 namespace vesk {
 
 struct EngineEvent;
+struct EngineCalls;
 
 inline constexpr int kCommandLineMaxFlags = 20;
 // How long the stop waits for the worker's current pass to end.
@@ -40,6 +41,7 @@ struct EngineState {
   std::string command_line_plain;
   bool command_line_plain_kept = false;
   // The worker's serial descriptors of the last wait, and those that reported a hang-up.
+  bool worker_announced = false;  // the worker thread has taken the handed work over
   std::vector<WakeFd> wait_fds;
   std::vector<int> hung_fds;
 };
@@ -48,6 +50,9 @@ struct EngineState {
 // initialises, so that a station taken down without a stop joins the worker first.
 struct EngineWorker {
   StationThread thread;
+  // Taken down without a stop: the worker ends, and work handed to it runs on its callers.
+  EngineCalls* calls = nullptr;
+  ~EngineWorker();
 };
 
 EngineState& engine();

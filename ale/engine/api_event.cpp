@@ -75,6 +75,79 @@ void api_cancel_timer_events(int event_number) {
   }
 }
 
+void engine_call(std::function<void()> work) {
+  EngineCalls& c = api_state().calls;
+  std::unique_lock<std::mutex> lock(c.mutex);
+  if (!c.worker_running || c.worker == std::this_thread::get_id()) {
+    lock.unlock();
+    work();
+    return;
+  }
+  const uint64_t ticket = ++c.posted;
+  c.queue.emplace_back(ticket, std::move(work));
+  ale_engine_notify();
+  c.done_cv.wait(lock, [&] { return c.done >= ticket || !c.worker_running; });
+  if (c.done >= ticket) return;
+  // The worker ended first: the work is still queued, and runs here.
+  for (auto it = c.queue.begin(); it != c.queue.end(); ++it) {
+    if (it->first != ticket) continue;
+    std::function<void()> mine = std::move(it->second);
+    c.queue.erase(it);
+    lock.unlock();
+    mine();
+    return;
+  }
+}
+
+bool engine_run_call() {
+  EngineCalls& c = api_state().calls;
+  std::function<void()> work;
+  uint64_t ticket;
+  {
+    std::lock_guard<std::mutex> lock(c.mutex);
+    if (c.queue.empty()) return false;
+    ticket = c.queue.front().first;
+    work = std::move(c.queue.front().second);
+    c.queue.pop_front();
+  }
+  // Counted as run however the work ends, so its caller never waits on.
+  struct Done {
+    EngineCalls& c;
+    uint64_t ticket;
+    ~Done() {
+      {
+        std::lock_guard<std::mutex> lock(c.mutex);
+        c.done = ticket;
+      }
+      c.done_cv.notify_all();
+    }
+  } done{c, ticket};
+  work();
+  return true;
+}
+
+int engine_call_count() {
+  EngineCalls& c = api_state().calls;
+  std::lock_guard<std::mutex> lock(c.mutex);
+  return static_cast<int>(c.queue.size());
+}
+
+void engine_calls_worker(bool running) {
+  EngineCalls& c = api_state().calls;
+  {
+    std::lock_guard<std::mutex> lock(c.mutex);
+    c.worker_running = running;
+    if (!running) c.worker = std::thread::id();
+  }
+  c.done_cv.notify_all();
+}
+
+void engine_calls_worker_thread() {
+  EngineCalls& c = api_state().calls;
+  std::lock_guard<std::mutex> lock(c.mutex);
+  c.worker = std::this_thread::get_id();
+}
+
 void api_post_link_up() { post_empty(API_LINK_UP); }
 void api_post_link_down() { post_empty(API_LINK_DOWN); }
 void api_post_call_failed() { post_empty(API_CALL_FAILED); }

@@ -7,7 +7,12 @@
 #pragma once
 
 #include <cstdint>
+#include <condition_variable>
+#include <deque>
 #include <functional>
+#include <mutex>
+#include <thread>
+#include <utility>
 
 #include "db/database.h"
 #include "db/locked_queue.h"
@@ -81,9 +86,22 @@ struct ApiHooks {
   std::function<void(int event)> transfer_event;
 };
 
+// Work that another thread hands to the engine's worker and waits for: the link state and
+// what changes it belong to the worker, so a command that acts on them runs there.
+struct EngineCalls {
+  std::mutex mutex;
+  std::condition_variable done_cv;
+  std::deque<std::pair<uint64_t, std::function<void()>>> queue;  // ticket, work
+  uint64_t posted = 0;
+  uint64_t done = 0;  // the last ticket run (in order)
+  bool worker_running = false;
+  std::thread::id worker;
+};
+
 struct ApiState {
   ApiHooks hooks;
   LockedQueue* queue = nullptr;
+  EngineCalls calls;
   ~ApiState();
 };
 
@@ -103,6 +121,19 @@ ApiEvent* api_pop();
 int api_queue_count();
 // Turns every queued timer expiry of this number into a cancelled event.
 void api_cancel_timer_events(int event_number);
+// Runs `work` on the engine's worker and returns once it has run. On the worker itself, and
+// while no worker thread runs (a stepped harness, start-up, shut-down), it runs at once on the
+// calling thread. The caller must hold no lock that the worker takes.
+void engine_call(std::function<void()> work);
+// The worker's side: runs the oldest handed work; false when none waits.
+bool engine_run_call();
+int engine_call_count();
+// The worker's start (running: handed work waits for it) and end (not running: waiting
+// callers then run their work themselves).
+void engine_calls_worker(bool running);
+// Called on the worker thread before its first step: its own hand-overs run at once.
+void engine_calls_worker_thread();
+
 void api_post_link_up();
 void api_post_link_down();
 void api_post_call_failed();

@@ -1,8 +1,13 @@
 // The engine's worker and its stop, and the command-line parameters it applies: one event of
 // each queue per step, and the worker thread on real time.
+#include <algorithm>
 #include <chrono>
+#include <mutex>
+#include <set>
 #include <thread>
+#include <vector>
 
+#include "ale/engine/api_event.h"
 #include "ale/engine/events.h"
 #include "db/options.h"
 #include "tests/ale/engine_fixture.h"
@@ -104,6 +109,49 @@ TEST(EngineRealTime, WorkerRunsAndStops) {
   EXPECT_EQ(ale_engine_stop(), 1);
   EXPECT_FALSE(worker->running());
   timer_tick_stop();
+}
+
+// Work that another thread hands to the engine runs on the worker, in order, and its caller
+// returns only once it has run; without a worker (not started, or stopped) it runs on the
+// caller, and the worker's own hand-over runs at once.
+TEST(EngineRealTime, HandedWorkRunsOnTheWorkerAndTheCallerWaitsForIt) {
+  test::TempDir d;
+  Station s(d.path());
+  StationScope scope(s);
+  api_queue_create();
+  const std::thread::id test_thread = std::this_thread::get_id();
+  std::thread::id ran_on;
+  engine_call([&] { ran_on = std::this_thread::get_id(); });
+  EXPECT_EQ(ran_on, test_thread);  // no worker yet
+
+  ale_engine_start_worker();
+  std::mutex m;
+  std::vector<int> order;
+  std::set<std::thread::id> ran_on_threads;
+  std::vector<std::thread> callers;
+  for (int i = 0; i < 4; ++i)
+    callers.emplace_back([&, i] {
+      StationScope caller(s);
+      engine_call([&, i] {
+        std::lock_guard<std::mutex> hold(m);
+        order.push_back(i);
+        ran_on_threads.insert(std::this_thread::get_id());
+      });
+      std::lock_guard<std::mutex> hold(m);
+      EXPECT_NE(std::find(order.begin(), order.end(), i), order.end()) << "returned before its work ran";
+      EXPECT_EQ(ran_on_threads.count(std::this_thread::get_id()), 0u);
+    });
+  for (std::thread& t : callers) t.join();
+  EXPECT_EQ(order.size(), 4u);
+  EXPECT_EQ(ran_on_threads.size(), 1u);  // the worker
+  EXPECT_EQ(ran_on_threads.count(test_thread), 0u);
+  bool nested = false;
+  engine_call([&] { engine_call([&] { nested = true; }); });
+  EXPECT_TRUE(nested);
+
+  EXPECT_EQ(ale_engine_stop(), 1);
+  engine_call([&] { ran_on = std::this_thread::get_id(); });
+  EXPECT_EQ(ran_on, test_thread);
 }
 
 }  // namespace
