@@ -186,7 +186,7 @@ struct SoundCardState {
   std::atomic<bool> pump_short{false};
   // The input device is clock-driven (no thread of its own): the audio thread runs the
   // pump's step as well, so one wake per block serves both directions.
-  bool pump_in_audio = false;
+  std::atomic<bool> pump_in_audio{false};
   StationThread audio_thread;
   StationThread pump_thread;
   // Counters for tests and the status display.
