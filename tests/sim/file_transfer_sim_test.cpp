@@ -177,9 +177,18 @@ TEST_F(FileTransferSimTest, AFileTheSendQueueCannotTakeSendsNothing) {
   EXPECT_EQ(r.count("[MSG SENT]"), 0);
 }
 
+// The file also holds the modem's end-of-message pattern (4B 65 A5 B2) on byte boundaries and
+// shifted by each of 1 to 7 bits, alone and followed by zeros: it is data, and ends nothing.
 TEST_F(FileTransferSimTest, OverTheDataLinkAFileArrivesByteIdentical) {
   stations(false);
-  const std::string sent = binary_bytes(4096);
+  std::string sent = binary_bytes(4096);
+  const uint64_t pattern = 0xB2A5654Bu;  // the bytes 4B 65 A5 B2, first byte lowest
+  for (int shift = 0; shift < 8; ++shift) {
+    const uint64_t bits = pattern << shift;
+    const std::size_t at = 300 + 400 * static_cast<std::size_t>(shift);
+    for (std::size_t i = 0; i < 5; ++i) sent[at + i] = static_cast<char>(bits >> (8 * i));
+    for (std::size_t i = 5; i < 40; ++i) sent[at + i] = '\0';
+  }
   std::ofstream(a() / "BINARY.BIN", std::ios::binary) << sent;
   std::vector<SimCommand> commands = data_link_linked();
   commands.insert(commands.end(), {{10000, "ALFA", "CALL BRAVO"},
