@@ -5,7 +5,7 @@
 // the dialog's modem path the file goes as one FED-STD-1052 message; when BRAVO is off the
 // air the message is reported failed and BRAVO's download folder stays empty. A longer file
 // ends saved or failed on both stations, and its rate follows a channel that fades and
-// recovers.
+// recovers. Files sent both ways at nearly the same moment both arrive.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -206,6 +206,39 @@ TEST_F(FileTransferSimTest, OverTheDataLinkAFileArrivesByteIdentical) {
   ASSERT_EQ(got.count("download/BINARY.BIN"), 1u);
   EXPECT_TRUE(got["download/BINARY.BIN"] == sent) << "the received file differs";
   EXPECT_TRUE(r.keyings_released());
+}
+
+// Both stations send a file over the data link, the second 0, 1 or 3 s after the first: both
+// files arrive whole and both are confirmed (stations that keyed in step on every retry failed
+// both transfers).
+TEST_F(FileTransferSimTest, OverTheDataLinkFilesSentBothWaysAtOnceBothArrive) {
+  for (const int offset_ms : {0, 1000, 3000}) {
+    SCOPED_TRACE(offset_ms);
+    fs::remove_all(a());
+    fs::remove_all(b());
+    stations(false);
+    fs::create_directories(a() / "download");
+    const std::string to_bravo = binary_bytes(2000);
+    const std::string to_alfa = binary_bytes(1500);
+    std::ofstream(a() / "A.BIN", std::ios::binary) << to_bravo;
+    std::ofstream(b() / "B.BIN", std::ios::binary) << to_alfa;
+    std::vector<SimCommand> commands = data_link_linked();
+    commands.insert(commands.end(), {{10000, "ALFA", "CALL BRAVO"},
+                                     {30000, "ALFA", "DBMFTP BRAVO A.BIN"},
+                                     {31000, "ALFA", kSimSendFileModem},
+                                     {30000 + offset_ms, "BRAVO", "DBMFTP ALFA B.BIN"},
+                                     {31000 + offset_ms, "BRAVO", kSimSendFileModem}});
+    std::map<std::string, std::string> got;
+    const test::SimRun r = run(900, commands, &got, 15);
+    ASSERT_TRUE(r.linked("ALFA", "BRAVO")) << r.text;
+    EXPECT_EQ(r.count_of("BRAVO", "[LOCAL][SAVED] download\\A.BIN"), 1) << r.text;
+    EXPECT_EQ(r.count_of("ALFA", "[LOCAL][SAVED] download\\B.BIN"), 1) << r.text;
+    EXPECT_NE(r.at("ALFA", "[FS-1052 Message Confirm ID"), -1) << r.text;
+    EXPECT_NE(r.at("BRAVO", "[FS-1052 Message Confirm ID"), -1) << r.text;
+    EXPECT_EQ(r.count("FS-1052 Message ID"), 0) << r.text;  // nothing failed
+    EXPECT_TRUE(got["download/A.BIN"] == to_bravo) << "the file BRAVO received differs";
+    EXPECT_TRUE(r.keyings_released());
+  }
 }
 
 TEST_F(FileTransferSimTest, OverTheDataLinkALongTransferEndsSavedOrFailedOnBothStations) {
