@@ -145,6 +145,14 @@ int main(int argc, char** argv) {
     channel_sim_process16(sim, block.data(), static_cast<int>(n), out);
     written = writer.write(out.data(), static_cast<int64_t>(out.size())) == 1;
   }
+  // Fading and a frequency offset delay the signal (the Hilbert transformer's half length and
+  // the second path): silence after the file lets its last samples out of the channel.
+  if (written && (cfg.fading != FadingPreset::None || cfg.freq_offset_hz != 0)) {
+    const std::vector<int16_t> silence(sim.hilbert.size() / 2 + sim.path_re.size(), 0);
+    out.clear();
+    channel_sim_process16(sim, silence.data(), static_cast<int>(silence.size()), out);
+    written = writer.write(out.data(), static_cast<int64_t>(out.size())) == 1;
+  }
   if (!written || writer.close() != 1) {
     std::fprintf(stderr, "hfsim: cannot write %s\n", files[1].c_str());
     return 1;

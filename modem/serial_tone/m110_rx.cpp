@@ -167,6 +167,9 @@ void M110Receiver::do_reset() {
   prev_count_ = -1;
   pending_.clear();
   eom_seen_ = eom_at_end_ = stashed_ = false;
+  // The search reads the window as it came: the reception's frequency correction, applied to
+  // the older part in place, would skew the next preamble's offset estimate.
+  window_ = raw_;
   ended_in_block_ = true;
 }
 

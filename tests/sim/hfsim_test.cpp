@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <fstream>
+#include <iterator>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -112,6 +114,36 @@ TEST(HfSim, RefusesBadArguments) {
   }
   ChildProcess missing({program_path("tools/hfsim"), dir.path() + "/none.wav", dir.path() + "/o.wav"});
   EXPECT_EQ(missing.wait(10000), 1);
+}
+
+// A frequency offset or fading delays the signal in the channel: the file that comes out still
+// holds the transmission's last samples. The serial-tone modem at 4800 bit/s (uncoded) ends a
+// message only where every bit after its end pattern to the block's end is heard as a zero, so a
+// cut tail gives the pattern and the block's zeros as data.
+TEST(HfSim, TheChannelsDelayDoesNotCutTheFilesEnd) {
+  TempDir dir;
+  const std::string msg = dir.path() + "/msg", clean = dir.path() + "/clean.wav", air = dir.path() + "/air.wav",
+                    got = dir.path() + "/got";
+  std::string text;
+  for (int i = 0; i < 54; ++i) text.push_back(static_cast<char>((i * 73 + 11) & 0xFF));
+  std::ofstream(msg, std::ios::binary) << text;
+  ChildProcess e({program_path("tools/m110-wav"), "encode", "4800S", msg, clean});
+  ASSERT_EQ(e.wait(10000), 0) << e.output();
+  for (const std::vector<std::string>& channel : {std::vector<std::string>{"--freq-offset", "5"},
+                                                  std::vector<std::string>{"--freq-offset", "-40"},
+                                                  std::vector<std::string>{"--fading", "good", "--seed", "2"}}) {
+    SCOPED_TRACE(channel[0] + " " + channel[1]);
+    std::vector<std::string> sim = {program_path("tools/hfsim"), "--snr", "30"};
+    sim.insert(sim.end(), channel.begin(), channel.end());
+    sim.push_back(clean);
+    sim.push_back(air);
+    ChildProcess h(sim);
+    ASSERT_EQ(h.wait(20000), 0) << h.output();
+    ChildProcess d({program_path("tools/m110-wav"), "decode", air, got});
+    ASSERT_EQ(d.wait(20000), 0) << d.output();
+    std::ifstream in(got, std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), text);
+  }
 }
 
 }  // namespace

@@ -336,7 +336,9 @@ void silence(std::vector<float>& air, double seconds) {
 }
 
 // A reception ends so that the next transmission is heard: two transmissions with a gap of
-// noise between them are both received, whatever ends the first.
+// noise between them are both received, whatever ends the first (with a frequency offset too:
+// the search after a reception reads the samples as they came, not as that reception's
+// correction turned them).
 TEST(M110RxEnd, TheNextTransmissionIsHeard) {
   struct Case {
     const char* what;
@@ -344,6 +346,7 @@ TEST(M110RxEnd, TheNextTransmissionIsHeard) {
     double gap_s;
     bool eom;          // ended on the end-of-message pattern (else that is switched off)
     int reset_after;   // the byte callback resets the receiver after this many bytes (0: never)
+    double offset_hz = 0;
   };
   const std::vector<uint8_t> first = message(20, 1), second = message(20, 2);
   // Without the pattern the probes are given three seconds (a fade of a slow fading channel
@@ -353,6 +356,8 @@ TEST(M110RxEnd, TheNextTransmissionIsHeard) {
                  Case{"end-of-message pattern, 1200S", 8, 0.2, true, 0},
                  Case{"end-of-message pattern, 75NS", 0, 0.2, true, 0},
                  Case{"end-of-message pattern, 4800S (uncoded: at 25 dB)", 13, 0.2, true, 0},
+                 Case{"end-of-message pattern, 4800S 5 Hz off", 13, 0.2, true, 0, 5.0},
+                 Case{"end-of-message pattern, 1200S 20 Hz off", 8, 0.2, true, 0, 20.0},
                  Case{"reset from the byte callback, 600S", 6, 0.2, false, 20}}) {
     SCOPED_TRACE(c.what);
     const std::vector<uint8_t>& one = first;
@@ -364,6 +369,7 @@ TEST(M110RxEnd, TheNextTransmissionIsHeard) {
     silence(air, 2);
     LoopOptions o = noisy(c.mode == 13 ? 25 : 15, 3);
     o.end_on_eom = c.eom;
+    o.sim.freq_offset_hz = c.offset_hz;
     int n = 0;
     if (c.reset_after > 0) {
       o.on_byte = [&n, c](M110Receiver& rx, int) {
