@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "ale/link/ale_timing.h"
@@ -21,17 +22,64 @@ namespace {
 // A/ .. Z/ (no B/ and no H/) are 242 .. 267 in letter order.
 constexpr int kCtrlFirst = KW_A_SLASH, kCtrlLast = KW_Z_SLASH;
 
-bool kam(int t) { return t >= TNC_KAME && t <= TNC_KAM98; }
-bool pk(int t) { return t >= TNC_PK232 && t <= TNC_HK232; }
-bool scs(int t) { return t == TNC_SCSPTCI || t == TNC_SCSPTCII; }
-bool mfj(int t) { return t == TNC_MFJ1276 || t == TNC_MFJ1278B; }
-bool hal(int t) { return t == TNC_DSP4100 || t == TNC_DXP38; }
+using namespace std::string_view_literals;
 
-const char* pk_name(int t) {
-  static constexpr const char* kNames[] = {"PK232", "PK900", "DSP232", "DSP1232", "DSP2232", "HK232"};
-  return kNames[t - TNC_PK232];
+// One TNC model, or a family of models that differ only in name: the bytes each model-specific
+// sub-keyword sends and the lines it writes. An empty byte string or a null line means the
+// model has no such command; an unknown type reads an empty row.
+struct TncRow {
+  int first = 0, last = 0;                // the TncType range of the row
+  const char* names[6] = {};              // the name in its lines, per type from `first`, or one for all
+  bool hal = false;                       // the HAL modem: byte commands and the Pmode calls
+  bool gtor = false;                      // GTOR, GMON and TRACE
+  bool mark_space = false;                // MARK and SPACE
+  std::string_view exit = {};             // EXIT to command mode
+  std::string_view host_exit = {};        // HOSTEXIT
+  const char* host_exit_line = nullptr;   //   its line, "%s" the model's name
+  std::string_view kiss_exit = {};        // KISSEXIT
+  const char* kiss_exit_line = nullptr;   //   its line, "%s" the model's name
+  const char* pactor_standby = nullptr;   // PACTOR without a call sign; null: no PACTOR
+  const char* pactor_call_first = nullptr;  // PACTOR with a call sign: a message before the call, or null
+  const char* pactor_call = nullptr;      //   the call message's text before the call sign
+  const char* listen = nullptr;           // PLISTEN and its line
+  const char* listen_line = nullptr;
+  std::string_view disconnect = {};       // DISCONN
+  std::string_view force = {};            // FORCE
+};
+
+constexpr TncRow kTncRows[] = {
+    {.first = TNC_KAME, .last = TNC_KAM98, .names = {"KAM"}, .gtor = true, .mark_space = true,
+     .host_exit = "\xC0\x51\xC0\r"sv, .host_exit_line = "EXIT %s HOST MODE",
+     .kiss_exit = "\xC0\x46\x46\xC0\r"sv, .kiss_exit_line = "EXIT %s KISS MODE",
+     .pactor_standby = "PACTOR\r", .pactor_call = "PACTOR ", .listen = "PLISTEN\r", .listen_line = "Set TNC to PLISTEN",
+     .disconnect = "\x04\r"sv, .force = "\x18\r"sv},
+    {.first = TNC_PK232, .last = TNC_HK232, .names = {"PK232", "PK900", "DSP232", "DSP1232", "DSP2232", "HK232"},
+     .host_exit = "\x03\x03\x03"sv, .host_exit_line = "EXIT %s HOST MODE",
+     .kiss_exit = "\x4B\x49\x00"sv, .kiss_exit_line = "EXIT %s KISS MODE",
+     .pactor_standby = "PACTOR\r", .pactor_call = "PTC ", .listen = "PTLIST\r", .listen_line = "Set TNC to PLISTEN",
+     .disconnect = "\x04\r"sv, .force = "R\r"sv},
+    {.first = TNC_SCSPTCI, .last = TNC_SCSPTCI, .names = {"SCSPTCI"},
+     .pactor_standby = "PT\r", .pactor_call = "C ", .listen = "Listen\r", .listen_line = "Set TNC to Listen",
+     .disconnect = "Disconnect\r"sv, .force = "DD\r"sv},
+    {.first = TNC_SCSPTCII, .last = TNC_SCSPTCII, .names = {"SCSPTCII"}, .mark_space = true,
+     .pactor_standby = "PT\r", .pactor_call = "C ", .listen = "Listen\r", .listen_line = "Set TNC to LISTEN",
+     .disconnect = "Disconnect\r"sv, .force = "DD\r"sv},
+    {.first = TNC_MFJ1276, .last = TNC_MFJ1278B, .names = {"MFJ-1276", "MFJ-1278B"}, .exit = "EXIT\r"sv,
+     .host_exit_line = "%s has no HOST MODE", .kiss_exit_line = "%s has no  ? KISS MODE",
+     .pactor_standby = "PACTOR\r", .pactor_call_first = "PACTOR\r", .pactor_call = "C ",
+     .disconnect = "D\r"sv, .force = "DD\r"sv},
+    {.first = TNC_DSP4100, .last = TNC_DXP38, .names = {"DSP4100", "DXP38"}, .hal = true,
+     .disconnect = "\x80\x07"sv, .force = "\x80\x88"sv},
+    {.first = TNC_GENERIC, .last = TNC_GENERIC, .names = {"GENERIC"}},
+};
+
+const TncRow* tnc_row(int t) {
+  for (const TncRow& r : kTncRows)
+    if (t >= r.first && t <= r.last) return &r;
+  return nullptr;
 }
-const char* mfj_name(int t) { return t == TNC_MFJ1276 ? "MFJ-1276" : "MFJ-1278B"; }
+
+const char* tnc_name(const TncRow& r, int t) { return r.names[t - r.first] ? r.names[t - r.first] : r.names[0]; }
 
 // /0 .. /Z and ECHO: control-C, the character, CR.
 char slash_char(int code) {
@@ -126,6 +174,13 @@ void mark_or_space(TncAction& a, const MmiLine& line, const char* name) {
 bool build(int code, int t, const MmiLine& line, TncAction& a) {
   const bool with = line.count >= 3;
   const std::string w2 = line.word(2);
+  static constexpr TncRow kUnknown{};
+  const TncRow* found = tnc_row(t);
+  const TncRow& r = found ? *found : kUnknown;
+  const char* no_hal =
+      found ? "No action as the command requires a HAL modem" : "No action as TNC/Modem type is unknown";
+  // A line with the model's name in it.
+  auto named = [&](const char* f) { return format(f, tnc_name(r, t)); };
   if (code >= kCtrlFirst && code <= kCtrlLast) {
     a.parts = {std::string{static_cast<char>(code - kCtrlFirst + 1), '\r'}};
     return true;
@@ -136,16 +191,14 @@ bool build(int code, int t, const MmiLine& line, TncAction& a) {
   }
   for (const HalBytes& h : kHalBytes) {
     if (h.code != code) continue;
-    if (hal(t)) a.parts = {h.bytes};
-    else a.line = t >= TNC_KAME && t <= TNC_GENERIC ? "No action as the command requires a HAL modem"
-                                                     : "No action as TNC/Modem type is unknown";
+    if (r.hal) a.parts = {h.bytes};
+    else a.line = no_hal;
     return true;
   }
   for (const HalCall& h : kHalCalls) {
     if (h.code != code) continue;
-    if (!hal(t)) {
-      a.line = t >= TNC_KAME && t <= TNC_GENERIC ? "No action as the command requires a HAL modem"
-                                                  : "No action as TNC/Modem type is unknown";
+    if (!r.hal) {
+      a.line = no_hal;
     } else if (with) {
       a.parts = {hal_call_bytes(h.call_code, w2)};
       a.line = format(h.call_line, w2);
@@ -183,74 +236,53 @@ bool build(int code, int t, const MmiLine& line, TncAction& a) {
       return true;
     }
     case KW_EXIT:
-      if (mfj(t)) {
-        a.parts = {"EXIT\r"};
-        a.line = std::string("EXIT ") + mfj_name(t) + " to Command Mode";
-      }
+      if (!r.exit.empty()) a.parts = {std::string(r.exit)}, a.line = named("EXIT %s to Command Mode");
       return true;
     case KW_HOSTEXIT:
-      if (kam(t)) a.parts = {"\xC0\x51\xC0\r"}, a.line = "EXIT KAM HOST MODE";
-      else if (pk(t)) a.parts = {"\x03\x03\x03"}, a.line = std::string("EXIT ") + pk_name(t) + " HOST MODE";
-      else if (mfj(t)) a.line = std::string(mfj_name(t)) + " has no HOST MODE";
+    case KW_KISSEXIT: {
+      const bool host = code == KW_HOSTEXIT;
+      const std::string_view bytes = host ? r.host_exit : r.kiss_exit;
+      if (!bytes.empty()) a.parts = {std::string(bytes)};
+      if (const char* f = host ? r.host_exit_line : r.kiss_exit_line) a.line = named(f);
       return true;
-    case KW_KISSEXIT:
-      if (kam(t)) a.parts = {"\xC0\x46\x46\xC0\r"}, a.line = "EXIT KAM KISS MODE";
-      else if (pk(t)) a.parts = {std::string("\x4B\x49\x00", 3)}, a.line = std::string("EXIT ") + pk_name(t) + " KISS MODE";
-      else if (mfj(t)) a.line = std::string(mfj_name(t)) + " has no  ? KISS MODE";
-      return true;
+    }
     case KW_GTOR:
-      if (!kam(t)) a.line = "NOTE - GTOR is KAM TNC specific";
+      if (!r.gtor) a.line = "NOTE - GTOR is KAM TNC specific";
       else if (with) a.parts = {"GTOR " + w2 + "\r"}, a.line = format("GTOR call to %s", w2);
       else a.parts = {"GTOR\r"}, a.line = "Set TNC to GTOR STANDBY";
       return true;
     case KW_GMON:
-      if (kam(t)) a.parts = {"GMON\r"}, a.line = "Set TNC to GMON";
+      if (r.gtor) a.parts = {"GMON\r"}, a.line = "Set TNC to GMON";
       else a.line = "NOTE - Set TNC to GMON is KAM TNC specific";
       return true;
     case KW_MARK:
     case KW_SPACE:
-      if (kam(t) || t == TNC_SCSPTCII) mark_or_space(a, line, code == KW_MARK ? "MARK" : "SPACE");
+      if (r.mark_space) mark_or_space(a, line, code == KW_MARK ? "MARK" : "SPACE");
       return true;
     case KW_TRACE:
-      if (kam(t)) a.parts = {"\x03\x14\r"}, a.line = "Set TNC to toggle TRACE";
+      if (r.gtor) a.parts = {"\x03\x14\r"}, a.line = "Set TNC to toggle TRACE";
       return true;
     case KW_PACTOR:
-      a.radio = TncAction::Retune;
-      if (hal(t)) {
-        a.parts = {with ? hal_call_bytes(hal_pmode().call_code, w2) : hal_pmode().standby};
-        a.line = with ? format("Pmode call to %s", w2) : "Set Modem to Pmode STANDBY";
-        return true;
-      }
-      if (!(kam(t) || pk(t) || scs(t) || mfj(t))) return true;
-      a.line = with ? format("PACTOR call to %s", w2) : "Set TNC to PACTOR STANDBY";
-      if (!with) a.parts = {scs(t) ? "PT\r" : "PACTOR\r"};
-      else if (kam(t)) a.parts = {"PACTOR " + w2 + "\r"};
-      else if (pk(t)) a.parts = {"PTC " + w2 + "\r"};
-      else if (scs(t)) a.parts = {"C " + w2 + "\r"};
-      else a.parts = {"PACTOR\r", "C " + w2 + "\r"};
-      return true;
     case KW_PLISTEN:
-      if (hal(t)) {
+      if (code == KW_PACTOR) a.radio = TncAction::Retune;
+      if (r.hal) {
         a.parts = {with ? hal_call_bytes(hal_pmode().call_code, w2) : hal_pmode().standby};
         a.line = with ? format("Pmode call to %s", w2) : "Set Modem to Pmode STANDBY";
-      } else if (kam(t)) {
-        a.parts = {"PLISTEN\r"}, a.line = "Set TNC to PLISTEN";
-      } else if (pk(t)) {
-        a.parts = {"PTLIST\r"}, a.line = "Set TNC to PLISTEN";
-      } else if (scs(t)) {
-        a.parts = {"Listen\r"}, a.line = t == TNC_SCSPTCI ? "Set TNC to Listen" : "Set TNC to LISTEN";
+      } else if (code == KW_PLISTEN) {
+        if (r.listen) a.parts = {r.listen}, a.line = r.listen_line;
+      } else if (r.pactor_standby) {
+        a.line = with ? format("PACTOR call to %s", w2) : "Set TNC to PACTOR STANDBY";
+        if (!with) a.parts = {r.pactor_standby};
+        else if (r.pactor_call_first) a.parts = {r.pactor_call_first, r.pactor_call + w2 + "\r"};
+        else a.parts = {r.pactor_call + w2 + "\r"};
       }
       return true;
     case KW_DISCONN:
     case KW_FORCE: {
       a.radio = TncAction::Restore;
       const bool force = code == KW_FORCE;
-      if (kam(t)) a.parts = {force ? "\x18\r" : "\x04\r"};
-      else if (pk(t)) a.parts = {force ? "R\r" : "\x04\r"};
-      else if (scs(t)) a.parts = {force ? "DD\r" : "Disconnect\r"};
-      else if (mfj(t)) a.parts = {force ? "DD\r" : "D\r"};
-      else if (hal(t)) a.parts = {force ? std::string("\x80\x88", 2) : std::string("\x80\x07", 2)};
-      else return true;
+      if (r.disconnect.empty()) return true;
+      a.parts = {std::string(force ? r.force : r.disconnect)};
       a.line = force ? "FORCE PACTOR link DISCONNECT" : "PACTOR link DISCONNECTED";
       return true;
     }
