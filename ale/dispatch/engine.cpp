@@ -53,6 +53,10 @@ EngineWorker::~EngineWorker() {
 }
 
 StationThread* ale_engine_start_worker(EngineRun run) {
+  // The worker's wake-up lives in the word queue's state: made before the worker's, it is
+  // destroyed after it (a station destroys its states newest first), so the worker's stop never
+  // wakes a freed queue.
+  Wakeup& engine_wake = word_queue_state().engine_wake;
   EngineState& s = engine();
   if (!s.started) {
     s.started = true;
@@ -63,7 +67,7 @@ StationThread* ale_engine_start_worker(EngineRun run) {
     }
     if (run == EngineRun::Thread)
       station().state<EngineWorker>().thread.start(
-          station(), "ale-engine", [] { ale_engine_pass(); }, [&wake = word_queue_state().engine_wake] { wake.notify(); });
+          station(), "ale-engine", [] { ale_engine_pass(); }, [&engine_wake] { engine_wake.notify(); });
   }
   StationThread& worker = station().state<EngineWorker>().thread;
   return worker.running() ? &worker : nullptr;

@@ -477,7 +477,9 @@ void M110Receiver::set_rx_mode(int mode) {
 }
 
 void M110Receiver::start_data() {
-  data_start_ = channel_centre() - (info_->symbols == M110Symbols::Walsh ? kWalshCentre : 16);
+  // A channel centred at the window's front would put the 75 bit/s search's first offsets
+  // before the window: start at its front, the centre still inside the offsets searched.
+  data_start_ = std::max(0, channel_centre() - (info_->symbols == M110Symbols::Walsh ? kWalshCentre : 16));
   loop_phase_ = 0;
   loop_freq_ = 0;
   phase_gain_ = kLoopPhaseGain;
