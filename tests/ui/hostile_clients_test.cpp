@@ -69,16 +69,26 @@ class HostileClientsTest : public ::testing::Test {
     for (const auto& e : fs::directory_iterator(email())) n += e.path().filename().string().rfind("m ", 0) == 0 ? 1 : 0;
     return n;
   }
-  // Runs a Python client with `host`, `smtp` and `pop3` set to the ports; its status and output.
+  // Runs a Python client with `host`, `smtp` and `pop3` set to the ports and `served(sock, name)`
+  // defined (the mail ports greet a client when they serve it; the host port answers its
+  // lines); its status and output.
   // The station's output is read meanwhile, so its log never fills the pipe and holds it.
   std::pair<int, std::string> python(const std::string& script, int limit_ms = 90000) {
     static constexpr char kDone[] = "<<client done>>\n";
+    static constexpr char kServed[] =
+        "def served(sock, name):\n"
+        "    if name == 'host':\n"
+        "        sock.sendall(b'CH\\n')\n"
+        "        got = b''\n"
+        "        while not got.endswith(b'OK\\n\\r'): got += sock.recv(100)\n"
+        "        return got\n"
+        "    return sock.recv(100)\n";
     std::string body;
     std::istringstream lines(script);
     for (std::string line; std::getline(lines, line);) body += "    " + line + "\n";
     ChildProcess p({"/usr/bin/env", "python3", "-c",
                     "import re, socket, smtplib, time\nhost, smtp, pop3 = " + std::to_string(host_) + ", " +
-                        std::to_string(smtp_) + ", " + std::to_string(pop3_) + "\ntry:\n" + body +
+                        std::to_string(smtp_) + ", " + std::to_string(pop3_) + "\n" + kServed + "try:\n" + body +
                         "finally:\n    print('" + std::string(kDone, sizeof kDone - 2) + "', flush=True)\n"});
     const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(limit_ms);
     while (!p.wait_for_output(kDone, 100) && std::chrono::steady_clock::now() < until)
@@ -195,14 +205,6 @@ s.quit()
 TEST_F(HostileClientsTest, SilentClientsMakeWayAfterTheIdleTime) {
   start({"--idle-timeout", "2"});
   const auto [status, out] = python(R"(
-def served(sock, name):
-    # The mail ports greet a client when they serve it; the host port answers its lines.
-    if name == "host":
-        sock.sendall(b"CH\n")
-        got = b""
-        while not got.endswith(b"OK\n\r"): got += sock.recv(100)
-        return got
-    return sock.recv(100)
 def until_closed(sock):
     got = b""
     while True:
@@ -241,13 +243,6 @@ for name, port in (("host", host), ("smtp", smtp), ("pop3", pop3)):
 TEST_F(HostileClientsTest, TricklingClientsMakeWayAfterTheIdleTime) {
   start({"--idle-timeout", "2"});
   const auto [status, out] = python(R"(
-def served(sock, name):
-    if name == "host":
-        sock.sendall(b"CH\n")
-        got = b""
-        while not got.endswith(b"OK\n\r"): got += sock.recv(100)
-        return got
-    return sock.recv(100)
 for name, port in (("host", host), ("smtp", smtp), ("pop3", pop3)):
     a = socket.create_connection(("127.0.0.1", port))
     a.settimeout(30)
