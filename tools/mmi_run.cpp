@@ -95,14 +95,12 @@ int main(int argc, char** argv) {
       // (a dialog's OK saves and sets the radio up there).
       for (bool more = true; more;) {
         more = false;
-        while (vesk::ApiEvent* e = vesk::api_pop()) {
+        while (vesk::ApiEventPtr e = vesk::api_pop()) {
           more = true;
-          if (print_api) {
+          if (print_api)
             print_event(*e);
-            vesk::api_free(e);
-          } else {
-            vesk::api_dispatch(e);
-          }
+          else
+            vesk::api_dispatch(e.release());
         }
         while (vesk::mmi_executor_step()) more = true;
       }

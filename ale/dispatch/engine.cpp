@@ -2,10 +2,13 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <utility>
+#include <variant>
 
 #include "ale/dispatch/api_dispatch.h"
 #include "ale/engine/api_event.h"
 #include "ale/engine/events.h"
+#include "ale/engine/timer.h"
 #include "ale/frames/frame_events.h"
 #include "ale/frames/rx_parser.h"
 #include "ale/link/call_setup.h"
@@ -53,10 +56,10 @@ EngineWorker::~EngineWorker() {
 }
 
 StationThread* ale_engine_start_worker(EngineRun run) {
-  // The worker's wake-up lives in the word queue's state: made before the worker's, it is
+  // The worker's wake-up lives in the engine queue's state: made before the worker's, it is
   // destroyed after it (a station destroys its states newest first), so the worker's stop never
   // wakes a freed queue.
-  Wakeup& engine_wake = word_queue_state().engine_wake;
+  Wakeup& engine_wake = engine_queue().wake;
   EngineState& s = engine();
   if (!s.started) {
     s.started = true;
@@ -73,11 +76,21 @@ StationThread* ale_engine_start_worker(EngineRun run) {
   return worker.running() ? &worker : nullptr;
 }
 
+void ale_engine_run(EngineItem item) {
+  if (auto* e = std::get_if<EngineEvent>(&item)) {
+    ale_engine_dispatch_event(*e);
+  } else if (auto* a = std::get_if<ApiEventPtr>(&item)) {
+    api_dispatch(a->release());
+  } else if (auto* t = std::get_if<TimerExpiry>(&item)) {
+    if (!t->cancelled && timer_expiry_is_current(t->number, t->generation)) api_dispatch_timer(t->number);
+  } else if (auto* w = std::get_if<HandedWork>(&item)) {
+    engine_run_work(std::move(*w));
+  }
+}
+
 void ale_engine_step() {
-  engine_run_call();
-  EngineEvent e;
-  if (ale_engine_event_pop(&e)) ale_engine_dispatch_event(e);
-  if (ApiEvent* a = api_pop()) api_dispatch(a);
+  EngineItem item;
+  for (int n = engine_queue_count(); n > 0 && engine_queue_pop(&item); --n) ale_engine_run(std::move(item));
   port_poll_input();
 }
 
@@ -89,7 +102,7 @@ void ale_engine_pass() {
   }
   ale_engine_step();
   Clock& clock = station().clock();
-  if (clock.real_time() && (ale_engine_event_count() > 0 || api_queue_count() > 0 || engine_call_count() > 0)) return;
+  if (clock.real_time() && engine_queue_count() > 0) return;
   // Nothing queued: wait for a post, for input on a serial port, or for the next look at
   // ports that were lost. Ports whose device reports a hang-up are looked at on a short
   // period instead (their descriptor stays ready); a test's fake ports on every millisecond.
@@ -103,7 +116,7 @@ void ale_engine_pass() {
     if (hung) deadline = std::min(deadline, now + kEngineHungPortPollMs * 1000000);
     else fds.push_back(w);
   }
-  word_queue_state().engine_wake.wait_until(clock, deadline, &fds);
+  engine_queue().wake.wait_until(clock, deadline, &fds);
   // A descriptor once hung stays so while the ports' descriptors stay as they are.
   std::vector<int> hung;
   for (const WakeFd& w : s.wait_fds)

@@ -1,4 +1,4 @@
-// The ALE engine's runtime: the worker that consumes the engine event queue and the API queue
+// The ALE engine's runtime: the worker that runs the engine's queue (ale/words/engine_queue.h)
 // and polls the serial ports, and its stop. The station's start-up, which brings every module
 // up in its fixed order before the worker starts, is the station's wiring (ui/station_wiring.h).
 //
@@ -11,12 +11,12 @@
 #include <string>
 #include <vector>
 
+#include "ale/words/engine_queue.h"
 #include "platform/thread.h"
 #include "platform/wake.h"
 
 namespace vesk {
 
-struct EngineEvent;
 struct EngineCalls;
 
 inline constexpr int kCommandLineMaxFlags = 20;
@@ -61,8 +61,10 @@ EngineState& engine();
 // own (the harness steps the worker). Returns the worker (null when stepped). Runs once; a
 // second call returns what the first started.
 StationThread* ale_engine_start_worker(EngineRun run = EngineRun::Thread);
-// One pass of the worker: at most one engine event, at most one API event, one serial poll.
+// One pass of the worker: the items queued when it starts, oldest first, then one serial poll.
 void ale_engine_step();
+// Runs one item of the engine's queue by its type.
+void ale_engine_run(EngineItem item);
 // The worker thread's loop body: a step, then, when nothing more is queued, the wait.
 void ale_engine_pass();
 // Handles one engine event on the worker thread.

@@ -3,8 +3,9 @@
 #include <cstdlib>
 #include <mutex>
 #include <new>
+#include <utility>
+#include <variant>
 
-#include "ale/words/word_queue.h"
 #include "db/log.h"
 #include "platform/station.h"
 
@@ -21,11 +22,7 @@ void post_empty(int kind) {
 
 }  // namespace
 
-ApiState::~ApiState() {
-  if (queue == nullptr) return;
-  while (void* e = queue_pop(queue)) api_free(static_cast<ApiEvent*>(e));
-  queue_destroy(queue);
-}
+void ApiEventFree::operator()(ApiEvent* event) const { api_free(event); }
 
 ApiState& api_state() { return station().state<ApiState>(); }
 
@@ -43,37 +40,43 @@ ApiEvent* api_alloc(int payload_length) {
 void api_free(ApiEvent* event) { std::free(event); }
 
 int api_queue_create() {
-  ApiState& s = api_state();
-  if (s.queue == nullptr) s.queue = queue_create(kApiQueueSize);
-  return s.queue != nullptr ? 1 : 0;
+  engine_queue_set_api_capacity(kApiQueueSize);
+  return 1;
 }
 
 int api_post(ApiEvent* event) {
   if (event == nullptr) return 0;
-  if (queue_push(api_state().queue, event) == nullptr) {
+  if (event->kind == API_TIMER_EXPIRY) {
+    const TimerExpiry expiry{event->param, event->generation};
     api_free(event);
+    return api_post_timer_expiry(expiry.number, expiry.generation);
+  }
+  // A request that does not fit is freed with the item.
+  if (!engine_queue_post(ApiEventPtr(event))) {
     log_printf("ERROR API Queue Overflowed\n");
     return 0;
   }
-  ale_engine_notify();
   return 1;
 }
 
-ApiEvent* api_pop() { return static_cast<ApiEvent*>(queue_pop(api_state().queue)); }
-
-int api_queue_count() { return queue_count(api_state().queue); }
-
-void api_cancel_timer_events(int event_number) {
-  LockedQueue* q = api_state().queue;
-  if (q == nullptr) return;
-  // Only events still in the queue are touched, and only under its lock: once the worker
-  // has popped an event it is the worker's alone (the timer generation covers that case).
-  std::lock_guard<std::mutex> guard(q->lock);
-  for (int k = 0; k < q->count; ++k) {
-    auto* e = static_cast<ApiEvent*>(q->slots[(q->read_index + k) % (q->last_slot + 1)]);
-    if (e != nullptr && e->kind == API_TIMER_EXPIRY && e->param == event_number) e->kind = API_CANCELLED;
+int api_post_timer_expiry(int event_number, uint64_t generation) {
+  if (!engine_queue_post(TimerExpiry{event_number, generation})) {
+    log_printf("ERROR API Queue Overflowed\n");
+    return 0;
   }
+  return 1;
 }
+
+ApiEventPtr api_pop() {
+  EngineItem item;
+  const bool found = engine_queue_take_first(
+      [](const EngineItem& i) { return std::holds_alternative<ApiEventPtr>(i); }, &item);
+  return found ? std::get<ApiEventPtr>(std::move(item)) : nullptr;
+}
+
+int api_queue_count() { return engine_queue_api_count(); }
+
+void api_cancel_timer_events(int event_number) { engine_queue_cancel_expiries(event_number); }
 
 void engine_call(std::function<void()> work) {
   EngineCalls& c = api_state().calls;
@@ -84,32 +87,18 @@ void engine_call(std::function<void()> work) {
     return;
   }
   const uint64_t ticket = ++c.posted;
-  c.queue.emplace_back(ticket, std::move(work));
-  ale_engine_notify();
+  engine_queue_post(HandedWork{ticket, std::move(work)});
   c.done_cv.wait(lock, [&] { return c.done >= ticket || !c.worker_running; });
   if (c.done >= ticket) return;
   // The worker ended first: the work is still queued, and runs here.
-  for (auto it = c.queue.begin(); it != c.queue.end(); ++it) {
-    if (it->first != ticket) continue;
-    std::function<void()> mine = std::move(it->second);
-    c.queue.erase(it);
-    lock.unlock();
-    mine();
-    return;
-  }
+  lock.unlock();
+  HandedWork mine;
+  if (engine_queue_take_work(ticket, &mine)) mine.work();
 }
 
-bool engine_run_call() {
+void engine_run_work(HandedWork work) {
   EngineCalls& c = api_state().calls;
-  std::function<void()> work;
-  uint64_t ticket;
-  {
-    std::lock_guard<std::mutex> lock(c.mutex);
-    if (c.queue.empty()) return false;
-    ticket = c.queue.front().first;
-    work = std::move(c.queue.front().second);
-    c.queue.pop_front();
-  }
+  const uint64_t ticket = work.ticket;
   // Counted as run however the work ends, so its caller never waits on.
   struct Done {
     EngineCalls& c;
@@ -122,14 +111,7 @@ bool engine_run_call() {
       c.done_cv.notify_all();
     }
   } done{c, ticket};
-  work();
-  return true;
-}
-
-int engine_call_count() {
-  EngineCalls& c = api_state().calls;
-  std::lock_guard<std::mutex> lock(c.mutex);
-  return static_cast<int>(c.queue.size());
+  work.work();
 }
 
 void engine_calls_worker(bool running) {

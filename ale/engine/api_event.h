@@ -1,25 +1,22 @@
-// API events: the one ordered stream of requests and timer expiries into the engine.
+// API events: the requests that threads put to the engine.
 //
-// Any thread that wants the engine to act (window, command interpreter, host port, the 10 ms
-// tick, the voice detector, the transfer queue) allocates an ApiEvent, fills it and posts it
-// on the API queue; the engine's worker takes one per pass and runs it by kind, then frees it
-// (ale/dispatch/api_dispatch.h).
+// Any thread that wants the engine to act (window, command interpreter, host port, the voice
+// detector, the transfer queue) allocates an ApiEvent, fills it and posts it; from then on the
+// engine's queue (ale/words/engine_queue.h) owns it, and the worker runs it by kind in its
+// turn among everything else posted, then frees it (ale/dispatch/api_dispatch.h).
 #pragma once
 
 #include <cstdint>
 #include <condition_variable>
-#include <deque>
 #include <functional>
 #include <mutex>
 #include <thread>
-#include <utility>
 
+#include "ale/words/engine_queue.h"
 #include "db/database.h"
-#include "db/locked_queue.h"
 
 namespace vesk {
 
-inline constexpr int kApiQueueSize = 256;
 inline constexpr int kApiMaxAddresses = 20;
 
 enum ApiEventKind : int {
@@ -87,11 +84,11 @@ struct ApiHooks {
 };
 
 // Work that another thread hands to the engine's worker and waits for: the link state and
-// what changes it belong to the worker, so a command that acts on them runs there.
+// what changes it belong to the worker, so a command that acts on them runs there. The work
+// itself waits in the engine's queue.
 struct EngineCalls {
   std::mutex mutex;
   std::condition_variable done_cv;
-  std::deque<std::pair<uint64_t, std::function<void()>>> queue;  // ticket, work
   uint64_t posted = 0;
   uint64_t done = 0;  // the last ticket run (in order)
   bool worker_running = false;
@@ -100,9 +97,7 @@ struct EngineCalls {
 
 struct ApiState {
   ApiHooks hooks;
-  LockedQueue* queue = nullptr;
   EngineCalls calls;
-  ~ApiState();
 };
 
 ApiState& api_state();
@@ -111,23 +106,27 @@ ApiState& api_state();
 // negative or the memory is not there (the producer then posts nothing).
 ApiEvent* api_alloc(int payload_length);
 void api_free(ApiEvent* event);
-// Creates the 256-entry API queue (once; a second call keeps the queue).
+// Lets the engine's queue take up to 256 API events (requests and timer expiries).
 int api_queue_create();
 // Queues the event; a full queue frees it and logs the overflow. The producer never touches
-// a posted event again. Returns 1 when queued.
+// a posted event again. A timer expiry (kind 2) is queued as the typed expiry. Returns 1 when
+// queued.
 int api_post(ApiEvent* event);
-// The oldest queued event, or null. The caller runs it with api_dispatch (ale/dispatch/).
-ApiEvent* api_pop();
+// Queues a timer expiry without allocating; a full queue logs the overflow. Returns 1 when
+// queued.
+int api_post_timer_expiry(int event_number, uint64_t generation);
+// Takes the oldest queued request, leaving the other items (for harnesses without the worker).
+ApiEventPtr api_pop();
+// The requests and timer expiries queued.
 int api_queue_count();
-// Turns every queued timer expiry of this number into a cancelled event.
+// Turns every queued timer expiry of this number into a cancelled one.
 void api_cancel_timer_events(int event_number);
 // Runs `work` on the engine's worker and returns once it has run. On the worker itself, and
 // while no worker thread runs (a stepped harness, start-up, shut-down), it runs at once on the
 // calling thread. The caller must hold no lock that the worker takes.
 void engine_call(std::function<void()> work);
-// The worker's side: runs the oldest handed work; false when none waits.
-bool engine_run_call();
-int engine_call_count();
+// The worker's side: runs handed work taken from the queue and tells its caller.
+void engine_run_work(HandedWork work);
 // The worker's start (running: handed work waits for it) and end (not running: waiting
 // callers then run their work themselves).
 void engine_calls_worker(bool running);

@@ -43,19 +43,10 @@ int alloc_locked(TimerState& s, int id, int ticks, int kind) {
 void start_locked(int id, int ticks, int kind) {
   TimerState& s = timers();
   std::lock_guard<std::mutex> lock(s.mutex);
-  // Cancelling queued expiries takes the API queue's lock inside this one: the order is
+  // Cancelling queued expiries takes the engine queue's lock inside this one: the order is
   // always timer table, then queue.
   if (kill_locked(s, id) > 0) api_cancel_timer_events(id);
   alloc_locked(s, id, ticks, kind);
-}
-
-void post_expiry(int id, uint64_t generation) {
-  ApiEvent* e = api_alloc(0);
-  if (e == nullptr) return;  // the expiry is lost; a periodic timer has reloaded anyway
-  e->kind = API_TIMER_EXPIRY;
-  e->param = id;
-  e->generation = generation;
-  api_post(e);
 }
 
 }  // namespace
@@ -135,7 +126,7 @@ void timer_tick() {
   }
   // Posted outside the table's lock: a stop that comes in between renews the generation,
   // and the worker then drops the expiry.
-  for (int i = 0; i < n; ++i) post_expiry(due[i].id, due[i].generation);
+  for (int i = 0; i < n; ++i) api_post_timer_expiry(due[i].id, due[i].generation);
   call_hook(s.hooks.data_link_tick);
   s.tick_count.fetch_add(1, std::memory_order_relaxed);
 }
@@ -184,7 +175,7 @@ void ale_dwell_tick() {
   // Decrement and test in one step: a stop or start on the worker may come in between.
   while (left > 0 && !blocks.compare_exchange_weak(left, left - 1)) {
   }
-  if (left == 1) post_expiry(EV_SCAN_TIMER, 0);
+  if (left == 1) api_post_timer_expiry(EV_SCAN_TIMER, 0);
 }
 
 }  // namespace vesk

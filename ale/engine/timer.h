@@ -1,7 +1,8 @@
 // Engine timers: 25 software timer slots counted down by the station's 10 ms tick.
 //
-// A timer is known by its event number. When it runs out, the tick posts an ApiEvent of kind
-// 2 carrying that number and the timer's generation, and the worker routes it; no timer
+// A timer is known by its event number. When it runs out, the tick posts a TimerExpiry
+// carrying that number and the timer's generation to the engine's queue, and the worker
+// routes it; no timer
 // action runs on the tick itself. The tick comes from the station clock's tick source, so the
 // same code runs on real and on simulated time. The scan dwell is not a timer: it counts
 // received audio blocks.

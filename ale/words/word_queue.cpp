@@ -2,6 +2,7 @@
 #include "ale/words/word_queue.h"
 
 #include <algorithm>
+#include <utility>
 #include <vector>
 
 #include "ale/words/golay.h"
@@ -28,15 +29,10 @@ int push_block(WordQueueState& q, SymbolBlock* block) {
 }
 
 int push_event(int event, const RxWordRecord* record) {
-  WordQueueState& q = word_queue_state();
-  std::lock_guard<std::mutex> g(q.event_lock);
-  if (q.event_count >= q.event_capacity) return 0;
-  EngineEvent& e = q.events[(q.event_head + q.event_count) % q.event_capacity];
+  EngineEvent e;
   e.event = event;
-  e.record = record ? *record : RxWordRecord{};
-  ++q.event_count;
-  q.engine_wake.notify();
-  return 1;
+  if (record != nullptr) e.record = *record;
+  return engine_queue_post(std::move(e)) ? 1 : 0;
 }
 
 }  // namespace
@@ -62,12 +58,7 @@ void ale_word_io_init(int event_queue_size, int tx_queue_size) {
     q.tx_index = ALE_WORD_SYMBOLS;
     q.tx_state = ALE_TX_IDLE;
   }
-  {
-    std::lock_guard<std::mutex> g(q.event_lock);
-    q.event_capacity = std::clamp(event_queue_size, 1, ALE_EVENT_QUEUE_SIZE);
-    q.event_head = 0;
-    q.event_count = 0;
-  }
+  engine_queue_reset_word_events(event_queue_size);
   ale_rx_init();
 }
 
@@ -219,22 +210,8 @@ int ale_post_tx_underrun() { return push_event(EV_ALE_TX_UNDERUN, nullptr); }
 int ale_post_frame_begin(int event) { return push_event(event, nullptr); }
 int ale_post_parser_end() { return push_event(EV_RX_FRAME_END, nullptr); }
 
-bool ale_engine_event_pop(EngineEvent* out) {
-  WordQueueState& q = word_queue_state();
-  std::lock_guard<std::mutex> g(q.event_lock);
-  if (q.event_count == 0) return false;
-  *out = q.events[q.event_head];
-  q.event_head = (q.event_head + 1) % q.event_capacity;
-  --q.event_count;
-  return true;
-}
+bool ale_engine_event_pop(EngineEvent* out) { return engine_queue_take_event(out); }
 
-void ale_engine_notify() { word_queue_state().engine_wake.notify(); }
-
-int ale_engine_event_count() {
-  WordQueueState& q = word_queue_state();
-  std::lock_guard<std::mutex> g(q.event_lock);
-  return q.event_count;
-}
+int ale_engine_event_count() { return engine_queue_word_event_count(); }
 
 }  // namespace vesk

@@ -5,9 +5,7 @@
 // Golay code words, interleaved, a stuff bit, sent three times) and waits in the transmit
 // word queue until the sound card's transmit thread takes its symbols one by one.
 // Engine events: the audio side (a received word) and the transmit thread (end of a
-// transmission) post EngineEvents that the engine worker takes one at a time. Events are
-// queued by value: the worker gets its own copy, so no producer can touch an event that is
-// being handled.
+// transmission) post EngineEvents, by value, on the engine's queue (engine_queue.h).
 #pragma once
 
 #include <array>
@@ -17,41 +15,23 @@
 #include <mutex>
 
 #include "ale/words/ale_word.h"
+#include "ale/words/engine_queue.h"
 #include "db/locked_queue.h"
-#include "platform/wake.h"
 
 namespace vesk {
 
 inline constexpr int ALE_WORD_SYMBOLS = 49;       // symbols of one word on the air (392 ms)
-inline constexpr int ALE_WORD_BITS = 147;         // 49 coded bits, three times
 inline constexpr int ALE_WORD_MS = 392;
 inline constexpr int ALE_SYMBOL_MS = 8;
 inline constexpr int ALE_TX_IDLE = 9;             // reader state: nothing to send
 inline constexpr int ALE_TX_SENDING = 10;         // reader state: a block is being played
 inline constexpr int ALE_TUNE_SYMBOL = 8;         // lead-in tune tone
 inline constexpr int ALE_TX_QUEUE_SIZE = 2000;
-inline constexpr int ALE_EVENT_QUEUE_SIZE = 20;
 inline constexpr int ALE_TX_TUNE_WORDS_MAX = 27;
 
 struct SymbolBlock {
   std::array<uint8_t, ALE_WORD_SYMBOLS> symbols{};
   AleWord word = 0;  // the word as queued, tag included (0 for a lead-in or burst block)
-};
-
-// A received word as the word receiver reports it.
-struct RxWordRecord {
-  AleWord word = 0;               // the decoded AleWord, after linking protection
-  int vote_disagreements = 0;     // 0-48
-  int golay_errors = 0;           // 0-4
-  double sinad = 0;               // mean signal quality of the word's 147 symbols
-  int bad = 0;                    // beyond the frame-word error or vote limits
-  AleWord corrected_previous = 0; // linking protection's reading of the previous word, when it changed
-  std::array<uint8_t, ALE_WORD_BITS> raw_bits{};
-};
-
-struct EngineEvent {
-  int event = 0;                  // EV_ALE_WORD, EV_ALE_TX_UNDERUN or a frame begin
-  RxWordRecord record;
 };
 
 // What the transmit side hands above the words; the station's wiring binds it.
@@ -74,22 +54,13 @@ struct WordQueueState {
   std::atomic<int> tx_index{ALE_WORD_SYMBOLS};
   std::atomic<int> tx_state{ALE_TX_IDLE};
 
-  // Engine events, by value, in a ring of `event_capacity` places.
-  std::mutex event_lock;
-  std::array<EngineEvent, ALE_EVENT_QUEUE_SIZE> events{};
-  int event_capacity = ALE_EVENT_QUEUE_SIZE;
-  int event_head = 0;
-  int event_count = 0;
-  // The engine worker waits on this while it has nothing to do; every post to the engine
-  // (these events, and the API queue above) notifies it.
-  Wakeup engine_wake;
-
   WordQueueHooks hooks;
 };
 
 WordQueueState& word_queue_state();
 
-// Creates both queues (sizes clamped to 1..20 and 1..2000), clears the receiver's word
+// Creates the transmit queue (size clamped to 1..2000), sets the engine queue's capacity of
+// word events (clamped to 1..20) and drops those queued, clears the receiver's word
 // synchronisation, sets the symbol index to "no block" and the timing phases.
 void ale_word_io_init(int event_queue_size = ALE_EVENT_QUEUE_SIZE,
                       int tx_queue_size = ALE_TX_QUEUE_SIZE);
@@ -121,17 +92,16 @@ int ale_tx_queued_ms();
 // Frees every queued block except the one being played.
 void ale_tx_flush();
 
-// Engine events. Each post returns 1 when queued, 0 when the queue is full (dropped).
+// Engine events. Each post returns 1 when queued, 0 when the engine queue holds as many word
+// events as it takes (dropped).
 int ale_rx_post_word(const RxWordRecord& record);
 int ale_post_tx_underrun();
 // The frame begin (EV_RX_FRAME_BEGIN or EV_AQC_FRAME_BEGIN) for the frame event handler.
 int ale_post_frame_begin(int event);
 // Asks the worker's frame parser to end the frame (linking protection read no seed).
 int ale_post_parser_end();
-// Copies the oldest event into `out` and removes it; false when none is queued.
+// Takes the oldest word event (for harnesses without the worker); false when none is queued.
 bool ale_engine_event_pop(EngineEvent* out);
-// Wakes the engine worker: something was posted to it.
-void ale_engine_notify();
 int ale_engine_event_count();
 
 }  // namespace vesk

@@ -68,12 +68,7 @@ class EngineFixture : public ::testing::Test {
  protected:
   // The number of queued timer expiries (kind 2) of an event number.
   static int queued_expiries(int id) {
-    int n = 0;
-    for (int k = 0;; ++k) {
-      auto* e = static_cast<ApiEvent*>(queue_peek_at(api_state().queue, k));
-      if (e == nullptr) return n;
-      if (e->kind == API_TIMER_EXPIRY && e->param == id) ++n;
-    }
+    return engine_queue_expiries_of(id);
   }
 };
 

@@ -8,6 +8,7 @@
 
 #include <memory>
 #include <string>
+#include <variant>
 #include <vector>
 
 #include "ale/engine/api_event.h"
@@ -62,9 +63,10 @@ class LinkFixture : public ::testing::Test {
   // The kinds of the API events queued so far (they are taken off the queue).
   static std::vector<int> take_api_kinds() {
     std::vector<int> kinds;
-    while (ApiEvent* e = api_pop()) {
-      kinds.push_back(e->kind == API_TIMER_EXPIRY ? -e->param : e->kind);
-      api_free(e);
+    EngineItem item;
+    while (engine_queue_take_api(&item)) {
+      if (const auto* e = std::get_if<ApiEventPtr>(&item)) kinds.push_back((*e)->kind);
+      else if (const auto* t = std::get_if<TimerExpiry>(&item)) kinds.push_back(t->cancelled ? API_CANCELLED : -t->number);
     }
     return kinds;
   }

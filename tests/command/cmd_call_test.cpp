@@ -30,7 +30,7 @@ class CallCommands : public test::CommandFixture {
   CallCommands() { api_queue_create(); }
   std::vector<Posted> posted() {
     std::vector<Posted> out;
-    while (ApiEvent* e = api_pop()) {
+    while (ApiEventPtr e = api_pop()) {
       Posted p;
       p.kind = e->kind;
       for (int i = 0; i < e->address_count; ++i) p.addresses.push_back(e->addresses[i]);
@@ -39,7 +39,6 @@ class CallCommands : public test::CommandFixture {
       p.source = e->source;
       p.form = e->form;
       out.push_back(p);
-      api_free(e);
     }
     return out;
   }

@@ -76,7 +76,8 @@ TEST_F(MenuCommands, StartScanLinesInOrder) {
   db_set_twa_secs(0);
   db_set_listen_mode(1);
   db_set_linked_twx(0);
-  while (ApiEvent* e = api_pop()) api_free(e);
+  while (api_pop()) {
+  }
   const std::size_t m = mark();
   app_start_scan();
   const std::string lines = since(m);  // newest first
@@ -88,10 +89,9 @@ TEST_F(MenuCommands, StartScanLinesInOrder) {
   ASSERT_NE(twa, std::string::npos);
   EXPECT_GT(twx, listen);
   EXPECT_GT(listen, twa);
-  ApiEvent* e = api_pop();
+  ApiEventPtr e = api_pop();
   ASSERT_NE(e, nullptr);
   EXPECT_EQ(e->kind, API_START_SCANNING);
-  api_free(e);
 }
 
 TEST_F(MenuCommands, ResetAmd) {

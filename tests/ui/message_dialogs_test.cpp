@@ -136,18 +136,18 @@ TEST_F(MessageDialogs, Mil110SendsOnceAndTheReportNamesEachSend) {
   EXPECT_EQ(to, "@?@");
   // The data link while idle: the text goes once, in the immediate-call request.
   db_set_data_link_mode(1);
-  while (ApiEvent* e = api_pop()) api_free(e);
+  while (api_pop()) {
+  }
   std::size_t m = mark();
   mil110_ok("HELLO", "BRAVO", false, false);
   run_executor();
   EXPECT_NE(since(m).find("[FS-1052 IMMEDIATE MODE INDIVIDUAL CALL LINK]"), std::string::npos);
   EXPECT_EQ(since(m).find("TEXT NOT SENT"), std::string::npos) << "not sent a second way";
-  ApiEvent* e = api_pop();
+  ApiEventPtr e = api_pop();
   ASSERT_NE(e, nullptr);
   EXPECT_EQ(e->kind, API_QUEUED_TRANSFER);
   EXPECT_STREQ(e->addresses[0], "BRAVO");
   EXPECT_EQ(std::string(e->payload(), static_cast<std::size_t>(e->payload_length)), std::string("\x04HELLO", 6));
-  api_free(e);
   EXPECT_EQ(api_pop(), nullptr);
   ASSERT_TRUE(fs1052_report_take(&to));
   EXPECT_EQ(to, "BRAVO") << "the data link's report names the addressee too";

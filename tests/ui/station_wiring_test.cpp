@@ -10,7 +10,6 @@
 #include "ale/engine/api_event.h"
 #include "ale/engine/timer.h"
 #include "ale/engine/events.h"
-#include "db/locked_queue.h"
 #include "db/log.h"
 #include "db/database.h"
 #include "db/options.h"
@@ -80,14 +79,7 @@ TEST_F(StationStart, RunsOnceAndASteppedStationHasNoWorker) {
 TEST_F(StationStart, TheLinkQualityAgesEveryMinute) {
   start_stepped(station_);
   EXPECT_EQ(timer_is_running(EV_LQA_AGE_TIMER), 1);
-  auto ageing_expiries = [] {
-    int n = 0;
-    for (int k = 0;; ++k) {
-      auto* e = static_cast<ApiEvent*>(queue_peek_at(api_state().queue, k));
-      if (e == nullptr) return n;
-      if (e->kind == API_TIMER_EXPIRY && e->param == EV_LQA_AGE_TIMER) ++n;
-    }
-  };
+  auto ageing_expiries = [] { return engine_queue_expiries_of(EV_LQA_AGE_TIMER); };
   SimClock& clock = *station_.sim_clock();
   clock.advance_ms(59990);
   EXPECT_EQ(ageing_expiries(), 0);

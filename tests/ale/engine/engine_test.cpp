@@ -71,21 +71,29 @@ TEST_F(EngineFixture, CommandLineKeepsTwentyFlagsAndOnePlainParameter) {
   EXPECT_EQ(count_in_log("second"), 0);
 }
 
-TEST_F(EngineFixture, EachStepTakesOneApiEvent) {
+// A step runs what was queued when it began, in the order it was posted, whatever its type;
+// what the items post meanwhile waits for the next step.
+TEST_F(EngineFixture, EachStepRunsWhatWasQueuedInPostOrder) {
   start_engine();
   EXPECT_EQ(ale_engine_start_worker(EngineRun::Stepped), nullptr);  // stepped: no worker thread
   mark_log();
-  for (int kind : {27, 28, 29}) {
+  auto post_kind = [](int kind) {
     ApiEvent* e = api_alloc(0);
     e->kind = kind;
     api_post(e);
-  }
+  };
+  post_kind(27);
+  EngineEvent illegal;
+  engine_queue_post(illegal);  // event number 0
+  engine_queue_post(HandedWork{0, [&] { post_kind(29); }});
+  api_post_timer_expiry(1019, 0);
+  post_kind(28);
   ale_engine_step();
-  EXPECT_EQ(new_log(), "Unknown API event 27\n");
+  EXPECT_EQ(new_log(), "Unknown API event 28\nUNKNOWN TIMER EVENT ID 1019\nILLEGAL EVENT ID 0\nUnknown API event 27\n");
+  mark_log();
   ale_engine_step();
-  ale_engine_step();
-  EXPECT_EQ(new_log(), "Unknown API event 29\nUnknown API event 28\nUnknown API event 27\n");
-  ale_engine_step();  // both queues empty: nothing
+  EXPECT_EQ(new_log(), "Unknown API event 29\n");
+  ale_engine_step();  // the queue is empty: nothing
   EXPECT_EQ(count_in_log("Unknown API event"), 3);
 }
 

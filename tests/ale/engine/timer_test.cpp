@@ -99,10 +99,10 @@ TEST_F(TimerTest, StaleExpiriesAreIgnored) {
 TEST_F(TimerTest, ExpiryTakenByTheWorkerBeforeAStopIsIgnored) {
   timer_start(kProbe, 10);
   clock().advance_ms(kTickMs);
-  ApiEvent* e = api_pop();  // the worker has it in hand
-  ASSERT_NE(e, nullptr);
-  timer_stop(kProbe);       // can no longer reach it in the queue
-  api_dispatch(e);
+  EngineItem expiry;
+  ASSERT_TRUE(engine_queue_pop(&expiry));  // the worker has it in hand
+  timer_stop(kProbe);                      // can no longer reach it in the queue
+  ale_engine_run(std::move(expiry));
   EXPECT_EQ(count_in_log(kProbeLine), 0);
 }
 

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "ale/dispatch/api_dispatch.h"
+#include "ale/dispatch/engine.h"
 #include "ale/engine/api_event.h"
 #include "ale/engine/events.h"
 #include "ale/engine/timer.h"
@@ -116,7 +117,8 @@ TEST_F(VoiceIdTest, DueTenMinutesAfterTheTimerStarts) {
   ale_voice_id_timer_restart();  // a tune sound: the flag is cleared
   auto run_ms = [&](int ms) {
     clock().advance_ms(ms);
-    while (ApiEvent* e = api_pop()) api_dispatch(e);
+    EngineItem item;
+    while (engine_queue_take_api(&item)) ale_engine_run(std::move(item));
   };
   run_ms(kVoiceIdPeriodMs - 10);
   EXPECT_EQ(ale_voice_id_is_due(), 0);

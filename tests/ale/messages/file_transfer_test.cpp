@@ -47,10 +47,8 @@ class FileTransferTest : public MessageStationTest {
   // The data requests posted since the last call: their total payload bytes (-1: none).
   static long posted_bytes() {
     long total = -1;
-    while (ApiEvent* e = api_pop()) {
+    while (ApiEventPtr e = api_pop())
       if (e->kind == API_DBM_DATA) total = std::max(total, 0L) + e->payload_length;
-      api_free(e);
-    }
     return total;
   }
   std::string file(const std::string& name, std::size_t size) const {
@@ -171,11 +169,10 @@ TEST_F(FileTransferTest, ReportsWaitOnATimerWithTheirOwnAddress) {
   EXPECT_EQ(posted_bytes(), -1);  // not due yet
   station_.sim_clock()->advance_ms(kXferReportDelayMs);
   xfer_report_timer();
-  ApiEvent* e = api_pop();
+  ApiEventPtr e = api_pop();
   ASSERT_NE(e, nullptr);
   EXPECT_EQ(e->kind, API_DTM_DATA);
   EXPECT_STREQ(e->addresses[0], "B2");
-  api_free(e);
   (void)posted_bytes();
 }
 

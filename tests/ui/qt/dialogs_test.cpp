@@ -536,16 +536,16 @@ TEST_F(MenuWidgets, ScanCommandsFollowTheScanState) {
 }
 
 TEST_F(MenuWidgets, GuardsWhileReleased) {
-  while (ApiEvent* e = api_pop()) api_free(e);
+  while (api_pop()) {
+  }
   db_set_resources(0);
   frame_->run_command(32812);  // Start Scan: nothing, and nothing said
   EXPECT_EQ(api_pop(), nullptr);
   db_set_scan_active();
   frame_->run_command(32813);  // Stop Scan is not guarded
-  ApiEvent* e = api_pop();
+  ApiEventPtr e = api_pop();
   ASSERT_NE(e, nullptr);
   EXPECT_EQ(e->kind, API_STOP_SCANNING);
-  api_free(e);
 }
 
 TEST_F(MenuWidgets, ResetAmdBox) {

@@ -1,0 +1,120 @@
+// The engine's event queue: the one ordered stream of work into the engine's worker.
+//
+// Every thread that wants the engine to act posts a typed item here: the word receiver and
+// the transmit side (a received word, a frame's begin or end, the end of a transmission), the
+// tick (a timer expiry), any thread with an API request (window, command interpreter, host
+// port, transfer queue), and a thread that hands the worker work and waits for it
+// (engine_call). The one worker takes the items in the order they were posted and waits on the
+// queue's wake-up while it is empty. Items are held by value or owned by the queue, so no
+// producer touches an item once posted.
+//
+// The queue sits at the bottom of the engine because the word layer posts to it; an API
+// request is only carried here (ale/engine/api_event.h defines it, and how it is freed).
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <variant>
+#include <vector>
+
+#include "ale/words/ale_word.h"
+#include "platform/wake.h"
+
+namespace vesk {
+
+inline constexpr int ALE_WORD_BITS = 147;         // 49 coded bits, three times
+inline constexpr int ALE_EVENT_QUEUE_SIZE = 20;   // received-word and transmit events queued at most
+inline constexpr int kApiQueueSize = 256;         // API requests and timer expiries queued at most
+
+// A received word as the word receiver reports it.
+struct RxWordRecord {
+  AleWord word = 0;               // the decoded AleWord, after linking protection
+  int vote_disagreements = 0;     // 0-48
+  int golay_errors = 0;           // 0-4
+  double sinad = 0;               // mean signal quality of the word's 147 symbols
+  int bad = 0;                    // beyond the frame-word error or vote limits
+  AleWord corrected_previous = 0; // linking protection's reading of the previous word, when it changed
+  std::array<uint8_t, ALE_WORD_BITS> raw_bits{};
+};
+
+// A word-layer event: EV_ALE_WORD, EV_ALE_TX_UNDERUN, a frame begin or EV_RX_FRAME_END.
+struct EngineEvent {
+  int event = 0;
+  RxWordRecord record;
+};
+
+struct ApiEvent;
+// Frees an API request as api_free does; defined with the request.
+struct ApiEventFree {
+  void operator()(ApiEvent* event) const;
+};
+using ApiEventPtr = std::unique_ptr<ApiEvent, ApiEventFree>;
+
+// A timer that ran out: its event number and the generation of the start that armed it (0:
+// not from a timer slot). A stop or restart of the number cancels the expiries still queued.
+struct TimerExpiry {
+  int number = 0;
+  uint64_t generation = 0;
+  bool cancelled = false;
+};
+
+// Work handed to the worker by engine_call; the ticket tells its caller when it has run.
+struct HandedWork {
+  uint64_t ticket = 0;
+  std::function<void()> work;
+};
+
+using EngineItem = std::variant<EngineEvent, ApiEventPtr, TimerExpiry, HandedWork>;
+
+struct EngineQueue {
+  EngineQueue() = default;
+  EngineQueue(const EngineQueue&) = delete;
+  EngineQueue& operator=(const EngineQueue&) = delete;
+
+  std::mutex lock;
+  // A ring of items, oldest at `head`; it grows only when handed work fills it.
+  std::vector<EngineItem> ring;
+  std::size_t head = 0;
+  std::size_t count = 0;
+  // Word events and API requests (with timer expiries) are bounded each by their own capacity.
+  int word_events = 0;
+  int word_capacity = ALE_EVENT_QUEUE_SIZE;
+  int api_items = 0;
+  int api_capacity = 0;  // no API queue until api_queue_create
+  // The worker waits on this while the queue is empty; every post notifies it.
+  Wakeup wake;
+};
+
+EngineQueue& engine_queue();
+
+// Queues the item behind every item posted before it and wakes the worker. Returns false when
+// its kind's capacity is full: the item is dropped (an API request freed), nothing else moves.
+bool engine_queue_post(EngineItem item);
+// Takes the oldest item; false when none is queued.
+bool engine_queue_pop(EngineItem* out);
+int engine_queue_count();
+// Sets the word events' capacity (clamped to 1..20) and drops the word events queued.
+void engine_queue_reset_word_events(int capacity);
+// Sets the capacity of API requests and timer expiries together.
+void engine_queue_set_api_capacity(int capacity);
+int engine_queue_word_event_count();
+int engine_queue_api_count();
+// Marks every queued expiry of this number cancelled.
+void engine_queue_cancel_expiries(int number);
+// The queued expiries of this number that are not cancelled.
+int engine_queue_expiries_of(int number);
+// Takes the oldest item that `match` picks, leaving the others in their order.
+bool engine_queue_take_first(const std::function<bool(const EngineItem&)>& match, EngineItem* out);
+// Removes the handed work of this ticket, if still queued, into `out`.
+bool engine_queue_take_work(uint64_t ticket, HandedWork* out);
+// Takes the oldest word event, or the oldest API request or timer expiry: for harnesses that
+// run one layer without the worker.
+bool engine_queue_take_event(EngineEvent* out);
+bool engine_queue_take_api(EngineItem* out);
+// Wakes the engine worker.
+void ale_engine_notify();
+
+}  // namespace vesk
