@@ -35,6 +35,7 @@ void push_locked(HostPortState& s, HostOutText text) {
     ++s.dropped;
   }
   s.out.push_back(std::move(text));
+  s.send_wake.notify();
 }
 
 // Moves the log's echo lines into the queue, in their order, ahead of what is queued next
@@ -93,14 +94,19 @@ bool queued_for(const HostPortState& s, uint64_t connection) {
 void sender_step() {
   HostPortState& s = host_port();
   if (!s.echo_attached) {
-    log_echo_attach();  // this thread's own lines (the send traces) are never echoed
+    // This thread's own lines (the send traces) are never echoed; every other line queued
+    // for the client wakes it.
+    log_echo_attach([&s] { s.send_wake.notify(); });
     s.echo_attached = true;
   }
   std::unique_lock<std::mutex> lock(s.mutex);
   pull_echo_locked(s);
   if (s.out.empty()) {
-    // The log's echo queue gives no signal: look again after a short wait.
-    s.cv.wait_for(lock, std::chrono::milliseconds(20));
+    lock.unlock();
+    // The client is a real peer: the wait is on the wall clock, even for a station on
+    // simulated time, whose time this thread must not move.
+    static RealClock wall;
+    s.send_wake.wait_until(wall, kWakeNever);
     return;
   }
   HostOutText t = std::move(s.out.front());
@@ -353,7 +359,7 @@ void host_start() {
     s.line.clear();
   }
   s.listener.start(station(), "host-listen", listener_step);
-  s.sender.start(station(), "host-send", sender_step);
+  s.sender.start(station(), "host-send", sender_step, [&s] { s.send_wake.notify(); });
 }
 
 void host_stop() {

@@ -19,6 +19,7 @@
 
 #include "platform/net.h"
 #include "platform/thread.h"
+#include "platform/wake.h"
 
 namespace vesk {
 
@@ -72,6 +73,7 @@ struct HostPortState {
   std::unique_ptr<NetWaker> waker;
   StationThread listener;
   StationThread sender;
+  Wakeup send_wake;  // a text queued for the client, or a stop
   bool echo_attached = false;  // touched by the sender thread only
 };
 

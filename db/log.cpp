@@ -145,6 +145,7 @@ void echo_push(LogState& s, const Items& items) {
     }
     s.echo.push_back(item);
   }
+  if (s.echo_queued) s.echo_queued();
 }
 
 // The monitor lines of the listing open on this thread, and how deeply listings are nested.
@@ -336,11 +337,12 @@ void log_reset_tcp_echo() { log_state().tcp_echo = 0; }
 int log_tcp_echo() { return log_state().tcp_echo.load(); }
 void log_set_socket_trace(int on) { log_state().socket_trace = on != 0; }
 
-void log_echo_attach() {
+void log_echo_attach(std::function<void()> queued) {
   LogState& s = log_state();
   std::lock_guard<std::mutex> lock(s.echo_mutex);
   s.echo_attached = true;
   s.echo_thread = std::this_thread::get_id();
+  s.echo_queued = std::move(queued);
 }
 
 void log_echo_detach() {
@@ -348,6 +350,7 @@ void log_echo_detach() {
   std::lock_guard<std::mutex> lock(s.echo_mutex);
   s.echo_attached = false;
   s.echo_thread = std::thread::id();
+  s.echo_queued = nullptr;
   s.echo.clear();
 }
 

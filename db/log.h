@@ -124,6 +124,8 @@ struct LogState {
   bool echo_attached = false;
   std::thread::id echo_thread;  // lines written on the consumer's thread are not echoed
   std::uint64_t echo_dropped = 0;
+  // Told (under echo_mutex; it must not block) that a line was queued for the consumer.
+  std::function<void()> echo_queued;
 };
 
 LogState& log_state();
@@ -178,8 +180,9 @@ void log_set_socket_trace(int on);
 
 // Echo queue, drained by the host port. Attaching makes the calling thread the consumer: lines
 // it writes itself (its traces) are never echoed, so echo cannot loop. While no consumer is
-// attached nothing is queued.
-void log_echo_attach();
+// attached nothing is queued. `queued`, when given, is called for every line queued for the
+// consumer (so it can wait instead of looking); it runs under the queue's lock and must not block.
+void log_echo_attach(std::function<void()> queued = nullptr);
 void log_echo_detach();
 // Takes the oldest waiting copy; false when none waits.
 bool log_echo_pop(LogEchoItem& item);

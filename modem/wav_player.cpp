@@ -97,9 +97,14 @@ int wav_play_file(const std::string& file, std::function<void()> on_handed) {
       break;
     }
     // A harness without audio threads steps the card itself; so does the player while it
-    // waits, or the sound would never leave.
-    if (!sc.threaded) snd_step();
-    clock.sleep_ms(kPollMs);
+    // waits, or the sound would never leave. With the card's threads running, the player
+    // waits for the card to report a block played.
+    if (!sc.threaded) {
+      snd_step();
+      clock.sleep_ms(kPollMs);
+    } else {
+      p.played_wake.wait_until(clock, (deadline + 1) * 1000000);
+    }
   }
   {
     std::lock_guard<std::mutex> hold(p.mutex);
@@ -134,6 +139,7 @@ void wav_player_block_played() {
   WavPlayerState& p = wav_player();
   std::lock_guard<std::mutex> hold(p.mutex);
   p.blocks_played++;
+  p.played_wake.notify();
 }
 
 }  // namespace vesk

@@ -15,6 +15,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/wake.h"
+
 namespace vesk {
 
 inline constexpr int WAV_PLAY_DONE = 1;
@@ -32,6 +34,7 @@ struct WavPlayerState {
   int64_t blocks_played = 0;
   std::string last_error;
   std::function<void()> on_handed;  // run once the last sample has gone to the feed
+  Wakeup played_wake;               // the card reported a block played
 };
 
 WavPlayerState& wav_player();

@@ -1,6 +1,7 @@
 // The WAV player on the station's own audio output: conversion to 48 kHz mono, the sound's
 // samples in the output in order, no end of transmission from its blocks, and a second play
-// refused while one is in progress. Simulated time, WAV output back end.
+// refused while one is in progress. WAV output back end: on simulated time with the card
+// stepped by the player, and on the real clock with the card's own threads.
 #include "modem/wav_player.h"
 
 #include <gtest/gtest.h>
@@ -23,17 +24,21 @@ std::vector<int16_t> ramp(int n, int step = 7) {
   return v;
 }
 
-class WavPlayerTest : public ::testing::Test {
+class WavPlayerTest : public ::testing::TestWithParam<bool> {
  protected:
   WavPlayerTest() : st_(dir_.path(), make_clock()), scope_(st_) {
     SoundCardState& sc = sound_card();
-    sc.threaded = false;
+    sc.threaded = threaded();
     sc.ale_hooks.post_tx_underrun = [this] { ++underruns_; };
     sc.radio_hooks.ptt_off = [this] { ++ptt_offs_; };
   }
   ~WavPlayerTest() override { snd_close(); }
 
+  // Parameter true: the card runs its own threads on the real clock.
+  static bool threaded() { return GetParam(); }
+
   static std::unique_ptr<Clock> make_clock() {
+    if (threaded()) return std::make_unique<RealClock>();
     auto c = std::make_unique<SimClock>();
     c->set_auto_advance(true);
     return c;
@@ -59,7 +64,7 @@ class WavPlayerTest : public ::testing::Test {
   int second_result_ = 99;
 };
 
-TEST_F(WavPlayerTest, PlaysTheSoundThroughTheOutputWithoutEndingATransmission) {
+TEST_P(WavPlayerTest, PlaysTheSoundThroughTheOutputWithoutEndingATransmission) {
   const std::vector<int16_t> sound = ramp(3 * kSndWordBlockSamples + 1234);
   ASSERT_EQ(wav_write_file(dir_.path() + "/voice_id.wav", sound.data(), static_cast<int64_t>(sound.size())), 1);
   open();
@@ -81,7 +86,7 @@ TEST_F(WavPlayerTest, PlaysTheSoundThroughTheOutputWithoutEndingATransmission) {
   for (std::size_t i = first + sound.size(); i < out.size(); ++i) ASSERT_EQ(out[i], 0) << i;
 }
 
-TEST_F(WavPlayerTest, FailuresLeaveThePlayerFree) {
+TEST_P(WavPlayerTest, FailuresLeaveThePlayerFree) {
   EXPECT_EQ(wav_play_file("voice_id.wav"), WAV_PLAY_NO_FILE);  // no file
   const std::vector<int16_t> sound = ramp(100);
   ASSERT_EQ(wav_write_file(dir_.path() + "/voice_id.wav", sound.data(), 100), 1);
@@ -90,6 +95,9 @@ TEST_F(WavPlayerTest, FailuresLeaveThePlayerFree) {
   open();
   EXPECT_EQ(wav_play_file("voice_id.wav"), WAV_PLAY_DONE);
 }
+
+INSTANTIATE_TEST_SUITE_P(Card, WavPlayerTest, ::testing::Values(false, true),
+                         [](const auto& info) { return info.param ? "Threaded" : "Stepped"; });
 
 TEST(WavConvertTest, AnyRateAndChannelCountTo48kMono) {
   // 48 kHz mono is copied unchanged.
