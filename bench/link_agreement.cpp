@@ -1,5 +1,6 @@
-// link_agreement [aqc|fading|mutual|first|net|orders|lp] [RUNS]: whole stations on simulated
-// time, counting what both ends of a link must agree on.
+// link_agreement [aqc|fading|mutual|first|net|orders|lp] [RUNS [FIRST]]: whole stations on
+// simulated time, counting what both ends of a link must agree on. FIRST (default 1) is the
+// first seed, or for fading the first call, so that a long sweep runs in slices side by side.
 //
 // aqc: two AQC-ALE stations, linked, send each other a DTM text with ARQ half a second apart,
 // for every pair of 12 text lengths (144 pairs) and RUNS seeds each (default 10), on a CCIR
@@ -22,6 +23,7 @@
 // lp: RUNS seeds (default 40) each of linking protection at 20 dB: AL1 with AQC-ALE (a Quick
 // AMD, then terminate-own), AL1 and AL2 with plain words (an AMD, then CLEAR). Good: the text
 // arrives as sent, no other AMD is shown, and both ends go down.
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -31,6 +33,7 @@
 
 #include <unistd.h>
 
+#include "bench/bench_args.h"
 #include "sim/multi_station.h"
 
 namespace {
@@ -99,14 +102,14 @@ std::string text_of(char mark, int n) {
   return t;
 }
 
-int aqc(const fs::path& root, int seeds) {
+int aqc(const fs::path& root, int seeds, int from) {
   const std::vector<int> lengths = {1, 2, 3, 5, 8, 13, 21, 34, 55, 80, 93, 120};
   int good = 0, runs = 0;
   std::printf("AQC-ALE DTM ARQ both ways, 0.5 s apart, CCIR good 20 dB\n");
   for (int a : lengths)
     for (int b : lengths) {
       int pair_good = 0;
-      for (int seed = 1; seed <= seeds; ++seed) {
+      for (int seed = from; seed < from + seeds; ++seed) {
         const std::string ta = text_of('A', a), tb = text_of('B', b);
         const Lines l = run(root, "good", 20, static_cast<uint64_t>(seed), 150000,
                             {{1000, "ALFA", "@AQC 1"},
@@ -127,11 +130,11 @@ int aqc(const fs::path& root, int seeds) {
   return 0;
 }
 
-int fading(const fs::path& root, int calls) {
+int fading(const fs::path& root, int calls, int from) {
   const std::vector<double> snrs = {-3, 0, 5, 10, 15, 20};
   int twice = 0, vanished = 0, stray = 0, linked = 0;
   std::printf("calls on fading channels with a DTM and a DBM text (ARQ)\n");
-  for (int i = 0; i < calls; ++i) {
+  for (int i = from - 1; i < from - 1 + calls; ++i) {
     const std::string channel = i % 2 == 0 ? "poor" : "good";
     const double snr = snrs[static_cast<std::size_t>(i / 2) % snrs.size()];
     const uint64_t seed = static_cast<uint64_t>(i + 1);
@@ -162,10 +165,10 @@ int fading(const fs::path& root, int calls) {
   return 0;
 }
 
-int mutual(const fs::path& root, int seeds) {
+int mutual(const fs::path& root, int seeds, int from) {
   int good = 0;
   std::printf("calls both ways 0.1 s apart, CCIR good 20 dB\n");
-  for (int seed = 1; seed <= seeds; ++seed) {
+  for (int seed = from; seed < from + seeds; ++seed) {
     const Lines l = run(root, "good", 20, static_cast<uint64_t>(seed), 240000,
                         {{10000, "ALFA", "CALL BRAVO"}, {10100, "BRAVO", "CALL ALFA"}});
     const bool ok = l.count("ALFA", "[LINKED  ][BRAVO") > 0 && l.count("BRAVO", "[LINKED  ][ALFA") > 0 &&
@@ -184,10 +187,10 @@ int mutual(const fs::path& root, int seeds) {
   return 0;
 }
 
-int first(const fs::path& root, int seeds) {
+int first(const fs::path& root, int seeds, int from) {
   int good = 0, pauses = 0, steps = 0;
   std::printf("AQC-ALE first calls between scanning stations, AWGN 20 dB\n");
-  for (int seed = 1; seed <= seeds; ++seed) {
+  for (int seed = from; seed < from + seeds; ++seed) {
     const Lines l = run(root, "awgn", 20, static_cast<uint64_t>(seed), 40000,
                         {{1000, "ALFA", "@AQC 1"}, {1000, "BRAVO", "@AQC 1"}, {10000, "ALFA", "CALL BRAVO"}});
     const bool ok = l.count("ALFA", "[AQC LINKED  ][BRAVO") > 0 && l.count("BRAVO", "[AQC LINKED  ][ALFA") > 0 &&
@@ -210,7 +213,7 @@ int first(const fs::path& root, int seeds) {
   return 0;
 }
 
-int net(const fs::path& root, int seeds) {
+int net(const fs::path& root, int seeds, int from) {
   const std::vector<std::string> names = {"ALFA", "BRAVO", "CHARLIE"};
   std::vector<vesk::SimStationSpec> stations;
   for (const std::string& n : names) {
@@ -225,7 +228,7 @@ int net(const fs::path& root, int seeds) {
   }
   int good = 0, overlaps_all = 0;
   std::printf("a text with ARQ to a net of three, AWGN 10 dB\n");
-  for (int seed = 1; seed <= seeds; ++seed) {
+  for (int seed = from; seed < from + seeds; ++seed) {
     const Lines l = run(stations, "awgn", 10, static_cast<uint64_t>(seed), 100000,
                         {{10000, "ALFA", "CALL TEAM"}, {40000, "ALFA", "DTMARQ TEAM HELLO NET"}}, true);
     struct Air {
@@ -256,12 +259,12 @@ int net(const fs::path& root, int seeds) {
   return 0;
 }
 
-int orders(const fs::path& root, int seeds) {
+int orders(const fs::path& root, int seeds, int from) {
   int ack_good = 0, term_good = 0;
   std::printf("AQC-ALE orders, AWGN 20 dB\n");
   const std::vector<vesk::SimCommand> setup = {
       {1000, "ALFA", "@AQC 1"}, {1000, "BRAVO", "@AQC 1"}, {10000, "ALFA", "CALL BRAVO"}};
-  for (int seed = 1; seed <= seeds; ++seed) {
+  for (int seed = from; seed < from + seeds; ++seed) {
     std::vector<vesk::SimCommand> ack = setup, term = setup;
     ack.push_back({30000, "ALFA", "@ACKREQUEST BRAVO"});
     ack.push_back({42000, "BRAVO", "@ACKCONFIRM"});
@@ -281,7 +284,7 @@ int orders(const fs::path& root, int seeds) {
   return 0;
 }
 
-int lp(const fs::path& root, int seeds) {
+int lp(const fs::path& root, int seeds, int from) {
   struct Case {
     const char* name;
     const char* level;
@@ -291,7 +294,7 @@ int lp(const fs::path& root, int seeds) {
   std::printf("linking protection, AWGN 20 dB\n");
   for (const Case& c : cases) {
     int good = 0;
-    for (int seed = 1; seed <= seeds; ++seed) {
+    for (int seed = from; seed < from + seeds; ++seed) {
       std::vector<vesk::SimCommand> cmds = {{1000, "ALFA", std::string("@LPKEY 0 0123456789ABCD ") + c.level},
                                             {1000, "BRAVO", std::string("@LPKEY 0 0123456789ABCD ") + c.level},
                                             {10000, "ALFA", "CALL BRAVO"}};
@@ -321,28 +324,33 @@ int lp(const fs::path& root, int seeds) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  vesk::bench_args(argc, argv,
+                   "whole stations on simulated time: what both ends of a link agree on; FIRST is the first seed "
+                   "(fading: the first call)",
+                   "[aqc|fading|mutual|first|net|orders|lp] [RUNS [FIRST]]", 3);
   const std::string what = argc > 1 ? argv[1] : "aqc";
   const int runs = argc > 2 ? std::atoi(argv[2]) : 0;
+  const int from = argc > 3 ? std::max(1, std::atoi(argv[3])) : 1;
   const fs::path root = fs::temp_directory_path() / ("link_agreement." + std::to_string(getpid()));
   make_station(root / "alfa", "ALFA", "BRAVO");
   make_station(root / "bravo", "BRAVO", "ALFA");
   int rc = 2;
   if (what == "aqc")
-    rc = aqc(root, runs > 0 ? runs : 10);
+    rc = aqc(root, runs > 0 ? runs : 10, from);
   else if (what == "fading")
-    rc = fading(root, runs > 0 ? runs : 60);
+    rc = fading(root, runs > 0 ? runs : 60, from);
   else if (what == "mutual")
-    rc = mutual(root, runs > 0 ? runs : 8);
+    rc = mutual(root, runs > 0 ? runs : 8, from);
   else if (what == "first")
-    rc = first(root, runs > 0 ? runs : 20);
+    rc = first(root, runs > 0 ? runs : 20, from);
   else if (what == "net")
-    rc = net(root, runs > 0 ? runs : 24);
+    rc = net(root, runs > 0 ? runs : 24, from);
   else if (what == "orders")
-    rc = orders(root, runs > 0 ? runs : 40);
+    rc = orders(root, runs > 0 ? runs : 40, from);
   else if (what == "lp")
-    rc = lp(root, runs > 0 ? runs : 40);
+    rc = lp(root, runs > 0 ? runs : 40, from);
   else
-    std::fprintf(stderr, "usage: link_agreement [aqc|fading|mutual|first|net|orders|lp] [RUNS]\n");
+    std::fprintf(stderr, "usage: link_agreement [aqc|fading|mutual|first|net|orders|lp] [RUNS [FIRST]]\n");
   fs::remove_all(root);
   return rc;
 }
