@@ -93,6 +93,18 @@ TEST_F(LinkAgreementSimTest, TextTypedWhileScanningCallsFirst) {
   EXPECT_EQ(r.count("DROPPED"), 0);
 }
 
+// A station stopped while its call is still out names each text it had not delivered yet.
+TEST_F(LinkAgreementSimTest, TextsStillQueuedAtShutDownAreNamed) {
+  station("ALFA", {"BRAVO"});
+  const test::SimRun r = run("awgn", 10, 1, 30,
+                             {{10000, "ALFA", "DTMARQ BRAVO HELLO"},
+                              {11000, "ALFA", "DBMARQ BRAVO " + std::string(200, 'Y')},
+                              {12000, "ALFA", "DTMARQ BRAVO THIRD"}});
+  EXPECT_EQ(r.count_of("ALFA", "[DATA: UNSENT DTM MESSAGE TO BRAVO DROPPED AT SHUT-DOWN]"), 2) << r.text;
+  EXPECT_EQ(r.count_of("ALFA", "[DATA: UNSENT DBM MESSAGE TO BRAVO DROPPED AT SHUT-DOWN]"), 1);
+  EXPECT_EQ(r.count("DROPPED"), 3);
+}
+
 // Two stations that call each other a tenth of a second apart draw different retry times, so
 // one hears the other's call while it waits for an answer, and they link.
 TEST_F(LinkAgreementSimTest, MutualCallsATenthApartLink) {
