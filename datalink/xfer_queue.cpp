@@ -41,12 +41,12 @@ void release(XferQueue& q, int slot) {
   q.queue.erase(std::remove(q.queue.begin(), q.queue.end(), slot), q.queue.end());
 }
 
-// Drops every message for this destination, each reported.
-void fail_destination(XferQueue& q, const std::string dest) {
+// Drops every message for this destination, each reported; `why` ends the line.
+void fail_destination(XferQueue& q, const std::string dest, const char* why = "") {
   for (int slot : std::deque<int>(q.queue)) {
     if (q.slots[slot].destination != dest) continue;
-    log_printf("[%s][%s][TRANSFER FAILED: MESSAGE %d FOR %s DROPPED]\n", log_time_stamp().c_str(),
-               log_current_channel_stamp().c_str(), slot, dest.c_str());
+    log_printf("[%s][%s][TRANSFER FAILED: MESSAGE %d FOR %s DROPPED%s]\n", log_time_stamp().c_str(),
+               log_current_channel_stamp().c_str(), slot, dest.c_str(), why);
     release(q, slot);
   }
 }
@@ -189,6 +189,14 @@ void xfer_queue_event(int event) {
   XferQueue& q = xq();
   std::lock_guard<std::recursive_mutex> hold(q.mutex);
   step(q, event);
+}
+
+void xfer_queue_drop_all(const char* why) {
+  XferQueue& q = xq();
+  std::lock_guard hold(q.mutex);
+  while (!q.queue.empty()) fail_destination(q, q.slots[q.queue.front()].destination, why);
+  q.handed = -1;
+  q.state = XFER_IDLE;
 }
 
 int xfer_queue_state() {

@@ -31,6 +31,9 @@ void xfer_queue_add(const ApiEvent& event);
 // The same from its parts; false when all 100 slots are taken (logged).
 bool xfer_queue_add_message(const char* destination, const uint8_t* data, int length, int priority);
 void xfer_queue_event(int event);
+// Drops every message still queued or out on the data link, a line each ending in `why`
+// (the station's shut-down).
+void xfer_queue_drop_all(const char* why);
 
 int xfer_queue_state();
 int xfer_queue_count();

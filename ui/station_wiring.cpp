@@ -288,9 +288,12 @@ int station_stop() {
   mail_stop();
   host_stop();
   const int ended = ale_engine_stop();
-  // Once the worker has ended, a text still queued or waiting for its acknowledgement is named,
-  // one line each, rather than vanishing with the station.
-  if (ended != 0) log_dropped_messages(dtm_dbm_flush(), " AT SHUT-DOWN");
+  // Once the worker has ended, a message still queued, or sent and not yet acknowledged, is
+  // named, one line each, rather than vanishing with the station.
+  if (ended != 0) {
+    log_dropped_messages(dtm_dbm_flush(), " AT SHUT-DOWN");
+    xfer_queue_drop_all(" AT SHUT-DOWN");
+  }
   mmi_executor_stop();
   fs1052_close();
   return ended;

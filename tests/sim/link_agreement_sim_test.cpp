@@ -93,16 +93,21 @@ TEST_F(LinkAgreementSimTest, TextTypedWhileScanningCallsFirst) {
   EXPECT_EQ(r.count("DROPPED"), 0);
 }
 
-// A station stopped while its call is still out names each text it had not delivered yet.
-TEST_F(LinkAgreementSimTest, TextsStillQueuedAtShutDownAreNamed) {
+// A station stopped while its call is still out names each message it had not delivered yet:
+// the texts and a message queued for the data link.
+TEST_F(LinkAgreementSimTest, MessagesStillQueuedAtShutDownAreNamed) {
   station("ALFA", {"BRAVO"});
+  std::ofstream(fs::path(root_.path()) / "ALFA" / "MSG.TXT") << "QUEUED FOR THE DATA LINK";
   const test::SimRun r = run("awgn", 10, 1, 30,
-                             {{10000, "ALFA", "DTMARQ BRAVO HELLO"},
-                              {11000, "ALFA", "DBMARQ BRAVO " + std::string(200, 'Y')},
-                              {12000, "ALFA", "DTMARQ BRAVO THIRD"}});
+                             {{1000, "ALFA", "@MIL110OPTIONS 1 1"},
+                              {10000, "ALFA", "@MIL110 BRAVO MSG.TXT"},
+                              {11000, "ALFA", "DTMARQ BRAVO HELLO"},
+                              {12000, "ALFA", "DBMARQ BRAVO " + std::string(200, 'Y')},
+                              {13000, "ALFA", "DTMARQ BRAVO THIRD"}});
   EXPECT_EQ(r.count_of("ALFA", "[DATA: UNSENT DTM MESSAGE TO BRAVO DROPPED AT SHUT-DOWN]"), 2) << r.text;
   EXPECT_EQ(r.count_of("ALFA", "[DATA: UNSENT DBM MESSAGE TO BRAVO DROPPED AT SHUT-DOWN]"), 1);
-  EXPECT_EQ(r.count("DROPPED"), 3);
+  EXPECT_EQ(r.count_of("ALFA", "[TRANSFER FAILED: MESSAGE 0 FOR BRAVO DROPPED AT SHUT-DOWN]"), 1);
+  EXPECT_EQ(r.count("DROPPED"), 4);
 }
 
 // Two stations that call each other a tenth of a second apart draw different retry times, so
