@@ -7,9 +7,11 @@
 // good channel at 20 dB. A run is good when each text arrived once and both sides logged it
 // sent.
 // fading: RUNS calls (default 60) on CCIR good and poor channels at -3 to 20 dB, each followed
-// by a DTM and a DBM text with ARQ. Counted: texts shown more than once, messages that neither
-// arrived and were reported sent nor have a FAIL or DROPPED line, and links to an address that
-// nobody called.
+// by a DTM and a DBM text with ARQ; each run lasts until both texts have ended (sent, or a FAIL
+// or DROPPED line), at most 30 minutes. Counted: texts shown more than once, messages that
+// neither arrived and were reported sent nor have a FAIL or DROPPED line, messages still open
+// when the run ended (named at the station's shut-down), and links to an address that nobody
+// called.
 // mutual: RUNS seeds (default 8) of two stations calling each other 0.1 s apart (CCIR good,
 // 20 dB): linked both ways, no FAILED line, and when.
 // first: RUNS seeds (default 20) of an AQC-ALE call between the scanning example stations
@@ -27,6 +29,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -74,8 +77,10 @@ struct Lines {
   }
 };
 
+// `done`, when given, ends the run at the first whole second at which it holds.
 Lines run(const std::vector<vesk::SimStationSpec>& stations, const std::string& channel, double snr, uint64_t seed,
-          int64_t ms, const std::vector<vesk::SimCommand>& commands, bool spectrum = false) {
+          int64_t ms, const std::vector<vesk::SimCommand>& commands, bool spectrum = false,
+          const std::function<bool(const Lines&)>& done = nullptr) {
   vesk::SimOptions o;
   o.stations = stations;
   o.channel = channel;
@@ -85,14 +90,16 @@ Lines run(const std::vector<vesk::SimStationSpec>& stations, const std::string& 
   o.commands = commands;
   o.spectrum = spectrum;
   Lines out;
-  vesk::sim_run(o, [&](const std::string& l) { out.all.push_back(l); });
+  std::function<bool()> until;
+  if (done) until = [&] { return done(out); };
+  vesk::sim_run(o, [&](const std::string& l) { out.all.push_back(l); }, nullptr, nullptr, until);
   return out;
 }
 
 Lines run(const fs::path& root, const std::string& channel, double snr, uint64_t seed, int64_t ms,
-          const std::vector<vesk::SimCommand>& commands) {
+          const std::vector<vesk::SimCommand>& commands, const std::function<bool(const Lines&)>& done = nullptr) {
   return run({{"ALFA", (root / "alfa").string()}, {"BRAVO", (root / "bravo").string()}}, channel, snr, seed, ms,
-             commands);
+             commands, false, done);
 }
 
 // A text of `n` characters that no other text holds: a letter per run, then digits.
@@ -132,20 +139,35 @@ int aqc(const fs::path& root, int seeds, int from) {
 
 int fading(const fs::path& root, int calls, int from) {
   const std::vector<double> snrs = {-3, 0, 5, 10, 15, 20};
-  int twice = 0, vanished = 0, stray = 0, linked = 0;
-  std::printf("calls on fading channels with a DTM and a DBM text (ARQ)\n");
+  // Long enough for a message that is retried to the end of its count on a link made late.
+  constexpr int64_t kCapMs = 1800000;
+  int twice = 0, vanished = 0, open = 0, stray = 0, linked = 0;
+  double longest = 0;
+  std::printf("calls on fading channels with a DTM and a DBM text (ARQ), each run until both texts end\n");
+  // The lines that end ALFA's messages: sent, failed, or dropped (with the reason).
+  auto ends = [](const Lines& l) {
+    return l.count("ALFA", "[MSG SENT][BRAVO") + l.count("ALFA", "FAIL]") + l.count("ALFA", "DROPPED");
+  };
   for (int i = from - 1; i < from - 1 + calls; ++i) {
     const std::string channel = i % 2 == 0 ? "poor" : "good";
     const double snr = snrs[static_cast<std::size_t>(i / 2) % snrs.size()];
     const uint64_t seed = static_cast<uint64_t>(i + 1);
     const std::string dtm = text_of('D', 30), dbm = text_of('M', 200);
-    const Lines l = run(root, channel, snr, seed, 300000,
+    const Lines l = run(root, channel, snr, seed, kCapMs,
                         {{10000, "ALFA", "CALL BRAVO"}, {40000, "ALFA", "DTMARQ BRAVO " + dtm},
-                         {42000, "ALFA", "DBMARQ BRAVO " + dbm}});
+                         {42000, "ALFA", "DBMARQ BRAVO " + dbm}},
+                        [&](const Lines& so_far) { return ends(so_far) >= 2; });
     const int shown_dtm = l.count("BRAVO", " " + dtm + " ");
     const int shown_dbm = l.count("BRAVO", dbm.substr(0, 60));
     const int sent = l.count("ALFA", "[MSG SENT][BRAVO");
-    const int failed = l.count("ALFA", "FAIL]") + l.count("ALFA", "DROPPED");
+    const int at_end = l.count("ALFA", "DROPPED AT SHUT-DOWN");
+    const int failed = ends(l) - sent - at_end;
+    double last = 0;
+    for (const std::string& line : l.all)
+      if (line.find(" ALFA ") != std::string::npos &&
+          (line.find("[MSG SENT][BRAVO") != std::string::npos || line.find("FAIL]") != std::string::npos ||
+           line.find("DROPPED") != std::string::npos))
+        last = std::max(last, std::atof(line.c_str()));
     int links_stray = 0;
     for (const std::string& line : l.all)
       if (line.find("LINKED  ][") != std::string::npos && line.find("[LINKED  ][BRAVO ") == std::string::npos &&
@@ -153,15 +175,19 @@ int fading(const fs::path& root, int calls, int from) {
         ++links_stray;
     linked += l.count("ALFA", "[LINKED  ][BRAVO") > 0 ? 1 : 0;
     twice += (shown_dtm > 1 ? 1 : 0) + (shown_dbm > 1 ? 1 : 0);
-    vanished += sent + failed < 2 ? 2 - (sent + failed) : 0;
+    vanished += std::max(0, 2 - (sent + failed + at_end));
+    open += at_end;
     stray += links_stray;
-    std::printf("%-4s %5.1f dB seed %2llu: DTM shown %d, DBM shown %d, sent %d, FAIL/DROPPED lines %d, stray links %d\n",
-                channel.c_str(), snr, static_cast<unsigned long long>(seed), shown_dtm, shown_dbm, sent, failed,
-                links_stray);
+    longest = std::max(longest, last);
+    std::printf("%-4s %5.1f dB seed %2llu: DTM shown %d, DBM shown %d, sent %d, FAIL/DROPPED lines %d, open at the "
+                "run's end %d, last end at %.0f s, stray links %d\n",
+                channel.c_str(), snr, static_cast<unsigned long long>(seed), shown_dtm, shown_dbm, sent, failed, at_end,
+                last, links_stray);
     std::fflush(stdout);
   }
-  std::printf("all: %d calls, %d linked; texts shown twice %d, messages without a line %d, stray links %d\n", calls,
-              linked, twice, vanished, stray);
+  std::printf("all: %d calls, %d linked; texts shown twice %d, messages without a line %d, still open after %lld s "
+              "%d, stray links %d; the last message ended at %.0f s\n",
+              calls, linked, twice, vanished, static_cast<long long>(kCapMs / 1000), open, stray, longest);
   return 0;
 }
 
