@@ -1,4 +1,4 @@
-// link_agreement [aqc|fading|mutual|first|net|orders|lp] [RUNS [FIRST]]: whole stations on
+// link_agreement [aqc|fading|mutual|first|net|aqcnet|orders|lp] [RUNS [FIRST]]: whole stations on
 // simulated time, counting what both ends of a link must agree on. FIRST (default 1) is the
 // first seed, or for fading the first call, so that a long sweep runs in slices side by side.
 //
@@ -19,7 +19,7 @@
 // its scan on plain noise before the call.
 // net: RUNS seeds (default 24) of a text with ARQ to a net of three (AWGN 10 dB): each member
 // shows it once, the caller logs it sent once, no failed handshake, and no two transmissions
-// on the air at once.
+// on the air at once. aqcnet: the same with AQC-ALE.
 // orders: RUNS seeds (default 40) each of the AQC-ALE orders at 20 dB: an ACK request the
 // operator confirms (no NAK follows), and terminate-other (both ends unlinked).
 // lp: RUNS seeds (default 40) each of linking protection at 20 dB: AL1 with AQC-ALE (a Quick
@@ -239,7 +239,7 @@ int first(const fs::path& root, int seeds, int from) {
   return 0;
 }
 
-int net(const fs::path& root, int seeds, int from) {
+int net(const fs::path& root, int seeds, int from, bool aqc) {
   const std::vector<std::string> names = {"ALFA", "BRAVO", "CHARLIE"};
   std::vector<vesk::SimStationSpec> stations;
   for (const std::string& n : names) {
@@ -253,10 +253,12 @@ int net(const fs::path& root, int seeds, int from) {
     stations.push_back({n, dir.string()});
   }
   int good = 0, overlaps_all = 0;
-  std::printf("a text with ARQ to a net of three, AWGN 10 dB\n");
+  std::printf("a text with ARQ to a net of three%s, AWGN 10 dB\n", aqc ? " in AQC-ALE" : "");
+  std::vector<vesk::SimCommand> commands = {{10000, "ALFA", "CALL TEAM"}, {40000, "ALFA", "DTMARQ TEAM HELLO NET"}};
+  if (aqc)
+    for (const std::string& n : names) commands.push_back({1000, n, "@AQC 1"});
   for (int seed = from; seed < from + seeds; ++seed) {
-    const Lines l = run(stations, "awgn", 10, static_cast<uint64_t>(seed), 100000,
-                        {{10000, "ALFA", "CALL TEAM"}, {40000, "ALFA", "DTMARQ TEAM HELLO NET"}}, true);
+    const Lines l = run(stations, "awgn", 10, static_cast<uint64_t>(seed), 100000, commands, true);
     struct Air {
       std::string who;
       double from, to;
@@ -353,7 +355,7 @@ int main(int argc, char** argv) {
   vesk::bench_args(argc, argv,
                    "whole stations on simulated time: what both ends of a link agree on; FIRST is the first seed "
                    "(fading: the first call)",
-                   "[aqc|fading|mutual|first|net|orders|lp] [RUNS [FIRST]]", 3);
+                   "[aqc|fading|mutual|first|net|aqcnet|orders|lp] [RUNS [FIRST]]", 3);
   const std::string what = argc > 1 ? argv[1] : "aqc";
   const int runs = argc > 2 ? std::atoi(argv[2]) : 0;
   const int from = argc > 3 ? std::max(1, std::atoi(argv[3])) : 1;
@@ -369,14 +371,14 @@ int main(int argc, char** argv) {
     rc = mutual(root, runs > 0 ? runs : 8, from);
   else if (what == "first")
     rc = first(root, runs > 0 ? runs : 20, from);
-  else if (what == "net")
-    rc = net(root, runs > 0 ? runs : 24, from);
+  else if (what == "net" || what == "aqcnet")
+    rc = net(root, runs > 0 ? runs : 24, from, what == "aqcnet");
   else if (what == "orders")
     rc = orders(root, runs > 0 ? runs : 40, from);
   else if (what == "lp")
     rc = lp(root, runs > 0 ? runs : 40, from);
   else
-    std::fprintf(stderr, "usage: link_agreement [aqc|fading|mutual|first|net|orders|lp] [RUNS [FIRST]]\n");
+    std::fprintf(stderr, "usage: link_agreement [aqc|fading|mutual|first|net|aqcnet|orders|lp] [RUNS [FIRST]]\n");
   fs::remove_all(root);
   return rc;
 }

@@ -44,7 +44,8 @@ void ale_bind_layer_hooks() {
   SendQueueHooks& send = send_queue_state().hooks;
   send.send_traffic = [](const char* address, bool asks_ack) { ale_send_in_link({address}, "", asks_ack ? 1 : 0); };
   send.acks_expected = [](const char* address) {
-    // AQC-ALE replies are answered by the in-link word itself: one acknowledgement is enough.
+    // In AQC-ALE one member answers for the net (the net's slots hold no in-link answer): its
+    // acknowledgement is the net's.
     const bool net = db_find_net_index(address) >= 0 && ale_signalling_mode() != ALE_SIGNALLING_ALTERNATE;
     return net ? ale_linked_name_list() : std::vector<std::string>{};
   };

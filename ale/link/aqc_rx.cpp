@@ -134,6 +134,22 @@ bool called_station(const std::string& address) {
   return false;
 }
 
+// Whether this station comes first among the members of `net` after its caller: the one
+// member that answers for the net.
+bool first_member_after(int net, const std::string& caller) {
+  DbLock lock;
+  const NetRecord* rec = db_get_net(lock, net);
+  if (rec == nullptr) return true;
+  for (int i = 0; i < rec->member_count && i < kNetMemberSlots; ++i) {
+    if (i == rec->own_slot) return true;
+    const OtherAddressRecord* other = db_get_other_address(lock, rec->members[i]);
+    if (other == nullptr || other->in_use != 1) continue;
+    const std::string name(other->address, strnlen(other->address, sizeof other->address));
+    if (!same_station(name.c_str(), caller)) return false;
+  }
+  return true;
+}
+
 void sounding_pair(AqcRxState& s, int preamble, const std::string& caller, int d1, int d2) {
   s.event = preamble == ALE_TIS ? EV_AQC_TIS_SOUND_PROBE : EV_AQC_TWS_SOUND_PROBE;
   s.caller = caller;
@@ -372,6 +388,7 @@ void aqc_rx_frame_end() {
     r.second_flag = (s.d2 >> 3) & 1;
     r.code = s.d2 & 7;
     r.net_call = s.net_call;
+    r.net_index = s.net_index;
     r.data_follows = s.data_follows ? 1 : 0;
     r.slot = s.slot;
     c.aqc.amd_check_state = s.crc_state;
@@ -438,6 +455,11 @@ int aqc_rx_inlink_reply() {
         t.second_code = AQC_CODE_NAK;
       }
     }
+  } else if (r.net_call != 0 && !first_member_after(r.net_index, r.caller)) {
+    // Every member of a net would answer a frame to the net at once, over one another; the
+    // net's slots are too short for an in-link answer. The first member after the caller
+    // answers for the net; the others keep silent and owe no acknowledgement.
+    ale_ack_sections_flush();
   } else if (ale_section_count(SECTIONS_LINK_MESSAGE) > 0 || ale_section_count(SECTIONS_ACK) > 0) {
     // A message to send, or the acknowledgement of a data block of this frame.
     answer = 1;

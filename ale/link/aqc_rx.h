@@ -27,6 +27,7 @@ struct AqcInlinkRecord {
   int second_flag = 0;   // bit 3 of the second DE
   int code = 0;          // low 3 bits of the second DE
   int net_call = 0;
+  int net_index = -1;  // the net named, with net_call
   int data_follows = 0;
   int slot = 0;
 };

@@ -219,8 +219,12 @@ void ale_sm_net_linked_wait_response(int event) {
     case EV_RESET_MODEM:
       ale_return_to_linked();
       return;
+    case EV_AQC_FRAME_BEGIN:
+      // An AQC-ALE reply is heard out, not cut off by a reset at its first word: its end
+      // raises its own event, and the acknowledgement it carries is read by then.
+      return;
     default:
-      aqc_back_to_linked(event);
+      if (aqc_back_to_linked(event)) ls.key_after_reply = 0;
       return;
   }
 }

@@ -170,6 +170,27 @@ TEST_F(LinkAgreementSimTest, NetArqRepliesKeepToTheirSlots) {
   }
 }
 
+// The same in AQC-ALE: the caller hears the answer out, which the first member after it sends
+// for the net; the text is sent once and nothing is on the air twice at a time.
+TEST_F(LinkAgreementSimTest, AqcNetArqIsAnsweredByOneMember) {
+  const std::string net = "ADD NET TEAM ALFA BRAVO CHARLIE\n";
+  station("ALFA", {"BRAVO", "CHARLIE"}, net);
+  station("BRAVO", {"ALFA", "CHARLIE"}, net);
+  station("CHARLIE", {"ALFA", "BRAVO"}, net);
+  spectrum_ = true;
+  std::vector<SimCommand> steps = {{10000, "ALFA", "CALL TEAM"}, {40000, "ALFA", "DTMARQ TEAM HELLO NET"}};
+  for (const char* n : {"ALFA", "BRAVO", "CHARLIE"}) steps.push_back({1000, n, "@AQC 1"});
+  const test::SimRun r = run("awgn", 10, 1, 70, steps);
+  ASSERT_GE(r.at("ALFA", "[AQC LINKED  ][CHARLI"), 0) << r.text;
+  for (const char* member : {"BRAVO", "CHARLIE"}) EXPECT_EQ(r.count_of(member, "]<< HELLO NET"), 1) << member;
+  EXPECT_EQ(r.count_of("ALFA", "[MSG SENT][TEAM"), 1) << r.text;
+  EXPECT_EQ(r.count("DTM FAIL"), 0);
+  const std::vector<OnAir> air = on_air(r, 40);
+  ASSERT_EQ(air.size(), 2u) << "the text and one answer";
+  EXPECT_EQ(air[1].who, "BRAVO");
+  EXPECT_LE(air[0].to, air[1].from);
+}
+
 // Linking protection set by the keys dialog's line, at both levels: a text goes through the
 // link as sent (the Quick AMD dialog's line with AQC-ALE) and the end of the link reaches the
 // far end.
