@@ -4,6 +4,10 @@
 #include <cmath>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "platform/station.h"
 
 namespace vesk {
@@ -18,6 +22,31 @@ constexpr unsigned FSK_REQ_CLEAR_QUALITY = 16;  // signal-quality ring and per-p
 
 constexpr float kPcmScale = 3.0518e-05f;
 constexpr double kPi = 3.14159265358979323846;
+// The sliding DFT keeps bins 0-27 up to date (1-27 are looked at: the tones, the out-of-band
+// references and the display), four at a time: each lane does the operations of a
+// bin-by-bin loop in the same order, so the figures are the same.
+constexpr int kUsedBins = 28;
+constexpr int kLanes = 4;
+using Lanes = float __attribute__((vector_size(kLanes * sizeof(float))));
+static_assert(kUsedBins % kLanes == 0 && kUsedBins <= FSK_BINS);
+
+Lanes load_lanes(const float* p) {
+  Lanes v;
+  std::memcpy(&v, p, sizeof v);
+  return v;
+}
+
+void store_lanes(float* p, Lanes v) { std::memcpy(p, &v, sizeof v); }
+
+Lanes sqrt_lanes(Lanes v) {
+#if defined(__SSE2__)
+  return _mm_sqrt_ps(v);
+#else
+  for (int l = 0; l < kLanes; ++l) v[l] = std::sqrt(v[l]);
+  return v;
+#endif
+}
+
 // Tone-to-noise ratio of the in-band bins over the two out-of-band reference bins above
 // which the channel counts as busy with tones.
 constexpr float kActivityRatio = 8.0f;
@@ -176,7 +205,13 @@ void fsk_demodulate_block(FskState& s, const int16_t* samples, int count) {
   }
 
   float in_band_sum = 0, out_band_sum = 0;
-  std::array<float, FSK_BINS> m{};
+  std::array<float, kUsedBins> m{};
+  std::array<float, FSK_RX_BLOCK_SAMPLES + 2> totals{};
+  int totals_from = 0;  // the first total not yet handed up
+  const auto hand_up_totals = [&](int to) {
+    if (s.hooks.aqc_snr_add && to > totals_from) s.hooks.aqc_snr_add(&totals[totals_from], to - totals_from);
+    totals_from = to;
+  };
   for (int i = 0; i < count; ++i) {
     if (s.requests.load(std::memory_order_relaxed) != 0) apply_requests(s);
 
@@ -184,16 +219,22 @@ void fsk_demodulate_block(FskState& s, const int16_t* samples, int count) {
     s.history[s.write_index] = x[i];
     s.write_index = (s.write_index + 1) & 63;
     const float delta = x[i] - old;
-    for (int k = 0; k < FSK_BINS; ++k) {
-      const float re = s.bin_re[k] + delta;
-      const float im = s.bin_im[k];
-      s.bin_re[k] = re * s.twiddle_cos[k] - im * s.twiddle_sin[k];
-      s.bin_im[k] = re * s.twiddle_sin[k] + im * s.twiddle_cos[k];
+    const float dc_smoothed = s.smoothed[0];
+    for (int k = 0; k < kUsedBins; k += kLanes) {
+      const Lanes re = load_lanes(&s.bin_re[k]) + delta;
+      const Lanes im = load_lanes(&s.bin_im[k]);
+      const Lanes c = load_lanes(&s.twiddle_cos[k]);
+      const Lanes sn = load_lanes(&s.twiddle_sin[k]);
+      const Lanes rotated_re = re * c - im * sn;
+      const Lanes rotated_im = re * sn + im * c;
+      store_lanes(&s.bin_re[k], rotated_re);
+      store_lanes(&s.bin_im[k], rotated_im);
+      const Lanes magnitude = sqrt_lanes(rotated_re * rotated_re + rotated_im * rotated_im);
+      const Lanes smoothed = load_lanes(&s.smoothed[k]);
+      store_lanes(&m[k], magnitude);
+      store_lanes(&s.smoothed[k], magnitude > smoothed ? magnitude : 0.999f * smoothed + 0.001f * magnitude);
     }
-    for (int k = 1; k <= 27; ++k) {
-      m[k] = std::sqrt(s.bin_re[k] * s.bin_re[k] + s.bin_im[k] * s.bin_im[k]);
-      s.smoothed[k] = m[k] > s.smoothed[k] ? m[k] : 0.999f * s.smoothed[k] + 0.001f * m[k];
-    }
+    s.smoothed[0] = dc_smoothed;  // DC is not a bin the display shows
 
     float total = 0, value = 0;
     int winner = -1;
@@ -210,7 +251,7 @@ void fsk_demodulate_block(FskState& s, const int16_t* samples, int count) {
 
     s.best_peak[s.sample_phase] = value;
     s.in_band_total[s.sample_phase] = total;
-    if (s.hooks.aqc_snr_add) s.hooks.aqc_snr_add(total);
+    totals[i] = total;
 
     const float leaving = s.energy[0];
     std::memmove(&s.energy[0], &s.energy[1], 63 * sizeof(float));
@@ -218,9 +259,13 @@ void fsk_demodulate_block(FskState& s, const int16_t* samples, int count) {
     s.energy[63] = 0.98f * leaving + 0.02f * value;
     s.decision[63] = symbol;
 
-    if (s.sample_phase == 0) symbol_boundary(s);
+    if (s.sample_phase == 0) {
+      hand_up_totals(i + 1);
+      symbol_boundary(s);
+    }
     s.sample_phase = (s.sample_phase + 1) & 63;
   }
+  hand_up_totals(count);
 
   {
     std::lock_guard<std::mutex> g(s.activity_lock);

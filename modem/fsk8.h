@@ -70,7 +70,9 @@ struct FskHooks {
   std::function<void(const int16_t* samples, int count)> record;
   std::function<void()> audio_update;
   std::function<void()> dwell_tick;
-  std::function<void(float in_band_total)> aqc_snr_add;  // per sample
+  // The in-band total of each sample, oldest first, handed up at each symbol boundary (before
+  // the symbol) and at the block's end.
+  std::function<void(const float* in_band_totals, int count)> aqc_snr_add;
   std::function<void(const float* samples, int count)> vad_block;
   // Each symbol (the word receiver); null: symbols are dropped.
   FskSymbolHandler symbol;

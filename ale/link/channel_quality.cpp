@@ -36,11 +36,12 @@ int base_value(double q) {
 
 }  // namespace
 
-void aqc_snr_add(float value) {
+void aqc_snr_add(const float* values, int count) {
+  if (count <= 0) return;
   ChannelQualityState& s = cq();
   std::lock_guard<std::mutex> g(s.lock);
-  s.sum += value;
-  ++s.count;
+  for (int i = 0; i < count; ++i) s.sum += values[i];
+  s.count += count;
 }
 
 void aqc_channel_quality_update(int channel) {

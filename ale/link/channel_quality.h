@@ -14,8 +14,8 @@ struct ChannelQualityPair {
   float peak = 0;
 };
 
-// One value into the accumulator (the demodulator's hook, audio thread).
-void aqc_snr_add(float value);
+// Values into the accumulator, oldest first (the demodulator's hook, audio thread).
+void aqc_snr_add(const float* values, int count);
 // Takes the accumulator's mean and empties it; a channel 0-256 then has its pair updated, a
 // negative one only empties. Nothing is folded in when nothing was added.
 void aqc_channel_quality_update(int channel);

@@ -196,13 +196,14 @@ TEST_F(ScanMonitorTest, ChannelQualityRatesTheAverageOverTheQuietestAndThePeak) 
 
 TEST_F(ScanMonitorTest, TheUpdateFoldsTheMeanIntoTheAverageAndThePeak) {
   aqc_channel_quality_set_pair(2, {1.0f, 4.0f});
-  aqc_snr_add(2.0f);
-  aqc_snr_add(4.0f);
+  const float two_values[] = {2.0f, 4.0f};
+  aqc_snr_add(two_values, 2);
   aqc_channel_quality_update(2);  // mean 3, below the peak
   ChannelQualityPair p = aqc_channel_quality_pair(2);
   EXPECT_FLOAT_EQ(p.peak, 4.0f * 0.9999f);
   EXPECT_FLOAT_EQ(p.average, 1.0f * 0.9999f + 3.0f * 0.0001f);
-  aqc_snr_add(9.0f);
+  const float nine = 9.0f;
+  aqc_snr_add(&nine, 1);
   aqc_channel_quality_update(2);
   EXPECT_FLOAT_EQ(aqc_channel_quality_pair(2).peak, 9.0f);
   // Nothing added since: the pair stays (no mean of nothing); a negative channel only empties.
@@ -210,7 +211,8 @@ TEST_F(ScanMonitorTest, TheUpdateFoldsTheMeanIntoTheAverageAndThePeak) {
   aqc_channel_quality_update(2);
   EXPECT_EQ(aqc_channel_quality_pair(2).average, p.average);
   EXPECT_FALSE(std::isnan(aqc_channel_quality_pair(2).average));
-  aqc_snr_add(1000.0f);
+  const float thousand = 1000.0f;
+  aqc_snr_add(&thousand, 1);
   aqc_channel_quality_update(-1);
   aqc_channel_quality_update(2);
   EXPECT_EQ(aqc_channel_quality_pair(2).peak, p.peak);
