@@ -32,6 +32,16 @@ SimBiquad make_section(bool highpass, double fc, double q) {
   return {b0 / a0, b1 / a0, b0 / a0, -2 * c / a0, (1 - alpha) / a0};
 }
 
+// The nearest 16-bit sample, halves away from zero (as std::lround), clamped.
+int16_t round_to_pcm16(float v) {
+  if (!(std::fabs(v) < 32768.0f)) return static_cast<int16_t>(std::clamp(std::lround(v), -32768L, 32767L));
+  long r = static_cast<long>(v);                // toward zero
+  const float rest = v - static_cast<float>(r);  // exact
+  if (rest >= 0.5f) ++r;
+  if (rest <= -0.5f) --r;
+  return static_cast<int16_t>(std::clamp(r, -32768L, 32767L));
+}
+
 }  // namespace
 
 SimEther::SimEther(SimEtherConfig config) : config_(std::move(config)) {
@@ -41,28 +51,46 @@ SimEther::SimEther(SimEtherConfig config) : config_(std::move(config)) {
   // The noise gain from two seconds of the filtered noise (deterministic: a fixed seed).
   Node probe;
   probe.rng.seed(12345);
-  probe.noise_state.assign(band_.size(), {0, 0});
+  std::vector<double> noise(2 * kAudioRate);
+  draw_noise(probe, noise.data(), static_cast<int>(noise.size()));
   double power = 0;
-  const int n = 2 * kAudioRate;
-  for (int i = 0; i < n; ++i) {
-    const double v = noise_sample(probe);
-    power += v * v;
-  }
-  noise_gain_ = std::sqrt(0.5 / (power / n));
+  for (double v : noise) power += v * v;
+  noise_gain_ = std::sqrt(0.5 / (power / static_cast<double>(noise.size())));
 }
 
-double SimEther::noise_sample(Node& node) {
-  double x = node.rng.gaussian();
-  for (std::size_t i = 0; i < band_.size(); ++i) {
-    const SimBiquad& b = band_[i];
-    std::array<double, 2>& z = node.noise_state[i];
-    const double y = b.b0 * x + z[0];
-    z[0] = b.b1 * x - b.a1 * y + z[1];
-    z[1] = b.b2 * x - b.a2 * y;
-    x = y;
+void SimEther::draw_noise(Node& node, double* out, int count) {
+  for (int k = 0; k < count; ++k) out[k] = node.rng.gaussian();
+  // The sections and their states as locals, kept in registers over the block.
+  const std::array<SimBiquad, kBandSections> band = band_;
+  BandState z = node.noise_state;
+  for (int k = 0; k < count; ++k) {
+    double x = out[k];
+    for (int i = 0; i < kBandSections; ++i) {
+      const SimBiquad& b = band[static_cast<std::size_t>(i)];
+      std::array<double, 2>& zi = z[static_cast<std::size_t>(i)];
+      const double y = b.b0 * x + zi[0];
+      zi[0] = b.b1 * x - b.a1 * y + zi[1];
+      zi[1] = b.b2 * x - b.a2 * y;
+      x = y;
+    }
+    out[k] = x;
   }
-  return x;
+  node.noise_state = z;
 }
+
+void SimEther::Node::drop_front(std::size_t n) {
+  n = std::min(n, held());
+  head += n;
+  base += static_cast<int64_t>(n);
+  if (head == played.size()) {
+    played.clear();
+    head = 0;
+  } else if (head >= static_cast<std::size_t>(kAudioRate) && 2 * head >= played.size()) {
+    played.erase(played.begin(), played.begin() + static_cast<std::ptrdiff_t>(head));
+    head = 0;
+  }
+}
+
 SimEther::~SimEther() = default;
 
 int SimEther::add_station(std::function<int()> rx_freq_hz, std::function<int()> tx_freq_hz) {
@@ -72,7 +100,6 @@ int SimEther::add_station(std::function<int()> rx_freq_hz, std::function<int()> 
   node->tx_freq = std::move(tx_freq_hz);
   const int index = static_cast<int>(nodes_.size());
   node->rng.seed(config_.seed * 1000003 + 17 + static_cast<uint64_t>(index));
-  node->noise_state.assign(band_.size(), {0, 0});
   nodes_.push_back(std::move(node));
   return index;
 }
@@ -99,21 +126,23 @@ SimEther::Link& SimEther::link(int from, int to) {
 void SimEther::play(int index, int64_t at, const int16_t* samples, int count) {
   std::lock_guard<std::mutex> lock(mutex_);
   Node& n = *nodes_[static_cast<std::size_t>(index)];
-  if (n.played.empty() && at > n.base) n.base = at;
+  if (n.held() == 0 && at > n.base) n.base = at;
   const int64_t end = at + count;
-  if (end > n.base && static_cast<std::size_t>(end - n.base) > n.played.size())
-    n.played.resize(static_cast<std::size_t>(end - n.base), 0);
+  if (end > n.base && static_cast<std::size_t>(end - n.base) > n.held())
+    n.played.resize(n.head + static_cast<std::size_t>(end - n.base), 0);
   const int first = static_cast<int>(std::clamp<int64_t>(n.base - at, 0, count));  // before: heard by everyone
-  for (int i = first; i < count; ++i) {
-    n.played[static_cast<std::size_t>(at + i - n.base)] += samples[i];
-    measure_power(n, at + i, samples[i]);
-    if (report_) follow_transmission(index, n, at + i, samples[i]);
+  // Silence adds nothing and has no power; it only matters to a transmission being followed.
+  const bool silent = std::all_of(samples + first, samples + count, [](int16_t v) { return v == 0; });
+  if (first < count && (!silent || (report_ && n.sending))) {
+    int32_t* sums = n.played.data() + n.head + (at + first - n.base);
+    for (int i = first; i < count; ++i) {
+      sums[i - first] += samples[i];
+      measure_power(n, at + i, samples[i]);
+      if (report_) follow_transmission(index, n, at + i, samples[i]);
+    }
   }
   // A station that no longer listens must not make the others' backlog grow without end.
-  while (n.played.size() > kMaxBacklogSamples) {
-    n.played.pop_front();
-    ++n.base;
-  }
+  if (n.held() > kMaxBacklogSamples) n.drop_front(n.held() - kMaxBacklogSamples);
 }
 
 // A transmission starts after 0.1 s of silence; samples that are 0 are left out of its power.
@@ -173,38 +202,45 @@ void SimEther::capture(int index, int64_t at, int16_t* samples, int count) {
   std::lock_guard<std::mutex> lock(mutex_);
   Node& me = *nodes_[static_cast<std::size_t>(index)];
   const int rx_hz = me.rx_freq();
-  std::vector<float> sum(static_cast<std::size_t>(count), 0.0f);
-  std::vector<int16_t> heard(static_cast<std::size_t>(count));
+  const std::size_t size = static_cast<std::size_t>(count);
+  sum_.assign(size, 0.0f);
+  heard_.resize(size);
+  bool anything = false;  // something other than silence is in `sum_`
   double heard_power = 0;
   for (std::size_t i = 0; i < nodes_.size(); ++i) {
     if (static_cast<int>(i) == index) continue;
     const Node& tx = *nodes_[i];
+    // What it played in [at, at + count): its held samples there, silence around them.
+    const int64_t from = std::clamp<int64_t>(tx.base - at, 0, count);
+    const int64_t to = std::clamp<int64_t>(tx.base + static_cast<int64_t>(tx.held()) - at, from, count);
     bool sounding = false;
-    for (int k = 0; k < count; ++k) {
-      const int64_t t = at + k;
-      int32_t v = 0;
-      if (t >= tx.base && static_cast<std::size_t>(t - tx.base) < tx.played.size())
-        v = tx.played[static_cast<std::size_t>(t - tx.base)];
+    std::fill(heard_.begin(), heard_.begin() + from, int16_t{0});
+    for (int64_t k = from; k < to; ++k) {
+      const int32_t v = tx.played[tx.head + static_cast<std::size_t>(at + k - tx.base)];
       sounding = sounding || v != 0;
-      heard[static_cast<std::size_t>(k)] = static_cast<int16_t>(std::clamp<int32_t>(v, -32768, 32767));
+      heard_[static_cast<std::size_t>(k)] = static_cast<int16_t>(std::clamp<int32_t>(v, -32768, 32767));
     }
+    std::fill(heard_.begin() + to, heard_.end(), int16_t{0});
+    bool heard_silence = !sounding;
     // Each path fades on its own time, heard or not, so a run does not depend on when
     // frequencies happened to match. Silence through a path that holds only silence stays
     // silence: only its time moves on.
     if (config_.fading != FadingPreset::None) {
       Link& l = link(static_cast<int>(i), index);
-      const bool quiet = std::all_of(heard.begin(), heard.end(), [](int16_t v) { return v == 0; });
       const int64_t memory = static_cast<int64_t>(l.sim.hilbert.size() + l.sim.path_re.size());
-      if (quiet && l.silent >= memory) {
+      if (!sounding && l.silent >= memory) {
         l.sim.n += count;
       } else {
-        channel_sim_process16_inplace(l.sim, heard.data(), count);
-        l.silent = quiet ? l.silent + count : 0;
+        channel_sim_process16_inplace(l.sim, heard_.data(), count);
+        l.silent = sounding ? 0 : l.silent + count;
+        heard_silence = false;
       }
     }
     if (tx.tx_freq() != rx_hz) continue;
     if (sounding) heard_power = std::max(heard_power, tx.tx_power);
-    for (int k = 0; k < count; ++k) sum[static_cast<std::size_t>(k)] += heard[static_cast<std::size_t>(k)];
+    if (heard_silence) continue;  // adds nothing
+    for (std::size_t k = 0; k < size; ++k) sum_[k] += heard_[k];
+    anything = true;
   }
   if (heard_power > 0) me.noise_ref = heard_power;
   if (config_.noise) {
@@ -214,11 +250,16 @@ void SimEther::capture(int index, int64_t at, int16_t* samples, int count) {
     if (from != config_.snr_from_ms.begin()) snr = std::prev(from)->second;
     if (at_freq != config_.snr_at_hz.end()) snr = at_freq->second;
     const double scale = std::sqrt(me.noise_ref / 0.5) * noise_gain_ * std::pow(10.0, -snr / 20.0);
-    for (int k = 0; k < count; ++k)
-      sum[static_cast<std::size_t>(k)] += static_cast<float>(noise_sample(me) * scale);
+    noise_.resize(size);
+    draw_noise(me, noise_.data(), count);
+    for (std::size_t k = 0; k < size; ++k) sum_[k] += static_cast<float>(noise_[k] * scale);
+    anything = true;
   }
-  for (int k = 0; k < count; ++k)
-    samples[k] = static_cast<int16_t>(std::clamp(std::lround(sum[static_cast<std::size_t>(k)]), -32768L, 32767L));
+  if (anything) {
+    for (std::size_t k = 0; k < size; ++k) samples[k] = round_to_pcm16(sum_[k]);
+  } else {
+    std::fill_n(samples, count, int16_t{0});
+  }
   me.heard_to = std::max(me.heard_to, at + count);
   forget_heard();
 }
@@ -228,11 +269,8 @@ void SimEther::forget_heard() {
   int64_t oldest = INT64_MAX;
   for (const auto& n : nodes_) oldest = std::min(oldest, n->heard_to);
   for (const auto& n : nodes_) {
-    while (!n->played.empty() && n->base < oldest) {
-      n->played.pop_front();
-      ++n->base;
-    }
-    if (n->played.empty() && n->base < oldest) n->base = oldest;
+    if (n->base < oldest) n->drop_front(static_cast<std::size_t>(oldest - n->base));
+    if (n->held() == 0 && n->base < oldest) n->base = oldest;
   }
 }
 

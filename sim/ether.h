@@ -12,7 +12,6 @@
 
 #include <array>
 #include <cstdint>
-#include <deque>
 #include <functional>
 #include <map>
 #include <memory>
@@ -65,14 +64,21 @@ class SimEther {
   void capture(int index, int64_t at, int16_t* samples, int count);
 
  private:
+  static constexpr int kBandSections = 6;
+  using BandState = std::array<std::array<double, 2>, kBandSections>;
   struct Node {
     std::function<int()> rx_freq;
     std::function<int()> tx_freq;
-    std::deque<int32_t> played;  // sums of what was played from `base` on
+    // Sums of what was played from `base` on: played[head] is the sample at `base` (the
+    // heard front is dropped by moving `head`, and the vector is compacted now and then).
+    std::vector<int32_t> played;
+    std::size_t head = 0;
     int64_t base = 0;
     int64_t heard_to = 0;        // everything before this has been captured
     SimRandom rng;               // the receiver's noise
-    std::vector<std::array<double, 2>> noise_state;  // per band-pass section
+    BandState noise_state{};     // per band-pass section
+    std::size_t held() const { return played.size() - head; }
+    void drop_front(std::size_t n);
     // The transmission under way, for the report: its start, the silence since its last
     // sample, every fifth sample (9,600 Hz) of the frame being filled and the summed spectrum.
     bool sending = false;
@@ -94,7 +100,8 @@ class SimEther {
     ChannelSim sim;
     int64_t silent = 0;
   };
-  double noise_sample(Node& n);
+  // The receiver's next `count` samples of band-limited noise (before its gain).
+  void draw_noise(Node& n, double* out, int count);
   Link& link(int from, int to);
   void forget_heard();
 
@@ -102,9 +109,13 @@ class SimEther {
   std::mutex mutex_;
   std::vector<std::unique_ptr<Node>> nodes_;
   std::map<std::pair<int, int>, std::unique_ptr<Link>> links_;
-  std::vector<SimBiquad> band_;
+  std::array<SimBiquad, kBandSections> band_;
   double noise_gain_ = 1;  // makes the band-limited noise's power 0.5 (0 dB)
   TransmissionReport report_;
+  // What capture() hears, kept between calls so that it allocates nothing.
+  std::vector<float> sum_;
+  std::vector<int16_t> heard_;
+  std::vector<double> noise_;
 };
 
 }  // namespace vesk
