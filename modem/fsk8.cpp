@@ -4,10 +4,7 @@
 #include <cmath>
 #include <cstring>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-
+#include "modem/lanes.h"
 #include "platform/station.h"
 
 namespace vesk {
@@ -23,29 +20,9 @@ constexpr unsigned FSK_REQ_CLEAR_QUALITY = 16;  // signal-quality ring and per-p
 constexpr float kPcmScale = 3.0518e-05f;
 constexpr double kPi = 3.14159265358979323846;
 // The sliding DFT keeps bins 0-27 up to date (1-27 are looked at: the tones, the out-of-band
-// references and the display), four at a time: each lane does the operations of a
-// bin-by-bin loop in the same order, so the figures are the same.
+// references and the display), a lane per bin.
 constexpr int kUsedBins = 28;
-constexpr int kLanes = 4;
-using Lanes = float __attribute__((vector_size(kLanes * sizeof(float))));
 static_assert(kUsedBins % kLanes == 0 && kUsedBins <= FSK_BINS);
-
-Lanes load_lanes(const float* p) {
-  Lanes v;
-  std::memcpy(&v, p, sizeof v);
-  return v;
-}
-
-void store_lanes(float* p, Lanes v) { std::memcpy(p, &v, sizeof v); }
-
-Lanes sqrt_lanes(Lanes v) {
-#if defined(__SSE2__)
-  return _mm_sqrt_ps(v);
-#else
-  for (int l = 0; l < kLanes; ++l) v[l] = std::sqrt(v[l]);
-  return v;
-#endif
-}
 
 // Tone-to-noise ratio of the in-band bins over the two out-of-band reference bins above
 // which the channel counts as busy with tones.

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "modem/lanes.h"
 #include "modem/resample_taps.h"
 #include "platform/station.h"
 #include "platform/wav.h"
@@ -32,6 +33,51 @@ int16_t to_pcm16(float v) {
   return static_cast<int16_t>(r);
 }
 
+// Input samples the decimator filters at a time: one block of the card in one piece.
+constexpr int kDecimateChunk = 1260;
+
+// `count` outputs of a decimating filter over x[0, length): output j's newest sample is
+// x[first + kStep * j]. Sixteen outputs go side by side in lanes: for tap k, the inputs of
+// outputs j..j+15 are x[u], x[u + kStep], ... (u = first - (N - 1) + k + kStep * j), one
+// contiguous run in the copy of x split into its kStep phases. Each output is summed tap
+// by tap in order, as fir() does; the last few go through fir() itself.
+template <int kStep, std::size_t N>
+void fir_picked(const std::array<float, N>& taps, const float* x, int length, int first, int count, int16_t* dst) {
+  constexpr int kPerGroup = 4 * kLanes;
+  const int phase_length = (length + kStep - 1) / kStep;
+  float phases[kStep * ((kDecimateHistory + kDecimateChunk + kStep - 1) / kStep)];
+  for (int r = 0; r < kStep; ++r)
+    for (int m = 0; r + kStep * m < length; ++m) phases[r * phase_length + m] = x[r + kStep * m];
+  int j = 0;
+  for (; j + kPerGroup <= count; j += kPerGroup) {
+    Lanes a0 = {}, a1 = {}, a2 = {}, a3 = {};
+    const int u = first - static_cast<int>(N - 1) + kStep * j;
+    int r = u % kStep, q = u / kStep;
+    for (std::size_t k = 0; k < N; ++k) {
+      const float* in = &phases[r * phase_length + q];
+      const float t = taps[k];
+      a0 = a0 + t * load_lanes(in);
+      a1 = a1 + t * load_lanes(in + kLanes);
+      a2 = a2 + t * load_lanes(in + 2 * kLanes);
+      a3 = a3 + t * load_lanes(in + 3 * kLanes);
+      if (++r == kStep) {
+        r = 0;
+        ++q;
+      }
+    }
+    for (int l = 0; l < kLanes; ++l) {
+      dst[j + l] = to_pcm16(a0[l]);
+      dst[j + kLanes + l] = to_pcm16(a1[l]);
+      dst[j + 2 * kLanes + l] = to_pcm16(a2[l]);
+      dst[j + 3 * kLanes + l] = to_pcm16(a3[l]);
+    }
+  }
+  for (; j < count; ++j) dst[j] = to_pcm16(fir(taps, x + first + kStep * j));
+}
+
+// How many of `n` samples are picked, the first being `first`, every `step`th.
+int picked(int first, int n, int step) { return first < n ? (n - first + step - 1) / step : 0; }
+
 }  // namespace
 
 ResampleState& resample_state() { return station().state<ResampleState>(); }
@@ -48,22 +94,30 @@ void snd_decimate(DecimatorState& st, const int16_t* src, int count, int16_t* ds
       if (++st.phase8k == 6) st.phase8k = 0;
       if (++st.phase9600 == 5) st.phase9600 = 0;
     }
-    st.pos = (st.pos + count) & (kDecimateHistory - 1);
     if (count8k != nullptr) *count8k = n8;
     if (count9600 != nullptr) *count9600 = n96;
     return;
   }
-  float* line = st.line.data();
-  for (int i = 0; i < count; ++i) {
-    const float v = src[i];
-    line[st.pos] = v;
-    line[st.pos + kDecimateHistory] = v;
-    const float* newest = line + st.pos + kDecimateHistory;
-    st.pos = (st.pos + 1) & (kDecimateHistory - 1);
-    if (st.phase8k == 0 && dst8k != nullptr) dst8k[n8++] = to_pcm16(fir(kDecimate8kTaps, newest));
-    if (st.phase9600 == 0 && dst9600 != nullptr) dst9600[n96++] = to_pcm16(fir(kDecimate9600Taps, newest));
-    if (++st.phase8k == 6) st.phase8k = 0;
-    if (++st.phase9600 == 5) st.phase9600 = 0;
+  float x[kDecimateHistory + kDecimateChunk];
+  for (int done = 0; done < count;) {
+    const int n = std::min(count - done, kDecimateChunk);
+    std::copy(st.history.begin(), st.history.end(), x);
+    for (int i = 0; i < n; ++i) x[kDecimateHistory + i] = src[done + i];
+    const int length = kDecimateHistory + n;
+    if (dst8k != nullptr) {
+      const int first = (6 - st.phase8k) % 6, outputs = picked(first, n, 6);
+      fir_picked<6>(kDecimate8kTaps, x, length, kDecimateHistory + first, outputs, dst8k + n8);
+      n8 += outputs;
+    }
+    if (dst9600 != nullptr) {
+      const int first = (5 - st.phase9600) % 5, outputs = picked(first, n, 5);
+      fir_picked<5>(kDecimate9600Taps, x, length, kDecimateHistory + first, outputs, dst9600 + n96);
+      n96 += outputs;
+    }
+    st.phase8k = (st.phase8k + n) % 6;
+    st.phase9600 = (st.phase9600 + n) % 5;
+    std::copy(x + n, x + n + kDecimateHistory, st.history.begin());
+    done += n;
   }
   int trailing = 0;
   while (trailing < count && trailing < kDecimateHistory && src[count - 1 - trailing] == 0) ++trailing;

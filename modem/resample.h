@@ -14,14 +14,13 @@
 
 namespace vesk {
 
-inline constexpr int kDecimateHistory = 256;  // power of two, longer than either filter
+inline constexpr int kDecimateHistory = 256;  // longer than either filter
 inline constexpr int kInterpolateHistory = 64;
 
 struct DecimatorState {
-  // Every sample is stored twice (at i and i + kDecimateHistory) so that a filter window is
-  // always one contiguous run ending at the newest sample.
-  std::array<float, 2 * kDecimateHistory> line{};
-  int pos = 0;       // where the next sample goes
+  // The newest samples, oldest first: the filter windows of a block's first outputs reach
+  // back into them.
+  std::array<float, kDecimateHistory> history{};
   int phase8k = 0;   // samples since the last 8 kHz output (0: this one is picked)
   int phase9600 = 0;
   int zero_run = 0;  // newest samples in a row that were zero, up to kDecimateHistory

@@ -178,13 +178,15 @@ std::unique_ptr<AudioDevice> open_device(AudioDirection dir, std::string* opened
 
 void process_rx_block(SoundCardState& sc, SndHeader* h) {
   int n8 = 0, n96 = 0;
-  snd_decimate(h->data.data(), h->buffer.frames, sc.rx8k.data(), &n8, sc.rx9600.data(), &n96);
+  // The serial-tone stream is filtered only for a receiver that takes it.
+  const bool modem = snd_m110_listening();
+  snd_decimate(h->data.data(), h->buffer.frames, sc.rx8k.data(), &n8, modem ? sc.rx9600.data() : nullptr, &n96);
   // The recording level where the card could not apply it (the decimator only picks samples).
   const float gain = mixer_state().rx_gain.load(std::memory_order_relaxed);
   mixer_scale(sc.rx8k.data(), n8, gain);
   mixer_scale(sc.rx9600.data(), n96, gain);
   fsk_process_block(fsk_state(), sc.rx8k.data(), n8);
-  snd_m110_rx_block(sc.rx9600.data(), n96);
+  if (modem) snd_m110_rx_block(sc.rx9600.data(), n96);
 }
 
 }  // namespace

@@ -251,9 +251,10 @@ void m110_tx_abort();
 void m110_rx_reset();
 // Interpolates one 4,000-sample modem block to 20,000 samples at 48 kHz and submits it.
 void snd_write_modem_block(const float* block, int tag);
-// The card's own steps for the modem (audio thread): a 9,600 Hz input block for the receiver;
-// the next modem block for the feed (false: none may go now); the start (keying, status
-// text) and the end of a modem transmission on the air.
+// The card's own steps for the modem (audio thread): whether its receiver takes input now; a
+// 9,600 Hz input block for the receiver; the next modem block for the feed (false: none may
+// go now); the start (keying, status text) and the end of a modem transmission on the air.
+bool snd_m110_listening();
 void snd_m110_rx_block(const int16_t* samples, int count);
 bool snd_m110_next_block(float* block, M110TxWorker::BlockInfo* info);
 void snd_m110_tx_started(int mode);

@@ -92,6 +92,11 @@ void m110_rx_reset() {
   if (sc.m110_rx) sc.m110_rx->reset();
 }
 
+bool snd_m110_listening() {
+  SoundCardState& sc = sound_card();
+  return sc.m110_rx && m110_is_active();
+}
+
 void snd_m110_rx_block(const int16_t* samples, int count) {
   SoundCardState& sc = sound_card();
   if (!sc.m110_rx || !m110_is_active()) return;
