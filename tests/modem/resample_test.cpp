@@ -3,8 +3,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <vector>
+
+#include "modem/resample_taps.h"
 
 namespace vesk {
 namespace {
@@ -77,6 +81,47 @@ TEST(Resample, DecimatorPicksFromTheFirstSample) {
   snd_decimate(st, src, 7, d8, &n8, d96, &n96);
   EXPECT_EQ(n8, 2);   // samples 0 and 6
   EXPECT_EQ(n96, 2);  // samples 0 and 5
+}
+
+// Each output is the filter over the 48 kHz samples up to its own, summed tap by tap, however
+// the input is cut into blocks (the card's 1,260, odd sizes, more than a block at once) and
+// through runs of silence.
+TEST(Resample, DecimatorOutputsAreTheFilterAtEachPickedSampleWhateverTheBlocks) {
+  std::vector<int16_t> in(30000);
+  uint32_t seed = 7;
+  for (std::size_t i = 0; i < in.size(); ++i) {
+    seed = seed * 1664525u + 1013904223u;
+    const bool quiet = i >= 9000 && i < 12000;  // long enough to count as silence
+    in[i] = quiet ? 0 : static_cast<int16_t>(static_cast<int>(seed >> 16) - 32768);
+  }
+  const auto reference = [&](const auto& taps, int step) {
+    std::vector<int16_t> out;
+    for (std::size_t n = 0; n < in.size(); n += static_cast<std::size_t>(step)) {
+      float acc = 0;
+      for (std::size_t k = 0; k < taps.size(); ++k) {
+        const std::ptrdiff_t at = static_cast<std::ptrdiff_t>(n + k) - static_cast<std::ptrdiff_t>(taps.size() - 1);
+        acc += taps[k] * (at < 0 ? 0.0f : static_cast<float>(in[static_cast<std::size_t>(at)]));
+      }
+      out.push_back(static_cast<int16_t>(std::clamp(std::nearbyint(acc), -32768.0f, 32767.0f)));
+    }
+    return out;
+  };
+  const std::vector<int16_t> want8k = reference(kDecimate8kTaps, 6), want9600 = reference(kDecimate9600Taps, 5);
+  for (const std::vector<int>& blocks : {std::vector<int>{1260}, {7, 1, 1259, 5000, 13}, {2521}}) {
+    DecimatorState st;
+    std::vector<int16_t> got8k, got9600;
+    for (std::size_t at = 0, b = 0; at < in.size(); ++b) {
+      const int n = std::min<int>(blocks[b % blocks.size()], static_cast<int>(in.size() - at));
+      std::vector<int16_t> d8(static_cast<std::size_t>(n / 6 + 1)), d96(static_cast<std::size_t>(n / 5 + 1));
+      int n8 = 0, n96 = 0;
+      snd_decimate(st, &in[at], n, d8.data(), &n8, d96.data(), &n96);
+      got8k.insert(got8k.end(), d8.begin(), d8.begin() + n8);
+      got9600.insert(got9600.end(), d96.begin(), d96.begin() + n96);
+      at += static_cast<std::size_t>(n);
+    }
+    EXPECT_EQ(got8k, want8k) << "blocks of " << blocks[0];
+    EXPECT_EQ(got9600, want9600) << "blocks of " << blocks[0];
+  }
 }
 
 // The interpolator's output for a tone at `freq` (amplitude 1.0, 9,600 Hz in), at 48 kHz.
