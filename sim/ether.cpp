@@ -65,6 +65,7 @@ void SimEther::draw_noise(Node& node, double* out, int count) {
   BandState z = node.noise_state;
   for (int k = 0; k < count; ++k) {
     double x = out[k];
+#pragma GCC unroll 6
     for (int i = 0; i < kBandSections; ++i) {
       const SimBiquad& b = band[static_cast<std::size_t>(i)];
       std::array<double, 2>& zi = z[static_cast<std::size_t>(i)];
