@@ -197,6 +197,7 @@ void fsk_demodulate_block(FskState& s, const int16_t* samples, int count) {
     s.write_index = (s.write_index + 1) & 63;
     const float delta = x[i] - old;
     const float dc_smoothed = s.smoothed[0];
+#pragma GCC unroll 7
     for (int k = 0; k < kUsedBins; k += kLanes) {
       const Lanes re = load_lanes(&s.bin_re[k]) + delta;
       const Lanes im = load_lanes(&s.bin_im[k]);
@@ -215,6 +216,7 @@ void fsk_demodulate_block(FskState& s, const int16_t* samples, int count) {
 
     float total = 0, value = 0;
     int winner = -1;
+#pragma GCC unroll 9
     for (int k = 6; k <= 22; k += 2) {
       total += m[k];
       if (k <= 20 && m[k] > value) {

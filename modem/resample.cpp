@@ -85,15 +85,20 @@ ResampleState& resample_state() { return station().state<ResampleState>(); }
 void snd_decimate(DecimatorState& st, const int16_t* src, int count, int16_t* dst8k, int* count8k,
                   int16_t* dst9600, int* count9600) {
   int n8 = 0, n96 = 0;
+  count = std::max(count, 0);
   // Silence after a whole history of silence filters to silence: only the positions move
   // on (an idle receiver spends most of its time here).
   if (st.zero_run >= kDecimateHistory && std::all_of(src, src + count, [](int16_t v) { return v == 0; })) {
-    for (int i = 0; i < count; ++i) {
-      if (st.phase8k == 0 && dst8k != nullptr) dst8k[n8++] = 0;
-      if (st.phase9600 == 0 && dst9600 != nullptr) dst9600[n96++] = 0;
-      if (++st.phase8k == 6) st.phase8k = 0;
-      if (++st.phase9600 == 5) st.phase9600 = 0;
+    if (dst8k != nullptr) {
+      n8 = picked((6 - st.phase8k) % 6, count, 6);
+      std::fill_n(dst8k, n8, int16_t{0});
     }
+    if (dst9600 != nullptr) {
+      n96 = picked((5 - st.phase9600) % 5, count, 5);
+      std::fill_n(dst9600, n96, int16_t{0});
+    }
+    st.phase8k = (st.phase8k + count) % 6;
+    st.phase9600 = (st.phase9600 + count) % 5;
     if (count8k != nullptr) *count8k = n8;
     if (count9600 != nullptr) *count9600 = n96;
     return;
