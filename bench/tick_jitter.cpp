@@ -93,6 +93,7 @@ int main(int argc, char** argv) {
   at.reserve(static_cast<std::size_t>(seconds) * 110);
   std::mutex at_mutex;
   auto probe = clock.make_tick_source();
+  vesk::timer_catch_up();
   const int64_t engine_ticks_start = vesk::timers().tick_count.load();
   const double worker_cpu_start = thread_cpu_seconds("ale-engine");
   const double process_cpu_start = process_cpu_seconds();
@@ -105,6 +106,7 @@ int main(int argc, char** argv) {
   clock.sleep_ms(int64_t{seconds} * 1000);
   probe->stop();
   const int64_t t1 = clock.mono_ns();
+  vesk::timer_catch_up();  // the ticks at which nothing fell due run late, on demand
   const int64_t engine_ticks = vesk::timers().tick_count.load() - engine_ticks_start;
   const double worker_cpu = thread_cpu_seconds("ale-engine") - worker_cpu_start;
   const double process_cpu = process_cpu_seconds() - process_cpu_start;

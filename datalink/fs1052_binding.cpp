@@ -139,6 +139,7 @@ void fs1052_open(bool stepped) {
   b.stepped = stepped;
   if (stepped) return;
   Station& st = station();
+  b.runner.set_tick_hooks({timer_catch_up, timer_wake_tick});
   b.runner.start(st);
   b.indications.start(
       st, "fs1052-ind",
@@ -337,5 +338,7 @@ int fs1052_indication_step() {
 
 Fs1052Link& fs1052_station_link() { return binding().link; }
 void fs1052_run_pending() { binding().runner.run_pending(); }
+
+int64_t fs1052_ticks_until_due() { return binding().runner.ticks_until_wake(); }
 
 }  // namespace vesk

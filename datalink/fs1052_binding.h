@@ -93,5 +93,7 @@ int fs1052_indication_step();
 Fs1052Link& fs1052_station_link();
 // Runs the link's queued events now (stepped use).
 void fs1052_run_pending();
+// Ticks until the link's thread acts on its own (0: the next tick); -1 while it waits for none.
+int64_t fs1052_ticks_until_due();
 
 }  // namespace vesk

@@ -6,6 +6,7 @@
 namespace vesk {
 
 void Fs1052Runner::post(Op op) {
+  if (tick_hooks_.before_post) tick_hooks_.before_post();
   {
     std::lock_guard<std::mutex> lock(mutex_);
     queue_.push_back(Entry{ticks_posted_, std::move(op)});
@@ -61,6 +62,12 @@ int Fs1052Runner::run_pending() {
   }
 }
 
+int64_t Fs1052Runner::ticks_until_wake() {
+  std::lock_guard<std::mutex> lock(mutex_);
+  if (!waiting_) return -1;
+  return wake_at_tick_ > ticks_posted_ ? static_cast<int64_t>(wake_at_tick_ - ticks_posted_) : 0;
+}
+
 std::size_t Fs1052Runner::pending() {
   std::lock_guard<std::mutex> lock(mutex_);
   return queue_.size() + static_cast<std::size_t>(ticks_posted_ - ticks_played_);
@@ -75,9 +82,12 @@ void Fs1052Runner::start(Station& s) {
         {
           std::unique_lock<std::mutex> lock(mutex_);
           wake_at_tick_ = ticks_played_ + static_cast<uint64_t>(link_.ticks_until_due());
+          waiting_ = true;
+          if (tick_hooks_.waits) tick_hooks_.waits();
           cv_.wait(lock, [this] {
             return !queue_.empty() || ticks_posted_ >= wake_at_tick_ || thread_.stop_requested();
           });
+          waiting_ = false;
         }
         run_pending();
       },

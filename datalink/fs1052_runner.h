@@ -8,7 +8,9 @@
 // Ticks are counted, not queued: each event remembers how many ticks were posted before it,
 // and the runner plays those ticks on the link just before the event, so the order of ticks
 // and events is kept. While nothing is posted the thread sleeps until the tick at which the
-// link has something to do (a timer runs out, its poll falls due), not on every tick.
+// link has something to do (a timer runs out, its poll falls due), not on every tick. A tick
+// that itself runs only when something is due learns that tick from ticks_until_wake, and is
+// told by the tick hooks when it may have moved and before each event is counted.
 #pragma once
 
 #include <condition_variable>
@@ -17,6 +19,7 @@
 #include <deque>
 #include <functional>
 #include <mutex>
+#include <utility>
 
 #include "datalink/fs1052_link.h"
 #include "platform/thread.h"
@@ -37,6 +40,15 @@ class Fs1052Runner {
   void post_bytes(const uint8_t* bytes, std::size_t count);
   void post_tick();
   void post_tx_complete();
+
+  struct TickHooks {
+    std::function<void()> before_post;  // brings the ticks posted up to now
+    std::function<void()> waits;        // the thread now waits for another tick
+  };
+  // Set before start().
+  void set_tick_hooks(TickHooks hooks) { tick_hooks_ = std::move(hooks); }
+  // Ticks to post before the thread acts (0: the next one), or -1 when no thread waits for one.
+  int64_t ticks_until_wake();
   // Runs every queued event on the calling thread; returns how many ran.
   int run_pending();
   std::size_t pending();
@@ -60,6 +72,8 @@ class Fs1052Runner {
   uint64_t ticks_posted_ = 0;
   uint64_t ticks_played_ = 0;  // runner's side
   uint64_t wake_at_tick_ = 0;  // the thread sleeps until this many ticks were posted
+  bool waiting_ = false;       // the thread sleeps for wake_at_tick_
+  TickHooks tick_hooks_;
   StationThread thread_;
 };
 

@@ -194,6 +194,7 @@ void wire_ale() {
     if (fs1052_report_take(&address)) ui_message_sent(address.c_str());
   };
   timers().hooks.data_link_tick = fs1052_tick;
+  timers().hooks.data_link_ticks_until_due = fs1052_ticks_until_due;
   api_state().hooks.queued_transfer = xfer_queue_add;
   api_state().hooks.transfer_event = [](int event) {
     xfer_queue_event(event);

@@ -1,5 +1,7 @@
 #include "ale/engine/timer.h"
 
+#include <algorithm>
+
 #include "platform/hook.h"
 
 #include "ale/engine/api_event.h"
@@ -42,11 +44,47 @@ int alloc_locked(TimerState& s, int id, int ticks, int kind) {
 
 void start_locked(int id, int ticks, int kind) {
   TimerState& s = timers();
-  std::lock_guard<std::mutex> lock(s.mutex);
-  // Cancelling queued expiries takes the engine queue's lock inside this one: the order is
-  // always timer table, then queue.
-  if (kill_locked(s, id) > 0) api_cancel_timer_events(id);
-  alloc_locked(s, id, ticks, kind);
+  timer_catch_up();
+  {
+    std::lock_guard<std::mutex> lock(s.mutex);
+    // Cancelling queued expiries takes the engine queue's lock inside this one: the order is
+    // always timer table, then queue.
+    if (kill_locked(s, id) > 0) api_cancel_timer_events(id);
+    alloc_locked(s, id, ticks, kind);
+  }
+  timer_wake_tick();
+}
+
+constexpr int64_t kTickNs = int64_t{kTickMs} * 1000000;
+// The tick thread looks again at least this often (ticks), whatever it waits for.
+constexpr int64_t kTickThreadLongestWait = 100;
+
+// The tick at which something is next due: the first slot to run out, or the data link's
+// next act. The caller holds the catch-up lock.
+int64_t next_due_tick(TimerState& s) {
+  int64_t ahead = kTickThreadLongestWait;
+  {
+    std::lock_guard<std::mutex> lock(s.mutex);
+    for (const TimerSlot& slot : s.slots)
+      if (slot.kind != TIMER_FREE) ahead = std::min<int64_t>(ahead, std::max(slot.remaining, 1));
+  }
+  if (s.hooks.data_link_ticks_until_due) {
+    const int64_t link = s.hooks.data_link_ticks_until_due();
+    if (link >= 0) ahead = std::min<int64_t>(ahead, std::max<int64_t>(link, 1));
+  }
+  return s.ticks_run + ahead;
+}
+
+// The tick thread: runs the ticks due, then sleeps until the next tick at which something is due.
+void tick_thread_step() {
+  TimerState& s = timers();
+  timer_catch_up();
+  int64_t deadline;
+  {
+    std::lock_guard<std::mutex> g(s.catch_up_mutex);
+    deadline = s.tick_origin_ns + next_due_tick(s) * kTickNs;
+  }
+  s.tick_wake.wait_until(station().clock(), deadline);
 }
 
 }  // namespace
@@ -70,18 +108,26 @@ void timer_stop(int id) { timer_kill_id(id); }
 
 void timer_kill_id(int id) {
   TimerState& s = timers();
+  timer_catch_up();
   std::lock_guard<std::mutex> lock(s.mutex);
   if (kill_locked(s, id) > 0) api_cancel_timer_events(id);
 }
 
 int timer_alloc_slot(int id, int ticks, int kind) {
   TimerState& s = timers();
-  std::lock_guard<std::mutex> lock(s.mutex);
-  return alloc_locked(s, id, ticks < 1 ? 1 : ticks, kind);
+  timer_catch_up();
+  int started;
+  {
+    std::lock_guard<std::mutex> lock(s.mutex);
+    started = alloc_locked(s, id, ticks < 1 ? 1 : ticks, kind);
+  }
+  timer_wake_tick();
+  return started;
 }
 
 int timer_is_running(int id) {
   TimerState& s = timers();
+  timer_catch_up();
   std::lock_guard<std::mutex> lock(s.mutex);
   for (const TimerSlot& slot : s.slots)
     if (slot.kind != TIMER_FREE && slot.id == id) return 1;
@@ -90,13 +136,18 @@ int timer_is_running(int id) {
 
 void timer_extend(int id, int ms) {
   TimerState& s = timers();
-  std::lock_guard<std::mutex> lock(s.mutex);
-  for (TimerSlot& slot : s.slots)
-    if (slot.kind != TIMER_FREE && slot.id == id) slot.remaining += ms / kTickMs;
+  timer_catch_up();
+  {
+    std::lock_guard<std::mutex> lock(s.mutex);
+    for (TimerSlot& slot : s.slots)
+      if (slot.kind != TIMER_FREE && slot.id == id) slot.remaining += ms / kTickMs;
+  }
+  timer_wake_tick();
 }
 
 int timer_slots_in_use() {
   TimerState& s = timers();
+  timer_catch_up();
   std::lock_guard<std::mutex> lock(s.mutex);
   int n = 0;
   for (const TimerSlot& slot : s.slots)
@@ -131,6 +182,22 @@ void timer_tick() {
   s.tick_count.fetch_add(1, std::memory_order_relaxed);
 }
 
+void timer_catch_up() {
+  TimerState& s = timers();
+  if (!s.on_demand.load(std::memory_order_acquire)) return;
+  std::lock_guard<std::mutex> g(s.catch_up_mutex);
+  const int64_t due = (station().clock().mono_ns() - s.tick_origin_ns) / kTickNs;
+  while (s.ticks_run < due) {
+    ++s.ticks_run;
+    timer_tick();
+  }
+}
+
+void timer_wake_tick() {
+  TimerState& s = timers();
+  if (s.on_demand.load(std::memory_order_acquire)) s.tick_wake.notify();
+}
+
 bool timer_expiry_is_current(int id, uint64_t generation) {
   if (generation == 0) return true;
   TimerState& s = timers();
@@ -141,12 +208,24 @@ bool timer_expiry_is_current(int id, uint64_t generation) {
 
 void timer_tick_start() {
   TimerState& s = timers();
-  if (s.tick) s.tick->stop();
+  timer_tick_stop();
   {
     std::lock_guard<std::mutex> lock(s.mutex);
     for (TimerSlot& slot : s.slots) slot.kind = TIMER_FREE;
   }
-  s.tick = station().clock().make_tick_source();
+  Clock& clock = station().clock();
+  if (clock.real_time()) {
+    {
+      std::lock_guard<std::mutex> g(s.catch_up_mutex);
+      s.tick_origin_ns = clock.mono_ns();
+      s.ticks_run = 0;
+    }
+    s.on_demand.store(true, std::memory_order_release);
+    if (!s.tick_thread.start(station(), "tick", tick_thread_step, [&s] { s.tick_wake.notify(); }))
+      log_printf("Tick failed to start\n");
+    return;
+  }
+  s.tick = clock.make_tick_source();
   Station* st = &station();
   const bool started = s.tick && s.tick->start(int64_t{kTickMs} * 1000000, [st] {
     StationScope scope(*st);
@@ -158,6 +237,8 @@ void timer_tick_start() {
 void timer_tick_stop() {
   TimerState& s = timers();
   if (s.tick) s.tick->stop();
+  s.on_demand.store(false, std::memory_order_release);
+  s.tick_thread.stop();
 }
 
 int ale_dwell_blocks(int dwell_ms) {

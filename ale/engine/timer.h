@@ -2,9 +2,11 @@
 //
 // A timer is known by its event number. When it runs out, the tick posts a TimerExpiry
 // carrying that number and the timer's generation to the engine's queue, and the worker
-// routes it; no timer
-// action runs on the tick itself. The tick comes from the station clock's tick source, so the
-// same code runs on real and on simulated time. The scan dwell is not a timer: it counts
+// routes it; no timer action runs on the tick itself. On simulated time the tick comes from
+// the clock's tick source, every 10 ms. On real time a tick thread wakes only for the tick at
+// which something is due (a slot runs out, the data link acts); the ticks in between are run
+// late, in order and in one go, by whichever needs them first: that thread, a timer operation,
+// or a post to the data link. So every tick still falls on the same 10 ms grid. The scan dwell is not a timer: it counts
 // received audio blocks.
 #pragma once
 
@@ -16,6 +18,8 @@
 #include <unordered_map>
 
 #include "platform/clock.h"
+#include "platform/thread.h"
+#include "platform/wake.h"
 
 namespace vesk {
 
@@ -38,6 +42,8 @@ struct TimerSlot {
 struct TimerHooks {
   // One 10 ms step of the FED-STD-1052 link's protocol timers.
   std::function<void()> data_link_tick;
+  // Ticks until the data link next needs one (0: the next tick), or -1 when it needs none.
+  std::function<int64_t()> data_link_ticks_until_due;
 };
 
 struct TimerState {
@@ -51,8 +57,15 @@ struct TimerState {
   // Received audio blocks left in the current channel's dwell; 0: not counting.
   std::atomic<int> dwell_blocks{0};
   std::atomic<int64_t> tick_count{0};
-  // Last member: destroyed first, so no tick runs on a half-destroyed state.
+  // The tick on real time: tick k falls at origin + k * 10 ms; `ticks_run` of them have run.
+  std::atomic<bool> on_demand{false};
+  std::mutex catch_up_mutex;  // taken before `mutex`; guards ticks_run and orders the ticks
+  int64_t tick_origin_ns = 0;
+  int64_t ticks_run = 0;
+  Wakeup tick_wake;
+  // Last members: destroyed first, so no tick runs on a half-destroyed state.
   std::unique_ptr<TickSource> tick;
+  StationThread tick_thread;
 };
 
 TimerState& timers();
@@ -77,6 +90,11 @@ void timer_tick_start();
 void timer_tick_stop();
 // One 10 ms tick: counts every running slot down and posts the expiries.
 void timer_tick();
+// On real time, runs the ticks whose time has come and that have not run yet; otherwise
+// nothing. Whatever counts ticks calls this before it looks at them or adds to them.
+void timer_catch_up();
+// Tells the tick thread that what it waits for may have changed (the data link's next act).
+void timer_wake_tick();
 // True unless a timer expiry with this generation was overtaken by a stop or restart of its
 // number (generation 0: not from a timer slot, always current).
 bool timer_expiry_is_current(int id, uint64_t generation);

@@ -1,6 +1,7 @@
 // The engine's worker and its stop, and the command-line parameters it applies: one event of
 // each queue per step, and the worker thread on real time.
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <mutex>
 #include <set>
@@ -9,6 +10,7 @@
 
 #include "ale/engine/api_event.h"
 #include "ale/engine/events.h"
+#include "ale/engine/timer.h"
 #include "db/options.h"
 #include "tests/ale/engine_fixture.h"
 
@@ -116,6 +118,31 @@ TEST(EngineRealTime, WorkerRunsAndStops) {
   EXPECT_EQ(test::EngineFixture::count_in_log("UNKNOWN TIMER EVENT ID 1019\n"), 1);
   EXPECT_EQ(ale_engine_stop(), 1);
   EXPECT_FALSE(worker->running());
+  timer_tick_stop();
+}
+
+// On real time the tick thread sleeps past ticks at which nothing is due; a timer started
+// meanwhile first has those ticks run, so it counts from its own start on the 10 ms grid.
+TEST(EngineRealTime, TheTickRunsTheTicksOwedBeforeATimerStarts) {
+  test::TempDir d;
+  Station s(d.path());
+  StationScope scope(s);
+  api_queue_create();
+  constexpr int kProbe = 1019;
+  std::atomic<int64_t> expired_at{-1};
+  // Called on each tick after its expiries are posted, before the tick is counted.
+  timers().hooks.data_link_tick = [&] {
+    if (expired_at.load() < 0 && engine_queue_expiries_of(kProbe) > 0) expired_at = timers().tick_count.load();
+  };
+  timer_tick_start();
+  std::this_thread::sleep_for(std::chrono::milliseconds(55));  // at least five ticks owed
+  timer_start(kProbe, 30);
+  const int64_t at_start = timers().tick_count.load();
+  EXPECT_GE(at_start, 5);
+  const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (expired_at.load() < 0 && std::chrono::steady_clock::now() < give_up)
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  EXPECT_EQ(expired_at.load(), at_start + 2) << "the third tick after the start";
   timer_tick_stop();
 }
 
