@@ -1,5 +1,7 @@
 // Timers started and stopped from several threads while the tick counts them down on one
-// thread and the worker dispatches on another: no stale expiry is ever dispatched.
+// thread and the worker dispatches on another: no stale expiry is ever dispatched. On real
+// time the tick thread runs only the ticks at which something is due, and each timer
+// operation first runs the ticks owed.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -24,18 +26,11 @@ int count_in_log(const std::string& text) {
   return n;
 }
 
-TEST(TimerConcurrency, NoStaleExpiryIsDispatched) {
+void no_stale_expiry(bool simulated, int rounds_per_thread) {
   constexpr int kThreads = 4;
-#ifdef __SANITIZE_THREAD__
-  // ThreadSanitizer runs this some forty times slower: a tenth of the rounds keeps it short.
-  constexpr int kRoundsPerThread = 12500;
-#else
-  constexpr int kRoundsPerThread = 125000;  // a start and a stop each: a million operations
-#endif
   test::TempDir dir;
-  Station st(dir.path(), std::make_unique<SimClock>());
+  Station st(dir.path(), simulated ? std::unique_ptr<Clock>(std::make_unique<SimClock>()) : nullptr);
   StationScope scope(st);
-  SimClock& clock = *st.sim_clock();
   api_queue_create();
   timer_tick_start();
   ale_engine_start_worker(EngineRun::Stepped);
@@ -43,7 +38,7 @@ TEST(TimerConcurrency, NoStaleExpiryIsDispatched) {
   std::atomic<bool> done{false};
   std::thread ticker([&] {
     StationScope s(st);
-    while (!done.load()) clock.advance_ms(kTickMs);
+    while (simulated && !done.load()) st.sim_clock()->advance_ms(kTickMs);
   });
   std::thread worker([&] {
     StationScope s(st);
@@ -54,7 +49,7 @@ TEST(TimerConcurrency, NoStaleExpiryIsDispatched) {
     users.emplace_back([&, t] {
       StationScope s(st);
       const int id = 1019 + t;  // timers without an owner: each dispatch writes a log line
-      for (int i = 0; i < kRoundsPerThread; ++i) {
+      for (int i = 0; i < rounds_per_thread; ++i) {
         if (i % 2 == 0)
           timer_start(id, 10 + 10 * (i % 3));
         else
@@ -77,6 +72,17 @@ TEST(TimerConcurrency, NoStaleExpiryIsDispatched) {
   EXPECT_EQ(timer_slots_in_use(), 0);
   timer_tick_stop();
 }
+
+#ifdef __SANITIZE_THREAD__
+// ThreadSanitizer runs this some forty times slower: a tenth of the rounds keeps it short.
+constexpr int kRoundsPerThread = 12500;
+#else
+constexpr int kRoundsPerThread = 125000;  // a start and a stop each: a million operations
+#endif
+
+TEST(TimerConcurrency, NoStaleExpiryIsDispatched) { no_stale_expiry(true, kRoundsPerThread); }
+
+TEST(TimerConcurrency, NoStaleExpiryIsDispatchedOnTheRealClock) { no_stale_expiry(false, kRoundsPerThread / 5); }
 
 }  // namespace
 }  // namespace vesk
