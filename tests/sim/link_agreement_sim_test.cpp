@@ -57,6 +57,15 @@ class LinkAgreementSimTest : public ::testing::Test {
     }
     return out;
   }
+  // ALFA, BRAVO and CHARLIE, each knowing the others and the net TEAM of all three; their
+  // transmissions are reported.
+  void net_of_three() {
+    const std::string net = "ADD NET TEAM ALFA BRAVO CHARLIE\n";
+    station("ALFA", {"BRAVO", "CHARLIE"}, net);
+    station("BRAVO", {"ALFA", "CHARLIE"}, net);
+    station("CHARLIE", {"ALFA", "BRAVO"}, net);
+    spectrum_ = true;
+  }
   test::TempDir root_;
   std::vector<std::string> names_;
   bool spectrum_ = false;
@@ -142,11 +151,7 @@ TEST_F(LinkAgreementSimTest, AqcFirstCallBetweenScanningStationsLinksAtOnce) {
 // acknowledgement, the caller keys it only once the last answer is over, and counts the text
 // sent once both members have acknowledged it.
 TEST_F(LinkAgreementSimTest, NetArqRepliesKeepToTheirSlots) {
-  const std::string net = "ADD NET TEAM ALFA BRAVO CHARLIE\n";
-  station("ALFA", {"BRAVO", "CHARLIE"}, net);
-  station("BRAVO", {"ALFA", "CHARLIE"}, net);
-  station("CHARLIE", {"ALFA", "BRAVO"}, net);
-  spectrum_ = true;
+  net_of_three();
   const test::SimRun r = run("awgn", 10, 1, 90, {{10000, "ALFA", "CALL TEAM"}, {40000, "ALFA", "DTMARQ TEAM HELLO NET"}});
   ASSERT_TRUE(r.linked("ALFA", "BRAVO") && r.linked("ALFA", "CHARLIE")) << r.text;
   for (const char* member : {"BRAVO", "CHARLIE"}) EXPECT_EQ(r.count_of(member, "]<< HELLO NET"), 1) << member;
@@ -173,11 +178,7 @@ TEST_F(LinkAgreementSimTest, NetArqRepliesKeepToTheirSlots) {
 // The same in AQC-ALE: the caller hears the answer out, which the first member after it sends
 // for the net; the text is sent once and nothing is on the air twice at a time.
 TEST_F(LinkAgreementSimTest, AqcNetArqIsAnsweredByOneMember) {
-  const std::string net = "ADD NET TEAM ALFA BRAVO CHARLIE\n";
-  station("ALFA", {"BRAVO", "CHARLIE"}, net);
-  station("BRAVO", {"ALFA", "CHARLIE"}, net);
-  station("CHARLIE", {"ALFA", "BRAVO"}, net);
-  spectrum_ = true;
+  net_of_three();
   std::vector<SimCommand> steps = {{10000, "ALFA", "CALL TEAM"}, {40000, "ALFA", "DTMARQ TEAM HELLO NET"}};
   for (const char* n : {"ALFA", "BRAVO", "CHARLIE"}) steps.push_back({1000, n, "@AQC 1"});
   const test::SimRun r = run("awgn", 10, 1, 70, steps);
