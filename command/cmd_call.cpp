@@ -142,19 +142,23 @@ void data_arq(MmiLine& line, bool dbm) {
     text += ' ';
   }
   text += '\n';
-  xfer_set_dest_address(line.words[1]);
-  if (dbm)
-    db_set_dbm_arq();
-  else
-    db_set_dtm_arq();
-  linked_twx_on(dbm ? "DBM ARQ" : "DTM ARQ");
-  if (dbm)
-    xfer_select_dbm_path();
-  else
-    xfer_select_dtm_path();
   text += '\n';
-  ale_set_amd_retry_counter(-1);
-  xfer_send_text(text.c_str(), 0);
+  const std::string to = line.words[1];
+  // The destination and the blocks are the worker's call state: they are set there.
+  engine_call([&] {
+    xfer_set_dest_address(to.c_str());
+    if (dbm)
+      db_set_dbm_arq();
+    else
+      db_set_dtm_arq();
+    linked_twx_on(dbm ? "DBM ARQ" : "DTM ARQ");
+    if (dbm)
+      xfer_select_dbm_path();
+    else
+      xfer_select_dtm_path();
+    ale_set_amd_retry_counter(-1);
+    xfer_send_text(text.c_str(), 0);
+  });
 }
 
 }  // namespace

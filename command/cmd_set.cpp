@@ -124,7 +124,7 @@ void set_transmit(const MmiLine& line) {
 void set_other(const MmiLine& line) {
   AddressList called;
   for (int i = 2; i < line.count; ++i) called.emplace_back(line.words[i]);
-  ale_set_called_list(called);
+  engine_call([&called] { ale_set_called_list(called); });
 }
 
 void channel_not_in_use() {

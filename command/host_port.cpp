@@ -8,6 +8,7 @@
 #include <cstring>
 #include <initializer_list>
 
+#include "ale/engine/api_event.h"
 #include "ale/frames/frame_sections.h"
 #include "ale/link/call_setup.h"
 #include "ale/link/link_state.h"
@@ -280,7 +281,7 @@ void send_pending_amd() {
     text.swap(s.pending_amd);
     address = s.current_address;
   }
-  ale_send_amd_address(address.c_str(), text.c_str());
+  engine_call([&] { ale_send_amd_address(address.c_str(), text.c_str()); });
 }
 
 // CALLTI: and CALLTW:; false when the address does not fit.
@@ -294,9 +295,11 @@ bool call_line(const std::string& argument, bool tis) {
     s.current_address = address;
     message.swap(s.pending_amd);
   }
-  if (tis) ale_end_calls_with_tis();
-  else ale_end_calls_with_twas();
-  ale_call_address(address.c_str(), message.c_str());
+  engine_call([&] {
+    if (tis) ale_end_calls_with_tis();
+    else ale_end_calls_with_twas();
+    ale_call_address(address.c_str(), message.c_str());
+  });
   return true;
 }
 
@@ -453,16 +456,18 @@ void host_handle_line(const char* text, std::size_t length) {
     const std::string amd = rest(4);
     if (amd.size() > kHostAmdTextMax) {
       reply = "ERROR\n";
-    } else if (ale_link_ready()) {
-      std::string address;
-      {
-        std::lock_guard<std::mutex> lock(s.mutex);
-        address = s.current_address;
-      }
-      ale_send_amd_address(address.c_str(), amd.c_str());
     } else {
-      std::lock_guard<std::mutex> lock(s.mutex);
-      s.pending_amd = amd;
+      // On the worker, so the link cannot come up or end between the look and the send.
+      engine_call([&] {
+        std::unique_lock<std::mutex> lock(s.mutex);
+        if (!ale_link_ready()) {
+          s.pending_amd = amd;
+          return;
+        }
+        const std::string address = s.current_address;
+        lock.unlock();
+        ale_send_amd_address(address.c_str(), amd.c_str());
+      });
     }
   } else if (starts("CALLTI:")) {
     if (!call_line(rest(7), true)) reply = "ERROR\n";
@@ -473,7 +478,7 @@ void host_handle_line(const char* text, std::size_t length) {
     const int port = port_number(rest(3));
     if (port < 0 || radio_port_reopen(port) == -1) reply = "ERROR\n";
   } else if (starts("DISCONNECT")) {
-    ale_terminate_address("@?@", "");
+    engine_call([] { ale_terminate_address("@?@", ""); });
   } else if (starts("LINKTIMEOUT:")) {
     const int seconds = decimal(rest(12));
     db_set_twa_secs(seconds == 0 ? 10000 : seconds);

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <vector>
 
+#include "ale/engine/api_event.h"
 #include "ale/frames/frame_sections.h"
 #include "ale/frames/pid_dispatch.h"
 #include "ale/link/link_state.h"
@@ -232,6 +233,10 @@ void mmi_post_task(std::function<void()> task) {
   std::lock_guard<std::mutex> guard(cs.executor_mutex);
   cs.executor_queue.push_back({false, std::string(), std::move(task)});
   cs.executor_cv.notify_one();
+}
+
+void mmi_post_engine_task(std::function<void()> task) {
+  mmi_post_task([task = std::move(task)] { engine_call(task); });
 }
 
 bool mmi_executor_step() {

@@ -127,13 +127,16 @@ bool mmi_stop_requested();
 void mmi_clear_text_entry();
 
 // Hands a line or a script to the command executor thread, so that the engine's worker never
-// runs a slow command (DELAY, a long script) while it holds the link lock.
+// runs a slow command (DELAY, a long script) nor waits for the interpreter's lock.
 void mmi_post_line(const std::string& line);
 void mmi_post_script(const std::string& file_name);
 // Whether the executor thread runs (not in a stepped harness).
 bool mmi_executor_running();
 // Hands any action to the same queue, so it runs in order with the lines and scripts.
 void mmi_post_task(std::function<void()> task);
+// The same for an action on the link (a window's call, clear or order): the executor hands it
+// on to the engine's worker, so the window never waits and the link changes on the worker only.
+void mmi_post_engine_task(std::function<void()> task);
 // Runs one queued line or script, if any; returns false when the queue was empty. The
 // executor thread loops on it; a simulation harness calls it directly.
 bool mmi_executor_step();

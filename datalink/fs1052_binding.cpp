@@ -7,6 +7,7 @@
 #include <memory>
 #include <mutex>
 
+#include "ale/engine/api_event.h"
 #include "ale/engine/events.h"
 #include "ale/engine/timer.h"
 #include "ale/frames/address_match.h"
@@ -22,6 +23,7 @@
 #include "db/log.h"
 #include "db/options.h"
 #include "modem/sound_card.h"
+#include "platform/hook.h"
 #include "platform/station.h"
 #include "platform/wake.h"
 #include "platform/thread.h"
@@ -52,7 +54,7 @@ struct Fs1052Binding {
   Wakeup indication_wake;  // ends the indication thread's wait at a close
   StationThread indications;
   Fs1052ModemHooks modem;
-  bool opened = false;
+  std::atomic<bool> opened{false};  // read by the tick, which may run on past a close
   bool stepped = false;
   int ticks_to_report = 100;
   // Origin of each transmission on the modem, oldest first: true for the link's own, whose
@@ -319,14 +321,18 @@ int fs1052_indication_step() {
       timer_start(EV_TWT_TIMER, ale_twt_period_ms());
       break;
     case FS_IND_MESSAGE_CONFIRM:
-      xfer_queue_event(XFER_EV_CONFIRMED);
-      log_printf("[%s][FS-1052 Message Confirm ID %d %s]\r\n", log_time_stamp().c_str(), ind.id, log_field_text(ind.first).c_str());
-      if (link_state().hooks.data_link_message_done) link_state().hooks.data_link_message_done();
-      break;
     case FS_IND_MESSAGE_FAILED:
-      xfer_queue_event(XFER_EV_FAILED);
-      log_printf("[%s][FS-1052 Message ID %d failed %s]\r\n", log_time_stamp().c_str(), ind.id, log_field_text(ind.first).c_str());
-      if (link_state().hooks.data_link_message_done) link_state().hooks.data_link_message_done();
+      // The transfer queue and the operator's report go on with the link (the next call, a
+      // clear): on the engine's worker.
+      engine_call([&ind] {
+        const bool confirmed = ind.type == FS_IND_MESSAGE_CONFIRM;
+        xfer_queue_event(confirmed ? XFER_EV_CONFIRMED : XFER_EV_FAILED);
+        if (confirmed)
+          log_printf("[%s][FS-1052 Message Confirm ID %d %s]\r\n", log_time_stamp().c_str(), ind.id, log_field_text(ind.first).c_str());
+        else
+          log_printf("[%s][FS-1052 Message ID %d failed %s]\r\n", log_time_stamp().c_str(), ind.id, log_field_text(ind.first).c_str());
+        call_hook(link_state().hooks.data_link_message_done);
+      });
       break;
     case FS_IND_RX_FAILED:
       log_printf("[%s][FS-1052 Message ID %d failed %s]\r\n", log_time_stamp().c_str(), ind.id, log_field_text(ind.first).c_str());

@@ -8,7 +8,6 @@
 #include "ale/engine/api_event.h"
 #include "ale/frames/frame_sections.h"
 #include "ale/link/call_setup.h"
-#include "ale/link/link_state.h"
 #include "datalink/fs1052_binding.h"
 #include "db/log.h"
 #include "platform/station.h"
@@ -24,8 +23,11 @@ struct XferSlot {
   std::vector<uint8_t> data;
 };
 
+// Changed on the engine's worker alone; the lock lets other threads read it. Nothing a step
+// calls comes back into the queue: the calls it places and the messages it hands over are
+// posted onwards.
 struct XferQueue {
-  std::recursive_mutex mutex;
+  std::mutex mutex;
   XferSlot slots[kXferSlots];
   std::deque<int> queue;  // slot numbers, oldest first
   int state = XFER_IDLE;
@@ -151,7 +153,7 @@ void step(XferQueue& q, int event) {
 
 void xfer_queue_init() {
   XferQueue& q = xq();
-  std::lock_guard<std::recursive_mutex> hold(q.mutex);
+  std::lock_guard<std::mutex> hold(q.mutex);
   for (auto& s : q.slots) s = XferSlot{};
   q.queue.clear();
   q.state = XFER_IDLE;
@@ -160,10 +162,8 @@ void xfer_queue_init() {
 }
 
 bool xfer_queue_add_message(const char* destination, const uint8_t* data, int length, int priority) {
-  // The link lock first, as every path into the transfer queue takes them.
-  std::lock_guard<std::recursive_mutex> link_hold(link_state().lock);
   XferQueue& q = xq();
-  std::lock_guard<std::recursive_mutex> hold(q.mutex);
+  std::lock_guard<std::mutex> hold(q.mutex);
   for (int i = 0; i < kXferSlots; ++i) {
     XferSlot& s = q.slots[i];
     if (s.in_use) continue;
@@ -185,9 +185,8 @@ void xfer_queue_add(const ApiEvent& e) {
 }
 
 void xfer_queue_event(int event) {
-  std::lock_guard<std::recursive_mutex> link_hold(link_state().lock);
   XferQueue& q = xq();
-  std::lock_guard<std::recursive_mutex> hold(q.mutex);
+  std::lock_guard<std::mutex> hold(q.mutex);
   step(q, event);
 }
 
@@ -201,13 +200,13 @@ void xfer_queue_drop_all(const char* why) {
 
 int xfer_queue_state() {
   XferQueue& q = xq();
-  std::lock_guard<std::recursive_mutex> hold(q.mutex);
+  std::lock_guard<std::mutex> hold(q.mutex);
   return q.state;
 }
 
 int xfer_queue_count() {
   XferQueue& q = xq();
-  std::lock_guard<std::recursive_mutex> hold(q.mutex);
+  std::lock_guard<std::mutex> hold(q.mutex);
   return static_cast<int>(q.queue.size());
 }
 

@@ -1,7 +1,8 @@
 // Queued data transfers: messages waiting for delivery over the FED-STD-1052 data link to
 // stations that are not linked yet. The head's destination is called over ALE; once the link
 // stands its messages go over the data link one after the other; then the link is cleared and
-// the next destination called. Every message ends sent (confirmed) or reported failed.
+// the next destination called. Every message ends sent (confirmed) or reported failed. The
+// queue's steps run on the engine's worker, as the calls and clears they make do.
 #pragma once
 
 #include <cstdint>

@@ -2,8 +2,8 @@
 
 #include <cctype>
 #include <cstring>
-#include <mutex>
 
+#include "ale/frames/address_match.h"
 #include "ale/frames/frame_sections.h"
 #include "ale/link/aqc.h"
 #include "ale/link/call_setup.h"
@@ -23,10 +23,11 @@ std::string field_text(const char* field, std::size_t size) { return std::string
 
 bool aqc_mode() { return db_get_aqc_mode() == 1; }
 
-// The own address of the current channel has 1 to 6 characters (checked in AQC-ALE mode).
+// The own address of the current channel has 1 to 6 characters (checked in AQC-ALE mode). Read
+// from the tables: the frames' own address belongs to the worker, which may be calling with it.
 bool own_address_fits_aqc() {
-  ale_load_own_address();
-  const std::size_t n = std::strlen(ale_own_address_text());
+  const std::string own = ale_channel_own_address();
+  const std::size_t n = own.empty() ? std::strlen(kNoOwnAddress) : own.size();
   return n >= 1 && n <= 6;
 }
 
@@ -135,7 +136,7 @@ DialogOutcome individual_call_ok(const std::string& address, const std::string& 
   const bool aqc = aqc_mode();
   const bool line = db_get_scan_active() != 1;
   const bool fits = !aqc || own_address_fits_aqc();
-  mmi_post_task([=] {
+  mmi_post_engine_task([=] {
     set_ending(end);
     if (line) log_stamped_line(aqc ? "AQC-ALE INDIVIDUAL CALL LINK" : "ALE INDIVIDUAL CALL LINK");
     if (fits) ale_place_call(AddressList{address}, amd.c_str());
@@ -146,7 +147,7 @@ DialogOutcome individual_call_ok(const std::string& address, const std::string& 
 DialogOutcome net_call_ok(const std::string& net, const std::string& amd, Termination end) {
   const bool aqc = aqc_mode();
   const bool fits = !aqc || own_address_fits_aqc();
-  mmi_post_task([=] {
+  mmi_post_engine_task([=] {
     set_ending(end);
     log_stamped_line(aqc ? "AQC-ALE NET CALL LINK" : "ALE NET CALL LINK");
     if (fits) ale_place_call(AddressList{net}, amd.c_str());
@@ -156,7 +157,7 @@ DialogOutcome net_call_ok(const std::string& net, const std::string& amd, Termin
 
 DialogOutcome group_call_ok(const std::vector<std::string>& fields, const std::string& amd, Termination end) {
   const AddressList list = non_empty(fields);
-  mmi_post_task([=] {
+  mmi_post_engine_task([=] {
     set_ending(end);
     if (list.empty()) return;
     log_stamped_line("ALE GROUP CALL INITIATED");
@@ -173,7 +174,7 @@ DialogOutcome global_allcall_ok(const std::string& channel, const std::string& a
   if (n == 0) return outcome;
   // In AQC-ALE mode the ending is fixed to TWS: OK always places the call.
   const Termination ending = aqc ? Termination::Tws : end;
-  mmi_post_task([=] {
+  mmi_post_engine_task([=] {
     if (!aqc) ale_load_own_address();
     set_ending(ending);
     ale_global_allcall(n, aqc ? "" : amd.c_str());
@@ -189,7 +190,7 @@ DialogOutcome global_anycall_ok(const std::string& channel, const std::string& a
   DialogOutcome outcome;
   const int n = checked_channel(channel, outcome);
   if (n == 0) return outcome;
-  mmi_post_task([=] {
+  mmi_post_engine_task([=] {
     if (!aqc) ale_load_own_address();
     ale_global_anycall(n, aqc ? "" : amd.c_str());
     log_stamped_line(aqc ? "AQC-ALE GLOBAL ANYCALL LINK" : "ALE GLOBAL ANYCALL LINK");
@@ -211,7 +212,7 @@ DialogOutcome selective_ok(bool anycall, const std::string& channel, const std::
   if (!dialog_selector_valid(selector) || selector.size() > max) return {false, {}, {}, false};
   const int n = checked_channel(channel, outcome);
   if (n == 0) return outcome;
-  mmi_post_task([=] {
+  mmi_post_engine_task([=] {
     if (!aqc) ale_load_own_address();
     set_ending(anycall ? Termination::Tis : end);
     if (anycall) {
@@ -238,9 +239,8 @@ DialogOutcome selective_anycall_ok(const std::string& channel, const std::string
 
 DialogOutcome individual_clear_ok(const std::string& address, const std::string& amd) {
   const std::string target = address.empty() ? "?@?" : address;
-  mmi_post_task([=] {
-    // The AMD and the clear as one action: the link cannot end between them.
-    std::lock_guard<std::recursive_mutex> link(link_state().lock);
+  mmi_post_engine_task([=] {
+    // The AMD and the clear as one action on the worker: the link cannot end between them.
     const bool aqc = aqc_rx_word_is_aqc() == 1;
     if (!amd.empty() && !aqc) ale_queue_message(amd.c_str(), ale_section_push_traffic);
     aqc_set_second_word_flag(0);
@@ -252,13 +252,13 @@ DialogOutcome individual_clear_ok(const std::string& address, const std::string&
 
 DialogOutcome group_clear_ok(const std::vector<std::string>& fields, const std::string& amd) {
   const AddressList list = non_empty(fields);
-  if (!list.empty()) mmi_post_task([=] { ale_terminate_link(list, amd.c_str()); });
+  if (!list.empty()) mmi_post_engine_task([=] { ale_terminate_link(list, amd.c_str()); });
   return {};
 }
 
 DialogOutcome clear_net_ok(const std::string& net, const std::string& amd) {
   const bool aqc = aqc_mode();
-  mmi_post_task([=] {
+  mmi_post_engine_task([=] {
     if (!net.empty()) ale_terminate_link(AddressList{net}, aqc ? "" : amd.c_str());
     log_stamped_line(aqc ? "RADIO: AQC-ALE NET CLEAR LINK" : "RADIO: ALE NET CLEAR LINK");
   });
@@ -267,7 +267,7 @@ DialogOutcome clear_net_ok(const std::string& net, const std::string& amd) {
 
 DialogOutcome clear_global_allcall_ok(const std::string& amd) {
   const bool aqc = aqc_mode();
-  mmi_post_task([=] {
+  mmi_post_engine_task([=] {
     ale_terminate_link(AddressList{"@?@"}, amd.c_str());
     log_stamped_line(aqc ? "RADIO: AQC-ALE GLOBAL ALLCALL CLEAR LINK" : "RADIO: ALE GLOBAL ALLCALL CLEAR LINK");
   });

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <mutex>
 
+#include "ale/engine/api_event.h"
 #include "ale/link/amd_retry.h"
 #include "ale/link/ale_timing.h"
 #include "ale/frames/frame_sections.h"
@@ -110,11 +111,10 @@ DataBarCheck data_bar_check(const DataBarFields& f) {
 void data_bar_remember(const std::string& text) { data_bar_state().last_line = first_line(text, kDataBarLastLineMax); }
 std::string data_bar_last_line() { return data_bar_state().last_line; }
 
-void data_bar_enter(const DataBarFields& f) {
-  if (f.command) {
-    mmi_run_line(upper(first_line(f.text, kDataBarCommandMax)));
-    return;
-  }
+namespace {
+
+// What the bar sends: on the engine's worker, as it calls, sends in the link and queues.
+void send_from_bar(const DataBarFields& f) {
   const std::string address = upper(first_line(f.address, kDataBarAddressMax + 1));
   ale_end_calls_with_tis();
   if (address.empty()) return;
@@ -189,6 +189,16 @@ void data_bar_enter(const DataBarFields& f) {
   if (sent) log_frame_printf("[%s]>>[%s] %s\n", log_time_stamp().c_str(), address.c_str(), text.c_str());
 }
 
+}  // namespace
+
+void data_bar_enter(const DataBarFields& f) {
+  if (f.command) {
+    mmi_run_line(upper(first_line(f.text, kDataBarCommandMax)));
+    return;
+  }
+  engine_call([&f] { send_from_bar(f); });
+}
+
 bool ui_transfer_send(const std::string& text, int broadcast) {
   if (xfer_path() == XFER_PATH_MODEM) {
     xfer_send_modem_text(text, broadcast);
@@ -209,8 +219,11 @@ std::string data_bar_mils_brd() {
   mmi_post_task([] {
     if (ale_link_state() != ALE_STATE_SCANNING_STOPPED) return;
     if (db_get_listen_mode() == 0) mmi_run_line(std::string("ENABLE LISTEN"));
-    radio_on_linked();
-    ale_enter_linked();
+    engine_call([] {
+      if (ale_link_state() != ALE_STATE_SCANNING_STOPPED) return;
+      radio_on_linked();
+      ale_enter_linked();
+    });
   });
   return own;
 }
@@ -219,8 +232,10 @@ void ui_set_terminate_when_done(int flag) { data_bar_state().terminate_when_done
 
 void ui_message_sent(const char* address) {
   log_msg_sent(address);
-  if (data_bar_state().terminate_when_done.load() == 1)
-    ale_terminate_link(AddressList{address != nullptr ? std::string(address) : std::string()}, "");
+  if (data_bar_state().terminate_when_done.load() != 1) return;
+  const std::string peer = address != nullptr ? std::string(address) : std::string();
+  // The data link's confirmation comes on its own thread: the clear goes to the worker.
+  engine_call([&peer] { ale_terminate_link(AddressList{peer}, ""); });
 }
 
 }  // namespace vesk

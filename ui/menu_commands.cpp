@@ -78,7 +78,7 @@ void app_step(bool forward) {
   });
 }
 
-void app_kill() { mmi_post_task(ale_abort); }
+void app_kill() { mmi_post_engine_task(ale_abort); }
 void app_clear_screen() { display_clear_monitor(); }
 void app_mute_toggle() { mmi_post_task(radio_mute_toggle); }
 void app_mute(bool on) { mmi_post_task(on ? radio_mute_on : radio_mute_off); }

@@ -122,7 +122,7 @@ DialogOutcome send_amd_ok(const std::string& address, const std::string& text) {
   if (!all_in_64set(text))
     return warn("Send AMD Message", "The AMD text holds characters outside the ALE 64-character set.");
   const bool aqc = aqc_mode();
-  mmi_post_task([=] {
+  mmi_post_engine_task([=] {
     if (!text.empty()) {
       if (ale_is_idle() != 1) {
         const std::string to = address.empty() ? "?@?" : address;
@@ -150,7 +150,7 @@ DialogOutcome transfer_message_ok(bool dtm, const std::string& text, const std::
     return warn(dtm ? "Enter DTM Message" : "Enter DBM Message",
                 "The message holds " + std::to_string(text.size()) + " characters; at most 10000 can be sent.");
   const bool aqc = aqc_mode();
-  mmi_post_task([=] {
+  mmi_post_engine_task([=] {
     if (!text.empty() && !address.empty()) {
       const char* kind = dtm ? "DTM" : "DBM";
       if (broadcast) {
@@ -297,7 +297,7 @@ DialogOutcome mil110_ok(const std::string& text, const std::string& address, boo
 }
 
 void mil110_rx(const std::string& address) {
-  mmi_post_task([address] {
+  mmi_post_engine_task([address] {
     fs1052_set_remote_address(address.c_str());
     xfer_select_modem_path();
     radio_on_linked();
@@ -307,7 +307,7 @@ void mil110_rx(const std::string& address) {
 }
 
 DialogOutcome mil110_tx(const std::string& text, const std::string& address, bool broadcast) {
-  mmi_post_task([] {
+  mmi_post_engine_task([] {
     radio_on_linked();
     ale_enter_linked();
     log_stamped_line("FS-1052 VESK IMMEDIATE LINK STATE TX");
@@ -408,7 +408,7 @@ DialogOutcome quick_amd_ok(const QuickAmdText& text, const AddressSlots& slots, 
   const std::string coded = text.coded;
   // The engine's AQC-ALE AMD call queues the coded text itself, without reading the
   // binary-message flag; the flag is left alone, so no later call carries a stale binary message.
-  mmi_post_task([r, coded] {
+  mmi_post_engine_task([r, coded] {
     aqc_order_record("DICTIONARY AMD", r);
     std::vector<const char*> list;
     for (const std::string& a : r.addresses) list.push_back(a.c_str());
@@ -437,7 +437,7 @@ DialogOutcome meet_me_ok(const std::string& rx_hz, bool rx_lsb, const std::strin
   r.tx_mode = tx_lsb ? 0 : 1;
   r.rx_freq_hz = static_cast<int>(rx);
   r.tx_freq_hz = static_cast<int>(tx);
-  mmi_post_task([r] {
+  mmi_post_engine_task([r] {
     aqc_order_record("MEET ME", r);
     aqc_send_channel_command(aqc_engine_request(r));
   });
@@ -479,7 +479,7 @@ DialogOutcome channel_definition_ok(const std::string& channel, const AddressSlo
   if (slots.used() > kDialogCalledMax) return too_many(slots, "Channel Definition");
   r.addresses = slots.called();
   r.ack = ack ? 1 : 0;
-  mmi_post_task([r] {
+  mmi_post_engine_task([r] {
     aqc_order_record("CHANNEL DEFINITION", r);
     aqc_send_channel_command(aqc_engine_request(r));
   });
@@ -497,7 +497,7 @@ DialogOutcome slot_assignment_ok(const std::string& slot, const std::string& wid
   r.ack = ack ? 1 : 0;
   r.channel_or_slot = static_cast<int>(s);
   r.rx_mode_or_width = static_cast<int>(w);
-  mmi_post_task([r] {
+  mmi_post_engine_task([r] {
     aqc_order_record(r.addresses.size() > 1 ? "GROUP SLOT ASSIGNMENT" : "SLOT ASSIGNMENT", r);
     aqc_send_slot_assignment(aqc_engine_request(r));
   });
@@ -511,7 +511,7 @@ DialogOutcome one_address_order(const char* kind, const char* caption, const std
     return warn(caption, "An AQC-ALE address has at most 6 characters.");
   AqcOrderFields r;
   r.addresses = {address};
-  mmi_post_task([r, kind, send] {
+  mmi_post_engine_task([r, kind, send] {
     aqc_order_record(kind, r);
     send(r.addresses.front().c_str());
   });
@@ -526,14 +526,14 @@ DialogOutcome terminate_other_ok(const std::string& address) {
   return one_address_order("TERMINATE OTHER", "Terminate Other Address", address, aqc_terminate_other);
 }
 DialogOutcome operator_ack_confirm_ok() {
-  mmi_post_task([] {
+  mmi_post_engine_task([] {
     aqc_order_record("OPERATOR ACK", AqcOrderFields{});
     aqc_send_ack();
   });
   return {};
 }
 DialogOutcome terminate_own_ok() {
-  mmi_post_task([] {
+  mmi_post_engine_task([] {
     aqc_order_record("TERMINATE OWN", AqcOrderFields{{"?@?"}});
     aqc_terminate_own();
   });

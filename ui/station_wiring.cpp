@@ -280,6 +280,12 @@ StationThread* station_start(EngineRun run) {
   if (!s.started) {
     s.started = true;
     s.stepped = run == EngineRun::Stepped;
+    // Until the worker starts, this thread stands for it: what the ports and threads started
+    // below hand to the engine waits for the worker, and never runs beside the start-up.
+    if (!s.stepped) {
+      engine_calls_worker(true);
+      engine_calls_worker_thread();
+    }
     for (const StartStep& step : kStartOrder) step.run();
   }
   return ale_engine_start_worker(run);

@@ -20,6 +20,23 @@ void post_empty(int kind) {
   api_post(e);
 }
 
+// Work handed over while no worker runs: on the caller's thread, one caller at a time, and at
+// once when it comes from work already running so.
+void run_alone(EngineCalls& c, const std::function<void()>& work) {
+  const std::thread::id self = std::this_thread::get_id();
+  if (c.alone_holder.load() == self) {
+    work();
+    return;
+  }
+  std::lock_guard<std::mutex> alone(c.alone);
+  c.alone_holder = self;
+  struct Release {
+    EngineCalls& c;
+    ~Release() { c.alone_holder = std::thread::id(); }
+  } release{c};
+  work();
+}
+
 }  // namespace
 
 void ApiEventFree::operator()(ApiEvent* event) const { api_free(event); }
@@ -81,9 +98,14 @@ void api_cancel_timer_events(int event_number) { engine_queue_cancel_expiries(ev
 void engine_call(std::function<void()> work) {
   EngineCalls& c = api_state().calls;
   std::unique_lock<std::mutex> lock(c.mutex);
-  if (!c.worker_running || c.worker == std::this_thread::get_id()) {
+  if (c.worker == std::this_thread::get_id()) {
     lock.unlock();
     work();
+    return;
+  }
+  if (!c.worker_running) {
+    lock.unlock();
+    run_alone(c, work);
     return;
   }
   const uint64_t ticket = ++c.posted;
@@ -93,7 +115,7 @@ void engine_call(std::function<void()> work) {
   // The worker ended first: the work is still queued, and runs here.
   lock.unlock();
   HandedWork mine;
-  if (engine_queue_take_work(ticket, &mine)) mine.work();
+  if (engine_queue_take_work(ticket, &mine)) run_alone(c, mine.work);
 }
 
 void engine_run_work(HandedWork work) {
@@ -119,7 +141,7 @@ void engine_calls_worker(bool running) {
   {
     std::lock_guard<std::mutex> lock(c.mutex);
     c.worker_running = running;
-    if (!running) c.worker = std::thread::id();
+    c.worker = std::thread::id();
   }
   c.done_cv.notify_all();
 }

@@ -6,6 +6,7 @@
 // turn among everything else posted, then frees it (ale/dispatch/api_dispatch.h).
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <condition_variable>
 #include <functional>
@@ -93,6 +94,9 @@ struct EngineCalls {
   uint64_t done = 0;  // the last ticket run (in order)
   bool worker_running = false;
   std::thread::id worker;
+  // While no worker runs, handed work runs on its callers' threads one at a time.
+  std::mutex alone;
+  std::atomic<std::thread::id> alone_holder{};
 };
 
 struct ApiState {
@@ -122,15 +126,19 @@ int api_queue_count();
 // Turns every queued timer expiry of this number into a cancelled one.
 void api_cancel_timer_events(int event_number);
 // Runs `work` on the engine's worker and returns once it has run. On the worker itself, and
-// while no worker thread runs (a stepped harness, start-up, shut-down), it runs at once on the
-// calling thread. The caller must hold no lock that the worker takes.
+// while no worker thread runs (a stepped harness, after the worker's end), it runs at once on
+// the calling thread, one such caller at a time. The caller must hold no lock that the worker
+// takes.
 void engine_call(std::function<void()> work);
 // The worker's side: runs handed work taken from the queue and tells its caller.
 void engine_run_work(HandedWork work);
 // The worker's start (running: handed work waits for it) and end (not running: waiting
-// callers then run their work themselves).
+// callers then run their work themselves). Either way no thread is the worker until one
+// says so with engine_calls_worker_thread.
 void engine_calls_worker(bool running);
-// Called on the worker thread before its first step: its own hand-overs run at once.
+// Called on the worker thread before its first step: its own hand-overs run at once. A
+// station's start-up thread calls it too: it stands for the worker until the worker starts,
+// so work handed over meanwhile by threads already started waits for the worker.
 void engine_calls_worker_thread();
 
 void api_post_link_up();

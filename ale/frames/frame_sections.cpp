@@ -276,7 +276,7 @@ void ale_set_own_address(const char* text) {
 
 void ale_load_own_address() {
   const std::string own = ale_channel_own_address();
-  ale_set_own_address(own.empty() ? "NONAME" : own.c_str());
+  ale_set_own_address(own.empty() ? kNoOwnAddress : own.c_str());
 }
 
 const char* ale_own_address_text() { return frame_sections().own_address; }

@@ -150,6 +150,8 @@ int ale_queue_traffic_binary(const uint8_t* data, int length);
 
 // Frame addresses.
 void ale_set_own_address(const char* text);
+// The own address of the current channel, or kNoOwnAddress when the channel names none.
+inline constexpr const char* kNoOwnAddress = "NONAME";
 void ale_load_own_address();
 const char* ale_own_address_text();
 // Copies up to 15 addresses; more are refused with a log line, the list unchanged (returns 0).

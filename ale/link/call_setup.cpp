@@ -3,7 +3,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <mutex>
 
 #include "db/ale_chars.h"
 #include "ale/link/ale_timing.h"
@@ -37,8 +36,6 @@ namespace vesk {
 CallSetupState& call_setup() { return station().state<CallSetupState>(); }
 
 namespace {
-
-using Guard = std::lock_guard<std::recursive_mutex>;
 
 void copy16(std::array<char, 16>& dst, const char* src) {
   dst.fill('\0');
@@ -204,7 +201,6 @@ int ale_classify_call(AddressList& addresses) {
 // A new call awaits the answers of its own stations only: the called list is replaced, so that
 // calls that went unanswered never fill it up.
 void ale_place_call(const AddressList& addresses, const char* message) {
-  Guard hold(link_state().lock);
   CallSetupState& c = call_setup();
   const CallTarget target = begin_call(addresses, message);
   c.channel_next = 0;
@@ -271,7 +267,6 @@ void ale_place_call(const AddressList& addresses, const char* message) {
 void ale_call_address(const char* address, const char* message) { ale_place_call({address}, message); }
 
 bool ale_send_in_link(const AddressList& addresses, const char* message, int reply_words) {
-  Guard hold(link_state().lock);
   CallSetupState& c = call_setup();
   const CallTarget target = begin_call(addresses, message);
   c.inlink_text = target.text;
@@ -345,7 +340,6 @@ bool ale_send_in_link(const AddressList& addresses, const char* message, int rep
 bool ale_send_amd_linked(const char* address, const char* message) { return ale_send_in_link({address}, message); }
 
 void ale_resend_amd_linked() {
-  Guard hold(link_state().lock);
   const AddressList linked = ale_linked_name_list();
   if (linked.empty()) return;
   const std::string text = call_setup().inlink_text;
@@ -379,7 +373,6 @@ void hold_amd(const AddressList& addresses, const char* text) {
 }  // namespace
 
 void ale_release_held_amd() {
-  Guard hold(link_state().lock);
   CallSetupState& c = call_setup();
   const bool was = c.exchange_seen;
   c.exchange_seen = exchange_under_way(ale_link_state());
@@ -402,7 +395,6 @@ void ale_release_held_amd() {
 }
 
 void ale_send_amd(const AddressList& addresses, const char* text) {
-  Guard hold(link_state().lock);
   if (exchange_under_way(ale_link_state())) return hold_amd(addresses, text);
   ale_ack_in_frame_clear();
   if (ale_link_state() > ALE_STATE_IND_WAIT_RESPONSE) ale_send_in_link(addresses, text);
@@ -412,7 +404,6 @@ void ale_send_amd(const AddressList& addresses, const char* text) {
 void ale_send_amd_address(const char* address, const char* text) { ale_send_amd({address}, text); }
 
 void ale_terminate_link(const AddressList& addresses, const char* message) {
-  Guard hold(link_state().lock);
   CallSetupState& c = call_setup();
   const CallTarget target = begin_call(addresses, message);
   timer_stop(EV_SM_POLL_TIMER);
@@ -498,7 +489,6 @@ namespace {
 
 // The allcall and anycall forms on one channel of the scan group, raised at once.
 void special_call(int channel, const char* address, const char* message, bool anycall) {
-  Guard hold(link_state().lock);
   if (db_channel_in_group(channel) == 0) {
     log_channel_not_in_group();
     return;
@@ -538,7 +528,6 @@ void ale_selective_anycall(int channel, const char* selector, const char* messag
 }
 
 void ale_start_poll(const char* address, int channel) {
-  Guard hold(link_state().lock);
   CallSetupState& c = call_setup();
   copy16(c.poll_address, address);
   set_peer_station(db_find_other_address_index(c.poll_address.data()));
@@ -563,7 +552,6 @@ void ale_poll_answer() {
 namespace {
 
 void start_sounding(int channel, int event) {
-  Guard hold(link_state().lock);
   if (ale_link_state() != ALE_STATE_SCANNING) return;
   timer_stop(EV_DWELL_TIMER);
   db_select_channel(channel);
@@ -576,7 +564,6 @@ void ale_start_twas_sounding(int channel) { start_sounding(channel, EV_INITIATE_
 void ale_start_tis_sounding(int channel) { start_sounding(channel, EV_INITIATE_THIS_IS_SOUND); }
 
 void ale_abort() {
-  Guard hold(link_state().lock);
   call_hook(link_state().hooks.data_link_abort);
   // A transmission under way (a serial-tone message plays on for a second or more) loses its
   // transmitter now: the release goes out before the radio is tuned back to the scan.
@@ -600,7 +587,6 @@ void ale_reset_modem() {
 }
 
 int ale_next_call_channel() {
-  Guard hold(link_state().lock);
   CallSetupState& c = call_setup();
   if (ale_scan_mode() != ALE_SCAN_MODE_SCANNING || ale_link_state() == ALE_STATE_LINKED_IDLE) return 0;
   if (c.channel_count <= 0) return 1;

@@ -1,11 +1,11 @@
 // Call set-up and link termination: the engine's entry points for everything this station
 // initiates. Each classifies the target, prepares the frame addresses, the message section and
 // the computed waits, chooses the channel (by link quality while scanning) and starts the
-// matching initiate event, so that the link state machine takes over on the worker thread.
+// matching initiate event, so that the link state machine takes over.
 //
-// The entry points hold the link lock while they run: two callers on different threads (the
-// window, the host port, the worker) never overwrite each other's call state, and none of them
-// changes the call state while a transition reads it.
+// The entry points run on the engine's worker, as the state machine does: a caller on another
+// thread (the window, the host port, the data link) hands its call over with engine_call, so
+// no two callers mix their calls and none changes the call state while a transition reads it.
 #pragma once
 
 #include <array>

@@ -55,11 +55,7 @@ bool is_linked_state(int state) {
 
 // ---- entry point ----
 
-void ale_link_event(int event) {
-  LinkState& s = link_state();
-  std::lock_guard<std::recursive_mutex> hold(s.lock);
-  ale_link_handle_event(event);
-}
+void ale_link_event(int event) { ale_link_handle_event(event); }
 
 void ale_link_handle_event(int event) {
   LinkState& s = link_state();
@@ -82,16 +78,13 @@ void ale_link_handle_event(int event) {
 
 void ale_link_init() {
   LinkState& s = link_state();
-  {
-    std::lock_guard<std::recursive_mutex> hold(s.lock);
-    ale_set_link_state(ALE_STATE_SCANNING_STOPPED);
-    s.return_state = ALE_STATE_SCANNING_STOPPED;
-    s.scan_mode = ALE_SCAN_MODE_STOPPED;
-    ale_linked_clear();
-    ale_called_clear();
-    aqc_slots_reset();
-    ale_slot_width_flag_set(0);
-  }
+  ale_set_link_state(ALE_STATE_SCANNING_STOPPED);
+  s.return_state = ALE_STATE_SCANNING_STOPPED;
+  s.scan_mode = ALE_SCAN_MODE_STOPPED;
+  ale_linked_clear();
+  ale_called_clear();
+  aqc_slots_reset();
+  ale_slot_width_flag_set(0);
   ale_link_event(EV_INITIALISE);
 }
 
@@ -353,7 +346,6 @@ void ale_stop_link_timers() {
 
 void ale_return_to_scan() {
   LinkState& s = link_state();
-  std::lock_guard<std::recursive_mutex> hold(s.lock);
   fsk_reset(fsk_state());
   (void)fsk_channel_activity(fsk_state(), ale_rx_sync_seen);
   fsk_scan_resume_hook();
@@ -405,7 +397,6 @@ namespace {
 
 void enter_linked(bool scripts) {
   LinkState& s = link_state();
-  std::lock_guard<std::recursive_mutex> hold(s.lock);
   ale_set_link_state(ALE_STATE_LINKED_IDLE);
   call_hook(s.hooks.data_link_up, ale_first_called_address());
   api_post_link_up();
@@ -424,8 +415,6 @@ void ale_enter_linked() { enter_linked(true); }
 void ale_reenter_linked() { enter_linked(false); }
 
 void ale_return_to_linked() {
-  LinkState& s = link_state();
-  std::lock_guard<std::recursive_mutex> hold(s.lock);
   ale_set_link_state(ALE_STATE_LINKED_IDLE);
   timer_start_twa();
   timer_start(EV_SM_POLL_TIMER, 20);
@@ -435,7 +424,6 @@ void ale_return_to_linked() {
 
 void ale_leave_link() {
   LinkState& s = link_state();
-  std::lock_guard<std::recursive_mutex> hold(s.lock);
   // The state the return to scan will restore is set first, so that events raised by the
   // steps below (scripts, reports) no longer see a link.
   ale_set_link_state(s.return_state.load());

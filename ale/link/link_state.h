@@ -1,16 +1,18 @@
 // Link state module: what the ALE link state machine keeps between events and what its
 // transitions do in common.
 //
-// Every thread drives the machine through ale_link_event, which holds the process-wide link
-// lock for the whole event. The lock is re-entrant: a transition may raise a further event on
-// the same thread (a modem reset inside a transition raises EV_RESET_MODEM), and that event
-// runs to completion inside the outer one. Transitions set the new state before any action
-// that can raise a nested event, so the nested event sees the state it was raised in.
+// The machine runs on the engine's worker alone: its events, timers and the commands that act
+// on it all reach it there (another thread hands its work over with engine_call, or posts an
+// API event). A transition may raise a further event on the worker (a modem reset inside a
+// transition raises EV_RESET_MODEM), and that event runs to completion inside the outer one.
+// Transitions set the new state before any action that can raise a nested event, so the
+// nested event sees the state it was raised in.
 //
 // The transition tables of the scanning, calling and linked states are a module of their
 // own (state_machine.h), which every event reaches; they use the steps here: return to scan,
-// enter and leave the link, the linked-station table, the called lists and the flags. The
-// queries and flag accessors take no lock; each reads or writes one value.
+// enter and leave the link, the linked-station table, the called lists and the flags. Other
+// threads read the state and the flags, which are atomic, and copies of the two tables, taken
+// under their own small lock.
 #pragma once
 
 #include <array>
@@ -113,9 +115,6 @@ struct LinkHooks {
 };
 
 struct LinkState {
-  // The link lock: one holder at a time, re-entrant on the holding thread.
-  std::recursive_mutex lock;
-
   std::atomic<int> state{ALE_STATE_NULL};  // until ale_link_init
   std::atomic<int> return_state{ALE_STATE_SCANNING_STOPPED};
   std::atomic<int> scan_mode{ALE_SCAN_MODE_STOPPED};
@@ -129,7 +128,7 @@ struct LinkState {
   std::atomic<int> in_frame{0};
   std::atomic<int> ack_wait{0};
 
-  // Tables, changed under the link lock or from the worker.
+  // Tables, changed on the worker.
   std::mutex tables_mutex;  // the two tables below, read from any thread
   std::array<LinkedEntry, kLinkedTableSize> linked{};
   std::array<std::array<char, kAddressFieldSize>, kCalledListSize> called{};
@@ -145,8 +144,7 @@ LinkState& link_state();
 
 // Entry point and start.
 void ale_link_event(int event);
-// The handler of one event, run under the link lock: the common steps around the state's own
-// handling.
+// The handler of one event: the common steps around the state's own handling.
 void ale_link_handle_event(int event);
 void ale_link_init();
 

@@ -3,7 +3,6 @@
 #include <atomic>
 #include <cstdio>
 #include <ctime>
-#include <mutex>
 #include <string>
 
 #include "ale/engine/events.h"
@@ -41,7 +40,6 @@ bool ends_phase(int event) { return event == EV_RX_THIS_WAS || event == EV_RX_FR
 }  // namespace
 
 void ale_scan_monitor_event(int event) {
-  std::lock_guard<std::recursive_mutex> hold(link_state().lock);
   if (db_get_listen_calls() == 0 || ale_link_state() != ALE_STATE_PAUSE_SCAN_SYNC) return;
   ScanMonitor& m = monitor();
   switch (m.state.load()) {

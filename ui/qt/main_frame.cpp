@@ -619,7 +619,7 @@ void CMainFrame::OnEnter() {
 }
 
 void CMainFrame::OnResetModem() {
-  mmi_post_task(ale_reset_modem);
+  mmi_post_engine_task(ale_reset_modem);
   m_wndDataBar->text->setFocus();
 }
 
@@ -971,7 +971,7 @@ struct StationCommandRow {
 };
 
 constexpr StationCommandRow kStationCommands[] = {
-    {32901, [] { mmi_post_task(ale_reset_modem); }},
+    {32901, [] { mmi_post_engine_task(ale_reset_modem); }},
     {32812, app_start_scan},
     {32813, app_stop_scan},
     {32831, app_toggle_scan},

@@ -189,5 +189,50 @@ TEST(EngineRealTime, HandedWorkRunsOnTheWorkerAndTheCallerWaitsForIt) {
   EXPECT_EQ(ran_on, test_thread);
 }
 
+// While a station starts, its start-up thread stands for the worker: work that a thread started
+// meanwhile hands over waits for the worker and never runs beside the start-up. After the
+// worker's end, callers run their work themselves, one at a time.
+TEST(EngineRealTime, HandedWorkNeverRunsBesideTheStartUpOrAnotherCaller) {
+  test::TempDir d;
+  Station s(d.path());
+  StationScope scope(s);
+  api_queue_create();
+  engine_calls_worker(true);
+  engine_calls_worker_thread();
+  std::atomic<bool> early_ran{false};
+  std::thread early([&] {
+    StationScope caller(s);
+    engine_call([&] { early_ran = true; });
+  });
+  bool own_ran = false;
+  engine_call([&] { own_ran = true; });
+  EXPECT_TRUE(own_ran);  // the start-up's own work: at once
+  while (engine_queue_count() == 0) std::this_thread::yield();
+  EXPECT_FALSE(early_ran.load());
+  ale_engine_start_worker();
+  early.join();
+  EXPECT_TRUE(early_ran.load());
+  EXPECT_EQ(ale_engine_stop(), 1);
+
+  std::atomic<int> inside{0};
+  std::atomic<int> most{0};
+  std::vector<std::thread> callers;
+  for (int i = 0; i < 4; ++i)
+    callers.emplace_back([&] {
+      StationScope caller(s);
+      for (int k = 0; k < 50; ++k)
+        engine_call([&] {
+          const int n = ++inside;
+          int seen = most.load();
+          while (n > seen && !most.compare_exchange_weak(seen, n)) {
+          }
+          std::this_thread::yield();
+          --inside;
+        });
+    });
+  for (std::thread& t : callers) t.join();
+  EXPECT_EQ(most.load(), 1);
+}
+
 }  // namespace
 }  // namespace vesk

@@ -1,10 +1,9 @@
 // The lead-in tune on the real WAV player and sound card (WAV output, simulated time): the
-// sound plays on a thread of its own while the transmitter's caller holds the link lock, and
-// the frame's words follow the sound's last sample with nothing between.
+// sound plays on a thread of its own while the transmitter's caller waits for it, and the
+// frame's words follow the sound's last sample with nothing between.
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <mutex>
 #include <vector>
 
 #include "ale/frames/frame_sections.h"
@@ -64,13 +63,9 @@ TEST_F(LeadSoundTest, TuneSoundAndFrameGoOutWithNothingBetween) {
   db_set_atu_tone_tune(1);
   ale_set_own_address("ABC");
   ale_set_called("KILO");
-  {
-    // As the state machine runs it: under the link lock, which the sound never needs. The
-    // frame's words wait until the sound has gone to the feed.
-    std::lock_guard<std::recursive_mutex> hold(link_state().lock);
-    ale_tx_call_scanning();
-    ale_lead_sound_wait();
-  }
+  // The frame's words wait until the sound has gone to the feed.
+  ale_tx_call_scanning();
+  ale_lead_sound_wait();
   // Play on until the frame's end has been noticed (the WAV output plays on the station clock).
   for (int i = 0; i < 400 && sound_card().tx_ends == 0; ++i) {
     snd_step();

@@ -1,5 +1,6 @@
-// The link lock across threads: an event raised on a second thread waits until the step in
-// progress on the first (entering a link, whose script runs under the lock) has ended.
+// The link state across threads: every thread hands its work to the engine's worker, so an
+// event raised on a second thread waits until the step in progress (entering a link, whose
+// script runs within it) has ended.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -10,6 +11,7 @@
 
 #include "ale/engine/events.h"
 #include "tests/ale/link_fixture.h"
+#include "tests/ale/test_worker.h"
 
 namespace vesk {
 namespace {
@@ -31,20 +33,21 @@ TEST_F(LinkStateTest, SecondThreadWaitsForTheEventInProgress) {
     released.wait_for(std::chrono::seconds(10));
     note("outer ends");
   };
+  test::TestEngineWorker worker(st_);
   std::thread outer([&] {
     StationScope s(st_);
-    ale_enter_linked();
+    engine_call([] { ale_enter_linked(); });
   });
   outer_started.get_future().wait();
   std::atomic<bool> second_entering{false};
   auto second = std::async(std::launch::async, [&] {
     StationScope s(st_);
     second_entering = true;
-    ale_link_event(EV_RESET_MODEM);
+    engine_call([] { ale_link_event(EV_RESET_MODEM); });
     note("second thread's event");
   });
   while (!second_entering) std::this_thread::yield();
-  // The second thread is blocked on the lock: give it time to run ahead if it could.
+  // The second thread waits for the worker: give it time to run ahead if it could.
   EXPECT_EQ(second.wait_for(std::chrono::milliseconds(100)), std::future_status::timeout);
   release_outer.set_value();
   EXPECT_EQ(second.wait_for(std::chrono::seconds(10)), std::future_status::ready);
