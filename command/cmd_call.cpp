@@ -201,11 +201,15 @@ void process_msgdbmftp_command(MmiLine& line) {
     log_printf("[%s][%s][process_msgdbmftp_command 1]\n", t.c_str(), c.c_str());
     log_printf("[%s][%s][process_msgdbmftp_command 2]\n", t.c_str(), c.c_str());
   }
-  xfer_set_file_path(line.word_as_typed(2).c_str());
-  xfer_set_dest_address(line.words[1]);
-  xfer_use_dbm_for_ftp();
-  // A file send ends an armed automatic AMD retry.
-  ale_set_amd_retry_counter(-1);
+  const std::string path = line.word_as_typed(2), to = line.words[1];
+  // The file and its destination are the worker's transfer state: they are set there.
+  engine_call([&] {
+    xfer_set_file_path(path.c_str());
+    xfer_set_dest_address(to.c_str());
+    xfer_use_dbm_for_ftp();
+    // A file send ends an armed automatic AMD retry.
+    ale_set_amd_retry_counter(-1);
+  });
 }
 
 // The link state is the engine worker's: these run there, and the command waits for them.

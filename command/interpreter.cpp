@@ -90,10 +90,14 @@ void mmi_cmd_1052arq(MmiLine& line) {
     text += ' ';
   }
   text += "\n\n";
-  xfer_set_dest_address(line.words[1]);
-  fs1052_set_remote_address(xfer_dest_address());
-  xfer_select_modem_path();
-  xfer_send_modem_text(text, 0);
+  const std::string to = line.words[1];
+  // The destination and the data path are the worker's transfer state: they are set there.
+  engine_call([&] {
+    xfer_set_dest_address(to.c_str());
+    fs1052_set_remote_address(xfer_dest_address());
+    xfer_select_modem_path();
+    xfer_send_modem_text(text, 0);
+  });
 }
 
 void mmi_cmd_self(MmiLine&) {}

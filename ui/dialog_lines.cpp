@@ -9,6 +9,7 @@
 #include <sstream>
 #include <vector>
 
+#include "ale/engine/api_event.h"
 #include "ale/messages/file_transfer.h"
 #include "command/interpreter.h"
 #include "db/database.h"
@@ -87,13 +88,16 @@ void mil110_line(const std::vector<std::string>& words) {
 }
 
 void sendfile_line(const std::vector<std::string>& words) {
-  if (words.size() == 2 && upper(words[1]) == "MODEM") {
-    xfer_use_modem_for_ftp();
-  } else if (words.size() != 1) {
+  const bool modem = words.size() == 2 && upper(words[1]) == "MODEM";
+  if (!modem && words.size() != 1) {
     dialog_note("USAGE " + std::string(kDialogSendFile) + " [MODEM]");
     return;
   }
-  xfer_request_send();
+  // The data path is the worker's transfer state: it is chosen there.
+  engine_call([modem] {
+    if (modem) xfer_use_modem_for_ftp();
+    xfer_request_send();
+  });
 }
 
 void aqc_line(const std::vector<std::string>& words) {

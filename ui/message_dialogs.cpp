@@ -223,7 +223,7 @@ DialogOutcome file_transfer_ok(const std::string& address, const std::string& pa
   std::ifstream file(path, std::ios::binary);
   if (path.empty() || !file.good())
     return warn("File Transfer Dialog", path.empty() ? "No file chosen." : "Cannot read the file " + path + ".");
-  mmi_post_task([=] {
+  mmi_post_engine_task([=] {
     if (use_dbm) {
       xfer_use_dbm_for_ftp();
       ale_set_amd_retry_counter(-1);  // a file send ends an armed automatic AMD retry
