@@ -154,10 +154,7 @@ int64_t SimClock::utc_ms() {
   return utc_offset_ms_ + now_ns_ / 1000000;
 }
 
-int64_t SimClock::mono_ns() {
-  std::lock_guard<std::mutex> lock(mutex_);
-  return now_ns_;
-}
+int64_t SimClock::mono_ns() { return now_ns_.load(std::memory_order_acquire); }
 
 void SimClock::set_utc_ms(int64_t utc) {
   std::lock_guard<std::mutex> lock(mutex_);
@@ -234,8 +231,8 @@ void SimClock::advance_to_ns(int64_t target) {
   for (;;) {
     auto next = std::min_element(ticks_.begin(), ticks_.end(),
                                  [](const Tick& a, const Tick& b) { return a.due_ns < b.due_ns; });
-    if (next == ticks_.end() || next->due_ns > std::max(target, now_ns_)) break;
-    now_ns_ = std::max(now_ns_, next->due_ns);
+    if (next == ticks_.end() || next->due_ns > std::max(target, now_ns_.load())) break;
+    now_ns_ = std::max(now_ns_.load(), next->due_ns);
     next->due_ns += next->period_ns;
     running_tick_ = next->id;
     std::function<void()> fn = next->on_tick;

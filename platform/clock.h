@@ -6,6 +6,7 @@
 // (the engine's 10 ms tick) on real or on simulated time.
 #pragma once
 
+#include <atomic>
 #include <condition_variable>
 #include <cstdint>
 #include <ctime>
@@ -98,7 +99,7 @@ class SimClock : public Clock {
 
   std::mutex mutex_;
   std::condition_variable cv_;
-  int64_t now_ns_ = 0;
+  std::atomic<int64_t> now_ns_{0};  // written under mutex_, read without it by mono_ns()
   int64_t utc_offset_ms_;  // utc = offset + now
   bool auto_advance_ = false;
   int sleepers_ = 0;
