@@ -176,6 +176,22 @@ std::unique_ptr<AudioDevice> open_device(AudioDirection dir, std::string* opened
   return dev;
 }
 
+// Until when the card's steps have nothing to do: the next block due on either clock-driven
+// device, while nothing waits in the queues and the input device has all its buffers
+// (only the steps themselves hand the devices buffers). 0 when that cannot be told.
+int64_t snd_idle_until_ns(SoundCardState& sc) {
+  if (!sc.running.load(std::memory_order_acquire) || sc.pump_short.load(std::memory_order_acquire)) return 0;
+  if (queue_count(sc.rx_data_queue) > 0 || queue_count(sc.rx_process_queue) > 0 || queue_count(sc.tx_done_queue) > 0)
+    return 0;
+  int64_t due = INT64_MAX;
+  for (AudioDevice* dev : {sc.input.get(), sc.output.get()}) {
+    if (dev == nullptr) continue;
+    if (!dev->clock_driven()) return 0;
+    due = std::min(due, dev->next_due_ns());
+  }
+  return due;
+}
+
 void process_rx_block(SoundCardState& sc, SndHeader* h) {
   int n8 = 0, n96 = 0;
   // The serial-tone stream is filtered only for a receiver that takes it.
@@ -229,6 +245,7 @@ int snd_set_device_specs(const std::string& input_spec, const std::string& outpu
 int snd_open() {
   SoundCardState& sc = sound_card();
   if (sc.tx_done_queue != nullptr) snd_close();  // opening twice reopens
+  sc.step_idle_until_ns = 0;
   sc.tx_done_queue = queue_create(kSndQueueSlots);
   sc.rx_process_queue = queue_create(kSndQueueSlots);
   sc.rx_data_queue = queue_create(kSndQueueSlots);
@@ -289,6 +306,7 @@ int snd_open() {
 int snd_close() {
   SoundCardState& sc = sound_card();
   if (sc.tx_done_queue == nullptr) return 1;
+  sc.step_idle_until_ns = 0;
   sc.running.store(false, std::memory_order_release);
   sc.audio_thread.request_stop();
   sc.pump_thread.request_stop();
@@ -383,8 +401,12 @@ void snd_audio_step() {
 }
 
 void snd_step() {
+  SoundCardState& sc = sound_card();
+  Clock& clock = station().clock();
+  if (clock.mono_ns() < sc.step_idle_until_ns) return;
   snd_pump_step();
   snd_audio_step();
+  sc.step_idle_until_ns = snd_idle_until_ns(sc);
 }
 
 void snd_audio_pass() {

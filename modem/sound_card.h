@@ -187,6 +187,9 @@ struct SoundCardState {
   // The input device is clock-driven (no thread of its own): the audio thread runs the
   // pump's step as well, so one wake per block serves both directions.
   std::atomic<bool> pump_in_audio{false};
+  // Stepped use (snd_step): before this time on the station's clock a step has nothing to
+  // do (no block falls due, nothing waits in the queues), so it returns at once.
+  int64_t step_idle_until_ns = 0;
   StationThread audio_thread;
   StationThread pump_thread;
   // Counters for tests and the status display.
