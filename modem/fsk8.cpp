@@ -41,6 +41,7 @@ void reset_dft(FskState& s) {
   s.bin_im.fill(0);
   s.smoothed.fill(0);
   s.write_index = 0;
+  s.dft_empty = true;
   s.symbol_count = 0;
 }
 
@@ -197,20 +198,30 @@ void fsk_demodulate_block(FskState& s, const int16_t* samples, int count) {
     s.write_index = (s.write_index + 1) & 63;
     const float delta = x[i] - old;
     const float dc_smoothed = s.smoothed[0];
-#pragma GCC unroll 7
-    for (int k = 0; k < kUsedBins; k += kLanes) {
-      const Lanes re = load_lanes(&s.bin_re[k]) + delta;
-      const Lanes im = load_lanes(&s.bin_im[k]);
-      const Lanes c = load_lanes(&s.twiddle_cos[k]);
-      const Lanes sn = load_lanes(&s.twiddle_sin[k]);
-      const Lanes rotated_re = re * c - im * sn;
-      const Lanes rotated_im = re * sn + im * c;
-      store_lanes(&s.bin_re[k], rotated_re);
-      store_lanes(&s.bin_im[k], rotated_im);
-      const Lanes magnitude = sqrt_lanes(rotated_re * rotated_re + rotated_im * rotated_im);
+    const auto smooth = [&](int k, Lanes magnitude) {
       const Lanes smoothed = load_lanes(&s.smoothed[k]);
       store_lanes(&m[k], magnitude);
       store_lanes(&s.smoothed[k], magnitude > smoothed ? magnitude : 0.999f * smoothed + 0.001f * magnitude);
+    };
+    if (s.dft_empty && delta == 0.0f) {
+      // Silence into a DFT that holds none: every bin stays zero (an idle receiver on a quiet
+      // channel spends its time here).
+#pragma GCC unroll 7
+      for (int k = 0; k < kUsedBins; k += kLanes) smooth(k, Lanes{});
+    } else {
+      s.dft_empty = false;
+#pragma GCC unroll 7
+      for (int k = 0; k < kUsedBins; k += kLanes) {
+        const Lanes re = load_lanes(&s.bin_re[k]) + delta;
+        const Lanes im = load_lanes(&s.bin_im[k]);
+        const Lanes c = load_lanes(&s.twiddle_cos[k]);
+        const Lanes sn = load_lanes(&s.twiddle_sin[k]);
+        const Lanes rotated_re = re * c - im * sn;
+        const Lanes rotated_im = re * sn + im * c;
+        store_lanes(&s.bin_re[k], rotated_re);
+        store_lanes(&s.bin_im[k], rotated_im);
+        smooth(k, sqrt_lanes(rotated_re * rotated_re + rotated_im * rotated_im));
+      }
     }
     s.smoothed[0] = dc_smoothed;  // DC is not a bin the display shows
 

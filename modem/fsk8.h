@@ -88,6 +88,7 @@ struct FskState {
   std::array<float, FSK_SYMBOL_SAMPLES> history{};
   int write_index = 0;
   std::array<float, FSK_BINS> bin_re{}, bin_im{};
+  bool dft_empty = true;  // history and bins hold zeros only (since the last reset)
   std::array<float, FSK_BINS> twiddle_cos{}, twiddle_sin{};
   std::array<float, FSK_BINS> smoothed{};
   int sample_phase = 0;
