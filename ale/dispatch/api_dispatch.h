@@ -1,5 +1,5 @@
-// The API events' dispatcher: runs each request and timer expiry that the engine's worker takes
-// from the API queue (ale/engine/api_event.h) by the module that owns it. It sits above every
+// The API events' dispatcher: runs each request (ale/engine/api_event.h) and timer expiry that
+// the engine's worker takes from its queue by the module that owns it. It sits above every
 // other ale/ folder, as it calls the link, the message queues and the transfers.
 #pragma once
 

@@ -11,7 +11,7 @@ namespace vesk {
 
 namespace {
 
-// Room for a full word-event queue, a full API queue and a few waiting callers, so the ring
+// Room for as many word events and API events as are taken and a few waiting callers, so the ring
 // is allocated once and a post never allocates.
 constexpr std::size_t kInitialRing = ALE_EVENT_QUEUE_SIZE + kApiQueueSize + 16;
 

@@ -83,7 +83,7 @@ struct EngineQueue {
   int word_events = 0;
   int word_capacity = ALE_EVENT_QUEUE_SIZE;
   int api_items = 0;
-  int api_capacity = 0;  // no API queue until api_queue_create
+  int api_capacity = 0;  // no API events until api_queue_create
   // The worker waits on this while the queue is empty; every post notifies it.
   Wakeup wake;
 };

@@ -1,4 +1,4 @@
-// Word transmit queue and engine event queue: see word_queue.h.
+// Word transmit queue and word events: see word_queue.h.
 #include "ale/words/word_queue.h"
 
 #include <algorithm>

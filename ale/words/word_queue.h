@@ -1,5 +1,5 @@
-// Word transmit queue and engine event queue: the word layer's hand-over points between the
-// engine and the audio side.
+// Word transmit queue and word events: the word layer's hand-over points between the engine
+// and the audio side.
 //
 // Transmit: each 24-bit AleWord becomes one SymbolBlock of 49 three-bit 8-FSK symbols (two
 // Golay code words, interleaved, a stuff bit, sent three times) and waits in the transmit
