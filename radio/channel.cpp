@@ -40,7 +40,10 @@ struct ChannelState {
 };
 ChannelState& chan() { return station().state<ChannelState>(); }
 
-void wait_ms(int ms) { station().clock().sleep_ms(ms); }
+// A pause after a port's lines changed: the calling thread waits it out.
+void line_wait_ms(int ms) { station().clock().sleep_ms(ms); }
+// The antenna settles: what this tune sends next waits `ms` (it goes on at once).
+void settle_ms(int ms) { serial_sequence_pause(ms); }
 
 void ant_error(const char* text) {
   log_printf("[%s][%s][ANT SW ERROR: No ANT port change. %s\n", log_time_stamp().c_str(),
@@ -55,7 +58,7 @@ void send_attenuator(bool on) {
 void select_radio_antenna(const RadioTypeRow& row, int port) {
   if (radio_ops(row).select_antenna == nullptr) return;
   switch (radio_ops(row).select_antenna(row, port)) {
-    case AntennaResult::Selected: wait_ms(100); break;
+    case AntennaResult::Selected: settle_ms(100); break;
     case AntennaResult::NoSuchPort: {
       char text[96];
       if (row.antenna_error != nullptr)
@@ -161,7 +164,7 @@ AntennaSwitchResult radio_switch_antenna(int port, std::string* limit) {
       if (radio_ops(row).select_antenna == nullptr || row.antenna_ports == 0 || row.antenna_on_channel_only)
         return AntennaSwitchResult::NotSupported;
       switch (radio_ops(row).select_antenna(row, port)) {
-        case AntennaResult::Selected: wait_ms(100); return AntennaSwitchResult::Switched;
+        case AntennaResult::Selected: settle_ms(100); return AntennaSwitchResult::Switched;
         case AntennaResult::NoSuchPort:
           *limit = row.antenna_error != nullptr ? std::string(row.antenna_error)
                                                 : std::string(row.antenna_name) + " only supports " +
@@ -177,7 +180,7 @@ AntennaSwitchResult radio_switch_antenna(int port, std::string* limit) {
       if (port > ports) return too_high(ports == 4 ? "DTS-4 only supports 4 ports." : "DTS-6 only supports 6 ports.");
       const uint8_t msg[2] = {'R', static_cast<uint8_t>(port + 1)};
       ant_send(msg, 2);
-      wait_ms(100);
+      settle_ms(100);
       return AntennaSwitchResult::Switched;
     }
     case ANT_AT200PC: {
@@ -190,16 +193,16 @@ AntennaSwitchResult radio_switch_antenna(int port, std::string* limit) {
       if (port > 10) return too_high("ACOM 2000S only supports 10 ports.");
       const uint8_t msg[6] = {'Q', 'q', 'W', '3', static_cast<uint8_t>('0' + port - 1), 0};
       ant_send(msg, 6);
-      wait_ms(100);
+      settle_ms(100);
       return AntennaSwitchResult::Switched;
     }
     case ANT_RS232_LINES: {
       if (port > 2) return too_high("RS-232 ANT SW LINES 2 ports.");
       SerialPort& p = serial_control(SERIAL_ROLE_ANT_SWITCH);
       if (port == 1) {
-        p.set_dtr(false), wait_ms(100), p.set_rts(true), wait_ms(100);
+        radio_wait_ms(0), p.set_dtr(false), line_wait_ms(100), p.set_rts(true), settle_ms(100);
       } else {
-        p.set_rts(false), wait_ms(100), p.set_dtr(true), wait_ms(100);
+        radio_wait_ms(0), p.set_rts(false), line_wait_ms(100), p.set_dtr(true), settle_ms(100);
       }
       return AntennaSwitchResult::Switched;
     }
@@ -299,7 +302,8 @@ void radio_scan_next_channel() {
     ChannelRecord ch{};
     if (index >= 0 && db_copy_channel(index, &ch) >= 0) {
       radio_set_channel(index, ch);
-      if (auto& start = serial_queues().timers.start) start(EV_RADIO_SCAN_COMMAND_SENT, 20);
+      // The scan goes on once the tune's pauses have run.
+      if (auto& start = serial_queues().timers.start) start(EV_RADIO_SCAN_COMMAND_SENT, 20 + radio_sequence_lead_ms());
     }
   }
   // The engine's channel-set hook does nothing.

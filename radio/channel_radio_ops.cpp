@@ -105,7 +105,7 @@ void prepare_tx(const RadioTypeRow& row, int tx_hz, int, bool) {
 // the volume; each line waits for room in the radio queue.
 void hf90m_load(const RadioTypeRow& row) {
   auto hand_over = [](const CatCommand& c) {
-    while (serial_queue_count(SQ_RADIO) >= kLoadQueueRoom) radio_pause_ms(kRadioReplyTimeoutMs);
+    while (serial_queue_count(SQ_RADIO) >= kLoadQueueRoom) radio_wait_ms(kRadioReplyTimeoutMs);
     cat_send(c);
   };
   hand_over(receiver_text(row.number, "L1808"));

@@ -52,9 +52,10 @@ constexpr int kSgcMemoriesPrompt = EV_SGC_MEMORIES_PROMPT_TIMER;
 constexpr int kSgcQueueRoom = 8;
 
 void sgc_break(bool on) { serial_control(SERIAL_ROLE_RADIO).set_break(on); }
-// The blocking pulse before a frame a builder sends: break 10 ms, then 100 ms of quiet.
+// The pulse before a frame a builder sends: break 10 ms (the line is set when the sequence's
+// pauses have run, and held by the calling thread), then 100 ms of quiet that the queue keeps.
 void sgc_break_pulse() {
-  sgc_break(true), wait_ms(kSgcBreakMs), sgc_break(false), wait_ms(kSgcQuietMs);
+  radio_wait_ms(0), sgc_break(true), radio_wait_ms(kSgcBreakMs), sgc_break(false), wait_ms(kSgcQuietMs);
 }
 
 struct SgcState {

@@ -35,7 +35,8 @@ struct RadioSetupState {
   std::mutex running;  // one set-up at a time
 };
 
-void pause_ms(int ms) { radio_pause_ms(ms); }
+// A pause between port steps (lines, settings): waited out, the next step is no message.
+void pause_ms(int ms) { radio_wait_ms(ms); }
 
 void run_start_step(SetupStart start) {
   switch (start) {
@@ -43,9 +44,9 @@ void run_start_step(SetupStart start) {
     case SetupStart::KenwoodVfo:
       if (db_get_resources() != 1) {
         kenwood_set_rx_vfo(cat_slot_next(), 0);
-        pause_ms(kSequencePauseMs);
+        radio_pause_ms(kSequencePauseMs);
         kenwood_set_tx_vfo(cat_slot_next(), 0);
-        pause_ms(kSequencePauseMs);
+        radio_pause_ms(kSequencePauseMs);
       }
       break;
     case SetupStart::Driver:

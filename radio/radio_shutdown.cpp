@@ -32,6 +32,7 @@ void send_command(const std::string& command, bool now) {
     cat_send(b, n);
     return;
   }
+  radio_wait_ms(0);  // the pauses kept before it have run
   cat_record_sent(b, n);
   radio_send_now(b, n);
 }
@@ -77,7 +78,8 @@ void run_step(const ShutdownStep& step, const RadioTypeRow& type_row, int level)
       send_command(s + "\r\n", false);
       break;
     }
-    case ShutdownKind::Pause: driver_pause_ms(kShutdownPauseMs); break;
+    // The mute lines and the port's closing follow: the pause is waited out.
+    case ShutdownKind::Pause: radio_wait_ms(kShutdownPauseMs); break;
     case ShutdownKind::FamilyAf:
     case ShutdownKind::FamilyMuteOff:
     case ShutdownKind::FamilyShutdown: {

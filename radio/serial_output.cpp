@@ -33,7 +33,21 @@ void radio_send_nak() { serial_queue_ack(SQ_RADIO); }
 void radio_send_next() { serial_queue_send_next(SQ_RADIO); }
 void radio_pause_ms(int ms) {
   serial_queue_hold(SQ_RADIO, ms);
-  station().clock().sleep_ms(ms);
+  serial_sequence_pause(ms);
+}
+
+void radio_wait_ms(int ms) {
+  serial_queue_hold(SQ_RADIO, ms);
+  serial_sequence_pause(ms);
+  const int64_t until = serial_sequence_ns();
+  if (until > station().clock().mono_ns()) station().clock().sleep_until_ns(until);
+}
+
+int64_t radio_sequence_ms() { return serial_sequence_ns() / 1000000; }
+
+int radio_sequence_lead_ms() {
+  const int64_t lead = serial_sequence_ns() - station().clock().mono_ns();
+  return lead > 0 ? static_cast<int>((lead + 999999) / 1000000) : 0;
 }
 
 void radio_queue_timer(int timer_id) {

@@ -32,9 +32,20 @@ void radio_send_ack();
 void radio_send_nak();
 void radio_send_next();
 void radio_queue_timer(int timer_id);
-// A pause of a command sequence: the calling thread sleeps `ms`, and the radio queue keeps the
-// pause after the command handed over last, so the radio sees it too when the queue is behind.
+// A pause of a command sequence: the radio queue keeps it after the command handed over last,
+// and the commands the calling thread hands over next (on any port) are not written before it
+// has run from where the sequence stands; the thread goes on at once.
 void radio_pause_ms(int ms);
+// A pause whose end gates something outside the radio queue (a port line, the keying lines
+// and the sound after a keying sequence, the port's closing): kept as above, and the calling
+// thread sleeps until its sequence time.
+void radio_wait_ms(int ms);
+// Where the calling thread's command sequence stands: the clock, or later while pauses it
+// kept still run. Commands handed over now leave the queue at that time.
+int64_t radio_sequence_ms();
+// How far the calling thread's sequence runs ahead of the clock (0 when its pauses have run):
+// what follows the sequence and is not in the radio queue waits this long.
+int radio_sequence_lead_ms();
 
 uint8_t* emul_slot_next();
 int emul_send(const uint8_t* bytes, int count);

@@ -23,6 +23,8 @@ namespace {
 
 // The calling thread's send class: a scope's setting, restored when the scope ends.
 thread_local SerialSendClass t_send_class = SerialSendClass::Normal;
+// The calling thread's sequence time (ns on the station clock; 0: none yet).
+thread_local int64_t t_sequence_ns = 0;
 
 // The largest message a slot holds: its payload, and no more than the length byte counts.
 int slot_capacity(const CatCommandRing& r) { return r.slot_bytes - 1 < 255 ? r.slot_bytes - 1 : 255; }
@@ -44,6 +46,7 @@ void ring_init(CatCommandRing& r, int lane_slots, int slot_bytes) {
   r.is_long.assign(static_cast<std::size_t>(slots), 0);
   r.long_messages.assign(static_cast<std::size_t>(slots), std::string());
   r.hold_ms.assign(static_cast<std::size_t>(slots), 0);
+  r.not_before_ns.assign(static_cast<std::size_t>(slots), 0);
   r.urgent.assign(static_cast<std::size_t>(slots), 0);
   r.tune.assign(static_cast<std::size_t>(slots), 0);
 }
@@ -101,6 +104,7 @@ void stop_timer(SerialOutputQueue& q) {
 void free_slot(CatCommandRing& r, std::size_t index) {
   r.queued[index] = 0;
   r.hold_ms[index] = 0;
+  r.not_before_ns[index] = 0;
   r.urgent[index] = 0;
   r.tune[index] = 0;
   if (r.is_long[index]) {
@@ -128,16 +132,18 @@ void drop_head(SerialOutputQueue& q) {
 
 int waiting_count(SerialOutputQueue& q) { return queue_count(q.queue) + static_cast<int>(q.urgent.size()); }
 
-// Writes the next message (the urgent lane's first), unless a kept pause still runs: then
-// the timer waits out the pause first.
+// Writes the next message (the urgent lane's first), unless a kept pause or its sender's
+// pauses still run: then the timer waits them out first.
 void send_next_locked(SerialOutputQueue& q) {
   if (q.in_flight != nullptr) return;
   auto* head = !q.urgent.empty() ? q.urgent.front() : static_cast<uint8_t*>(queue_peek(q.queue));
   if (head == nullptr) return;
   const int64_t now = now_ns();
-  if (now < q.hold_until_ns) {
-    q.timer_due_ns = q.hold_until_ns;
-    arm_timer(q, (q.hold_until_ns - now + 999999) / 1000000);
+  const int64_t not_before = q.ring.not_before_ns[static_cast<std::size_t>(slot_index(q.ring, head))];
+  const int64_t due = not_before > q.hold_until_ns ? not_before : q.hold_until_ns;
+  if (now < due && due > q.waited_ns) {
+    q.timer_due_ns = due;
+    arm_timer(q, (due - now + 999999) / 1000000);
     return;
   }
   write_slot(q, head);
@@ -245,6 +251,7 @@ void serial_queue_reset(SerialQueueId id) {
   ring_init(q.ring, q.spec->slots, q.spec->slot_bytes);
   q.in_flight = nullptr;
   q.hold_until_ns = 0;
+  q.waited_ns = 0;
 }
 
 uint8_t* serial_queue_slot_next(SerialQueueId id) {
@@ -285,6 +292,7 @@ int serial_queue_send(SerialQueueId id, const uint8_t* bytes, int count) {
         }
         q.ring.queued[i] = 1;
         q.ring.hold_ms[i] = 0;
+        q.ring.not_before_ns[i] = t_sequence_ns > now_ns() ? t_sequence_ns : 0;
         q.ring.urgent[i] = urgent ? 1 : 0;
         q.ring.tune[i] = cls == SerialSendClass::Tune ? 1 : 0;
         if (urgent) q.urgent.push_back(slot);
@@ -331,10 +339,13 @@ void serial_queue_timer(SerialQueueId id, int timer_id) {
       return;
     }
     q.timer_running = false;
-    if (q.in_flight != nullptr)
+    if (q.in_flight != nullptr) {
       drop_head(q);
-    else
-      q.hold_until_ns = 0;  // the pause the timer waited out is over
+    } else {
+      // The pause the timer waited out is over (its expiry may come up to a tick early).
+      q.hold_until_ns = 0;
+      q.waited_ns = q.timer_due_ns;
+    }
     send_next_locked(q);
     // Refusals of a burst that the one-a-second limit held back are written once it passed.
     refusal = refusal_line_locked(q, false);
@@ -367,6 +378,17 @@ void serial_queue_hold(SerialQueueId id, int ms) {
   if (q.last_write_ns == 0) return;
   const int64_t until = q.last_write_ns + int64_t{ms} * 1000000;
   if (until > q.hold_until_ns) q.hold_until_ns = until;
+}
+
+void serial_sequence_pause(int ms) {
+  if (ms <= 0) return;
+  const int64_t now = now_ns();
+  t_sequence_ns = (t_sequence_ns > now ? t_sequence_ns : now) + int64_t{ms} * 1000000;
+}
+
+int64_t serial_sequence_ns() {
+  const int64_t now = now_ns();
+  return t_sequence_ns > now ? t_sequence_ns : now;
 }
 
 void serial_queue_write_slot(SerialQueueId id, const uint8_t* slot) {

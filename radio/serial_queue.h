@@ -18,8 +18,10 @@
 //   replayed in a burst) arms the timer again for what is left: the queue always moves on,
 //   and never sooner than the timer's period;
 // - a pause that a command sequence keeps after a message (`serial_queue_hold`) holds the
-//   next message back until the pause has run from the moment that message was written, so
-//   the pause is kept on the wire whichever thread sleeps it;
+//   next message back until the pause has run from the moment that message was written;
+// - a sender does not sleep its pauses: it goes on at once, and each message it hands over
+//   after a pause carries its sender's sequence time (`serial_sequence_pause`), before which
+//   it is not written, so the wire sees what a sleeping sender gave it;
 // - keying, unkeying, channel tuning and the shut-down's release go in an urgent lane that
 //   leaves ahead of every ordinary message still waiting (a backlog of raw commands never
 //   holds the transmitter keyed), in their own order and with their pauses; a tune drops the
@@ -126,6 +128,7 @@ struct CatCommandRing {
   std::vector<std::string> long_messages;  // per slot: a message too long for the slot
   std::vector<uint8_t> is_long;
   std::vector<int> hold_ms;           // per slot: the pause kept after the message (ms)
+  std::vector<int64_t> not_before_ns;  // per slot: its sender's sequence time (0: none)
   std::vector<uint8_t> urgent;        // per slot: queued in the urgent lane
   std::vector<uint8_t> tune;          // per slot: a tune's message (a later tune drops it)
 };
@@ -142,6 +145,7 @@ struct SerialOutputQueue {
   uint8_t* in_flight = nullptr;
   int64_t last_write_ns = 0;   // when the last queued message was written (0: never)
   int64_t hold_until_ns = 0;   // no message is written before this (a kept pause)
+  int64_t waited_ns = 0;       // the moment the timer last waited for (its expiry counts as it)
   // Refusals not yet reported and when the last report was written.
   int refused_unreported = 0;
   const char* refusal_why = "";
@@ -184,6 +188,12 @@ void serial_queue_send_next(SerialQueueId id);
 // message written last): the next message is not written before the pause has run from the
 // moment that message was written.
 void serial_queue_hold(SerialQueueId id, int ms);
+// The calling thread's command sequence: a pause of `ms` moves its sequence time on from
+// where it stands (the clock, or later while earlier pauses run); messages it hands over on
+// any port are not written before that time. The thread itself goes on at once.
+void serial_sequence_pause(int ms);
+// The calling thread's sequence time: the clock, or later while its pauses still run.
+int64_t serial_sequence_ns();
 // Writes the message of one slot of the queue's ring (its length byte first) to the port
 // when the port is open; nothing when it is closed.
 void serial_queue_write_slot(SerialQueueId id, const uint8_t* slot);

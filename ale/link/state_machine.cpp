@@ -24,6 +24,7 @@
 #include "ale/link/state_machine_linked.h"
 #include "radio/keying.h"
 #include "radio/serial_queue.h"
+#include "radio/serial_output.h"
 
 namespace vesk {
 
@@ -101,9 +102,11 @@ void ale_state_machine_handle(int event) {
 void ale_sm_key(int extra_ms) {
   // The tuner's step also puts the transmit frequency on the radio where the state needs it.
   atu_tune_before_tx();
+  // The key and the sound wait for the radio's pauses of that step.
+  const int radio_ms = radio_sequence_lead_ms();
   state_machine().keyed_for_frame = 1;
-  timer_start(EV_KEYDOWN_TIMER, db_get_ptt_delay() + extra_ms);
-  timer_start(kKeyTransmitterTimer, kKeyTransmitterMs);
+  timer_start(EV_KEYDOWN_TIMER, db_get_ptt_delay() + extra_ms + radio_ms);
+  timer_start(kKeyTransmitterTimer, kKeyTransmitterMs + radio_ms);
 }
 
 void ale_sm_linked_with(const std::string& address, bool aqc) {

@@ -15,7 +15,8 @@ CatRecord& cat_record() { return station().state<CatRecord>(); }
 void cat_record_sent(const uint8_t* bytes, int length) {
   CatRecord& r = cat_record();
   if (!r.on.load()) return;
-  const int64_t now = station().clock().mono_ms();
+  // The sequence's time: a command handed over after a pause leaves when the pause has run.
+  const int64_t now = radio_sequence_ms();
   std::lock_guard<std::mutex> g(r.lock);
   r.sent.push_back({now, std::vector<uint8_t>(bytes, bytes + length)});
 }
@@ -40,6 +41,8 @@ int cat_send(const uint8_t* bytes, int length) {
 
 int cat_send_now(const CatCommand& c) {
   if (c.overflow) return cat_send(c);  // refused with its line
+  // Written outside the queue, so the pauses its sequence kept before it are waited out here.
+  radio_wait_ms(0);
   cat_record_sent(c.bytes, c.length);
   return radio_send_now(c.bytes, c.length);
 }

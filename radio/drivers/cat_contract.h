@@ -56,7 +56,7 @@ enum class CatReply { Ignore, Ack, Nak };
 
 struct CatRecord {
   struct Sent {
-    int64_t ms;  // station clock, when the command was handed over
+    int64_t ms;  // station clock, when the command was handed over, after the pauses its sequence kept
     std::vector<uint8_t> bytes;
   };
   std::atomic<bool> on{false};

@@ -23,6 +23,7 @@ class MarineStationTest : public test::CatRadioFixture {
   // What `what` wrote on the radio port, each write as "ms-since-start text" (CR, LF and other
   // control bytes as <hex>).
   std::string writes_of(const std::function<void()>& what, int ms = 2000) {
+    settle_sequence();
     fake().clear_events();
     const int64_t t0 = fake().now_ms();
     what();

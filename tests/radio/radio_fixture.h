@@ -1,9 +1,9 @@
 // A station on simulated time for radio control's tests: the serial ports are a recording
 // fake, sleeps advance the clock by themselves, and a 1 ms tick plays the engine worker's
 // part (at most one due timer expiry routed to the serial queues or radio control, then the
-// input poll). So a set-up or channel setting that pauses between commands lets the radio
-// queue move on by its reply timeout during the pauses, as on a running station, and every
-// run is repeatable.
+// input poll). A set-up or channel setting hands its commands over at once and the radio
+// queue keeps its pauses; the test waits them out before it goes on (`settle_sequence`), as
+// it reads what one operation did at a time. Every run is repeatable.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -51,8 +51,13 @@ class RadioFixture : public ::testing::Test {
     fake_->clear_events();
     log_.clear();
   }
-  // Lets `ms` of station time pass (the tick runs meanwhile).
-  void run_ms(int ms) { clock().sleep_ms(ms); }
+  // Lets the pauses of the test's last operation run (the queue writes what waits for them).
+  void settle_sequence() { clock().sleep_ms(radio_sequence_lead_ms()); }
+  // Lets the last operation's pauses and then `ms` of station time pass (the tick runs meanwhile).
+  void run_ms(int ms) {
+    settle_sequence();
+    clock().sleep_ms(ms);
+  }
   bool timer_running(int id) const { return timers_.count(id) != 0; }
   bool log_has(const std::string& text) const { return log_.find(text) != std::string::npos; }
   // The log's lines with the time and channel stamps taken off each.
@@ -67,9 +72,10 @@ class RadioFixture : public ::testing::Test {
     }
     return text;
   }
-  // The fake's trace of what `what` does (and `settle_ms` after it), times relative to its
+  // The fake's trace of what `what` does (its pauses and `settle_ms` after it), times relative to its
   // start: one line per event, "<ms> ms COM<port> <event>".
   std::string trace_of(const std::function<void()>& what, int settle_ms = 100) {
+    settle_sequence();
     fake_->clear_events();
     const int64_t t0 = fake_->now_ms();
     what();
@@ -88,6 +94,7 @@ class RadioFixture : public ::testing::Test {
   // What `what` wrote on the radio port (fake port 1) within `ms`, each write as
   // "ms-since-start hex", " | " between writes.
   std::string writes_of(const std::function<void()>& what, int ms = 300) {
+    settle_sequence();
     fake_->clear_events();
     const int64_t t0 = fake_->now_ms();
     what();

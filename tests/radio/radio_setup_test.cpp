@@ -96,6 +96,7 @@ TEST_F(RadioSetupTest, Ic746WithBaudZeroOpensAt19200AndEndsInItsTerminators) {
 TEST_F(RadioSetupTest, Ic703LinesAndCommandsWithTheSwitchOffAndOn) {
   db_set_radio_type(DB_IC703);
   radio_setup();
+  settle_sequence();
   EXPECT_EQ(setup_lines(), (std::vector<std::string>{
                                "IC-703 being initialized", "IC-703 set AGC to FAST", "IC-703 set ATT to OFF",
                                "IC-703 set PREAMP to OFF", "Please set your NOISE BLANKER to OFF",
@@ -108,6 +109,7 @@ TEST_F(RadioSetupTest, Ic703LinesAndCommandsWithTheSwitchOffAndOn) {
   clear();
   db_set_option_int(opt::RADIO_PRECONFIG_DISABLED, 1);
   radio_setup();
+  settle_sequence();
   EXPECT_EQ(setup_lines(), (std::vector<std::string>{"IC-703 being initialized",
                                                      "Radio Setup Preconfiguration is Disabled",
                                                      "IC-703 initialization completed"}));
