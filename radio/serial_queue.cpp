@@ -23,8 +23,13 @@ namespace {
 
 // The calling thread's send class: a scope's setting, restored when the scope ends.
 thread_local SerialSendClass t_send_class = SerialSendClass::Normal;
-// The calling thread's sequence time (ns on the station clock; 0: none yet).
-thread_local int64_t t_sequence_ns = 0;
+// The calling thread's sequence time on this station's clock (0: none yet).
+int64_t sequence_ns() {
+  SerialQueuesState& s = serial_queues();
+  std::lock_guard<std::mutex> lock(s.sequence_lock);
+  const auto it = s.sequence_ns.find(std::this_thread::get_id());
+  return it == s.sequence_ns.end() ? 0 : it->second;
+}
 
 // The largest message a slot holds: its payload, and no more than the length byte counts.
 int slot_capacity(const CatCommandRing& r) { return r.slot_bytes - 1 < 255 ? r.slot_bytes - 1 : 255; }
@@ -229,11 +234,20 @@ SerialUrgentScope::SerialUrgentScope() : saved_(t_send_class) {
 SerialUrgentScope::~SerialUrgentScope() { t_send_class = saved_; }
 
 SerialTuneScope::SerialTuneScope() : saved_(t_send_class) {
+  int dropped_anywhere = 0;
   for (int id = 0; id < SQ_COUNT; ++id) {
     SerialOutputQueue& q = serial_queues().queues[id];
     std::lock_guard<std::mutex> lock(q.mutex);
     const int dropped = drop_tunes_locked(q);
     if (id == SQ_RADIO) superseded_ = dropped;
+    dropped_anywhere += dropped;
+  }
+  // The pauses of the earlier tunes it dropped no longer hold this one back: the calling
+  // thread's sequence starts afresh (what still waits keeps its own times and pauses).
+  if (dropped_anywhere > 0) {
+    SerialQueuesState& s = serial_queues();
+    std::lock_guard<std::mutex> lock(s.sequence_lock);
+    s.sequence_ns.erase(std::this_thread::get_id());
   }
   t_send_class = SerialSendClass::Tune;
 }
@@ -292,7 +306,8 @@ int serial_queue_send(SerialQueueId id, const uint8_t* bytes, int count) {
         }
         q.ring.queued[i] = 1;
         q.ring.hold_ms[i] = 0;
-        q.ring.not_before_ns[i] = t_sequence_ns > now_ns() ? t_sequence_ns : 0;
+        const int64_t sequence = sequence_ns();
+        q.ring.not_before_ns[i] = sequence > now_ns() ? sequence : 0;
         q.ring.urgent[i] = urgent ? 1 : 0;
         q.ring.tune[i] = cls == SerialSendClass::Tune ? 1 : 0;
         if (urgent) q.urgent.push_back(slot);
@@ -383,12 +398,16 @@ void serial_queue_hold(SerialQueueId id, int ms) {
 void serial_sequence_pause(int ms) {
   if (ms <= 0) return;
   const int64_t now = now_ns();
-  t_sequence_ns = (t_sequence_ns > now ? t_sequence_ns : now) + int64_t{ms} * 1000000;
+  SerialQueuesState& s = serial_queues();
+  std::lock_guard<std::mutex> lock(s.sequence_lock);
+  int64_t& at = s.sequence_ns[std::this_thread::get_id()];
+  at = (at > now ? at : now) + int64_t{ms} * 1000000;
 }
 
 int64_t serial_sequence_ns() {
   const int64_t now = now_ns();
-  return t_sequence_ns > now ? t_sequence_ns : now;
+  const int64_t sequence = sequence_ns();
+  return sequence > now ? sequence : now;
 }
 
 void serial_queue_write_slot(SerialQueueId id, const uint8_t* slot) {

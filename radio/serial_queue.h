@@ -37,8 +37,10 @@
 #include <cstdint>
 #include <deque>
 #include <functional>
+#include <map>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "db/locked_queue.h"
@@ -100,8 +102,9 @@ class SerialUrgentScope {
   SerialSendClass saved_;
 };
 
-// A tune: first drops the waiting messages of earlier tunes on every port, then, while it
-// lives, the calling thread's messages go in the urgent lane marked as this tune's.
+// A tune: first drops the waiting messages of earlier tunes on every port (and, when it dropped
+// any, starts the calling thread's sequence afresh), then, while it lives, the calling
+// thread's messages go in the urgent lane marked as this tune's.
 class SerialTuneScope {
  public:
   SerialTuneScope();
@@ -163,6 +166,9 @@ struct SerialQueuesState {
   ~SerialQueuesState();
   SerialOutputQueue queues[SQ_COUNT];
   SerialTimerHooks timers;
+  // Each sending thread's sequence time (ns on the station clock), see `serial_sequence_pause`.
+  std::mutex sequence_lock;
+  std::map<std::thread::id, int64_t> sequence_ns;
 };
 SerialQueuesState& serial_queues();
 SerialTimerHooks& serial_timer_hooks();  // `serial_queues().timers`
