@@ -429,6 +429,57 @@ TEST(HeadlessRadio, AHostClientIsToldErrorWhenAFullQueueRefusedItsCommands) {
   close(client);
 }
 
+// The first tune of a Kenwood sets its VFOs and modes up with pauses between the commands
+// (about 800 ms in all). The station does not wait them out: the host client's SET CHANNELS is
+// answered while the tune is still going out, and the radio receives the same commands with the
+// same pauses between them.
+TEST(HeadlessRadio, AHostCommandIsAnsweredWhileTheTunesPausesRunOnTheWire) {
+  test::PtyPeer radio;
+  ASSERT_TRUE(radio.ok());
+  test::TempDir dir;
+  // Two channels and the Kenwood on port 1, as a user sets a new station up.
+  std::ofstream(dir.path() + "/CONFIG.DAT") << "ADD OWN ALFA\nADD CHANNEL 7000000\nADD CHANNEL 10145000\n";
+  ChildProcess config({test::program_path("tools/mmi-run"), "--dir", dir.path()},
+                      "@OPTIONS RADIO KENWOOD\n@OPTIONS RADIOPORT 1\n@OPTIONS\n");
+  ASSERT_EQ(config.wait(20000), 0) << config.output();
+  std::ofstream(dir.path() + "/PORTS.MAP") << "1 " << radio.path() << "\n";
+  const int port = test::free_tcp_port();
+  auto p = start_with_host_port(dir.path(), port);
+  ASSERT_TRUE(radio.wait_for("ID;", 5000)) << radio.received();
+  ASSERT_TRUE(radio.wait_for("RX;", 5000)) << radio.received();  // the set-up's release
+  int client = -1;
+  ASSERT_TRUE(test::wait_until([&] { return (client = test::connect_to(port)) >= 0; }, 30000));
+  const std::size_t from = radio.received().size();
+  std::vector<std::string> got;
+  std::string pending;
+  host_line(client, "CMD SET CHANNELS 2");
+  ASSERT_TRUE(replies(*p, client, 1, &got, &pending, 30000)) << p->output();
+  EXPECT_EQ(got[0], "OK");
+  const std::string at_reply = radio.received().substr(from);
+  EXPECT_EQ(at_reply.find("FR0;"), std::string::npos) << "answered only after the pauses: " << at_reply;
+  // The tune: VFO A's frequency, receive on B and transmit on A for the transmit mode, both
+  // back to A, then the receive mode; the pause after each command, in ms.
+  const std::vector<std::pair<std::string, int>> tune = {{"FA00010145000;", 0}, {"FR1;", 100}, {"FT0;", 100},
+                                                         {"MD2;", 200},          {"FR0;", 200}, {"FT0;", 200},
+                                                         {"MD2;", 0}};
+  std::string all;
+  for (const auto& step : tune) all += step.first;
+  ASSERT_TRUE(radio.wait_for(all, 10000)) << radio.received() << p->output();
+  const std::size_t start = radio.received().find(all, from);
+  EXPECT_EQ(start, from) << "nothing else went out: " << radio.received().substr(from);
+  std::size_t at = start;
+  for (std::size_t i = 0; i + 1 < tune.size(); ++i) {
+    const std::size_t next = at + tune[i].first.size();
+    if (tune[i].second > 0) {
+      EXPECT_GE(radio.gap_at_most(at, next), tune[i].second - 20) << tune[i].first << " then " << tune[i + 1].first;
+    }
+    at = next;
+  }
+  p->signal(SIGTERM);
+  EXPECT_EQ(p->wait(20000), 0) << p->output();
+  close(client);
+}
+
 // A client's macro of 300 commands for a TNC that takes one message per 500 ms: each command is
 // either queued and logged as sent, or refused with its own line, and the client is answered
 // ERROR. At the stop signal the commands sent are on the wire in their order and what still
