@@ -48,14 +48,18 @@ SimEther::SimEther(SimEtherConfig config) : config_(std::move(config)) {
   band_ = {make_section(true, 300, 0.5412), make_section(true, 300, 1.3066),
            make_section(false, 3300, 0.5098), make_section(false, 3300, 0.6013),
            make_section(false, 3300, 0.9000), make_section(false, 3300, 2.5629)};
-  // The noise gain from two seconds of the filtered noise (deterministic: a fixed seed).
-  Node probe;
-  probe.rng.seed(12345);
-  std::vector<double> noise(2 * kAudioRate);
-  draw_noise(probe, noise.data(), static_cast<int>(noise.size()));
-  double power = 0;
-  for (double v : noise) power += v * v;
-  noise_gain_ = std::sqrt(0.5 / (power / static_cast<double>(noise.size())));
+  // The noise gain from two seconds of the filtered noise: a fixed seed through the fixed
+  // sections, the same for every ether, so it is worked out once.
+  static const double noise_gain = [this] {
+    Node probe;
+    probe.rng.seed(12345);
+    std::vector<double> noise(2 * kAudioRate);
+    draw_noise(probe, noise.data(), static_cast<int>(noise.size()));
+    double power = 0;
+    for (double v : noise) power += v * v;
+    return std::sqrt(0.5 / (power / static_cast<double>(noise.size())));
+  }();
+  noise_gain_ = noise_gain;
 }
 
 void SimEther::draw_noise(Node& node, double* out, int count) {
