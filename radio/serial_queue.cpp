@@ -81,6 +81,7 @@ void write_slot(SerialOutputQueue& q, const uint8_t* slot) {
 }
 
 int64_t now_ns() { return station().clock().mono_ns(); }
+constexpr int64_t kWriteLatenessNs = 1000000;
 
 // Starts the engine timer for `ms`; ms is rounded up to whole ticks, so that the tick's
 // truncation never makes the wait shorter than asked by more than one tick.
@@ -148,7 +149,9 @@ void send_next_locked(SerialOutputQueue& q) {
   const int64_t due = not_before > q.hold_until_ns ? not_before : q.hold_until_ns;
   if (now < due && due > q.waited_ns) {
     q.timer_due_ns = due;
-    arm_timer(q, (due - now + 999999) / 1000000);
+    // A pause kept after a write made just after a tick ends just after a tick too: that
+    // lateness (well under a millisecond) is not rounded up to one more tick.
+    arm_timer(q, (due - now - kWriteLatenessNs + 999999) / 1000000);
     return;
   }
   write_slot(q, head);
