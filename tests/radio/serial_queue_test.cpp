@@ -160,6 +160,43 @@ TEST_F(SerialQueueTest, KeptPauseHoldsTheNextCommandOnTheWire) {
   EXPECT_EQ(h.fake().writes(kRadioPort).back(), (std::pair<int64_t, std::string>{350, "D"}));
 }
 
+// A sender hands a sequence over at once with its pauses between the messages: it is not held
+// (the clock does not move while it sends), and each message reaches the port when the pauses
+// before it have run, two pauses in a row adding up. A tune that drops an earlier tune's
+// waiting message starts its sequence afresh: the dropped message's pause no longer counts.
+TEST_F(SerialQueueTest, ASequencesPausesAreKeptOnTheWireWithoutHoldingTheSender) {
+  ASSERT_TRUE(h.open(SERIAL_ROLE_RADIO, kRadioPort));
+  ASSERT_EQ(send_text(radio_send, "A"), 0);
+  radio_pause_ms(200);
+  ASSERT_EQ(send_text(radio_send, "B"), 0);
+  radio_pause_ms(120);
+  radio_pause_ms(80);
+  ASSERT_EQ(send_text(radio_send, "C"), 0);
+  EXPECT_EQ(h.now_ms(), 0);
+  EXPECT_EQ(radio_sequence_lead_ms(), 400);
+  h.run_ms(450);
+  EXPECT_EQ(h.fake().writes(kRadioPort), (Writes{{0, "A"}, {200, "B"}, {400, "C"}}));
+  EXPECT_EQ(radio_sequence_lead_ms(), 0);
+
+  h.fake().clear_events();
+  {
+    const SerialTuneScope tune;
+    ASSERT_EQ(send_text(radio_send, "D"), 0);
+    radio_pause_ms(300);
+    ASSERT_EQ(send_text(radio_send, "E"), 0);
+  }
+  EXPECT_EQ(radio_sequence_lead_ms(), 300);
+  {
+    const SerialTuneScope tune;
+    EXPECT_EQ(tune.superseded(), 1);
+    EXPECT_EQ(radio_sequence_lead_ms(), 0);
+    ASSERT_EQ(send_text(radio_send, "F"), 0);
+  }
+  h.run_ms(400);
+  // F follows D after the pause kept on D's write; E never leaves.
+  EXPECT_EQ(h.fake().writes(kRadioPort), (Writes{{450, "D"}, {750, "F"}}));
+}
+
 TEST_F(SerialQueueTest, PortInitStopsTheTimerAndDropsWhatWaits) {
   ASSERT_TRUE(h.open(SERIAL_ROLE_RADIO, kRadioPort));
   db_set_current_tx_freq(7100000);
