@@ -316,9 +316,13 @@ int fs1052_indication_step() {
     case FS_IND_DISCONNECT: indication_line("Disconnect Indication", ind); break;
     case FS_IND_DISCONNECT_CONFIRM: indication_line("Disconnect Confirm", ind); break;
     case FS_IND_RX_DATA:
-      xfer_select_modem_path();
-      xfer_dispatch_pid(ind.data.data(), ind.data.size(), ind.first.c_str());
-      timer_start(EV_TWT_TIMER, ale_twt_period_ms());
+      // What arrived goes where the ALE side's receptions go (the file reports queued for
+      // the sender, the data path), on the engine's worker.
+      engine_call([&ind] {
+        xfer_select_modem_path();
+        xfer_dispatch_pid(ind.data.data(), ind.data.size(), ind.first.c_str());
+        timer_start(EV_TWT_TIMER, ale_twt_period_ms());
+      });
       break;
     case FS_IND_MESSAGE_CONFIRM:
     case FS_IND_MESSAGE_FAILED:
