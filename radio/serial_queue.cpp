@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <iterator>
 
 #include "db/log.h"
 #include "db/options.h"
@@ -403,6 +404,9 @@ void serial_sequence_pause(int ms) {
   const int64_t now = now_ns();
   SerialQueuesState& s = serial_queues();
   std::lock_guard<std::mutex> lock(s.sequence_lock);
+  // Sequences whose pauses have all run are forgotten (threads come and go).
+  for (auto it = s.sequence_ns.begin(); it != s.sequence_ns.end();)
+    it = it->second <= now && it->first != std::this_thread::get_id() ? s.sequence_ns.erase(it) : std::next(it);
   int64_t& at = s.sequence_ns[std::this_thread::get_id()];
   at = (at > now ? at : now) + int64_t{ms} * 1000000;
 }
