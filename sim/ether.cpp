@@ -51,10 +51,11 @@ SimEther::SimEther(SimEtherConfig config) : config_(std::move(config)) {
   // The noise gain from two seconds of the filtered noise: a fixed seed through the fixed
   // sections, the same for every ether, so it is worked out once.
   static const double noise_gain = [this] {
-    Node probe;
-    probe.rng.seed(12345);
+    SimRandom rng;
+    rng.seed(12345);
+    BandState z{};
     std::vector<double> noise(2 * kAudioRate);
-    draw_noise(probe, noise.data(), static_cast<int>(noise.size()));
+    draw_noise(band_, rng, z, noise.data(), static_cast<int>(noise.size()));
     double power = 0;
     for (double v : noise) power += v * v;
     return std::sqrt(0.5 / (power / static_cast<double>(noise.size())));
@@ -62,11 +63,11 @@ SimEther::SimEther(SimEtherConfig config) : config_(std::move(config)) {
   noise_gain_ = noise_gain;
 }
 
-void SimEther::draw_noise(Node& node, double* out, int count) {
-  for (int k = 0; k < count; ++k) out[k] = node.rng.gaussian();
+void SimEther::draw_noise(const Band& band_in, SimRandom& rng, BandState& state, double* out, int count) {
+  for (int k = 0; k < count; ++k) out[k] = rng.gaussian();
   // The sections and their states as locals, kept in registers over the block.
-  const std::array<SimBiquad, kBandSections> band = band_;
-  BandState z = node.noise_state;
+  const Band band = band_in;
+  BandState z = state;
   for (int k = 0; k < count; ++k) {
     double x = out[k];
 #pragma GCC unroll 6
@@ -80,7 +81,51 @@ void SimEther::draw_noise(Node& node, double* out, int count) {
     }
     out[k] = x;
   }
-  node.noise_state = z;
+  state = z;
+}
+
+SimEther::NoiseFeed::NoiseFeed(const Band& band, uint64_t seed) : band_(band) {
+  rng_.seed(seed);
+  thread_ = std::thread([this] { run(); });
+}
+
+SimEther::NoiseFeed::~NoiseFeed() {
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    stop_ = true;
+  }
+  cv_.notify_all();
+  thread_.join();
+}
+
+void SimEther::NoiseFeed::run() {
+  for (;;) {
+    std::vector<double> chunk(kChunkSamples);
+    draw_noise(band_, rng_, state_, chunk.data(), kChunkSamples);
+    std::unique_lock<std::mutex> lock(mutex_);
+    cv_.wait(lock, [this] { return stop_ || ready_.size() < kChunksAhead; });
+    if (stop_) return;
+    ready_.push_back(std::move(chunk));
+    cv_.notify_all();
+  }
+}
+
+void SimEther::NoiseFeed::take(double* out, int count) {
+  while (count > 0) {
+    if (used_ == current_.size()) {
+      std::unique_lock<std::mutex> lock(mutex_);
+      cv_.wait(lock, [this] { return !ready_.empty(); });
+      current_ = std::move(ready_.front());
+      ready_.pop_front();
+      used_ = 0;
+      cv_.notify_all();
+    }
+    const std::size_t n = std::min(static_cast<std::size_t>(count), current_.size() - used_);
+    std::copy_n(current_.begin() + static_cast<std::ptrdiff_t>(used_), n, out);
+    used_ += n;
+    out += n;
+    count -= static_cast<int>(n);
+  }
 }
 
 void SimEther::Node::drop_front(std::size_t n) {
@@ -104,7 +149,8 @@ int SimEther::add_station(std::function<int()> rx_freq_hz, std::function<int()> 
   node->rx_freq = std::move(rx_freq_hz);
   node->tx_freq = std::move(tx_freq_hz);
   const int index = static_cast<int>(nodes_.size());
-  node->rng.seed(config_.seed * 1000003 + 17 + static_cast<uint64_t>(index));
+  if (config_.noise)
+    node->noise = std::make_unique<NoiseFeed>(band_, config_.seed * 1000003 + 17 + static_cast<uint64_t>(index));
   nodes_.push_back(std::move(node));
   return index;
 }
@@ -256,7 +302,7 @@ void SimEther::capture(int index, int64_t at, int16_t* samples, int count) {
     if (at_freq != config_.snr_at_hz.end()) snr = at_freq->second;
     const double scale = std::sqrt(me.noise_ref / 0.5) * noise_gain_ * std::pow(10.0, -snr / 20.0);
     noise_.resize(size);
-    draw_noise(me, noise_.data(), count);
+    me.noise->take(noise_.data(), count);
     for (std::size_t k = 0; k < size; ++k) sum_[k] += static_cast<float>(noise_[k] * scale);
     anything = true;
   }

@@ -11,11 +11,14 @@
 #pragma once
 
 #include <array>
+#include <condition_variable>
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
+#include <thread>
 #include <vector>
 
 #include "platform/audio.h"
@@ -65,7 +68,35 @@ class SimEther {
 
  private:
   static constexpr int kBandSections = 6;
+  using Band = std::array<SimBiquad, kBandSections>;
   using BandState = std::array<std::array<double, 2>, kBandSections>;
+  // A receiver's noise before its gain, drawn ahead on a thread of its own: the sequence
+  // depends on the seed alone, so where and when it is drawn changes nothing, and the
+  // stepped stations need not wait for it.
+  class NoiseFeed {
+   public:
+    NoiseFeed(const Band& band, uint64_t seed);
+    ~NoiseFeed();
+    NoiseFeed(const NoiseFeed&) = delete;
+    NoiseFeed& operator=(const NoiseFeed&) = delete;
+    // The next `count` samples of the sequence.
+    void take(double* out, int count);
+
+   private:
+    static constexpr int kChunkSamples = kAudioRate / 10;
+    static constexpr std::size_t kChunksAhead = 8;
+    void run();
+    const Band band_;
+    SimRandom rng_;
+    BandState state_{};
+    std::mutex mutex_;
+    std::condition_variable cv_;
+    std::deque<std::vector<double>> ready_;
+    bool stop_ = false;
+    std::vector<double> current_;  // the chunk being taken from (taker only)
+    std::size_t used_ = 0;
+    std::thread thread_;
+  };
   struct Node {
     std::function<int()> rx_freq;
     std::function<int()> tx_freq;
@@ -75,8 +106,7 @@ class SimEther {
     std::size_t head = 0;
     int64_t base = 0;
     int64_t heard_to = 0;        // everything before this has been captured
-    SimRandom rng;               // the receiver's noise
-    BandState noise_state{};     // per band-pass section
+    std::unique_ptr<NoiseFeed> noise;  // the receiver's noise, with noise on
     std::size_t held() const { return played.size() - head; }
     void drop_front(std::size_t n);
     // The transmission under way, for the report: its start, the silence since its last
@@ -100,8 +130,9 @@ class SimEther {
     ChannelSim sim;
     int64_t silent = 0;
   };
-  // The receiver's next `count` samples of band-limited noise (before its gain).
-  void draw_noise(Node& n, double* out, int count);
+  // The next `count` samples of band-limited noise from `rng` through `band`, whose section
+  // states `z` move on.
+  static void draw_noise(const Band& band, SimRandom& rng, BandState& z, double* out, int count);
   Link& link(int from, int to);
   void forget_heard();
 
@@ -109,7 +140,7 @@ class SimEther {
   std::mutex mutex_;
   std::vector<std::unique_ptr<Node>> nodes_;
   std::map<std::pair<int, int>, std::unique_ptr<Link>> links_;
-  std::array<SimBiquad, kBandSections> band_;
+  Band band_;
   double noise_gain_ = 1;  // makes the band-limited noise's power 0.5 (0 dB)
   TransmissionReport report_;
   // What capture() hears, kept between calls so that it allocates nothing.
