@@ -38,6 +38,7 @@
 
 #include "bench/bench_args.h"
 #include "sim/multi_station.h"
+#include "tests/support/link_scripts.h"
 
 namespace {
 
@@ -323,18 +324,7 @@ int lp(const fs::path& root, int seeds, int from) {
   for (const Case& c : cases) {
     int good = 0;
     for (int seed = from; seed < from + seeds; ++seed) {
-      std::vector<vesk::SimCommand> cmds = {{1000, "ALFA", std::string("@LPKEY 0 0123456789ABCD ") + c.level},
-                                            {1000, "BRAVO", std::string("@LPKEY 0 0123456789ABCD ") + c.level},
-                                            {10000, "ALFA", "CALL BRAVO"}};
-      if (c.aqc) {
-        cmds.push_back({1000, "ALFA", "@AQC 1"});
-        cmds.push_back({1000, "BRAVO", "@AQC 1"});
-        cmds.push_back({30000, "ALFA", "@QUICKAMD NOACK BRAVO HELLO"});
-        cmds.push_back({50000, "ALFA", "@TERMINATEOWN"});
-      } else {
-        cmds.push_back({30000, "ALFA", "AMD BRAVO HELLO"});
-        cmds.push_back({50000, "ALFA", "CLEAR BRAVO"});
-      }
+      const std::vector<vesk::SimCommand> cmds = vesk::test::protected_link_script(c.level, c.aqc);
       const Lines l = run(root, "awgn", 20, static_cast<uint64_t>(seed), 80000, cmds);
       const int amds = l.count("BRAVO", "[AMD]"), right = l.count("BRAVO", "[HELLO ]");
       const bool down = l.count("ALFA", "UNLINKED.DAT") > 0 && l.count("BRAVO", "UNLINKED.DAT") > 0;

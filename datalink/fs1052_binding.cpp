@@ -141,7 +141,9 @@ void fs1052_open(bool stepped) {
   b.stepped = stepped;
   if (stepped) return;
   Station& st = station();
-  b.runner.set_tick_hooks({timer_catch_up, timer_wake_tick});
+  // The tick wakes only when something is due: the runner brings it up to date before each
+  // event it counts, and tells it when the thread waits for a later tick.
+  b.runner.set_tick_hooks({.before_post = timer_catch_up, .waits = timer_wake_tick});
   b.runner.start(st);
   b.indications.start(
       st, "fs1052-ind",

@@ -12,6 +12,7 @@
 #include "sim/multi_station.h"
 #include "tests/sim/sim_run.h"
 #include "tests/support/child_process.h"
+#include "tests/support/link_scripts.h"
 
 namespace vesk {
 namespace {
@@ -203,17 +204,7 @@ TEST_F(LinkAgreementSimTest, ProtectedLinksCarryTheirTextAndEndAtBothEnds) {
     bool aqc;
   } cases[] = {{"AL1", true}, {"AL1", false}, {"AL2", false}};
   for (const auto& c : cases) {
-    const std::string key = std::string("@LPKEY 0 0123456789ABCD ") + c.level;
-    std::vector<SimCommand> commands = {{1000, "ALFA", key}, {1000, "BRAVO", key}, {10000, "ALFA", "CALL BRAVO"}};
-    if (c.aqc) {
-      commands.push_back({1000, "ALFA", "@AQC 1"});
-      commands.push_back({1000, "BRAVO", "@AQC 1"});
-      commands.push_back({30000, "ALFA", "@QUICKAMD NOACK BRAVO HELLO"});
-      commands.push_back({50000, "ALFA", "@TERMINATEOWN"});
-    } else {
-      commands.push_back({30000, "ALFA", "AMD BRAVO HELLO"});
-      commands.push_back({50000, "ALFA", "CLEAR BRAVO"});
-    }
+    const std::vector<SimCommand> commands = test::protected_link_script(c.level, c.aqc);
     const test::SimRun r = run("awgn", 20, 2, 70, commands);
     const std::string what = std::string(c.level) + (c.aqc ? " AQC-ALE" : " 141A");
     EXPECT_EQ(r.count_of("BRAVO", "[AMD]"), 1) << what << "\n" << r.text;
