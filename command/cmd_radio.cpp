@@ -24,7 +24,10 @@ namespace {
 // A queue slot holds this many bytes of one command.
 constexpr std::size_t kSlotBytes = 49;
 
-void wait_ms(int ms) { station().clock().sleep_ms(ms); }
+// The tuner's pulses: lines set and pauses kept in the calling thread's sequence, which the
+// bytes it hands over next follow; the thread goes on at once.
+void wait_ms(int ms) { serial_sequence_pause(ms); }
+void tuner_line(SerialLine line, bool on) { serial_line_then(SERIAL_ROLE_ATU, line, on); }
 
 const char* terminator_of(int code) {
   switch (code) {
@@ -97,10 +100,9 @@ void atu_cycle(bool start) {
     case ATU_LDG_PRO:
       if (start) {
         // The start pulse is on DTR too, for the RTS delay.
-        SerialPort& tuner = serial_control(SERIAL_ROLE_ATU);
-        tuner.set_dtr(true);
+        tuner_line(SerialLine::Dtr, true);
         wait_ms(db_get_atu_rts_delay());
-        tuner.set_dtr(false);
+        tuner_line(SerialLine::Dtr, false);
         wait_ms(100);
       } else {
         atu_dtr_pulse();
@@ -174,10 +176,9 @@ void mmi_cmd_atu(MmiLine& line) {
 void mmi_cmd_ldg(MmiLine& line) {
   if (!serial_control(SERIAL_ROLE_ATU).is_open()) return;
   if (line.count < 2) return line.fail(MMI_ERROR_NOT_ENOUGH_PARAMETERS);
-  SerialPort& tuner = serial_control(SERIAL_ROLE_ATU);
-  tuner.set_rts(true);
+  tuner_line(SerialLine::Rts, true);
   wait_ms(15);
-  tuner.set_rts(false);
+  tuner_line(SerialLine::Rts, false);
   wait_ms(50);
   const int code = mmi_lookup_keyword(line.words[1]);
   for (const LdgByte& b : kLdgBytes) {

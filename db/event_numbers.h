@@ -1,5 +1,5 @@
 // The station's event and timer numbers, all in one place: engine and protocol events
-// 500-555, timers and the radio ports' numbers 1000-1090. The engine queue, the API queue, the
+// 500-555, timers and the radio ports' numbers 1000-1091. The engine queue, the API queue, the
 // timer slots, the radio ports' queues and the traces share this one number space, so every
 // layer takes its numbers from here. The numbers are fixed: traces and the event-name table
 // carry them. A number given twice does not compile (see event_number_is_named).
@@ -156,6 +156,7 @@ namespace vesk {
   X(EV_RADIO_EMULATION_TIMEOUT, 1088) \
   X(EV_RADIO_EMULATION_SPARE_TIMER, 1089)  /* the emulation port's second number, routed to its queue */ \
   X(EV_XFER_REPORT_TIMER, 1090)  /* a file-transfer report is due */ \
+  X(EV_SERIAL_SEQUENCE_TIMER, 1091)  /* a command sequence's next port action is due */ \
 
 enum EventNumber : int {
 #define VESK_EVENT_ENUM(name, number) name = number,

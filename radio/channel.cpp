@@ -40,8 +40,8 @@ struct ChannelState {
 };
 ChannelState& chan() { return station().state<ChannelState>(); }
 
-// A pause after a port's lines changed: the calling thread waits it out.
-void line_wait_ms(int ms) { station().clock().sleep_ms(ms); }
+// A line of the antenna-switch port, set when the tune's pauses before it have run.
+void ant_line(SerialLine line, bool on) { serial_line_then(SERIAL_ROLE_ANT_SWITCH, line, on); }
 // The antenna settles: what this tune sends next waits `ms` (it goes on at once).
 void settle_ms(int ms) { serial_sequence_pause(ms); }
 
@@ -198,11 +198,10 @@ AntennaSwitchResult radio_switch_antenna(int port, std::string* limit) {
     }
     case ANT_RS232_LINES: {
       if (port > 2) return too_high("RS-232 ANT SW LINES 2 ports.");
-      SerialPort& p = serial_control(SERIAL_ROLE_ANT_SWITCH);
       if (port == 1) {
-        radio_wait_ms(0), p.set_dtr(false), line_wait_ms(100), p.set_rts(true), settle_ms(100);
+        ant_line(SerialLine::Dtr, false), settle_ms(100), ant_line(SerialLine::Rts, true), settle_ms(100);
       } else {
-        radio_wait_ms(0), p.set_rts(false), line_wait_ms(100), p.set_dtr(true), settle_ms(100);
+        ant_line(SerialLine::Rts, false), settle_ms(100), ant_line(SerialLine::Dtr, true), settle_ms(100);
       }
       return AntennaSwitchResult::Switched;
     }

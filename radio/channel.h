@@ -3,9 +3,9 @@
 // `radio_set_channel` makes the channel the working channel, sets the transmit audio level,
 // switches the receiver attenuator, selects the antenna port through the configured antenna
 // switch, bypasses or tunes the tuner (or asks for a tune before the next transmission) and
-// sends the channel's receive frequency and mode in the radio type's command set. It sleeps
-// between commands on the caller's thread. Channel settings are serialised by
-// `radio_channel_lock()` (radio/radio_hooks.h), the inner lock under the link lock.
+// sends the channel's receive frequency and mode in the radio type's command set. Its pauses
+// and port lines follow the caller's command sequence (radio/serial_queue.h): the caller goes
+// on at once. Channel settings are serialised by `radio_channel_lock()` (radio/radio_hooks.h).
 #pragma once
 
 #include <string>

@@ -53,9 +53,10 @@ constexpr int kSgcQueueRoom = 8;
 
 void sgc_break(bool on) { serial_control(SERIAL_ROLE_RADIO).set_break(on); }
 // The pulse before a frame a builder sends: break 10 ms (the line is set when the sequence's
-// pauses have run, and held by the calling thread), then 100 ms of quiet that the queue keeps.
+// pauses have run), then 100 ms of quiet that the queue keeps.
 void sgc_break_pulse() {
-  radio_wait_ms(0), sgc_break(true), radio_wait_ms(kSgcBreakMs), sgc_break(false), wait_ms(kSgcQuietMs);
+  const auto line = [](bool on) { serial_line_then(SERIAL_ROLE_RADIO, SerialLine::Break, on); };
+  line(true), wait_ms(kSgcBreakMs), line(false), wait_ms(kSgcQuietMs);
 }
 
 struct SgcState {

@@ -31,7 +31,6 @@ namespace vesk {
 namespace {
 
 void wait_ms(int ms) { radio_pause_ms(ms); }
-void key_wait_ms(int ms) { radio_wait_ms(ms); }
 uint32_t hz_of(int hz) { return static_cast<uint32_t>(hz); }
 void send(const CatCommand& c) { cat_send(c); }
 void timer_start(int id, int ms) {
@@ -155,33 +154,33 @@ bool line_keying() { return db_get_rts_ptt() == 1 || db_get_dtr_ptt() == 1; }
 
 // The RF-350 ALK's keying sequences (whatever the keying lines; they are part of them). The
 // other Harris types have none: they take "K On", "$1,K1" and their unkeys as key commands.
-// The keying lines and the sound follow a sequence when it returns: its pauses are waited out.
+// The keying lines and the sound follow a sequence's pauses (radio/keying.cpp, the key-down).
 bool keying(const RadioTypeRow& row, bool on, bool manual) {
   if (!alk(row)) return false;
   HarrisState& h = harris();
   if (on) {
     if (manual) {
       h.line_keyed = 1;
-      alk_send(",0"), key_wait_ms(200), alk_send("'1"), key_wait_ms(200), alk_quote('1'), key_wait_ms(200);
+      alk_send(",0"), wait_ms(200), alk_send("'1"), wait_ms(200), alk_quote('1'), wait_ms(200);
     } else if (line_keying()) {
-      alk_send(",0"), key_wait_ms(200);
+      alk_send(",0"), wait_ms(200);
       h.line_keyed = 1;
-      if (alk_tnc(row)) alk_send(",0"), key_wait_ms(200);
-      alk_send("'1"), key_wait_ms(200), alk_quote('1'), key_wait_ms(200);
+      if (alk_tnc(row)) alk_send(",0"), wait_ms(200);
+      alk_send("'1"), wait_ms(200), alk_quote('1'), wait_ms(200);
     } else {
-      alk_send(",0"), key_wait_ms(400);
+      alk_send(",0"), wait_ms(400);
       alk_send("K"), alk_poll('K');
     }
     return true;
   }
   if (manual) {
     h.line_keyed = 0;
-    alk_letter('U'), alk_poll('U'), key_wait_ms(200), alk_send(",0"), key_wait_ms(200), alk_quote('0'), key_wait_ms(20);
+    alk_letter('U'), alk_poll('U'), wait_ms(200), alk_send(",0"), wait_ms(200), alk_quote('0'), wait_ms(20);
     return true;
   }
-  alk_letter('U'), alk_poll('U'), key_wait_ms(200);
+  alk_letter('U'), alk_poll('U'), wait_ms(200);
   if (radio_scanning()) alk_send(",1");
-  if (line_keying()) alk_quote('0'), key_wait_ms(200);
+  if (line_keying()) alk_quote('0'), wait_ms(200);
   return true;
 }
 

@@ -2,6 +2,8 @@
 #include "radio/keying.h"
 
 #include <atomic>
+#include <functional>
+#include <string>
 
 #include "db/log.h"
 #include "db/options.h"
@@ -30,7 +32,9 @@ struct KeyingState {
 };
 KeyingState& keying() { return station().state<KeyingState>(); }
 
-void wait_ms(int ms) { station().clock().sleep_ms(ms); }
+// A pause of the calling thread's sequence: what it does next waits for it, the thread does not.
+void wait_ms(int ms) { serial_sequence_pause(ms); }
+void atu_line(SerialLine line, bool on) { serial_line_then(SERIAL_ROLE_ATU, line, on); }
 
 bool radio_open() { return serial_control(SERIAL_ROLE_RADIO).is_open(); }
 
@@ -50,6 +54,16 @@ int scan_channel_tx_mode() {
 
 void ptt_log(const char* text, const std::string& stamp) {
   log_printf("[%s][%s][%s]\n", log_time_stamp().c_str(), stamp.c_str(), text);
+}
+
+// The keying lines and their log line follow the keying sequence: they go when the pauses the
+// calling thread kept before them have run.
+void ptt_lines_then(bool on, std::function<void()> log_line) {
+  serial_sequence_then([on, log_line = std::move(log_line)] {
+    if (on) ptt_lines_on();
+    if (log_line) log_line();
+    if (!on) ptt_lines_off();
+  });
 }
 
 }  // namespace
@@ -112,11 +126,12 @@ int ptt_on() {
     const FamilyOps& ops = radio_ops(row);
     const bool sequence = ops.keying != nullptr && ops.keying(row, true, false);
     if (!sequence && !line_ptt()) driver_step_ptt_on(db_get_current_tx_mode());
+    std::function<void()> log_line;
     if (db_get_ptt_status_display() == 1)
-      ptt_log(db_get_atu_tone_tune() == 1 || db_get_atu_tune_words() != 0 ? "RADIO: ATU PTT now ACTIVE"
-                                                                            : "RADIO: PTT now ACTIVE",
-              ptt_stamp());
-    ptt_lines_on();
+      log_line = [text = db_get_atu_tone_tune() == 1 || db_get_atu_tune_words() != 0 ? "RADIO: ATU PTT now ACTIVE"
+                                                                                     : "RADIO: PTT now ACTIVE",
+                  stamp = ptt_stamp()] { ptt_log(text, stamp); };
+    ptt_lines_then(true, std::move(log_line));
     return 1;
   }
   // Nothing can key the transmitter: the caller is told, and the log says so.
@@ -130,10 +145,12 @@ int ptt_off() {
   if (radio_open()) {
     // The unkey goes out also when the transmitter was keyed by a line only.
     driver_step_ptt_off();
-    if (db_get_ptt_status_display() == 1) ptt_log("RADIO: PTT now RELEASED", ptt_stamp());
+    std::function<void()> log_line;
+    if (db_get_ptt_status_display() == 1)
+      log_line = [stamp = ptt_stamp()] { ptt_log("RADIO: PTT now RELEASED", stamp); };
+    ptt_lines_then(false, std::move(log_line));
     display_set_rx();
     radio_flags().ptt_active_flag = 0;
-    ptt_lines_off();
   }
   return 1;
 }
@@ -155,9 +172,10 @@ int ptt_on_manual() {
       }
       driver_step_ptt_on(db_get_current_tx_mode());
     }
-    ptt_lines_on();
+    std::function<void()> log_line;
     if (db_get_ptt_status_display() == 1)
-      ptt_log("RADIO: PTT now ACTIVE", log_current_channel_tx_stamp());
+      log_line = [stamp = log_current_channel_tx_stamp()] { ptt_log("RADIO: PTT now ACTIVE", stamp); };
+    ptt_lines_then(true, std::move(log_line));
     return 1;
   }
   log_printf("[%s][%s][PTT ERROR: No PTT. Radio port closed.]\n", log_time_stamp().c_str(),
@@ -179,10 +197,12 @@ int ptt_off_manual() {
       if (row.manual_ptt_swaps_data_mode && (tx_mode == MODE_USB_D || tx_mode == MODE_LSB_D))
         radio_ops(row).set_mode(row, tx_mode);
     }
-    ptt_lines_off();
+    std::function<void()> log_line;
     if (db_get_ptt_status_display() == 1)
-      log_printf("[%s][%s][RADIO: PTT now RELEASED] \n", log_time_stamp().c_str(),
-                 log_current_channel_tx_stamp().c_str());
+      log_line = [stamp = log_current_channel_tx_stamp()] {
+        log_printf("[%s][%s][RADIO: PTT now RELEASED] \n", log_time_stamp().c_str(), stamp.c_str());
+      };
+    ptt_lines_then(false, std::move(log_line));
   }
   if (auto& twa = serial_poll_hooks().timer_start_twa) twa();
   return 1;
@@ -199,10 +219,9 @@ int radio_operator_call_flag() { return keying().operator_call.load(); }
 // ---- tuner helpers ----
 
 void atu_at200pc_message(const uint8_t* bytes, int count, int rts_ms, int gap_ms, int after_ms) {
-  SerialPort& atu = serial_control(SERIAL_ROLE_ATU);
-  atu.set_rts(true);
+  atu_line(SerialLine::Rts, true);
   wait_ms(rts_ms);
-  atu.set_rts(false);
+  atu_line(SerialLine::Rts, false);
   wait_ms(gap_ms);
   atu_send(bytes, count);
   wait_ms(after_ms);
@@ -236,18 +255,16 @@ void atu_at200pc_tune(int rx_hz, int after_first_ms) {
 }
 
 void atu_dtr_pulse() {
-  SerialPort& atu = serial_control(SERIAL_ROLE_ATU);
-  atu.set_dtr(true);
+  atu_line(SerialLine::Dtr, true);
   wait_ms(db_get_atu_dtr_delay());
-  atu.set_dtr(false);
+  atu_line(SerialLine::Dtr, false);
   wait_ms(100);
 }
 
 void atu_rts_pulse() {
-  SerialPort& atu = serial_control(SERIAL_ROLE_ATU);
-  atu.set_rts(true);
+  atu_line(SerialLine::Rts, true);
   wait_ms(db_get_atu_rts_delay());
-  atu.set_rts(false);
+  atu_line(SerialLine::Rts, false);
   wait_ms(100);
 }
 

@@ -1,9 +1,12 @@
 // Transmitter keying and the antenna tuner's tune before a transmission.
 //
 // Keying is a CAT command of the radio's own set (radio/drivers/driver_steps.h), or the RTS
-// and/or DTR line of a serial port (`ptt_lines_on`), or both. `ptt_off` runs on the audio
-// thread at the end of every ALE transmission: it only queues the unkey and changes lines,
-// both of which return at once whatever the radio or its port does.
+// and/or DTR line of a serial port (`ptt_lines_on`), or both, after a radio's own keying
+// sequence where it has one. Nothing here waits: the lines and the PTT log line follow the
+// sequence's pauses (radio/serial_queue.h `serial_sequence_then`), and what must follow the
+// keying (a key-down, the modem's or a voice identification's sound) waits for the calling
+// thread's sequence time. `ptt_off` runs on the audio thread at the end of every ALE
+// transmission: it only queues the unkey and changes lines.
 //
 // The tuner helpers drive the AT200PC (bytes framed by RTS pulses on the tuner port) and the
 // line-driven tuners (DTR and RTS pulses); channel setting and muting use them too.

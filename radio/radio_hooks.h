@@ -43,8 +43,7 @@ inline constexpr int LINK_SCANNING = 2;
 inline constexpr int LINK_TWS_IN_PROGRESS = 30;
 inline constexpr int LINK_TIS_IN_PROGRESS = 31;
 
-// One channel setting (or narrower dispatch) at a time. A caller that holds the link state
-// machine's lock takes it first: this lock is always the inner one.
+// One channel setting (or narrower dispatch) at a time; a setting may take it again inside.
 std::recursive_mutex& radio_channel_lock();
 
 // Writes "[time][channel][text]\n" with the usual stamps.

@@ -98,6 +98,9 @@ void run_step(const ShutdownStep& step, const RadioTypeRow& type_row, int level)
 void radio_shutdown() {
   // The release goes ahead of any backlog of commands, with its pauses.
   const SerialUrgentScope urgent;
+  // What the sequences still had to do on the ports happens first, so nothing of it follows
+  // the release.
+  serial_sequence_run_waiting();
   // A transmission cut short by the shut-down: the transmitter is released first.
   if (ptt_is_active() != 0) ptt_off();
   // A radio port that is not open (a make whose driver is not built) takes the commands and
@@ -114,6 +117,7 @@ void radio_shutdown() {
 bool radio_queue_drained() { return serial_queue_count(SQ_RADIO) == 0 && skanti_buffer_empty(); }
 
 void serial_release_ports() {
+  serial_sequence_run_waiting();  // no line a sequence still had to set follows the release
   for (int role = 0; role < SERIAL_ROLE_COUNT; ++role) {
     SerialPort& port = serial_control(static_cast<SerialPortRole>(role));
     if (!port.is_open()) continue;

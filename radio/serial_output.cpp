@@ -108,6 +108,7 @@ bool serial_queue_route_timer(int timer_id) {
     case EV_ANT_TIMEOUT + 1: ant_queue_timer(timer_id); return true;
     case EV_TNC_TIMEOUT:
     case EV_TNC_TIMEOUT + 1: tnc_queue_timer(timer_id); return true;
+    case EV_SERIAL_SEQUENCE_TIMER: serial_sequence_timer(); return true;
     default: return false;
   }
 }

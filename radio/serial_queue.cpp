@@ -53,6 +53,7 @@ void ring_init(CatCommandRing& r, int lane_slots, int slot_bytes) {
   r.long_messages.assign(static_cast<std::size_t>(slots), std::string());
   r.hold_ms.assign(static_cast<std::size_t>(slots), 0);
   r.not_before_ns.assign(static_cast<std::size_t>(slots), 0);
+  r.handed.assign(static_cast<std::size_t>(slots), 0);
   r.urgent.assign(static_cast<std::size_t>(slots), 0);
   r.tune.assign(static_cast<std::size_t>(slots), 0);
 }
@@ -146,15 +147,29 @@ void send_next_locked(SerialOutputQueue& q) {
   auto* head = !q.urgent.empty() ? q.urgent.front() : static_cast<uint8_t*>(queue_peek(q.queue));
   if (head == nullptr) return;
   const int64_t now = now_ns();
-  const int64_t not_before = q.ring.not_before_ns[static_cast<std::size_t>(slot_index(q.ring, head))];
+  const auto head_index = static_cast<std::size_t>(slot_index(q.ring, head));
+  int64_t not_before = q.ring.not_before_ns[head_index];
+  bool behind_action = false;
+  if (not_before != 0) {
+    SerialQueuesState& s = serial_queues();
+    std::lock_guard<std::mutex> lock(s.actions_lock);
+    // An action its sequence handed over before it still waits: the message follows it (the
+    // action's run moves the queue on). After an action that ran late, the message keeps its
+    // pause after it.
+    for (const auto& [due_ns, a] : s.actions)
+      if (a.handed < q.ring.handed[head_index] && a.stamp_ns <= not_before) behind_action = true;
+    if (!behind_action && not_before >= s.action_ran_stamp_ns) not_before += s.action_ran_late_ns;
+  }
   const int64_t due = not_before > q.hold_until_ns ? not_before : q.hold_until_ns;
   if (now < due && due > q.waited_ns) {
+    if (q.timer_running && q.timer_due_ns == due) return;  // already waiting for it
     q.timer_due_ns = due;
     // A pause kept after a write made just after a tick ends just after a tick too: that
     // lateness (well under a millisecond) is not rounded up to one more tick.
     arm_timer(q, (due - now - kWriteLatenessNs + 999999) / 1000000);
     return;
   }
+  if (behind_action) return;
   write_slot(q, head);
   q.in_flight = head;
   q.last_write_ns = now;
@@ -312,6 +327,7 @@ int serial_queue_send(SerialQueueId id, const uint8_t* bytes, int count) {
         q.ring.hold_ms[i] = 0;
         const int64_t sequence = sequence_ns();
         q.ring.not_before_ns[i] = sequence > now_ns() ? sequence : 0;
+        q.ring.handed[i] = ++serial_queues().hand_overs;
         q.ring.urgent[i] = urgent ? 1 : 0;
         q.ring.tune[i] = cls == SerialSendClass::Tune ? 1 : 0;
         if (urgent) q.urgent.push_back(slot);
@@ -408,6 +424,11 @@ void serial_sequence_pause(int ms) {
   for (auto it = s.sequence_ns.begin(); it != s.sequence_ns.end();)
     it = it->second <= now && it->first != std::this_thread::get_id() ? s.sequence_ns.erase(it) : std::next(it);
   int64_t& at = s.sequence_ns[std::this_thread::get_id()];
+  if (at <= now) {
+    // A sequence starts afresh: no lateness of an earlier action reaches its messages.
+    std::lock_guard<std::mutex> actions(s.actions_lock);
+    s.action_ran_late_ns = 0;
+  }
   at = (at > now ? at : now) + int64_t{ms} * 1000000;
 }
 
@@ -416,6 +437,99 @@ int64_t serial_sequence_ns() {
   const int64_t sequence = sequence_ns();
   return sequence > now ? sequence : now;
 }
+
+namespace {
+
+// How much later than its time an action of sequence time `stamp` runs: as late as the last
+// action before it ran.
+int64_t action_delay_locked(const SerialQueuesState& s, int64_t stamp) {
+  return stamp >= s.action_ran_stamp_ns ? s.action_ran_late_ns : 0;
+}
+
+// Runs the due actions in order (all of them with `all`), then moves the queues on: a message
+// may have waited for one of them. The next one not yet due arms the timer; with no engine
+// timer (a harness without one) the calling thread waits for it.
+void run_actions(bool all) {
+  SerialQueuesState& s = serial_queues();
+  bool ran = false;
+  for (;;) {
+    std::function<void()> run;
+    int64_t wait_ms = 0;
+    {
+      std::lock_guard<std::mutex> lock(s.actions_lock);
+      if (s.actions.empty()) break;
+      auto it = s.actions.begin();
+      const int64_t now = now_ns();
+      const int64_t stamp = it->second.stamp_ns;
+      const int64_t delayed = stamp + action_delay_locked(s, stamp);
+      const int64_t due = delayed > it->first ? delayed : it->first;
+      if (due > now && !all) {
+        wait_ms = (due - now + 999999) / 1000000;
+      } else {
+        // Lateness within a tick is the timers' own grain, as for the queues' pauses.
+        const int64_t late = now - stamp - int64_t{kSerialTimerTickMs} * 1000000;
+        s.action_ran_stamp_ns = stamp;
+        s.action_ran_late_ns = late > 0 ? late : 0;
+        run = std::move(it->second.run);
+        s.actions.erase(it);
+      }
+    }
+    if (run) {
+      run();
+      ran = true;
+      continue;
+    }
+    if (auto& start = s.timers.start) {
+      start(EV_SERIAL_SEQUENCE_TIMER, static_cast<int>(wait_ms));
+      break;
+    }
+    station().clock().sleep_ms(wait_ms);
+  }
+  if (ran)
+    for (int id = 0; id < SQ_COUNT; ++id) serial_queue_send_next(static_cast<SerialQueueId>(id));
+}
+
+}  // namespace
+
+void serial_sequence_then(std::function<void()> action) {
+  if (!action) return;
+  SerialQueuesState& s = serial_queues();
+  const int64_t now = now_ns();
+  const int64_t at = sequence_ns();
+  {
+    std::lock_guard<std::mutex> lock(s.actions_lock);
+    if (at > now || !s.actions.empty()) {
+      // Never ahead of an action handed over before it (a line it sets must not be undone
+      // by one set earlier).
+      const int64_t stamp = at > now ? at : now;
+      int64_t key = stamp;
+      if (!s.actions.empty() && s.actions.rbegin()->first > key) key = s.actions.rbegin()->first;
+      s.actions.emplace_hint(s.actions.end(), key,
+                             SerialQueuesState::SequenceAction{stamp, ++s.hand_overs, std::move(action)});
+      action = nullptr;
+    } else {
+      s.action_ran_stamp_ns = now;
+      s.action_ran_late_ns = 0;
+    }
+  }
+  if (action) action();
+  else run_actions(false);
+}
+
+void serial_line_then(SerialPortRole role, SerialLine line, bool on) {
+  serial_sequence_then([role, line, on] {
+    SerialPort& port = serial_control(role);
+    switch (line) {
+      case SerialLine::Rts: port.set_rts(on); break;
+      case SerialLine::Dtr: port.set_dtr(on); break;
+      case SerialLine::Break: port.set_break(on); break;
+    }
+  });
+}
+
+void serial_sequence_timer() { run_actions(false); }
+
+void serial_sequence_run_waiting() { run_actions(true); }
 
 void serial_queue_write_slot(SerialQueueId id, const uint8_t* slot) {
   SerialOutputQueue& q = serial_queues().queues[id];

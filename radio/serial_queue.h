@@ -22,6 +22,10 @@
 // - a sender does not sleep its pauses: it goes on at once, and each message it hands over
 //   after a pause carries its sender's sequence time (`serial_sequence_pause`), before which
 //   it is not written, so the wire sees what a sleeping sender gave it;
+// - what a sequence does that is no message (a port line, a write outside the queue) runs at
+//   the sequence time at which it was handed over (`serial_sequence_then`), in the order handed
+//   over; a message handed over after such an action is not written before it has run, and when
+//   the action ran late the message keeps its pause after it;
 // - keying, unkeying, channel tuning and the shut-down's release go in an urgent lane that
 //   leaves ahead of every ordinary message still waiting (a backlog of raw commands never
 //   holds the transmitter keyed), in their own order and with their pauses; a tune drops the
@@ -132,6 +136,7 @@ struct CatCommandRing {
   std::vector<uint8_t> is_long;
   std::vector<int> hold_ms;           // per slot: the pause kept after the message (ms)
   std::vector<int64_t> not_before_ns;  // per slot: its sender's sequence time (0: none)
+  std::vector<uint64_t> handed;       // per slot: its place in the order of hand-overs
   std::vector<uint8_t> urgent;        // per slot: queued in the urgent lane
   std::vector<uint8_t> tune;          // per slot: a tune's message (a later tune drops it)
 };
@@ -169,6 +174,19 @@ struct SerialQueuesState {
   // Each sending thread's sequence time (ns on the station clock), see `serial_sequence_pause`.
   std::mutex sequence_lock;
   std::map<std::thread::id, int64_t> sequence_ns;
+  // The sequences' actions still to run, by the time they are due at (never before one handed
+  // over earlier), and the last one run: its sequence time and how late it ran. The lock is
+  // taken after a queue's lock, never held while an action runs.
+  struct SequenceAction {
+    int64_t stamp_ns;  // its sequence time when handed over
+    uint64_t handed;   // its place in the order of hand-overs (messages and actions)
+    std::function<void()> run;
+  };
+  std::mutex actions_lock;
+  std::multimap<int64_t, SequenceAction> actions;
+  int64_t action_ran_stamp_ns = 0;
+  int64_t action_ran_late_ns = 0;
+  std::atomic<uint64_t> hand_overs{0};
 };
 SerialQueuesState& serial_queues();
 SerialTimerHooks& serial_timer_hooks();  // `serial_queues().timers`
@@ -200,6 +218,17 @@ void serial_queue_hold(SerialQueueId id, int ms);
 void serial_sequence_pause(int ms);
 // The calling thread's sequence time: the clock, or later while its pauses still run.
 int64_t serial_sequence_ns();
+// Something the calling thread's sequence does that is no message (a port line, a write outside
+// the queue): run at once when its pauses have run and no action waits, else at its sequence
+// time by the engine's timer (on the worker), after every action handed over before it. The
+// calling thread goes on at once; what it hands over next follows the action.
+void serial_sequence_then(std::function<void()> action);
+// A line of a port's, set as such an action.
+void serial_line_then(SerialPortRole role, SerialLine line, bool on);
+// The expiry of the actions' timer: runs the actions that are due.
+void serial_sequence_timer();
+// Runs at once, in order, the actions that still wait (the station shuts down).
+void serial_sequence_run_waiting();
 // Writes the message of one slot of the queue's ring (its length byte first) to the port
 // when the port is open; nothing when it is closed.
 void serial_queue_write_slot(SerialQueueId id, const uint8_t* slot);
@@ -212,7 +241,7 @@ int serial_queue_drop_waiting(SerialQueueId id);
 // queues no longer send, so the count stays true.
 void serial_queues_report_at_shutdown();
 // Routes a timer expiry to the queue handlers (1015, 1025 to 1027, 1042 to 1047, 1088,
-// 1089). False for an id that is not theirs.
+// 1089) and the sequences' actions (1091). False for an id that is not theirs.
 bool serial_queue_route_timer(int timer_id);
 
 // Radio control flags read across threads (also by the keying and link code).

@@ -105,7 +105,10 @@ void wire_modem() {
   ale.link_ready = ale_link_ready;
   // Keying.
   SoundCardRadioHooks& radio = sound_card().radio_hooks;
-  radio.ptt_on = [] { ptt_on(); };
+  // The modem's sound follows the keying: a radio's keying sequence runs its pauses first.
+  radio.ptt_on = [] {
+    if (ptt_on() != 0) radio_wait_ms(0);
+  };
   // A transmission whose transmitter was released early (KILL) is not released twice.
   radio.ptt_off = [] {
     if (ptt_is_active() != 0) ptt_off();

@@ -80,6 +80,7 @@ constexpr TimerRouteRow kTimerRoutes[] = {
     {EV_ALK_MEMORY_TIMER, EV_ALK_MEMORY_TIMER, TimerRoute::MemoriesPrompt},
     {EV_RADIO_EMULATION_TIMEOUT, EV_RADIO_EMULATION_SPARE_TIMER, TimerRoute::EmulationPort},
     {EV_XFER_REPORT_TIMER, EV_XFER_REPORT_TIMER, TimerRoute::FileTransferReport},
+    {EV_SERIAL_SEQUENCE_TIMER, EV_SERIAL_SEQUENCE_TIMER, TimerRoute::RadioPort},
 };
 
 // The event's addresses as the one list the engine's entries take. Addresses

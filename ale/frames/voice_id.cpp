@@ -11,6 +11,7 @@
 #include "modem/wav_player.h"
 #include "platform/station.h"
 #include "radio/keying.h"
+#include "radio/serial_output.h"
 
 namespace vesk {
 
@@ -29,7 +30,9 @@ int ale_send_voice_id() {
     log_printf("[%s][VOICE ID: %s not played: transmitter not keyed]\n", log_time_stamp().c_str(), kVoiceIdFile);
     return 0;
   }
-  // The transmitter is released however the sound ends.
+  // The sound follows the keying (a radio's keying sequence runs its pauses first); the
+  // transmitter is released however the sound ends.
+  radio_wait_ms(0);
   int result = WAV_PLAY_NO_FILE;
   std::string error;
   try {

@@ -51,9 +51,19 @@ int call_type_of(int event) {
 
 bool scanning_state(int state) { return state >= ALE_STATE_SCANNING_STOPPED && state <= ALE_STATE_PAUSE_SCAN_SYNC; }
 
+// The sound follows the keying: a key-down that comes while the radio's keying sequence still
+// runs its pauses is put off until the sequence has run.
+bool key_down_put_off() {
+  const int64_t left_ns = state_machine().keying_until_ns.load() - station().clock().mono_ns();
+  if (left_ns <= 0) return false;
+  timer_start(EV_KEYDOWN_TIMER, static_cast<int>((left_ns + 999999) / 1000000));
+  return true;
+}
+
 }  // namespace
 
 void ale_state_machine_handle(int event) {
+  if (event == EV_KEYDOWN_TIMER && key_down_put_off()) return;
   switch (ale_link_state()) {
     case ALE_STATE_NULL:
       ale_sm_null_state(event);
@@ -132,6 +142,7 @@ void ale_sm_key_transmitter() {
   // A keying that outlived its frame (the machine went back to scanning) keys nothing.
   if (state_machine().keyed_for_frame.load() == 0) return;
   ptt_on();
+  state_machine().keying_until_ns = serial_sequence_ns();
 }
 
 void ale_sm_release_unsent() {

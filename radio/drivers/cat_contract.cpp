@@ -1,5 +1,7 @@
 #include "radio/drivers/cat_contract.h"
 
+#include <vector>
+
 #include "db/log.h"
 #include "db/options.h"
 #include "platform/station.h"
@@ -41,10 +43,12 @@ int cat_send(const uint8_t* bytes, int length) {
 
 int cat_send_now(const CatCommand& c) {
   if (c.overflow) return cat_send(c);  // refused with its line
-  // Written outside the queue, so the pauses its sequence kept before it are waited out here.
-  radio_wait_ms(0);
+  // Written outside the queue when the pauses its sequence kept before it have run.
   cat_record_sent(c.bytes, c.length);
-  return radio_send_now(c.bytes, c.length);
+  serial_sequence_then([bytes = std::vector<uint8_t>(c.bytes, c.bytes + c.length)] {
+    radio_send_now(bytes.data(), static_cast<int>(bytes.size()));
+  });
+  return 0;
 }
 
 uint8_t* cat_slot_next() { return radio_slot_next(); }

@@ -72,14 +72,15 @@ TEST_F(RadioCommands, Ldg) {
     const char* trace;
     const char* text;
   };
+  // The bytes follow their pulses on the tuner queue's 10 ms grain (the command does not wait).
   const Case cases[] = {
       // n = 20,480,000,000 / 14,000,000 = 1462 = 05 B6: beyond 32 bits on the way.
       {"LDG FREQ 14000000",
-       "0 ms COM4 RTS on\n15 ms COM4 RTS off\n65 ms COM4 RTS on\n115 ms COM4 RTS off\n165 ms COM4 write 43 05 B6\n",
+       "0 ms COM4 RTS on\n15 ms COM4 RTS off\n65 ms COM4 RTS on\n115 ms COM4 RTS off\n170 ms COM4 write 43 05 B6\n",
        "[MMI CHANGE: AT-200PC Memory to 14000000 khz]\n"},
       {"LDG FREQ 1700000", "0 ms COM4 RTS on\n15 ms COM4 RTS off\n",
        "[MMI ERROR: AT-200PC does not support frequency 1700000 khz]\n"},
-      {"LDG VSWR17", "0 ms COM4 RTS on\n15 ms COM4 RTS off\n65 ms COM4 RTS on\n80 ms COM4 RTS off\n95 ms COM4 write 35\n",
+      {"LDG VSWR17", "0 ms COM4 RTS on\n15 ms COM4 RTS off\n65 ms COM4 RTS on\n80 ms COM4 RTS off\n100 ms COM4 write 35\n",
        "[MMI CHANGE: AT-200PC VSWR Threshold set to VSWR 1.7:1]\n"},
       {"LDG", "", "[MMI CHANGE ERROR: NOT ENOUGH PARAMETERS]\n"},
       {"LDG NOTHING", "0 ms COM4 RTS on\n15 ms COM4 RTS off\n", ""},

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 
 #include "db/scan.h"
@@ -95,6 +96,62 @@ TEST_F(KeyingTest, Rf350AlkKeyingKeepsItsPauseOnTheWire) {
   EXPECT_EQ(writes[2].second, "K\n");
   EXPECT_GE(writes[2].first - writes[1].first, 400);
   ptt_off();
+}
+
+// Keying sequences and the line pulses of the tuner and the antenna switch: the caller (the
+// engine's worker) goes on at once, and the wire sees every pause, the lines included.
+TEST_F(KeyingTest, SequencesKeepTheirPausesWithoutHoldingTheCaller) {
+  db_set_atu_port(4);
+  open(SERIAL_ROLE_ATU, 4);
+  db_set_ant_switch_port(5);
+  open(SERIAL_ROLE_ANT_SWITCH, 5);
+  db_set_ant_switch_type(ANT_RS232_LINES);
+  const auto alk = [](int rts) {
+    db_set_radio_type(DB_RF350ALK);
+    db_set_rts_ptt(rts);
+  };
+  const struct {
+    const char* name;
+    std::function<void()> set_up, what;
+    const char* trace;
+  } cases[] = {
+      {"AT200PC tune", [] { db_set_radio_type(DB_IC7000), db_set_rts_ptt(0); }, [] { atu_at200pc_tune(7000000, 100); },
+       "0 ms COM4 RTS on\n50 ms COM4 RTS off\n100 ms COM4 write 2D\n200 ms COM4 RTS on\n250 ms COM4 RTS off\n"
+       "300 ms COM4 write 3A\n400 ms COM4 RTS on\n450 ms COM4 RTS off\n500 ms COM4 write 43 0B 6D\n"},
+      {"tuner DTR pulse", [] { db_set_atu_dtr_delay(300); }, [] { atu_dtr_pulse(); },
+       "0 ms COM4 DTR on\n300 ms COM4 DTR off\n"},
+      // The switch's lines, then the radio's frequency and mode.
+      {"RS-232 antenna switch", [] {},
+       [] {
+         ChannelRecord ch{};
+         ch.number = 2, ch.in_use = 1, ch.permission = CHANNEL_BX;
+         ch.rx_freq_hz = ch.tx_freq_hz = 7100000, ch.rx_mode = ch.tx_mode = MODE_USB;
+         ch.antenna_port = 2;
+         db_store_channel(2, ch);
+         radio_set_channel(2, ch);
+       },
+       "0 ms COM5 RTS off\n100 ms COM5 DTR on\n200 ms COM1 write FE FE 70 E0 05 00 00 10 07 00 FD\n"
+       "250 ms COM1 write FE FE 70 E0 06 01 FD\n"},
+      {"RF-350 ALK keyed by the line", [&] { alk(1); }, [] { ptt_on(); },
+       "0 ms COM1 write 2C 30 0A\n200 ms COM1 write 27 31 0A\n400 ms COM1 write 22 31 0A\n600 ms COM1 RTS on\n"},
+      // "U" and the poll letter that restarts the keep-alive; each pause runs from its write.
+      {"RF-350 ALK released", [&] { alk(1); }, [] { ptt_off(); },
+       "0 ms COM1 write 55\n50 ms COM1 write 55\n250 ms COM1 write 22 30 0A\n400 ms COM1 RTS off\n"},
+      {"RF-350 ALK keyed by the operator", [&] { alk(0); }, [] { ptt_on_manual(); },
+       "0 ms COM1 write 2C 30 0A\n200 ms COM1 write 27 31 0A\n400 ms COM1 write 22 31 0A\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    c.set_up();
+    const std::string trace = trace_of(
+        [&] {
+          const int64_t t = clock().mono_ns();
+          c.what();
+          EXPECT_EQ(clock().mono_ns(), t) << "the caller waited";
+        },
+        800);
+    EXPECT_EQ(trace, c.trace);
+  }
 }
 
 TEST_F(KeyingTest, KeyingOnTheReopenedAlternatePort) {

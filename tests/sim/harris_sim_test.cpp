@@ -1,6 +1,7 @@
 // A running station with an RF-350 ALK and the memory channels on: 12 s after its set-up it
 // writes its channels into the radio's memories, one per 1.8 s on engine timer steps, and
-// the engine answers a call meanwhile.
+// the engine answers a call meanwhile. A station keying an RF-350 ALK by its line: the keying
+// sequence keeps its pauses on the wire and the call's sound follows it.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -8,6 +9,9 @@
 
 #include "db/database.h"
 #include "db/options.h"
+#include "modem/sound_card.h"
+#include "platform/serial_fake.h"
+#include "platform/serial_port.h"
 #include "radio/drivers/radio_types.h"
 #include "tests/sim/sim_run.h"
 #include "tests/support/child_process.h"
@@ -50,6 +54,65 @@ TEST(HarrisSim, TheEngineAnswersACallWhileTheMemoriesAreWritten) {
   EXPECT_LT(answered, load + kChannels * 1.8) << "answered at " << answered << ", load from " << load;
   EXPECT_TRUE(r.linked("BRAVO", "ALFA")) << r.text;
   EXPECT_TRUE(r.linked("ALFA", "BRAVO"));
+}
+
+TEST(HarrisSim, TheCallsSoundFollowsTheLineKeyingSequence) {
+  test::TempDir root;
+  const fs::path alfa = fs::path(root.path()) / "alfa";
+  const fs::path bravo = fs::path(root.path()) / "bravo";
+  const std::string channels = "ADD CHANNEL 7000000\nADD CHANNEL 10000000\nENABLE SCANNING\n";
+  test::make_station_folder(
+      alfa,
+      [] {
+        db_set_radio_type(DB_RF350ALK);
+        db_set_radio_port(1);
+        db_set_rts_ptt(1);
+      },
+      "ADD OWN ALFA\nADD OTHER BRAVO\n" + channels);
+  test::make_station_folder(bravo, [] {}, "ADD OWN BRAVO\nADD OTHER ALFA\n" + channels);
+  SimOptions o;
+  o.stations = {{"ALFA", alfa.string()}, {"BRAVO", bravo.string()}};
+  o.channel = "awgn";
+  o.snr_db = 15;
+  o.duration_ms = 30000;
+  o.commands = {{5000, "ALFA", "CALL BRAVO"}};
+  std::vector<FakeSerialBackend::Event> wire;
+  std::vector<int64_t> sound_starts;  // ALFA's steps at which its sound card turned to sending
+  bool sending = false;
+  const test::SimRun r = test::sim_collect(
+      o,
+      [&](const std::string& who) {
+        if (who != "ALFA") return;
+        if (auto fake = std::dynamic_pointer_cast<FakeSerialBackend>(serial_backend())) wire = fake->events();
+      },
+      [&](int64_t now, const std::string& who) {
+        if (who != "ALFA") return;
+        const bool tx = snd_audio_state() == AUDIO_TX;
+        if (tx && !sending && now > 5000) sound_starts.push_back(now);
+        sending = tx;
+      });
+  EXPECT_TRUE(r.linked("ALFA", "BRAVO")) << r.text;
+  EXPECT_TRUE(r.linked("BRAVO", "ALFA")) << r.text;
+  EXPECT_TRUE(r.keyings_released()) << r.text;
+  // Each keying: ",0", "'1" and "\"1" 200 ms apart, then the line. The sound card sends two
+  // blocks (a word each, 392 ms) ahead of a frame: the call's key-down waits for the keying
+  // sequence, and an answer's frame, queued before its keying, still comes after the line.
+  std::vector<int64_t> starts, lines_on;
+  for (const auto& e : wire) {
+    if (e.port != 1 || e.t_ms < 5000) continue;
+    if (e.kind == FakeSerialBackend::Kind::Write && e.bytes == ",0\n") starts.push_back(e.t_ms);
+    if (e.kind == FakeSerialBackend::Kind::Rts && e.value == 1) lines_on.push_back(e.t_ms);
+  }
+  ASSERT_FALSE(sound_starts.empty()) << r.text;
+  ASSERT_EQ(lines_on.size(), sound_starts.size());
+  ASSERT_GE(starts.size(), lines_on.size());
+  for (std::size_t i = 0; i < lines_on.size(); ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_GE(lines_on[i] - starts[i], 600);
+    EXPECT_LT(lines_on[i] - starts[i], 650);
+    EXPECT_GE(sound_starts[i] + 2 * 392, lines_on[i]);
+  }
+  EXPECT_GE(sound_starts[0], lines_on[0]);
 }
 
 }  // namespace

@@ -71,7 +71,7 @@ TEST_F(ApiEventTest, KindsAndTimerNumbers) {
       {API_TIMER_EXPIRY, 1019, "UNKNOWN TIMER EVENT ID 1019\n"},
       {API_TIMER_EXPIRY, EV_INITIATE_KILL, "UNKNOWN TIMER EVENT ID 547\n"},
       {API_TIMER_EXPIRY, EV_TOGGLE_SCANNING, "UNKNOWN TIMER EVENT ID 554\n"},
-      {API_TIMER_EXPIRY, 1091, "UNKNOWN TIMER EVENT ID 1091\n"},
+      {API_TIMER_EXPIRY, 1092, "UNKNOWN TIMER EVENT ID 1092\n"},
       {API_TIMER_EXPIRY, 0, "UNKNOWN TIMER EVENT ID 0\n"},
       {API_TIMER_EXPIRY, 1, ""},
       {API_TIMER_EXPIRY, EV_SCAN_TIMER, ""},
@@ -132,7 +132,8 @@ TEST_F(ApiEventTest, TimerRoutes) {
       {1087, TimerRoute::MemoriesPrompt},
       {1089, TimerRoute::EmulationPort},
       {1090, TimerRoute::FileTransferReport},
-      {1091, TimerRoute::Unknown},
+      {1091, TimerRoute::RadioPort},  // the command sequences' port actions
+      {1092, TimerRoute::Unknown},
   };
   for (const Case& c : cases) EXPECT_EQ(api_timer_route(c.number), c.route) << c.number;
 }
