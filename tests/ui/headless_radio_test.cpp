@@ -480,6 +480,38 @@ TEST(HeadlessRadio, AHostCommandIsAnsweredWhileTheTunesPausesRunOnTheWire) {
   close(client);
 }
 
+// The operator keys an RF-350 ALK from a host client: its keying sequence is three commands
+// 200 ms apart. The station does not wait them out: the client is answered while the sequence
+// is still going out, and the radio receives it with its pauses.
+TEST(HeadlessRadio, AHostCommandIsAnsweredWhileAKeyingSequenceRunsOnTheWire) {
+  test::PtyPeer radio;
+  ASSERT_TRUE(radio.ok());
+  test::TempDir dir;
+  make_station(dir.path(), radio.path(), DB_RF350ALK, 7102500);
+  const int port = test::free_tcp_port();
+  auto p = start_with_host_port(dir.path(), port);
+  int client = -1;
+  ASSERT_TRUE(test::wait_until([&] { return (client = test::connect_to(port)) >= 0; }, 30000));
+  const std::size_t from = radio.received().size();
+  std::vector<std::string> got;
+  std::string pending;
+  host_line(client, "CMD SET TRANSMIT ON");
+  ASSERT_TRUE(replies(*p, client, 1, &got, &pending, 30000)) << p->output();
+  EXPECT_EQ(got[0], "OK");
+  const std::string at_reply = radio.received().substr(from);
+  EXPECT_EQ(at_reply.find("\"1\n"), std::string::npos) << "answered only after the pauses: " << at_reply;
+  ASSERT_TRUE(radio.wait_for("\"1\n", 10000)) << radio.received();
+  const std::string wire = radio.received();
+  const std::size_t first = wire.find(",0\n", from), second = wire.find("'1\n", first),
+                    third = wire.find("\"1\n", second);
+  ASSERT_NE(third, std::string::npos) << wire.substr(from);
+  EXPECT_GE(radio.gap_at_most(first, second), 180);
+  EXPECT_GE(radio.gap_at_most(second, third), 180);
+  p->signal(SIGTERM);
+  EXPECT_EQ(p->wait(20000), 0) << p->output();
+  close(client);
+}
+
 // A client's macro of 300 commands for a TNC that takes one message per 500 ms: each command is
 // either queued and logged as sent, or refused with its own line, and the client is answered
 // ERROR. At the stop signal the commands sent are on the wire in their order and what still
