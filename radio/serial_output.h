@@ -36,9 +36,10 @@ void radio_queue_timer(int timer_id);
 // and the commands the calling thread hands over next (on any port) are not written before it
 // has run from where the sequence stands; the thread goes on at once.
 void radio_pause_ms(int ms);
-// A pause whose end gates something outside the radio queue (a port line, the keying lines
-// and the sound after a keying sequence, the port's closing): kept as above, and the calling
-// thread sleeps until its sequence time.
+// A pause whose end gates what the calling thread does itself (the set-up's next port step,
+// the shut-down's closing of the port, a sound that follows a keying sequence): kept as above,
+// and the calling thread sleeps until its sequence time. Port lines and writes outside the
+// queue need no sleep: they follow the sequence as its actions (`serial_sequence_then`).
 void radio_wait_ms(int ms);
 // Where the calling thread's command sequence stands: the clock, or later while pauses it
 // kept still run. Commands handed over now leave the queue at that time.
