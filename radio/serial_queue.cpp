@@ -448,16 +448,27 @@ int64_t action_delay_locked(const SerialQueuesState& s, int64_t stamp) {
 
 // Runs the due actions in order (all of them with `all`), then moves the queues on: a message
 // may have waited for one of them. The next one not yet due arms the timer; with no engine
-// timer (a harness without one) the calling thread waits for it.
+// timer (a harness without one) the calling thread waits for it. One thread runs them at a
+// time: a caller that finds another running leaves the actions to it (with `all`, it waits
+// for it to finish first).
 void run_actions(bool all) {
   SerialQueuesState& s = serial_queues();
+  {
+    std::unique_lock<std::mutex> lock(s.actions_lock);
+    if (all) s.actions_idle.wait(lock, [&s] { return !s.actions_running; });
+    if (s.actions_running) return;
+    s.actions_running = true;
+  }
   bool ran = false;
   for (;;) {
     std::function<void()> run;
     int64_t wait_ms = 0;
     {
       std::lock_guard<std::mutex> lock(s.actions_lock);
-      if (s.actions.empty()) break;
+      if (s.actions.empty()) {
+        s.actions_running = false;
+        break;
+      }
       auto it = s.actions.begin();
       const int64_t now = now_ns();
       const int64_t stamp = it->second.stamp_ns;
@@ -465,6 +476,7 @@ void run_actions(bool all) {
       const int64_t due = delayed > it->first ? delayed : it->first;
       if (due > now && !all) {
         wait_ms = (due - now + 999999) / 1000000;
+        if (s.timers.start) s.actions_running = false;
       } else {
         // Lateness within a tick is the timers' own grain, as for the queues' pauses.
         const int64_t late = now - stamp - int64_t{kSerialTimerTickMs} * 1000000;
@@ -485,6 +497,7 @@ void run_actions(bool all) {
     }
     station().clock().sleep_ms(wait_ms);
   }
+  s.actions_idle.notify_all();
   if (ran)
     for (int id = 0; id < SQ_COUNT; ++id) serial_queue_send_next(static_cast<SerialQueueId>(id));
 }
@@ -498,22 +511,15 @@ void serial_sequence_then(std::function<void()> action) {
   const int64_t at = sequence_ns();
   {
     std::lock_guard<std::mutex> lock(s.actions_lock);
-    if (at > now || !s.actions.empty()) {
-      // Never ahead of an action handed over before it (a line it sets must not be undone
-      // by one set earlier).
-      const int64_t stamp = at > now ? at : now;
-      int64_t key = stamp;
-      if (!s.actions.empty() && s.actions.rbegin()->first > key) key = s.actions.rbegin()->first;
-      s.actions.emplace_hint(s.actions.end(), key,
-                             SerialQueuesState::SequenceAction{stamp, ++s.hand_overs, std::move(action)});
-      action = nullptr;
-    } else {
-      s.action_ran_stamp_ns = now;
-      s.action_ran_late_ns = 0;
-    }
+    // Never ahead of an action handed over before it (a line it sets must not be undone by
+    // one set earlier). One that is due runs at once, on this thread or the one running them.
+    const int64_t stamp = at > now ? at : now;
+    int64_t key = stamp;
+    if (!s.actions.empty() && s.actions.rbegin()->first > key) key = s.actions.rbegin()->first;
+    s.actions.emplace_hint(s.actions.end(), key,
+                           SerialQueuesState::SequenceAction{stamp, ++s.hand_overs, std::move(action)});
   }
-  if (action) action();
-  else run_actions(false);
+  run_actions(false);
 }
 
 void serial_line_then(SerialPortRole role, SerialLine line, bool on) {

@@ -38,6 +38,7 @@
 #pragma once
 
 #include <atomic>
+#include <condition_variable>
 #include <cstdint>
 #include <deque>
 #include <functional>
@@ -186,6 +187,8 @@ struct SerialQueuesState {
   std::multimap<int64_t, SequenceAction> actions;
   int64_t action_ran_stamp_ns = 0;
   int64_t action_ran_late_ns = 0;
+  bool actions_running = false;  // a thread runs actions now
+  std::condition_variable actions_idle;
   std::atomic<uint64_t> hand_overs{0};
 };
 SerialQueuesState& serial_queues();
