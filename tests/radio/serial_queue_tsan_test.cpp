@@ -1,4 +1,5 @@
-// Concurrent senders on one paced queue while the worker moves it on.
+// Concurrent senders on one paced queue while the worker moves it on; concurrent sequences
+// handing over port actions while the worker runs them on its timer.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -62,6 +63,50 @@ TEST(SerialQueueConcurrency, EveryAcceptedMessageIsWrittenOnceInEachSendersOrder
     ++total;
   }
   EXPECT_EQ(total, kThreads * kPerThread);
+}
+
+// Each thread's actions (some after pauses, some due at once) run once each, in its order, and
+// never two at a time, while the worker runs those whose time has come.
+TEST(SerialSequenceConcurrency, EachThreadsActionsRunOnceInItsOrder) {
+  constexpr int kThreads = 4, kPerThread = 300;
+  test::TempDir dir;
+  Station station(dir.path());
+  StationScope scope(station);
+  std::atomic<bool> timer_armed{false};
+  serial_timer_hooks().start = [&](int, int) { timer_armed = true; };
+  serial_timer_hooks().stop = [](int) {};
+  std::vector<std::vector<int>> ran(kThreads);  // written by the action running
+  std::atomic<int> running{0}, overlaps{0}, senders_left{kThreads};
+  std::vector<std::thread> threads;
+  for (int t = 0; t < kThreads; ++t)
+    threads.emplace_back([&, t] {
+      StationScope s(station);
+      for (int i = 0; i < kPerThread; ++i) {
+        if (i % 3 == 0) serial_sequence_pause(1);
+        serial_sequence_then([&, t, i] {
+          if (running.fetch_add(1) != 0) ++overlaps;
+          ran[static_cast<std::size_t>(t)].push_back(i);
+          running.fetch_sub(1);
+        });
+      }
+      --senders_left;
+    });
+  std::thread worker([&] {
+    StationScope s(station);
+    while (senders_left.load() > 0 || timer_armed.exchange(false)) {
+      serial_sequence_timer();
+      std::this_thread::yield();
+    }
+  });
+  for (auto& th : threads) th.join();
+  worker.join();
+  serial_sequence_run_waiting();
+  EXPECT_EQ(overlaps.load(), 0);
+  for (int t = 0; t < kThreads; ++t) {
+    const std::vector<int>& got = ran[static_cast<std::size_t>(t)];
+    ASSERT_EQ(got.size(), static_cast<std::size_t>(kPerThread)) << "thread " << t;
+    for (int i = 0; i < kPerThread; ++i) ASSERT_EQ(got[static_cast<std::size_t>(i)], i) << "thread " << t;
+  }
 }
 
 }  // namespace
