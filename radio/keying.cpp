@@ -56,16 +56,6 @@ void ptt_log(const char* text, const std::string& stamp) {
   log_printf("[%s][%s][%s]\n", log_time_stamp().c_str(), stamp.c_str(), text);
 }
 
-// The keying lines and their log line follow the keying sequence: they go when the pauses the
-// calling thread kept before them have run.
-void ptt_lines_then(bool on, std::function<void()> log_line) {
-  serial_sequence_then([on, log_line = std::move(log_line)] {
-    if (on) ptt_lines_on();
-    if (log_line) log_line();
-    if (!on) ptt_lines_off();
-  });
-}
-
 }  // namespace
 
 int radio_tuned_tx_freq() { return keying().tuned_tx_hz.load(); }
@@ -101,17 +91,21 @@ SerialPort& radio_line_port() {
                                                                : serial_control(SERIAL_ROLE_PTT);
 }
 
-void ptt_lines_on() {
-  SerialPort& port = radio_line_port();
-  if (db_get_rts_ptt() == 1) port.set_rts(true);
-  if (db_get_dtr_ptt() == 1) port.set_dtr(true);
+namespace {
+
+// The keying lines and their log line follow the keying sequence: they go when the pauses the
+// calling thread kept before them have run.
+void ptt_lines_then(bool on, std::function<void()> log_line) {
+  serial_sequence_then([on, log_line = std::move(log_line)] {
+    if (!on && log_line) log_line();
+    SerialPort& port = radio_line_port();
+    if (db_get_rts_ptt() == 1) port.set_rts(on);
+    if (db_get_dtr_ptt() == 1) port.set_dtr(on);
+    if (on && log_line) log_line();
+  });
 }
 
-void ptt_lines_off() {
-  SerialPort& port = radio_line_port();
-  if (db_get_rts_ptt() == 1) port.set_rts(false);
-  if (db_get_dtr_ptt() == 1) port.set_dtr(false);
-}
+}  // namespace
 
 int ptt_on() {
   if (db_current_channel_tx_allowed() == 0) return 0;

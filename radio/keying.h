@@ -1,7 +1,7 @@
 // Transmitter keying and the antenna tuner's tune before a transmission.
 //
 // Keying is a CAT command of the radio's own set (radio/drivers/driver_steps.h), or the RTS
-// and/or DTR line of a serial port (`ptt_lines_on`), or both, after a radio's own keying
+// and/or DTR line of a serial port (`radio_line_port`), or both, after a radio's own keying
 // sequence where it has one. Nothing here waits: the lines and the PTT log line follow the
 // sequence's pauses (radio/serial_queue.h `serial_sequence_then`), and what must follow the
 // keying (a key-down, the modem's or a voice identification's sound) waits for the calling
@@ -25,8 +25,6 @@ int ptt_off();
 int ptt_on_manual();
 int ptt_off_manual();
 void ptt_toggle();
-void ptt_lines_on();
-void ptt_lines_off();
 void atu_tune_before_tx();
 void radio_prepare_tx_freq();
 

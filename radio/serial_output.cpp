@@ -37,8 +37,7 @@ void radio_pause_ms(int ms) {
 }
 
 void radio_wait_ms(int ms) {
-  serial_queue_hold(SQ_RADIO, ms);
-  serial_sequence_pause(ms);
+  radio_pause_ms(ms);
   const int64_t until = serial_sequence_ns();
   if (until > station().clock().mono_ns()) station().clock().sleep_until_ns(until);
 }

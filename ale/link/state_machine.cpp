@@ -51,12 +51,12 @@ int call_type_of(int event) {
 
 bool scanning_state(int state) { return state >= ALE_STATE_SCANNING_STOPPED && state <= ALE_STATE_PAUSE_SCAN_SYNC; }
 
-// The sound follows the keying: a key-down that comes while the radio's keying sequence still
-// runs its pauses is put off until the sequence has run.
+// The sound follows the keying: a key-down that comes while the worker's command sequence (the
+// radio's keying sequence) still runs its pauses is put off until the sequence has run.
 bool key_down_put_off() {
-  const int64_t left_ns = state_machine().keying_until_ns.load() - station().clock().mono_ns();
-  if (left_ns <= 0) return false;
-  timer_start(EV_KEYDOWN_TIMER, static_cast<int>((left_ns + 999999) / 1000000));
+  const int lead_ms = radio_sequence_lead_ms();
+  if (lead_ms <= 0) return false;
+  timer_start(EV_KEYDOWN_TIMER, lead_ms);
   return true;
 }
 
@@ -142,7 +142,6 @@ void ale_sm_key_transmitter() {
   // A keying that outlived its frame (the machine went back to scanning) keys nothing.
   if (state_machine().keyed_for_frame.load() == 0) return;
   ptt_on();
-  state_machine().keying_until_ns = serial_sequence_ns();
 }
 
 void ale_sm_release_unsent() {

@@ -13,7 +13,6 @@
 #pragma once
 
 #include <atomic>
-#include <cstdint>
 #include <functional>
 #include <string>
 
@@ -36,8 +35,6 @@ inline constexpr int kAfterTisSoundDwellMs = 2000;
 struct StateMachineState {
   // Set when this station keys for a frame; cleared when the frame's transmission completes.
   std::atomic<int> keyed_for_frame{0};
-  // When the radio's keying sequence of the last keying has run (station clock, ns).
-  std::atomic<int64_t> keying_until_ns{0};
 };
 
 StateMachineState& state_machine();
