@@ -561,19 +561,54 @@ void snd_write_burst_block(int tag) {
 }
 
 
+namespace {
+
+// The held first block of a serial-tone transmission: silence while the radio's keying
+// sequence runs, then the block. False when a KILL dropped it.
+bool write_held_modem_block(SoundCardState& sc) {
+  sc.modem_held = sc.modem_aborts.load() == sc.modem_held_aborts;
+  if (!sc.modem_held) return false;
+  if (station().clock().mono_ns() < sc.modem_held_until_ns) {
+    snd_write_pcm_block(silence_block(), BLOCK_TAG_MORE, true);
+    return true;
+  }
+  sc.modem_held = false;
+  snd_write_modem_block(sc.modem_held_block.data(), BLOCK_TAG_MORE);
+  return true;
+}
+
+// A serial-tone block. At the start of a transmission the transmitter is keyed first, and
+// while the radio's keying sequence runs the block is held and silence goes out.
+void write_modem_block(SoundCardState& sc, const float* block, const M110TxWorker::BlockInfo& info) {
+  if (info.first && sc.last_submitted_tag != BLOCK_TAG_MORE) {
+    const int lead_ms = snd_m110_tx_started(info.mode);
+    if (lead_ms > 0) {
+      std::copy_n(block, kModemBlockSamples, sc.modem_held_block.begin());
+      sc.modem_held = true;
+      sc.modem_held_until_ns = station().clock().mono_ns() + int64_t{lead_ms} * 1000000;
+      sc.modem_held_aborts = sc.modem_aborts.load();
+      snd_write_pcm_block(silence_block(), BLOCK_TAG_MORE, true);
+      return;
+    }
+  }
+  snd_write_modem_block(block, BLOCK_TAG_MORE);
+}
+
+}  // namespace
+
 void snd_write_next_tx_block() {
   SoundCardState& sc = sound_card();
   if (!sc.output_open.load() || !sc.output) return;
   int tag;
   bool carries = true;
-  int modem_first = -1;  // the mode of a modem message's first block
   std::array<float, kModemBlockSamples> block;
   M110TxWorker::BlockInfo info;
   if (symbols_pending(sc) == ALE_TX_DRAINED) {
-    if (snd_m110_next_block(block.data(), &info)) {
+    if (sc.modem_held && write_held_modem_block(sc)) {
       tag = BLOCK_TAG_MORE;
-      snd_write_modem_block(block.data(), tag);
-      if (info.first) modem_first = info.mode;
+    } else if (snd_m110_next_block(block.data(), &info)) {
+      tag = BLOCK_TAG_MORE;
+      write_modem_block(sc, block.data(), info);
     } else if (write_player_block(sc)) {
       tag = BLOCK_TAG_PLAYER;
       carries = false;
@@ -606,7 +641,6 @@ void snd_write_next_tx_block() {
     sc.audio_state = AUDIO_TX;
     fsk_clear_display_bins(fsk_state());
     call(sc.ale_hooks.reset_receiver);
-    if (modem_first >= 0) snd_m110_tx_started(modem_first);
   }
   sc.last_submitted_tag = tag;
   sc.last_submitted_idle = !carries;

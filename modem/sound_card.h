@@ -82,10 +82,11 @@ struct SoundCardAleHooks {
   std::function<int()> link_ready;
 };
 
-// Radio control: key the transmitter at the start of each serial-tone transmission, release
-// it at the end of an ALE transmission.
+// Radio control: key the transmitter at the start of each serial-tone transmission (it returns
+// the ms until the radio's keying sequence has run, 0 when the sound may follow at once),
+// release it at the end of an ALE transmission.
 struct SoundCardRadioHooks {
-  std::function<void()> ptt_on;
+  std::function<int()> ptt_on;
   std::function<void()> ptt_off;
 };
 
@@ -176,6 +177,14 @@ struct SoundCardState {
   bool last_submitted_idle = true;
   bool modem_in_message = false;
   bool last_finished_modem = false;
+  // A serial-tone transmission's first block, held while the radio's keying sequence runs:
+  // silence goes out until `modem_held_until_ns`; a KILL meanwhile (`modem_aborts` moved on)
+  // drops it.
+  bool modem_held = false;
+  std::array<float, kModemBlockSamples> modem_held_block{};
+  int64_t modem_held_until_ns = 0;
+  int modem_held_aborts = 0;
+  std::atomic<int> modem_aborts{0};
 
   // The threads block on these until a buffer is handed to them (by the device's completion,
   // or the pump for the audio thread) or the devices' next block falls due.
@@ -260,7 +269,8 @@ void snd_write_modem_block(const float* block, int tag);
 bool snd_m110_listening();
 void snd_m110_rx_block(const int16_t* samples, int count);
 bool snd_m110_next_block(float* block, M110TxWorker::BlockInfo* info);
-void snd_m110_tx_started(int mode);
+// Keys the transmitter for a transmission in `mode`; returns the ms its keying sequence still runs.
+int snd_m110_tx_started(int mode);
 void snd_m110_tx_ended();
 int16_t snd_float_to_pcm16(float x);
 

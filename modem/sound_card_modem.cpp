@@ -84,6 +84,7 @@ bool m110_transmit(const uint8_t* data, std::size_t length, const std::string& m
 
 void m110_tx_abort() {
   SoundCardState& sc = sound_card();
+  ++sc.modem_aborts;
   if (sc.m110_tx) sc.m110_tx->abort();
 }
 
@@ -128,11 +129,12 @@ bool snd_m110_next_block(float* block, M110TxWorker::BlockInfo* info) {
 }
 
 // The start and the end of a modem transmission on the air.
-void snd_m110_tx_started(int mode) {
+int snd_m110_tx_started(int mode) {
   SoundCardState& sc = sound_card();
-  if (sc.radio_hooks.ptt_on) sc.radio_hooks.ptt_on();
+  const int lead_ms = sc.radio_hooks.ptt_on ? sc.radio_hooks.ptt_on() : 0;
   sc.modem_tx_text = std::string("TX ") + m110_mode_info(mode).display_name;
   post_texts(sc);
+  return lead_ms;
 }
 
 void snd_m110_tx_ended() {

@@ -105,10 +105,8 @@ void wire_modem() {
   ale.link_ready = ale_link_ready;
   // Keying.
   SoundCardRadioHooks& radio = sound_card().radio_hooks;
-  // The modem's sound follows the keying: a radio's keying sequence runs its pauses first.
-  radio.ptt_on = [] {
-    if (ptt_on() != 0) radio_wait_ms(0);
-  };
+  // The modem's sound follows the keying: the card holds it while a keying sequence runs.
+  radio.ptt_on = [] { return ptt_on() != 0 ? radio_sequence_lead_ms() : 0; };
   // A transmission whose transmitter was released early (KILL) is not released twice.
   radio.ptt_off = [] {
     if (ptt_is_active() != 0) ptt_off();

@@ -290,7 +290,7 @@ TEST_P(SoundCardModemFeed, EachMessageIsATransmissionOfItsOwn) {
   SoundCardRadioHooks& radio = sound_card().radio_hooks;
   SoundCardDataLinkHooks& data_link = sound_card().data_link_hooks;
   ale.link_ready = [&] { return c.link_ready; };
-  radio.ptt_on = [&] { ++ptt_ons; };
+  radio.ptt_on = [&] { return ++ptt_ons, 0; };
   data_link.tx_end = [&] { ++tx_ends; };
   int not_sent = 0;
   log_set_sink([&](LogText, const std::string& line) {

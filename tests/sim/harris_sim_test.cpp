@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 #include <string>
 
 #include "db/database.h"
@@ -113,6 +114,59 @@ TEST(HarrisSim, TheCallsSoundFollowsTheLineKeyingSequence) {
     EXPECT_GE(sound_starts[i] + 2 * 392, lines_on[i]);
   }
   EXPECT_GE(sound_starts[0], lines_on[0]);
+}
+
+// A serial-tone message from a station keying an RF-350 ALK by its line: the card sends
+// silence while the keying sequence runs and the message's first block only after it.
+TEST(HarrisSim, TheModemsSoundFollowsTheLineKeyingSequence) {
+  test::TempDir root;
+  const fs::path alfa = fs::path(root.path()) / "alfa";
+  const fs::path bravo = fs::path(root.path()) / "bravo";
+  const std::string channels = "ADD CHANNEL 7000000\nADD CHANNEL 10000000\nENABLE SCANNING\n";
+  test::make_station_folder(
+      alfa,
+      [] {
+        db_set_radio_type(DB_RF350ALK);
+        db_set_radio_port(1);
+        db_set_rts_ptt(1);
+      },
+      "ADD OWN ALFA\nADD OTHER BRAVO\n" + channels);
+  test::make_station_folder(bravo, [] {}, "ADD OWN BRAVO\nADD OTHER ALFA\n" + channels);
+  const std::string file = (fs::path(root.path()) / "text.txt").string();
+  std::ofstream(file) << "A SHORT MESSAGE FOR BRAVO\n";
+  SimOptions o;
+  o.stations = {{"ALFA", alfa.string()}, {"BRAVO", bravo.string()}};
+  o.channel = "awgn";
+  o.snr_db = 15;
+  o.spectrum = true;
+  o.duration_ms = 20000;
+  // Asynchronous, the modem always in the sound path: the message goes without a call.
+  o.commands = {{1000, "ALFA", "@MIL110OPTIONS 0 2"}, {1000, "BRAVO", "@MIL110OPTIONS 0 2"},
+                {5000, "ALFA", "@MIL110 BRAVO " + file}};
+  std::vector<FakeSerialBackend::Event> wire;
+  int64_t first_block_ms = -1;  // the step at which the message's first block went to the card
+  const test::SimRun r = test::sim_collect(
+      o,
+      [&](const std::string& who) {
+        if (who != "ALFA") return;
+        if (auto fake = std::dynamic_pointer_cast<FakeSerialBackend>(serial_backend())) wire = fake->events();
+      },
+      [&](int64_t now, const std::string& who) {
+        const SoundCardState& sc = sound_card();
+        if (who == "ALFA" && first_block_ms < 0 && sc.modem_in_message && !sc.modem_held) first_block_ms = now;
+      });
+  int64_t start_ms = -1, line_ms = -1;
+  for (const auto& e : wire) {
+    if (e.port != 1 || e.t_ms < 5000) continue;
+    if (start_ms < 0 && e.kind == FakeSerialBackend::Kind::Write && e.bytes == ",0\n") start_ms = e.t_ms;
+    if (line_ms < 0 && e.kind == FakeSerialBackend::Kind::Rts && e.value == 1) line_ms = e.t_ms;
+  }
+  ASSERT_GE(start_ms, 0) << r.text;
+  ASSERT_GE(line_ms, 0) << r.text;
+  ASSERT_GE(first_block_ms, 0) << r.text;
+  EXPECT_GE(first_block_ms, start_ms + 600);
+  EXPECT_LE(line_ms, first_block_ms + 10);  // the line within the engine's tick
+  EXPECT_TRUE(r.keyings_released()) << r.text;
 }
 
 }  // namespace
