@@ -1,7 +1,7 @@
 // The call and clear dialogs without the window: the lists they offer, the checks of their
 // fields, and what each OK hands to the engine. The checks run at once (the dialog stays
-// open, or shows a box); the engine's part runs on the command executor, so the window never
-// waits on the link lock.
+// open, or shows a box); the engine's part is handed on to the engine's worker
+// (`mmi_post_engine_task`), so the window never waits for the link.
 #pragma once
 
 #include <string>

@@ -82,7 +82,7 @@ void ale_engine_run(EngineItem item) {
   } else if (auto* a = std::get_if<ApiEventPtr>(&item)) {
     api_dispatch(a->release());
   } else if (auto* t = std::get_if<TimerExpiry>(&item)) {
-    if (!t->cancelled && timer_expiry_is_current(t->number, t->generation)) api_dispatch_timer(t->number);
+    if (timer_expiry_is_current(t->number, t->generation)) api_dispatch_timer(t->number);
   } else if (auto* w = std::get_if<HandedWork>(&item)) {
     engine_run_work(std::move(*w));
   }

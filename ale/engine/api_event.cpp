@@ -6,6 +6,7 @@
 #include <utility>
 #include <variant>
 
+#include "ale/engine/timer.h"
 #include "db/log.h"
 #include "platform/station.h"
 
@@ -93,7 +94,10 @@ ApiEventPtr api_pop() {
 
 int api_queue_count() { return engine_queue_api_count(); }
 
-void api_cancel_timer_events(int event_number) { engine_queue_cancel_expiries(event_number); }
+int api_current_expiries(int event_number) {
+  return engine_queue_expiries_of(
+      event_number, [](const TimerExpiry& t) { return timer_expiry_is_current(t.number, t.generation); });
+}
 
 void engine_call(std::function<void()> work) {
   EngineCalls& c = api_state().calls;

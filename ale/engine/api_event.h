@@ -123,8 +123,8 @@ int api_post_timer_expiry(int event_number, uint64_t generation);
 ApiEventPtr api_pop();
 // The requests and timer expiries queued.
 int api_queue_count();
-// Turns every queued timer expiry of this number into a cancelled one.
-void api_cancel_timer_events(int event_number);
+// The queued expiries of this number that are still current (no stop or restart since).
+int api_current_expiries(int event_number);
 // Runs `work` on the engine's worker and returns once it has run. On the worker itself, and
 // while no worker thread runs (a stepped harness, after the worker's end), it runs at once on
 // the calling thread, one such caller at a time. The caller must hold no lock that the worker

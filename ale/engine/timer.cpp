@@ -16,18 +16,12 @@ TimerState& timers() { return station().state<TimerState>(); }
 
 namespace {
 
-// Frees every slot of the number and renews its generation; the caller holds the lock.
-// Returns the number of slots freed.
-int kill_locked(TimerState& s, int id) {
-  int freed = 0;
-  for (TimerSlot& slot : s.slots) {
-    if (slot.kind != TIMER_FREE && slot.id == id) {
-      slot.kind = TIMER_FREE;
-      ++freed;
-    }
-  }
+// Frees every slot of the number and renews its generation (its expiries still queued become
+// stale); the caller holds the lock.
+void kill_locked(TimerState& s, int id) {
+  for (TimerSlot& slot : s.slots)
+    if (slot.kind != TIMER_FREE && slot.id == id) slot.kind = TIMER_FREE;
   s.current_generation[id] = ++s.last_generation;
-  return freed;
 }
 
 int alloc_locked(TimerState& s, int id, int ticks, int kind) {
@@ -47,9 +41,7 @@ void start_locked(int id, int ticks, int kind) {
   timer_catch_up();
   {
     std::lock_guard<std::mutex> lock(s.mutex);
-    // Cancelling queued expiries takes the engine queue's lock inside this one: the order is
-    // always timer table, then queue.
-    if (kill_locked(s, id) > 0) api_cancel_timer_events(id);
+    kill_locked(s, id);
     alloc_locked(s, id, ticks, kind);
   }
   timer_wake_tick();
@@ -110,7 +102,7 @@ void timer_kill_id(int id) {
   TimerState& s = timers();
   timer_catch_up();
   std::lock_guard<std::mutex> lock(s.mutex);
-  if (kill_locked(s, id) > 0) api_cancel_timer_events(id);
+  kill_locked(s, id);
 }
 
 int timer_alloc_slot(int id, int ticks, int kind) {

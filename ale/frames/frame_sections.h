@@ -13,8 +13,8 @@
 // stays the message layer's: neither the composer nor a flush ever frees a block.
 //
 // The lead-in sound of a call made while scanning plays on the station's audio output from a
-// thread of its own (ale_play_lead_sound), so that the worker, which runs the transmitters
-// under the link lock, never waits for it.
+// thread of its own (ale_play_lead_sound), so that the worker, which runs the transmitters,
+// never waits for it.
 #pragma once
 
 #include <array>

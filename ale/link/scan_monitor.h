@@ -2,7 +2,7 @@
 // call between two other stations (call, response, acknowledgement), keeps listening through
 // each phase and records what follows the acknowledgement with the call recorder.
 //
-// All of it runs under the link lock.
+// All of it runs on the engine's worker.
 #pragma once
 
 namespace vesk {

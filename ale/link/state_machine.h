@@ -3,7 +3,7 @@
 // link, and the soundings (states 0 to 10 and 28 to 31). The linked, net, group and anycall
 // states (11 to 27) plug in as `linked_states`.
 //
-// The handler runs as the link state module's state handler, under the link lock, after the
+// The handler runs as the link state module's state handler, on the engine's worker, after the
 // common steps of every event. An event that a state does not list does nothing there.
 // Each transition sets the new state before any action that may raise a nested event.
 //
@@ -39,7 +39,7 @@ struct StateMachineState {
 
 StateMachineState& state_machine();
 
-// The state's own handling of one event (the link state module runs it under the link lock).
+// The state's own handling of one event (the link state module runs it on the worker).
 void ale_state_machine_handle(int event);
 
 // Steps shared with the linked states.

@@ -3,7 +3,7 @@
 // allcall calls with their slotted responses.
 //
 // The handler plugs into the state machine's dispatch as its `linked_states` step and runs
-// under the link lock after the common steps of every event. An event that a state does not
+// on the engine's worker after the common steps of every event. An event that a state does not
 // list does nothing there. Each transition sets the new state before any action that may
 // raise a nested event.
 #pragma once

@@ -111,21 +111,12 @@ int engine_queue_api_count() {
   return q.api_items;
 }
 
-void engine_queue_cancel_expiries(int number) {
-  EngineQueue& q = engine_queue();
-  // Only items still in the queue are touched: once the worker has taken an expiry it is the
-  // worker's alone (the timer generation covers that case).
-  std::lock_guard<std::mutex> g(q.lock);
-  for (std::size_t k = 0; k < q.count; ++k)
-    if (auto* t = std::get_if<TimerExpiry>(&at(q, k)); t != nullptr && t->number == number) t->cancelled = true;
-}
-
-int engine_queue_expiries_of(int number) {
+int engine_queue_expiries_of(int number, const std::function<bool(const TimerExpiry&)>& counts) {
   EngineQueue& q = engine_queue();
   std::lock_guard<std::mutex> g(q.lock);
   int n = 0;
   for (std::size_t k = 0; k < q.count; ++k)
-    if (auto* t = std::get_if<TimerExpiry>(&at(q, k)); t != nullptr && t->number == number && !t->cancelled) ++n;
+    if (auto* t = std::get_if<TimerExpiry>(&at(q, k)); t != nullptr && t->number == number && counts(*t)) ++n;
   return n;
 }
 
@@ -160,7 +151,5 @@ bool engine_queue_take_event(EngineEvent* out) {
 }
 
 bool engine_queue_take_api(EngineItem* out) { return engine_queue_take_first(is_api_item, out); }
-
-void ale_engine_notify() { engine_queue().wake.notify(); }
 
 }  // namespace vesk

@@ -54,11 +54,11 @@ struct ApiEventFree {
 using ApiEventPtr = std::unique_ptr<ApiEvent, ApiEventFree>;
 
 // A timer that ran out: its event number and the generation of the start that armed it (0:
-// not from a timer slot). A stop or restart of the number cancels the expiries still queued.
+// not from a timer slot). A stop or restart of the number renews its generation, so an expiry
+// still queued from before is known as stale when the worker takes it.
 struct TimerExpiry {
   int number = 0;
   uint64_t generation = 0;
-  bool cancelled = false;
 };
 
 // Work handed to the worker by engine_call; the ticket tells its caller when it has run.
@@ -102,10 +102,8 @@ void engine_queue_reset_word_events(int capacity);
 void engine_queue_set_api_capacity(int capacity);
 int engine_queue_word_event_count();
 int engine_queue_api_count();
-// Marks every queued expiry of this number cancelled.
-void engine_queue_cancel_expiries(int number);
-// The queued expiries of this number that are not cancelled.
-int engine_queue_expiries_of(int number);
+// The queued expiries of this number that `counts` picks.
+int engine_queue_expiries_of(int number, const std::function<bool(const TimerExpiry&)>& counts);
 // Takes the oldest item that `match` picks, leaving the others in their order.
 bool engine_queue_take_first(const std::function<bool(const EngineItem&)>& match, EngineItem* out);
 // Removes the handed work of this ticket, if still queued, into `out`.
@@ -114,7 +112,5 @@ bool engine_queue_take_work(uint64_t ticket, HandedWork* out);
 // run one layer without the worker.
 bool engine_queue_take_event(EngineEvent* out);
 bool engine_queue_take_api(EngineItem* out);
-// Wakes the engine worker.
-void ale_engine_notify();
 
 }  // namespace vesk

@@ -68,7 +68,7 @@ class EngineFixture : public ::testing::Test {
  protected:
   // The number of queued timer expiries (kind 2) of an event number.
   static int queued_expiries(int id) {
-    return engine_queue_expiries_of(id);
+    return api_current_expiries(id);
   }
 };
 

@@ -66,7 +66,7 @@ class LinkFixture : public ::testing::Test {
     EngineItem item;
     while (engine_queue_take_api(&item)) {
       if (const auto* e = std::get_if<ApiEventPtr>(&item)) kinds.push_back((*e)->kind);
-      else if (const auto* t = std::get_if<TimerExpiry>(&item)) kinds.push_back(t->cancelled ? API_CANCELLED : -t->number);
+      else if (const auto* t = std::get_if<TimerExpiry>(&item)) kinds.push_back(timer_expiry_is_current(t->number, t->generation) ? -t->number : API_CANCELLED);
     }
     return kinds;
   }

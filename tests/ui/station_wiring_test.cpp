@@ -79,7 +79,7 @@ TEST_F(StationStart, RunsOnceAndASteppedStationHasNoWorker) {
 TEST_F(StationStart, TheLinkQualityAgesEveryMinute) {
   start_stepped(station_);
   EXPECT_EQ(timer_is_running(EV_LQA_AGE_TIMER), 1);
-  auto ageing_expiries = [] { return engine_queue_expiries_of(EV_LQA_AGE_TIMER); };
+  auto ageing_expiries = [] { return api_current_expiries(EV_LQA_AGE_TIMER); };
   SimClock& clock = *station_.sim_clock();
   clock.advance_ms(59990);
   EXPECT_EQ(ageing_expiries(), 0);

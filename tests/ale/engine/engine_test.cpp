@@ -1,5 +1,5 @@
-// The engine's worker and its stop, and the command-line parameters it applies: one event of
-// each queue per step, and the worker thread on real time.
+// The engine's worker and its stop, and the command-line parameters it applies: a step runs
+// everything queued when it starts, and the worker thread on real time.
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -132,7 +132,7 @@ TEST(EngineRealTime, TheTickRunsTheTicksOwedBeforeATimerStarts) {
   std::atomic<int64_t> expired_at{-1};
   // Called on each tick after its expiries are posted, before the tick is counted.
   timers().hooks.data_link_tick = [&] {
-    if (expired_at.load() < 0 && engine_queue_expiries_of(kProbe) > 0) expired_at = timers().tick_count.load();
+    if (expired_at.load() < 0 && api_current_expiries(kProbe) > 0) expired_at = timers().tick_count.load();
   };
   timer_tick_start();
   std::this_thread::sleep_for(std::chrono::milliseconds(55));  // at least five ticks owed

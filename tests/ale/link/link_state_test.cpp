@@ -102,7 +102,7 @@ TEST_F(LinkStateTest, StatusBarRefreshedOncePerChange) {
 }
 
 TEST_F(LinkStateTest, NestedEventRunsInsideTheOuterOne) {
-  // The link's script runs inside entering the link, under the link lock; an event raised
+  // The link's script runs inside entering the link, on the worker; an event raised
   // there is taken at once, in the state already set, before the outer step goes on.
   std::vector<std::string> order;
   on_script_ = [&](const char*) {
