@@ -24,10 +24,6 @@ namespace {
 // A queue slot holds this many bytes of one command.
 constexpr std::size_t kSlotBytes = 49;
 
-// The tuner's pulses: lines set and pauses kept in the calling thread's sequence, which the
-// bytes it hands over next follow; the thread goes on at once.
-void wait_ms(int ms) { serial_sequence_pause(ms); }
-void tuner_line(SerialLine line, bool on) { serial_line_then(SERIAL_ROLE_ATU, line, on); }
 
 const char* terminator_of(int code) {
   switch (code) {
@@ -100,10 +96,7 @@ void atu_cycle(bool start) {
     case ATU_LDG_PRO:
       if (start) {
         // The start pulse is on DTR too, for the RTS delay.
-        tuner_line(SerialLine::Dtr, true);
-        wait_ms(db_get_atu_rts_delay());
-        tuner_line(SerialLine::Dtr, false);
-        wait_ms(100);
+        atu_pulse(SerialLine::Dtr, db_get_atu_rts_delay(), 100);
       } else {
         atu_dtr_pulse();
       }
@@ -176,10 +169,7 @@ void mmi_cmd_atu(MmiLine& line) {
 void mmi_cmd_ldg(MmiLine& line) {
   if (!serial_control(SERIAL_ROLE_ATU).is_open()) return;
   if (line.count < 2) return line.fail(MMI_ERROR_NOT_ENOUGH_PARAMETERS);
-  tuner_line(SerialLine::Rts, true);
-  wait_ms(15);
-  tuner_line(SerialLine::Rts, false);
-  wait_ms(50);
+  atu_pulse(SerialLine::Rts, 15, 50);
   const int code = mmi_lookup_keyword(line.words[1]);
   for (const LdgByte& b : kLdgBytes) {
     if (b.keyword != code) continue;

@@ -267,6 +267,7 @@ void snd_write_modem_block(const float* block, int tag);
 // 9,600 Hz input block for the receiver; the next modem block for the feed (false: none may
 // go now); the start (keying, status text) and the end of a modem transmission on the air.
 bool snd_m110_listening();
+// A received block for the serial-tone receiver, when snd_m110_listening() said it takes it.
 void snd_m110_rx_block(const int16_t* samples, int count);
 bool snd_m110_next_block(float* block, M110TxWorker::BlockInfo* info);
 // Keys the transmitter for a transmission in `mode`; returns the ms its keying sequence still runs.

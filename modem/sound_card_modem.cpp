@@ -99,9 +99,8 @@ bool snd_m110_listening() {
 }
 
 void snd_m110_rx_block(const int16_t* samples, int count) {
-  SoundCardState& sc = sound_card();
-  if (!sc.m110_rx || !m110_is_active()) return;
-  sc.m110_rx->rx_samples16(samples, count);
+  // The caller found the receiver listening (snd_m110_listening) for this block.
+  sound_card().m110_rx->rx_samples16(samples, count);
 }
 
 // The next modem block for the feed, when one may go now. A message starts only once the

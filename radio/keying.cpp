@@ -213,10 +213,7 @@ int radio_operator_call_flag() { return keying().operator_call.load(); }
 // ---- tuner helpers ----
 
 void atu_at200pc_message(const uint8_t* bytes, int count, int rts_ms, int gap_ms, int after_ms) {
-  atu_line(SerialLine::Rts, true);
-  wait_ms(rts_ms);
-  atu_line(SerialLine::Rts, false);
-  wait_ms(gap_ms);
+  atu_pulse(SerialLine::Rts, rts_ms, gap_ms);
   atu_send(bytes, count);
   wait_ms(after_ms);
 }
@@ -248,19 +245,15 @@ void atu_at200pc_tune(int rx_hz, int after_first_ms) {
   atu_at200pc_message(c, 3, 50, 50, 100);
 }
 
-void atu_dtr_pulse() {
-  atu_line(SerialLine::Dtr, true);
-  wait_ms(db_get_atu_dtr_delay());
-  atu_line(SerialLine::Dtr, false);
-  wait_ms(100);
+void atu_pulse(SerialLine line, int on_ms, int after_ms) {
+  atu_line(line, true);
+  wait_ms(on_ms);
+  atu_line(line, false);
+  wait_ms(after_ms);
 }
 
-void atu_rts_pulse() {
-  atu_line(SerialLine::Rts, true);
-  wait_ms(db_get_atu_rts_delay());
-  atu_line(SerialLine::Rts, false);
-  wait_ms(100);
-}
+void atu_dtr_pulse() { atu_pulse(SerialLine::Dtr, db_get_atu_dtr_delay(), 100); }
+void atu_rts_pulse() { atu_pulse(SerialLine::Rts, db_get_atu_rts_delay(), 100); }
 
 // ---- before a transmission ----
 

@@ -17,6 +17,7 @@
 namespace vesk {
 
 class SerialPort;
+enum class SerialLine;
 
 // 1 when the transmitter was keyed; 0 when the channel is receive-only or the radio port is
 // closed (the latter logged).
@@ -47,6 +48,9 @@ void atu_at200pc_bypass(bool long_pulses);
 void atu_at200pc_tune(int rx_hz, int after_first_ms);
 // The AT200PC tune value of a frequency; -1 when there is none (0 Hz, or too low).
 int atu_at200pc_value(int rx_hz);
+// A pulse of a tuner port line: on for `on_ms`, then `after_ms` before what follows. Lines and
+// pauses follow the calling thread's sequence; the thread goes on at once.
+void atu_pulse(SerialLine line, int on_ms, int after_ms);
 // DTR (RTS) on the tuner port for the pulse length option, off, then 100 ms.
 void atu_dtr_pulse();
 void atu_rts_pulse();

@@ -234,7 +234,7 @@ void ui_message_sent(const char* address) {
   log_msg_sent(address);
   if (data_bar_state().terminate_when_done.load() != 1) return;
   const std::string peer = address != nullptr ? std::string(address) : std::string();
-  // The data link's confirmation comes on its own thread: the clear goes to the worker.
+  // The clear belongs to the worker (where the confirmations are handled, so it runs at once).
   engine_call([&peer] { ale_terminate_link(AddressList{peer}, ""); });
 }
 

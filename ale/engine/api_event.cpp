@@ -24,17 +24,7 @@ void post_empty(int kind) {
 // Work handed over while no worker runs: on the caller's thread, one caller at a time, and at
 // once when it comes from work already running so.
 void run_alone(EngineCalls& c, const std::function<void()>& work) {
-  const std::thread::id self = std::this_thread::get_id();
-  if (c.alone_holder.load() == self) {
-    work();
-    return;
-  }
-  std::lock_guard<std::mutex> alone(c.alone);
-  c.alone_holder = self;
-  struct Release {
-    EngineCalls& c;
-    ~Release() { c.alone_holder = std::thread::id(); }
-  } release{c};
+  std::lock_guard<std::recursive_mutex> alone(c.alone);
   work();
 }
 

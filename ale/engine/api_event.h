@@ -94,9 +94,9 @@ struct EngineCalls {
   uint64_t done = 0;  // the last ticket run (in order)
   bool worker_running = false;
   std::thread::id worker;
-  // While no worker runs, handed work runs on its callers' threads one at a time.
-  std::mutex alone;
-  std::atomic<std::thread::id> alone_holder{};
+  // While no worker runs, handed work runs on its callers' threads one at a time (work handed
+  // over from inside such work runs at once).
+  std::recursive_mutex alone;
 };
 
 struct ApiState {

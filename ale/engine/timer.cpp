@@ -36,45 +36,54 @@ int alloc_locked(TimerState& s, int id, int ticks, int kind) {
   return 0;
 }
 
+// Whether a slot of `ticks` runs out before the tick the tick thread waits for; the caller
+// holds the slots' lock.
+bool sooner_than_the_tick_waits_for(TimerState& s, int ticks) {
+  return s.on_demand.load(std::memory_order_acquire) && s.ticks_run.load() + ticks < s.tick_waits_for;
+}
+
 void start_locked(int id, int ticks, int kind) {
   TimerState& s = timers();
   timer_catch_up();
+  bool sooner;
   {
     std::lock_guard<std::mutex> lock(s.mutex);
     kill_locked(s, id);
     alloc_locked(s, id, ticks, kind);
+    sooner = sooner_than_the_tick_waits_for(s, ticks);
   }
-  timer_wake_tick();
+  if (sooner) timer_wake_tick();
 }
 
 constexpr int64_t kTickNs = int64_t{kTickMs} * 1000000;
-// The tick thread looks again at least this often (ticks), whatever it waits for.
-constexpr int64_t kTickThreadLongestWait = 100;
 
-// The tick at which something is next due: the first slot to run out, or the data link's
-// next act. The caller holds the catch-up lock.
+// The tick at which something is next due (the first slot to run out, or the data link's
+// next act), or INT64_MAX for none. The caller holds the catch-up lock.
 int64_t next_due_tick(TimerState& s) {
-  int64_t ahead = kTickThreadLongestWait;
+  int64_t ahead = INT64_MAX;
   {
     std::lock_guard<std::mutex> lock(s.mutex);
     for (const TimerSlot& slot : s.slots)
       if (slot.kind != TIMER_FREE) ahead = std::min<int64_t>(ahead, std::max(slot.remaining, 1));
+    s.tick_waits_for = ahead == INT64_MAX ? INT64_MAX : s.ticks_run.load() + ahead;
   }
   if (s.hooks.data_link_ticks_until_due) {
     const int64_t link = s.hooks.data_link_ticks_until_due();
     if (link >= 0) ahead = std::min<int64_t>(ahead, std::max<int64_t>(link, 1));
   }
-  return s.ticks_run + ahead;
+  return ahead == INT64_MAX ? INT64_MAX : s.ticks_run.load() + ahead;
 }
 
-// The tick thread: runs the ticks due, then sleeps until the next tick at which something is due.
+// The tick thread: runs the ticks due, then sleeps until the next tick at which something is
+// due; with nothing due, until a timer starts or the data link waits for a tick.
 void tick_thread_step() {
   TimerState& s = timers();
   timer_catch_up();
   int64_t deadline;
   {
     std::lock_guard<std::mutex> g(s.catch_up_mutex);
-    deadline = s.tick_origin_ns + next_due_tick(s) * kTickNs;
+    const int64_t tick = next_due_tick(s);
+    deadline = tick == INT64_MAX ? kWakeNever : s.tick_origin_ns + tick * kTickNs;
   }
   s.tick_wake.wait_until(station().clock(), deadline);
 }
@@ -109,11 +118,13 @@ int timer_alloc_slot(int id, int ticks, int kind) {
   TimerState& s = timers();
   timer_catch_up();
   int started;
+  bool sooner;
   {
     std::lock_guard<std::mutex> lock(s.mutex);
     started = alloc_locked(s, id, ticks < 1 ? 1 : ticks, kind);
+    sooner = sooner_than_the_tick_waits_for(s, ticks < 1 ? 1 : ticks);
   }
-  timer_wake_tick();
+  if (sooner) timer_wake_tick();
   return started;
 }
 
@@ -204,6 +215,7 @@ void timer_tick_start() {
   {
     std::lock_guard<std::mutex> lock(s.mutex);
     for (TimerSlot& slot : s.slots) slot.kind = TIMER_FREE;
+    s.tick_waits_for = INT64_MAX;
   }
   Clock& clock = station().clock();
   if (clock.real_time()) {

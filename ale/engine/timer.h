@@ -61,7 +61,10 @@ struct TimerState {
   std::atomic<bool> on_demand{false};
   std::mutex catch_up_mutex;  // taken before `mutex`; guards ticks_run and orders the ticks
   int64_t tick_origin_ns = 0;
-  int64_t ticks_run = 0;
+  std::atomic<int64_t> ticks_run{0};  // written under catch_up_mutex
+  // The tick at which the tick thread wakes for a slot (none: INT64_MAX), set with the slots'
+  // lock when it looks at them: a slot started to run out sooner wakes it.
+  int64_t tick_waits_for = INT64_MAX;
   Wakeup tick_wake;
   // Last members: destroyed first, so no tick runs on a half-destroyed state.
   std::unique_ptr<TickSource> tick;

@@ -136,8 +136,15 @@ TEST(EngineRealTime, TheTickRunsTheTicksOwedBeforeATimerStarts) {
   };
   timer_tick_start();
   std::this_thread::sleep_for(std::chrono::milliseconds(55));  // at least five ticks owed
-  timer_start(kProbe, 30);
-  const int64_t at_start = timers().tick_count.load();
+  // The ticks owed at the start: a start that a tick boundary passed over is made again.
+  Clock& clock = s.clock();
+  const auto ticks_due = [&] { return (clock.mono_ns() - timers().tick_origin_ns) / (int64_t{kTickMs} * 1000000); };
+  int64_t at_start = -1;
+  for (int64_t before = -2; before != at_start;) {
+    before = ticks_due();
+    timer_start(kProbe, 30);
+    at_start = ticks_due();
+  }
   EXPECT_GE(at_start, 5);
   const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(10);
   while (expired_at.load() < 0 && std::chrono::steady_clock::now() < give_up)
