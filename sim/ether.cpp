@@ -22,7 +22,7 @@ ChannelSimConfig path_config(FadingPreset fading, uint64_t seed) {
   return c;
 }
 
-// Butterworth sections (high-pass 4th order at 300 Hz, low-pass 8th order at 3,300 Hz).
+// A second-order Butterworth section.
 SimBiquad make_section(bool highpass, double fc, double q) {
   const double w = 2 * M_PI * fc / kAudioRate;
   const double alpha = std::sin(w) / (2 * q), c = std::cos(w);
@@ -44,29 +44,35 @@ int16_t round_to_pcm16(float v) {
 
 }  // namespace
 
-SimEther::SimEther(SimEtherConfig config) : config_(std::move(config)) {
-  band_ = {make_section(true, 300, 0.5412), make_section(true, 300, 1.3066),
-           make_section(false, 3300, 0.5098), make_section(false, 3300, 0.6013),
-           make_section(false, 3300, 0.9000), make_section(false, 3300, 2.5629)};
-  // The noise gain from two seconds of the filtered noise: a fixed seed through the fixed
-  // sections, the same for every ether, so it is worked out once.
-  static const double noise_gain = [this] {
+SimEther::SimEther(SimEtherConfig config) : config_(std::move(config)) {}
+
+// Butterworth sections (high-pass 4th order at 300 Hz, low-pass 8th order at 3,300 Hz).
+const SimEther::Band& SimEther::noise_band() {
+  static const Band band = {make_section(true, 300, 0.5412),  make_section(true, 300, 1.3066),
+                            make_section(false, 3300, 0.5098), make_section(false, 3300, 0.6013),
+                            make_section(false, 3300, 0.9000), make_section(false, 3300, 2.5629)};
+  return band;
+}
+
+// From two seconds of the filtered noise: a fixed seed through the fixed sections.
+double SimEther::noise_gain() {
+  static const double gain = [] {
     SimRandom rng;
     rng.seed(12345);
     BandState z{};
     std::vector<double> noise(2 * kAudioRate);
-    draw_noise(band_, rng, z, noise.data(), static_cast<int>(noise.size()));
+    draw_noise(rng, z, noise.data(), static_cast<int>(noise.size()));
     double power = 0;
     for (double v : noise) power += v * v;
     return std::sqrt(0.5 / (power / static_cast<double>(noise.size())));
   }();
-  noise_gain_ = noise_gain;
+  return gain;
 }
 
-void SimEther::draw_noise(const Band& band_in, SimRandom& rng, BandState& state, double* out, int count) {
+void SimEther::draw_noise(SimRandom& rng, BandState& state, double* out, int count) {
   for (int k = 0; k < count; ++k) out[k] = rng.gaussian();
   // The sections and their states as locals, kept in registers over the block.
-  const Band band = band_in;
+  const Band band = noise_band();
   BandState z = state;
   for (int k = 0; k < count; ++k) {
     double x = out[k];
@@ -84,7 +90,7 @@ void SimEther::draw_noise(const Band& band_in, SimRandom& rng, BandState& state,
   state = z;
 }
 
-SimEther::NoiseFeed::NoiseFeed(const Band& band, uint64_t seed) : band_(band) {
+SimEther::NoiseFeed::NoiseFeed(uint64_t seed) {
   rng_.seed(seed);
   thread_ = std::thread([this] { run(); });
 }
@@ -101,7 +107,7 @@ SimEther::NoiseFeed::~NoiseFeed() {
 void SimEther::NoiseFeed::run() {
   for (;;) {
     std::vector<double> chunk(kChunkSamples);
-    draw_noise(band_, rng_, state_, chunk.data(), kChunkSamples);
+    draw_noise(rng_, state_, chunk.data(), kChunkSamples);
     std::unique_lock<std::mutex> lock(mutex_);
     cv_.wait(lock, [this] { return stop_ || ready_.size() < kChunksAhead; });
     if (stop_) return;
@@ -114,7 +120,11 @@ void SimEther::NoiseFeed::take(double* out, int count) {
   while (count > 0) {
     if (used_ == current_.size()) {
       std::unique_lock<std::mutex> lock(mutex_);
-      cv_.wait(lock, [this] { return !ready_.empty(); });
+      cv_.wait(lock, [this] { return stop_ || !ready_.empty(); });
+      if (ready_.empty()) {  // stopped: no more is drawn
+        std::fill_n(out, count, 0.0);
+        return;
+      }
       current_ = std::move(ready_.front());
       ready_.pop_front();
       used_ = 0;
@@ -150,7 +160,7 @@ int SimEther::add_station(std::function<int()> rx_freq_hz, std::function<int()> 
   node->tx_freq = std::move(tx_freq_hz);
   const int index = static_cast<int>(nodes_.size());
   if (config_.noise)
-    node->noise = std::make_unique<NoiseFeed>(band_, config_.seed * 1000003 + 17 + static_cast<uint64_t>(index));
+    node->noise = std::make_unique<NoiseFeed>(config_.seed * 1000003 + 17 + static_cast<uint64_t>(index));
   nodes_.push_back(std::move(node));
   return index;
 }
@@ -300,7 +310,7 @@ void SimEther::capture(int index, int64_t at, int16_t* samples, int count) {
     const auto from = config_.snr_from_ms.upper_bound(at * 1000 / kAudioRate);
     if (from != config_.snr_from_ms.begin()) snr = std::prev(from)->second;
     if (at_freq != config_.snr_at_hz.end()) snr = at_freq->second;
-    const double scale = std::sqrt(me.noise_ref / 0.5) * noise_gain_ * std::pow(10.0, -snr / 20.0);
+    const double scale = std::sqrt(me.noise_ref / 0.5) * noise_gain() * std::pow(10.0, -snr / 20.0);
     noise_.resize(size);
     me.noise->take(noise_.data(), count);
     for (std::size_t k = 0; k < size; ++k) sum_[k] += static_cast<float>(noise_[k] * scale);

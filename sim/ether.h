@@ -75,7 +75,7 @@ class SimEther {
   // stepped stations need not wait for it.
   class NoiseFeed {
    public:
-    NoiseFeed(const Band& band, uint64_t seed);
+    explicit NoiseFeed(uint64_t seed);
     ~NoiseFeed();
     NoiseFeed(const NoiseFeed&) = delete;
     NoiseFeed& operator=(const NoiseFeed&) = delete;
@@ -86,7 +86,6 @@ class SimEther {
     static constexpr int kChunkSamples = kAudioRate / 10;
     static constexpr std::size_t kChunksAhead = 8;
     void run();
-    const Band band_;
     SimRandom rng_;
     BandState state_{};
     std::mutex mutex_;
@@ -130,9 +129,13 @@ class SimEther {
     ChannelSim sim;
     int64_t silent = 0;
   };
-  // The next `count` samples of band-limited noise from `rng` through `band`, whose section
+  // The noise band-pass, 300 to 3,300 Hz, the same for every ether.
+  static const Band& noise_band();
+  // The gain that makes the band-limited noise's power 0.5 (0 dB).
+  static double noise_gain();
+  // The next `count` samples of band-limited noise from `rng` through the band, whose section
   // states `z` move on.
-  static void draw_noise(const Band& band, SimRandom& rng, BandState& z, double* out, int count);
+  static void draw_noise(SimRandom& rng, BandState& z, double* out, int count);
   Link& link(int from, int to);
   void forget_heard();
 
@@ -140,8 +143,6 @@ class SimEther {
   std::mutex mutex_;
   std::vector<std::unique_ptr<Node>> nodes_;
   std::map<std::pair<int, int>, std::unique_ptr<Link>> links_;
-  Band band_;
-  double noise_gain_ = 1;  // makes the band-limited noise's power 0.5 (0 dB)
   TransmissionReport report_;
   // What capture() hears, kept between calls so that it allocates nothing.
   std::vector<float> sum_;

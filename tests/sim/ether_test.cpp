@@ -115,6 +115,61 @@ TEST(SimEther, NoiseAtTheSnrUnderTheHeardSignalsOwnPower) {
   }
 }
 
+// What a receiver hears does not depend on how its captures are cut: one second of noise in
+// one piece equals the same second in pieces that end on, just before and just after the
+// boundaries of the noise drawn ahead (every 4,800 samples) and that span several of them.
+TEST(SimEther, HeardTheSameHoweverTheCapturesAreCut) {
+  SimEtherConfig cfg;
+  cfg.noise = true;
+  cfg.snr_db = 10;
+  auto heard = [&cfg](const std::vector<int>& pieces) {
+    Radios r;
+    SimEther ether(cfg);
+    r.join(ether);
+    std::vector<int16_t> all;
+    int64_t at = 0;
+    for (int n : pieces) {
+      const std::vector<int16_t> part = hear(ether, 1, at, n);
+      all.insert(all.end(), part.begin(), part.end());
+      at += n;
+    }
+    return all;
+  };
+  const std::vector<int16_t> whole = heard({48000});
+  const std::vector<std::vector<int>> cuts = {{7, 4793, 4801, 9600, 4799, 1, 23999}, {4800, 4800, 38400}, {1, 47999}};
+  for (const std::vector<int>& pieces : cuts) {
+    SCOPED_TRACE(::testing::PrintToString(pieces));
+    EXPECT_EQ(heard(pieces), whole);
+  }
+}
+
+// A receiver that lags more than a second behind the others still hears exactly what was
+// played, while the ether drops what everyone has heard.
+TEST(SimEther, ALaggingReceiverHearsEverythingPlayed) {
+  Radios r;
+  r.rx[2] = 7000000;
+  SimEther ether({});
+  r.join(ether);
+  constexpr int kBlock = 480, kLag = 60000, kTotal = 4 * 48000;
+  std::vector<int16_t> played(kTotal);
+  for (int i = 0; i < kTotal; ++i) played[static_cast<std::size_t>(i)] = static_cast<int16_t>(i % 20011 - 10000);
+  std::vector<int16_t> near, lagging;
+  auto take = [&](std::vector<int16_t>& into, int who, int64_t at) {
+    const std::vector<int16_t> part = hear(ether, who, at, kBlock);
+    into.insert(into.end(), part.begin(), part.end());
+  };
+  for (int at = 0; at < kTotal + kLag; at += kBlock) {
+    if (at < kTotal) {
+      ether.play(0, at, played.data() + at, kBlock);
+      hear(ether, 0, at, kBlock);
+      take(near, 1, at);
+    }
+    if (at >= kLag) take(lagging, 2, at - kLag);
+  }
+  EXPECT_EQ(near, played);
+  EXPECT_EQ(lagging, played);
+}
+
 TEST(SimEther, FadingRunsRepeat) {
   auto run = [] {
     Radios r;
