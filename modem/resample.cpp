@@ -33,9 +33,6 @@ int16_t to_pcm16(float v) {
   return static_cast<int16_t>(r);
 }
 
-// Input samples the decimator filters at a time: one block of the card in one piece.
-constexpr int kDecimateChunk = 1260;
-
 // `count` outputs of a decimating filter over x[0, length): output j's newest sample is
 // x[first + kStep * j]. Sixteen outputs go side by side in lanes: for tap k, the inputs of
 // outputs j..j+15 are x[u], x[u + kStep], ... (u = first - (N - 1) + k + kStep * j), one

@@ -16,6 +16,8 @@ namespace vesk {
 
 inline constexpr int kDecimateHistory = 256;  // longer than either filter
 inline constexpr int kInterpolateHistory = 64;
+// Input samples the decimator filters at a time: one block of the card (26.25 ms) in one piece.
+inline constexpr int kDecimateChunk = 1260;
 
 struct DecimatorState {
   // The newest samples, oldest first: the filter windows of a block's first outputs reach
