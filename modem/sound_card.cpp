@@ -176,20 +176,29 @@ std::unique_ptr<AudioDevice> open_device(AudioDirection dir, std::string* opened
   return dev;
 }
 
+// Whether blocks wait in the queues the audio steps empty (the captured ones too where the
+// audio steps pump the input).
+bool snd_audio_work_waiting(SoundCardState& sc) {
+  return queue_count(sc.tx_done_queue) > 0 || queue_count(sc.rx_process_queue) > 0 ||
+         (sc.pump_in_audio && queue_count(sc.rx_data_queue) > 0);
+}
+
+// The earliest next block due on the devices the audio steps serve (the input where they pump it).
+int64_t snd_audio_due_ns(SoundCardState& sc) {
+  int64_t due = kWakeNever;
+  if (sc.output_open.load() && sc.output) due = sc.output->next_due_ns();
+  if (sc.pump_in_audio && sc.input_open.load() && sc.input) due = std::min(due, sc.input->next_due_ns());
+  return due;
+}
+
 // Until when the card's steps have nothing to do: the next block due on either clock-driven
 // device, while nothing waits in the queues and the input device has all its buffers
 // (only the steps themselves hand the devices buffers). 0 when that cannot be told.
 int64_t snd_idle_until_ns(SoundCardState& sc) {
   if (!sc.running.load(std::memory_order_acquire) || sc.pump_short.load(std::memory_order_acquire)) return 0;
-  if (queue_count(sc.rx_data_queue) > 0 || queue_count(sc.rx_process_queue) > 0 || queue_count(sc.tx_done_queue) > 0)
-    return 0;
-  int64_t due = INT64_MAX;
-  for (AudioDevice* dev : {sc.input.get(), sc.output.get()}) {
-    if (dev == nullptr) continue;
-    if (!dev->clock_driven()) return 0;
-    due = std::min(due, dev->next_due_ns());
-  }
-  return due;
+  // An input that is not clock-driven is pumped apart from the audio steps.
+  if (!sc.pump_in_audio || (sc.output && !sc.output->clock_driven())) return 0;
+  return snd_audio_work_waiting(sc) ? 0 : snd_audio_due_ns(sc);
 }
 
 void process_rx_block(SoundCardState& sc, SndHeader* h) {
@@ -416,11 +425,8 @@ void snd_audio_pass() {
   Clock& clock = station().clock();
   int64_t due = kWakeNever;
   if (sc.running.load(std::memory_order_acquire)) {
-    if (clock.real_time() && (queue_count(sc.tx_done_queue) > 0 || queue_count(sc.rx_process_queue) > 0 ||
-                              (sc.pump_in_audio && queue_count(sc.rx_data_queue) > 0)))
-      return;
-    if (sc.output_open.load() && sc.output) due = sc.output->next_due_ns();
-    if (sc.pump_in_audio && sc.input_open.load() && sc.input) due = std::min(due, sc.input->next_due_ns());
+    if (clock.real_time() && snd_audio_work_waiting(sc)) return;
+    due = snd_audio_due_ns(sc);
   }
   sc.audio_wake.wait_until(clock, due);
 }
