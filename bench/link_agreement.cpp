@@ -145,30 +145,39 @@ int fading(const fs::path& root, int calls, int from) {
   int twice = 0, vanished = 0, open = 0, stray = 0, linked = 0;
   double longest = 0;
   std::printf("calls on fading channels with a DTM and a DBM text (ARQ), each run until both texts end\n");
-  // The lines that end ALFA's messages: sent, failed, or dropped (with the reason).
-  auto ends = [](const Lines& l) {
-    return l.count("ALFA", "[MSG SENT][BRAVO") + l.count("ALFA", "FAIL]") + l.count("ALFA", "DROPPED");
+  // A line that ends one of ALFA's messages: sent, failed, or dropped (with the reason).
+  auto is_end = [](const std::string& line) {
+    return line.find(" ALFA ") != std::string::npos &&
+           (line.find("[MSG SENT][BRAVO") != std::string::npos || line.find("FAIL]") != std::string::npos ||
+            line.find("DROPPED") != std::string::npos);
   };
   for (int i = from - 1; i < from - 1 + calls; ++i) {
     const std::string channel = i % 2 == 0 ? "poor" : "good";
     const double snr = snrs[static_cast<std::size_t>(i / 2) % snrs.size()];
     const uint64_t seed = static_cast<uint64_t>(i + 1);
     const std::string dtm = text_of('D', 30), dbm = text_of('M', 200);
+    std::size_t looked_at = 0;  // lines already counted
+    int ended = 0;
     const Lines l = run(root, channel, snr, seed, kCapMs,
                         {{10000, "ALFA", "CALL BRAVO"}, {40000, "ALFA", "DTMARQ BRAVO " + dtm},
                          {42000, "ALFA", "DBMARQ BRAVO " + dbm}},
-                        [&](const Lines& so_far) { return ends(so_far) >= 2; });
+                        [&](const Lines& so_far) {
+                          for (; looked_at < so_far.all.size(); ++looked_at)
+                            ended += is_end(so_far.all[looked_at]) ? 1 : 0;
+                          return ended >= 2;
+                        });
     const int shown_dtm = l.count("BRAVO", " " + dtm + " ");
     const int shown_dbm = l.count("BRAVO", dbm.substr(0, 60));
     const int sent = l.count("ALFA", "[MSG SENT][BRAVO");
     const int at_end = l.count("ALFA", "DROPPED AT SHUT-DOWN");
-    const int failed = ends(l) - sent - at_end;
+    int ends = 0;
     double last = 0;
     for (const std::string& line : l.all)
-      if (line.find(" ALFA ") != std::string::npos &&
-          (line.find("[MSG SENT][BRAVO") != std::string::npos || line.find("FAIL]") != std::string::npos ||
-           line.find("DROPPED") != std::string::npos))
+      if (is_end(line)) {
+        ++ends;
         last = std::max(last, std::atof(line.c_str()));
+      }
+    const int failed = ends - sent - at_end;
     int links_stray = 0;
     for (const std::string& line : l.all)
       if (line.find("LINKED  ][") != std::string::npos && line.find("[LINKED  ][BRAVO ") == std::string::npos &&
@@ -176,7 +185,7 @@ int fading(const fs::path& root, int calls, int from) {
         ++links_stray;
     linked += l.count("ALFA", "[LINKED  ][BRAVO") > 0 ? 1 : 0;
     twice += (shown_dtm > 1 ? 1 : 0) + (shown_dbm > 1 ? 1 : 0);
-    vanished += std::max(0, 2 - (sent + failed + at_end));
+    vanished += std::max(0, 2 - ends);
     open += at_end;
     stray += links_stray;
     longest = std::max(longest, last);
@@ -255,22 +264,10 @@ int net(const fs::path& root, int seeds, int from, bool aqc) {
   }
   int good = 0, overlaps_all = 0;
   std::printf("a text with ARQ to a net of three%s, AWGN 10 dB\n", aqc ? " in AQC-ALE" : "");
-  std::vector<vesk::SimCommand> commands = {{10000, "ALFA", "CALL TEAM"}, {40000, "ALFA", "DTMARQ TEAM HELLO NET"}};
-  if (aqc)
-    for (const std::string& n : names) commands.push_back({1000, n, "@AQC 1"});
+  const std::vector<vesk::SimCommand> commands = vesk::test::net_text_script(aqc);
   for (int seed = from; seed < from + seeds; ++seed) {
     const Lines l = run(stations, "awgn", 10, static_cast<uint64_t>(seed), 100000, commands, true);
-    struct Air {
-      std::string who;
-      double from, to;
-    };
-    std::vector<Air> air;
-    for (const std::string& line : l.all) {
-      double end = 0, length = 0;
-      char who[32] = {};
-      if (std::sscanf(line.c_str(), "%lf %31s SIM: TRANSMISSION %lf S", &end, who, &length) == 3 && end > 40)
-        air.push_back({who, end - length, end});
-    }
+    const std::vector<vesk::test::OnAir> air = vesk::test::on_air(l.all, 40);
     int overlaps = 0;
     for (std::size_t i = 0; i < air.size(); ++i)
       for (std::size_t j = i + 1; j < air.size(); ++j)

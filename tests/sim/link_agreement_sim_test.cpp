@@ -3,7 +3,6 @@
 // call it places, each dropped message is named, and calls between scanning stations link.
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -42,21 +41,6 @@ class LinkAgreementSimTest : public ::testing::Test {
     o.commands = commands;
     o.spectrum = spectrum_;
     return test::sim_collect(o);
-  }
-  // The transmissions on the air after `after` s: who, start and end of the sound.
-  struct OnAir {
-    std::string who;
-    double from, to;
-  };
-  static std::vector<OnAir> on_air(const test::SimRun& r, double after) {
-    std::vector<OnAir> out;
-    for (const std::string& l : r.lines) {
-      double end = 0, length = 0;
-      char who[32] = {};
-      if (std::sscanf(l.c_str(), "%lf %31s SIM: TRANSMISSION %lf S", &end, who, &length) == 3 && end > after)
-        out.push_back({who, end - length, end});
-    }
-    return out;
   }
   // ALFA, BRAVO and CHARLIE, each knowing the others and the net TEAM of all three; their
   // transmissions are reported.
@@ -153,17 +137,17 @@ TEST_F(LinkAgreementSimTest, AqcFirstCallBetweenScanningStationsLinksAtOnce) {
 // sent once both members have acknowledged it.
 TEST_F(LinkAgreementSimTest, NetArqRepliesKeepToTheirSlots) {
   net_of_three();
-  const test::SimRun r = run("awgn", 10, 1, 90, {{10000, "ALFA", "CALL TEAM"}, {40000, "ALFA", "DTMARQ TEAM HELLO NET"}});
+  const test::SimRun r = run("awgn", 10, 1, 90, test::net_text_script(false));
   ASSERT_TRUE(r.linked("ALFA", "BRAVO") && r.linked("ALFA", "CHARLIE")) << r.text;
   for (const char* member : {"BRAVO", "CHARLIE"}) EXPECT_EQ(r.count_of(member, "]<< HELLO NET"), 1) << member;
   EXPECT_EQ(r.count_of("ALFA", "[MSG SENT][TEAM"), 1) << r.text;
   EXPECT_EQ(r.count("HANDSHAKE FAILED"), 0);
-  const std::vector<OnAir> air = on_air(r, 40);
+  const std::vector<test::OnAir> air = test::on_air(r.lines, 40);
   int replies = 0;
-  for (const OnAir& a : air) {
+  for (const test::OnAir& a : air) {
     if (a.who == "ALFA") continue;
     ++replies;
-    for (const OnAir& b : air)
+    for (const test::OnAir& b : air)
       if (&a != &b) EXPECT_TRUE(b.to <= a.from || b.from >= a.to) << a.who << " and " << b.who << " at " << a.from;
   }
   EXPECT_EQ(replies, 2) << "one answer from each member, none again";
@@ -180,14 +164,12 @@ TEST_F(LinkAgreementSimTest, NetArqRepliesKeepToTheirSlots) {
 // for the net; the text is sent once and nothing is on the air twice at a time.
 TEST_F(LinkAgreementSimTest, AqcNetArqIsAnsweredByOneMember) {
   net_of_three();
-  std::vector<SimCommand> steps = {{10000, "ALFA", "CALL TEAM"}, {40000, "ALFA", "DTMARQ TEAM HELLO NET"}};
-  for (const char* n : {"ALFA", "BRAVO", "CHARLIE"}) steps.push_back({1000, n, "@AQC 1"});
-  const test::SimRun r = run("awgn", 10, 1, 70, steps);
+  const test::SimRun r = run("awgn", 10, 1, 70, test::net_text_script(true));
   ASSERT_GE(r.at("ALFA", "[AQC LINKED  ][CHARLI"), 0) << r.text;
   for (const char* member : {"BRAVO", "CHARLIE"}) EXPECT_EQ(r.count_of(member, "]<< HELLO NET"), 1) << member;
   EXPECT_EQ(r.count_of("ALFA", "[MSG SENT][TEAM"), 1) << r.text;
   EXPECT_EQ(r.count("DTM FAIL"), 0);
-  const std::vector<OnAir> air = on_air(r, 40);
+  const std::vector<test::OnAir> air = test::on_air(r.lines, 40);
   ASSERT_EQ(air.size(), 2u) << "the text and one answer";
   EXPECT_EQ(air[1].who, "BRAVO");
   EXPECT_LE(air[0].to, air[1].from);

@@ -2,6 +2,7 @@
 // stations.
 #pragma once
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -25,6 +26,33 @@ inline std::vector<SimCommand> protected_link_script(const std::string& level, b
     commands.push_back({50000, "ALFA", "CLEAR BRAVO"});
   }
   return commands;
+}
+
+// A text with ARQ to the net TEAM of ALFA, BRAVO and CHARLIE: ALFA's call at 10 s and the text
+// at 40 s, with AQC-ALE on all three when `aqc`.
+inline std::vector<SimCommand> net_text_script(bool aqc) {
+  std::vector<SimCommand> commands = {{10000, "ALFA", "CALL TEAM"}, {40000, "ALFA", "DTMARQ TEAM HELLO NET"}};
+  if (aqc)
+    for (const char* n : {"ALFA", "BRAVO", "CHARLIE"}) commands.push_back({1000, n, "@AQC 1"});
+  return commands;
+}
+
+// A transmission on the air: who, start and end of the sound (s).
+struct OnAir {
+  std::string who;
+  double from, to;
+};
+
+// The transmissions that the run's lines report ending after `after` s.
+inline std::vector<OnAir> on_air(const std::vector<std::string>& lines, double after) {
+  std::vector<OnAir> out;
+  for (const std::string& l : lines) {
+    double end = 0, length = 0;
+    char who[32] = {};
+    if (std::sscanf(l.c_str(), "%lf %31s SIM: TRANSMISSION %lf S", &end, who, &length) == 3 && end > after)
+      out.push_back({who, end - length, end});
+  }
+  return out;
 }
 
 }  // namespace vesk::test
