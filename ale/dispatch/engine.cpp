@@ -68,9 +68,12 @@ StationThread* ale_engine_start_worker(EngineRun run) {
       station().state<EngineWorker>().calls = &api_state().calls;
       engine_calls_worker(true);
     }
-    if (run == EngineRun::Thread)
+    if (run == EngineRun::Thread) {
+      // On real time the worker also runs the timers' ticks, waking for the next one due.
+      if (station().clock().real_time()) timer_ticks_on_worker(&engine_wake);
       station().state<EngineWorker>().thread.start(
           station(), "ale-engine", [] { ale_engine_pass(); }, [&engine_wake] { engine_wake.notify(); });
+    }
   }
   StationThread& worker = station().state<EngineWorker>().thread;
   return worker.running() ? &worker : nullptr;
@@ -100,14 +103,17 @@ void ale_engine_pass() {
     s.worker_announced = true;
     engine_calls_worker_thread();
   }
-  ale_engine_step();
   Clock& clock = station().clock();
+  // The ticks whose time has come, before what is queued: their expiries are taken with it.
+  timer_catch_up();
+  ale_engine_step();
   if (clock.real_time() && engine_queue_count() > 0) return;
-  // Nothing queued: wait for a post, for input on a serial port, or for the next look at
-  // ports that were lost. Ports whose device reports a hang-up are looked at on a short
-  // period instead (their descriptor stays ready); a test's fake ports on every millisecond.
+  // Nothing queued: wait for a post, for input on a serial port, for the next tick at which a
+  // timer or the data link is due, or for the next look at ports that were lost. Ports whose
+  // device reports a hang-up are looked at on a short period instead (their descriptor stays
+  // ready); a test's fake ports on every millisecond.
   const int64_t now = clock.mono_ns();
-  int64_t deadline = now + kEngineIdleWaitMs * 1000000;
+  int64_t deadline = std::min(now + kEngineIdleWaitMs * 1000000, timer_next_due_ns());
   if (!port_input_wait_fds(&s.wait_fds)) deadline = now + kEngineFakePortPollMs * 1000000;
   std::vector<WakeFd> fds;
   fds.reserve(s.wait_fds.size());
@@ -148,8 +154,10 @@ void ale_engine_dispatch_event(const EngineEvent& event) {
 int ale_engine_stop() {
   // The worker ends before anything it uses (sound card, tick, database) is taken down.
   const bool ended = station().state<EngineWorker>().thread.stop(kEngineStopLimitMs);
-  // Work handed to the worker from now on runs on its caller's thread.
+  // Work handed to the worker from now on runs on its caller's thread, and the tick thread
+  // runs the ticks again.
   if (ended) engine_calls_worker(false);
+  if (ended) timer_ticks_on_worker(nullptr);
   if (!ended) log_printf("Engine worker did not stop within %d ms\n", static_cast<int>(kEngineStopLimitMs));
   return ended ? 1 : 0;
 }

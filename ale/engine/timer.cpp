@@ -79,13 +79,7 @@ int64_t next_due_tick(TimerState& s) {
 void tick_thread_step() {
   TimerState& s = timers();
   timer_catch_up();
-  int64_t deadline;
-  {
-    std::lock_guard<std::mutex> g(s.catch_up_mutex);
-    const int64_t tick = next_due_tick(s);
-    deadline = tick == INT64_MAX ? kWakeNever : s.tick_origin_ns + tick * kTickNs;
-  }
-  s.tick_wake.wait_until(station().clock(), deadline);
+  s.tick_wake.wait_until(station().clock(), timer_next_due_ns());
 }
 
 }  // namespace
@@ -198,7 +192,31 @@ void timer_catch_up() {
 
 void timer_wake_tick() {
   TimerState& s = timers();
-  if (s.on_demand.load(std::memory_order_acquire)) s.tick_wake.notify();
+  if (!s.on_demand.load(std::memory_order_acquire)) return;
+  Wakeup* worker = s.worker_wake.load();
+  (worker != nullptr ? *worker : s.tick_wake).notify();
+}
+
+namespace {
+void start_tick_thread(TimerState& s) {
+  if (!s.tick_thread.start(station(), "tick", tick_thread_step, [&s] { s.tick_wake.notify(); }))
+    log_printf("Tick failed to start\n");
+}
+}  // namespace
+
+void timer_ticks_on_worker(Wakeup* worker_wake) {
+  TimerState& s = timers();
+  s.worker_wake = worker_wake;
+  if (worker_wake != nullptr) s.tick_thread.stop();
+  else if (s.on_demand.load(std::memory_order_acquire)) start_tick_thread(s);
+}
+
+int64_t timer_next_due_ns() {
+  TimerState& s = timers();
+  if (!s.on_demand.load(std::memory_order_acquire)) return kWakeNever;
+  std::lock_guard<std::mutex> g(s.catch_up_mutex);
+  const int64_t tick = next_due_tick(s);
+  return tick == INT64_MAX ? kWakeNever : s.tick_origin_ns + tick * kTickNs;
 }
 
 bool timer_expiry_is_current(int id, uint64_t generation) {
@@ -225,8 +243,7 @@ void timer_tick_start() {
       s.ticks_run = 0;
     }
     s.on_demand.store(true, std::memory_order_release);
-    if (!s.tick_thread.start(station(), "tick", tick_thread_step, [&s] { s.tick_wake.notify(); }))
-      log_printf("Tick failed to start\n");
+    if (s.worker_wake.load() == nullptr) start_tick_thread(s);
     return;
   }
   s.tick = clock.make_tick_source();

@@ -3,11 +3,12 @@
 // A timer is known by its event number. When it runs out, the tick posts a TimerExpiry
 // carrying that number and the timer's generation to the engine's queue, and the worker
 // routes it; no timer action runs on the tick itself. On simulated time the tick comes from
-// the clock's tick source, every 10 ms. On real time a tick thread wakes only for the tick at
-// which something is due (a slot runs out, the data link acts); the ticks in between are run
-// late, in order and in one go, by whichever needs them first: that thread, a timer operation,
-// or a post to the data link. So every tick still falls on the same 10 ms grid. The scan dwell is not a timer: it counts
-// received audio blocks.
+// the clock's tick source, every 10 ms. On real time the engine's worker, waiting for its
+// queue, wakes also for the tick at which something is due (a slot runs out, the data link
+// acts); before the worker starts and after it ends a tick thread does so. The ticks in
+// between are run late, in order and in one go, by whichever needs them first: the worker (or
+// that thread), a timer operation, or a post to the data link. So every tick still falls on
+// the same 10 ms grid. The scan dwell is not a timer: it counts received audio blocks.
 #pragma once
 
 #include <atomic>
@@ -66,6 +67,8 @@ struct TimerState {
   // lock when it looks at them: a slot started to run out sooner wakes it.
   int64_t tick_waits_for = INT64_MAX;
   Wakeup tick_wake;
+  // The engine worker's wake-up while the worker runs the ticks (null: the tick thread does).
+  std::atomic<Wakeup*> worker_wake{nullptr};
   // Last members: destroyed first, so no tick runs on a half-destroyed state.
   std::unique_ptr<TickSource> tick;
   StationThread tick_thread;
@@ -78,7 +81,7 @@ void timer_start(int id, int ms);
 // A periodic timer of ms/10 ticks, after stopping the number; below one tick nothing starts.
 void timer_start_periodic(int id, int ms);
 void timer_stop(int id);
-// Frees every slot of this number and cancels its expiries still waiting to be handled.
+// Frees every slot of this number; its expiries still queued become stale.
 void timer_kill_id(int id);
 // The first free slot gets the timer; with none free, "No Timers left" is logged. Returns
 // 1 when started.
@@ -96,8 +99,14 @@ void timer_tick();
 // On real time, runs the ticks whose time has come and that have not run yet; otherwise
 // nothing. Whatever counts ticks calls this before it looks at them or adds to them.
 void timer_catch_up();
-// Tells the tick thread that what it waits for may have changed (the data link's next act).
+// Tells whoever runs the ticks that what it waits for may have changed (the data link's next act).
 void timer_wake_tick();
+// On real time: the engine's worker runs the ticks from now on, waking by `worker_wake` (the
+// tick thread ends); null hands them back to the tick thread.
+void timer_ticks_on_worker(Wakeup* worker_wake);
+// On real time, when the next tick at which something is due falls (station clock, ns), or
+// kWakeNever when nothing is due; kWakeNever also on simulated time.
+int64_t timer_next_due_ns();
 // True unless a timer expiry with this generation was overtaken by a stop or restart of its
 // number (generation 0: not from a timer slot, always current).
 bool timer_expiry_is_current(int id, uint64_t generation);
