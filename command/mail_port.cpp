@@ -1,7 +1,6 @@
 #include "command/mail_port.h"
 
 #include <fcntl.h>
-#include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -15,6 +14,7 @@
 #include "db/log.h"
 #include "db/options.h"
 #include "platform/station.h"
+#include "platform/station_files.h"
 
 namespace vesk {
 
@@ -77,11 +77,9 @@ std::string next_mail_file_name() {
 // Creates the message's file, never over an existing one: an existing name moves on to the
 // next. False when no file could be made.
 bool create_mail_file(SmtpSession& m) {
-  std::error_code ec;
-  std::filesystem::create_directories(station().path(kMailFolder), ec);
   if (m.file_name.empty() || m.file_used) m.file_name = next_mail_file_name();
   for (int i = 0; i < kMailNameTries; ++i) {
-    const int fd = open(station().path(m.file_name).c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    const int fd = station_open_for_write(m.file_name, O_WRONLY | O_CREAT | O_EXCL);
     if (fd >= 0) {
       m.file = fdopen(fd, "wb");
       if (m.file == nullptr) close(fd);
@@ -104,9 +102,17 @@ void discard_mail_file(SmtpSession& m) {
 
 // Appends the queue lines of the message's recipients; false when the queue cannot be written,
 // in which case the queue is cut back to what it held, so no half line stays in it.
+// The transmit queue opened for appending (through no symbolic link), or null.
+std::FILE* open_queue() {
+  const int fd = station_open_for_write(kMailQueueFile, O_WRONLY | O_CREAT | O_APPEND);
+  std::FILE* q = fd < 0 ? nullptr : fdopen(fd, "ab");
+  if (q == nullptr && fd >= 0) close(fd);
+  return q;
+}
+
 bool queue_recipients(const SmtpSession& m) {
   const std::filesystem::path path = station().path(kMailQueueFile);
-  std::FILE* q = std::fopen(path.c_str(), "ab");
+  std::FILE* q = open_queue();
   if (q == nullptr) return false;
   std::fseek(q, 0, SEEK_END);
   const long before = std::ftell(q);
@@ -133,7 +139,7 @@ void log_received_line(const char* port, std::string line) {
   log_stamped_line(std::string(port) + " RX: " + log_escape_text(line, kMailLogLineMax));
 }
 
-// Collects a received byte for the log; a line end writes the line.
+// Collects a received byte of a command line for the log; a line end writes the line.
 void collect_log_byte(const char* port, std::string& log_line, char c) {
   if (c == '\n') {
     log_received_line(port, log_line);
@@ -159,17 +165,11 @@ uint64_t mail_store_bytes() {
 
 // Whether `more` bytes still fit: within the mail store's cap and leaving the disk's reserve.
 bool mail_store_fits(uint64_t stored, uint64_t more) {
-  if (stored + more > kMailStoreMax) return false;
-  struct statvfs v {};
-  if (statvfs(station().path(kMailFolder).c_str(), &v) != 0) return true;  // a write failure then tells
-  const uint64_t free_bytes = static_cast<uint64_t>(v.f_bavail) * v.f_frsize;
-  return free_bytes >= kMailDiskReserve + more;
+  return stored + more <= kMailStoreMax && station_disk_has_room(more);
 }
 
 bool queue_writable() {
-  std::error_code ec;
-  std::filesystem::create_directories(station().path(kMailFolder), ec);
-  std::FILE* q = std::fopen(station().path(kMailQueueFile).c_str(), "ab");
+  std::FILE* q = open_queue();
   if (q == nullptr) return false;
   std::fclose(q);
   return true;
@@ -211,7 +211,7 @@ void smtp_command(SmtpSession& m, const std::string& line) {
     m.state = 1;
     // The DATA line's own line end comes before a message that is only the end marker.
     m.watch = 0x0D0A;
-    m.size = 0;
+    m.size = m.received = 0;
     m.too_big = m.write_failed = m.store_full = false;
     m.stored = stored;
     smtp_reply("354 End data with <CR><LF>.<CR><LF>\n");
@@ -222,9 +222,16 @@ void smtp_command(SmtpSession& m, const std::string& line) {
   }
 }
 
+// The log's one line for a message's data: its size, and whether it ended.
+void log_message_data(const SmtpSession& m, bool ended) {
+  log_stamped_printf("[SMTP RX: MESSAGE DATA OF %llu BYTES%s]\n", static_cast<unsigned long long>(m.received),
+                     ended ? "" : ", CUT OFF");
+}
+
 // The end marker has come: the message is filed and queued, or refused with nothing kept.
 void smtp_message_end(SmtpSession& m) {
   m.state = 0;
+  log_message_data(m, true);
   const bool closed = m.file != nullptr && std::fclose(m.file) == 0;
   if (m.file != nullptr && !closed) {
     m.file = nullptr;
@@ -253,6 +260,7 @@ void smtp_message_end(SmtpSession& m) {
 // fails (the file is then removed at once, so a full disk is not kept full), and watched for
 // the end marker in any case.
 void smtp_data_byte(SmtpSession& m, char c) {
+  ++m.received;
   m.watch = ((m.watch << 8) | static_cast<unsigned char>(c)) & kWatchMask;
   if (m.file != nullptr) {
     if (m.size >= kSmtpMessageMax) {
@@ -559,12 +567,12 @@ void mail_smtp_step(const char* block, std::size_t length) {
   SmtpSession& m = mail_state().smtp;
   for (std::size_t i = 0; i < length; ++i) {
     const char c = block[i];
-    // The whole dialogue goes to the log, message text included, one line at a time.
-    collect_log_byte("SMTP", m.log_line, c);
+    // A message's text is not logged (its end logs its size): only the command lines are.
     if (m.state == 1) {
       smtp_data_byte(m, c);
       continue;
     }
+    collect_log_byte("SMTP", m.log_line, c);
     if (c != '\n') {
       if (m.line.size() < kMailLineMax) m.line.push_back(c);
       continue;
@@ -579,6 +587,7 @@ void mail_smtp_step(const char* block, std::size_t length) {
 void mail_smtp_end() {
   SmtpSession& m = mail_state().smtp;
   if (!m.log_line.empty()) log_received_line("SMTP", m.log_line);
+  if (m.state == 1) log_message_data(m, false);
   // A client that left in the middle of a message never had it accepted: nothing of it stays.
   discard_mail_file(m);
   m.state = 0;

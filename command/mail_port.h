@@ -5,7 +5,10 @@
 // Files, relative to the station folder: "email/mroute.txt" (route table: pairs of a mail
 // domain pattern and an ALE address), "email/mtxq.txt" (transmit queue, one line per queued
 // recipient, only appended), "email/m%4X.txt" (one file per message, the bytes as the client
-// sent them, up to and including the end marker).
+// sent them, up to and including the end marker). Files are created through no symbolic link.
+//
+// The log shows the dialogue's command lines and, for each message, one line with its size:
+// never the message's text.
 #pragma once
 
 #include <cstddef>
@@ -35,11 +38,9 @@ inline constexpr std::size_t kRouteAddressMax = 15;
 // taken, end marker included; beyond them the client is told so and nothing is filed.
 inline constexpr std::size_t kSmtpRecipientsMax = 100;
 inline constexpr uint64_t kSmtpMessageMax = 10 * 1024 * 1024;
-// All files in the mail folder together; a message that would pass it is refused (452). And
-// the free space a message must leave on the station folder's disk, so "ALE.DAT" can always
-// be saved.
+// All files in the mail folder together; a message that would pass it, or leave less than the
+// station's disk reserve free (kStationDiskReserve), is refused (452).
 inline constexpr uint64_t kMailStoreMax = 32 * 1024 * 1024;
-inline constexpr uint64_t kMailDiskReserve = 8 * 1024 * 1024;
 
 inline constexpr const char* kMailFolder = "email";
 inline constexpr const char* kMailRouteFile = "email/mroute.txt";
@@ -54,6 +55,7 @@ struct SmtpSession {
   std::FILE* file = nullptr;        // open during message data
   uint64_t watch = 0;               // the last five bytes of the message
   uint64_t size = 0;                // bytes of the message written
+  uint64_t received = 0;            // bytes of the message received (its log line tells them)
   bool too_big = false;             // the message passed kSmtpMessageMax: its file is gone
   bool write_failed = false;        // a write failed (a full disk): its file is gone
   uint64_t stored = 0;              // bytes in the mail folder when the message began

@@ -1,13 +1,16 @@
 #include "db/daily_log.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstring>
-#include <filesystem>
 #include <vector>
 
 #include "db/log.h"
 #include "db/options.h"
 #include "platform/station.h"
+#include "platform/station_files.h"
 
 namespace vesk {
 
@@ -29,22 +32,49 @@ void write_text(std::FILE* f, const std::string& text) {
   std::fflush(f);  // a crash loses no line already written
 }
 
-// Opens `name` in the station folder for appending, making its folder; on failure `error`
-// says why.
+// Opens `name` in the station folder for appending, making its folder, through no symbolic
+// link; on failure `errors` says why.
 std::FILE* open_for_append(const std::string& name, std::vector<std::string>& errors) {
-  const std::filesystem::path path = station().path(name);
-  std::error_code ec;
-  std::filesystem::create_directories(path.parent_path(), ec);
-  std::FILE* f = std::fopen(path.c_str(), "a");
-  if (f == nullptr) errors.push_back("CANNOT OPEN " + name + ": " + std::strerror(errno));
+  const int fd = station_open_for_write(name, O_WRONLY | O_CREAT | O_APPEND);
+  std::FILE* f = fd < 0 ? nullptr : ::fdopen(fd, "a");
+  if (f == nullptr) {
+    errors.push_back("CANNOT OPEN " + name + ": " + std::strerror(errno));
+    if (fd >= 0) ::close(fd);
+  }
   return f;
+}
+
+std::string skipped_note(std::uint64_t bytes) {
+  return "\n[" + utc_format(station().clock().utc_seconds(), "%H:%M:%S") + "][LOG FILE: " + std::to_string(bytes) +
+         " BYTES OF LINES NOT WRITTEN: LESS THAN " + std::to_string(kStationDiskReserve >> 20) +
+         " MB WERE FREE ON THE DISK]\n\n";
+}
+
+// Whether the files take lines now: the free space is looked at once per kDailyLogRoomCheckBytes
+// of lines, and the reserve is kept for "ALE.DAT". When room comes back each file first gets
+// a note of what it missed.
+bool files_have_room(DailyLogState& s, std::size_t more) {
+  s.since_room_check += more;
+  if (s.since_room_check < kDailyLogRoomCheckBytes) return !s.paused;
+  s.since_room_check = 0;
+  const bool room = station_disk_has_room(kDailyLogRoomCheckBytes);
+  if (room && s.paused) {
+    if (s.monitor_skipped > 0) write_text(s.monitor.get(), skipped_note(s.monitor_skipped));
+    if (s.frame_skipped > 0) write_text(s.frame.get(), skipped_note(s.frame_skipped));
+    s.monitor_skipped = s.frame_skipped = 0;
+  }
+  s.paused = !room;
+  return room;
 }
 
 // Before the open a line waits whatever the option (the database may not be loaded yet); the
 // option at the open decides.
-void write_or_keep(std::FILE* f, bool opened, bool to_disk, std::string& pending, const std::string& text) {
-  if (opened) {
-    if (to_disk) write_text(f, text);
+void write_or_keep(DailyLogState& s, std::FILE* f, bool to_disk, std::string& pending, std::uint64_t& skipped,
+                   const std::string& text) {
+  if (s.opened) {
+    if (!to_disk || f == nullptr) return;
+    if (files_have_room(s, text.size())) write_text(f, text);
+    else skipped += text.size();
   } else if (pending.size() + text.size() <= kDailyLogPendingMax) {
     pending += text;
   }
@@ -68,8 +98,9 @@ void log_open_daily_files() {
     s.frame.reset(open_for_append(log_frame_file_name(now), errors));
     if (to_disk) {
       const std::string banner = "\nSTARTED " + utc_format(now, "%b-%d-%Y %H:%M") + " Greenich Mean Time\n\n";
-      write_text(s.monitor.get(), banner + s.monitor_pending);
-      write_text(s.frame.get(), banner + s.frame_pending);
+      s.since_room_check = kDailyLogRoomCheckBytes;  // the first lines look at the free space
+      write_or_keep(s, s.monitor.get(), to_disk, s.monitor_pending, s.monitor_skipped, banner + s.monitor_pending);
+      write_or_keep(s, s.frame.get(), to_disk, s.frame_pending, s.frame_skipped, banner + s.frame_pending);
     }
     std::string().swap(s.monitor_pending);
     std::string().swap(s.frame_pending);
@@ -82,13 +113,13 @@ void log_open_daily_files() {
 void log_write_monitor_file(const std::string& text, bool to_disk) {
   DailyLogState& s = daily_log_state();
   std::lock_guard<std::mutex> lock(s.mutex);
-  write_or_keep(s.monitor.get(), s.opened, to_disk, s.monitor_pending, text);
+  write_or_keep(s, s.monitor.get(), to_disk, s.monitor_pending, s.monitor_skipped, text);
 }
 
 void log_write_frame_file(const std::string& text, bool to_disk) {
   DailyLogState& s = daily_log_state();
   std::lock_guard<std::mutex> lock(s.mutex);
-  write_or_keep(s.frame.get(), s.opened, to_disk, s.frame_pending, text);
+  write_or_keep(s, s.frame.get(), to_disk, s.frame_pending, s.frame_skipped, text);
 }
 
 }  // namespace vesk

@@ -5,9 +5,13 @@
 // and kept for the whole run, and each gets a start banner. The folders are made when missing.
 // The log layer hands every line over as it is written, in the order written, and each line
 // is on disk (in the system's cache) at once, so a crash loses no line already shown. Lines
-// written before the files open wait and follow the banner.
+// written before the files open wait and follow the banner. A file is never opened through a
+// symbolic link. While the disk holds less than the station's reserve (what "ALE.DAT" needs)
+// the files take no lines; a note in each file tells where lines are missing and how many
+// bytes of them.
 #pragma once
 
+#include <cstdint>
 #include <cstdio>
 #include <ctime>
 #include <memory>
@@ -18,6 +22,8 @@ namespace vesk {
 
 // Lines written before the files open are kept up to this many bytes each.
 inline constexpr std::size_t kDailyLogPendingMax = 4u << 20;
+// The disk's free space is looked at again after this many bytes of lines.
+inline constexpr std::size_t kDailyLogRoomCheckBytes = 64 * 1024;
 
 struct DailyLogState {
   struct Closer {
@@ -28,6 +34,11 @@ struct DailyLogState {
   std::unique_ptr<std::FILE, Closer> monitor;
   std::unique_ptr<std::FILE, Closer> frame;
   std::string monitor_pending, frame_pending;  // before the open
+  // Bytes of lines since the free space was last looked at; whether the files wait for room,
+  // and the bytes of lines each did not take meanwhile.
+  std::size_t since_room_check = 0;
+  bool paused = false;
+  std::uint64_t monitor_skipped = 0, frame_skipped = 0;
 };
 
 DailyLogState& daily_log_state();

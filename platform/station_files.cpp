@@ -2,20 +2,79 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <vector>
 
 #include "platform/station.h"
 
 namespace vesk {
 
-int open_regular_file(const std::filesystem::path& path, bool& missing, std::string& reason) {
+namespace {
+
+// The components of a station-relative name; false for an absolute name or one that climbs.
+bool split_name(const std::string& name, std::vector<std::string>& parts) {
+  parts.clear();
+  if (name.empty() || name[0] == '/') return false;
+  std::size_t at = 0;
+  while (at <= name.size()) {
+    const std::size_t slash = std::min(name.find('/', at), name.size());
+    const std::string part = name.substr(at, slash - at);
+    if (part == "..") return false;
+    if (!part.empty() && part != ".") parts.push_back(part);
+    at = slash + 1;
+  }
+  return !parts.empty();
+}
+
+// Opens the folder that holds the last component of `name`, making the folders on the way and
+// following no link among them; the last component goes to `leaf`. -1 with errno set.
+int open_parent(const std::string& name, std::string& leaf) {
+  std::vector<std::string> parts;
+  if (!split_name(name, parts)) {
+    errno = EINVAL;
+    return -1;
+  }
+  int fd = ::open(station().dir().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  for (std::size_t i = 0; fd >= 0 && i + 1 < parts.size(); ++i) {
+    if (::mkdirat(fd, parts[i].c_str(), 0755) != 0 && errno != EEXIST) {
+      const int e = errno;
+      ::close(fd);
+      errno = e;
+      return -1;
+    }
+    const int next = ::openat(fd, parts[i].c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    const int e = errno;
+    ::close(fd);
+    errno = e;
+    fd = next;
+  }
+  leaf = parts.back();
+  return fd;
+}
+
+// The folder part of a station-relative name, with its slash ("" for a file of the folder itself).
+std::string folder_of(const std::string& name) {
+  const std::size_t slash = name.find_last_of('/');
+  return slash == std::string::npos ? std::string() : name.substr(0, slash + 1);
+}
+
+}  // namespace
+
+int open_regular_file(const std::filesystem::path& path, bool& missing, std::string& reason, bool follow_links) {
   missing = false;
-  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY | (follow_links ? 0 : O_NOFOLLOW));
   if (fd < 0) {
-    if (errno == ENOENT) {
+    struct stat link {};
+    if (!follow_links && ::lstat(path.c_str(), &link) == 0 && S_ISLNK(link.st_mode)) {
+      struct stat target {};
+      reason = ::stat(path.c_str(), &target) != 0 ? "it is a symbolic link to nothing, not a file"
+                                                  : "it is a symbolic link, not a file";
+    } else if (errno == ENOENT) {
       missing = true;
     } else {
       reason = std::strerror(errno);
@@ -41,6 +100,53 @@ std::string station_file_problem(const std::string& name) {
   const int fd = open_regular_file(station().path(name), missing, reason);
   if (fd >= 0) ::close(fd);
   return reason;
+}
+
+bool station_disk_has_room(std::uint64_t more) {
+  struct statvfs v {};
+  if (::statvfs(station().dir().c_str(), &v) != 0) return true;
+  const std::uint64_t free_bytes = static_cast<std::uint64_t>(v.f_bavail) * v.f_frsize;
+  return free_bytes >= kStationDiskReserve + more;
+}
+
+int station_open_for_write(const std::string& name, int flags) {
+  std::string leaf;
+  const int dir = open_parent(name, leaf);
+  if (dir < 0) return -1;
+  const int fd = ::openat(dir, leaf.c_str(), flags | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY, 0644);
+  const int e = errno;
+  ::close(dir);
+  errno = e;
+  return fd;
+}
+
+int station_create_fresh(const std::string& name) {
+  std::string leaf;
+  const int dir = open_parent(name, leaf);
+  if (dir < 0) return -1;
+  ::unlinkat(dir, leaf.c_str(), 0);  // a link goes itself; a folder stays and the create fails
+  const int fd = ::openat(dir, leaf.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY, 0644);
+  const int e = errno;
+  ::close(dir);
+  errno = e;
+  return fd;
+}
+
+int station_rename(const std::string& from, const std::string& to) {
+  std::string from_leaf, to_leaf;
+  const int dir = open_parent(to, to_leaf);
+  if (dir < 0) return -1;
+  if (folder_of(from) != folder_of(to)) {
+    ::close(dir);
+    errno = EXDEV;
+    return -1;
+  }
+  from_leaf = from.substr(folder_of(from).size());
+  const int r = ::renameat(dir, from_leaf.c_str(), dir, to_leaf.c_str());
+  const int e = errno;
+  ::close(dir);
+  errno = e;
+  return r;
 }
 
 }  // namespace vesk

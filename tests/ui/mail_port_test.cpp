@@ -137,6 +137,35 @@ time.sleep(0.3)
   EXPECT_EQ(mail_files(), 1);  // the killed client's message was not kept
 }
 
+// The log shows the dialogue, not the message: a body of 2 MB of empty lines (and one whose
+// client leaves in the middle of it) adds one line each to the daily file and the output.
+TEST_F(MailPortTest, MessageTextIsNotLogged) {
+  const auto owlog = [this] {
+    std::string all;
+    for (const auto& e : fs::directory_iterator(fs::path(dir_.path()) / "owlog")) all += read_mail_file(e.path());
+    return all;
+  };
+  const std::size_t before = owlog().size();
+  const auto [status, out] = python(R"(
+s = smtplib.SMTP("127.0.0.1", smtp, timeout=30)
+print(s.sendmail("x@y.z", ["op@alpha.net"], "\r\n" * 1000000 + "SECRET BODY\r\n"))
+s.quit()
+k = socket.create_connection(("127.0.0.1", smtp))
+k.sendall(b"HELO x\r\nRCPT TO:<op@alpha.net>\r\nDATA\r\n" + b"\r\n" * 1000)
+time.sleep(0.3)
+k.close()
+)");
+  EXPECT_EQ(status, 0) << out;
+  ASSERT_TRUE(station_->wait_for_output("[SMTP RX: MESSAGE DATA OF 2000 BYTES, CUT OFF]", 10000)) << out;
+  const std::string added = owlog().substr(before);
+  EXPECT_LT(added.size(), 2000u) << added.substr(0, 2000);
+  EXPECT_EQ(added.find("SECRET"), std::string::npos);
+  EXPECT_NE(added.find("[SMTP RX: MESSAGE DATA OF 2000016 BYTES]\n"), std::string::npos) << added.substr(0, 3000);
+  EXPECT_NE(added.find("[SMTP RX: DATA]\n"), std::string::npos) << added;
+  EXPECT_LT(station_->output().size(), 20000u);
+  EXPECT_EQ(station_->output().find("SECRET"), std::string::npos);
+}
+
 TEST_F(MailPortTest, Pop3ReportsAnEmptyMailbox) {
   const auto [status, out] = python(R"(
 p = poplib.POP3("127.0.0.1", pop3, timeout=10)
