@@ -31,7 +31,7 @@ bool safe_file_name(const char* name) {
 
 void log_invalid_file_name(const char* name) {
   log_printf("[%s][%s][MMI ERROR: INVALID FILE NAME => %s]\n", log_time_stamp().c_str(),
-             log_channel_stamp(db_current_channel_number()).c_str(), name);
+             log_channel_stamp(db_current_channel_number()).c_str(), log_field_text(name).c_str());
 }
 
 // Opens a file of the station folder for reading as text. Only a regular file is opened (a
@@ -57,7 +57,7 @@ bool run_lines(std::FILE* f, const std::string& file_name) {
   while (!cs.script_stopped && std::fgets(buf, sizeof buf, f) != nullptr) {
     if (mmi_stop_requested()) {
       log_printf("[%s][%s][MMI: SCRIPT STOPPED, THE STATION IS ENDING => %s]\n", log_time_stamp().c_str(),
-                 log_channel_stamp(db_current_channel_number()).c_str(), file_name.c_str());
+                 log_channel_stamp(db_current_channel_number()).c_str(), log_field_text(file_name).c_str());
       cs.script_stopped = true;
       break;
     }
@@ -67,13 +67,13 @@ bool run_lines(std::FILE* f, const std::string& file_name) {
       while ((c = std::fgetc(f)) != EOF && c != '\n') {
       }
       log_printf("[%s][%s][MMI ERROR: SCRIPT LINE TOO LONG => %s]\n", log_time_stamp().c_str(),
-                 log_channel_stamp(db_current_channel_number()).c_str(), file_name.c_str());
+                 log_channel_stamp(db_current_channel_number()).c_str(), log_field_text(file_name).c_str());
       continue;
     }
     if (++cs.script_lines > kMmiMaxScriptLines) {
       cs.script_stopped = true;
       log_printf("[%s][%s][MMI ERROR: TOO MANY SCRIPT LINES => %s]\n", log_time_stamp().c_str(),
-                 log_channel_stamp(db_current_channel_number()).c_str(), file_name.c_str());
+                 log_channel_stamp(db_current_channel_number()).c_str(), log_field_text(file_name).c_str());
       break;
     }
     if (mmi_run_line(buf) != 0) refused = true;
@@ -88,7 +88,7 @@ int run_script(const std::string& file_name, bool* refused = nullptr) {
   std::lock_guard<std::recursive_mutex> guard(cs.lock);
   if (cs.script_depth >= kMmiMaxScriptDepth) {
     log_printf("[%s][%s][MMI ERROR: SCRIPTS NESTED TOO DEEP => %s]\n", log_time_stamp().c_str(),
-               log_channel_stamp(db_current_channel_number()).c_str(), file_name.c_str());
+               log_channel_stamp(db_current_channel_number()).c_str(), log_field_text(file_name).c_str());
     return 0;
   }
   std::string reason;
@@ -98,7 +98,7 @@ int run_script(const std::string& file_name, bool* refused = nullptr) {
       log_file_not_found(file_name.c_str());
     } else {
       log_printf("[%s][%s][FILE ERROR: %s CANNOT BE READ (%s)]\n", log_time_stamp().c_str(),
-                 log_channel_stamp(db_current_channel_number()).c_str(), file_name.c_str(), reason.c_str());
+                 log_channel_stamp(db_current_channel_number()).c_str(), log_field_text(file_name).c_str(), reason.c_str());
     }
     return 0;
   }
@@ -215,7 +215,7 @@ void mmi_help_topic(const char* topic) {
   std::string reason;
   std::FILE* f = safe_file_name(topic) ? open_text_file(std::string(topic) + ".txt", reason) : nullptr;
   if (f == nullptr) {
-    log_printf("* Help on %s not found\n\r", topic);
+    log_printf("* Help on %s not found\n\r", log_field_text(topic).c_str());
     return;
   }
   LogListing listing;

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string_view>
 #include <vector>
 
 #include "db/daily_log.h"
@@ -37,22 +38,6 @@ int current_channel_number() { return db_current_channel_number(); }
 
 constexpr const char* kPactorPrompt = "cmd:cmd:PACTOR <PACTOR STANDBY>";
 
-std::string format_line(const char* format, va_list args) {
-  char buf[kLogLineMax + 1];
-  int n = std::vsnprintf(buf, sizeof buf, format, args);
-  if (n < 0) return std::string();
-  return std::string(buf, static_cast<std::size_t>(n) < kLogLineMax ? static_cast<std::size_t>(n) : kLogLineMax);
-}
-
-std::string format_line(const char* format, ...) __attribute__((format(printf, 1, 2)));
-std::string format_line(const char* format, ...) {
-  va_list args;
-  va_start(args, format);
-  std::string line = format_line(format, args);
-  va_end(args);
-  return line;
-}
-
 // One byte as a log line shows it: printable ASCII as itself; a backslash, every control and
 // non-ASCII byte (and, when `brackets`, a bracket) as an escape, so that it can neither break
 // the line, nor drive a terminal, nor end a bracketed field.
@@ -68,6 +53,46 @@ void append_visible(std::string& out, unsigned char c, bool brackets, bool backs
   } else {
     out += static_cast<char>(c);
   }
+}
+
+// The one rule every line obeys, whatever its fields: no byte of it can drive a terminal. Its
+// line ends (LF, and a CR beside one), tabs and a line of bells stay; every other control
+// byte, DEL and every non-ASCII byte (a C1 code, a UTF-8 one or a direction override) is
+// written as \xNN. The fields that came from outside are escaped further where the line is
+// made (log_field_text), so they cannot start a line or end a field either.
+std::string visible_line(std::string line) {
+  const auto kept = [&](std::size_t i) {
+    const unsigned char c = static_cast<unsigned char>(line[i]);
+    if (c >= 0x20 && c < 0x7F) return true;
+    if (c == '\n' || c == '\t') return true;
+    if (c == '\r') return (i > 0 && line[i - 1] == '\n') || (i + 1 < line.size() && line[i + 1] == '\n');
+    return c == '\a' && line.find_first_not_of('\a') == std::string::npos;
+  };
+  std::size_t i = 0;
+  while (i < line.size() && kept(i)) ++i;
+  if (i == line.size()) return line;
+  std::string out = line.substr(0, i);
+  for (; i < line.size(); ++i) {
+    if (kept(i)) out += line[i];
+    else append_visible(out, static_cast<unsigned char>(line[i]), false, false);
+  }
+  return out;
+}
+
+std::string format_line(const char* format, va_list args) {
+  char buf[kLogLineMax + 1];
+  int n = std::vsnprintf(buf, sizeof buf, format, args);
+  if (n < 0) return std::string();
+  return visible_line(std::string(buf, static_cast<std::size_t>(n) < kLogLineMax ? static_cast<std::size_t>(n) : kLogLineMax));
+}
+
+std::string format_line(const char* format, ...) __attribute__((format(printf, 1, 2)));
+std::string format_line(const char* format, ...) {
+  va_list args;
+  va_start(args, format);
+  std::string line = format_line(format, args);
+  va_end(args);
+  return line;
 }
 
 enum class Where { MonitorFront, MonitorBack, FrameBack };
@@ -189,16 +214,55 @@ int write_frame_lines(const std::vector<std::string>& lines) {
 
 int write_frame(const std::string& line) { return write_frame_lines({line}); }
 
-int write_tnc(const std::string& line) {
+// TNC text: the frame text's lines, echoed between TNC message lines unless it is the PACTOR
+// prompt.
+int write_tnc_lines(const std::vector<std::string>& lines, bool prompt) {
   LogState& s = log_state();
-  if (put(s, Where::FrameBack, line)) repaint(s);
-  if (line != kPactorPrompt && echo_wanted(s)) {
-    const std::string ts = log_time_stamp(), cs = log_current_channel_stamp();
-    echo_push(s, std::initializer_list<LogEchoItem>{LogEchoItem{format_line("[%s][%s][TNC MESSAGE START:]\n", ts.c_str(), cs.c_str()), false},
-                  LogEchoItem{line, true},
-                  LogEchoItem{format_line("[%s][%s][TNC MESSAGE END:]\n", ts.c_str(), cs.c_str()), false}});
+  bool changed = false;
+  int length = 0;
+  for (const std::string& line : lines) {
+    changed = put(s, Where::FrameBack, line) || changed;
+    length += static_cast<int>(line.size());
   }
-  return static_cast<int>(line.size());
+  if (changed) repaint(s);
+  if (!prompt && !lines.empty() && echo_wanted(s)) {
+    const std::string ts = log_time_stamp(), cs = log_current_channel_stamp();
+    std::vector<LogEchoItem> items;
+    items.push_back({format_line("[%s][%s][TNC MESSAGE START:]\n", ts.c_str(), cs.c_str()), false});
+    for (const std::string& line : lines) items.push_back({line, false});
+    items.push_back({format_line("[%s][%s][TNC MESSAGE END:]\n", ts.c_str(), cs.c_str()), false});
+    echo_push(s, items);
+  }
+  return length;
+}
+
+int write_tnc(const std::string& line) { return write_tnc_lines({line}, line == kPactorPrompt); }
+
+// Received bytes (from the air or a TNC) as frame lines: one for each received line (ended by
+// LF or CR LF), each "[time][working channel]<< " and the line with every control and
+// non-ASCII byte escaped (a NUL too, so nothing after it is lost); a line too long for one log
+// line goes on in the next, stamped again.
+std::vector<std::string> received_lines(const char* bytes, std::size_t count) {
+  const std::string prefix = "[" + log_time_stamp() + "][" + log_current_channel_stamp() + "]<< ";
+  std::vector<std::string> lines;
+  std::string line = prefix;
+  auto end_line = [&] {
+    line += '\n';
+    lines.push_back(std::move(line));
+    line = prefix;
+  };
+  for (std::size_t i = 0; i < count; ++i) {
+    const unsigned char c = static_cast<unsigned char>(bytes[i]);
+    if (c == '\n') {
+      end_line();
+      continue;
+    }
+    if (c == '\r' && i + 1 < count && bytes[i + 1] == '\n') continue;  // CR LF ends a line as LF does
+    if (line.size() + 4 >= kLogLineMax) end_line();
+    append_visible(line, c, false);
+  }
+  if (line.size() > prefix.size()) end_line();
+  return lines;
 }
 
 std::string frequency_stamp(int channel, int freq_hz) {
@@ -269,34 +333,12 @@ int log_tnc_printf(const char* format, ...) {
 
 void log_frame_write(const char* bytes, std::size_t count) {
   if (bytes == nullptr || count == 0) return;
-  const std::string prefix = "[" + log_time_stamp() + "][" + log_current_channel_stamp() + "]<< ";
-  std::vector<std::string> lines;
-  std::string line = prefix;
-  auto end_line = [&] {
-    line += '\n';
-    lines.push_back(std::move(line));
-    line = prefix;
-  };
-  for (std::size_t i = 0; i < count; ++i) {
-    const unsigned char c = static_cast<unsigned char>(bytes[i]);
-    if (c == '\n') {
-      end_line();
-      continue;
-    }
-    if (c == '\r' && i + 1 < count && bytes[i + 1] == '\n') continue;  // CR LF ends a line as LF does
-    // A line too long for one log line goes on in the next, stamped again.
-    if (line.size() + 4 >= kLogLineMax) end_line();
-    append_visible(line, c, false);
-  }
-  if (line.size() > prefix.size()) end_line();
-  write_frame_lines(lines);
+  write_frame_lines(received_lines(bytes, count));
 }
 
 void log_tnc_write(const char* bytes, std::size_t count) {
-  for (std::size_t at = 0; at < count; at += kLogLineMax) {
-    const int n = static_cast<int>(std::min(kLogLineMax, count - at));
-    log_tnc_printf("%.*s", n, bytes + at);
-  }
+  if (bytes == nullptr || count == 0) return;
+  write_tnc_lines(received_lines(bytes, count), std::string_view(bytes, count) == kPactorPrompt);
 }
 
 std::string log_monitor_text() {
@@ -559,8 +601,8 @@ void log_open_document(const std::string& text) {
   {
     std::lock_guard<std::mutex> lock(s.mutex);
     if (!text.empty()) {
-      s.monitor.push_back(text);
-      log_write_monitor_file(text, to_disk);
+      s.monitor.push_back(visible_line(text));
+      log_write_monitor_file(s.monitor.back(), to_disk);
     }
   }
   repaint(s);

@@ -17,10 +17,37 @@ int opt_display_soundings() { return db_get_display_soundings(); }
 
 const char* text(const char* s) { return s != nullptr ? s : ""; }
 
+// The fields of these lines: a `const char*` is a text that came from outside (an address
+// heard on the air, a word or file name from a command line or a script), escaped by
+// log_field_text so it can neither drive a terminal, start a line nor end its field; a
+// std::string is a text the station made itself (a stamp, a level name, an already escaped
+// field) and a number is a number, both passed as they are.
+struct OutsideField {
+  std::string escaped;
+  const char* arg() const { return escaped.c_str(); }
+};
+struct OwnField {
+  const std::string& own;
+  const char* arg() const { return own.c_str(); }
+};
+struct NumberField {
+  int value;
+  int arg() const { return value; }
+};
+OutsideField field_of(const char* s) { return {log_field_text(text(s))}; }
+OwnField field_of(const std::string& s) { return {s}; }
+NumberField field_of(int v) { return {v}; }
+
 // Stamped lines: the time stamp and the working channel's stamp, then the caller's fields.
 template <class... Args>
-void stamped(const char* format, Args... args) {
-  log_printf(format, log_time_stamp().c_str(), log_current_channel_stamp().c_str(), args...);
+void stamped(const char* format, const Args&... args) {
+  log_printf(format, log_time_stamp().c_str(), log_current_channel_stamp().c_str(), field_of(args).arg()...);
+}
+
+// Plain lines: the caller's fields alone.
+template <class... Args>
+void plain(const char* format, const Args&... args) {
+  log_printf(format, field_of(args).arg()...);
 }
 
 // Time-only lines: "[%s] * ..." with the time stamp.
@@ -39,19 +66,18 @@ std::string lp_level_name() {
 
 void sounding(const char* format, const char* address, int ber_score, int sinad) {
   if (opt_display_soundings() == 0) return;
-  stamped(format, text(address), lp_level_name().c_str(), log_ber_score_text(ber_score).c_str(), sinad);
+  stamped(format, address, lp_level_name(), log_ber_score_text(ber_score), sinad);
 }
 
 void aqc_sounding(const char* format, const char* address, int ber_score, int sinad, int noise) {
   if (opt_display_soundings() == 0) return;
-  stamped(format, text(address), lp_level_name().c_str(), log_ber_score_text(ber_score).c_str(), sinad, noise);
+  stamped(format, address, lp_level_name(), log_ber_score_text(ber_score), sinad, noise);
 }
 
 void call_heard(const char* format, const char* called, const char* calling, int ber_score, int sinad,
                 const char* amd_text) {
   const std::string amd = amd_text != nullptr ? std::string("[AMD]") + log_field_text(amd_text) : std::string();
-  stamped(format, text(called), text(calling), lp_level_name().c_str(), log_ber_score_text(ber_score).c_str(),
-          sinad, amd.c_str());
+  stamped(format, called, calling, lp_level_name(), log_ber_score_text(ber_score), sinad, amd);
 }
 
 }  // namespace
@@ -59,71 +85,71 @@ void call_heard(const char* format, const char* called, const char* calling, int
 // ---- link events ----
 
 void log_linked(const char* address) {
-  const std::string ts = log_time_stamp(), cs = log_current_channel_stamp();
+  const std::string ts = log_time_stamp(), cs = log_current_channel_stamp(), shown = log_field_text(text(address));
   log_frame_printf("[%s][%s][%s][LINKED  ][%-15s]\n", log_date_stamp().c_str(), ts.c_str(), cs.c_str(),
-                   text(address));
-  log_printf("[%s][%s][LINKED  ][%-15s]\n", ts.c_str(), cs.c_str(), text(address));
+                   shown.c_str());
+  log_printf("[%s][%s][LINKED  ][%-15s]\n", ts.c_str(), cs.c_str(), shown.c_str());
   bells_and_linked_station(address);
 }
 
 void log_aqc_linked(const char* address) {
-  stamped("[%s][%s][AQC LINKED  ][%-6s]\n", text(address));
+  stamped("[%s][%s][AQC LINKED  ][%-6s]\n", address);
   bells_and_linked_station(address);
 }
 
 void log_cleared(const char* address) {
-  stamped("[%s][%s][CLEARED ][%-15s]\n", text(address));
+  stamped("[%s][%s][CLEARED ][%-15s]\n", address);
 }
 
 void log_time_out(const char* address) {
-  stamped("[%s][%s][TIME OUT][%-15s]\n", text(address));
+  stamped("[%s][%s][TIME OUT][%-15s]\n", address);
 }
 
-void log_call_failed(const char* address) { stamped("[%s][%s][FAILED  ][%-15s]\n", text(address)); }
-void log_polled(const char* address) { stamped("[%s][%s][POLLED  ][%-15s]\n", text(address)); }
-void log_respond(const char* address) { stamped("[%s][%s][RESPOND ][%-15s]\n", text(address)); }
-void log_msg_sent(const char* address) { stamped("[%s][%s][MSG SENT][%-15s]\n", text(address)); }
+void log_call_failed(const char* address) { stamped("[%s][%s][FAILED  ][%-15s]\n", address); }
+void log_polled(const char* address) { stamped("[%s][%s][POLLED  ][%-15s]\n", address); }
+void log_respond(const char* address) { stamped("[%s][%s][RESPOND ][%-15s]\n", address); }
+void log_msg_sent(const char* address) { stamped("[%s][%s][MSG SENT][%-15s]\n", address); }
 void log_dbm_fail() { stamped("[%s][%s][DBM FAIL]\n"); }
 void log_dtm_fail() { stamped("[%s][%s][DTM FAIL]\n"); }
 
-void log_unknown_address(const char* address) { stamped("[%s][%s][FAILED  ] - UNKNOWN ADDRESS %s\n", text(address)); }
+void log_unknown_address(const char* address) { stamped("[%s][%s][FAILED  ] - UNKNOWN ADDRESS %s\n", address); }
 
 // ---- AQC-ALE acknowledgements ----
 
-void log_nak(const char* address) { stamped("[%s][%s][NAK][%-6s]\n", text(address)); }
-void log_ack(const char* address) { stamped("[%s][%s][ACK][%-6s]\n", text(address)); }
-void log_operator_nak(const char* address) { stamped("[%s][%s][OPERATOR NAK][%-6s]\n", text(address)); }
-void log_operator_ack(const char* address) { stamped("[%s][%s][OPERATOR ACK][%-6s]\n", text(address)); }
+void log_nak(const char* address) { stamped("[%s][%s][NAK][%-6s]\n", address); }
+void log_ack(const char* address) { stamped("[%s][%s][ACK][%-6s]\n", address); }
+void log_operator_nak(const char* address) { stamped("[%s][%s][OPERATOR NAK][%-6s]\n", address); }
+void log_operator_ack(const char* address) { stamped("[%s][%s][OPERATOR ACK][%-6s]\n", address); }
 void log_send_operator_ack_now(const char* address) {
-  stamped("[%s][%s][SEND OPERATOR ACK NOW][%-6s]\n", text(address));
+  stamped("[%s][%s][SEND OPERATOR ACK NOW][%-6s]\n", address);
 }
 
 // ---- command and table errors ----
 
 void log_mmi_no_command(const char* word) {
-  stamped("[%s][%s][MMI CHANGE SYNTAX ERROR: NO MMI COMMAND => %s]\n", text(word));
+  stamped("[%s][%s][MMI CHANGE SYNTAX ERROR: NO MMI COMMAND => %s]\n", word);
 }
 void log_mmi_ambiguous() { stamped("[%s][%s][MMI CHANGE ERROR: AMBIGUOUS COMMAND]\n"); }
 void log_mmi_not_enough_params() { stamped("[%s][%s][MMI CHANGE ERROR: NOT ENOUGH PARAMETERS]\n"); }
 void log_mmi_too_many_params() { stamped("[%s][%s][MMI CHANGE ERROR: TOO MANY PARAMETERS]\n"); }
-void log_mmi_unknown_own_address(const char* t) { stamped("[%s][%s][MMI CHANGE: UNKNOWN OWN ADDRESS => %s]\n", text(t)); }
-void log_mmi_unknown_net_address(const char* t) { stamped("[%s][%s][MMI CHANGE: UNKNOWN NET ADDRESS => %s]\n", text(t)); }
-void log_add_net_invalid(const char* t) { stamped("[%s][%s][ADD NET: INVALID NET ADDRESS => %s]\n", text(t)); }
-void log_file_not_found(const char* file_name) { stamped("[%s][%s][FILE NOT FOUND ERROR: %s]\n", text(file_name)); }
+void log_mmi_unknown_own_address(const char* t) { stamped("[%s][%s][MMI CHANGE: UNKNOWN OWN ADDRESS => %s]\n", t); }
+void log_mmi_unknown_net_address(const char* t) { stamped("[%s][%s][MMI CHANGE: UNKNOWN NET ADDRESS => %s]\n", t); }
+void log_add_net_invalid(const char* t) { stamped("[%s][%s][ADD NET: INVALID NET ADDRESS => %s]\n", t); }
+void log_file_not_found(const char* file_name) { stamped("[%s][%s][FILE NOT FOUND ERROR: %s]\n", file_name); }
 
 void log_channel_not_in_group() {
   time_only("[%s][MMI CHANGE ERROR: REQUESTD CHANNEL NOT IN USE WITH CURRENT SCAN GROUP]\n");
 }
 
-void log_unknown_other_address(const char* t) { log_printf("UNKNOWN OTHER ADDRESS -%s-\n", text(t)); }
+void log_unknown_other_address(const char* t) { plain("UNKNOWN OTHER ADDRESS -%s-\n", t); }
 void log_not_in_use() { log_printf("* NOT IN USE\n"); }
 void log_my_address_not_set() { log_printf("* MY ADDRESS NOT SET\n"); }
-void log_my_address(const char* address) { log_printf("* MY ADDRESS %s\n", text(address)); }
+void log_my_address(const char* address) { plain("* MY ADDRESS %s\n", address); }
 
 // ---- message boxes ----
 
 void display_one_own_address_box(const char* second_own_address) {
-  display_message_box(std::string("Only One OWN Address Allowed ") + text(second_own_address));
+  display_message_box(std::string("Only One OWN Address Allowed ") + log_field_text(text(second_own_address)));
 }
 void display_missing_own_address_box() { display_message_box("Missing OWN Address"); }
 void display_missing_net_address_box() { display_message_box("Missing NET Address"); }
@@ -192,10 +218,12 @@ void log_aqc_amd(const AmdStoreEntry& entry, int check_state) {
     if (hooks.expand_coded_amd) message = hooks.expand_coded_amd(message);
   }
   message = log_field_text(message);
+  const std::string ts = log_time_stamp(), sender = log_field_text(field(entry.sender));
   const char* tag = check_state == 1 ? "[CRC OK]" : check_state == 2 ? "[CRC BAD]" : "[NO CRC]";
-  log_printf("[%s][%s][AMD][%-6s][%s]%s\n", log_time_stamp().c_str(), log_channel_stamp(entry.channel).c_str(),
-             log_field_text(field(entry.sender)).c_str(), message.c_str(), tag);
-  log_frame_printf("%s\n", message.c_str());
+  log_printf("[%s][%s][AMD][%-6s][%s]%s\n", ts.c_str(), log_channel_stamp(entry.channel).c_str(), sender.c_str(),
+             message.c_str(), tag);
+  // Received text, stamped as an ALE AMD's is: never a bare line that could pass for the station's own.
+  log_frame_printf("[%s]<<[%s]%s\n", ts.c_str(), sender.c_str(), message.c_str());
 }
 
 void log_lqa_line(int address_index, int channel, const LqaRecord& lqa) {

@@ -37,17 +37,33 @@ TEST_F(LogLayer, LongLinesAreCutAt4095) {
   EXPECT_EQ(log_frame_text(), std::string(4095, 'x'));
 }
 
-TEST_F(LogLayer, TncWriterCutsAt4095InOrder) {
-  std::string data;
-  for (int i = 0; i < 9000; ++i) data += static_cast<char>('a' + i % 26);
-  std::vector<std::size_t> pieces;
-  log_set_sink([&](LogText, const std::string& l) { pieces.push_back(l.size()); });
-  log_tnc_write(data.data(), data.size());
-  EXPECT_EQ(pieces, (std::vector<std::size_t>{4095, 4095, 810}));
-  EXPECT_EQ(log_frame_text(), data);
-  pieces.clear();
-  log_tnc_write(data.data(), 0);
-  EXPECT_TRUE(pieces.empty());
+// Whatever a line's fields hold, no byte of it reaches a terminal raw: controls other than the
+// line's own ends, DEL and non-ASCII bytes (C1 codes as bytes and in UTF-8, a direction
+// override) are shown as \xNN, in the texts and at the sink alike; a line of bells stays.
+TEST_F(LogLayer, EveryLineIsMadeVisible) {
+  std::vector<std::string> shown;
+  log_set_sink([&](LogText, const std::string& l) { shown.push_back(l); });
+  const struct {
+    std::string field;
+    std::string line;
+  } cases[] = {
+      {"\x1b]0;PWNED\x07\x1b[2J", "A \\x1B]0;PWNED\\x07\\x1B[2J B\n"},
+      {"\xc2\x9b" "31m \x9b \xe2\x80\xae", "A \\xC2\\x9B31m \\x9B \\xE2\\x80\\xAE B\n"},
+      {"X\rY\x7f\\", "A X\\rY\\x7F\\ B\n"},
+      {"tab\tok", "A tab\tok B\n"},
+  };
+  for (const auto& c : cases) {
+    shown.clear();
+    log_printf("A %s B\n", c.field.c_str());
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0], c.line);
+    EXPECT_EQ(log_monitor_text().substr(0, c.line.size()), c.line);
+  }
+  shown.clear();
+  log_printf("\a\a\a");
+  log_printf("DOS line\r\n");
+  log_frame_printf("%s\n", "\x1b[31m");
+  EXPECT_EQ(shown, (std::vector<std::string>{"\a\a\a", "DOS line\r\n", "\\x1B[31m\n"}));
 }
 
 std::vector<LogEchoItem> drain_echo() {
@@ -98,7 +114,7 @@ TEST_F(LogLayer, FrameAndTncEchoWrapTheText) {
   items = drain_echo();
   ASSERT_EQ(items.size(), 3u);
   EXPECT_EQ(items[0].text, stamps() + "[TNC MESSAGE START:]\n");
-  EXPECT_TRUE(items[1].as_line);
+  EXPECT_EQ(items[1].text, "tnc text");
   EXPECT_EQ(items[2].text, stamps() + "[TNC MESSAGE END:]\n");
 
   // The PACTOR prompt reaches the frame text but not the client.
@@ -107,47 +123,64 @@ TEST_F(LogLayer, FrameAndTncEchoWrapTheText) {
   EXPECT_EQ(log_frame_text(), "hello\ntnc textcmd:cmd:PACTOR <PACTOR STANDBY>");
 }
 
-// Received text: one stamped frame line for each received line, every control byte (a NUL
-// too) made visible, so a forged station line never starts a line, no escape code reaches a
-// terminal, and nothing is lost. Echoed as one frame.
+// Received text, from the air or a TNC: one stamped frame line for each received line, every
+// control byte (a NUL too) made visible, so a forged station line never starts a line, no
+// escape code reaches a terminal, and nothing is lost; a line too long for one log line goes on
+// in the next. Echoed as one frame, or as one TNC message.
 TEST_F(LogLayer, ReceivedTextIsShownLineByLineAndVisible) {
   const std::string p = stamps() + "<< ";
   static const char kForged[] =
       "HELLO\n[00:00:40][BRAVO][FRQ 07000000][LINKED ZULU]\n[FS-1052 Message Confirm ID 9 ZULU]\r\n"
-      "\x1b]0;PWNED\x07\x1b[2J\x1b[31mRED\0AFTER\\\xff";
+      "\x1b]0;PWNED\x07\x1b[2J\x1b[31mRED\xc2\x9b\0AFTER\\\xff";
   const std::string forged(kForged, sizeof kForged - 1);
-  const std::string long_line(5000, 'x');
+  const std::string long_line(9000, 'x');
+  const std::size_t room = 4095 - 4 - p.size();
   struct Case {
     std::string in;
     std::vector<std::string> lines;
   } cases[] = {
       {forged,
        {p + "HELLO\n", p + "[00:00:40][BRAVO][FRQ 07000000][LINKED ZULU]\n", p + "[FS-1052 Message Confirm ID 9 ZULU]\n",
-        p + "\\x1B]0;PWNED\\x07\\x1B[2J\\x1B[31mRED\\x00AFTER\\\\\\xFF\n"}},
+        p + "\\x1B]0;PWNED\\x07\\x1B[2J\\x1B[31mRED\\xC2\\x9B\\x00AFTER\\\\\\xFF\n"}},
       {"A\rB\n\nC\n", {p + "A\\rB\n", p + "\n", p + "C\n"}},
       {"", {}},
-      {long_line, {p + long_line.substr(0, 4095 - 4 - p.size()) + "\n", p + long_line.substr(4095 - 4 - p.size()) + "\n"}},
+      {long_line,
+       {p + long_line.substr(0, room) + "\n", p + long_line.substr(room, room) + "\n",
+        p + long_line.substr(2 * room) + "\n"}},
   };
   log_enable_tcp_echo();
   on_other_thread([] { log_echo_attach(); });
-  for (const Case& c : cases) {
-    std::vector<std::string> shown;
-    log_set_sink([&](LogText which, const std::string& l) {
-      EXPECT_EQ(which, LogText::Frame);
-      shown.push_back(l);
-    });
-    log_frame_write(c.in.data(), c.in.size());
-    EXPECT_EQ(shown, c.lines) << c.in.substr(0, 40);
-    auto items = drain_echo();
-    if (c.lines.empty()) {
-      EXPECT_TRUE(items.empty());
-      continue;
+  const struct {
+    void (*write)(const char*, std::size_t);
+    const char* start;
+    const char* end;
+  } writers[] = {{log_frame_write, "[DISPLAY MESSAGE FRAME:]\n", "[MESSAGE FRAME END:]\n"},
+                 {log_tnc_write, "[TNC MESSAGE START:]\n", "[TNC MESSAGE END:]\n"}};
+  for (const auto& w : writers) {
+    for (const Case& c : cases) {
+      std::vector<std::string> shown;
+      log_set_sink([&](LogText which, const std::string& l) {
+        EXPECT_EQ(which, LogText::Frame);
+        shown.push_back(l);
+      });
+      w.write(c.in.data(), c.in.size());
+      EXPECT_EQ(shown, c.lines) << w.start << c.in.substr(0, 40);
+      auto items = drain_echo();
+      if (c.lines.empty()) {
+        EXPECT_TRUE(items.empty());
+        continue;
+      }
+      ASSERT_EQ(items.size(), c.lines.size() + 2);
+      EXPECT_EQ(items.front().text, stamps() + w.start);
+      for (std::size_t i = 0; i < c.lines.size(); ++i) EXPECT_EQ(items[i + 1].text, c.lines[i]);
+      EXPECT_EQ(items.back().text, stamps() + w.end);
     }
-    ASSERT_EQ(items.size(), c.lines.size() + 2);
-    EXPECT_EQ(items.front().text, stamps() + "[DISPLAY MESSAGE FRAME:]\n");
-    for (std::size_t i = 0; i < c.lines.size(); ++i) EXPECT_EQ(items[i + 1].text, c.lines[i]);
-    EXPECT_EQ(items.back().text, stamps() + "[MESSAGE FRAME END:]\n");
   }
+  // The PACTOR prompt, read whole, reaches the frame text but not the client.
+  const std::string prompt = "cmd:cmd:PACTOR <PACTOR STANDBY>";
+  log_tnc_write(prompt.data(), prompt.size());
+  EXPECT_TRUE(drain_echo().empty());
+  EXPECT_NE(log_frame_text().find(p + prompt + "\n"), std::string::npos);
 }
 
 // A field of another station's text: escaped as received text is, and its brackets too.

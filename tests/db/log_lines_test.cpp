@@ -57,6 +57,14 @@ TEST_F(LogLines, FixedTexts) {
       {[] { log_not_in_use(); }, "* NOT IN USE\n"},
       {[] { log_my_address_not_set(); }, "* MY ADDRESS NOT SET\n"},
       {[] { log_my_address("ME"); }, "* MY ADDRESS ME\n"},
+      // A field from outside (a client's word, a file or address name) is escaped where the
+      // line is made: it drives no terminal, starts no line and ends no field.
+      {[] { log_mmi_no_command("\x1b]0;PWNED\x07\x1b[2J1"); },
+       S + "[MMI CHANGE SYNTAX ERROR: NO MMI COMMAND => \\x1B\\x5D0;PWNED\\x07\\x1B\\x5B2J1]\n"},
+      {[] { log_file_not_found("A]\n[00:00:00][CHN 01][LINKED  ][ZULU\xc2\x9b"); },
+       S + "[FILE NOT FOUND ERROR: A\\x5D\\n\\x5B00:00:00\\x5D\\x5BCHN 01\\x5D\\x5BLINKED  \\x5D\\x5BZULU\\xC2\\x9B]\n"},
+      {[] { log_cleared("K1]["); }, S + "[CLEARED ][K1\\x5D\\x5B     ]\n"},
+      {[] { log_unknown_other_address("-\r-"); }, "UNKNOWN OTHER ADDRESS --\\r--\n"},
       {[] { log_call_heard_tis("ME", "K1ABC", 30, 7, nullptr); },
        S + "[TO ][ME             ][TIS][K1ABC          ][AL0] BER 30 SN 07 \n"},
       {[] { log_call_heard_tws("ME", "K1ABC", 5, 12, "HELLO"); },
@@ -159,7 +167,7 @@ TEST_F(LogLines, AqcAmdExpandedAndTagged) {
     log_aqc_amd(amd_entry(3, "AB", c.text), c.check);
     EXPECT_EQ(log_monitor_text(), T + "[CHN 03][AMD]" + c.shown + "\n");
   }
-  EXPECT_EQ(log_frame_text(), "PLAIN\n");
+  EXPECT_EQ(log_frame_text(), T + "<<[AB]PLAIN\n");
 }
 
 TEST_F(LogLines, LqaLineOnlyInUploadForm) {

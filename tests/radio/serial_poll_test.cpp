@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -16,6 +17,7 @@
 #include "db/log.h"
 #include "platform/station.h"
 #include "radio/serial_queue.h"
+#include "tests/support/received_text.h"
 #include "tests/support/serial_harness.h"
 
 namespace vesk {
@@ -170,7 +172,7 @@ TEST_F(FakePollTest, TncReadsBecomeTncTextAndCountAsLinkActivity) {
   port_poll_input();
   EXPECT_EQ(twa_restarts_, 0);
   // During a link: one restart per read that finds bytes, not per byte; a read longer than
-  // the 4,096-byte block is shown whole, in order.
+  // the 4,096-byte block is shown whole, in order (as received text, in stamped lines).
   radio_flags().radio_linked_flag = 1;
   std::string big;
   for (int i = 0; i < 5000; ++i) big += static_cast<char>('a' + i % 26);
@@ -178,7 +180,9 @@ TEST_F(FakePollTest, TncReadsBecomeTncTextAndCountAsLinkActivity) {
   port_poll_input();
   port_poll_input();
   EXPECT_EQ(twa_restarts_, 1);
-  EXPECT_EQ(log_frame_text(), "cmd:" + big);
+  std::string shown = test::received_text(log_frame_text());
+  shown.erase(std::remove(shown.begin(), shown.end(), '\n'), shown.end());
+  EXPECT_EQ(shown, "cmd:" + big);
 }
 
 }  // namespace

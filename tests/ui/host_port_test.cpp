@@ -185,6 +185,44 @@ print("answered")
   EXPECT_EQ(r.out, "answered\n");
 }
 
+// A word the interpreter does not know is echoed in its syntax error escaped, whether a client
+// sent it (terminal codes, a UTF-8 C1 code) or "CONFIG.DAT" holds it (binary bytes): at the
+// client, on the output and in the daily file no code passes raw, and the word's brackets
+// cannot end the line's field.
+TEST_F(HostPortTest, EchoedSyntaxErrorIsEscaped) {
+  std::ofstream(fs::path(dir_.path()) / "CONFIG.DAT", std::ios::binary) << std::string("\x01\xff]ZZ\x9b\n", 6);
+  start();
+  const PeerResult r = python(R"(
+s = socket.create_connection(("127.0.0.1", port))
+s.settimeout(20)
+s.sendall(b"CMD \x1b]0;PWNED\x07\x1b[2J1\xc2\x9b\n")
+got = b""
+while b"NO MMI COMMAND" not in got or not got.endswith(b"\r"): got += s.recv(1000)
+print(got.decode("ascii"))
+)",
+                              port_);
+  EXPECT_EQ(r.status, 0) << r.out;
+  const std::string client_line = "[MMI CHANGE SYNTAX ERROR: NO MMI COMMAND => \\x1B\\x5D0;PWNED\\x07\\x1B\\x5B2J1\\xC2\\x9B]";
+  const std::string config_line = "[MMI CHANGE SYNTAX ERROR: NO MMI COMMAND => \\x01\\xFF\\x5DZZ\\x9B]";
+  EXPECT_NE(r.out.find(client_line), std::string::npos) << r.out;
+  ASSERT_TRUE(station_->wait_for_output(client_line, 10000)) << station_->output();
+  std::string owlog;
+  for (const auto& e : fs::directory_iterator(fs::path(dir_.path()) / "owlog")) {
+    std::ifstream in(e.path(), std::ios::binary);
+    owlog.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  }
+  const struct {
+    std::string text;
+    bool config_run;  // the script ran before the client came
+  } views[] = {{r.out, false}, {station_->output(), true}, {owlog, true}};
+  for (const auto& v : views) {
+    EXPECT_EQ(v.text.find_first_of(std::string("\x1b\x07\x01\x9b\xff", 5)), std::string::npos) << v.text;
+    if (v.config_run) {
+      EXPECT_NE(v.text.find(config_line), std::string::npos) << v.text;
+    }
+  }
+}
+
 // At a stop the client is told EXIT, and the port is free again at once: a new station
 // listens on it. The client is this test's own socket: an interpreter started for it may take
 // longer than the station to come up on a loaded machine.

@@ -108,7 +108,8 @@ TEST_F(CmdWordsTest, MonitorLineOfADtmHeaderPrintedAtTheCheckWord) {
   const std::string before = log_monitor_text();
   ale_monitor_cmd_word(cmd('x', 0, 0));
   const std::string line = log_monitor_text().substr(0, log_monitor_text().size() - before.size());
-  EXPECT_EQ(line, "[CMD DTM KD1=1,KD2=0,KD3=1,KD4=0 BASIC DC=222 \"ABCD\x7f\x7f\"]\n");
+  // The header's characters as heard; a control among them (DEL here) shown as its code.
+  EXPECT_EQ(line, "[CMD DTM KD1=1,KD2=0,KD3=1,KD4=0 BASIC DC=222 \"ABCD\\x7F\\x7F\"]\n");
 }
 
 TEST_F(CmdWordsTest, MonitorLineOfAModemNegotiationKeepsItsNewlineBeforeTheBracket) {

@@ -138,7 +138,7 @@ TEST_F(DictionaryTest, LogLayerShowsCodedAqcAmdExpanded) {
   log_aqc_amd(e, 1);
   EXPECT_NE(log_monitor_text().find("[AMD][ABC   ][PHRASE ONE 4 ARE A][CRC OK]"), std::string::npos)
       << log_monitor_text();
-  EXPECT_EQ(log_frame_text(), "PHRASE ONE 4 ARE A\n");
+  EXPECT_EQ(log_frame_text(), "[" + log_time_stamp() + "]<<[ABC]PHRASE ONE 4 ARE A\n");
 }
 
 }  // namespace
