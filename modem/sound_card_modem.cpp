@@ -27,6 +27,13 @@ void rx_status(M110Status status, float hz) {
       post_texts(sc);
       display_post_freq_offset(0.0f);
       if (sc.data_link_hooks.rx_end) sc.data_link_hooks.rx_end();
+      // After the received text: its end may be the pattern and the flush read as data, or it
+      // may be cut short.
+      if (sc.m110_rx->last_end() == M110RxEnd::Lost && sc.m110_rx->reception_bytes() > 0)
+        log_printf("[%s][%s][MODEM ERROR: SERIAL-TONE RECEPTION LOST BEFORE ITS END-OF-MESSAGE PATTERN, %lld BYTES "
+                   "RECEIVED]\n",
+                   log_time_stamp().c_str(), log_current_channel_stamp().c_str(),
+                   static_cast<long long>(sc.m110_rx->reception_bytes()));
       break;
     case M110Status::FreqOffset: display_post_freq_offset(hz); break;
     default: break;

@@ -10,6 +10,10 @@
 //                                     end-of-message pattern. The
 //                                     mode, the frequency offset and the byte count go to
 //                                     standard error.
+// Exit status: 0 done; 1 no transmission found, or a file that cannot be read or written; 2
+// usage; 3 the bytes are written, but a reception ended without its end-of-message pattern (the
+// signal was lost first): its last bytes may be the pattern and the flush read as data, or the
+// message may be cut short.
 #include <algorithm>
 #include <cstdio>
 #include <fstream>
@@ -99,6 +103,10 @@ int decode(const std::string& in_path, const std::string& out_path) {
   std::vector<uint8_t> bytes;
   float offset = 0;
   bool ended = false;
+  // Receptions that delivered bytes and ended without their pattern, and the bytes they gave.
+  int missed = 0;
+  int64_t missed_bytes = 0;
+  M110Receiver* rx = nullptr;
   M110RxConfig cfg;
   cfg.carrier_step = [] { return m110_carrier_step_from_settings(); };
   cfg.on_byte = [&bytes](int b) { bytes.push_back(static_cast<uint8_t>(b)); };
@@ -107,9 +115,15 @@ int decode(const std::string& in_path, const std::string& out_path) {
     // A reception given up (a preamble cut off in a fade) may be followed by another: only
     // the end of the last one counts.
     if (s == M110Status::RxMode) ended = false;
-    if (s == M110Status::RxEnd) ended = true;
+    if (s != M110Status::RxEnd) return;
+    ended = true;
+    if (rx->last_end() != M110RxEnd::Pattern && rx->reception_bytes() > 0) {
+      ++missed;
+      missed_bytes += rx->reception_bytes();
+    }
   };
   M110Receiver receiver(cfg);
+  rx = &receiver;
   // The file is streamed in pieces of whole decimator blocks, so memory stays small and no
   // count of the file's samples has to fit an int.
   constexpr int kDecimatorFrames = 1260;
@@ -133,6 +147,11 @@ int decode(const std::string& in_path, const std::string& out_path) {
   const std::vector<int16_t> quiet(M110Receiver::kBlock, 0);
   for (int i = 0; i < 26 && !ended && receiver.state() == M110Receiver::State::Data; ++i)
     receiver.rx_samples16(quiet.data(), static_cast<int>(quiet.size()));
+  // A reception still under way has not met its pattern either.
+  if (!ended && receiver.state() == M110Receiver::State::Data && receiver.reception_bytes() > 0) {
+    ++missed;
+    missed_bytes += receiver.reception_bytes();
+  }
   // A preamble read where there is none (noise, or a carrier far off) gives no data that shows
   // the signal: no bytes.
   const int mode = receiver.stats().receptions > 0 && !bytes.empty() ? receiver.rx_mode() : -1;
@@ -148,6 +167,13 @@ int decode(const std::string& in_path, const std::string& out_path) {
   }
   std::fprintf(stderr, "mode %s, frequency offset %+.1f Hz, %zu bytes\n", m110_mode_info(mode).short_name, offset,
                bytes.size());
+  if (missed > 0) {
+    std::fprintf(stderr,
+                 "m110-wav: the end-of-message pattern was not heard: %lld of the bytes came from %s that ended "
+                 "where the signal was lost; the last of them may not be the message's\n",
+                 static_cast<long long>(missed_bytes), missed == 1 ? "a reception" : "receptions");
+    return 3;
+  }
   return 0;
 }
 

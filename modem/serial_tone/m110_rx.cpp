@@ -159,14 +159,27 @@ void M110Receiver::rx_samples16(const int16_t* samples, int count) {
 
 void M110Receiver::reset() { reset_request_.store(true); }
 
-void M110Receiver::do_reset() {
+// RxEnd with the reason last_end() gives while it is reported.
+void M110Receiver::end_reception(M110RxEnd why) {
+  last_end_ = why;
+  if (why == M110RxEnd::Pattern) ++stats_.ends_at_pattern;
+  if (why == M110RxEnd::Lost) ++stats_.ends_lost;
   report(M110Status::RxEnd);
+}
+
+void M110Receiver::do_reset(M110RxEnd why) {
+  if (why == M110RxEnd::Lost) {
+    hand_over_held();
+    if (ended_in_block_) return;
+  }
+  end_reception(why);
   state_ = State::Search;
   viterbi_.reset();
   prev_mode_ = -1;
   prev_count_ = -1;
   pending_.clear();
   eom_seen_ = eom_at_end_ = stashed_ = false;
+  after_eom_.clear();
   // The search reads the window as it came: the reception's frequency correction, applied to
   // the older part in place, would skew the next preamble's offset estimate.
   window_ = raw_;
@@ -175,7 +188,7 @@ void M110Receiver::do_reset() {
 
 void M110Receiver::block() {
   ended_in_block_ = false;
-  if (reset_request_.exchange(false)) do_reset();
+  if (reset_request_.exchange(false)) do_reset(M110RxEnd::Reset);
   ended_in_block_ = false;
   if (!enabled_.load()) return;
 
@@ -224,7 +237,7 @@ void M110Receiver::block() {
       next_mode_ = f.found ? f.mode : -1;
       next_count_ = f.found ? f.count : -1;
       if (fresh) {
-        report(M110Status::RxEnd);
+        end_reception(M110RxEnd::Preamble);
         acquire(f);
         return;
       }
@@ -239,7 +252,7 @@ void M110Receiver::block() {
       // two. With the limit at four, a 75NL preamble followed from count 23 to 9 was dropped in
       // a fade one second before its data, and the whole message with it.
       if (mismatches_ > 4 + (agreed_ - 2)) {
-        report(M110Status::RxEnd);
+        end_reception(M110RxEnd::Preamble);
         state_ = State::Search;
         prev_mode_ = -1;
         prev_count_ = -1;
@@ -286,6 +299,7 @@ void M110Receiver::acquire(const Found& f) {
                                                metric_prev_[static_cast<std::size_t>(f.branch)][static_cast<std::size_t>(i)];
   set_rx_mode(f.mode);
   ++stats_.receptions;
+  reception_bytes_ = 0;
   stats_.freq_offset_hz = -freq_estimate_ * 2400 / kPi;
   report(M110Status::FreqOffset, stats_.freq_offset_hz);
   report(M110Status::RxMode);
@@ -309,7 +323,7 @@ bool M110Receiver::next_preamble() {
   next_mode_ = f.found ? f.mode : -1;
   next_count_ = f.found ? f.count : -1;
   if (!agree || signal_share(chunk_hits_, chunk_count_, false)) return false;
-  do_reset();
+  do_reset(M110RxEnd::Lost);
   window_ = raw_;
   acquire(f);
   return true;
@@ -463,7 +477,7 @@ void M110Receiver::set_rx_mode(int mode) {
   held_bits_ = 0;
   pending_.clear();
   eom_seen_ = eom_at_end_ = stashed_ = false;
-  eom_zeros_ = 0;
+  after_eom_.clear();
   block_hits_ = block_count_ = 0;
   chunks_in_block_ = 0;
   probe_per_frame_ = info_->probe_per_frame;
@@ -630,7 +644,7 @@ void M110Receiver::demod_block() {
     if (ended_in_block_) return;
   }
   if (probe_per_frame_ > 0 && probes_lost()) {
-    do_reset();
+    do_reset(M110RxEnd::Lost);
     return;
   }
   if (info_->symbols == M110Symbols::Walsh) {
@@ -639,7 +653,7 @@ void M110Receiver::demod_block() {
     const auto [lo, hi] = std::minmax_element(timing_weights_.begin(), timing_weights_.end());
     flat_blocks_ = *hi < 2 * *lo || *hi <= 0 ? flat_blocks_ + 1 : 0;
     if (flat_blocks_ >= kProbeWindowMin) {
-      do_reset();
+      do_reset(M110RxEnd::Lost);
       return;
     }
   }
@@ -854,21 +868,23 @@ void M110Receiver::block_decoded() {
   block_hits_ = block_count_ = 0;
   if (!signal) {
     // Held no longer than the probe window and a block: the signal has gone.
-    if (static_cast<int>(pending_.size()) > (kProbeWindowMin + info_->chunks_per_block()) * info_->bits_per_chunk) do_reset();
+    if (static_cast<int>(pending_.size()) > (kProbeWindowMin + info_->chunks_per_block()) * info_->bits_per_chunk) do_reset(M110RxEnd::Lost);
     return;
   }
   settling_.swap(pending_);
   for (std::size_t i = 0; i < settling_.size() && !ended_in_block_; ++i) feed(settling_[i]);
   settling_.clear();
   if (ended_in_block_ || !eom_seen_) return;
-  int zeros = eom_zeros_;
+  std::size_t flush = after_eom_.size();
   if (info_->expansion != 1) {
+    // The decoder's last steps, as its best path gives them, must look like the flush too.
     uint8_t tail[M110Viterbi::kDelay];
     viterbi_.trace(tail, M110Viterbi::kDelay);
-    if (std::any_of(tail, tail + M110Viterbi::kDelay, [](uint8_t b) { return b != 0; })) return;
-    zeros += M110Viterbi::kDelay;
+    const std::size_t ones = after_ones_ + static_cast<std::size_t>(std::count(tail, tail + M110Viterbi::kDelay, 1));
+    flush += M110Viterbi::kDelay;
+    if (!flush_like(ones, flush)) return;
   }
-  eom_at_end_ = zeros >= kM110FlushBits;
+  eom_at_end_ = flush >= static_cast<std::size_t>(kM110FlushBits);
 }
 
 // The soft values of the next step of the decoder: each coded bit summed over its repeats.
@@ -990,20 +1006,24 @@ void M110Receiver::deliver(int bit) {
 }
 
 // With the end-of-message pattern switched on, the last 32 bits are held back until the next
-// bit shows they are not the pattern, so no bit of the pattern reaches the bytes; after the
-// pattern the zeros are counted until a 1 shows it was data.
+// bit shows they are not the pattern, so no bit of the pattern reaches the bytes. The pattern
+// is taken with up to three bits wrong, and the bits after it are held while they look like
+// the flush: zeros, with 1 bits in at most a quarter of them beyond the first eight (a fade or
+// a poor channel puts bursts of wrong bits into the flush, and a single one used to turn the
+// whole end into data), and no second pattern. Data shows itself within a few dozen bits:
+// the held bits then go on as data.
 void M110Receiver::feed(int bit) {
   if (!config_.end_on_eom) {
     put_bit(bit);
     return;
   }
   if (eom_seen_) {
-    if (bit == 0) {
-      ++eom_zeros_;
-      return;
-    }
+    after_eom_.push_back(static_cast<uint8_t>(bit));
+    after_ones_ += bit;
+    after_window_ = after_window_ << 1 | static_cast<uint32_t>(bit);
+    const bool pattern_again = after_eom_.size() >= 32 && is_pattern(after_window_);
+    if (!pattern_again && flush_like(after_ones_, after_eom_.size())) return;
     release_eom();
-    if (!ended_in_block_) feed(bit);
     return;
   }
   const bool full = held_bits_ == 32;
@@ -1014,53 +1034,80 @@ void M110Receiver::feed(int bit) {
     flush_stash();
     if (!ended_in_block_) put_bit(oldest);
   }
-  if (!ended_in_block_ && held_bits_ == 32 && held_ == kM110EndOfMessage) {
+  if (!ended_in_block_ && held_bits_ == 32 && is_pattern(held_)) {
     eom_seen_ = true;
-    eom_zeros_ = 0;
+    after_eom_.clear();
+    after_ones_ = 0;
+    after_window_ = 0;
   }
 }
 
-// The pattern and the zeros after it were data: they go on as bits (the pattern's first bit
-// straight out, so the rest cannot match it again). A pattern with 2 to 8 zeros after it waits
-// aside: an asynchronous text closes with a pattern of its own, padded with zeros to its byte's
-// end (or a zero byte), just before the one that ends every message, and the two end it
-// together. (Data that ends with the pattern meets the closing one with no zero between.)
+bool M110Receiver::is_pattern(uint32_t bits) { return __builtin_popcount(bits ^ kM110EndOfMessage) <= kPatternErrors; }
+
+bool M110Receiver::flush_like(std::size_t ones, std::size_t bits) { return 4 * ones <= bits + 32; }
+
+// The pattern and the bits after it were data: they go on as bits (the pattern's first bit
+// straight out, so the rest cannot match it again). A pattern with 2 to 8 zeros and then a 1
+// after it waits aside: an asynchronous text closes with a pattern of its own, padded with
+// zeros to its byte's end (or a zero byte), just before the one that ends every message, and
+// the two end it together. (Data that ends with the pattern meets the closing one with no zero
+// between.)
 void M110Receiver::release_eom() {
   const uint32_t pattern = held_;
-  const int zeros = eom_zeros_;
+  std::vector<uint8_t> after;
+  after.swap(after_eom_);
   eom_seen_ = eom_at_end_ = false;
-  eom_zeros_ = 0;
   held_ = 0;
   held_bits_ = 0;
   flush_stash();
   if (ended_in_block_) return;
-  if (zeros >= 3 && zeros <= 9) {
+  const std::size_t zeros = static_cast<std::size_t>(std::find(after.begin(), after.end(), 1) - after.begin());
+  std::size_t from = 0;
+  if (zeros >= 3 && zeros <= 9 && zeros < after.size()) {
     // The last zero may be the next pattern's first bit.
     stashed_ = true;
-    stash_zeros_ = std::max(zeros - 1, 0);
-    if (zeros > 0) feed(0);
-    return;
+    stash_pattern_ = pattern;
+    stash_zeros_ = static_cast<int>(zeros) - 1;
+    from = zeros - 1;
+  } else {
+    put_bit(static_cast<int>(pattern >> 31));
+    for (int i = 30; i >= 0 && !ended_in_block_; --i) feed(static_cast<int>(pattern >> i) & 1);
   }
-  put_bit(static_cast<int>(pattern >> 31));
-  for (int i = 30; i >= 0 && !ended_in_block_; --i) feed(static_cast<int>(pattern >> i) & 1);
-  for (int i = 0; i < zeros && !ended_in_block_; ++i) feed(0);
+  for (std::size_t i = from; i < after.size() && !ended_in_block_; ++i) feed(after[i]);
+}
+
+// The stashed pattern was data after all: its bits go out.
+void M110Receiver::flush_stash() {
+  if (!stashed_) return;
+  stashed_ = false;
+  for (int i = 31; i >= 0 && !ended_in_block_; --i) put_bit(static_cast<int>(stash_pattern_ >> i) & 1);
+  for (int i = 0; i < stash_zeros_ && !ended_in_block_; ++i) put_bit(0);
+}
+
+// A reception lost before its pattern: the bits held back from blocks that showed the signal
+// are data (a byte under way, short of bits, is not handed over).
+void M110Receiver::hand_over_held() {
+  const uint32_t held = held_;
+  const int count = held_bits_;
+  std::vector<uint8_t> after;
+  after.swap(after_eom_);
+  eom_seen_ = eom_at_end_ = false;
+  held_ = 0;
+  held_bits_ = 0;
+  flush_stash();
+  for (int i = count - 1; i >= 0 && !ended_in_block_; --i) put_bit(static_cast<int>(held >> i) & 1);
+  for (std::size_t i = 0; i < after.size() && !ended_in_block_; ++i) put_bit(after[i]);
 }
 
 // The message ended at the pattern: the byte under way is completed with 1 bits (an idle
 // line) and the reception ends.
-void M110Receiver::flush_stash() {
-  if (!stashed_) return;
-  stashed_ = false;
-  for (int i = 31; i >= 0 && !ended_in_block_; --i) put_bit(static_cast<int>(kM110EndOfMessage >> i) & 1);
-  for (int i = 0; i < stash_zeros_ && !ended_in_block_; ++i) put_bit(0);
-}
-
 void M110Receiver::end_at_eom() {
   eom_seen_ = eom_at_end_ = stashed_ = false;
+  after_eom_.clear();
   held_ = 0;
   held_bits_ = 0;
   while (bit_count_ > 0 && !ended_in_block_) put_bit(1);
-  if (!ended_in_block_) do_reset();
+  if (!ended_in_block_) do_reset(M110RxEnd::Pattern);
 }
 
 void M110Receiver::put_bit(int bit) {
@@ -1070,8 +1117,9 @@ void M110Receiver::put_bit(int bit) {
     byte_ = 0;
     bit_count_ = 0;
     ++stats_.bytes;
+    ++reception_bytes_;
     if (config_.on_byte) config_.on_byte(value);
-    if (reset_request_.exchange(false)) do_reset();
+    if (reset_request_.exchange(false)) do_reset(M110RxEnd::Reset);
   }
 }
 

@@ -25,7 +25,9 @@
 // 2-13: under a third of the known symbols hit over the last 3 s, or the last interleaver
 // block when that is longer), when the 75 bit/s timing weights
 // stay flat for 3 s, or on the end-of-message pattern that closes every message (on by default; its bits
-// never reach the bytes).
+// never reach the bytes). last_end() tells which, while RxEnd is reported and after: a
+// reception lost before its pattern may close with bytes that were not the message's (its
+// pattern and flush misread as data), though never with bytes from after the signal.
 //
 // Everything runs on the thread that feeds samples; reset() may be called from any thread
 // (it is carried out before the next block) and from inside the byte callback (the rest of the
@@ -54,12 +56,22 @@ struct M110RxConfig {
   bool second_pass = true;             // equalise each interleaver block again (see above)
 };
 
+// How a reception ended.
+enum class M110RxEnd {
+  Pattern,   // on its end-of-message pattern
+  Reset,     // reset() (its owner ended it)
+  Lost,      // in its data, without the pattern: the signal was lost or a new transmission began
+  Preamble,  // before its data
+};
+
 // Figures a test or a benchmark may read.
 struct M110RxStats {
   int receptions = 0;      // preambles accepted (two agreeing segments)
   int data_starts = 0;     // receptions that reached the data
   int timing_moves = 0;    // one-sample moves of the timing tracker
   int fading_blocks = 0;   // 200 ms blocks demodulated with the settings for a fading channel
+  int ends_at_pattern = 0;  // receptions ended on their end-of-message pattern
+  int ends_lost = 0;        // ... lost in their data without it (M110RxEnd::Lost)
   int64_t bytes = 0;
   float freq_offset_hz = 0;  // of the last reception
 };
@@ -80,6 +92,9 @@ class M110Receiver {
   void reset();
   State state() const { return state_; }
   int rx_mode() const { return rx_mode_; }
+  M110RxEnd last_end() const { return last_end_; }
+  // Bytes handed over by the reception under way, or by the last one once it has ended.
+  int64_t reception_bytes() const { return reception_bytes_; }
   const M110RxStats& stats() const { return stats_; }
 
  private:
@@ -89,7 +104,8 @@ class M110Receiver {
     float frequency = 0, peak = 0;
   };
   void block();
-  void do_reset();
+  void do_reset(M110RxEnd why);
+  void end_reception(M110RxEnd why);
   Found find_preamble();
   void acquire(const Found& f);
   bool next_preamble();
@@ -122,6 +138,9 @@ class M110Receiver {
   void feed(int bit);
   void release_eom();
   void flush_stash();
+  void hand_over_held();
+  static bool is_pattern(uint32_t bits);
+  static bool flush_like(std::size_t ones, std::size_t bits);
   void end_at_eom();
   void put_bit(int bit);
   void track_timing();
@@ -138,6 +157,8 @@ class M110Receiver {
   int rx_mode_ = 0;
   const M110ModeInfo* info_ = nullptr;
   M110RxStats stats_;
+  M110RxEnd last_end_ = M110RxEnd::Reset;
+  int64_t reception_bytes_ = 0;
 
   std::array<float, kBlock> gather_{};
   int gathered_ = 0;
@@ -186,12 +207,17 @@ class M110Receiver {
   int block_hits_ = 0, block_count_ = 0;  // signal figures of the block under way
   int chunk_hits_ = 0, chunk_count_ = 0;  // ... and of the last 200 ms block
   int chunks_in_block_ = 0;               // 4800 bit/s: 200 ms blocks of the block under way
-  // The end pattern seen, then only 0 bits (the flush): it ends the message only where the
-  // zeros reach the interleaver block's end and the signal stops there; otherwise the pattern
-  // and the zeros were data and are handed over.
+  // The end pattern seen, then bits that look like the flush (after_eom_, the 1 bits among them
+  // and the last 32 of them): it ends the message only where they reach the interleaver block's
+  // end and the signal stops there; otherwise the pattern and those bits were data and are
+  // handed over.
+  static constexpr int kPatternErrors = 3;
   bool eom_seen_ = false, eom_at_end_ = false;
-  int eom_zeros_ = 0;
+  std::vector<uint8_t> after_eom_;
+  std::size_t after_ones_ = 0;
+  uint32_t after_window_ = 0;
   bool stashed_ = false;  // a pattern and stash_zeros_ zeros, set aside (see release_eom)
+  uint32_t stash_pattern_ = 0;
   int stash_zeros_ = 0;
   // 75 bit/s: each Walsh sequence is correlated at 48 sample offsets (10 ms) around the
   // channel's centre, and the correlations are combined with weights from their average power.

@@ -342,31 +342,40 @@ INSTANTIATE_TEST_SUITE_P(Modem, SoundCardModemFeed,
 // Receive: a serial-tone transmission captured at 48 kHz reaches the modem's receiver at
 // 9,600 Hz and its bytes the layer above, with the receive text and the start and end of the
 // reception; with the modem out of the sound path nothing is heard.
-TEST_F(SoundCardTest, ModemReceptionFromTheCardInput) {
-  const std::string text = "HEARD THROUGH THE CARD";
+// A serial-tone transmission of `text` in `mode` as the card's input file, 1 s of silence
+// before and `after_s` after it, cut `cut_s` seconds into the transmission where that is not 0;
+// returns the run of the input in milliseconds.
+int modem_input(const std::string& path, const std::string& text, const char* mode, double cut_s = 0, int after_s = 3) {
   M110Transmitter tx;
-  tx.set_mode(m110_mode_from_name("1200S"));
+  tx.set_mode(m110_mode_from_name(mode));
   std::vector<float> air = tx.send(reinterpret_cast<const uint8_t*>(text.data()), text.size());
+  if (cut_s > 0) air.resize(static_cast<std::size_t>(cut_s * kM110SampleRate));
   air.insert(air.begin(), 9600, 0.0f);
-  air.resize(air.size() + 9600 * 3, 0.0f);
+  air.resize(air.size() + static_cast<std::size_t>(9600 * after_s), 0.0f);
   std::vector<float> wide(air.size() * 5);
   InterpolatorState interp;
   snd_interpolate_by5(interp, air.data(), wide.data(), static_cast<int>(air.size()));
   std::vector<int16_t> pcm(wide.size());
   for (std::size_t i = 0; i < wide.size(); ++i) pcm[i] = snd_float_to_pcm16(wide[i]);
+  EXPECT_EQ(wav_write_file(path, pcm.data(), static_cast<int64_t>(pcm.size())), 1);
+  return static_cast<int>(pcm.size() / 48);
+}
+
+TEST_F(SoundCardTest, ModemReceptionFromTheCardInput) {
+  const std::string text = "HEARD THROUGH THE CARD";
   const std::string in = dir_.path() + "/modem.wav";
-  ASSERT_EQ(wav_write_file(in, pcm.data(), static_cast<int64_t>(pcm.size())), 1);
-  const int run = static_cast<int>(pcm.size() / 48);
+  const int run = modem_input(in, text, "1200S");
   for (int twx : {2, 0}) {
     SCOPED_TRACE(twx);
     db_set_twx_mode(twx);
     std::string bytes;
-    int starts = 0, ends = 0;
+    int starts = 0, ends = 0, lost_lines = 0;
     std::vector<std::string> rx_texts;
     SoundCardDataLinkHooks& data_link = sound_card().data_link_hooks;
     data_link.rx_byte = [&](int b) { bytes.push_back(static_cast<char>(b)); };
     data_link.rx_start = [&] { ++starts; };
     data_link.rx_end = [&] { ++ends; };
+    log_set_sink([&](LogText, const std::string& line) { lost_lines += line.find("RECEPTION LOST") != std::string::npos; });
     open("wav:" + in);
     for (int ms = 0; ms < run; ++ms) {
       run_ms(1);
@@ -374,6 +383,7 @@ TEST_F(SoundCardTest, ModemReceptionFromTheCardInput) {
       if (rx_texts.empty() || rx_texts.back() != t) rx_texts.push_back(t);
     }
     snd_close();
+    log_set_sink({});
     if (twx == 0) {
       EXPECT_EQ(starts, 0);
       EXPECT_TRUE(bytes.empty());
@@ -382,8 +392,41 @@ TEST_F(SoundCardTest, ModemReceptionFromTheCardInput) {
     EXPECT_EQ(starts, 1);
     EXPECT_EQ(ends, 1);
     EXPECT_EQ(rx_texts, (std::vector<std::string>{"", "RX 1200 BPS SHORT", ""}));
-    EXPECT_EQ(bytes.substr(0, text.size()), text);
+    EXPECT_EQ(bytes, text);
+    EXPECT_EQ(lost_lines, 0);
   }
+}
+
+// A transmission cut off in its data: the bytes heard before the cut arrive, and a log line
+// after them says the reception was lost before its end pattern and how many bytes it gave.
+TEST_F(SoundCardTest, AModemReceptionLostBeforeItsEndIsLogged) {
+  std::string text;
+  for (int i = 0; i < 40; ++i) text += "LINE " + std::to_string(i) + " OF A LONG TEXT\n";
+  const std::string in = dir_.path() + "/cut.wav";
+  // The receiver gives the signal up after three seconds without it.
+  const int run = modem_input(in, text, "1200S", 3.0, 6);
+  db_set_twx_mode(2);
+  std::string bytes;
+  std::vector<std::string> lines;
+  int bytes_at_line = -1;
+  sound_card().data_link_hooks.rx_byte = [&](int b) { bytes.push_back(static_cast<char>(b)); };
+  log_set_sink([&](LogText, const std::string& line) {
+    if (line.find("MODEM ERROR") == std::string::npos) return;
+    lines.push_back(line);
+    bytes_at_line = static_cast<int>(bytes.size());
+  });
+  open("wav:" + in);
+  run_ms(run);
+  snd_close();
+  log_set_sink({});
+  ASSERT_EQ(lines.size(), 1u) << bytes.size();
+  EXPECT_NE(lines[0].find("[MODEM ERROR: SERIAL-TONE RECEPTION LOST BEFORE ITS END-OF-MESSAGE PATTERN, " +
+                          std::to_string(bytes.size()) + " BYTES RECEIVED]"),
+            std::string::npos)
+      << lines[0];
+  EXPECT_EQ(bytes_at_line, static_cast<int>(bytes.size()));
+  ASSERT_GT(bytes.size(), 100u);
+  EXPECT_EQ(bytes, text.substr(0, bytes.size()));
 }
 
 TEST_F(SoundCardTest, ToneTablesAreBuiltAtOpen) {

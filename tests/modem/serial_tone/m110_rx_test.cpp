@@ -93,6 +93,31 @@ TEST(M110Rx, WavToolReadsToTheEndAfterAReceptionGivenUp) {
   EXPECT_TRUE(std::equal(msg.begin(), msg.end(), got.end() - static_cast<std::ptrdiff_t>(msg.size()))) << dec.output();
 }
 
+// A transmission cut off in its data: m110-wav writes what it heard, says the end pattern was
+// not heard, and exits with status 3.
+TEST(M110Rx, WavToolSaysWhenTheEndPatternWasNotHeard) {
+  test::TempDir dir;
+  const std::string wav = dir.path() + "/cut.wav", out = dir.path() + "/out.bin";
+  const std::vector<uint8_t> msg = message(600, 5);
+  std::vector<float> air(4800, 0.0f);
+  std::vector<float> tx = test::m110_air(10, msg);
+  tx.resize(tx.size() / 2);
+  air.insert(air.end(), tx.begin(), tx.end());
+  std::vector<int16_t> pcm(air.size());
+  for (std::size_t i = 0; i < air.size(); ++i) pcm[i] = static_cast<int16_t>(std::clamp(air[i], -1.0f, 1.0f) * 32767);
+  ASSERT_EQ(wav_write_file(wav, pcm.data(), static_cast<int64_t>(pcm.size()), kM110SampleRate), 1);
+  test::ChildProcess dec({test::program_path("tools/m110-wav"), "decode", wav, out});
+  EXPECT_EQ(dec.wait(20000), 3) << dec.output();
+  EXPECT_NE(dec.output().find("the end-of-message pattern was not heard"), std::string::npos) << dec.output();
+  std::ifstream f(out, std::ios::binary);
+  const std::vector<uint8_t> got((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+  // The blocks heard whole are exact; the one the cut went through may carry errors.
+  const std::size_t block = static_cast<std::size_t>(m110_mode_info(10).bits_per_block / 8);
+  ASSERT_GT(got.size(), block);
+  ASSERT_LT(got.size(), msg.size());
+  EXPECT_EQ(m110_bit_errors(std::vector<uint8_t>(msg.begin(), msg.begin() + static_cast<std::ptrdiff_t>(got.size() - block)), got), 0);
+}
+
 // A message longer than 400,000 bits (a fixed bit ring of that size wrapped over its own
 // start) goes out and comes back whole.
 TEST(M110Rx, AMessageOfMoreThan400000BitsComesBackWhole) {
@@ -443,6 +468,49 @@ TEST(M110RxEnd, NoiseAfterTheSignalIsNeverDelivered) {
           EXPECT_EQ(r.bytes.size(), msg.size());
         }
         EXPECT_LE(r.bytes.size(), msg.size() + static_cast<std::size_t>((32 + kM110FlushBits + m.bits_per_block) / 8));
+      }
+    }
+  }
+}
+
+// The end pattern followed by a flush with wrong bits in it (single ones and a burst, as a fade
+// leaves them) still ends the message there: the transmission below stops at the end of the
+// block that holds them, and the byte before the pattern is all that arrives. The same block
+// with data after the pattern is handed over (but for the decoder's last steps, which only the
+// next block would settle), and the reception says it was lost.
+TEST(M110RxEnd, AFlushWithWrongBitsStillEndsTheMessage) {
+  for (int mode : {10, 13}) {
+    const M110ModeInfo& m = m110_mode_info(mode);
+    for (bool flush : {true, false}) {
+      SCOPED_TRACE(testing::Message() << m.short_name << (flush ? " flush" : " data"));
+      // One interleaver block: 'A', the pattern, then the flush or data to the block's end.
+      std::vector<uint8_t> block(static_cast<std::size_t>(m.bits_per_block / 8), 0);
+      block[0] = 'A';
+      const uint8_t pattern[4] = {0x4B, 0x65, 0xA5, 0xB2};
+      std::copy(pattern, pattern + 4, block.begin() + 1);
+      if (flush) {
+        for (int bit : {20, 200, 201, 203, 205, 206, 700}) block[5 + bit / 8] |= static_cast<uint8_t>(0x80 >> bit % 8);
+      } else {
+        const std::vector<uint8_t> data = message(block.size() - 5, 2);
+        std::copy(data.begin(), data.end(), block.begin() + 5);
+      }
+      // The transmission of that block is cut where the block with the real pattern begins.
+      std::vector<float> tx = m110_air(mode, block);
+      tx.resize(tx.size() - static_cast<std::size_t>(kM110SamplesPerSymbol * kM110ChunkSymbols * m.chunks_per_block()));
+      std::vector<float> air;
+      silence(air, 0.3);
+      append(air, tx);
+      silence(air, 5);
+      const auto r = m110_receive(air, noisy(25, 3));
+      if (flush) {
+        EXPECT_EQ(r.bytes, std::vector<uint8_t>{'A'});
+        EXPECT_EQ(r.stats.ends_at_pattern, 1);
+      } else {
+        const std::size_t settled = block.size() - (m.expansion == 1 ? 0 : (M110Viterbi::kDelay + 7) / 8);
+        ASSERT_GE(r.bytes.size(), settled);
+        ASSERT_LE(r.bytes.size(), block.size());
+        EXPECT_TRUE(std::equal(r.bytes.begin(), r.bytes.end(), block.begin()));
+        EXPECT_EQ(r.stats.ends_lost, 1);
       }
     }
   }
