@@ -35,10 +35,10 @@ inline void expect_rigctl_writes_catgen(const std::vector<RigctlCase>& cases, ch
   }
   for (std::size_t i = 0; i < cases.size(); ++i) {
     SCOPED_TRACE(cases[i].what);
-    const std::vector<uint8_t> b = runs[i]->bytes(30000);
-    const std::string wrote(b.begin(), b.end());
     const std::string want = cases[i].as_rigctl(catgen_bytes(cases[i].catgen));
-    EXPECT_FALSE(want.empty());
+    ASSERT_FALSE(want.empty());
+    const std::vector<uint8_t> b = runs[i]->bytes_holding(want, 30000);
+    const std::string wrote(b.begin(), b.end());
     EXPECT_NE(wrote.find(want), std::string::npos)
         << hex(b) << "\nwant " << hex(reinterpret_cast<const uint8_t*>(want.data()), static_cast<int>(want.size()));
   }

@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -23,6 +24,7 @@
 
 #include "tests/support/child_process.h"
 #include "tests/support/pty.h"
+#include "tests/support/waits.h"
 
 namespace vesk::test {
 
@@ -54,6 +56,11 @@ class RecordingPeer {
     stop();
     return bytes_;
   }
+  // What rigctl wrote so far (the recording goes on).
+  std::string so_far() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return std::string(bytes_.begin(), bytes_.end());
+  }
 
  private:
   void stop() {
@@ -68,7 +75,10 @@ class RecordingPeer {
       uint8_t buf[256];
       const ssize_t n = read(pty_.master, buf, sizeof buf);
       for (ssize_t i = 0; i < n; ++i) {
-        bytes_.push_back(buf[i]);
+        {
+          std::lock_guard<std::mutex> lock(mutex_);
+          bytes_.push_back(buf[i]);
+        }
         command += static_cast<char>(buf[i]);
         if (static_cast<char>(buf[i]) != end_) continue;
         const std::string answer = reply_(command);
@@ -82,6 +92,7 @@ class RecordingPeer {
   char end_;
   Pty pty_{PtyOptions{.raw = true}};  // the slave stays open (and raw) across rigctl's runs
   std::atomic<bool> stop_{false};
+  std::mutex mutex_;  // bytes_, read by so_far while the recording goes on
   std::vector<uint8_t> bytes_;
   std::thread thread_;
 };
@@ -103,6 +114,12 @@ class RigctlRun {
   // answers, so its status says nothing.
   std::vector<uint8_t> bytes(int limit_ms) {
     rig_->wait(limit_ms);
+    return peer_.bytes();
+  }
+  // What rigctl wrote once it holds `want`, or once `limit_ms` have passed: the bytes rigctl
+  // wrote just before it ended may still be on their way to the recording when it has ended.
+  std::vector<uint8_t> bytes_holding(const std::string& want, int limit_ms) {
+    wait_until([&] { return peer_.so_far().find(want) != std::string::npos; }, limit_ms, 20);
     return peer_.bytes();
   }
   const std::string& output() { return rig_->output(); }
