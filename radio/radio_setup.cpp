@@ -22,6 +22,7 @@
 #include "radio/muting.h"
 #include "radio/port_reopen.h"
 #include "radio/radio_hooks.h"
+#include "radio/radio_shutdown.h"
 #include "radio/serial_output.h"
 #include "radio/serial_poll.h"
 #include "radio/serial_queue.h"
@@ -31,9 +32,46 @@ namespace vesk {
 
 namespace {
 
+// What keys the transmitter and where: the radio a set-up set up, to be released when another
+// replaces it.
+struct SetUpRadio {
+  int type = -1;  // -1: none set up yet
+  int port = 0;
+  int alt_ptt_port = 0;
+  int rts_ptt = 0;
+  int dtr_ptt = 0;
+  bool operator==(const SetUpRadio&) const = default;
+};
+
+SetUpRadio configured_set_up_radio() {
+  return SetUpRadio{driver_radio_type(), db_get_radio_port(), db_get_alt_ptt_port(), db_get_rts_ptt(),
+                    db_get_dtr_ptt()};
+}
+
 struct RadioSetupState {
   std::mutex running;  // one set-up at a time
+  SetUpRadio set_up;   // with `running` held
 };
+
+// How long the set-up waits for a replaced radio's release to leave.
+constexpr int kReleaseDrainMs = 2000;
+
+// The radio being replaced (another type, port or keying line) is released on its own port with
+// its own commands before the new one is set up: a transmitter it keys is unkeyed, its release
+// sequence goes out, and no keying line is left raised on its ports.
+void release_replaced_radio(const SetUpRadio& old) {
+  if (old.type < 0 || old == configured_set_up_radio()) return;
+  SerialPort& radio = serial_control(SERIAL_ROLE_RADIO);
+  SerialPort& ptt = serial_control(SERIAL_ROLE_PTT);
+  if (!radio.is_open() && !ptt.is_open()) return;
+  radio_release_replaced(old.type);
+  radio_queue_wait_drained(kReleaseDrainMs);
+  for (SerialPort* port : {&radio, &ptt}) {
+    if (!port->is_open()) continue;
+    port->set_rts(false);
+    port->set_dtr(false);
+  }
+}
 
 // A pause between port steps (lines, settings): waited out, the next step is no message.
 void pause_ms(int ms) { radio_wait_ms(ms); }
@@ -222,9 +260,12 @@ std::string radio_setup_settings_text(int type) {
 }
 
 void radio_setup() {
-  std::lock_guard<std::mutex> one_at_a_time(station().state<RadioSetupState>().running);
+  RadioSetupState& state = station().state<RadioSetupState>();
+  std::lock_guard<std::mutex> one_at_a_time(state.running);
   // The radio is set up before anything else reaches it, the first tune included.
   const SerialUrgentScope urgent;
+  release_replaced_radio(state.set_up);
+  state.set_up = configured_set_up_radio();
   // A Kenwood radio's next identity reply sets its model up again.
   kenwood_identify_reset();
   SerialPort& radio = serial_control(SERIAL_ROLE_RADIO);

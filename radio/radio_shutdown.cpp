@@ -113,6 +113,18 @@ void radio_shutdown() {
   radio_mute_lines_off();
 }
 
+void radio_release_replaced(int type) {
+  const DriverTypeScope replaced(type);
+  radio_shutdown();
+}
+
+void radio_queue_wait_drained(int limit_ms) {
+  Clock& clock = station().clock();
+  const int64_t until = clock.mono_ns() + int64_t{limit_ms} * 1000000;
+  while (!radio_queue_drained() && clock.mono_ns() < until) clock.sleep_ms(10);
+  serial_sequence_run_waiting();
+}
+
 // The Skanti's bytes wait in its pacing buffer before they reach the radio queue.
 bool radio_queue_drained() { return serial_queue_count(SQ_RADIO) == 0 && skanti_buffer_empty(); }
 

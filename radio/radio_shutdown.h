@@ -20,7 +20,15 @@ namespace vesk {
 inline constexpr int kRadioShutdownDrainMs = 2000;
 
 void radio_shutdown();
+// The radio of `type` that is being replaced (another type, port or keying line): a transmitter
+// it keys is released and its release commands go out on its port, as at the shut-down, with
+// its own commands whatever the options now say.
+void radio_release_replaced(int type);
 bool radio_queue_drained();
+// Waits, at most `limit_ms` on the station's clock, until the radio queue has sent everything
+// and the sequences' port lines have been set. Not on the engine's worker, which moves the
+// queue on.
+void radio_queue_wait_drained(int limit_ms);
 void serial_release_ports();
 
 }  // namespace vesk

@@ -1,5 +1,7 @@
 #include "radio/serial_queue.h"
 
+#include "radio/drivers/cat_contract.h"
+
 #include <cstdio>
 #include <cstring>
 #include <iterator>
@@ -593,7 +595,8 @@ void serial_queues_report_at_shutdown() {
 
 RadioControlFlags& radio_flags() { return station().state<RadioControlFlags>(); }
 
-int serial_opt_radio_type() { return db_get_radio_type(); }
+// The radio being released while another is set up answers to its own parser and timers.
+int serial_opt_radio_type() { return driver_radio_type(); }
 int serial_opt_emulation_enabled() { return db_get_emulation_enabled(); }
 int serial_opt_current_tx_freq() { return db_get_current_tx_freq(); }
 

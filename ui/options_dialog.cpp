@@ -257,8 +257,14 @@ ConfigOutcome options_ok(const OptionsView& v) {
     StationOptions& o = lock.options();
     const int32_t emulation_before = o.i32(opt::EMULATION_ENABLED);
     const auto& checks = option_checks();
-    for (std::size_t i = 0; i < checks.size(); ++i)
-      if (checks[i].stored) o.set_i32(checks[i].offset, v.checks[i] ? 1 : 0);
+    for (std::size_t i = 0; i < checks.size(); ++i) {
+      if (!checks[i].stored) continue;
+      const int32_t value = v.checks[i] ? 1 : 0;
+      // Another keying line is another radio set-up: the old line is released first.
+      const bool keying_line = checks[i].offset == opt::RTS_PTT || checks[i].offset == opt::DTR_PTT;
+      if (keying_line && o.i32(checks[i].offset) != value) changed = true;
+      o.set_i32(checks[i].offset, value);
+    }
     o.set_i32(opt::SCAN_RATE, v.scan_rate);
     auto store_device = [&](std::size_t offset, int32_t value) {
       if (o.i32(offset) == value) return false;

@@ -81,10 +81,21 @@ bool driver_start_timer(int ms) {
   return true;
 }
 
+namespace {
+struct DriverTypeOverride {
+  std::atomic<int> type{-1};  // -1: the configured type
+};
+DriverTypeOverride& type_override() { return station().state<DriverTypeOverride>(); }
+}  // namespace
+
 int driver_radio_type() {
-  const int t = db_get_radio_type();
+  const int forced = type_override().type.load();
+  const int t = forced >= 0 ? forced : db_get_radio_type();
   return radio_type_valid(t) ? t : 0;
 }
+
+DriverTypeScope::DriverTypeScope(int type) : saved_(type_override().type.exchange(type)) {}
+DriverTypeScope::~DriverTypeScope() { type_override().type = saved_; }
 
 int driver_preconfig_disabled() { return db_option_int(opt::RADIO_PRECONFIG_DISABLED); }
 

@@ -89,8 +89,21 @@ void driver_pause_ms(int ms);
 bool driver_start_timer(int ms);
 
 // The configured radio type (`db_get_radio_type`), bounded to 0 .. 154: "ALE.DAT" may hold
-// anything, and anything else reads as 0 (no radio type known).
+// anything, and anything else reads as 0 (no radio type known). While a `DriverTypeScope`
+// lives, the type it names.
 int driver_radio_type();
+// While one lives, the radio operations (keying, release, replies) speak `type` whatever the
+// options now say: a radio being replaced is released with its own commands.
+class DriverTypeScope {
+ public:
+  explicit DriverTypeScope(int type);
+  ~DriverTypeScope();
+  DriverTypeScope(const DriverTypeScope&) = delete;
+  DriverTypeScope& operator=(const DriverTypeScope&) = delete;
+
+ private:
+  int saved_;
+};
 // Nonzero when the radio's preset commands are switched off (the options' radio
 // preconfiguration switch).
 int driver_preconfig_disabled();

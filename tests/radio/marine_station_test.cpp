@@ -72,7 +72,7 @@ TEST_F(MarineStationTest, SetUps) {
     SCOPED_TRACE(c.type);
     clear();
     db_set_radio_type(c.type);
-    EXPECT_EQ(writes_of([] { radio_setup(); }), c.writes);
+    EXPECT_EQ(writes_of([] { test::radio_setup_at_start(); }), c.writes);
     EXPECT_EQ(setup_lines(), c.lines);
   }
 }

@@ -24,11 +24,19 @@
 #include "radio/serial_output.h"
 #include "radio/serial_poll.h"
 #include "radio/radio_setup.h"
+#include "radio/radio_shutdown.h"
 #include "radio/serial_queue.h"
 #include "radio/timer_steps.h"
 #include "tests/support/child_process.h"
 
 namespace vesk::test {
+
+// The set-up of a station that starts with the configured type: the ports closed before it, so no
+// radio set up earlier is released first (a type changed while the station runs is).
+inline void radio_setup_at_start() {
+  serial_release_ports();
+  radio_setup();
+}
 
 class RadioFixture : public ::testing::Test {
  protected:

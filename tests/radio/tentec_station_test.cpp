@@ -71,7 +71,7 @@ TEST_F(TenTecStationTest, SetUpOfEveryType) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.type);
     db_set_radio_type(c.type);
-    EXPECT_EQ(writes_of([] { radio_setup(); }), c.writes);
+    EXPECT_EQ(writes_of([] { test::radio_setup_at_start(); }), c.writes);
     EXPECT_FALSE(log_has("radio driver not built yet"));
   }
 }

@@ -74,7 +74,7 @@ TEST_F(YaesuStationTest, SetUpOfEveryType) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.type);
     db_set_radio_type(c.type);
-    EXPECT_EQ(writes_of([] { radio_setup(); }), c.writes);
+    EXPECT_EQ(writes_of([] { test::radio_setup_at_start(); }), c.writes);
     EXPECT_FALSE(log_has("radio driver not built yet"));
   }
 }
@@ -114,7 +114,7 @@ TEST_F(YaesuStationTest, SetUpLinesAndTheSwitch) {
   clear();
   db_set_option_int(opt::RADIO_PRECONFIG_DISABLED, 1);
   db_set_radio_type(DB_FT847);
-  EXPECT_EQ(writes_of([] { radio_setup(); }), "200 00 00 00 00 00 | 250 00 00 00 00 88");
+  EXPECT_EQ(writes_of([] { test::radio_setup_at_start(); }), "200 00 00 00 00 00 | 250 00 00 00 00 88");
   const std::vector<std::string> lines = setup_lines();
   ASSERT_EQ(lines.size(), 11u);
   EXPECT_EQ(lines.front(), "FT-847 being initialized");
@@ -122,7 +122,7 @@ TEST_F(YaesuStationTest, SetUpLinesAndTheSwitch) {
   // A text radio with the switch on: the line in place of the commands.
   clear();
   db_set_radio_type(DB_FT2000HS);
-  EXPECT_EQ(writes_of([] { radio_setup(); }), "200 54 58 30 3B");
+  EXPECT_EQ(writes_of([] { test::radio_setup_at_start(); }), "200 54 58 30 3B");
   EXPECT_EQ(setup_lines(), (std::vector<std::string>{"FT2000 RTS/CTS being initialized", kPreconfigDisabledLine,
                                                      "FT2000 RTS/CTS has been initialized"}));
 }

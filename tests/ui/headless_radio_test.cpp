@@ -642,5 +642,73 @@ TEST(HeadlessRadio, AnUnpluggedRadioIsReportedOnceAndOpenedAgainWhenBack) {
   close(client);
 }
 
+// A Kenwood (with its channel, and BRAVO to call) on a terminal, the station started with a host
+// port; the client is connected and the set-up's release ("RX;") has gone out.
+struct KeyedKenwood {
+  explicit KeyedKenwood(const std::string& config = "ADD OWN ALFA\nADD OTHER BRAVO\n") {
+    make_station(dir.path(), radio.path(), DB_KENWOOD, 7102500);
+    std::ofstream(dir.path() + "/CONFIG.DAT") << config;
+    p = start_with_host_port(dir.path(), port);
+    EXPECT_TRUE(radio.wait_for("RX;", 10000)) << radio.received();
+    EXPECT_TRUE(test::wait_until([&] { return (client = test::connect_to(port)) >= 0; }, 30000));
+  }
+  ~KeyedKenwood() {
+    if (client >= 0) close(client);
+  }
+  void stop() {
+    p->signal(SIGTERM);
+    EXPECT_EQ(p->wait(20000), 0) << p->output();
+  }
+  test::PtyPeer radio;
+  test::TempDir dir;
+  int port = test::free_tcp_port();
+  std::unique_ptr<ChildProcess> p;
+  int client = -1;
+};
+
+// The Kenwood's commands are text: a byte of another make's binary frames is not.
+bool kenwood_text(const std::string& bytes) {
+  return std::all_of(bytes.begin(), bytes.end(),
+                     [](char c) { return (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == ';'; });
+}
+
+// The radio type is changed while the Kenwood transmits, keyed by hand or by a call: the Kenwood
+// is unkeyed and released on its own port with its own commands before the new radio's first
+// byte.
+TEST(HeadlessRadio, AReplacedRadioIsUnkeyedAndReleasedBeforeTheNewOneIsSetUp) {
+  const struct {
+    const char* key;
+    const char* radio;
+  } cases[] = {{"CMD SET TRANSMIT ON", "IC746"}, {"CMD CALL BRAVO", "FT817"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.key);
+    KeyedKenwood station;
+    ASSERT_TRUE(station.p && station.client >= 0);
+    const std::size_t from = station.radio.received().size();
+    host_line(station.client, c.key);
+    ASSERT_TRUE(station.radio.wait_for("TX;", 20000)) << station.radio.received() << station.p->output();
+    host_line(station.client, std::string("CMD @OPTIONS RADIO ") + c.radio);
+    ASSERT_TRUE(station.p->wait_for_output(std::string("OPTIONS RADIO ") + c.radio, 10000)) << station.p->output();
+    // The new radio's set-up reaches the wire.
+    ASSERT_TRUE(test::wait_until(
+        [&] {
+          station.p->output();
+          return !kenwood_text(station.radio.received().substr(from));
+        },
+        10000))
+        << station.radio.received().substr(from);
+    const std::string wire = station.radio.received().substr(from);
+    const std::size_t key = wire.find("TX;");
+    const std::size_t first_new = std::find_if(wire.begin(), wire.end(),
+                                               [](char ch) { return !kenwood_text(std::string(1, ch)); }) -
+                                  wire.begin();
+    const std::string kenwood = wire.substr(key, first_new - key);
+    const std::size_t unkey = kenwood.find("RX;");
+    ASSERT_NE(unkey, std::string::npos) << kenwood;
+    EXPECT_NE(kenwood.find("FR0;FT0;", unkey), std::string::npos) << "the Kenwood's release: " << kenwood;
+    station.stop();
+  }
+}
+
 }  // namespace
 }  // namespace vesk
