@@ -90,10 +90,11 @@ void decode_timing() {
   std::size_t delivered = 0;
   for (int r = 0; r < rounds; ++r) {
     ale_rx_buffers_reset();
-    dbm_rx_state().sequences.binary = {};
+    dbm_rx_state().senders = {};
     const auto t0 = std::chrono::steady_clock::now();
     dbm_rx_header(header);
     for (const RxWordRecord& g : groups) dbm_rx_group(g);
+    dbm_rx_frame_end("SENDER");
     total += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
     delivered = rx_parser_state().data.size();
   }

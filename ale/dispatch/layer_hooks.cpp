@@ -1,6 +1,8 @@
 // Binds the hooks between the ale folders.
 #include "ale/dispatch/layer_hooks.h"
 
+#include <string>
+
 #include "ale/frames/frame_events.h"
 #include "ale/frames/frame_sections.h"
 #include "ale/frames/pid_dispatch.h"
@@ -66,6 +68,13 @@ void ale_bind_layer_hooks() {
     dbm_rx_clear();
   };
   parser.dbm_cut_off = dbm_rx_cut_off;
+  parser.frame_ending = [] {
+    // The data blocks of the frame are delivered under the caller its ending named.
+    const FrameContext& c = ale_frame_context();
+    const std::string caller = c.endings_seen > 0 ? c.caller.data() : "";
+    dtm_rx_frame_end(caller);
+    dbm_rx_frame_end(caller);
+  };
   parser.frame_ended = xfer_frame_ended;
   xfer_state().hooks.file_payload = xfer_receive;
   XferFileHooks& file = xfer_file_state().hooks;

@@ -225,6 +225,7 @@ void message_section() {
 
 void end_of_frame() {
   trace_rx("%s", "[END OF FRAME]\n");
+  if (rx_parser_state().hooks.frame_ending) rx_parser_state().hooks.frame_ending();
   raise(EV_RX_FRAME_END);
   // A file that arrived in this frame is answered to the station its ending named.
   if (rx_parser_state().hooks.frame_ended) rx_parser_state().hooks.frame_ended();

@@ -73,7 +73,9 @@ struct RxParserHooks {
   std::function<void()> message_words_clear;
   // The parser is reset while DBM mode is on: the collection is over.
   std::function<void()> dbm_cut_off;
-  // The end of a frame was heard.
+  // The end of a frame was heard, before it is acted on: its ending has named its caller.
+  std::function<void()> frame_ending;
+  // The end of a frame was heard and acted on.
   std::function<void()> frame_ended;
 };
 

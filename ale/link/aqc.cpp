@@ -1,3 +1,4 @@
+#include "ale/link/state_machine_linked.h"
 #include "ale/link/aqc.h"
 
 #include <algorithm>
@@ -213,6 +214,7 @@ void aqc_terminate_own() {
   s.second_code = AQC_CODE_TERMINATE;
   ale_no_reply_set(0);
   ale_end_link_set(1);
+  ale_sm_clear_asked();
   timer_start(EV_INITIATE_CLEAR, kOperationDelayMs);
 }
 

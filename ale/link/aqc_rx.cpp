@@ -14,6 +14,7 @@
 #include "ale/link/aqc_slots.h"
 #include "ale/link/call_setup.h"
 #include "ale/link/link_state.h"
+#include "ale/messages/dbm.h"
 #include "ale/messages/dtm.h"
 #include "ale/words/linking_protection.h"
 #include "db/crc16.h"
@@ -370,6 +371,10 @@ void aqc_rx_frame_end() {
   s.last_preamble = kNoPreamble;
   s.first_pending = false;
   int event = s.event;
+  // The data blocks of an in-link frame are delivered under the caller its THRU pair named.
+  const std::string sender = s.inlink ? s.caller : std::string();
+  dtm_rx_frame_end(sender);
+  dbm_rx_frame_end(sender);
   FrameContext& c = frame_event_state().ctx;
   const bool sounding = event == EV_AQC_TIS_SOUND_PROBE || event == EV_AQC_TWS_SOUND_PROBE;
   if (s.recognised || sounding) {
@@ -404,13 +409,15 @@ void aqc_rx_frame_end() {
 
 const AqcInlinkRecord& aqc_rx_last_inlink() { return rx().last_inlink; }
 
+bool aqc_rx_inlink_ends_link(const AqcInlinkRecord& r) { return r.second_flag == 0 || r.code == AQC_CODE_TERMINATE; }
+
 int aqc_rx_inlink_reply() {
   AqcInlinkRecord& r = rx().last_inlink;
   const char* caller = r.caller.c_str();
   // The sender ends its link (second flag clear), or ends this station's link with it
   // (termination): it is no longer linked here, and with none left the link ends. One CLEARED
   // line either way.
-  const bool cleared = r.second_flag == 0 || r.code == AQC_CODE_TERMINATE;
+  const bool cleared = aqc_rx_inlink_ends_link(r);
   if (cleared) {
     ale_linked_remove(caller);
     ale_link_cleared(caller);

@@ -32,6 +32,10 @@ struct AqcInlinkRecord {
   int slot = 0;
 };
 
+// Whether the in-link frame `r` ends its sender's link with this station (its second flag
+// clear, or a termination).
+bool aqc_rx_inlink_ends_link(const AqcInlinkRecord& r);
+
 void aqc_rx_word(const RxWordRecord& record);
 void aqc_rx_frame_start();
 void aqc_rx_frame_end();

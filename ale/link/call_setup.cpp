@@ -1,4 +1,5 @@
 // Call set-up and link termination.
+#include "ale/link/state_machine_linked.h"
 #include "ale/link/call_setup.h"
 
 #include <algorithm>
@@ -445,6 +446,7 @@ void ale_terminate_link(const AddressList& addresses, const char* message) {
     default:
       break;
   }
+  ale_sm_clear_asked();
   start_initiate(EV_INITIATE_CLEAR);
 }
 

@@ -64,6 +64,7 @@ bool key_down_put_off() {
 
 void ale_state_machine_handle(int event) {
   if (event == EV_KEYDOWN_TIMER && key_down_put_off()) return;
+  if (event == EV_INITIATE_CLEAR && ale_sm_clear_put_off()) return;
   switch (ale_link_state()) {
     case ALE_STATE_NULL:
       ale_sm_null_state(event);

@@ -5,6 +5,7 @@
 
 #include "ale/engine/host_reports.h"
 #include "ale/link/ale_timing.h"
+#include "ale/link/aqc_rx.h"
 #include "ale/link/call_setup.h"
 #include "ale/engine/events.h"
 #include "ale/frames/frame_events.h"
@@ -91,10 +92,29 @@ void ale_sm_wait_ack(int event) {
       if (acknowledges_the_response(ale_frame_caller())) responder_linked(ale_frame_caller(), false);
       else ale_return_to_scan();
       return;
+    case EV_FRAME_FOR_ME_CLEAR:
+    case EV_FRAME_GLOBAL_CLEAR:
+      // The caller ended the call instead of acknowledging it: nothing was linked.
+      ale_link_cleared(ale_frame_caller());
+      ale_return_to_scan();
+      return;
     case EV_AQC_CALL_HANDSHAKE:
-    case EV_AQC_INLINK:
-      if (acknowledges_the_response(ale_frame_context().aqc.caller)) responder_linked(ale_frame_context().aqc.caller, true);
-      else ale_return_to_scan();
+    case EV_AQC_INLINK: {
+      const std::string caller = ale_frame_context().aqc.caller;
+      if (event == EV_AQC_INLINK && aqc_rx_inlink_ends_link(aqc_rx_last_inlink())) {
+        ale_link_cleared(caller.c_str());
+        ale_return_to_scan();
+      } else if (acknowledges_the_response(caller)) {
+        responder_linked(caller, true);
+      } else {
+        ale_return_to_scan();
+      }
+      return;
+    }
+    case EV_AQC_FRAME_END:
+      // The frame whose beginning stopped the wait was not the acknowledgement (its end came
+      // without one): the wait goes on for the reply time.
+      timer_start(EV_TWR_TIMER, ale_twr_period_ms());
       return;
     case EV_TWR_TIMER:
       if (fsk_channel_activity(fsk_state(), ale_rx_sync_seen) != 0) timer_start(EV_TWR_TIMER, ale_twr_period_ms());

@@ -21,6 +21,7 @@
 #include "ale/engine/timer.h"
 #include "ale/frames/voice_id.h"
 #include "ale/messages/send_queue.h"
+#include "db/log.h"
 #include "db/log_lines.h"
 #include "db/options.h"
 #include "platform/station.h"
@@ -122,6 +123,17 @@ void frame_for_me_in_link() {
   }
 }
 
+// A clear that was put off goes to the addresses it was asked for, whoever the exchanges
+// since were with.
+void restore_put_off_clear() {
+  LinkedStatesState& ls = linked_states();
+  if (!ls.clear_put_off) return;
+  ls.clear_put_off = false;
+  ale_set_called_list(ls.clear_called);
+  ale_set_own_address(ls.clear_own.c_str());
+  ale_end_link_set(ls.clear_end_link);
+}
+
 void initiate_in_link(int event) {
   const int64_t now = station().clock().mono_ms();
   const int64_t peer_turn = linked_states().peer_turn_until_ms;
@@ -131,12 +143,14 @@ void initiate_in_link(int event) {
   }
   if (ale_in_frame() != 0) {
     // Never transmit over a frame being received: try again 5.0 to 6.5 s later.
+    if (event == EV_INITIATE_CLEAR) linked_states().clear_put_off = true;
     if (event == EV_INITIATE_DATA_FRAME) ale_data_message_set();
     if (event != EV_INITIATE_FRAME && event != EV_INITIATE_DATA_FRAME) timer_start_twa();
     timer_start(event, kInitiateRetryMs + kInitiateRetryStepMs * retry_spread());
     return;
   }
   if (event == EV_INITIATE_CLEAR) {
+    restore_put_off_clear();
     timer_start_twa();
     ale_set_call_type(ALE_CALL_INDIVIDUAL);
     go(ALE_STATE_LINKED_BRINGING_DOWN_LINK);
@@ -172,6 +186,36 @@ void inlink_word_in_idle() {
 }  // namespace
 
 // ---- shared steps ----
+
+void ale_sm_clear_asked() {
+  LinkedStatesState& ls = linked_states();
+  ls.clear_called.clear();
+  for (const char* a : ale_called_pointers()) ls.clear_called.emplace_back(a);
+  ls.clear_own = ale_own_address_text();
+  ls.clear_end_link = ale_end_link();
+  ls.clear_put_off = false;
+}
+
+bool ale_sm_clear_put_off() {
+  LinkedStatesState& ls = linked_states();
+  const int state = ale_link_state();
+  if (state == ALE_STATE_LINKED_IDLE) return false;
+  if (state == ALE_STATE_LINKED_BRINGING_DOWN_LINK) return true;  // a clear is going out
+  if (ale_is_idle() != 0 || state == ALE_STATE_NULL) {
+    // Back to scanning before the clear could go: there is no link left to end.
+    if (ls.clear_put_off) {
+      ls.clear_put_off = false;
+      const std::string called = ls.clear_called.empty() ? std::string() : ls.clear_called.front();
+      log_printf("[%s][%s][CLEAR REFUSED][%-15s] NO LINK LEFT TO END\n", log_time_stamp().c_str(),
+                 log_current_channel_stamp().c_str(), called.c_str());
+    }
+    return true;
+  }
+  // A call, a handshake or an exchange of the link is under way: the clear waits for its end.
+  ls.clear_put_off = true;
+  timer_start(EV_INITIATE_CLEAR, kClearPutOffMs);
+  return true;
+}
 
 bool ale_sm_is_aqc_event(int event) { return event >= EV_AQC_CALL_PROBE && event <= EV_AQC_TWS_SOUND_PROBE; }
 
@@ -325,6 +369,7 @@ void ale_sm_linked_wait_ack(int event) {
       timer_stop(EV_TWR_TIMER);
       return;
     case EV_RX_FRAME_END:
+    case EV_AQC_FRAME_END:  // an AQC-ALE frame that was not the answer (its event came first)
     case EV_FRAME_NOT_FOR_ME:
     case EV_FRAME_NOT_FOR_ME_CLEAR:
     case EV_RESET_MODEM:
@@ -380,6 +425,7 @@ void ale_sm_linked_wait_response(int event) {
       ale_host_report_amd_sent();
       return;
     case EV_RX_FRAME_END:
+    case EV_AQC_FRAME_END:  // an AQC-ALE frame that was not the answer (its event came first)
     case EV_FRAME_NOT_FOR_ME:
     case EV_FRAME_NOT_FOR_ME_CLEAR:
     case EV_RESET_MODEM:

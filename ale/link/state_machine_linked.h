@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
 namespace vesk {
 
@@ -30,6 +31,8 @@ inline constexpr int kRepeatSpreadSteps = 5;
 // its own next send step waits until the peer's frame, begun at once, would have been heard
 // (the peer hears the end, keys, sends its first word, and that word is decoded here).
 inline constexpr int kPeerTurnMs = 3000;
+// A clear asked for while an exchange is under way is tried again this often until it can go.
+inline constexpr int kClearPutOffMs = 1000;
 
 // What the in-link AQC-ALE word asks of the station.
 enum InlinkAnswer : int {
@@ -55,6 +58,12 @@ struct LinkedStatesState {
   // A net caller whose reply wait ran out while a reply was still being heard keys its
   // acknowledgement once that reply has ended.
   int key_after_reply = 0;
+  // The last clear asked for: the frame's addresses and end-of-link switch as they were set for
+  // it (the exchanges it waits for set their own), and whether it has been put off.
+  std::vector<std::string> clear_called;
+  std::string clear_own;
+  int clear_end_link = 0;
+  bool clear_put_off = false;
 };
 
 LinkedStatesState& linked_states();
@@ -71,6 +80,12 @@ void ale_sm_net_wait_ack(int event);                     // 21
 void ale_sm_net_wait_response(int event);                // 22
 void ale_sm_net_linked_wait_ack(int event);              // 26
 void ale_sm_net_linked_wait_response(int event);         // 27
+
+// A clear was asked for (its addresses are set): they are kept for the clear's frame.
+void ale_sm_clear_asked();
+// EV_INITIATE_CLEAR outside LINKED IDLE: true when it is taken here. During an exchange it is
+// put off until the exchange is over; when the link has gone meanwhile, it is reported refused.
+bool ale_sm_clear_put_off();
 
 // Steps shared by the linked and net states.
 // Back to LINKED IDLE after this station's own frame closed an exchange: the peer has the

@@ -44,24 +44,24 @@ int32_t body_crc(const uint32_t* entries, int capacity) {
   return crc & 0xFFFF;
 }
 
-void deliver(const uint32_t* entries) {
-  DbmRxState& s = dbm_rx_state();
-  const int header = s.header;
+void deliver(const DbmPending& p, MessageSequences& sequences) {
+  const int header = p.header;
   const bool text = (header & kKd3) != 0;
   const int dc = header & kDcMask;
-  std::vector<uint32_t> words(static_cast<std::size_t>(s.capacity) + 1);
+  const uint32_t* entries = p.entries.data();
+  std::vector<uint32_t> words(static_cast<std::size_t>(p.capacity) + 1);
   words[0] = static_cast<uint32_t>(header);
-  for (int i = 0; i < s.capacity; ++i) words[static_cast<std::size_t>(i) + 1] = entries[i] >> 12;
-  const uint32_t digest = message_block_digest(words.data(), s.capacity + 1);
-  if (!message_sequence_take(s.sequences, header, digest)) return;
+  for (int i = 0; i < p.capacity; ++i) words[static_cast<std::size_t>(i) + 1] = entries[i] >> 12;
+  const uint32_t digest = message_block_digest(words.data(), p.capacity + 1);
+  if (!message_sequence_take(sequences, header, digest)) return;
   int bits;
   int last_value;  // values 0 .. last_value may be read
-  if (s.basic) {
+  if (p.basic) {
     bits = dc - kDbmBasicBase;
     last_value = 47;
   } else {
-    bits = text ? (12 * s.capacity - 16) / 7 * 7 : 12 * s.capacity - 16;
-    last_value = s.capacity - 2;
+    bits = text ? (12 * p.capacity - 16) / 7 * 7 : 12 * p.capacity - 16;
+    last_value = p.capacity - 2;
   }
   for (int i = 0; i <= last_value && bits > 0; ++i) {
     const int take = std::min(12, bits);
@@ -72,14 +72,8 @@ void deliver(const uint32_t* entries) {
       ale_rx_data_bits_low(value, take);
     bits -= take;
   }
-  message_sequence_delivered(s.sequences, header, digest);
-  if (text) {
-    ale_rx_text_flush();
-    if (s.basic_frame) {
-      s.basic_frame = false;
-      ale_host_report_progress((header & kKd4) ? "DBM ARQ MESSAGE COMPLETE" : "DBM BRD MESSAGE COMPLETE");
-    }
-  }
+  message_sequence_delivered(sequences, header, digest);
+  if (text) ale_rx_text_flush();
 }
 
 void process() {
@@ -108,7 +102,16 @@ void process() {
     if (here && (s.header & kKd4)) send_answer(s.header, true);
     return;
   }
-  deliver(delivered);
+  // The host hears that a basic text arrived whole before it hears the answer.
+  if ((s.header & kKd3) != 0 && s.basic_frame) {
+    s.basic_frame = false;
+    ale_host_report_progress((s.header & kKd4) ? "DBM ARQ MESSAGE COMPLETE" : "DBM BRD MESSAGE COMPLETE");
+  }
+  s.pending.set = true;
+  s.pending.header = s.header;
+  s.pending.capacity = cap;
+  s.pending.basic = s.basic;
+  s.pending.entries.assign(delivered, delivered + cap);
   if (!here) return;
   if (s.header & kKd4) send_answer(s.header, false);
   std::fill(s.best.begin(), s.best.end(), kEmpty);
@@ -243,7 +246,9 @@ void dbm_rx_header(const RxWordRecord& record) {
   }
   if (!listening()) return;
   if (dc == 0) {
-    message_sequence_null_block(s.sequences, header);
+    s.pending = {};
+    s.pending.set = true;
+    s.pending.header = header;
     if (header & kKd4) send_answer(header, false);
   } else if (dc == kDbmAckDc) {
     dbm_ack_received(header);
@@ -277,7 +282,23 @@ void dbm_rx_group(const RxWordRecord& record) {
   process();
 }
 
-void dbm_rx_clear() { dbm_rx_state().position = 0; }
+void dbm_rx_frame_end(const std::string& sender) {
+  DbmRxState& s = dbm_rx_state();
+  if (!s.pending.set) return;
+  const DbmPending p = std::move(s.pending);
+  s.pending = {};
+  MessageSequences& sequences = message_sequences_of(s.senders, sender);
+  if ((p.header & kDcMask) == 0)
+    message_sequence_null_block(sequences, p.header);
+  else
+    deliver(p, sequences);
+}
+
+void dbm_rx_clear() {
+  // A frame cut off before its end still delivers what it brought whole.
+  dbm_rx_frame_end("");
+  dbm_rx_state().position = 0;
+}
 
 void dbm_rx_cut_off() {
   DbmRxState& s = dbm_rx_state();
@@ -291,7 +312,8 @@ void dbm_rx_reset() {
   DbmRxState& s = dbm_rx_state();
   s.position = 0;
   s.collecting = false;
-  message_sequences_reset(s.sequences);
+  dbm_rx_frame_end("");
+  message_senders_reset(s.senders);
   ale_rx_text_flush();
   ale_rx_data_flush();
 }
@@ -300,7 +322,8 @@ void dbm_rx_init() {
   DbmRxState& s = dbm_rx_state();
   std::fill(s.best.begin(), s.best.end(), kEmpty);
   s.basic_frame = false;
-  s.sequences = {};
+  s.senders = {};
+  s.pending = {};
   dbm_rx_reset();
 }
 

@@ -16,6 +16,7 @@
 
 #include <array>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "ale/messages/dtm.h"
@@ -44,6 +45,16 @@ inline constexpr double kDbmNoSignalQuality = 1.5;
 // Groups of slack beyond the header's count before a slow collection is given up.
 inline constexpr int kDbmSlackGroups = 8;
 
+// A message received whole (a null block: its header alone), delivered at the end of the frame
+// that brought it, under that frame's sender.
+struct DbmPending {
+  bool set = false;
+  int header = 0;
+  int capacity = 0;
+  bool basic = false;
+  std::vector<uint32_t> entries;
+};
+
 struct DbmRxState {
   std::vector<uint32_t> collector = std::vector<uint32_t>(kDbmStoreSize, 0);
   std::vector<uint32_t> best = std::vector<uint32_t>(kDbmStoreSize, 0xFFFFFFFFu);
@@ -57,7 +68,8 @@ struct DbmRxState {
   bool basic_frame = false;  // asks for the completion echo
   int header = 0;
   int64_t started_ms = 0;
-  MessageSequences sequences;
+  DbmPending pending;
+  MessageSenders senders;
 };
 
 DbmRxState& dbm_rx_state();
@@ -82,6 +94,9 @@ int dbm_build_ack(int value);
 void dbm_rx_header(const RxWordRecord& record);
 void dbm_rx_group(const RxWordRecord& record);
 void dbm_rx_clear();
+// The frame that brought the pending message ended: it is delivered as `sender`'s (empty: the
+// sender heard last).
+void dbm_rx_frame_end(const std::string& sender);
 // The parser ends DBM mode: an unfinished collection is over.
 void dbm_rx_cut_off();
 void dbm_rx_reset();

@@ -47,14 +47,13 @@ bool block_good(const uint32_t* entries, int count, uint32_t check, int32_t star
   return ((~check) & 0xFFFF) == static_cast<uint32_t>(store_crc(entries, count + 1, start));
 }
 
-void deliver(const uint32_t* entries) {
-  DtmRxState& s = dtm_rx_state();
+void deliver(const uint32_t* entries, MessageSequences& sequences) {
   const int header = static_cast<int>(entries[0] & kAleWordBits);
   const bool text = (header & kKd3) != 0;
   const int dc = header & kDcMask;
   const int count = dc_words(dc);
   const uint32_t digest = message_block_digest(entries, count + 1);
-  if (!message_sequence_take(s.sequences, header, digest)) return;
+  if (!message_sequence_take(sequences, header, digest)) return;
   const bool basic = basic_dc(dc);
   const int full = basic ? count - 1 : count;
   for (int i = 1; i <= full; ++i) {
@@ -79,14 +78,15 @@ void deliver(const uint32_t* entries) {
     }
   }
   if (text) ale_rx_text_flush();
-  message_sequence_delivered(s.sequences, header, digest);
+  message_sequence_delivered(sequences, header, digest);
 }
 
+// A block received whole: acknowledged now, delivered when its frame has named its sender.
 void accept(const uint32_t* entries) {
   DtmRxState& s = dtm_rx_state();
   const int header = static_cast<int>(entries[0] & kAleWordBits);
   if (header & kKd4) send_answer(header, false);
-  deliver(entries);
+  s.pending.assign(entries, entries + dc_words(header & kDcMask) + 1);
   s.best.fill(0xFFFFFFFFu);
 }
 
@@ -183,7 +183,7 @@ void dtm_rx_header(const RxWordRecord& record) {
   ale_host_report_progress((header & kKd4) ? "DTM ARQ MESSAGE FRAME START" : "DTM BRD MESSAGE FRAME START");
   if (dc == 0) {
     if (header & kKd4) send_answer(header, false);
-    message_sequence_null_block(s.sequences, header);
+    s.pending.assign(1, record.word & kAleWordBits);
     return;
   }
   if (dc == kDtmAckDc) {
@@ -243,8 +243,23 @@ void dtm_rx_check_word(const RxWordRecord& record) {
   if (best_ok && (best_header & kKd4)) send_answer(best_header, true);
 }
 
+void dtm_rx_frame_end(const std::string& sender) {
+  DtmRxState& s = dtm_rx_state();
+  if (s.pending.empty()) return;
+  const std::vector<uint32_t> block = std::move(s.pending);
+  s.pending.clear();
+  MessageSequences& sequences = message_sequences_of(s.senders, sender);
+  const int header = static_cast<int>(block[0] & kAleWordBits);
+  if ((header & kDcMask) == 0)
+    message_sequence_null_block(sequences, header);
+  else
+    deliver(block.data(), sequences);
+}
+
 void dtm_rx_clear_words() {
   DtmRxState& s = dtm_rx_state();
+  // A frame cut off before its end still delivers what it brought whole.
+  dtm_rx_frame_end("");
   s.stored = 0;
   s.open = false;
 }
@@ -252,7 +267,7 @@ void dtm_rx_clear_words() {
 void dtm_rx_reset() {
   DtmRxState& s = dtm_rx_state();
   dtm_rx_clear_words();
-  message_sequences_reset(s.sequences);
+  message_senders_reset(s.senders);
   ale_rx_text_flush();
   ale_rx_data_flush();
 }
@@ -260,7 +275,8 @@ void dtm_rx_reset() {
 void dtm_rx_init() {
   DtmRxState& s = dtm_rx_state();
   s.best.fill(0xFFFFFFFFu);
-  s.sequences = {};
+  s.senders = {};
+  s.pending.clear();
   dtm_rx_reset();
 }
 

@@ -7,13 +7,16 @@
 // one block are stored with a quality byte; a block that fails its CRC is merged word by word
 // into a best-copy store that survives from frame to frame, so that two damaged copies of an
 // ARQ block can still give the block. A good ARQ block is acknowledged (repeats too); a repeat
-// (same block toggle) is delivered only once. Text goes to the received text buffer, binary
+// (same block toggle) of the same sender is delivered only once, at the end of the frame that
+// names the sender. Text goes to the received text buffer, binary
 // data to the received data buffer.
 #pragma once
 
 #include <array>
 #include <cstdint>
 #include <span>
+#include <string>
+#include <vector>
 
 #include "ale/frames/message_block.h"
 #include "ale/messages/message_sequence.h"
@@ -37,7 +40,10 @@ struct DtmRxState {
   int count = 0;    // data words of the current block
   int header = 0;   // the last header (KD bits and DC)
   bool open = false;  // a header with data words was taken in this frame
-  MessageSequences sequences;
+  // The block this frame brought whole (a null block: its header alone), delivered at the
+  // frame's end under its sender; empty when none waits.
+  std::vector<uint32_t> pending;
+  MessageSenders senders;
   DtmRxState() { best.fill(0xFFFFFFFFu); }
 };
 
@@ -56,6 +62,9 @@ int dtm_build_ack(int value, std::span<AleWord> out);
 void dtm_rx_header(const RxWordRecord& record);
 void dtm_rx_data_word(const RxWordRecord& record);
 void dtm_rx_check_word(const RxWordRecord& record);
+// The frame that brought the pending block ended: it is delivered as `sender`'s (empty: the
+// sender heard last).
+void dtm_rx_frame_end(const std::string& sender);
 void dtm_rx_clear_words();
 void dtm_rx_reset();
 void dtm_rx_init();

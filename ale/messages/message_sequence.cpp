@@ -1,5 +1,6 @@
 #include "ale/messages/message_sequence.h"
 
+#include <algorithm>
 #include <string>
 
 #include "ale/engine/host_reports.h"
@@ -44,6 +45,23 @@ void message_sequence_delivered(MessageSequences& sequences, int header, uint32_
   seq.delivered = true;
   seq.delivered_toggles = header & kKdToggles;
   seq.delivered_digest = digest;
+}
+
+MessageSequences& message_sequences_of(MessageSenders& senders, const std::string& sender) {
+  auto& list = senders.senders;
+  if (sender.empty() && !list.empty()) return list.back().second;
+  for (auto it = list.begin(); it != list.end(); ++it) {
+    if (it->first != sender) continue;
+    if (it + 1 != list.end()) std::rotate(it, it + 1, list.end());
+    return list.back().second;
+  }
+  if (list.size() >= kMessageSendersMax) list.erase(list.begin());
+  list.emplace_back(sender, MessageSequences{});
+  return list.back().second;
+}
+
+void message_senders_reset(MessageSenders& senders) {
+  for (auto& [name, sequences] : senders.senders) message_sequences_reset(sequences);
 }
 
 void message_sequences_reset(MessageSequences& sequences) {

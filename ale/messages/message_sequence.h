@@ -2,7 +2,11 @@
 // received blocks, the answer to an ARQ block, and the flags a sent block's header carries.
 // A sender turns KD1 for each new block and KD2 for each new message; a block whose KD1 is not
 // the one expected repeats a block already delivered (its acknowledgement was lost) and is not
-// delivered again. Text blocks and binary blocks keep a sequence each.
+// delivered again. Text blocks and binary blocks keep a sequence each, for each sender: every
+// station turns its toggles on its own, so two stations' first blocks may carry the same ones.
+//
+// A frame names its sender only at its end (the TIS of a 141A frame), so a block received whole
+// is acknowledged at once but waits for its frame's end to be delivered under that sender.
 //
 // The toggles are forgotten on return to scan, so that the first block of a new link is taken;
 // the last block delivered is remembered across it (its toggles and a digest of its content),
@@ -10,6 +14,8 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
+#include <vector>
 
 namespace vesk {
 
@@ -27,6 +33,19 @@ struct MessageSequence {
 struct MessageSequences {
   MessageSequence text, binary;
 };
+
+inline constexpr std::size_t kMessageSendersMax = 16;  // the senders remembered, newest kept
+
+// The sequences of each sender heard, the one heard last at the back.
+struct MessageSenders {
+  std::vector<std::pair<std::string, MessageSequences>> senders;
+};
+
+// The sequences of `sender`; an empty name (a frame cut off before its ending named it) means
+// the sender heard last.
+MessageSequences& message_sequences_of(MessageSenders& senders, const std::string& sender);
+// Return to scan: every sender's toggles become unknown.
+void message_senders_reset(MessageSenders& senders);
 
 // Whether the block with header `header` and content digest `digest` is to be delivered (it is
 // no repeat). The first block after a reset sets the sequence, unless it is the last block

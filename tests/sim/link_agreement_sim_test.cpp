@@ -87,6 +87,24 @@ TEST_F(LinkAgreementSimTest, TextTypedWhileScanningCallsFirst) {
   EXPECT_EQ(r.count("DROPPED"), 0);
 }
 
+// Two stations linked with ALFA each send it a text: each sender's first block carries the same
+// toggles, and each text is shown once (the toggles are told apart by sender).
+TEST_F(LinkAgreementSimTest, TextsOfTwoSendersAreEachShownOnce) {
+  station("ALFA", {"BRAVO", "CHARLIE"});
+  station("BRAVO", {"ALFA", "CHARLIE"});
+  station("CHARLIE", {"ALFA", "BRAVO"});
+  const test::SimRun r = run("awgn", 15, 1, 200,
+                             {{10000, "BRAVO", "CALL ALFA"},
+                              {40000, "BRAVO", "DTMARQ ALFA FIRST FROM BRAVO"},
+                              {80000, "CHARLIE", "CALL ALFA"},
+                              {110000, "CHARLIE", "DTMARQ ALFA SECOND FROM CHARLIE"},
+                              {150000, "CHARLIE", "CLEAR ALFA"},
+                              {160000, "BRAVO", "CLEAR ALFA"}});
+  ASSERT_EQ(r.count_of("CHARLIE", "[MSG SENT][ALFA"), 1) << r.text;
+  EXPECT_EQ(r.count_of("ALFA", "]<< FIRST FROM BRAVO"), 1);
+  EXPECT_EQ(r.count_of("ALFA", "]<< SECOND FROM CHARLIE"), 1) << r.text;
+}
+
 // A station stopped while its call is still out names each message it had not delivered yet:
 // the texts and a message queued for the data link.
 TEST_F(LinkAgreementSimTest, MessagesStillQueuedAtShutDownAreNamed) {
@@ -131,6 +149,48 @@ TEST_F(LinkAgreementSimTest, AqcFirstCallBetweenScanningStationsLinksAtOnce) {
   EXPECT_LT(r.count_of("BRAVO", "STATUS 1: PAUSING"), r.count_of("BRAVO", "STATUS 0: FRQ") / 4) << r.text;
 }
 
+// An AQC-ALE called station whose acknowledgement arrives garbled stops its reply timer at
+// the frame's first word; the frame's end starts it again, so the wait ends within the reply
+// time, and the caller's later CLEAR (an in-link termination) makes no link.
+TEST_F(LinkAgreementSimTest, AqcWaitForTheAcknowledgementEndsAndAClearLinksNothing) {
+  station("ALFA", {"BRAVO"});
+  station("BRAVO", {"ALFA"});
+  const test::SimRun r = run("good", 6, 2, 200,
+                             {{1000, "ALFA", "@AQC 1"},
+                              {1000, "BRAVO", "@AQC 1"},
+                              {10860, "ALFA", "CALL BRAVO"},
+                              {130000, "ALFA", "CLEAR BRAVO"}});
+  const double waits = r.at("BRAVO", "STATUS 1: WAIT ACK");
+  ASSERT_GE(waits, 0) << r.text;
+  if (r.at("BRAVO", "[AQC LINKED  ][ALFA") < 0) {
+    // The acknowledgement was lost (this seed): back to scanning within the reply time.
+    const double scans = r.at("BRAVO", "STATUS 1: SCANNING", waits);
+    EXPECT_GT(scans, waits) << r.text;
+    EXPECT_LT(scans, waits + 10) << r.text;
+  }
+  EXPECT_LT(r.at("BRAVO", "[AQC LINKED  ][ALFA", 100), 0) << r.text;
+  EXPECT_EQ(r.count_of("BRAVO", "[TIME OUT]"), 0);
+}
+
+// A CLEAR typed while the other station's text is on the air, or while this station answers
+// it, waits for the exchange to end and then ends the link at both ends.
+TEST_F(LinkAgreementSimTest, ClearTypedDuringTheOthersTextEndsTheLinkAtBothEnds) {
+  station("ALFA", {"BRAVO"});
+  station("BRAVO", {"ALFA"});
+  for (int typed_ms : {44000, 55000}) {
+    const test::SimRun r =
+        run("awgn", 15, 1, 120,
+            {{10000, "ALFA", "CALL BRAVO"},
+             {40000, "BRAVO", "DTMARQ ALFA ONE TWO THREE FOUR FIVE SIX SEVEN EIGHT NINE TEN ELEVEN TWELVE"},
+             {typed_ms, "ALFA", "CLEAR BRAVO"}});
+    ASSERT_TRUE(r.linked("ALFA", "BRAVO")) << r.text;
+    EXPECT_EQ(r.count_of("ALFA", "]<< ONE TWO THREE"), 1) << typed_ms;
+    EXPECT_GT(r.at("ALFA", "[CLEARED ][BRAVO", typed_ms / 1000.0), 0) << typed_ms << "\n" << r.text;
+    EXPECT_GT(r.at("BRAVO", "[CLEARED ][ALFA", typed_ms / 1000.0), 0) << typed_ms;
+    EXPECT_EQ(r.count("[TIME OUT]"), 0) << typed_ms;
+  }
+}
+
 // A text with ARQ to a net of three: each member answers in its own slot with its
 // acknowledgement, the slots leave room for that word, the members wait for the caller's
 // acknowledgement, the caller keys it only once the last answer is over, and counts the text
@@ -147,8 +207,11 @@ TEST_F(LinkAgreementSimTest, NetArqRepliesKeepToTheirSlots) {
   for (const test::OnAir& a : air) {
     if (a.who == "ALFA") continue;
     ++replies;
-    for (const test::OnAir& b : air)
-      if (&a != &b) EXPECT_TRUE(b.to <= a.from || b.from >= a.to) << a.who << " and " << b.who << " at " << a.from;
+    for (const test::OnAir& b : air) {
+      if (&a != &b) {
+        EXPECT_TRUE(b.to <= a.from || b.from >= a.to) << a.who << " and " << b.who << " at " << a.from;
+      }
+    }
   }
   EXPECT_EQ(replies, 2) << "one answer from each member, none again";
   // Nor is the caller's transmitter keyed while a member's is.
