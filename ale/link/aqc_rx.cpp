@@ -179,7 +179,9 @@ void inlink_pair(AqcRxState& s, const std::string& caller, int d1, int d2) {
   if (s.expected_groups > 0) {
     lp_rx_expect_following();
     s.data_follows = true;
-    frame_event_state().ctx.for_me = 1;
+    // The data is this station's when the frame names no station (its link's peers) or names
+    // this one; a frame whose TO pair named another station is only heard out.
+    if (s.recognised) frame_event_state().ctx.for_me = 1;
   } else {
     s.data_follows = false;
     aqc_rx_frame_end();

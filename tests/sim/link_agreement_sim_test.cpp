@@ -191,6 +191,23 @@ TEST_F(LinkAgreementSimTest, ClearTypedDuringTheOthersTextEndsTheLinkAtBothEnds)
   }
 }
 
+// In AQC-ALE a text addressed to a station outside the link is not shown at the linked
+// station that hears it.
+TEST_F(LinkAgreementSimTest, AqcTextToAnotherStationIsNotShownAtTheLinkedOne) {
+  station("ALFA", {"BRAVO", "CHARLIE"});
+  station("BRAVO", {"ALFA", "CHARLIE"});
+  station("CHARLIE", {"ALFA", "BRAVO"});
+  const test::SimRun r = run("awgn", 15, 1, 60,
+                             {{1000, "ALFA", "@AQC 1"},
+                              {1000, "BRAVO", "@AQC 1"},
+                              {1000, "CHARLIE", "@AQC 1"},
+                              {10000, "ALFA", "CALL BRAVO"},
+                              {40000, "ALFA", "DTMARQ CHARLIE FOR CHARLIE ONLY"}});
+  ASSERT_GE(r.at("BRAVO", "[AQC LINKED  ][ALFA"), 0) << r.text;
+  EXPECT_GE(r.at("ALFA", "STATUS 1: HANDSHAKING", 40), 0) << "the text went out";
+  EXPECT_EQ(r.count_of("BRAVO", "FOR CHARLIE ONLY"), 0) << r.text;
+}
+
 // A text with ARQ to a net of three: each member answers in its own slot with its
 // acknowledgement, the slots leave room for that word, the members wait for the caller's
 // acknowledgement, the caller keys it only once the last answer is over, and counts the text
