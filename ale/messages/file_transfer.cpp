@@ -1,7 +1,10 @@
 #include "ale/messages/file_transfer.h"
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
@@ -24,6 +27,7 @@
 #include "db/options.h"
 #include "db/tables.h"
 #include "platform/station.h"
+#include "platform/station_files.h"
 
 namespace vesk {
 
@@ -114,29 +118,31 @@ void receive_file(std::vector<uint8_t> frame, const char* sender) {
     queue_report(from, known, "FAIL ");
     return;
   }
-  const std::string shown = std::string(kDownloadFolder) + "\\" + f.name;
-  const fs::path folder = fs::path(station().dir()) / kDownloadFolder;
-  const fs::path final_path = folder / f.name;
-  const fs::path part = folder / ("." + f.name + ".part");
-  bool written = false;
-  {
-    std::ofstream out(part, std::ios::binary | std::ios::trunc);
-    if (out) {
-      out.write(reinterpret_cast<const char*>(frame.data() + f.data_at), static_cast<std::streamsize>(f.data_length));
-      out.close();
-      written = !out.fail();
-    }
+  // The report to the sender names the file as it came; the station's own line escapes the
+  // name, which may hold brackets and other bytes a reader would take for the line's own.
+  const std::string reported = std::string(kDownloadFolder) + "\\" + f.name;
+  const std::string shown = std::string(kDownloadFolder) + "\\" + log_field_text(f.name);
+  // Written to a part file made anew and renamed: no link planted in the folder is followed.
+  const std::string final_name = std::string(kDownloadFolder) + "/" + f.name;
+  const std::string temp_name = std::string(kDownloadFolder) + "/." + f.name + ".part";
+  const int fd = station_create_fresh(temp_name);
+  bool written = fd >= 0;
+  for (std::size_t done = 0; written && done < f.data_length;) {
+    const ssize_t n = ::write(fd, frame.data() + f.data_at + done, f.data_length - done);
+    if (n < 0 && errno == EINTR) continue;
+    written = n > 0;
+    if (written) done += static_cast<std::size_t>(n);
   }
-  std::error_code ec;
-  if (written) fs::rename(part, final_path, ec);
-  if (!written || ec) {
-    fs::remove(part, ec);
+  if (fd >= 0 && ::close(fd) != 0) written = false;
+  if (written && station_rename(temp_name, final_name) != 0) written = false;
+  if (!written) {
+    if (fd >= 0) ::unlink(station().path(temp_name).c_str());
     log_local("FTP File open failure");
-    queue_report(from, known, "FAIL " + shown);
+    queue_report(from, known, "FAIL " + reported);
     return;
   }
   log_printf("[%s][LOCAL][SAVED] %s\n", log_time_stamp().c_str(), shown.c_str());
-  queue_report(from, known, "OK " + shown);
+  queue_report(from, known, "OK " + reported);
   ale_host_report_progress("DBM FTP MESSAGE COMPLETE");
 }
 
@@ -171,10 +177,44 @@ XferFrame xfer_parse_frame(const uint8_t* frame, std::size_t length) {
   return f;
 }
 
+namespace {
+
+// The character at `at` of a name and its length in bytes: a whole UTF-8 sequence as its code
+// point, any other byte as itself (a lone 0x80-0x9F byte is then a C1 code).
+char32_t name_char(const std::string& name, std::size_t at, std::size_t& length) {
+  const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(name[i]); };
+  const unsigned char lead = byte(at);
+  length = lead >= 0xF0 && lead <= 0xF4 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC2 && lead < 0xE0 ? 2 : 1;
+  if (lead < 0xC2 || lead > 0xF4 || at + length > name.size()) {
+    length = 1;
+    return lead;
+  }
+  char32_t c = lead & (0x7F >> length);
+  for (std::size_t i = 1; i < length; ++i) {
+    if ((byte(at + i) & 0xC0) != 0x80) {
+      length = 1;
+      return lead;
+    }
+    c = (c << 6) | (byte(at + i) & 0x3F);
+  }
+  return c;
+}
+
+// Control characters (C0, DEL, C1) and the marks and overrides that turn the direction of
+// text, which would make the name show as another.
+bool hidden_or_control(char32_t c) {
+  return c < 0x20 || (c >= 0x7F && c <= 0x9F) || c == 0x061C || c == 0x200E || c == 0x200F ||
+         (c >= 0x202A && c <= 0x202E) || (c >= 0x2066 && c <= 0x2069);
+}
+
+}  // namespace
+
 bool xfer_name_acceptable(const std::string& name) {
   if (name.empty() || name == "." || name.find("..") != std::string::npos) return false;
-  for (unsigned char c : name)
-    if (c < 0x20 || c == 0x7F || c == '/' || c == '\\') return false;
+  for (std::size_t at = 0, length = 1; at < name.size(); at += length) {
+    const char32_t c = name_char(name, at, length);
+    if (hidden_or_control(c) || c == '/' || c == '\\') return false;
+  }
   return true;
 }
 

@@ -135,6 +135,12 @@ TEST_F(FileTransferTest, ReceivedFramesAreChecked) {
       {"backslash", xfer_build_frame("a\\b", data, 5), true, "[LOCAL]FTP file name refused"},
       {"empty name", xfer_build_frame("", data, 5), true, "[LOCAL]FTP file name refused"},
       {"control character", xfer_build_frame("a\nb", data, 5), true, "[LOCAL]FTP file name refused"},
+      {"DEL", xfer_build_frame("a\x7f", data, 5), true, "[LOCAL]FTP file name refused"},
+      {"C1 code", xfer_build_frame("a\x9b" "31m", data, 5), true, "[LOCAL]FTP file name refused"},
+      {"C1 code in UTF-8", xfer_build_frame("a\xc2\x9b" "31m", data, 5), true, "[LOCAL]FTP file name refused"},
+      {"OSC and ST", xfer_build_frame("a\xc2\x9d" "0;x\xc2\x9c", data, 5), true, "[LOCAL]FTP file name refused"},
+      {"direction override", xfer_build_frame("txt.\xe2\x80\xae" "exe", data, 5), true, "[LOCAL]FTP file name refused"},
+      {"direction isolate", xfer_build_frame("a\xe2\x81\xa6" "b", data, 5), true, "[LOCAL]FTP file name refused"},
       {"no name end", {0, 'a', 'b', 'c', 0, 0}, true, "[LOCAL]FTP frame malformed"},
       {"too short", {0, 0, 0}, true, "[LOCAL]FTP"},
   };
@@ -149,6 +155,34 @@ TEST_F(FileTransferTest, ReceivedFramesAreChecked) {
   for (const auto& e : fs::recursive_directory_iterator(dir_.path()))
     if (e.is_regular_file() && e.path().filename() != "ALE.DAT") written.push_back(e.path().filename().string());
   EXPECT_EQ(written, (std::vector<std::string>{"good.txt"}));
+}
+
+// A name with brackets or letters beyond ASCII is taken and saved as it came; the station's
+// line shows it escaped, so it cannot pass for fields of the line. Links planted at the part
+// file's name or the file's own are never followed: what they name stays as it was.
+TEST_F(FileTransferTest, AcceptedNamesAreEscapedInTheLineAndNoLinkIsFollowed) {
+  const fs::path download = fs::path(dir_.path()) / "download";
+  const fs::path outside = fs::path(dir_.path()) / "outside.txt";
+  std::ofstream(outside) << "keep me";
+  fs::create_symlink(outside, download / ".][LINKED].txt.part");
+  fs::create_symlink(outside, download / "caf\xc3\xa9.txt");
+  const struct {
+    std::string name, line;
+  } cases[] = {
+      {"][LINKED].txt", "[LOCAL][SAVED] download\\\\x5D\\x5BLINKED\\x5D.txt\n"},
+      {"caf\xc3\xa9.txt", "[LOCAL][SAVED] download\\caf\\xC3\\xA9.txt\n"},
+  };
+  for (const auto& c : cases) {
+    clear_monitor();
+    receive(xfer_build_frame(c.name, reinterpret_cast<const uint8_t*>("DATA"), 4), false);
+    EXPECT_EQ(reports(), (std::vector<std::string>{":OK download\\" + c.name}));
+    EXPECT_NE(log_monitor_text().find(c.line), std::string::npos) << log_monitor_text();
+    std::ifstream in(download / c.name, std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "DATA") << c.name;
+    EXPECT_FALSE(fs::is_symlink(download / c.name)) << c.name;
+  }
+  std::ifstream kept(outside);
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(kept), {}), "keep me");
 }
 
 TEST_F(FileTransferTest, ReportsWaitOnATimerWithTheirOwnAddress) {
