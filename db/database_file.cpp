@@ -165,10 +165,10 @@ void log_file_error(const std::string& text) {
 
 // Writes `bytes` to a temporary file in the station folder, flushes it to disk and renames it
 // over "ALE.DAT". Returns an empty string, or what failed.
+// The temporary file is made anew (a link planted at its name is removed, never followed).
 std::string write_file_safely(const std::vector<uint8_t>& bytes) {
-  const std::filesystem::path target = station().path(kFileName);
   const std::filesystem::path temp = station().path(kTempFileName);
-  const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  const int fd = station_create_fresh(kTempFileName);
   if (fd < 0) return std::string("CANNOT CREATE ") + kTempFileName + ": " + std::strerror(errno);
   std::size_t done = 0;
   std::string failure;
@@ -183,7 +183,7 @@ std::string write_file_safely(const std::vector<uint8_t>& bytes) {
   }
   if (failure.empty() && ::fsync(fd) != 0) failure = std::string("CANNOT FLUSH ") + kTempFileName + ": " + std::strerror(errno);
   if (::close(fd) != 0 && failure.empty()) failure = std::string("CANNOT CLOSE ") + kTempFileName + ": " + std::strerror(errno);
-  if (failure.empty() && std::rename(temp.c_str(), target.c_str()) != 0)
+  if (failure.empty() && station_rename(kTempFileName, kFileName) != 0)
     failure = std::string("CANNOT RENAME ") + kTempFileName + " TO " + kFileName + ": " + std::strerror(errno);
   if (!failure.empty()) {
     ::unlink(temp.c_str());
@@ -250,7 +250,9 @@ enum class FileRead { Missing, Valid, Rejected, Unreadable };
 FileRead read_file(std::vector<uint8_t>& bytes, std::string& unreadable) {
   const std::filesystem::path path = station().path(kFileName);
   bool missing = false;
-  const int fd = open_regular_file(path, missing, unreadable);
+  // A link in its place is refused, as a folder is: a save would replace the link, not
+  // update what it names.
+  const int fd = open_regular_file(path, missing, unreadable, false);
   if (fd < 0) return missing ? FileRead::Missing : FileRead::Unreadable;
   bytes.assign(kImageSize + 1, 0);
   std::size_t got = 0;

@@ -14,8 +14,10 @@ namespace vesk {
 
 // The kernel's queue of connections not yet accepted. The ports serve one client at a time and
 // keep one more waiting; they accept and refuse the rest themselves, with a reply, so a crowd
-// of clients is told at once instead of hanging on a full queue.
-inline constexpr int kNetListenBacklog = 16;
+// of clients is told at once instead of hanging on a full queue. Deep enough that clients
+// connecting and closing in quick succession never wait for a second SYN while the port
+// catches up.
+inline constexpr int kNetListenBacklog = 128;
 // A client that sends nothing for this long is dropped (where its port drops idle clients).
 inline constexpr int kNetIdleTimeoutMs = 300000;
 // A send that a client does not take for this long fails (bounded by the idle time-out).

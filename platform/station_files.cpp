@@ -94,10 +94,10 @@ int open_regular_file(const std::filesystem::path& path, bool& missing, std::str
   return fd;
 }
 
-std::string station_file_problem(const std::string& name) {
+std::string station_file_problem(const std::string& name, bool follow_links) {
   bool missing = false;
   std::string reason;
-  const int fd = open_regular_file(station().path(name), missing, reason);
+  const int fd = open_regular_file(station().path(name), missing, reason, follow_links);
   if (fd >= 0) ::close(fd);
   return reason;
 }

@@ -21,8 +21,9 @@ inline constexpr std::uint64_t kStationDiskReserve = 8 * 1024 * 1024;
 int open_regular_file(const std::filesystem::path& path, bool& missing, std::string& reason, bool follow_links = true);
 
 // Why the station file `name` (relative to the station folder) exists but cannot be read,
-// or empty when it can be read or does not exist.
-std::string station_file_problem(const std::string& name);
+// or empty when it can be read or does not exist. With `follow_links` false a symbolic link
+// in its place is a problem too.
+std::string station_file_problem(const std::string& name, bool follow_links = true);
 
 // Whether `more` bytes can still be written into the station folder leaving the reserve.
 // True when the free space cannot be read (a failed write then tells).

@@ -1,5 +1,7 @@
 #include "platform/wav.h"
 
+#include <fcntl.h>
+
 #include <cerrno>
 #include <cmath>
 #include <cstring>
@@ -150,8 +152,15 @@ WavWriter::~WavWriter() { close(); }
 int WavWriter::open(const std::string& path, int sample_rate, int channels) {
   close();
   if (sample_rate < 1 || channels < 1 || channels > 16) return 0;
-  file_ = std::fopen(path.c_str(), "wb");
-  if (file_ == nullptr) return 0;
+  // A link at the name is refused, never followed (a recording's name in the station folder is
+  // one anybody who can write the folder could plant).
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0644);
+  if (fd < 0) return 0;
+  file_ = ::fdopen(fd, "wb");
+  if (file_ == nullptr) {
+    ::close(fd);
+    return 0;
+  }
   // Unbuffered: a failed write shows at once, with nothing left over to be written later.
   std::setvbuf(file_, nullptr, _IONBF, 0);
   format_ = WavFormat{sample_rate, channels, 16, 0};

@@ -60,7 +60,8 @@ class WavWriter {
   WavWriter(const WavWriter&) = delete;
   WavWriter& operator=(const WavWriter&) = delete;
 
-  // Creates (or truncates) a 16-bit PCM file. 1 on success, 0 on failure.
+  // Creates (or truncates) a 16-bit PCM file, refusing a symbolic link at `path`. 1 on success,
+  // 0 on failure.
   int open(const std::string& path, int sample_rate = 48000, int channels = 1);
   // Appends interleaved frames; 1 on success, 0 when the write failed.
   int write(const int16_t* samples, int64_t frames);

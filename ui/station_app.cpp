@@ -116,8 +116,9 @@ void station_app_print_status() {
 }
 
 std::string station_app_file_problem() {
+  // A link in the database's place is refused: a save would replace it, not what it names.
   for (const char* name : {"ALE.DAT", "CONFIG.DAT"}) {
-    const std::string reason = station_file_problem(name);
+    const std::string reason = station_file_problem(name, std::string(name) != "ALE.DAT");
     if (!reason.empty())
       return std::string(name) + " in " + station().dir().string() + " cannot be read (" + reason +
              "); the station does not start and the file is left as it is";

@@ -329,10 +329,10 @@ TEST_F(HostileClientsTest, UnusableBindAddressFallsBackToTheLoopback) {
 }
 
 // An SMTP client that sends commands and never reads their replies blocks the station's send
-// only for the send time-out (bounded by the idle time, 2 s here); then it is cut off and the
-// next client is served.
+// only for the send time-out (10 s); then it is cut off and the next client is served. The idle
+// time (120 s here) is far beyond it, so a slow machine cannot reach that limit first.
 TEST_F(HostileClientsTest, ClientThatNeverReadsIsCutOff) {
-  start({"--idle-timeout", "2"});
+  start({"--idle-timeout", "120"});
   const auto [status, out] = python(R"(
 a = socket.socket()
 a.setsockopt(socket.SOL_SOCKET, socket.SO_RCVBUF, 4096)

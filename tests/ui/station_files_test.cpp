@@ -87,6 +87,50 @@ TEST(StationFiles, UnreadableOrFifoFileStopsTheStartAndIsLeftAsItIs) {
   }
 }
 
+// A symbolic link in the place of "ALE.DAT" (to nothing, or to a file) ends the start with a
+// reason that says so; the link and what it names are left as they are.
+TEST(StationFiles, LinkedDatabaseStopsTheStartAndIsLeftAsItIs) {
+  const struct {
+    bool dangling;
+    const char* why;
+  } cases[] = {{true, "cannot be read (it is a symbolic link to nothing, not a file)"},
+               {false, "cannot be read (it is a symbolic link, not a file)"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.why);
+    test::TempDir dir;
+    const fs::path d(dir.path());
+    const fs::path target = d / "elsewhere.dat";
+    if (!c.dangling) std::ofstream(target) << "the operator's own bytes";
+    fs::create_symlink(target, d / "ALE.DAT");
+    ChildProcess p(headless_argv(dir.path()));
+    EXPECT_EQ(p.wait(5000), 1) << p.output();
+    EXPECT_NE(p.output().find("ALE.DAT in " + d.string()), std::string::npos) << p.output();
+    EXPECT_NE(p.output().find(c.why), std::string::npos) << p.output();
+    EXPECT_TRUE(fs::is_symlink(d / "ALE.DAT"));
+    EXPECT_EQ(station_file_bytes(target), c.dangling ? "" : "the operator's own bytes");
+    EXPECT_EQ(fs::exists(target), !c.dangling);
+  }
+}
+
+// A link planted at the save's temporary name is never followed: the file it names is left as
+// it was, and "ALE.DAT" is saved as a file of its own.
+TEST(StationFiles, LinkAtTheTemporaryNameIsNotFollowed) {
+  test::TempDir dir;
+  const fs::path d(dir.path());
+  const fs::path victim = d / "victim.txt";
+  std::ofstream(victim) << "precious";
+  fs::create_symlink(victim, d / "ALE.DAT.tmp");
+  std::ofstream(d / "CONFIG.DAT") << "SAVE\n";
+  ChildProcess p(headless_argv(dir.path()));
+  ASSERT_TRUE(p.wait_for_output("started", 20000)) << p.output();
+  p.signal(SIGTERM);
+  ASSERT_EQ(p.wait(20000), 0) << p.output();
+  EXPECT_EQ(station_file_bytes(victim), "precious");
+  EXPECT_FALSE(fs::is_symlink(d / "ALE.DAT"));
+  EXPECT_EQ(fs::file_size(d / "ALE.DAT"), 563872u);
+  EXPECT_FALSE(fs::exists(d / "ALE.DAT.tmp"));
+}
+
 // In a new folder the station makes its log folders; after a kill -9 the daily file holds
 // every line the station had shown a second before, in the order shown.
 TEST(StationFiles, KilledStationsDailyFileHoldsEveryLineShown) {
