@@ -131,6 +131,44 @@ TEST(StationFiles, LinkAtTheTemporaryNameIsNotFollowed) {
   EXPECT_FALSE(fs::exists(d / "ALE.DAT.tmp"));
 }
 
+// On a disk of 9 MB (a private tmpfs) the daily files stop taking lines where less than the
+// reserve for "ALE.DAT" (8 MB) would be left: a script whose 30,000 error lines (2.7 MB) are
+// all shown leaves the files far smaller, and EXIT still saves "ALE.DAT". Skipped where no
+// private mount can be made.
+TEST(StationFiles, DailyFilesKeepTheDiskReserveForTheDatabase) {
+  if (test::find_program("unshare").empty()) GTEST_SKIP() << "unshare is not installed";
+  {
+    ChildProcess probe({"/usr/bin/env", "unshare", "-rm", "sh", "-c", "mount -t tmpfs -o size=1m tmpfs /mnt"});
+    if (probe.wait(10000) != 0) GTEST_SKIP() << "no private mount here: " << probe.output();
+  }
+  test::TempDir root;
+  const fs::path dir = fs::path(root.path()) / "station";
+  fs::create_directories(dir);
+  std::string script;
+  for (int i = 0; i < 30000; ++i) script += "NOSUCHCOMMAND" + std::to_string(i) + "\n";
+  script += "EXIT\n";
+  std::ofstream(fs::path(root.path()) / "CONFIG.DAT") << script;
+  const std::string station = test::program_path("app/vesk-ale-headless");
+  // In the namespace: the folder becomes the small disk, the script is copied in, the station
+  // runs to its EXIT, and the sizes are printed before the disk goes with the namespace.
+  ChildProcess p({"/usr/bin/env", "unshare", "-rm", "sh", "-c",
+                  "mount -t tmpfs -o size=9m tmpfs \"$1\" && cp \"$2\" \"$1\"/ && \"$3\" --dir \"$1\" --audio-in null "
+                  "--audio-out null > /dev/null; echo \"status $?\"; cat \"$1\"/owlog/* | wc -c; cat \"$1\"/dalog/* | wc -c; "
+                  "wc -c < \"$1\"/ALE.DAT",
+                  "sh", dir.string(), (fs::path(root.path()) / "CONFIG.DAT").string(), station});
+  ASSERT_EQ(p.wait(120000), 0) << p.output();
+  std::istringstream out(p.output());
+  std::string word;
+  int status = -1;
+  long monitor = 0, frame = 0, database = 0;
+  out >> word >> status >> monitor >> frame >> database;
+  EXPECT_EQ(status, 0) << p.output();
+  EXPECT_GT(monitor, 100000) << p.output();  // lines were filed until the reserve was reached
+  EXPECT_LT(monitor, 1000000) << p.output();
+  EXPECT_EQ(database, 563872) << p.output();
+  std::printf("daily files: monitor %ld bytes, frame %ld bytes\n", monitor, frame);
+}
+
 // In a new folder the station makes its log folders; after a kill -9 the daily file holds
 // every line the station had shown a second before, in the order shown.
 TEST(StationFiles, KilledStationsDailyFileHoldsEveryLineShown) {
