@@ -20,8 +20,10 @@
 #include "modem/sound_card.h"
 #include "platform/station.h"
 #include "platform/stop_signals.h"
+#include "platform/version.h"
 #include "ui/command_line.h"
 #include "ui/station_app.h"
+#include "ui/station_folder.h"
 
 namespace {
 
@@ -50,26 +52,34 @@ int main(int argc, char** argv) {
     usage(stdout);
     return 0;
   }
-  const std::filesystem::path dir = info.dir.empty() ? std::filesystem::current_path() : std::filesystem::path(info.dir);
+  if (info.m_bPlainParam != 0) {
+    std::fprintf(stderr, "vesk-ale-headless: unexpected argument %s (the headless station shows no document)\n",
+                 info.m_strPlainParam.c_str());
+    usage(stderr);
+    return 2;
+  }
+  if (info.version) {
+    std::printf("%s %s\n", "vesk-ale-headless", vesk::vesk_version());
+    return 0;
+  }
+  const vesk::StationFolderClaim folder = vesk::station_folder_claim(info.dir, "vesk-ale-headless");
+  if (!folder.refusal.empty()) {
+    std::fprintf(stderr, "vesk-ale-headless: %s\n", folder.refusal.c_str());
+    return 1;
+  }
+  if (folder.made) std::printf("vesk-ale-headless: made the station folder %s\n", folder.dir.c_str());
   vesk::StationAppConfig config;
   config.audio_in = info.audio_in;
   config.audio_out = info.audio_out;
   config.args = info.station_args();  // the station's own parameters ("-P23", a document)
   const int smtp_port = info.smtp_port, pop3_port = info.pop3_port, idle_timeout_s = info.idle_timeout_s;
-  std::error_code ec;
-  std::filesystem::create_directories(dir, ec);
-  if (!std::filesystem::is_directory(dir)) {
-    std::fprintf(stderr, "vesk-ale-headless: cannot use station folder %s\n", dir.c_str());
-    return 1;
-  }
-
   // Block the stop signals on every thread the station starts; the main thread waits for them.
   const sigset_t stop_signals = vesk::stop_signals_block();
   // A file that reaches the file-size limit fails its write (and the station reports it)
   // instead of ending the process.
   signal(SIGXFSZ, SIG_IGN);
 
-  vesk::Station st(std::filesystem::absolute(dir));
+  vesk::Station st(folder.dir);
   vesk::StationScope scope(st);
   if (const std::string problem = vesk::station_app_file_problem(); !problem.empty()) {
     std::fprintf(stderr, "vesk-ale-headless: %s\n", problem.c_str());
@@ -78,6 +88,7 @@ int main(int argc, char** argv) {
   // Every log line goes to standard output as it is written (oldest first), one line each.
   vesk::log_set_sink([](vesk::LogText, const std::string& line) { print_line(line); });
   config.print = print_line;
+  config.print_scan_steps = false;
   // EXIT and QUIT end the process from the thread that ran the command; the station's
   // threads are not waited for (the shut-down sequence does not run).
   config.end_now = [](int status) {
@@ -85,6 +96,7 @@ int main(int argc, char** argv) {
     if (status != 0) std::fprintf(stderr, "vesk-ale-headless: ALE.DAT could not be saved\n");
     _exit(status);
   };
+  if (info.host_port >= 0) vesk::host_set_port_choice(info.host_port);
   if (smtp_port >= 0 || pop3_port >= 0) vesk::mail_set_ports(smtp_port, pop3_port);
   if (idle_timeout_s > 0) {
     vesk::host_set_idle_timeout_ms(idle_timeout_s * 1000);
@@ -111,6 +123,17 @@ int main(int argc, char** argv) {
     std::fflush(stdout);
     std::fprintf(stderr, "vesk-ale-headless: ALE.DAT in %s cannot be read; the station does not start\n", st.dir().c_str());
     _exit(1);
+  }
+  // A host port asked for on the command line that cannot listen ends the run: its log line
+  // says where and why, and a service manager sees the failure.
+  const bool port_failed = info.host_port > 0 && vesk::host_running() == 0;
+  if (port_failed) {
+    std::fprintf(stderr, "vesk-ale-headless: the host port -P%d could not be opened (see the TCP/IP line above); "
+                         "the station stops\n", info.host_port);
+    vesk::station_app_request_stop();
+    vesk::station_app_shutdown();
+    std::fflush(stdout);
+    _exit(1);  // the signal thread still waits
   }
   vesk::log_stamped_printf("[VESK-ALE headless station started in %s]\n", st.dir().c_str());
   {

@@ -327,20 +327,41 @@ void host_init() {
     if (s.running) return;
     s.line.clear();
   }
-  if (db_get_tcp_autostart() == 1) host_start();
+  const int choice = host_port().port_choice;
+  if (choice == 0) {
+    log_stamped_printf("[TCP/IP HOST PORT OFF FOR THIS RUN (-P0)]\n");
+    return;
+  }
+  if (choice > 0 || db_get_tcp_autostart() == 1) host_start();
+}
+
+void host_set_port_choice(int port) {
+  HostPortState& s = host_port();
+  std::lock_guard<std::mutex> lock(s.mutex);
+  s.port_choice = port;
+}
+
+int host_port_choice() {
+  HostPortState& s = host_port();
+  std::lock_guard<std::mutex> lock(s.mutex);
+  return s.port_choice;
 }
 
 void host_start() {
   HostPortState& s = host_port();
   if (running()) return;
   const uint32_t ip = db_get_host_ip();
-  const uint16_t port = ntohs(db_get_tcp_port());
+  const int choice = host_port_choice();
+  const uint16_t port = choice > 0 ? static_cast<uint16_t>(choice) : ntohs(db_get_tcp_port());
   const NetListenResult r = net_listen(ip, port, kNetListenBacklog);
   if (r.fell_back)
     log_stamped_printf("[TCP/IP HOST ADDRESS %s IS NOT AN ADDRESS OF THIS MACHINE: 127.0.0.1 USED]\n",
                        net_address_text(ip).c_str());
   if (r.fd < 0) {
-    log_printf("TCP/IP %s ERROR %d\n", step_name(r.failed), r.error);
+    // The address and port tried, and the system's reason.
+    log_printf("TCP/IP %s ERROR %d ON %s:%u: %s\n", step_name(r.failed), r.error,
+               net_address_text(r.fell_back ? htonl(INADDR_LOOPBACK) : ip).c_str(), static_cast<unsigned>(port),
+               std::strerror(r.error));
     return;
   }
   log_stamped_printf("[TCP/IP HOST PORT LISTENING ON %s:%u]\n", net_address_text(r.ip).c_str(),

@@ -62,6 +62,9 @@ struct HostPortState {
   std::deque<HostOutText> out;
   uint64_t dropped = 0;
   uint16_t bound_port = 0;
+  // The program's -P for this run: -1 none (the options decide), 0 off, else the port to
+  // listen on whatever the options say. Never stored in the options.
+  int port_choice = -1;
 
   // Line assembly; cleared at each accepted connection.
   std::string line;
@@ -88,6 +91,10 @@ void host_start();
 // and the listener and ends the threads. Nothing when the port is not running.
 void host_stop();
 int host_running();
+// The host port chosen on the program's command line for this run (-1: none, 0: off, else
+// the port), taken by host_init and host_start instead of the stored switch and port.
+void host_set_port_choice(int port);
+int host_port_choice();
 // The idle time after which a client that sends nothing makes way for one that waits
 // (vesk-ale-headless --idle-timeout); it also bounds the time a client may leave a reply
 // untaken.

@@ -17,7 +17,9 @@
 #include "db/scan.h"
 #include "db/tables.h"
 #include "platform/station.h"
+#include "platform/serial_port.h"
 #include "radio/drivers/radio_types.h"
+#include "radio/serial_queue.h"
 
 namespace vesk {
 
@@ -446,6 +448,20 @@ void report_post_audio_update(int, int) {
   if (hooks.post_message) hooks.post_message(WM_REFRESH_AUDIO);
 }
 
+std::string report_radio_port_status() {
+  const int type = db_get_radio_type();
+  if (type == kRadioTypeDefault) return "NONE";
+  const char* name = radio_type_row(type).report_name;
+  SerialPort& port = serial_control(SERIAL_ROLE_RADIO);
+  const int number = port.port_number();
+  std::string text = (name != nullptr ? std::string(name) : "TYPE " + std::to_string(type)) + " ON PORT " +
+                     std::to_string(number) + " (" + serial_device_path(number) + "): ";
+  if (port.is_open()) return text + "OPEN";
+  if (port.lost()) return text + "LOST (the device failed; reopened when it is back)";
+  const std::string why = port.last_error();
+  return text + "NOT OPEN" + (why.empty() ? std::string() : " (" + why + ")");
+}
+
 std::string report_status_pane(int pane) {
   if (pane < 0 || pane >= kStatusPaneTexts) return std::string();
   if (pane == 2) return display_status_texts().tx_rx;  // the log layer's TX/RX indicator
@@ -487,7 +503,15 @@ void mmi_cmd_net(MmiLine& line) {
 
 void mmi_cmd_keys(MmiLine&) { report_list_keys(); }
 void mmi_cmd_options(MmiLine&) { report_status(); }
-void mmi_cmd_status(MmiLine&) { report_refresh_status_bar(); }
+// STATUS: the status texts refreshed, and written to the log (so a host client that asked
+// receives them) with the radio port's state: a radio whose port is not open shows here.
+void mmi_cmd_status(MmiLine&) {
+  report_refresh_status_bar();
+  LogListing listing;
+  for (int pane = 0; pane < kStatusPaneTexts; ++pane)
+    log_printf("STATUS %d: %s\n", pane, report_status_pane(pane).c_str());
+  log_printf("STATUS RADIO: %s\n", report_radio_port_status().c_str());
+}
 void mmi_cmd_manual(MmiLine&) { display_set_listing_full(); }
 void mmi_cmd_upload(MmiLine&) { display_set_listing_plain(); }
 

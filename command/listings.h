@@ -53,6 +53,9 @@ void report_post_status_refresh();
 void report_post_audio_update(int a, int b);
 // Pane texts (0 to 17) for the window (pane 2, TX or RX, is the log layer's indicator);
 // report_set_status_pane is the writer of panes 3 to 17.
+// The radio's port as STATUS reports it: "NONE" without a radio type, else the type, the port
+// number and its device, and OPEN, LOST or NOT OPEN with the reason.
+std::string report_radio_port_status();
 std::string report_status_pane(int pane);
 void report_set_status_pane(int pane, const std::string& text);
 

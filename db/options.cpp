@@ -236,7 +236,8 @@ void db_set_default_options() {
   }
   std::memcpy(o.bytes + opt::DATA_RATE, "600S", 5);
   o.set_f64(opt::FREQ_OFFSET_KHZ, 0.0);
-  const uint8_t ip[4] = {192, 168, 0, 2};
+  // The host port asks for no password: a new station listens on this machine alone.
+  const uint8_t ip[4] = {127, 0, 0, 1};
   std::memcpy(o.bytes + opt::HOST_IP, ip, 4);
   const uint8_t port[4] = {0x00, 0x17, 0, 0};  // 23, network order
   std::memcpy(o.bytes + opt::TCP_PORT, port, 4);

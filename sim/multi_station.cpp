@@ -88,10 +88,16 @@ bool sim_parse_utc(const std::string& text, int64_t* out_ms) {
     return false;
   const std::string rest = text.substr(static_cast<std::size_t>(consumed));
   if (!rest.empty() && rest != "Z") return false;
+  // A date or time out of its range (month 13, hour 99) is refused, not rolled over.
+  static constexpr int kDays[12] = {31, 29, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+  if (tm.tm_mon < 1 || tm.tm_mon > 12 || tm.tm_mday < 1 || tm.tm_mday > kDays[tm.tm_mon - 1] || tm.tm_hour > 23 ||
+      tm.tm_min > 59 || tm.tm_sec > 60 || tm.tm_hour < 0 || tm.tm_min < 0 || tm.tm_sec < 0)
+    return false;
+  const int wanted_day = tm.tm_mday;
   tm.tm_year -= 1900;
   tm.tm_mon -= 1;
   const time_t t = timegm(&tm);
-  if (t < 0) return false;
+  if (t < 0 || tm.tm_mday != wanted_day) return false;  // 29 February of a common year
   *out_ms = static_cast<int64_t>(t) * 1000;
   return true;
 }
@@ -113,6 +119,10 @@ std::string sim_parse_args(const std::vector<std::string>& args, SimOptions* out
       o.keep_folders = true;
       continue;
     }
+    static constexpr const char* kValued[] = {"--station", "--channel", "--snr",     "--snr-at", "--snr-from",
+                                              "--seed",    "--start",   "--seconds", "--clock",  "--at"};
+    if (std::find(std::begin(kValued), std::end(kValued), a) == std::end(kValued))
+      return a.rfind("-", 0) == 0 ? "unknown option " + a : "unexpected argument " + a;
     if (i + 1 >= args.size()) return "missing value after " + a;
     const std::string& v = args[++i];
     double x = 0;
@@ -160,7 +170,7 @@ std::string sim_parse_args(const std::vector<std::string>& args, SimOptions* out
         return "--at wants SECONDS:NAME:COMMAND LINE";
       o.commands.push_back({static_cast<int64_t>(x * 1000), v.substr(c1 + 1, c2 - c1 - 1), v.substr(c2 + 1)});
     } else {
-      return "bad argument " + a + " " + v;
+      return a + " " + v + ": not a number in its range";
     }
   }
   if (o.stations.empty()) return "no --station given";

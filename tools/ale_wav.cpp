@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/version.h"
 #include "ale/words/ale_word.h"
 #include "ale/words/word_queue.h"
 #include "ale/words/word_rx.h"
@@ -142,7 +143,26 @@ int decode(const std::string& path) {
 int main(int argc, char** argv) {
   for (int i = 1; i < argc; ++i)
     if (std::string(argv[i]) == "--help" || std::string(argv[i]) == "-h") return usage(stdout);
-  if (argc < 3) return usage();
+  for (int i = 1; i < argc; ++i)
+    if (std::string(argv[i]) == "--version") {
+      std::printf("%s %s\n", "ale-wav", vesk::vesk_version());
+      return 0;
+    }
+  if (argc < 3) {
+    std::fprintf(stderr, "ale-wav: %s\n", "encode or decode and a WAV file are needed");
+    return usage();
+  }
+  const std::string command = argv[1];
+  if (command != "encode" && command != "decode")
+    {
+    std::fprintf(stderr, "ale-wav: %s\n", (command.rfind("-", 0) == 0 ? "unknown option " + command : "unknown command " + command).c_str());
+    return usage();
+  }
+  if (command == "encode" ? argc < 4 : argc != 3)
+    {
+    std::fprintf(stderr, "ale-wav: %s\n", command == "encode" ? "encode wants OUT.wav and one or more words" : "decode wants one WAV file");
+    return usage();
+  }
   Station station(".", std::make_unique<SimClock>());
   StationScope scope(station);
   db_set_default_options();
@@ -151,7 +171,6 @@ int main(int argc, char** argv) {
   ale_word_io_init();
   fsk_state().hooks.symbol = ale_rx_symbol;
   const std::string cmd = argv[1];
-  if (cmd == "encode" && argc >= 4) return encode(argv[2], argc - 3, argv + 3);
-  if (cmd == "decode" && argc == 3) return decode(argv[2]);
-  return usage();
+  if (cmd == "encode") return encode(argv[2], argc - 3, argv + 3);
+  return decode(argv[2]);
 }

@@ -24,6 +24,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/version.h"
 #include "db/log.h"
 #include "db/options.h"
 #include "platform/clock.h"
@@ -95,11 +96,20 @@ void list_types() {
 int main(int argc, char** argv) {
   for (int i = 1; i < argc; ++i)
     if (std::string(argv[i]) == "--help" || std::string(argv[i]) == "-h") return usage(stdout);
+  for (int i = 1; i < argc; ++i)
+    if (std::string(argv[i]) == "--version") {
+      std::printf("%s %s\n", "catgen", vesk::vesk_version());
+      return 0;
+    }
   if (argc == 2 && std::strcmp(argv[1], "--list") == 0) {
     list_types();
     return 0;
   }
-  if (argc < 3) return usage();
+  if (argc < 3)
+    {
+    std::fprintf(stderr, "catgen: %s\n", argc == 2 && argv[1][0] == '-' ? ("unknown option " + std::string(argv[1])).c_str() : "a radio type and an operation are needed");
+    return usage();
+  }
   const int type = parse_type(argv[1]);
   if (type < 0) {
     std::fprintf(stderr, "catgen: unknown radio type %s\n", argv[1]);
@@ -185,6 +195,7 @@ int main(int argc, char** argv) {
     radio_setup();
     sent = 1;
   } else {
+    std::fprintf(stderr, "catgen: %s: no such operation, or its arguments do not fit\n", op.c_str());
     return usage();
   }
   sim->sleep_ms(kSettleMs);

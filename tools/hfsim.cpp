@@ -10,11 +10,14 @@
 //     --seed N            random seed (default 1)
 // Mono 16-bit input at 8 kHz or more; the output has the input's rate.
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <vector>
 
+#include "platform/version.h"
 #include "platform/wav.h"
 #include "sim/channel.h"
 
@@ -26,8 +29,17 @@ namespace {
 int usage(std::FILE* out = stderr) {
   std::fprintf(out,
                "usage: hfsim [--snr DB] [--no-noise] [--fading none|good|moderate|poor|flutter]\n"
-               "             [--freq-offset HZ] [--clock-ppm PPM] [--seed N] IN.wav OUT.wav\n");
+               "             [--freq-offset HZ] [--clock-ppm PPM] [--seed N] IN.wav OUT.wav\n"
+               "  Puts a mono WAV file through the HF channel simulator: AWGN at the SNR in a 3 kHz\n"
+               "  band (default 10 dB), Watterson fading, a frequency and a clock offset.\n"
+               "  --version: print the version\n");
   return out == stderr ? 2 : 0;
+}
+
+// A refused command line: the reason, then the usage.
+int refuse(const std::string& why) {
+  std::fprintf(stderr, "hfsim: %s\n", why.c_str());
+  return usage();
 }
 
 constexpr int64_t kBlockFrames = 65536;
@@ -77,6 +89,11 @@ bool parse_double(const char* text, double* out) {
 int main(int argc, char** argv) {
   for (int i = 1; i < argc; ++i)
     if (std::string(argv[i]) == "--help" || std::string(argv[i]) == "-h") return usage(stdout);
+  for (int i = 1; i < argc; ++i)
+    if (std::string(argv[i]) == "--version") {
+      std::printf("hfsim %s\n", vesk_version());
+      return 0;
+    }
   ChannelSimConfig cfg;
   cfg.snr_db = 10;
   std::vector<std::string> files;
@@ -99,15 +116,19 @@ int main(int argc, char** argv) {
       cfg.seed = static_cast<uint64_t>(v);
       ++i;
     } else if (a == "--fading" && has_value) {
-      if (!fading_preset_from_text(argv[i + 1], &cfg.fading)) return usage();
+      if (!fading_preset_from_text(argv[i + 1], &cfg.fading))
+        return refuse("--fading " + std::string(argv[i + 1]) + ": none, good, moderate, poor or flutter");
       ++i;
-    } else if (!a.empty() && a[0] == '-') {
-      return usage();
+    } else if (a == "--snr" || a == "--freq-offset" || a == "--clock-ppm" || a == "--seed" || a == "--fading") {
+      return refuse(has_value ? a + " " + argv[i + 1] + ": not a number in its range" : a + " needs a value");
+    } else if (a.size() > 1 && a[0] == '-') {
+      return refuse("unknown option " + a);
     } else {
       files.push_back(a);
     }
   }
-  if (files.size() != 2) return usage();
+  if (files.size() != 2)
+    return refuse(files.size() < 2 ? "IN.wav and OUT.wav are needed" : "unexpected argument " + files[2]);
 
   // The file is streamed twice, a block at a time: once to measure the signal, once through
   // the channel, so a file of any length needs no more memory than a block.
@@ -138,7 +159,11 @@ int main(int argc, char** argv) {
     return 1;
   }
   WavWriter writer;
-  bool written = writer.open(files[1], fmt.sample_rate, 1) == 1;
+  if (writer.open(files[1], fmt.sample_rate, 1) != 1) {
+    std::fprintf(stderr, "hfsim: cannot write %s (%s)\n", files[1].c_str(), std::strerror(errno));
+    return 1;
+  }
+  bool written = true;
   std::vector<int16_t> out;
   for (int64_t n; written && (n = reader.read(block.data(), kBlockFrames)) > 0;) {
     out.clear();
@@ -154,7 +179,7 @@ int main(int argc, char** argv) {
     written = writer.write(out.data(), static_cast<int64_t>(out.size())) == 1;
   }
   if (!written || writer.close() != 1) {
-    std::fprintf(stderr, "hfsim: cannot write %s\n", files[1].c_str());
+    std::fprintf(stderr, "hfsim: cannot write %s (%s)\n", files[1].c_str(), std::strerror(errno));
     return 1;
   }
   return 0;

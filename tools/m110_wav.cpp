@@ -22,6 +22,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/version.h"
 #include "db/options.h"
 #include "modem/resample.h"
 #include "modem/serial_tone/m110_rx.h"
@@ -182,12 +183,26 @@ int decode(const std::string& in_path, const std::string& out_path) {
 int main(int argc, char** argv) {
   for (int i = 1; i < argc; ++i)
     if (std::string(argv[i]) == "--help" || std::string(argv[i]) == "-h") return usage(stdout);
-  if (argc < 2) return usage();
+  for (int i = 1; i < argc; ++i)
+    if (std::string(argv[i]) == "--version") {
+      std::printf("%s %s\n", "m110-wav", vesk::vesk_version());
+      return 0;
+    }
+  const std::string command = argc > 1 ? argv[1] : "";
+  if (command != "encode" && command != "decode")
+    {
+    std::fprintf(stderr, "m110-wav: %s\n", (command.empty() ? std::string("encode or decode is needed") : command.rfind("-", 0) == 0 ? "unknown option " + command : "unknown command " + command).c_str());
+    return usage();
+  }
+  if (argc != (command == "encode" ? 5 : 4))
+    {
+    std::fprintf(stderr, "m110-wav: %s\n", command == "encode" ? "encode wants MODE, IN and OUT.wav" : "decode wants IN.wav and OUT");
+    return usage();
+  }
   Station station(".", std::make_unique<SimClock>());
   StationScope scope(station);
   db_set_default_options();
   const std::string cmd = argv[1];
-  if (cmd == "encode" && argc == 5) return encode(argv[2], argv[3], argv[4]);
-  if (cmd == "decode" && argc == 4) return decode(argv[2], argv[3]);
-  return usage();
+  if (cmd == "encode") return encode(argv[2], argv[3], argv[4]);
+  return decode(argv[2], argv[3]);
 }

@@ -10,28 +10,59 @@
 // file of the tables at the end, once every request has been run.
 #include <unistd.h>
 
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <iostream>
+#include <sstream>
 #include <string>
 
 #include "ale/dispatch/api_dispatch.h"
 #include "ale/engine/api_event.h"
+#include "command/host_port.h"
 #include "command/interpreter.h"
+#include "command/keyword_codes.h"
+#include "command/keywords.h"
 #include "command/scripts.h"
 #include "db/database.h"
 #include "db/log.h"
 #include "modem/sound_card.h"
 #include "platform/station.h"
+#include "ui/station_folder.h"
 #include "ui/station_wiring.h"
+#include "platform/version.h"
 
 namespace {
+
+std::string upper(std::string text) {
+  for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return text;
+}
 
 void print_event(const vesk::ApiEvent& e) {
   std::printf("API kind=%d param=%d addresses=", e.kind, e.param);
   for (int i = 0; i < e.address_count; ++i) std::printf("%s%s", i ? "," : "", e.addresses[i]);
   std::printf(" text=\"%.*s\"\n", e.payload_length, e.payload());
+}
+
+void usage(std::FILE* out) {
+  std::fprintf(out,
+               "usage: mmi-run [--dir DIR] [--audio DEVICE] [--api] [--dump FILE] < lines\n"
+               "  Runs each line of standard input as a command line (dialog lines such as\n"
+               "  @OPTIONS too) on the station folder DIR (default: a temporary one) and saves\n"
+               "  ALE.DAT at the end (not after QUIT). A folder that a running station holds is\n"
+               "  refused: give such a station its lines over its host port (CMD LINE).\n"
+               "  --audio DEVICE: null or wav:PATH, opened for both directions first\n"
+               "  --api: print the requests the lines post to the engine instead of running them\n"
+               "  --dump FILE: write the frequency file of the tables at the end\n"
+               "  --version: print the version\n");
+}
+
+int refuse(const std::string& why) {
+  std::fprintf(stderr, "mmi-run: %s\n", why.c_str());
+  usage(stderr);
+  return 2;
 }
 
 }  // namespace
@@ -41,21 +72,25 @@ int main(int argc, char** argv) {
   bool print_api = false;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
-    if (arg == "--dir" && i + 1 < argc) {
-      dir = argv[++i];
-    } else if (arg == "--audio" && i + 1 < argc && vesk::snd_device_spec_valid(argv[i + 1])) {
-      audio = argv[++i];
-    } else if (arg == "--dump" && i + 1 < argc) {
-      dump = argv[++i];
+    const bool has_value = i + 1 < argc;
+    if (arg == "--help" || arg == "-h") {
+      usage(stdout);
+      return 0;
+    } else if (arg == "--version") {
+      std::printf("mmi-run %s\n", vesk::vesk_version());
+      return 0;
+    } else if (arg == "--dir" || arg == "--audio" || arg == "--dump") {
+      if (!has_value) return refuse(arg + " needs a value");
+      const std::string value = argv[++i];
+      if (arg == "--audio" && !vesk::snd_device_spec_valid(value))
+        return refuse("--audio " + value + " is no sound device (null or wav:PATH)");
+      (arg == "--dir" ? dir : arg == "--audio" ? audio : dump) = value;
     } else if (arg == "--api") {
       print_api = true;
+    } else if (arg.rfind("-", 0) == 0) {
+      return refuse("unknown option " + arg);
     } else {
-      const bool help = arg == "--help" || arg == "-h";
-      std::fprintf(help ? stdout : stderr,
-                   "usage: mmi-run [--dir DIR] [--audio DEVICE] [--api] [--dump FILE] < lines\n"
-                   "  Runs each line of standard input as a command line (dialog lines such as\n"
-                   "  @OPTIONS too) on the station folder DIR (default: a temporary one).\n");
-      return help ? 0 : 2;
+      return refuse("unexpected argument " + arg + " (the command lines are read from standard input)");
     }
   }
   bool temporary = false;
@@ -68,11 +103,19 @@ int main(int argc, char** argv) {
     dir = tmpl;
     temporary = true;
   }
+  const vesk::StationFolderClaim folder = vesk::station_folder_claim(dir, "mmi-run");
+  if (!folder.refusal.empty()) {
+    std::fprintf(stderr, "mmi-run: %s\n", folder.refusal.c_str());
+    if (folder.holder_pid > 0)
+      std::fprintf(stderr, "mmi-run: give the running station its lines over its host port instead, "
+                           "e.g. printf 'CMD ADD OTHER K1ABC\\n' | nc -N 127.0.0.1 PORT (PORT: its -P port)\n");
+    return 1;
+  }
+  if (folder.made) std::printf("mmi-run: made the station folder %s\n", folder.dir.c_str());
   std::error_code ec;
-  std::filesystem::create_directories(dir, ec);
   int status = 0;
   {
-    vesk::Station st(std::filesystem::absolute(dir));
+    vesk::Station st(folder.dir);
     vesk::StationScope scope(st);
     vesk::log_set_sink([](vesk::LogText, const std::string& line) {
       std::fwrite(line.data(), 1, line.size(), stdout);
@@ -80,9 +123,13 @@ int main(int argc, char** argv) {
     });
     vesk::station_wire();
     // QUIT and EXIT end the run after their line.
-    bool ended = false;
+    bool ended = false, quit = false;
     vesk::log_hooks().request_exit = [&] { ended = true; };
-    vesk::db_open();
+    if (vesk::db_open() == 0) {
+      std::fprintf(stderr, "mmi-run: ALE.DAT in %s cannot be read; nothing is run and the file is left as it is\n",
+                   folder.dir.c_str());
+      return 1;
+    }
     if (!audio.empty()) {
       vesk::snd_set_device_specs(audio, audio);
       vesk::snd_open();
@@ -91,6 +138,12 @@ int main(int argc, char** argv) {
     std::string line;
     while (!ended && std::getline(std::cin, line)) {
       vesk::mmi_run_line(line + "\n");
+      if (ended) {
+        std::istringstream words(line);
+        std::string verb;
+        words >> verb;
+        quit = vesk::mmi_lookup_keyword(upper(verb).c_str()) == vesk::KW_QUIT;
+      }
       // What the line handed on: requests to the engine, and work for the command executor
       // (a dialog's OK saves and sets the radio up there).
       for (bool more = true; more;) {
@@ -106,6 +159,13 @@ int main(int argc, char** argv) {
       }
     }
     if (!dump.empty() && vesk::script_dump_database(dump) != 1) status = 1;
+    // Every change the lines made is kept, as a station keeps it; QUIT leaves without saving.
+    if (!quit && !temporary && vesk::db_save() != 1) {
+      std::fprintf(stderr, "mmi-run: ALE.DAT in %s could not be saved\n", folder.dir.c_str());
+      status = 1;
+    }
+    // A host port that a TCP/IP dialog line opened closes with the run.
+    vesk::host_stop();
     vesk::snd_close();
     std::fflush(stdout);
   }

@@ -24,7 +24,7 @@ int number_0_65535(const std::string& text) {
   return n <= 65535 ? n : -1;
 }
 
-constexpr const char* kLongOptions[] = {"dir", "audio-in", "audio-out", "smtp-port", "pop3-port", "idle-timeout", "help"};
+constexpr const char* kLongOptions[] = {"dir", "audio-in", "audio-out", "smtp-port", "pop3-port", "idle-timeout", "help", "version"};
 
 }  // namespace
 
@@ -35,7 +35,9 @@ const char* CALECommandLineInfo::options_usage() {
          "  --smtp-port N, --pop3-port N: the mail gateway's ports (defaults 25 and 110)\n"
          "  --idle-timeout S: seconds after which a network client that sends nothing is dropped\n"
          "                    (the host port's only while another client waits; default 300)\n"
-         "  -P<port>: the TCP host port\n";
+         "  -P<port>: the TCP host port for this run (-P0: off; without it the options decide:\n"
+         "            @OPTIONS HOSTPORT, HOSTADDRESS, HOSTENABLED)\n"
+         "  --version: print the version\n";
 }
 
 bool CALECommandLineInfo::parse(int argc, char** argv) {
@@ -65,11 +67,24 @@ bool CALECommandLineInfo::parse(int argc, char** argv) {
       (arg == "--audio-in" ? audio_in : audio_out) = spec;
     } else if (arg == "--help" || arg == "-h") {
       help = true;
+    } else if (arg == "--version") {
+      version = true;
     } else if (arg.rfind("--", 0) == 0) {
       error = "unknown option " + arg;
       return false;
+    } else if (arg.size() >= 2 && arg[0] == '-' && (arg[1] == 'P' || arg[1] == 'p')) {
+      const int n = number_0_65535(arg.substr(2));
+      if (n < 0) {
+        error = arg + ": the host port wants -P and a number from 1 to 65535 (0: off), as in -P2300";
+        return false;
+      }
+      host_port = n;
     } else if (arg.size() > 1 && arg[0] == '-') {
-      ParseParam(arg.substr(1), true, last);
+      error = "unknown option " + arg;
+      return false;
+    } else if (m_bPlainParam != 0) {
+      error = "unexpected argument " + arg + " (one document at most)";
+      return false;
     } else {
       ParseParam(arg, false, last);
     }

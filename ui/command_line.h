@@ -1,9 +1,10 @@
-// CALECommandLineInfo: the command line of the windowed and the headless program. The
+// CALECommandLineInfo: the command line of the windowed and the headless program. The host
+// port's "-P<port>" is taken here, for this run only (0 turns the port off); a malformed one
+// is refused like any malformed option. The
 // program's own options ("--dir DIR", "--audio-in DEVICE", "--audio-out DEVICE", "--smtp-port N",
-// "--pop3-port N", "--idle-timeout S") come first in meaning, and one of them typed with a
-// single dash ("-dir") is refused rather than taken for a station flag; the
-// station's parameters are flags beginning with "-" (a "/" begins a path, not a flag) and one
-// plain parameter, the document whose text becomes the monitor text.
+// "--pop3-port N", "--idle-timeout S"), and one of them typed with a single dash ("-dir") is
+// refused; so is any other flag and a second plain parameter: the one plain parameter is the
+// document whose text becomes the monitor text (a "/" begins a path, not a flag).
 #pragma once
 
 #include <string>
@@ -23,7 +24,9 @@ struct CALECommandLineInfo {
   std::string audio_in, audio_out;
   int smtp_port = -1, pop3_port = -1;  // --smtp-port, --pop3-port (-1: not given)
   int idle_timeout_s = -1;             // --idle-timeout (-1: not given)
+  int host_port = -1;                  // -P<port> for this run (-1: not given, 0: off)
   bool help = false;
+  bool version = false;  // --version
   std::string error;  // a malformed program option
 
   // One parameter as the parser found it.

@@ -239,6 +239,8 @@ ConfigOutcome tcpip_ok(const TcpIpView& v) {
   const uint16_t new_port = static_cast<uint16_t>(((port & 0xFF) << 8) | (port >> 8));
   db_set_tcp_port(new_port);
   db_set_tcp_autostart(v.enabled ? 1 : 0);
+  // What the operator chose now holds over the program's -P for this run.
+  host_set_port_choice(-1);
   uint32_t new_ip = 0;
   std::memcpy(&new_ip, bytes, 4);
   const bool moved = new_ip != old_ip || new_port != old_port;

@@ -286,6 +286,7 @@ void options_list() {
   const OptionsView v = options_open();
   const RadioPortView port = radio_port_open();
   const SoundView sound = soundcard_open();
+  const TcpIpView host = tcpip_open();
   const int radio_port = static_cast<int>(std::strtol(v.numbers[static_cast<std::size_t>(number_index("Radio 1 Comm Port"))].c_str(), nullptr, 10));
   const bool rts = v.checks[static_cast<std::size_t>(check_index("Use RTS for PTT"))];
   const bool dtr = v.checks[static_cast<std::size_t>(check_index("Use DTR for PTT"))];
@@ -301,6 +302,9 @@ void options_list() {
   dialog_note("OPTIONS RXAL " + std::to_string(o.i32(opt::RXAL)));
   dialog_note("OPTIONS EMULATION " +
               (o.i32(opt::EMULATION_ENABLED) != 0 ? std::to_string(o.i32(opt::EMULATION_PORT)) : std::string("OFF")));
+  dialog_note("OPTIONS HOSTADDRESS " + host.address[0] + "." + host.address[1] + "." + host.address[2] + "." + host.address[3]);
+  dialog_note("OPTIONS HOSTPORT " + host.port);
+  dialog_note(std::string("OPTIONS HOSTENABLED ") + (host.enabled ? "ON" : "OFF"));
   // The whole dialog, by its labels.
   for (std::size_t i = 0; i < option_checks().size(); ++i)
     dialog_note("OPTIONS \"" + trimmed(option_checks()[i].text) + "\" " + (v.checks[i] ? "1" : "0"));
@@ -319,6 +323,36 @@ bool options_apply(const OptionsView& view) {
 
 void options_refuse(const std::string& why) { dialog_note("OPTIONS REFUSED: " + why); }
 
+// A field of the TCP/IP dialog, through its OK (checked, the port started or stopped, saved).
+bool host_port_set(const std::string& name, const std::string& value) {
+  TcpIpView t = tcpip_open();
+  if (name == "HOSTADDRESS") {
+    std::istringstream in(value);
+    std::string part;
+    std::size_t n = 0;
+    while (std::getline(in, part, '.')) {
+      if (n == t.address.size()) break;
+      t.address[n++] = part;
+    }
+    if (n != 4 || in.rdbuf()->in_avail() > 0 || value.back() == '.') {
+      options_refuse("HOSTADDRESS " + value + " is no IPv4 address (four numbers 0-255, as 127.0.0.1)");
+      return false;
+    }
+  } else if (name == "HOSTPORT") {
+    t.port = value;
+  } else {
+    const std::string v = upper(value);
+    if (v != "1" && v != "0" && v != "ON" && v != "OFF") {
+      options_refuse("HOSTENABLED takes ON or OFF (1 or 0)");
+      return false;
+    }
+    t.enabled = v == "1" || v == "ON";
+  }
+  const ConfigOutcome out = tcpip_ok(t);
+  if (!out.ok) options_refuse(out.warning);
+  return out.ok;
+}
+
 // One field: the short names first, then the dialog's labels.
 bool options_set(const std::string& field, const std::string& value) {
   const std::string name = upper(field);
@@ -327,6 +361,7 @@ bool options_set(const std::string& field, const std::string& value) {
     v.numbers[static_cast<std::size_t>(number_index(label))] = value;
     return options_apply(v);
   };
+  if (name == "HOSTADDRESS" || name == "HOSTPORT" || name == "HOSTENABLED") return host_port_set(name, value);
   if (name == "RADIO") {
     const int type = radio_type_of(value);
     if (type < 0) {

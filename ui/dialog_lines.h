@@ -29,7 +29,8 @@ inline constexpr const char* kDialogMil110 = "@MIL110";
 // port changed). FIELD is RADIO (a type by the dialog's name, in any case, or its number),
 // RADIOPORT, BAUD (the radio port's, 0: the radio's own), PTT (NONE, RTS or DTR), SOUNDIN and
 // SOUNDOUT (a device number, -1 the default device, or its ALSA name; "@OPTIONS SOUNDDEVICES"
-// lists them), TXAL, RXAL, EMULATION (a port, or OFF), or any field by its label in double
+// lists them), TXAL, RXAL, EMULATION (a port, or OFF), the TCP/IP dialog's HOSTADDRESS (IPv4),
+// HOSTPORT and HOSTENABLED (ON or OFF), or any field by its label in double
 // quotes ("Sounding Period"). The value is the rest of the line.
 inline constexpr const char* kDialogOptions = "@OPTIONS";
 

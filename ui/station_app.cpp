@@ -106,8 +106,20 @@ void station_app_print_status() {
   StationAppState& app = station_app();
   if (!app.config.print) return;
   std::lock_guard<std::mutex> lock(app.print_mutex);
+  std::array<std::string, kStatusPaneTexts> texts;
+  bool others_changed = false;
   for (int pane = 0; pane < kStatusPaneTexts; ++pane) {
-    const std::string text = report_status_pane(pane);
+    texts[static_cast<std::size_t>(pane)] = report_status_pane(pane);
+    if (pane > 0 && texts[static_cast<std::size_t>(pane)] != app.printed_panes[static_cast<std::size_t>(pane)])
+      others_changed = true;
+  }
+  // A scanning station moves to the next channel at every dwell: unless every step is wanted,
+  // its channel is printed with a change of its state or settings (not tens of thousands of
+  // lines a day).
+  if (!app.config.print_scan_steps && !others_changed && texts[1] == report_link_state_text(ALE_STATE_SCANNING))
+    return;
+  for (int pane = 0; pane < kStatusPaneTexts; ++pane) {
+    const std::string& text = texts[static_cast<std::size_t>(pane)];
     std::string& printed = app.printed_panes[static_cast<std::size_t>(pane)];
     if (text == printed) continue;
     printed = text;

@@ -27,6 +27,9 @@ struct StationAppConfig {
   bool database_open = false;
   // Prints one line of the program's own output (the status texts), without a line end.
   std::function<void(const std::string&)> print;
+  // The channel text is printed with a change of the other texts only, not at each step of a
+  // scan (a headless station's output, kept by a journal); a simulation prints every step.
+  bool print_scan_steps = true;
   // Ends the program after EXIT or QUIT (the transmitter released and the logs filed) with
   // the exit status asked for (1 when EXIT could not save "ALE.DAT").
   std::function<void(int)> end_now;

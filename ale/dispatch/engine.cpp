@@ -21,28 +21,6 @@
 
 namespace vesk {
 
-namespace {
-
-// The host port is kept in network byte order (its two low bytes swapped); giving it also
-// turns the host port's autostart on.
-void set_host_port(int port) {
-  db_set_tcp_port(static_cast<uint16_t>(((port & 0xFF) << 8) | ((port >> 8) & 0xFF)));
-  db_set_tcp_autostart(1);
-}
-
-// A parameter of the form P<n> with n from 1 to 65535 gives the port; 0 otherwise.
-int host_port_of(const std::string& digits) {
-  if (digits.empty() || digits.size() > 5) return 0;
-  int port = 0;
-  for (char c : digits) {
-    if (c < '0' || c > '9') return 0;
-    port = port * 10 + (c - '0');
-  }
-  return port <= 65535 ? port : 0;
-}
-
-}  // namespace
-
 EngineState& engine() { return station().state<EngineState>(); }
 
 EngineWorker::~EngineWorker() {
@@ -177,17 +155,8 @@ int ale_command_line_add(const std::string& arg) {
 
 void ale_apply_command_line() {
   EngineState& s = engine();
-  for (const std::string& flag : s.command_line_flags) {
-    if (flag[0] == 'P' || flag[0] == 'p') {
-      const int port = host_port_of(flag.substr(1));
-      if (port != 0)
-        set_host_port(port);
-      else
-        log_printf("Host port %s ignored: not a number from 1 to 65535\r\n", flag.c_str() + 1);
-    } else {
-      log_printf("%s\r\n", flag.c_str());
-    }
-  }
+  // The programs take the host port's -P themselves; every parameter that reaches here is echoed.
+  for (const std::string& flag : s.command_line_flags) log_printf("%s\r\n", flag.c_str());
   if (s.command_line_plain_kept) log_printf("%s\r\n", s.command_line_plain.c_str());
 }
 

@@ -76,8 +76,8 @@ int ale_engine_stop();
 // Adds one command-line parameter as the program's parser found it: "-X..." is a flag, the
 // first other parameter is kept as the plain one. Returns 1 when the parameter was taken.
 int ale_command_line_add(const std::string& arg);
-// Applies the collected parameters: -P<n> sets the TCP host port and its autostart; other
-// flags and the plain parameter are written to the log.
+// Applies the collected parameters: the flags and the plain parameter are written to the log
+// (the programs take their own options, the host port's -P among them, before the start).
 void ale_apply_command_line();
 
 }  // namespace vesk

@@ -64,7 +64,7 @@ const Expect kDefaults[] = {
     {kOpt + 11564, 1, "radio port"},
     {kOpt + 11580, -1, "wave in"},
     {kOpt + 11584, -1, "wave out"},
-    {kOpt + 11600, 0x0200A8C0, "host IP 192.168.0.2"},
+    {kOpt + 11600, 0x0100007F, "host IP 127.0.0.1"},
     {kOpt + 11604, 0x1700, "TCP port 23 in network order"},
     {kOpt + 11640, 1, "LQA on"},
     {kOpt + 11664, 1, "TIS"},

@@ -143,8 +143,8 @@ TEST_F(DbTest, HostAddressAndPortStayInNetworkOrder) {
   open();
   const uint32_t ip = db_get_host_ip();
   const auto* b = reinterpret_cast<const uint8_t*>(&ip);
-  EXPECT_EQ(b[0], 192);
-  EXPECT_EQ(b[3], 2);
+  EXPECT_EQ(b[0], 127);  // 127.0.0.1: a new station's host port listens on this machine alone
+  EXPECT_EQ(b[3], 1);
   const uint16_t port = db_get_tcp_port();
   const auto* p = reinterpret_cast<const uint8_t*>(&port);
   EXPECT_EQ(p[0], 0x00);

@@ -103,17 +103,35 @@ INSTANTIATE_TEST_SUITE_P(
                                          "--clock-ppm", "100"}}),
     case_name);
 
+// Each refusal says why, before the usage; an output file that cannot be written is named
+// with the system's reason.
 TEST(HfSim, RefusesBadArguments) {
   TempDir dir;
-  for (std::vector<std::string> args : {std::vector<std::string>{"--fading", "stormy", "a.wav", "b.wav"},
-                                        std::vector<std::string>{"only-one.wav"},
-                                        std::vector<std::string>{"--snr", "x", "a.wav", "b.wav"}}) {
+  const struct {
+    std::vector<std::string> args;
+    const char* said;
+  } cases[] = {
+      {{"--fading", "stormy", "a.wav", "b.wav"}, "hfsim: --fading stormy: none, good, moderate, poor or flutter\nusage:"},
+      {{"only-one.wav"}, "hfsim: IN.wav and OUT.wav are needed\nusage:"},
+      {{"--snr", "x", "a.wav", "b.wav"}, "hfsim: --snr x: not a number in its range\nusage:"},
+      {{"--bogus", "a.wav", "b.wav"}, "hfsim: unknown option --bogus\nusage:"},
+      {{"a.wav", "b.wav", "c.wav"}, "hfsim: unexpected argument c.wav\nusage:"},
+  };
+  for (const auto& c : cases) {
+    std::vector<std::string> args = c.args;
     args.insert(args.begin(), program_path("tools/hfsim"));
     ChildProcess h(args);
     EXPECT_EQ(h.wait(10000), 2);
+    EXPECT_EQ(h.output().rfind(c.said, 0), 0u) << h.output();
   }
   ChildProcess missing({program_path("tools/hfsim"), dir.path() + "/none.wav", dir.path() + "/o.wav"});
   EXPECT_EQ(missing.wait(10000), 1);
+  const std::string in = dir.path() + "/in.wav";
+  ChildProcess encode({program_path("tools/ale-wav"), "encode", in, "TO:ABC"});
+  ASSERT_EQ(encode.wait(10000), 0) << encode.output();
+  ChildProcess unwritable({program_path("tools/hfsim"), in, "/nonexistent/x.wav"});
+  EXPECT_EQ(unwritable.wait(10000), 1);
+  EXPECT_EQ(unwritable.output(), "hfsim: cannot write /nonexistent/x.wav (No such file or directory)\n");
 }
 
 // A frequency offset or fading delays the signal in the channel: the file that comes out still

@@ -38,6 +38,21 @@ TEST(MultiStationArgs, ParsesAndRefuses) {
            {"--station", "A:/x", "--seconds"}, {"--station", "A:/x", "--snr-from", "9"},
            {"--station", "A:/x", "--snr-from", "-1:9"}})
     EXPECT_NE(sim_parse_args(bad, &o), "");
+  // Each refusal says what was wrong.
+  const struct {
+    std::vector<std::string> args;
+    const char* error;
+  } said[] = {
+      {{"--bogus"}, "unknown option --bogus"},
+      {{"--station", "A:/x", "extra"}, "unexpected argument extra"},
+      {{"--station", "A:/x", "--start", "2026-13-45T99:00:00"}, "--start wants"},
+      {{"--station", "A:/x", "--start", "2026-02-29T00:00:00"}, "--start wants"},
+      {{"--station", "A:/x", "--seed", "x"}, "--seed x: not a number in its range"},
+  };
+  for (const auto& c : said) {
+    const std::string error = sim_parse_args(c.args, &o);
+    EXPECT_EQ(error.rfind(c.error, 0), 0u) << error;
+  }
 }
 
 TEST(MultiStationProgram, TwoStationsRepeatByteForByte) {

@@ -16,6 +16,7 @@ class ChildProcess {
   explicit ChildProcess(const std::vector<std::string>& argv, const std::string& stdin_text = "");
   ~ChildProcess();
   bool started() const { return pid_ > 0; }
+  pid_t pid() const { return pid_; }
   void signal(int sig);
   // Waits for the exit at most `limit_ms`; returns the exit code, 128+signal when killed by
   // a signal, or -1 on time-out (the child is then killed).

@@ -5,6 +5,10 @@
 #include <cstring>
 #include <filesystem>
 #include <string>
+#include <vector>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "tests/support/child_process.h"
 
@@ -54,6 +58,79 @@ TEST(Headless, FailedFinalSaveEndsWithFailure) {
     EXPECT_NE(p.output().find("FILE ERROR: CANNOT CREATE ALE.DAT.tmp"), std::string::npos) << p.output();
     EXPECT_NE(p.output().find("ALE.DAT could not be saved"), std::string::npos) << p.output();
   }
+}
+
+// One program at a time holds a station folder: a second station and mmi-run are refused with
+// the holder's process number (mmi-run pointing at the host port), and a holder killed outright
+// leaves the folder free for the next start.
+TEST(Headless, SecondProgramOnAHeldFolderIsRefusedWithTheHoldersPid) {
+  test::TempDir dir;
+  const std::vector<std::string> station = {test::program_path("app/vesk-ale-headless"), "--dir", dir.path(),
+                                            "--audio-in", "null", "--audio-out", "null"};
+  ChildProcess first(station);
+  ASSERT_TRUE(first.wait_for_output("started", 10000)) << first.output();
+  const std::string held = "is in use by vesk-ale-headless (PID " + std::to_string(first.pid()) + ")";
+
+  ChildProcess second(station);
+  EXPECT_EQ(second.wait(10000), 1) << second.output();
+  EXPECT_NE(second.output().find(held), std::string::npos) << second.output();
+  EXPECT_EQ(second.output().find("started"), std::string::npos) << second.output();
+
+  ChildProcess mmi({test::program_path("tools/mmi-run"), "--dir", dir.path()}, "@OPTIONS RADIO KENWOOD\n");
+  EXPECT_EQ(mmi.wait(10000), 1) << mmi.output();
+  EXPECT_NE(mmi.output().find(held), std::string::npos) << mmi.output();
+  EXPECT_NE(mmi.output().find("host port"), std::string::npos) << mmi.output();
+  EXPECT_NE(mmi.output().find("CMD "), std::string::npos) << mmi.output();
+
+  first.signal(SIGKILL);
+  EXPECT_EQ(first.wait(5000), 128 + SIGKILL);
+  ChildProcess third(station);
+  ASSERT_TRUE(third.wait_for_output("started", 10000)) << third.output();
+  third.signal(SIGTERM);
+  EXPECT_EQ(third.wait(20000), 0) << third.output();
+}
+
+// The station folder as given: only its last folder is made (and said so); a path whose parent
+// is missing, a file in its place and a folder the station cannot write are refused at once,
+// each with the reason.
+TEST(Headless, StationFolderIsMadeOnlyAsTheLastFolderAndRefusedWithTheReason) {
+  test::TempDir top;
+  const std::filesystem::path base(top.path());
+  std::FILE* f = std::fopen((base / "file").c_str(), "w");
+  ASSERT_NE(f, nullptr);
+  std::fclose(f);
+  ASSERT_TRUE(std::filesystem::create_directory(base / "readonly"));
+  ASSERT_EQ(chmod((base / "readonly").c_str(), 0555), 0);
+  const std::string setpriv = test::find_program("setpriv");
+  const struct {
+    std::string dir;
+    int status;
+    std::string said;
+  } cases[] = {
+      {(base / "typo" / "station").string(), 1, "the folder " + (base / "typo").string() + " does not exist"},
+      {(base / "file").string(), 1, "(it is a file, not a folder)"},
+      {(base / "readonly").string(), 1, "cannot write in station folder " + (base / "readonly").string() + " (Permission denied)"},
+      {(base / "new").string(), 0, "made the station folder " + (base / "new").string()},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.dir);
+    std::vector<std::string> argv = {test::program_path("app/vesk-ale-headless"), "--dir", c.dir, "--audio-in", "null",
+                                     "--audio-out", "null"};
+    if (c.said.find("Permission") != std::string::npos && geteuid() == 0) {
+      // Permissions do not hold for root: the station runs as another user.
+      if (setpriv.empty()) continue;
+      ASSERT_EQ(chmod(top.path().c_str(), 0755), 0);
+      argv.insert(argv.begin(), {setpriv, "--reuid=65534", "--regid=65534", "--clear-groups"});
+    }
+    ChildProcess p(argv);
+    if (c.status == 0) {
+      ASSERT_TRUE(p.wait_for_output("started", 10000)) << p.output();
+      p.signal(SIGTERM);
+    }
+    EXPECT_EQ(p.wait(20000), c.status) << p.output();
+    EXPECT_NE(p.output().find(c.said), std::string::npos) << p.output();
+  }
+  EXPECT_FALSE(std::filesystem::exists(base / "typo"));
 }
 
 TEST(Headless, RefusesUnknownArguments) {

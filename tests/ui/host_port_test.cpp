@@ -1,6 +1,8 @@
 // The TCP host port of the running station, talked to by real clients: nc and Python sockets
 // against vesk-ale-headless, and a Python client placing a call in vesk-ale-sim.
 #include <gtest/gtest.h>
+#include <arpa/inet.h>
+#include <netinet/in.h>
 #include <sys/socket.h>
 #include <sys/time.h>
 #include <unistd.h>
@@ -73,10 +75,9 @@ class HostPortTest : public ::testing::Test {
 
 TEST_F(HostPortTest, AnswersEachLineAndClosesAfterTheReplies) {
   start();
-  // The default bind address is not this machine's: the port falls back to the loopback.
+  // A new station folder binds the loopback: the port asks for no password.
   EXPECT_EQ(test::stamped_texts(station_->output(), "TCP/IP HOST"),
-            (std::vector<std::string>{"TCP/IP HOST ADDRESS 192.168.0.2 IS NOT AN ADDRESS OF THIS MACHINE: 127.0.0.1 USED",
-                                      "TCP/IP HOST PORT LISTENING ON 127.0.0.1:" + std::to_string(port_)}))
+            (std::vector<std::string>{"TCP/IP HOST PORT LISTENING ON 127.0.0.1:" + std::to_string(port_)}))
       << station_->output();
   const std::string not_supported = "VESK-ALE: ERROR Command not supported:\n\r";
   const struct {
@@ -265,6 +266,89 @@ print("free")
   station_.reset();
   start();
   EXPECT_EQ(nc("CH\n", port_).out, "OK\n\r");
+}
+
+// The status over the host port, as the README's check asks for it: the client receives the
+// status lines, the link state among them, and the radio's port, which shows a radio whose
+// device is missing.
+TEST_F(HostPortTest, StatusGivesTheClientTheStatusLinesAndAMissingRadio) {
+  std::ofstream(fs::path(dir_.path()) / "PORTS.MAP") << "1 /nonexistent/ttyUSB0\n";
+  ChildProcess mmi({test::program_path("tools/mmi-run"), "--dir", dir_.path()}, "@OPTIONS RADIO KENWOOD\n");
+  ASSERT_EQ(mmi.wait(20000), 0) << mmi.output();
+  start();
+  const PeerResult r = nc("CMD STATUS\n", port_);
+  EXPECT_EQ(r.status, 0);
+  EXPECT_NE(r.out.find("STATUS 1: "), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("STATUS 17: ARQ600S\n\r"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("STATUS RADIO: KENWOOD"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("ON PORT 1 (/nonexistent/ttyUSB0): NOT OPEN (/nonexistent/ttyUSB0: No such file or directory)"), std::string::npos)
+      << r.out;
+  EXPECT_TRUE(r.out.ends_with("OK\n\r")) << r.out;
+}
+
+// Where the host port listens, and whether, is the options' (the TCP/IP dialog's fields as
+// @OPTIONS lines); -P chooses a port for one run only and -P0 turns it off; a port that cannot
+// be bound is named with its address and the reason, and a malformed -P is refused.
+TEST(HostPortOptions, OptionsDecideAndMinusPHoldsForOneRun) {
+  test::TempDir dir;
+  const int stored = test::free_tcp_port(), once = test::free_tcp_port();
+  auto mmi = [&](const std::string& lines) {
+    ChildProcess p({test::program_path("tools/mmi-run"), "--dir", dir.path()}, lines);
+    EXPECT_EQ(p.wait(20000), 0) << p.output();
+    return p.output();
+  };
+  // What a start says of the host port, and its exit status after a SIGTERM (or at once).
+  auto run = [&](std::vector<std::string> more, int* status = nullptr) {
+    std::vector<std::string> argv = {test::program_path("app/vesk-ale-headless"), "--dir", dir.path(), "--audio-in",
+                                     "null", "--audio-out", "null"};
+    argv.insert(argv.end(), more.begin(), more.end());
+    ChildProcess p(argv);
+    if (p.wait_for_output("headless station started", 10000)) p.signal(SIGTERM);
+    const int code = p.wait(20000);
+    if (status != nullptr) *status = code;
+    const std::vector<std::string> lines = test::stamped_texts(p.output(), "TCP/IP HOST");
+    std::string said;
+    for (const std::string& line : lines) said += line + "\n";
+    std::size_t error = p.output().find("TCP/IP BIND ERROR");
+    if (error != std::string::npos) said += p.output().substr(error, p.output().find('\n', error) - error + 1);
+    return said;
+  };
+  const std::string listening = "TCP/IP HOST PORT LISTENING ON 127.0.0.1:";
+  EXPECT_EQ(run({}), "");  // a new station: off
+  const std::string set = mmi("@OPTIONS HOSTPORT " + std::to_string(stored) + "\n@OPTIONS HOSTENABLED ON\n@OPTIONS\n");
+  EXPECT_NE(set.find("OPTIONS HOSTADDRESS 127.0.0.1"), std::string::npos) << set;
+  EXPECT_NE(set.find("OPTIONS HOSTENABLED ON"), std::string::npos) << set;
+  EXPECT_EQ(run({}), listening + std::to_string(stored) + "\n");
+  EXPECT_EQ(run({"-P" + std::to_string(once)}), listening + std::to_string(once) + "\n");
+  EXPECT_EQ(run({}), listening + std::to_string(stored) + "\n") << "-P is not kept";
+  EXPECT_EQ(run({"-P0"}), "TCP/IP HOST PORT OFF FOR THIS RUN (-P0)\n");
+  const std::string refused = mmi("@OPTIONS HOSTADDRESS 256.0.0.1\n@OPTIONS HOSTADDRESS 10.0.0\n@OPTIONS HOSTENABLED MAYBE\n");
+  EXPECT_NE(refused.find("OPTIONS REFUSED: IP Address: enter a number from 0 to 255."), std::string::npos) << refused;
+  EXPECT_NE(refused.find("OPTIONS REFUSED: HOSTADDRESS 10.0.0 is no IPv4 address"), std::string::npos) << refused;
+  EXPECT_NE(refused.find("OPTIONS REFUSED: HOSTENABLED takes ON or OFF"), std::string::npos) << refused;
+  mmi("@OPTIONS HOSTENABLED OFF\n");
+  EXPECT_EQ(run({}), "");
+
+  // A port another program holds: the line names the address, the port and the reason, and a
+  // port asked for with -P that cannot listen ends the run with a failure.
+  const int busy_port = test::free_tcp_port();
+  const int busy = socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_port = htons(static_cast<uint16_t>(busy_port));
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  ASSERT_EQ(bind(busy, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+  ASSERT_EQ(listen(busy, 1), 0);
+  int status = 0;
+  EXPECT_EQ(run({"-P" + std::to_string(busy_port)}, &status),
+            "TCP/IP BIND ERROR 98 ON 127.0.0.1:" + std::to_string(busy_port) + ": Address already in use\n");
+  EXPECT_EQ(status, 1);
+  close(busy);
+  for (const char* bad : {"-Pabc", "-P99999", "-P", "-P-1"}) {
+    ChildProcess p({test::program_path("app/vesk-ale-headless"), "--dir", dir.path(), bad});
+    EXPECT_EQ(p.wait(10000), 2) << bad;
+    EXPECT_NE(p.output().find(std::string(bad) + ": the host port wants"), std::string::npos) << p.output();
+  }
 }
 
 // A client of one simulated station places a call to the other, reads the link report, sends

@@ -60,9 +60,9 @@ std::string only_file_in(const fs::path& dir) {
   return {};
 }
 
-ChildProcess start_headless(const std::string& dir, const std::string& flag = "-XRAY") {
+ChildProcess start_headless(const std::string& dir) {
   return ChildProcess({test::program_path("app/vesk-ale-headless"), "--dir", dir, "--audio-in", "null",
-                       "--audio-out", "null", flag});
+                       "--audio-out", "null"});
 }
 
 TEST(HeadlessStation, StartsConfiguresAndShutsDownOnSignal) {
@@ -82,7 +82,6 @@ TEST(HeadlessStation, StartsConfiguresAndShutsDownOnSignal) {
   // In the order written, each reading top-down: banner, channel and own listings, status
   // texts, CONFIG.DAT, TWX.
   const std::vector<std::string> in_order = {
-      "\nXRAY\r\n",  // a flag parameter is written to the log by the engine's start
       std::string("[") + kBannerContact + " WITH AS MUCH INFORMATION",
       "[VESK-ALE Standard Edition (SE) v2.00 started. Running build: B200A6        ]",
       "[Uncheck MOTD for hardware ALE stations",

@@ -223,6 +223,72 @@ TEST(StationFiles, AddOtherOverTheHostPortSurvivesAKill) {
   EXPECT_NE(saved.find(std::string("K1ABC") + '\0'), std::string::npos);
 }
 
+// Every change given to mmi-run is kept in the folder's ALE.DAT, as a station keeps it; lines
+// ended by QUIT are not saved.
+TEST(StationFiles, MmiRunKeepsEveryChange) {
+  test::TempDir dir;
+  auto mmi = [&](const std::string& lines) {
+    ChildProcess p({test::program_path("tools/mmi-run"), "--dir", dir.path()}, lines);
+    EXPECT_EQ(p.wait(20000), 0) << p.output();
+    return p.output();
+  };
+  mmi("ADD OTHER K1ABC\nADD OWN W9XYZ\nADD CHANNEL 7102000\n");
+  mmi("ADD OTHER K2QUIT\nQUIT\n");
+  const std::string listed = mmi("OTHER\nOWN\nCHANNELS\n");
+  EXPECT_NE(listed.find("K1ABC"), std::string::npos) << listed;
+  EXPECT_NE(listed.find("W9XYZ"), std::string::npos) << listed;
+  EXPECT_NE(listed.find("7102000"), std::string::npos) << listed;
+  EXPECT_EQ(listed.find("K2QUIT"), std::string::npos) << listed;
+}
+
+// A first station as the README leads to it: one start with the sample's MYCALL, then the
+// sample with the real callsign and a channel taken out. The station lists and calls as the
+// real callsign only, and scans only the channels written; its standard output prints a status
+// line when the state changes, not at each channel of the scan.
+TEST(StationFiles, SampleStartThenTheRealCallsignCallsAsTheRealCallsignOnly) {
+  test::TempDir dir;
+  const fs::path d(dir.path());
+  fs::copy_file(fs::path(VESK_SOURCE_DIR) / "stations/sample/CONFIG.DAT", d / "CONFIG.DAT");
+  {
+    ChildProcess p(headless_argv(dir.path()));
+    ASSERT_TRUE(p.wait_for_output("headless station started", 10000)) << p.output();
+    p.signal(SIGTERM);
+    ASSERT_EQ(p.wait(20000), 0) << p.output();
+    ASSERT_NE(station_file_bytes(d / "ALE.DAT").find(std::string("MYCALL") + '\0'), std::string::npos);
+  }
+  std::string config = station_file_bytes(d / "CONFIG.DAT");
+  config.replace(config.find("ADD OWN MYCALL"), 14, "ADD OWN K1ABC");
+  config.erase(config.find("ADD CHANNEL 14109000\n"), 21);
+  std::ofstream(d / "CONFIG.DAT") << config;
+
+  const int port = test::free_tcp_port();
+  const std::string wav = (d / "air.wav").string();
+  ChildProcess p({test::program_path("app/vesk-ale-headless"), "--dir", dir.path(), "--audio-in", "null", "--audio-out",
+                  "wav:" + wav, "-P" + std::to_string(port)});
+  ASSERT_TRUE(p.wait_for_output("headless station started", 10000)) << p.output();
+  ChildProcess nc({"/usr/bin/env", "nc", "-N", "127.0.0.1", std::to_string(port)},
+                  "CMD OWN\nCMD CHANNELS\nCMD ADD OTHER BRAVO\nCMD CALL BRAVO\n");
+  ASSERT_EQ(nc.wait(20000), 0);
+  const std::string listed = nc.output();
+  EXPECT_NE(listed.find("00 K1ABC           01 ..............."), std::string::npos) << listed;
+  EXPECT_EQ(listed.find("MYCALL"), std::string::npos) << listed;
+  EXPECT_NE(listed.find("02 10145500 Hz USB 10145500 Hz USB BX  0001 000 K1ABC "), std::string::npos) << listed;
+  EXPECT_EQ(listed.find("14109000"), std::string::npos) << listed;
+  ASSERT_TRUE(p.wait_for_output("STATUS 1: WAIT RESP", 30000)) << p.output();
+  p.signal(SIGTERM);
+  ASSERT_EQ(p.wait(20000), 0) << p.output();
+  const std::string out = p.output();
+  std::size_t channel_lines = 0;
+  for (std::size_t at = out.find("STATUS 0: "); at != std::string::npos; at = out.find("STATUS 0: ", at + 1)) ++channel_lines;
+  EXPECT_LE(channel_lines, 4u) << out;
+
+  ChildProcess decode({test::program_path("tools/ale-wav"), "decode", wav});
+  ASSERT_EQ(decode.wait(20000), 0) << decode.output();
+  EXPECT_NE(decode.output().find(" TIS K1A "), std::string::npos) << decode.output();
+  EXPECT_NE(decode.output().find(" DATA BC@ "), std::string::npos) << decode.output();
+  EXPECT_EQ(decode.output().find("MYC"), std::string::npos) << decode.output();
+}
+
 // The example station's start-up script, run at five starts, leaves its three channels.
 TEST(StationFiles, FiveStartsWithTheExampleScriptLeaveThreeChannels) {
   test::TempDir dir;

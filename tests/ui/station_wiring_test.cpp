@@ -53,11 +53,8 @@ StationThread* start_stepped(Station& st) {
 }
 
 TEST_F(StationStart, AppliesTheCommandLineParameters) {
-  ale_command_line_add("-P2000");
   ale_command_line_add("station.qrg");
   start_stepped(station_);
-  EXPECT_EQ(db_get_tcp_port(), ((2000 & 0xFF) << 8) | (2000 >> 8));
-  EXPECT_EQ(db_get_tcp_autostart(), 1);
   EXPECT_NE(log_monitor_text().find("station.qrg\r\n"), std::string::npos);
 }
 

@@ -286,25 +286,41 @@ TEST_F(DocumentFiling, NewAndOpenFileBothTextsFirst) {
   EXPECT_EQ(log_monitor_text(), "new\nsaved line\n");
 }
 
-TEST(CommandLine, FlagsPlainParameterAndProgramOptions) {
-  std::vector<std::string> args = {"vesk-ale", "--dir", "/tmp/st", "-P8000", "/home/op/doc.ale", "second.ale", "-x"};
-  for (int i = 0; i < 20; ++i) args.push_back("-F" + std::to_string(i));
-  std::vector<char*> argv;
-  for (std::string& a : args) argv.push_back(a.data());
+// The program options, the host port for this run and one document; anything else, and a
+// malformed -P, is refused with the reason.
+TEST(CommandLine, ProgramOptionsHostPortAndOneDocument) {
+  auto parse = [](std::vector<std::string> args, CALECommandLineInfo* info) {
+    args.insert(args.begin(), "vesk-ale");
+    std::vector<char*> argv;
+    for (std::string& a : args) argv.push_back(a.data());
+    return info->parse(static_cast<int>(argv.size()), argv.data());
+  };
   CALECommandLineInfo info;
-  ASSERT_TRUE(info.parse(static_cast<int>(argv.size()), argv.data()));
+  ASSERT_TRUE(parse({"--dir", "/tmp/st", "-P8000", "/home/op/doc.ale"}, &info)) << info.error;
   EXPECT_EQ(info.dir, "/tmp/st");
-  EXPECT_EQ(info.m_nFlagParams, 20) << "a 21st flag is dropped";
-  EXPECT_EQ(info.m_astrFlagParams.front(), "P8000");
-  EXPECT_EQ(info.m_astrFlagParams.back(), "F17");
-  EXPECT_EQ(info.m_strPlainParam, "/home/op/doc.ale") << "a \"/\" begins a path, and only the first is kept";
-  const std::vector<std::string> station = info.station_args();
-  EXPECT_EQ(station.front(), "-P8000");
-  EXPECT_EQ(station.back(), "/home/op/doc.ale");
-  char prog[] = "vesk-ale", bad[] = "--bogus";
-  char* bad_argv[] = {prog, bad};
-  CALECommandLineInfo refused;
-  EXPECT_FALSE(refused.parse(2, bad_argv));
+  EXPECT_EQ(info.host_port, 8000);
+  EXPECT_EQ(info.station_args(), std::vector<std::string>{"/home/op/doc.ale"}) << "a \"/\" begins a path";
+  CALECommandLineInfo off;
+  ASSERT_TRUE(parse({"-p0"}, &off));
+  EXPECT_EQ(off.host_port, 0);
+  const struct {
+    std::vector<std::string> args;
+    const char* error;
+  } refused[] = {
+      {{"--bogus"}, "unknown option --bogus"},
+      {{"-x"}, "unknown option -x"},
+      {{"-dir", "x"}, "unknown option -dir (--dir is meant?)"},
+      {{"a.ale", "b.ale"}, "unexpected argument b.ale"},
+      {{"-Pabc"}, "-Pabc: the host port wants"},
+      {{"-P99999"}, "-P99999: the host port wants"},
+      {{"-P"}, "-P: the host port wants"},
+      {{"-P-5"}, "-P-5: the host port wants"},
+  };
+  for (const auto& c : refused) {
+    CALECommandLineInfo r;
+    EXPECT_FALSE(parse(c.args, &r)) << c.args.front();
+    EXPECT_EQ(r.error.rfind(c.error, 0), 0u) << r.error;
+  }
 }
 
 // The headless program, and so everything below the widgets, has no Qt in it.

@@ -19,10 +19,12 @@
 #include "platform/stop_signals.h"
 #include "command/host_port.h"
 #include "command/mail_port.h"
+#include "platform/version.h"
 #include "ui/command_line.h"
 #include "ui/document.h"
 #include "ui/qt/main_frame.h"
 #include "ui/station_app.h"
+#include "ui/station_folder.h"
 
 namespace vesk {
 
@@ -64,6 +66,10 @@ int CALEApp::run(int argc, char** argv) {
     usage(stdout);
     return 0;
   }
+  if (info.version) {
+    std::printf("%s %s\n", "vesk-ale", vesk::vesk_version());
+    return 0;
+  }
   // Without a display the window cannot open: say so rather than let the toolkit abort.
   if (qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY") &&
       qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
@@ -72,13 +78,13 @@ int CALEApp::run(int argc, char** argv) {
     return 1;
   }
   namespace fs = std::filesystem;
-  const fs::path dir = fs::absolute(info.dir.empty() ? fs::current_path() : fs::path(info.dir));
-  std::error_code ec;
-  fs::create_directories(dir, ec);
-  if (!fs::is_directory(dir)) {
-    std::fprintf(stderr, "vesk-ale: cannot use station folder %s\n", dir.c_str());
+  const StationFolderClaim folder = station_folder_claim(info.dir, "vesk-ale");
+  if (!folder.refusal.empty()) {
+    std::fprintf(stderr, "vesk-ale: %s\n", folder.refusal.c_str());
     return 1;
   }
+  if (folder.made) std::printf("vesk-ale: made the station folder %s\n", folder.dir.c_str());
+  const fs::path& dir = folder.dir;
   // The document named on the command line, relative to the station folder.
   std::string document;
   fs::path document_path;
@@ -108,6 +114,7 @@ int CALEApp::run(int argc, char** argv) {
     return 1;
   }
   if (!document.empty()) log_open_document(document);
+  if (info.host_port >= 0) host_set_port_choice(info.host_port);
   if (info.smtp_port >= 0 || info.pop3_port >= 0) mail_set_ports(info.smtp_port, info.pop3_port);
   if (info.idle_timeout_s > 0) {
     host_set_idle_timeout_ms(info.idle_timeout_s * 1000);

@@ -19,46 +19,15 @@ namespace {
 
 using test::EngineFixture;
 
-TEST_F(EngineFixture, CommandLineParameters) {
-  struct Case {
-    std::vector<std::string> args;
-    int host_port;            // 0: not set
-    const char* logged;       // in the log, "" for nothing
-  } cases[] = {
-      {{"-P2000"}, 2000, ""},
-      {{"-p23"}, 23, ""},
-      {{"-P65535"}, 65535, ""},
-      {{"-P1"}, 1, ""},
-      {{"-P0"}, 0, "Host port 0 ignored: not a number from 1 to 65535\r\n"},
-      {{"-P65536"}, 0, "Host port 65536 ignored: not a number from 1 to 65535\r\n"},
-      {{"-P-5"}, 0, "Host port -5 ignored: not a number from 1 to 65535\r\n"},
-      {{"-P23x"}, 0, "Host port 23x ignored: not a number from 1 to 65535\r\n"},
-      {{"-P"}, 0, "Host port  ignored: not a number from 1 to 65535\r\n"},
-      {{"-X"}, 0, "X\r\n"},
-      {{"station.qrg", "-Q7"}, 0, "station.qrg\r\nQ7\r\n"},  // newest first: the plain one comes last
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.args.front());
-    test::TempDir d;
-    Station s(d.path(), std::make_unique<SimClock>());
-    StationScope scope(s);
-    const int default_port = db_get_tcp_port(), default_autostart = db_get_tcp_autostart();
-    for (const auto& a : c.args) EXPECT_EQ(ale_command_line_add(a), 1);
-    ale_apply_command_line();
-    if (c.host_port != 0) {
-      // Kept in network byte order; the autostart goes on with it.
-      EXPECT_EQ(db_get_tcp_port(), ((c.host_port & 0xFF) << 8) | (c.host_port >> 8));
-      EXPECT_EQ(db_get_tcp_autostart(), 1);
-    } else {
-      EXPECT_EQ(db_get_tcp_port(), default_port);
-      EXPECT_EQ(db_get_tcp_autostart(), default_autostart);
-    }
-    const std::string log = log_monitor_text();
-    if (*c.logged != '\0')
-      EXPECT_NE(log.find(c.logged), std::string::npos) << log;
-    else
-      EXPECT_EQ(log.find("Host port"), std::string::npos) << log;
-  }
+// The parameters that reach the engine are written to the log, the plain one last; the
+// host port's -P is the program's own and changes nothing here.
+TEST_F(EngineFixture, CommandLineParametersAreEchoed) {
+  const int port = db_get_tcp_port(), autostart = db_get_tcp_autostart();
+  for (const char* a : {"-X", "station.qrg", "-Q7"}) EXPECT_EQ(ale_command_line_add(a), 1);
+  ale_apply_command_line();
+  EXPECT_NE(log_monitor_text().find("station.qrg\r\nQ7\r\nX\r\n"), std::string::npos) << log_monitor_text();
+  EXPECT_EQ(db_get_tcp_port(), port);
+  EXPECT_EQ(db_get_tcp_autostart(), autostart);
 }
 
 TEST_F(EngineFixture, CommandLineKeepsTwentyFlagsAndOnePlainParameter) {

@@ -297,9 +297,9 @@ boxes_settle() {
   done
 }
 windows_named() { [ "$(xdotool search --onlyvisible --name "^$1\$" | wc -l)" -eq "$2" ]; }
-# The radio type in ALE.DAT (saved by the options' OK on the command executor), as the options
-# report names it, is $1.
-radio_in_file() { echo "OPTIONS" | "$mmi_run" --dir "$station" 2>/dev/null | grep -qx "RADIO TYPE > $1"; }
+# The radio type in ALE.DAT (saved by the options' OK on the command executor) is number $1:
+# read from the file's options (mmi-run may not open a folder the window holds).
+radio_in_file() { [ "$(od -An -t d4 -j 550036 -N 4 "$station/ALE.DAT" 2> /dev/null | tr -d ' ')" = "$1" ]; }
 # Goto Channel "1" goes to channel 1 (not 10): the Individual Call's line after it carries
 # channel 1's frequency.
 open_dialog "$(keys_of 32823)" "Goto Channel" goto-channel
@@ -421,7 +421,7 @@ xdotool key alt+1 ctrl+a
 xdotool type RF350
 xdotool key Return
 wait_closed "MIL-STD-188-141A Options"
-wait_until radio_in_file "HARRIS RF350" || fail "RF350 not saved as type 96"
+wait_until radio_in_file 96 || fail "RF350 not saved as type 96"
 boxes_settle
 dismiss_boxes
 open_dialog "$(keys_of 32810)" "MIL-STD-188-141A Options" station-options-rf350
@@ -429,7 +429,7 @@ xdotool key alt+1 ctrl+a
 xdotool type FT100
 xdotool key Return
 wait_closed "MIL-STD-188-141A Options"
-wait_until radio_in_file "YAESU FT100" || fail "FT100 not saved as type 133"
+wait_until radio_in_file 133 || fail "FT100 not saved as type 133"
 wait_until at_least_boxes "$start_boxes"
 boxes_settle
 rm -f "$artefacts"/options-ok-box-*.png
