@@ -29,7 +29,9 @@ namespace {
 
 void usage(std::FILE* out) {
   std::fprintf(out, "usage: vesk-ale-headless [--dir DIR] [--audio-in DEVICE] [--audio-out DEVICE] [-P<port>]\n"
-                    "                         [--smtp-port N] [--pop3-port N] [--idle-timeout S]\n%s",
+                    "                         [--smtp-port N] [--pop3-port N] [--idle-timeout S]\n"
+                    "Runs the whole HF ALE station without a window: log lines and status changes on\n"
+                    "standard output; SIGINT, SIGTERM or SIGHUP shut it down in order (ALE.DAT saved).\n%s",
                vesk::CALECommandLineInfo::options_usage());
 }
 

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/version.h"
 #include "sim/multi_station.h"
 
 namespace {
@@ -35,7 +36,8 @@ void usage(std::FILE* out) {
                "  --host-ports: each station's TCP host port listens on a free local port (named in\n"
                "  its log), and the run keeps pace with real time for the clients.\n"
                "  --keep: the scratch copies of the station folders are left, their paths printed.\n"
-               "  --spectrum: each transmission is reported as it ends, with the centre of its spectrum.\n");
+               "  --spectrum: each transmission is reported as it ends, with the centre of its spectrum.\n"
+               "  --version: print the version\n");
 }
 
 }  // namespace
@@ -45,6 +47,9 @@ int main(int argc, char** argv) {
   for (const std::string& a : args)
     if (a == "--help" || a == "-h") {
       usage(stdout);
+      return 0;
+    } else if (a == "--version") {
+      std::printf("vesk-ale-sim %s\n", vesk::vesk_version());
       return 0;
     }
   vesk::SimOptions options;

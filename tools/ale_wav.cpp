@@ -37,6 +37,7 @@ int usage(std::FILE* out = stderr) {
   std::fprintf(out,
                "usage: ale-wav encode OUT.wav TYPE:CHARS...\n"
                "       ale-wav decode IN.wav\n"
+               "       ale-wav --version\n"
                "TYPE: DATA THRU TO TWAS FROM TIS CMD REP; CHARS: three characters\n");
   return out == stderr ? 2 : 0;
 }

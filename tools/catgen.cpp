@@ -50,7 +50,8 @@ int usage(std::FILE* out = stderr) {
   std::fprintf(out,
                "usage: catgen --list   (the radio types: number, options dialog name, command name, ...)\n"
                "       catgen TYPE freq HZ | mode MODE | tune HZ MODE | tune-channel HZ MODE | ptt-on [MODE] | ptt-off |\n"
-               "                   identify REPLY | setup\n");
+               "                   identify REPLY | setup\n"
+               "       catgen --version\n");
   return out == stderr ? 2 : 0;
 }
 

@@ -41,6 +41,7 @@ int usage(std::FILE* out = stderr) {
   std::fprintf(out,
                "usage: m110-wav encode MODE IN OUT.wav\n"
                "       m110-wav decode IN.wav OUT\n"
+               "       m110-wav --version\n"
                "MODE: 75NS 75NL 150S 150L 300S 300L 600S 600L 1200S 1200L 2400S 2400L 2400V 4800S\n");
   return out == stderr ? 2 : 0;
 }

@@ -29,15 +29,21 @@ constexpr const char* kLongOptions[] = {"dir", "audio-in", "audio-out", "smtp-po
 }  // namespace
 
 const char* CALECommandLineInfo::options_usage() {
-  return "  --dir DIR: the station folder (default: the working folder)\n"
-         "  --audio-in DEVICE, --audio-out DEVICE: alsa:NAME, null or wav:PATH (default: the options'\n"
-         "                   sound devices)\n"
-         "  --smtp-port N, --pop3-port N: the mail gateway's ports (defaults 25 and 110)\n"
-         "  --idle-timeout S: seconds after which a network client that sends nothing is dropped\n"
-         "                    (the host port's only while another client waits; default 300)\n"
-         "  -P<port>: the TCP host port for this run (-P0: off; without it the options decide:\n"
-         "            @OPTIONS HOSTPORT, HOSTADDRESS, HOSTENABLED)\n"
-         "  --version: print the version\n";
+  return "Options:\n"
+         "  --dir DIR            the station folder (default: the working folder; only its last\n"
+         "                       folder is made); one running program holds a folder\n"
+         "  --audio-in DEVICE    capture device: alsa:NAME, null or wav:PATH (default: the options')\n"
+         "  --audio-out DEVICE   playback device, the same forms\n"
+         "  -P<port>             the TCP host port for this run; -P0 keeps it off (otherwise the\n"
+         "                       options decide: @OPTIONS HOSTPORT, HOSTADDRESS, HOSTENABLED)\n"
+         "  --smtp-port N        the mail intake's port (default 25)\n"
+         "  --pop3-port N        the POP3 port (default 110)\n"
+         "  --idle-timeout S     seconds after which a network client that sends nothing is\n"
+         "                       dropped (the host port's only while another waits; default 300)\n"
+         "  --help               print this usage\n"
+         "  --version            print the version\n"
+         "Commands and dialog lines: docs/commands.md; option fields: docs/options.md\n"
+         "(share/vesk-ale/ once installed).\n";
 }
 
 bool CALECommandLineInfo::parse(int argc, char** argv) {

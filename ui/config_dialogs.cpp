@@ -18,6 +18,7 @@
 #include "modem/sound_card.h"
 #include "modem/sound_card_mixer.h"
 #include "platform/audio.h"
+#include "platform/serial_port.h"
 #include "platform/station.h"
 #include "radio/radio_setup.h"
 #include "ui/dialog_fields.h"
@@ -310,6 +311,10 @@ ConfigOutcome radio_port_ok(const RadioPortView& v) {
   long baud = 0;
   if (!dialog_read_long(v.baud, 0, 999999999, &baud, kMaxDigits)) return refuse(kFieldBaud, "Baud Rate: enter a number (0: the radio's own settings).");
   // Settings outside these lists would make every later set-up fail to open the port.
+  SerialSettings speed;
+  if (baud != 0 && serial_parse_settings(std::to_string(baud) + ",N,8,1", &speed) != 0)
+    return refuse(kFieldBaud, "Baud Rate: a rate the serial port takes (1200, 2400, 4800, 9600, 19200, 38400, 57600, "
+                              "115200, ...), or 0: the radio's own settings.");
   if (v.data_bits != "7" && v.data_bits != "8") return refuse(kFieldDataBits, "Data Bits: 7 or 8.");
   if (v.parity != "N" && v.parity != "E" && v.parity != "O") return refuse(kFieldParity, "Parity: N, E or O.");
   if (v.stop_bits != "1" && v.stop_bits != "2") return refuse(kFieldStopBits, "Stop Bits: 1 or 2.");

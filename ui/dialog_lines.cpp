@@ -372,8 +372,16 @@ bool options_set(const std::string& field, const std::string& value) {
     return options_apply(v);
   }
   if (name == "RADIOPORT") return set_number("Radio 1 Comm Port");
-  if (name == "TXAL") return set_number("TX Audio Level");
-  if (name == "RXAL") return set_number("RX Audio Level");
+  if (name == "TXAL" || name == "RXAL") {
+    // Levels in percent of full scale: above 100 the station would clip its own signal.
+    char* end = nullptr;
+    const long level = std::strtol(value.c_str(), &end, 10);
+    if (value.empty() || *end != '\0' || level < 0 || level > 100) {
+      options_refuse(name + " " + value + ": a level from 0 to 100 (percent of full scale)");
+      return false;
+    }
+    return set_number(name == "TXAL" ? "TX Audio Level" : "RX Audio Level");
+  }
   if (name == "PTT") {
     const std::string p = upper(value);
     if (p != "NONE" && p != "RTS" && p != "DTR") {

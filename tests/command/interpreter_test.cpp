@@ -243,13 +243,16 @@ TEST_F(CommandTest, HelpTopicsAndMenu) {
     rows.push_back(menu[0].substr(at, end - at));
     at = end + 1;
   }
-  ASSERT_EQ(rows.size(), 37u);
+  ASSERT_EQ(rows.size(), 42u);
   const std::vector<std::string> top = {"", "VESK-ALE Man Machine Interface(MMI) HELP Menu", "",
-                                        "Most used remote commands, refer to documentation for all user commands.", "",
+                                        "Most used remote commands; every command: docs/commands.md (share/vesk-ale/ installed).", "",
                                         "HELP    {}", "", "STOP    {},", "START   {},"};
   EXPECT_EQ(std::vector<std::string>(rows.begin(), rows.begin() + 9), top);
   EXPECT_EQ(rows[16], "LINKED         {}");
-  EXPECT_EQ(rows[22], "GLOBAL ALLCALL {Address, Channel, message }");
+  // The table verbs, which a first station's script uses, are on the menu.
+  EXPECT_EQ(rows[18], "ADD            {OWN name},{OTHER name},{CHANNEL freq ...},{NET name members ...}");
+  EXPECT_EQ(rows[21], "STATUS         {}");
+  EXPECT_EQ(rows[27], "GLOBAL ALLCALL {Address, Channel, message }");
   EXPECT_EQ(rows.back(), "LDG     {STORE},{RESET},{},{},{},{},{},{},");
   display_set_listing_compact();
   EXPECT_EQ(run("HELP"), "");

@@ -28,7 +28,9 @@ TEST(DialogLines, OptionsFieldsAreCheckedStoredAndKept) {
       {"@OPTIONS RADIO 1", "[DIALOG: OPTIONS RADIO 1 STORED]"},  // GENERIC ICOM, typeable only
       {"@OPTIONS RADIO 48", "[DIALOG: OPTIONS REFUSED: RADIO 48 is no radio type"},
       {"@OPTIONS RADIOPORT 17", "[DIALOG: OPTIONS REFUSED: Radio 1 Comm Port: enter a number from 1 to 16.]"},
-      {"@OPTIONS TXAL 256", "[DIALOG: OPTIONS REFUSED: TX Audio Level: enter a number from 0 to 255.]"},
+      {"@OPTIONS TXAL 150", "[DIALOG: OPTIONS REFUSED: TXAL 150: a level from 0 to 100 (percent of full scale)]"},
+      {"@OPTIONS RXAL -1", "[DIALOG: OPTIONS REFUSED: RXAL -1: a level from 0 to 100"},
+      {"@OPTIONS BAUD 12345", "[DIALOG: OPTIONS REFUSED: Baud Rate: a rate the serial port takes"},
       {"@OPTIONS RXAL 40", "[DIALOG: OPTIONS RXAL 40 STORED]"},
       {"@OPTIONS BAUD 4800", "[DIALOG: OPTIONS BAUD 4800 STORED]"},  // a new station's framing: the radio's own
       {"@OPTIONS BAUD fast", "[DIALOG: OPTIONS REFUSED: Baud Rate: enter a number"},

@@ -1,6 +1,7 @@
 // The headless program as a user runs it: start in a station folder, stop with a signal.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -131,6 +132,35 @@ TEST(Headless, StationFolderIsMadeOnlyAsTheLastFolderAndRefusedWithTheReason) {
     EXPECT_NE(p.output().find(c.said), std::string::npos) << p.output();
   }
   EXPECT_FALSE(std::filesystem::exists(base / "typo"));
+}
+
+// Every program says its version; the installed manual page of each reads with man.
+TEST(Programs, VersionAndInstalledManualPages) {
+  for (const char* program : {"app/vesk-ale-headless", "app/vesk-ale-sim", "tools/mmi-run", "tools/catgen", "tools/ale-wav",
+                              "tools/hfsim", "tools/m110-wav"}) {
+    ChildProcess p({test::program_path(program), "--version"});
+    EXPECT_EQ(p.wait(10000), 0) << program;
+    const std::string name = std::filesystem::path(program).filename().string();
+    EXPECT_EQ(p.output().rfind(name + " ", 0), 0u) << p.output();
+    EXPECT_EQ(std::count(p.output().begin(), p.output().end(), '\n'), 1) << p.output();
+  }
+  if (!std::filesystem::exists(test::program_path("man/vesk-ale-headless.1")))
+    GTEST_SKIP() << "help2man is not installed: no manual pages were made";
+  const std::string man = test::find_program("man");
+  if (man.empty()) GTEST_SKIP() << "man is not installed";
+  test::TempDir prefix;
+  ChildProcess install({test::find_program("cmake"), "--install", test::program_path(""), "--prefix", prefix.path()});
+  ASSERT_EQ(install.wait(60000), 0) << install.output();
+  for (const char* page : {"vesk-ale-headless", "mmi-run", "vesk-ale-sim"}) {
+    const std::string path = prefix.path() + "/share/man/man1/" + page + ".1";
+    ChildProcess read({"/usr/bin/env", "MANWIDTH=80", "MANPAGER=cat", man, "-l", path});
+    EXPECT_EQ(read.wait(20000), 0) << read.output();
+    EXPECT_NE(read.output().find("NAME"), std::string::npos) << read.output();
+    EXPECT_NE(read.output().find(std::string(page) + " - "), std::string::npos) << read.output();
+    EXPECT_NE(read.output().find("--version"), std::string::npos) << read.output();
+  }
+  EXPECT_TRUE(std::filesystem::exists(prefix.path() + "/share/vesk-ale/commands.md"));
+  EXPECT_TRUE(std::filesystem::exists(prefix.path() + "/share/vesk-ale/options.md"));
 }
 
 TEST(Headless, RefusesUnknownArguments) {

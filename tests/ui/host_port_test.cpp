@@ -128,14 +128,15 @@ sys.stdout.write(got.decode())
     at = end + 2;
   }
   const std::vector<std::string> help_top = {"", "VESK-ALE Man Machine Interface(MMI) HELP Menu", "",
-                                             "Most used remote commands, refer to documentation for all user commands."};
-  ASSERT_EQ(lines.size(), 37u + 1u + 7u + 1u);
+                                             "Most used remote commands; every command: docs/commands.md (share/vesk-ale/ installed)."};
+  ASSERT_EQ(lines.size(), 42u + 1u + 7u + 1u);
   EXPECT_EQ(std::vector<std::string>(lines.begin(), lines.begin() + 4), help_top);
-  EXPECT_EQ(lines[36], "LDG     {STORE},{RESET},{},{},{},{},{},{},");
-  EXPECT_EQ(lines[37], "OK");
+  EXPECT_EQ(lines[18].substr(0, 15), "ADD            ");
+  EXPECT_EQ(lines[41], "LDG     {STORE},{RESET},{},{},{},{},{},{},");
+  EXPECT_EQ(lines[42], "OK");
   const std::vector<std::string> keys = {"ID   KEY            APP LEVEL", "--   ---            ---------"};
-  EXPECT_EQ(std::vector<std::string>(lines.begin() + 38, lines.begin() + 40), keys);
-  for (int i = 0; i < 5; ++i) EXPECT_EQ(lines[40 + static_cast<std::size_t>(i)].substr(0, 5), "0" + std::to_string(i) + "   ");
+  EXPECT_EQ(std::vector<std::string>(lines.begin() + 43, lines.begin() + 45), keys);
+  for (int i = 0; i < 5; ++i) EXPECT_EQ(lines[45 + static_cast<std::size_t>(i)].substr(0, 5), "0" + std::to_string(i) + "   ");
   EXPECT_EQ(lines.back(), "OK");
   const std::string out = station_->output();
   EXPECT_NE(out.find("\nVESK-ALE Man Machine Interface(MMI) HELP Menu\n\nMost used remote"), std::string::npos) << out;

@@ -49,7 +49,7 @@ void end_station_at_exit() {
 void usage(std::FILE* out) {
   std::fprintf(out,
                "usage: vesk-ale [--dir DIR] [--audio-in DEVICE] [--audio-out DEVICE] [-P<port>] [--smtp-port N]\n"
-               "                [--pop3-port N] [--idle-timeout S] [-FLAG]... [DOCUMENT]\n%s",
+               "                [--pop3-port N] [--idle-timeout S] [DOCUMENT]\n%s",
                CALECommandLineInfo::options_usage());
 }
 
