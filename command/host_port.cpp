@@ -327,7 +327,7 @@ void host_init() {
     if (s.running) return;
     s.line.clear();
   }
-  const int choice = host_port().port_choice;
+  const int choice = host_port_choice();
   if (choice == 0) {
     log_stamped_printf("[TCP/IP HOST PORT OFF FOR THIS RUN (-P0)]\n");
     return;

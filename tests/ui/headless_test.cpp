@@ -163,6 +163,16 @@ TEST(Programs, VersionAndInstalledManualPages) {
   EXPECT_TRUE(std::filesystem::exists(prefix.path() + "/share/vesk-ale/options.md"));
 }
 
+// ./run --help prints its usage and does nothing else: no set-up, no build, no station folder.
+TEST(Programs, RunHelpPrintsTheUsageFirst) {
+  test::TempDir home;
+  ChildProcess p({"/usr/bin/env", "HOME=" + home.path(), "/bin/bash",
+                  std::string(VESK_SOURCE_DIR) + "/run", "--help"});
+  EXPECT_EQ(p.wait(10000), 0) << p.output();
+  EXPECT_EQ(p.output().rfind("usage: ./run [--dir DIR]", 0), 0u) << p.output();
+  EXPECT_TRUE(std::filesystem::is_empty(home.path()));
+}
+
 TEST(Headless, RefusesUnknownArguments) {
   ChildProcess p({test::program_path("app/vesk-ale-headless"), "--bogus"});
   EXPECT_EQ(p.wait(10000), 2);
