@@ -17,6 +17,7 @@
 #include "command/mode_words.h"
 #include "db/log.h"
 #include "db/options.h"
+#include "db/scan.h"
 #include "db/tables.h"
 #include "modem/sound_card_mixer.h"
 #include "radio/channel.h"
@@ -111,13 +112,15 @@ void set_atu_delay(MmiLine& line) {
   log_stamped_printf("[MMI ERROR: SET ATU DELAY REQUIRES DTR OR RTS AND VALUE IN THE RANGE 10..1000]\n");
 }
 
-void set_transmit(const MmiLine& line) {
+// A key or unkey that could not reach the radio (its port closed) is logged by the keying and
+// refused here, so a host client is not told OK.
+void set_transmit(MmiLine& line) {
   const int code = mmi_lookup_keyword(line.words[2]);
   if (code == KW_ON) {
     if (radio_flags().radio_linked_flag.load() == 1) timer_start_twa();
-    ptt_on_manual();
+    if (ptt_on_manual() == 0 && db_current_channel_tx_allowed() != 0) line.refused = true;
   } else if (code == KW_OFF) {
-    ptt_off_manual();
+    if (ptt_off_manual() == 0) line.refused = true;
   }
 }
 

@@ -134,18 +134,41 @@ int ptt_on() {
   return 0;
 }
 
+namespace {
+
+// No radio port to send the unkey on (lost, or closed): the station counts the transmitter
+// released all the same, drops its keying lines (a lost port keeps them low for its reopening),
+// and says that the unkey was not sent.
+void release_without_radio_port(const std::string& stamp) {
+  display_set_rx();
+  radio_flags().ptt_active_flag = 0;
+  SerialPort& port = radio_line_port();
+  if (db_get_rts_ptt() == 1) port.set_rts(false);
+  if (db_get_dtr_ptt() == 1) port.set_dtr(false);
+  log_printf("[%s][%s][PTT ERROR: Unkey not sent. Radio port closed.]\n", log_time_stamp().c_str(), stamp.c_str());
+}
+
+}  // namespace
+
+void ptt_port_lost(SerialPortRole role) {
+  const bool keys = role == SERIAL_ROLE_RADIO || &serial_control(role) == &radio_line_port();
+  if (keys && radio_flags().ptt_active_flag.load() == 1) ptt_off();
+}
+
 int ptt_off() {
   const SerialUrgentScope urgent;
-  if (radio_open()) {
-    // The unkey goes out also when the transmitter was keyed by a line only.
-    driver_step_ptt_off();
-    std::function<void()> log_line;
-    if (db_get_ptt_status_display() == 1)
-      log_line = [stamp = ptt_stamp()] { ptt_log("RADIO: PTT now RELEASED", stamp); };
-    ptt_lines_then(false, std::move(log_line));
-    display_set_rx();
-    radio_flags().ptt_active_flag = 0;
+  if (!radio_open()) {
+    if (radio_flags().ptt_active_flag.load() == 1) release_without_radio_port(ptt_stamp());
+    return 0;
   }
+  // The unkey goes out also when the transmitter was keyed by a line only.
+  driver_step_ptt_off();
+  std::function<void()> log_line;
+  if (db_get_ptt_status_display() == 1)
+    log_line = [stamp = ptt_stamp()] { ptt_log("RADIO: PTT now RELEASED", stamp); };
+  ptt_lines_then(false, std::move(log_line));
+  display_set_rx();
+  radio_flags().ptt_active_flag = 0;
   return 1;
 }
 
@@ -179,25 +202,28 @@ int ptt_on_manual() {
 
 int ptt_off_manual() {
   const SerialUrgentScope urgent;
-  if (radio_open()) {
-    const RadioTypeRow& row = configured_radio();
-    const int tx_mode = scan_channel_tx_mode();
-    display_set_rx();
-    radio_flags().ptt_active_flag = 0;
-    if (radio_ops(row).keying != nullptr && radio_ops(row).keying(row, false, true)) {
-      // the family's own sequence
-    } else if (row.manual_ptt_command) {
-      driver_step_ptt_off();
-      if (row.manual_ptt_swaps_data_mode && (tx_mode == MODE_USB_D || tx_mode == MODE_LSB_D))
-        radio_ops(row).set_mode(row, tx_mode);
-    }
-    std::function<void()> log_line;
-    if (db_get_ptt_status_display() == 1)
-      log_line = [stamp = log_current_channel_tx_stamp()] {
-        log_printf("[%s][%s][RADIO: PTT now RELEASED] \n", log_time_stamp().c_str(), stamp.c_str());
-      };
-    ptt_lines_then(false, std::move(log_line));
+  if (!radio_open()) {
+    release_without_radio_port(log_current_channel_tx_stamp());
+    if (auto& twa = serial_poll_hooks().timer_start_twa) twa();
+    return 0;
   }
+  const RadioTypeRow& row = configured_radio();
+  const int tx_mode = scan_channel_tx_mode();
+  display_set_rx();
+  radio_flags().ptt_active_flag = 0;
+  if (radio_ops(row).keying != nullptr && radio_ops(row).keying(row, false, true)) {
+    // the family's own sequence
+  } else if (row.manual_ptt_command) {
+    driver_step_ptt_off();
+    if (row.manual_ptt_swaps_data_mode && (tx_mode == MODE_USB_D || tx_mode == MODE_LSB_D))
+      radio_ops(row).set_mode(row, tx_mode);
+  }
+  std::function<void()> log_line;
+  if (db_get_ptt_status_display() == 1)
+    log_line = [stamp = log_current_channel_tx_stamp()] {
+      log_printf("[%s][%s][RADIO: PTT now RELEASED] \n", log_time_stamp().c_str(), stamp.c_str());
+    };
+  ptt_lines_then(false, std::move(log_line));
   if (auto& twa = serial_poll_hooks().timer_start_twa) twa();
   return 1;
 }

@@ -18,13 +18,18 @@ namespace vesk {
 
 class SerialPort;
 enum class SerialLine;
+enum SerialPortRole : int;
 
-// 1 when the transmitter was keyed; 0 when the channel is receive-only or the radio port is
-// closed (the latter logged).
+// 1 when the transmitter was keyed (unkeyed); 0 when the channel is receive-only or the radio
+// port is closed (the latter logged; an unkey then still drops the keying lines and counts the
+// transmitter released).
 int ptt_on();
 int ptt_off();
 int ptt_on_manual();
 int ptt_off_manual();
+// A port was lost: when it is the radio port or the port whose lines key, a transmitter keyed is
+// released at once.
+void ptt_port_lost(SerialPortRole role);
 void ptt_toggle();
 void atu_tune_before_tx();
 void radio_prepare_tx_freq();

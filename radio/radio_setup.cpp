@@ -119,8 +119,8 @@ std::string configured_settings_text() {
   return text;
 }
 
-// The radio block. False when a port operation failed (the set-up then ends).
-bool radio_block(int type) {
+// The radio block, on port `number`. False when a port operation failed (the set-up then ends).
+bool radio_block(int type, int number) {
   const RadioSetupRow* row = radio_setup_row(type);
   if (row == nullptr) return true;
   if (!radio_type_driver_built(type)) {
@@ -145,7 +145,7 @@ bool radio_block(int type) {
     apply_settings = how > 0;
   }
   SerialPort& port = serial_control(SERIAL_ROLE_RADIO);
-  port.set_port_number(db_get_radio_port());
+  port.set_port_number(number);
   if (port.open() != 0) return false;
   if (apply_settings && port.set_settings(settings) != 0) return false;
   int first = 0;
@@ -283,7 +283,7 @@ void radio_setup() {
   if (db_get_dtr_ptt() != 0) radio.set_dtr(false);
   if (db_get_dtr_mute() != 0) radio.set_dtr(false);
   // 4. The radio type's block.
-  if (!radio_block(driver_radio_type())) {
+  if (!radio_block(driver_radio_type(), db_get_radio_port())) {
     port_failure("Radio 1", db_get_radio_port(), radio);
     return;
   }
@@ -322,6 +322,27 @@ void radio_setup() {
   }
   // 10. TNC port: a failure ends the set-up without a message.
   if (const int n = db_get_tnc_port(); n != 0) tnc_block(n);
+}
+
+void radio_setup_after_reopen() {
+  RadioSetupState& state = station().state<RadioSetupState>();
+  std::lock_guard<std::mutex> one_at_a_time(state.running);
+  const SerialUrgentScope urgent;
+  SerialPort& radio = serial_control(SERIAL_ROLE_RADIO);
+  if (!radio.is_open()) return;  // lost again, or closed by a set-up meanwhile
+  // The radio may have been switched off and on: it is identified and set up again, on the
+  // port it is on (a reopened one keeps its number).
+  kenwood_identify_reset();
+  const int number = radio.port_number();
+  radio.close();
+  if (!radio_block(driver_radio_type(), number)) {
+    port_failure("Radio 1", number, radio);
+    return;
+  }
+  // The key state the station means: keyed only while it transmits.
+  if (ptt_is_active() != 0) ptt_on_manual();
+  else ptt_off();
+  radio_on_unlinked();
 }
 
 }  // namespace vesk

@@ -20,6 +20,10 @@ namespace vesk {
 struct SetupScript;
 
 void radio_setup();
+// The radio port's device is back after a loss: the radio block runs again on the port (the
+// type's settings, lines and set-up commands, a Kenwood's identification), then the key state
+// the station means and the receiver's muting. On a thread that may pause (not the worker).
+void radio_setup_after_reopen();
 
 // The settings text the radio block of `type` opens the port with, from the type's row and
 // the configured values; empty for a type without a block.

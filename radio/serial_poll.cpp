@@ -52,14 +52,18 @@ void watch_lost_ports(SerialPollState& s) {
   for (int role = 0; role < SERIAL_ROLE_COUNT; ++role) {
     SerialPort& port = serial_control(static_cast<SerialPortRole>(role));
     std::string reason;
-    if (port.take_loss_report(&reason))
+    if (port.take_loss_report(&reason)) {
+      if (s.hooks.port_lost) s.hooks.port_lost(static_cast<SerialPortRole>(role));
       log_printf("[%s][%s][SERIAL PORT ERROR: %s. Port closed until the device is back.]\n", log_time_stamp().c_str(),
                  log_current_channel_stamp().c_str(), reason.c_str());
+    }
     if (!port.lost() || now - s.reopen_tried_ms[role] < 1000) continue;
     s.reopen_tried_ms[role] = now;
-    if (port.reopen_lost())
-      log_printf("[%s][%s][SERIAL PORT: %s is back and open again]\n", log_time_stamp().c_str(),
-                 log_current_channel_stamp().c_str(), serial_device_path(port.port_number()).c_str());
+    if (!port.reopen_lost()) continue;
+    log_printf("[%s][%s][SERIAL PORT: %s is back and open again]\n", log_time_stamp().c_str(),
+               log_current_channel_stamp().c_str(), serial_device_path(port.port_number()).c_str());
+    serial_queue_report_unsent_while_lost(static_cast<SerialPortRole>(role));
+    if (s.hooks.port_back) s.hooks.port_back(static_cast<SerialPortRole>(role));
   }
 }
 

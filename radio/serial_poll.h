@@ -44,6 +44,11 @@ struct SerialPollHooks {
   SerialFrameHandler emul_frame;
   // Restarts the link-activity timer (the engine's `timer_start_twa`).
   std::function<void()> timer_start_twa;
+  // A port's device was lost: called before the loss is reported (the transmitter is released
+  // first). On the worker.
+  std::function<void(SerialPortRole)> port_lost;
+  // A lost port's device is back and open again. On the worker.
+  std::function<void(SerialPortRole)> port_back;
 };
 
 struct SerialPollState {

@@ -1,7 +1,5 @@
 #include "radio/serial_queue.h"
 
-#include "radio/drivers/cat_contract.h"
-
 #include <cstdio>
 #include <cstring>
 #include <iterator>
@@ -10,6 +8,7 @@
 #include "db/options.h"
 #include "db/scan.h"
 #include "platform/station.h"
+#include "radio/drivers/cat_contract.h"
 #include "radio/radio_events.h"
 
 namespace vesk {
@@ -74,7 +73,10 @@ int ring_take(CatCommandRing& r) {
 
 void write_slot(SerialOutputQueue& q, const uint8_t* slot) {
   SerialPort& port = serial_control(q.spec->role);
-  if (!port.is_open()) return;
+  if (!port.is_open()) {
+    if (port.lost()) ++q.unsent_while_lost;  // told when the device is back, or at the end
+    return;
+  }
   const int index = slot_index(q.ring, slot);
   if (index < q.ring.slots && q.ring.is_long[static_cast<std::size_t>(index)]) {
     const std::string& m = q.ring.long_messages[static_cast<std::size_t>(index)];
@@ -574,9 +576,29 @@ int serial_queue_drop_waiting(SerialQueueId id) {
   return dropped;
 }
 
+namespace {
+void report_unsent_while_lost(SerialOutputQueue& q) {
+  int unsent = 0;
+  {
+    std::lock_guard<std::mutex> lock(q.mutex);
+    std::swap(unsent, q.unsent_while_lost);
+  }
+  if (unsent == 0) return;
+  char line[128];
+  std::snprintf(line, sizeof line, "%s PORT: %d message(s) not sent while the device was lost", q.spec->name, unsent);
+  log_refusal(line);
+}
+}  // namespace
+
+void serial_queue_report_unsent_while_lost(SerialPortRole role) {
+  for (SerialOutputQueue& q : serial_queues().queues)
+    if (q.spec->role == role) report_unsent_while_lost(q);
+}
+
 void serial_queues_report_at_shutdown() {
   for (int id = 0; id < SQ_COUNT; ++id) {
     SerialOutputQueue& q = serial_queues().queues[id];
+    report_unsent_while_lost(q);
     std::string refusal;
     int waiting = 0;
     {

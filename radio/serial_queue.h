@@ -156,6 +156,7 @@ struct SerialOutputQueue {
   int64_t hold_until_ns = 0;   // no message is written before this (a kept pause)
   int64_t waited_ns = 0;       // the moment the timer last waited for (its expiry counts as it)
   // Refusals not yet reported and when the last report was written.
+  int unsent_while_lost = 0;  // messages whose turn came while the port's device was lost
   int refused_unreported = 0;
   const char* refusal_why = "";
   int64_t last_refusal_log_ms = -1000000;
@@ -239,6 +240,9 @@ void serial_queue_write_slot(SerialQueueId id, const uint8_t* slot);
 int serial_queue_count(SerialQueueId id);
 // Drops the ordinary messages that wait (not the one in flight); returns how many.
 int serial_queue_drop_waiting(SerialQueueId id);
+// Logs how many messages of the port's queue could not be written while its device was lost
+// ("<PORT> PORT: n message(s) not sent while the device was lost"), when any.
+void serial_queue_report_unsent_while_lost(SerialPortRole role);
 // The station ends: logs the refusals not yet reported and, for every port, the messages
 // that never left ("<PORT> PORT: n message(s) not sent at shut-down"). Called once the
 // queues no longer send, so the count stays true.

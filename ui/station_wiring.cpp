@@ -47,6 +47,7 @@
 #include "radio/dispatch.h"
 #include "radio/emulation.h"
 #include "radio/keying.h"
+#include "radio/radio_setup.h"
 #include "radio/radio_hooks.h"
 #include "radio/serial_output.h"
 #include "radio/serial_poll.h"
@@ -151,6 +152,11 @@ void wire_radio() {
   // Keying the transmitter is link activity.
   serial_poll_hooks().timer_start_twa = timer_start_twa;
   serial_poll_hooks().emul_frame = emul_handle_frame;
+  serial_poll_hooks().port_lost = ptt_port_lost;
+  // The radio's set-up pauses between its commands: it runs where commands run, not on the worker.
+  serial_poll_hooks().port_back = [](SerialPortRole role) {
+    if (role == SERIAL_ROLE_RADIO) mmi_post_task(radio_setup_after_reopen);
+  };
 }
 
 // ---- what the link state asks of the command layer ----

@@ -590,6 +590,8 @@ class FarEnd {
         },
         limit_ms, 20);
   }
+  // What arrived by the last wait.
+  const std::string& received() const { return got_; }
 
  private:
   int fd_;
@@ -599,17 +601,19 @@ class FarEnd {
 // The radio's cable is pulled (the terminal's far end goes away) and put back: the station
 // says once which device failed and why, sends nothing meanwhile and says so, and opens the
 // device again by itself when it is back; commands reach the radio again.
+// The radio's cable: a socat pair of terminals, `link` the station's end, `far` the radio's.
+std::unique_ptr<ChildProcess> plug_cable(const std::string& link, const std::string& far) {
+  auto socat = std::make_unique<ChildProcess>(std::vector<std::string>{
+      test::find_program("socat"), "pty,raw,echo=0,link=" + link, "pty,raw,echo=0,link=" + far});
+  EXPECT_TRUE(test::wait_until([&] { return std::filesystem::exists(link) && std::filesystem::exists(far); }, 10000));
+  return socat;
+}
+
 TEST(HeadlessRadio, AnUnpluggedRadioIsReportedOnceAndOpenedAgainWhenBack) {
-  const std::string socat_program = test::find_program("socat");
-  if (socat_program.empty()) GTEST_SKIP() << "socat is not installed";
+  if (test::find_program("socat").empty()) GTEST_SKIP() << "socat is not installed";
   test::TempDir dir;
   const std::string link = dir.path() + "/radio", far = dir.path() + "/far";
-  auto plug = [&] {
-    auto socat = std::make_unique<ChildProcess>(
-        std::vector<std::string>{socat_program, "pty,raw,echo=0,link=" + link, "pty,raw,echo=0,link=" + far});
-    EXPECT_TRUE(test::wait_until([&] { return std::filesystem::exists(link) && std::filesystem::exists(far); }, 10000));
-    return socat;
-  };
+  auto plug = [&] { return plug_cable(link, far); };
   auto cable = plug();
   make_station(dir.path(), link, DB_KENWOOD, 7102500);
   auto radio = std::make_unique<FarEnd>(far);
@@ -708,6 +712,56 @@ TEST(HeadlessRadio, AReplacedRadioIsUnkeyedAndReleasedBeforeTheNewOneIsSetUp) {
     EXPECT_NE(kenwood.find("FR0;FT0;", unkey), std::string::npos) << "the Kenwood's release: " << kenwood;
     station.stop();
   }
+}
+
+// The Kenwood's cable is pulled while it transmits and put back: the station counts the
+// transmitter released at once, refuses the operator's unkey (it cannot reach the radio) with a
+// line, and once the radio is back sets it up again (its identification first) and unkeys it.
+TEST(HeadlessRadio, ARadioLostWhileKeyedIsSetUpAndUnkeyedWhenBack) {
+  if (test::find_program("socat").empty()) GTEST_SKIP() << "socat is not installed";
+  test::TempDir dir;
+  const std::string link = dir.path() + "/radio", far = dir.path() + "/far";
+  auto cable = plug_cable(link, far);
+  make_station(dir.path(), link, DB_KENWOOD, 7102500);
+  auto radio = std::make_unique<FarEnd>(far);
+  ASSERT_TRUE(radio->ok());
+  const int port = test::free_tcp_port();
+  auto p = start_with_host_port(dir.path(), port);
+  ASSERT_TRUE(radio->wait_for("RX;", 10000)) << radio->received();
+  int client = -1;
+  ASSERT_TRUE(test::wait_until([&] { return (client = test::connect_to(port)) >= 0; }, 30000));
+  std::vector<std::string> got;
+  std::string pending;
+  host_line(client, "CMD SET TRANSMIT ON");
+  ASSERT_TRUE(radio->wait_for("TX;", 10000)) << radio->received();
+  ASSERT_TRUE(replies(*p, client, 1, &got, &pending, 10000));
+  EXPECT_EQ(got[0], "OK");
+
+  radio.reset();
+  cable->signal(SIGTERM);
+  cable->wait(5000);
+  host_line(client, "CMD RADCMD PING1;");  // the write that finds the device gone
+  const std::string error = "[SERIAL PORT ERROR: " + link + ": Input/output error. Port closed until the device is back.]";
+  ASSERT_TRUE(p->wait_for_output(error, 10000)) << p->output();
+  const std::string unkey_lost = "[PTT ERROR: Unkey not sent. Radio port closed.]";
+  EXPECT_LT(p->output().find(unkey_lost), p->output().find(error)) << "released first, then reported";
+  host_line(client, "CMD SET TRANSMIT OFF");
+  ASSERT_TRUE(replies(*p, client, 3, &got, &pending, 10000)) << p->output();
+  EXPECT_EQ(got[2], "ERROR") << "an unkey that cannot reach the radio is no OK";
+  EXPECT_EQ(count_of(p->output(), unkey_lost), 2u) << p->output();
+
+  cable = plug_cable(link, far);
+  radio = std::make_unique<FarEnd>(far);
+  ASSERT_TRUE(radio->ok());
+  ASSERT_TRUE(p->wait_for_output("[SERIAL PORT: " + link + " is back and open again]", 10000)) << p->output();
+  ASSERT_TRUE(radio->wait_for("RX;", 10000)) << radio->received() << p->output();
+  const std::string wire = radio->received();
+  const std::size_t id = wire.find("ID;");
+  ASSERT_NE(id, std::string::npos) << "identified again: " << wire;
+  EXPECT_LT(id, wire.find("RX;")) << "set up, then unkeyed: " << wire;
+  p->signal(SIGTERM);
+  EXPECT_EQ(p->wait(20000), 0) << p->output();
+  close(client);
 }
 
 }  // namespace
