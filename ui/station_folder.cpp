@@ -25,7 +25,9 @@ StationFolderClaim station_folder_claim(const std::string& dir, const std::strin
     return claim;
   }
   if (!fs::exists(status)) {
-    const fs::path parent = claim.dir.lexically_normal().parent_path();
+    fs::path normal = claim.dir.lexically_normal();
+    if (!normal.has_filename()) normal = normal.parent_path();  // "DIR/"
+    const fs::path parent = normal.parent_path();
     if (!fs::is_directory(parent, ec)) {
       claim.refusal = "cannot make station folder " + name + " (the folder " + parent.string() +
                       " does not exist; only the last folder of the path is made)";

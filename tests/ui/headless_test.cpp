@@ -111,7 +111,7 @@ TEST(Headless, StationFolderIsMadeOnlyAsTheLastFolderAndRefusedWithTheReason) {
       {(base / "typo" / "station").string(), 1, "the folder " + (base / "typo").string() + " does not exist"},
       {(base / "file").string(), 1, "(it is a file, not a folder)"},
       {(base / "readonly").string(), 1, "cannot write in station folder " + (base / "readonly").string() + " (Permission denied)"},
-      {(base / "new").string(), 0, "made the station folder " + (base / "new").string()},
+      {(base / "new").string() + "/", 0, "made the station folder " + (base / "new").string()},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.dir);
