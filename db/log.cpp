@@ -191,8 +191,18 @@ int write_monitor(Where where, const std::string& line) {
   return static_cast<int>(line.size());
 }
 
-// Frame lines written together: echoed between one frame header and end line.
-int write_frame_lines(const std::vector<std::string>& lines) {
+// How frame lines written together reach the host client: between a header and an end line
+// (a message frame's, or a TNC message's).
+struct FrameEcho {
+  const char* start;
+  const char* end;
+};
+constexpr FrameEcho kMessageFrameEcho = {"DISPLAY MESSAGE FRAME:", "MESSAGE FRAME END:"};
+constexpr FrameEcho kTncEcho = {"TNC MESSAGE START:", "TNC MESSAGE END:"};
+
+// Frame lines written together; echoed as one block unless `echo` is false.
+int write_frame_lines(const std::vector<std::string>& lines, const FrameEcho& how = kMessageFrameEcho,
+                      bool echo = true) {
   LogState& s = log_state();
   bool changed = false;
   int length = 0;
@@ -201,12 +211,12 @@ int write_frame_lines(const std::vector<std::string>& lines) {
     length += static_cast<int>(line.size());
   }
   if (changed) repaint(s);
-  if (echo_wanted(s)) {
+  if (echo && echo_wanted(s)) {
     const std::string ts = log_time_stamp(), cs = log_current_channel_stamp();
     std::vector<LogEchoItem> items;
-    items.push_back({format_line("[%s][%s][DISPLAY MESSAGE FRAME:]\n", ts.c_str(), cs.c_str()), false});
+    items.push_back({format_line("[%s][%s][%s]\n", ts.c_str(), cs.c_str(), how.start), false});
     for (const std::string& line : lines) items.push_back({line, false});
-    items.push_back({format_line("[%s][%s][MESSAGE FRAME END:]\n", ts.c_str(), cs.c_str()), false});
+    items.push_back({format_line("[%s][%s][%s]\n", ts.c_str(), cs.c_str(), how.end), false});
     echo_push(s, items);
   }
   return length;
@@ -214,26 +224,9 @@ int write_frame_lines(const std::vector<std::string>& lines) {
 
 int write_frame(const std::string& line) { return write_frame_lines({line}); }
 
-// TNC text: the frame text's lines, echoed between TNC message lines unless it is the PACTOR
-// prompt.
+// TNC text: frame lines, echoed as a TNC message unless it is the PACTOR prompt.
 int write_tnc_lines(const std::vector<std::string>& lines, bool prompt) {
-  LogState& s = log_state();
-  bool changed = false;
-  int length = 0;
-  for (const std::string& line : lines) {
-    changed = put(s, Where::FrameBack, line) || changed;
-    length += static_cast<int>(line.size());
-  }
-  if (changed) repaint(s);
-  if (!prompt && !lines.empty() && echo_wanted(s)) {
-    const std::string ts = log_time_stamp(), cs = log_current_channel_stamp();
-    std::vector<LogEchoItem> items;
-    items.push_back({format_line("[%s][%s][TNC MESSAGE START:]\n", ts.c_str(), cs.c_str()), false});
-    for (const std::string& line : lines) items.push_back({line, false});
-    items.push_back({format_line("[%s][%s][TNC MESSAGE END:]\n", ts.c_str(), cs.c_str()), false});
-    echo_push(s, items);
-  }
-  return length;
+  return write_frame_lines(lines, kTncEcho, !prompt && !lines.empty());
 }
 
 int write_tnc(const std::string& line) { return write_tnc_lines({line}, line == kPactorPrompt); }
