@@ -196,6 +196,7 @@ TEST_F(ProtectedAqcSimTest, CallDtmAndQuickAmdLinkAndArrive) {
     ASSERT_GE(r.at("BRAVO", "[AQC LINKED  ][ALFA  ]"), 0) << what << r.text;
     ASSERT_FALSE(shown.empty());
     EXPECT_GT(r.at("BRAVO", "[AMD][ALFA  ][" + shown, 30), 30) << what << r.text;
+    EXPECT_GT(r.at("BRAVO", "]<<[ALFA]" + shown, 30), 30) << what << r.text;  // the data pane's line, stamped
     const double dtm = r.at("BRAVO", "HELLO ", 50);
     EXPECT_GT(dtm, 50) << what << r.text;
     EXPECT_EQ(pane_lines(r, "BRAVO", "HELLO "), 1) << what;
