@@ -12,6 +12,7 @@
 #include <thread>
 
 #include "ale/engine/timer.h"
+#include "ale/link/state_machine.h"
 #include "command/host_port.h"
 #include "command/interpreter.h"
 #include "db/options.h"
@@ -283,6 +284,10 @@ int sim_run(const SimOptions& options, const std::function<void(const std::strin
       config.end_now = [self](int) { self->ended = true; };
       with_own_time(s, [&] {
         station_app_start(config);
+        // Each station draws its own retry spreads, the same for the same run seed.
+        uint64_t seed = options.seed * 0x9E3779B97F4A7C15ULL + 0x632BE59BD9B4E019ULL;
+        for (char ch : name) seed = (seed ^ static_cast<unsigned char>(ch)) * 0x100000001B3ULL;
+        ale_sm_random_seed(seed);
         if (options.host_ports) {
           db_set_host_ip(htonl(INADDR_LOOPBACK));
           db_set_tcp_port(0);

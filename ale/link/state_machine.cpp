@@ -156,6 +156,7 @@ void ale_sm_release_unsent() {
 }
 
 void ale_sm_start_call(int event) {
+  state_machine().listen_busy = false;
   ale_set_call_type(call_type_of(event));
   ale_linked_clear();
   ale_set_link_state(ALE_STATE_LISTEN_BEFORE_CALL);
@@ -241,6 +242,7 @@ constexpr int kCallRetrySpreadSteps = 20;
 }  // namespace
 
 void ale_sm_next_channel_or_fail(bool from_response_wait) {
+  state_machine().listen_busy = false;
   if (ale_scan_mode() == ALE_SCAN_MODE_SCANNING && ale_next_call_channel() == 0) {
     ale_set_link_state(ALE_STATE_LISTEN_BEFORE_CALL);
     // The listen before the next try is drawn longer by a random part: two stations that

@@ -12,6 +12,8 @@
 // keying and releases the transmitter: it never stays keyed for a frame that will not be sent.
 #pragma once
 
+#include <cstdint>
+
 #include <atomic>
 #include <functional>
 #include <string>
@@ -35,7 +37,13 @@ inline constexpr int kAfterTisSoundDwellMs = 2000;
 struct StateMachineState {
   // Set when this station keys for a frame; cleared when the frame's transmission completes.
   std::atomic<int> keyed_for_frame{0};
+  // A frame was heard while listening before a call: the channel is busy, and the frame is
+  // heard out in case it is the station called calling this one.
+  bool listen_busy = false;
 };
+
+// The longest a frame heard while listening before a call is heard out.
+inline constexpr int kListenBusyHearOutMs = 20000;
 
 StateMachineState& state_machine();
 
@@ -70,9 +78,12 @@ void ale_sm_frame_begins();
 // Releases a transmitter keyed for a frame that will not be sent, when the machine is back
 // in a scanning state.
 void ale_sm_release_unsent();
-// A number from 0 to n - 1, from this station's own sequence (seeded by its own address, so
-// that two stations draw differently and a run repeats).
+// A number from 0 to n - 1, from this station's own sequence. Unless seeded, the sequence
+// starts from the own address, mixed on real time with the clock: two stations draw
+// differently, and a station on simulated time repeats its run.
 int ale_sm_random_below(int n);
+// Seeds the station's sequence (the simulator gives each station its own seed from the run's).
+void ale_sm_random_seed(uint64_t seed);
 // The timer-1085 expiry: keys the transmitter.
 void ale_sm_key_transmitter();
 

@@ -63,24 +63,67 @@ bool acknowledges_the_response(const std::string& caller) {
 }  // namespace
 
 void ale_sm_listen_before_call(int event) {
-  if (event == EV_RX_FRAME_BEGIN || event == EV_VOICE_DETECTED) {
-    // The channel is busy.
-    timer_stop(EV_TWT_TIMER);
-    ale_sm_next_channel_or_fail(false);
-  } else if (event == EV_TWT_TIMER) {
-    const int type = ale_call_type();
-    if (type == ALE_CALL_INDIVIDUAL || type == ALE_CALL_POLL) {
-      go(ALE_STATE_IND_WAIT_COMPLETION_OF_CALL);
-      ale_sm_key();
-    } else if (type >= ALE_CALL_NET && type <= ALE_CALL_ALLCALL) {
-      go(ALE_STATE_NET_WAIT_COMPLETION_OF_CALL);
-      ale_sm_key();
-    }
+  StateMachineState& m = state_machine();
+  switch (event) {
+    case EV_VOICE_DETECTED:
+      // The channel is busy.
+      timer_stop(EV_TWT_TIMER);
+      ale_sm_next_channel_or_fail(false);
+      return;
+    case EV_RX_FRAME_BEGIN:
+      // The channel is busy; the frame is heard out, since the station called may be calling
+      // this one at the same moment (two stations that call each other would otherwise leave
+      // each other's channel every time, and never meet).
+      m.listen_busy = true;
+      timer_start(EV_TWT_TIMER, kListenBusyHearOutMs);
+      return;
+    case EV_FRAME_FOR_ME:
+      if (m.listen_busy && ale_frame_context().kind == FRAME_KIND_INDIVIDUAL && answers_the_call(ale_frame_caller())) {
+        // The station called calls this one: its call is answered instead.
+        m.listen_busy = false;
+        timer_stop(EV_TWT_TIMER);
+        ale_sm_set_addresses_from_frame();
+        ale_stop_link_timers();
+        go(ALE_STATE_IND_WAIT_COMPLETION_OF_RESPONSE);
+        ale_queue_motd();
+        ale_sm_key();
+        return;
+      }
+      [[fallthrough]];
+    case EV_RX_FRAME_END:
+    case EV_FRAME_NOT_FOR_ME:
+    case EV_FRAME_NOT_FOR_ME_CLEAR:
+    case EV_FRAME_FOR_ME_CLEAR:
+    case EV_FRAME_GLOBAL_CLEAR:
+    case EV_RX_THIS_IS_SOUND:
+    case EV_RX_THIS_WAS_SOUND:
+    case EV_RESET_MODEM:
+      if (!m.listen_busy) return;
+      timer_stop(EV_TWT_TIMER);
+      ale_sm_next_channel_or_fail(false);
+      return;
+    case EV_TWT_TIMER:
+      if (m.listen_busy) {
+        // The busy channel's frame was not heard to its end.
+        ale_sm_next_channel_or_fail(false);
+        return;
+      }
+      {
+        // The channel is quiet.
+        const int type = ale_call_type();
+        if (type == ALE_CALL_INDIVIDUAL || type == ALE_CALL_POLL) {
+          go(ALE_STATE_IND_WAIT_COMPLETION_OF_CALL);
+          ale_sm_key();
+        } else if (type >= ALE_CALL_NET && type <= ALE_CALL_ALLCALL) {
+          go(ALE_STATE_NET_WAIT_COMPLETION_OF_CALL);
+          ale_sm_key();
+        }
+      }
+      return;
+    default:
+      return;
   }
 }
-
-
-
 
 void ale_sm_wait_ack(int event) {
   switch (event) {

@@ -61,15 +61,36 @@ int inlink_call_type(int event) {
 
 }  // namespace
 
+namespace {
+
+// splitmix64: a whole 64-bit state per step, so that nearby seeds give unrelated sequences.
+uint64_t random_next(uint64_t& state) {
+  uint64_t z = (state += 0x9E3779B97F4A7C15ULL);
+  z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ULL;
+  z = (z ^ (z >> 27)) * 0x94D049BB133111EBULL;
+  return z ^ (z >> 31);
+}
+
+}  // namespace
+
+void ale_sm_random_seed(uint64_t seed) {
+  LinkedStatesState& st = linked_states();
+  st.random_state = seed;
+  st.random_seeded = true;
+}
+
 int ale_sm_random_below(int n) {
   LinkedStatesState& st = linked_states();
-  unsigned& r = st.random_state;
   if (!st.random_seeded) {
     st.random_seeded = true;
+    uint64_t r = st.random_state;
     for (const char* c = ale_own_address_text(); *c != '\0'; ++c) r = r * 31u + static_cast<unsigned char>(*c);
+    Clock& clock = station().clock();
+    if (clock.real_time()) r ^= static_cast<uint64_t>(clock.mono_ns()) ^ static_cast<uint64_t>(clock.utc_ms()) << 20;
+    st.random_state = r;
   }
-  r = r * 1103515245u + 12345u;
-  return static_cast<int>((r >> 16) % static_cast<unsigned>(n));
+  if (n <= 1) return 0;
+  return static_cast<int>(random_next(st.random_state) % static_cast<uint64_t>(n));
 }
 
 namespace {

@@ -48,9 +48,10 @@ enum InlinkAnswer : int {
 inline constexpr int kAckGraceMs = 1176;
 
 struct LinkedStatesState {
-  // The spread of re-sent initiates and repeated frames; mixed with the own address at first
-  // use, so that two stations draw different spreads.
-  unsigned random_state = 0x2545F491u;
+  // The spread of re-sent initiates, repeated frames and call retries: seeded by
+  // ale_sm_random_seed, or at first use from the own address (and, on real time, the clock),
+  // so that two stations draw different spreads.
+  uint64_t random_state = 0x2545F4914F6CDD1DULL;
   bool random_seeded = false;
   // Until then (monotonic ms) the peer has the turn: this station's initiates wait.
   int64_t peer_turn_until_ms = 0;

@@ -122,14 +122,20 @@ TEST_F(LinkAgreementSimTest, MessagesStillQueuedAtShutDownAreNamed) {
   EXPECT_EQ(r.count("DROPPED"), 4);
 }
 
-// Two stations that call each other a tenth of a second apart draw different retry times, so
-// one hears the other's call while it waits for an answer, and they link.
+// Two stations that call each other a tenth of a second apart collide once; at the retry the
+// one still listening hears the other's call out and answers it, and they link (whatever the
+// seed, which draws each station's retry spread).
 TEST_F(LinkAgreementSimTest, MutualCallsATenthApartLink) {
   station("ALFA", {"BRAVO"});
   station("BRAVO", {"ALFA"});
-  const test::SimRun r = run("good", 20, 1, 240, {{10000, "ALFA", "CALL BRAVO"}, {10100, "BRAVO", "CALL ALFA"}});
-  EXPECT_TRUE(r.linked("ALFA", "BRAVO") && r.linked("BRAVO", "ALFA")) << r.text;
-  EXPECT_EQ(r.count("[FAILED  ]"), 0);
+  for (uint64_t seed : {1, 2, 3}) {
+    const test::SimRun r =
+        run("good", 20, seed, 90, {{10000, "ALFA", "CALL BRAVO"}, {10100, "BRAVO", "CALL ALFA"}});
+    EXPECT_TRUE(r.linked("ALFA", "BRAVO") && r.linked("BRAVO", "ALFA")) << "seed " << seed << "\n" << r.text;
+    EXPECT_EQ(r.count_of("ALFA", "STATUS 1: CALLING") + r.count_of("BRAVO", "STATUS 1: CALLING"), 3)
+        << "one collision, then one call that is answered; seed " << seed;
+    EXPECT_EQ(r.count("[FAILED  ]"), 0);
+  }
 }
 
 // An AQC-ALE call between scanning stations links on its first try: the called-address words
