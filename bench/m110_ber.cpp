@@ -3,8 +3,8 @@
 // CCIR poor channel, 2 ms apart with 1 Hz Doppler spread; 5 ms and 5 Hz for 300L, 150L and 75NL),
 // through the station's transmitter, the channel simulator and the
 // receiver; the SNR at BER 1e-3 and 1e-5 beside MIL-STD-188-110A's minimum performance
-// figures; and the false preamble detections on ten minutes of noise. Prints its figures;
-// asserts nothing.
+// figures (and where a curve rises with the SNR); and the false preamble detections on ten
+// minutes of noise. Prints its figures; asserts nothing.
 //
 //   m110_ber [SECONDS] [NOISE_MINUTES]   data per SNR point (default 60 s), noise run (10 min)
 //   m110_ber SECONDS 0 MODE CHANNEL SNR...  one mode (short name) on one channel (awgn, good,
@@ -103,6 +103,19 @@ std::string crossing(const std::vector<Point>& pts, double target) {
   return pts.empty() || pts.front().ber() < target ? "below the range" : "above the range";
 }
 
+// The SNRs where the BER rises over the point below it (whole messages lost now and then at the
+// better SNR): the crossings alone would hide them.
+std::string rises(const std::vector<Point>& pts) {
+  std::string out;
+  for (std::size_t i = 1; i < pts.size(); ++i) {
+    if (pts[i].ber() <= pts[i - 1].ber()) continue;
+    char buf[48];
+    std::snprintf(buf, sizeof buf, "%s%g dB %.1e", out.empty() ? "  RISES at " : ", ", pts[i].snr, pts[i].ber());
+    out += buf;
+  }
+  return out;
+}
+
 struct Row {
   int mode;
   double awgn_from, poor_from;
@@ -190,10 +203,10 @@ int main(int argc, char** argv) {
         if (p.errors == 0) break;
       }
       std::printf("\n");
-      char line[200];
-      std::snprintf(line, sizeof line, "%-6s %-10s %-24s %-24s %s", m110_mode_info(row.mode).short_name, name,
+      char line[300];
+      std::snprintf(line, sizeof line, "%-6s %-10s %-24s %-24s %s%s", m110_mode_info(row.mode).short_name, name,
                     crossing(pts, 1e-3).c_str(), crossing(pts, 1e-5).c_str(),
-                    ch == 0 ? row.standard_awgn : row.standard_poor);
+                    ch == 0 ? row.standard_awgn : row.standard_poor, rises(pts).c_str());
       summary.push_back(line);
     }
   }

@@ -231,9 +231,19 @@ void M110Receiver::block() {
       --expected_count_;
       const Found f = find_preamble();
       // Two segments in a row that count down on their own, not as this preamble does: the
-      // transmission was cut off and a new one has begun.
+      // transmission was cut off and a new one has begun. A segment lasts one block, so this
+      // preamble's segments sit at the same place in every block: there, a different mode
+      // with the count in step is this preamble's D1 or D2 misread (75NL and 1200L differ in
+      // D1 alone; twice misread at -7 dB, the data of 75NL were read as 1200L and lost), and
+      // once a third segment has confirmed the count-down, so is a count out of step in the
+      // same mode (on two paths with 5 Hz Doppler at -4 dB, counts 13 and 12 were read for 9
+      // and 8, and the message was lost). That holds while this preamble was heard in the
+      // last segments (no more than four disagreements since); elsewhere in the block, both
+      // out of step, or after a longer silence, they are a new transmission.
+      const bool same_place = f.found && mismatches_ <= 4 && std::abs(f.position - position_) <= kSamePlace;
+      const bool misread = same_place && (f.count == expected_count_ || (agreed_ >= 3 && f.mode == prev_mode_));
       const bool fresh = f.found && f.mode == next_mode_ && f.count == next_count_ - 1 &&
-                         (f.mode != prev_mode_ || f.count != expected_count_);
+                         (f.mode != prev_mode_ || f.count != expected_count_) && !misread;
       next_mode_ = f.found ? f.mode : -1;
       next_count_ = f.found ? f.count : -1;
       if (fresh) {
@@ -247,11 +257,14 @@ void M110Receiver::block() {
         const int d = (f.mode != prev_mode_ ? 1 : 0) + (f.count != expected_count_ ? 1 : 0);
         mismatches_ = d == 0 ? 0 : mismatches_ + d;
       }
-      // More than four disagreements in a row end it; a count-down that more segments have
-      // confirmed (a long preamble) rides out a fade as long as their number beyond the first
-      // two. With the limit at four, a 75NL preamble followed from count 23 to 9 was dropped in
-      // a fade one second before its data, and the whole message with it.
-      if (mismatches_ > 4 + (agreed_ - 2)) {
+      // More than four disagreements in a row end it while only the two segments that started
+      // it agree; a count-down that a third segment has confirmed is a transmission, and runs
+      // to its data through any fade (the data's own tests end it where the signal has gone).
+      // With the limit at four, a 75NL preamble followed from count 23 to 9 was dropped in a
+      // fade one second before its data, and the whole message with it; with the limit raised
+      // by the segments confirmed beyond two, 75NL on two paths 5 ms apart with 5 Hz Doppler
+      // still lost whole messages at -4 to -2 dB, one of them at its very last segment.
+      if (agreed_ < 3 && mismatches_ > 4) {
         end_reception(M110RxEnd::Preamble);
         state_ = State::Search;
         prev_mode_ = -1;
@@ -260,6 +273,7 @@ void M110Receiver::block() {
       }
       if (f.found && f.mode == prev_mode_ && f.count == expected_count_) {
         ++agreed_;
+        position_ = f.position;
         // Every segment that agrees adds its estimate, weighted by its sync energy.
         freq_weighted_ += f.peak * f.frequency;
         freq_weight_ += f.peak;
@@ -287,6 +301,7 @@ void M110Receiver::block() {
 
 // Two agreeing segments: a reception starts, its count-down followed from `f` on.
 void M110Receiver::acquire(const Found& f) {
+  position_ = f.position;
   prev_mode_ = f.mode;
   prev_count_ = f.count;
   next_mode_ = next_count_ = -1;

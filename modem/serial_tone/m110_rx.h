@@ -185,6 +185,10 @@ class M110Receiver {
   std::array<float, 960> metric_sum_{};  // sync metric summed over the preamble's segments
 
   int prev_mode_ = -1, prev_count_ = -1, expected_count_ = -1, mismatches_ = 0;
+  // Where the preamble's last agreeing segment sat in the window, and how far (samples at
+  // 4,800 Hz: the paths of a wide channel, a clock offset) a segment of it may move.
+  int position_ = 0;
+  static constexpr int kSamePlace = 32;
   int agreed_ = 0;  // preamble segments that agreed with the count-down, the first two included
   float freq_estimate_ = 0, correction_phase_ = 0;
   float freq_weighted_ = 0, freq_weight_ = 0;  // sums over the agreeing preamble segments

@@ -591,6 +591,41 @@ TEST(M110RxEnd, AMisreadCountDoesNotStartTheDataEarly) {
   EXPECT_EQ(m110_bit_errors(msg, r.bytes), 0);
 }
 
+// A long preamble's segments misread twice in a row in step with each other, at the place its
+// segments sit: the D1 symbol of 1200L (which differs from 75NL in D1 alone) in the last two
+// segments, or counts 13 and 12 for 9 and 8 once the count-down is confirmed. They are this
+// preamble misread, not a new transmission: the data start as counted and the message arrives.
+TEST(M110RxEnd, APreambleMisreadTwiceInARowIsNoNewTransmission) {
+  const std::vector<uint8_t> msg = message(40, 5);
+  // The preamble's symbols start 8 symbols in; segments count 23 down to 0; D1 is symbols
+  // 288-319 of a segment, the count symbols 352-447. Whole segments apart, the carrier phase
+  // is the same, and so it is in two transmissions at the same offset.
+  auto at = [](int count, int symbol) { return static_cast<long>(4 * (8 + (23 - count) * 480 + symbol)); };
+  struct Case {
+    const char* what;
+    int from_mode;        // whose preamble the symbols come from
+    int symbol, symbols;  // which symbols of a segment
+    int counts[2];        // the segments they replace ...
+    int from_counts[2];   // ... and the segments they come from
+  };
+  for (const Case& c : {Case{"D1 of 1200L", 9, 288, 32, {1, 0}, {1, 0}}, Case{"counts 13, 12", 1, 352, 96, {9, 8}, {13, 12}}}) {
+    SCOPED_TRACE(c.what);
+    std::vector<float> tx = m110_air(1, msg);
+    const std::vector<float> other = m110_air(c.from_mode, msg);
+    for (int i = 0; i < 2; ++i)
+      std::copy(other.begin() + at(c.from_counts[i], c.symbol), other.begin() + at(c.from_counts[i], c.symbol + c.symbols),
+                tx.begin() + at(c.counts[i], c.symbol));
+    std::vector<float> air;
+    silence(air, 0.3);
+    append(air, tx);
+    silence(air, 2);
+    const auto r = m110_receive(air, noisy(25, 2));
+    EXPECT_EQ(r.stats.receptions, 1);
+    EXPECT_EQ(r.mode_heard, 1);
+    EXPECT_EQ(m110_bit_errors(msg, r.bytes), 0);
+  }
+}
+
 // A short preamble whose first segment was lost (the receiver tuned in late): the two segments
 // heard agree at count 0, and the data follow at once.
 TEST(M110RxEnd, OnlyTheLastTwoSegmentsHeard) {
