@@ -1,4 +1,4 @@
-// link_agreement [aqc|fading|mutual|first|net|aqcnet|orders|lp] [RUNS [FIRST]]: whole stations on
+// link_agreement [aqc|fading|mutual|first|net|aqcnet|orders|lp|busy] [RUNS [FIRST]]: whole stations on
 // simulated time, counting what both ends of a link must agree on. FIRST (default 1) is the
 // first seed, or for fading the first call, so that a long sweep runs in slices side by side.
 //
@@ -25,7 +25,9 @@
 // lp: RUNS seeds (default 40) each of linking protection at 20 dB: AL1 with AQC-ALE (a Quick
 // AMD, then terminate-own), AL1 and AL2 with plain words (an AMD, then CLEAR). Good: the text
 // arrives as sent, no other AMD is shown, and both ends go down.
+// busy: a busy network of five stations with nets (see busy() below).
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -336,13 +338,152 @@ int lp(const fs::path& root, int seeds, int from) {
   return 0;
 }
 
+
+// busy: RUNS seeds (default 4) of a busy network of five stations, ALFA to ECHO, with the nets
+// TEAM (ALFA, BRAVO, CHARLIE) and CREW (CHARLIE, DELTA, ECHO), for 30 simulated minutes on a
+// CCIR good channel at 15 dB: every 40 s a station drawn by the seed calls a station or a net,
+// sends it a text with ARQ 30 s later and clears 60 s later (the operators do not wait for one
+// another). Counted: texts, texts reported sent, of those the ones some addressee never showed
+// (lost), texts shown more than once at an addressee, one-sided links (a LINKED line whose peer
+// logged no LINKED line for it within 30 s) and stuck waits (link time-outs).
+int busy(int seeds, int from) {
+  const std::vector<std::string> names = {"ALFA", "BRAVO", "CHARLIE", "DELTA", "ECHO"};
+  const std::vector<std::vector<std::string>> nets = {{"TEAM", "ALFA", "BRAVO", "CHARLIE"},
+                                                      {"CREW", "CHARLIE", "DELTA", "ECHO"}};
+  const fs::path root = fs::temp_directory_path() / ("link_agreement_busy." + std::to_string(getpid()));
+  std::vector<vesk::SimStationSpec> stations;
+  for (const std::string& n : names) {
+    const fs::path dir = root / n;
+    fs::create_directories(dir);
+    std::ofstream config(dir / "CONFIG.DAT");
+    config << "ADD OWN " << n << "\nADD CHANNEL 7000000\nADD CHANNEL 10145000\nADD CHANNEL 14109000\n";
+    for (const std::string& o : names)
+      if (o != n) config << "ADD OTHER " << o << "\n";
+    for (const auto& net : nets)
+      if (std::find(net.begin() + 1, net.end(), n) != net.end())
+        config << "ADD NET " << net[0] << " " << net[1] << " " << net[2] << " " << net[3] << "\n";
+    config << "ENABLE SCANNING\n";
+    stations.push_back({n, dir.string()});
+  }
+  constexpr int64_t kRunMs = 1800000;
+  int texts = 0, sent = 0, lost = 0, twice = 0, one_sided = 0, stuck = 0;
+  std::printf("busy network of five stations with two nets, CCIR good 15 dB, 30 minutes a run\n");
+  for (int seed = from; seed < from + seeds; ++seed) {
+    struct Text {
+      std::string from, to, text;
+      int64_t at_ms;
+      std::vector<std::string> addressees;
+    };
+    std::vector<Text> sends;
+    std::vector<vesk::SimCommand> commands;
+    uint64_t r = static_cast<uint64_t>(seed) * 0x9E3779B97F4A7C15ULL + 1;
+    auto draw = [&r](int n) {
+      r ^= r << 13;
+      r ^= r >> 7;
+      r ^= r << 17;
+      return static_cast<int>(r % static_cast<uint64_t>(n));
+    };
+    for (int64_t t = 10000, i = 0; t + 100000 < kRunMs; t += 40000, ++i) {
+      const std::string who = names[static_cast<std::size_t>(draw(5))];
+      std::string to;
+      std::vector<std::string> addressees;
+      const int pick = draw(6);
+      if (pick < 4) {
+        do to = names[static_cast<std::size_t>(draw(5))];
+        while (to == who);
+        addressees = {to};
+      } else {
+        const auto& net = nets[static_cast<std::size_t>(pick - 4)];
+        if (std::find(net.begin() + 1, net.end(), who) == net.end()) {
+          do to = names[static_cast<std::size_t>(draw(5))];
+          while (to == who);
+          addressees = {to};
+        } else {
+          to = net[0];
+          for (std::size_t k = 1; k < net.size(); ++k)
+            if (net[k] != who) addressees.push_back(net[k]);
+        }
+      }
+      const std::string text = "T" + std::to_string(seed) + "N" + std::to_string(i) + " FROM " + who;
+      commands.push_back({t, who, "CALL " + to});
+      commands.push_back({t + 30000, who, "DTMARQ " + to + " " + text});
+      commands.push_back({t + 90000, who, "CLEAR " + to});
+      sends.push_back({who, to, text, t + 30000, addressees});
+    }
+    const Lines l = run(stations, "good", 15, static_cast<uint64_t>(seed), kRunMs, commands);
+    int run_sent = 0, run_lost = 0, run_twice = 0, run_one_sided = 0;
+    for (std::size_t i = 0; i < sends.size(); ++i) {
+      const Text& t = sends[i];
+      // Reported sent: a MSG SENT line for its destination at its sender before the sender's
+      // next text to the same destination.
+      int64_t until = kRunMs + 1;
+      for (std::size_t k = i + 1; k < sends.size(); ++k)
+        if (sends[k].from == t.from && sends[k].to == t.to) {
+          until = sends[k].at_ms;
+          break;
+        }
+      bool reported = false;
+      std::string field = t.to;
+      field.resize(15, ' ');
+      for (const std::string& line : l.all) {
+        const double at = std::atof(line.c_str()) * 1000;
+        if (at > static_cast<double>(t.at_ms) && at < static_cast<double>(until) &&
+            line.find(" " + t.from + " ") != std::string::npos && line.find("[MSG SENT][" + field) != std::string::npos)
+          reported = true;
+      }
+      bool missing = false;
+      for (const std::string& a : t.addressees) {
+        const int shown = l.count(a, "]<< " + t.text);
+        missing = missing || shown == 0;
+        run_twice += shown > 1 ? 1 : 0;
+      }
+      run_sent += reported ? 1 : 0;
+      run_lost += reported && missing ? 1 : 0;
+    }
+    // One-sided links: a LINKED line whose peer logged none for this station within 30 s.
+    for (const std::string& line : l.all) {
+      const std::size_t at = line.find("][LINKED  ][");
+      if (at == std::string::npos || line.find("[01/") != std::string::npos) continue;
+      std::string peer = line.substr(at + 12, 15);
+      while (!peer.empty() && peer.back() == ' ') peer.pop_back();
+      char who[32] = {};
+      double when = 0;
+      if (std::sscanf(line.c_str(), "%lf %31s", &when, who) != 2) continue;
+      std::string field = who;
+      field.resize(15, ' ');
+      bool matched = false;
+      for (const std::string& other : l.all) {
+        double t2 = 0;
+        char w2[32] = {};
+        if (std::sscanf(other.c_str(), "%lf %31s", &t2, w2) != 2 || peer != w2 || std::abs(t2 - when) > 30) continue;
+        if (other.find("][LINKED  ][" + field) != std::string::npos) matched = true;
+      }
+      run_one_sided += matched ? 0 : 1;
+    }
+    const int run_stuck = l.count("", "[TIME OUT]");
+    texts += static_cast<int>(sends.size());
+    sent += run_sent;
+    lost += run_lost;
+    twice += run_twice;
+    one_sided += run_one_sided;
+    stuck += run_stuck;
+    std::printf("seed %2d: texts %zu, reported sent %d, lost %d, shown twice %d, one-sided links %d, stuck waits %d\n",
+                seed, sends.size(), run_sent, run_lost, run_twice, run_one_sided, run_stuck);
+    std::fflush(stdout);
+  }
+  std::printf("all: texts %d, reported sent %d, lost %d, shown twice %d, one-sided links %d, stuck waits %d\n", texts,
+              sent, lost, twice, one_sided, stuck);
+  fs::remove_all(root);
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   vesk::bench_args(argc, argv,
                    "whole stations on simulated time: what both ends of a link agree on; FIRST is the first seed "
                    "(fading: the first call)",
-                   "[aqc|fading|mutual|first|net|aqcnet|orders|lp] [RUNS [FIRST]]", 3);
+                   "[aqc|fading|mutual|first|net|aqcnet|orders|lp|busy] [RUNS [FIRST]]", 3);
   const std::string what = argc > 1 ? argv[1] : "aqc";
   const int runs = argc > 2 ? std::atoi(argv[2]) : 0;
   const int from = argc > 3 ? std::max(1, std::atoi(argv[3])) : 1;
@@ -364,8 +505,10 @@ int main(int argc, char** argv) {
     rc = orders(root, runs > 0 ? runs : 40, from);
   else if (what == "lp")
     rc = lp(root, runs > 0 ? runs : 40, from);
+  else if (what == "busy")
+    rc = busy(runs > 0 ? runs : 4, from);
   else
-    std::fprintf(stderr, "usage: link_agreement [aqc|fading|mutual|first|net|aqcnet|orders|lp] [RUNS [FIRST]]\n");
+    std::fprintf(stderr, "usage: link_agreement [aqc|fading|mutual|first|net|aqcnet|orders|lp|busy] [RUNS [FIRST]]\n");
   fs::remove_all(root);
   return rc;
 }
