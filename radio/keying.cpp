@@ -283,16 +283,6 @@ void atu_rts_pulse() { atu_pulse(SerialLine::Rts, db_get_atu_rts_delay(), 100); 
 
 // ---- before a transmission ----
 
-namespace {
-
-bool link_state_in(int state, std::initializer_list<int> set) {
-  for (int s : set)
-    if (s == state) return true;
-  return false;
-}
-
-}  // namespace
-
 void radio_prepare_tx_freq() {
   const int state = radio_link_state();  // before the channel-setting lock (the link side's first)
   std::lock_guard<std::recursive_mutex> serial(radio_channel_lock());
@@ -336,17 +326,13 @@ void atu_tune_before_tx() {
       default: break;
     }
   }
-  const int state = radio_link_state();
-  if (db_get_scan_active() == 1) {
-    if (!link_state_in(state, {1, 3, 4, 5, 7, 8, 14, 17})) radio_prepare_tx_freq();
-  } else {
-    if (!link_state_in(state, {1, 3, 4, 5, 6, 7, 8, 11, 12, 14, 15, 17, 18, 19, 20, 21, 22})) radio_prepare_tx_freq();
-  }
-  if (db_get_scan_active() == 1 && radio_operator_call_flag() == 1) {
+  // The transmit frequency goes on the radio before every transmission, whatever the link
+  // state: a call from scanning on a radio that transmits on a second VFO or a frequency of its
+  // own would otherwise go out on whatever that last held.
+  if (db_get_scan_active() == 1 && radio_operator_call_flag() == 1)
     log_printf("[%s][%s][RADIO: During Operator Initiated LQA Linked Call]\n", log_time_stamp().c_str(),
                log_current_channel_stamp().c_str());
-    radio_prepare_tx_freq();
-  }
+  radio_prepare_tx_freq();
 }
 
 }  // namespace vesk

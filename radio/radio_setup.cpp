@@ -277,7 +277,7 @@ void radio_setup() {
   serial_control(SERIAL_ROLE_ANT_SWITCH).close();
   // 2. The frequency last put on the radio.
   db_set_option_byte(opt::RADIO_MODEL_DETECTED, 0);
-  radio_flags().radio_last_tx_freq = db_get_current_tx_freq();
+  radio_flags().radio_last_tx_freq = kTxFreqUnknown;  // the first transmission sets it
   radio_set_tuned_tx_freq(db_get_current_tx_freq());
   // 3. DTR low on the radio port for DTR keying or muting.
   if (db_get_dtr_ptt() != 0) radio.set_dtr(false);
@@ -333,6 +333,7 @@ void radio_setup_after_reopen() {
   // The radio may have been switched off and on: it is identified and set up again, on the
   // port it is on (a reopened one keeps its number).
   kenwood_identify_reset();
+  radio_flags().radio_last_tx_freq = kTxFreqUnknown;
   const int number = radio.port_number();
   radio.close();
   if (!radio_block(driver_radio_type(), number)) {

@@ -22,7 +22,7 @@ void radio_port_init() {
   radio_setup();
   RadioControlFlags& flags = radio_flags();
   flags.radio_linked_flag = 0;
-  flags.radio_last_tx_freq = serial_opt_current_tx_freq();
+  flags.radio_last_tx_freq = kTxFreqUnknown;
 }
 
 uint8_t* radio_slot_next() { return serial_queue_slot_next(SQ_RADIO); }

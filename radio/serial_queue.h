@@ -251,10 +251,14 @@ void serial_queues_report_at_shutdown();
 // 1089) and the sequences' actions (1091). False for an id that is not theirs.
 bool serial_queue_route_timer(int timer_id);
 
+inline constexpr int kTxFreqUnknown = -1;
+
 // Radio control flags read across threads (also by the keying and link code).
 struct RadioControlFlags {
   std::atomic<int> ptt_active_flag{0};
   std::atomic<int> radio_linked_flag{0};
+  // The transmit frequency last put on the radio; kTxFreqUnknown after a set-up, which tells the
+  // radio nothing of it.
   std::atomic<int> radio_last_tx_freq{0};
 };
 RadioControlFlags& radio_flags();

@@ -259,7 +259,8 @@ TEST_F(KeyingTest, KenwoodModelsFourAndFiveOnlyRecordTheFrequency) {
   EXPECT_EQ(radio_flags().radio_last_tx_freq.load(), 7100000);
 }
 
-TEST_F(KeyingTest, TransmitPreparationFollowsTheLinkState) {
+// Before every transmission, in every link state, scanning or not (a call from scanning too).
+TEST_F(KeyingTest, TransmitPreparationInEveryLinkState) {
   db_set_radio_type(DB_IC746);
   int state = 0;
   radio_hooks().link_state = [&] { return state; };
@@ -268,7 +269,8 @@ TEST_F(KeyingTest, TransmitPreparationFollowsTheLinkState) {
     int state;
     bool prepares;
   };
-  const Case cases[] = {{1, 2, true}, {1, 1, false}, {1, 6, true}, {0, 6, false}, {0, 2, true}, {0, 31, true}};
+  const Case cases[] = {{1, 2, true}, {1, 1, true}, {1, 5, true}, {1, 7, true},
+                        {0, 6, true}, {0, 2, true}, {0, 31, true}};
   for (const Case& c : cases) {
     c.scan_active ? db_set_scan_active() : db_clear_scan_active();
     state = c.state;

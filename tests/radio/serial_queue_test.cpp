@@ -211,7 +211,8 @@ TEST_F(SerialQueueTest, PortInitStopsTheTimerAndDropsWhatWaits) {
   // The set-up ran: NONE's block put the radio port back at its own settings.
   EXPECT_EQ(h.fake().events(kRadioPort, FakeSerialBackend::Kind::Settings).back().bytes, "4800,N,8,2");
   EXPECT_EQ(radio_flags().radio_linked_flag.load(), 0);
-  EXPECT_EQ(radio_flags().radio_last_tx_freq.load(), 7100000);
+  // The set-up told the radio no transmit frequency: the first transmission puts it on.
+  EXPECT_EQ(radio_flags().radio_last_tx_freq.load(), kTxFreqUnknown);
   EXPECT_EQ(serial_queue_count(SQ_RADIO), 0);
   EXPECT_FALSE(h.timer_running(EV_RADIO_TIMEOUT));
   h.run_ms(200);

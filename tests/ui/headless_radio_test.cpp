@@ -764,5 +764,42 @@ TEST(HeadlessRadio, ARadioLostWhileKeyedIsSetUpAndUnkeyedWhenBack) {
   close(client);
 }
 
+// A call from scanning on radios that transmit on a second VFO or on a frequency of their own:
+// before the key, the channel's transmit frequency (7,102.5 kHz) goes on the radio.
+TEST(HeadlessRadio, ACallFromScanningPutsTheTransmitFrequencyOnTheRadioBeforeTheKey) {
+  const struct {
+    int type;
+    std::string tx_freq, key;
+  } cases[] = {
+      {DB_KENWOOD, "FB00007102500;", "TX;"},
+      // VFO B selected, then its frequency in BCD.
+      {DB_IC746, std::string("\xFE\xFE\x56\xE0\x07\x01\xFD\xFE\xFE\x56\xE0\x05\x00\x25\x10\x07\x00\xFD", 18),
+       std::string("\xFE\xFE\x56\xE0\x1C\x00\x01\xFD", 8)},
+      {DB_RF5022, "TXF 0710250", "K On"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.type);
+    test::PtyPeer radio;
+    ASSERT_TRUE(radio.ok());
+    test::TempDir dir;
+    make_station(dir.path(), radio.path(), c.type, 7102500);
+    std::ofstream(dir.path() + "/CONFIG.DAT") << "ADD OWN ALFA\nADD OTHER BRAVO\n";
+    const int port = test::free_tcp_port();
+    auto p = start_with_host_port(dir.path(), port);
+    int client = -1;
+    ASSERT_TRUE(test::wait_until([&] { return (client = test::connect_to(port)) >= 0; }, 30000));
+    ASSERT_TRUE(p->wait_for_output("VESK-ALE headless station started", 10000));
+    const std::size_t from = radio.received().size();
+    host_line(client, "CMD CALL BRAVO");
+    ASSERT_TRUE(radio.wait_for(c.key, 20000)) << p->output();
+    const std::string wire = radio.received().substr(from);
+    const std::size_t key = wire.find(c.key);
+    EXPECT_NE(wire.substr(0, key).find(c.tx_freq), std::string::npos) << "before the key";
+    p->signal(SIGTERM);
+    EXPECT_EQ(p->wait(20000), 0) << p->output();
+    close(client);
+  }
+}
+
 }  // namespace
 }  // namespace vesk
