@@ -134,10 +134,13 @@ TEST_F(MutingTest, PortReopening) {
   EXPECT_EQ(db_get_reopened_radio_port(), 2);
   EXPECT_EQ(radio_port_reopen(4), 0);
   EXPECT_EQ(db_get_reopened_radio_port(), 4);
-  // A refused number: -1, the port closed, the options unchanged.
+  // A refused number: -1, the options unchanged.
   fake().set_unavailable(7, true);
   EXPECT_EQ(radio_port_reopen(7), -1);
-  EXPECT_FALSE(serial_control(SERIAL_ROLE_RADIO).is_open());
+  // The radio stays on the port it worked on, and the log says why the move failed.
+  EXPECT_TRUE(serial_control(SERIAL_ROLE_RADIO).is_open());
+  EXPECT_TRUE(fake().is_open(4));
+  EXPECT_TRUE(log_has("ERROR: Serial Port 7 NOT Available for Radio 1 ("));
   EXPECT_EQ(db_get_reopened_radio_port(), 4);
   // The emulation port reopens and records whatever the emulation switch says.
   db_set_option_int(opt::EMULATION_ENABLED, 0);

@@ -801,5 +801,22 @@ TEST(HeadlessRadio, ACallFromScanningPutsTheTransmitFrequencyOnTheRadioBeforeThe
   }
 }
 
+// A host client moves the radio to a port with no device behind it: the move is refused with the
+// device and the reason, and the radio stays on its working port (the next key reaches it).
+TEST(HeadlessRadio, AMoveToAPortThatCannotOpenKeepsTheWorkingRadioPort) {
+  KeyedKenwood station;
+  ASSERT_TRUE(station.p && station.client >= 0);
+  std::vector<std::string> got;
+  std::string pending;
+  host_line(station.client, "COM 3");
+  ASSERT_TRUE(replies(*station.p, station.client, 1, &got, &pending, 10000)) << station.p->output();
+  EXPECT_EQ(got[0], "ERROR");
+  EXPECT_TRUE(station.p->wait_for_output("ERROR: Serial Port 3 NOT Available for Radio 1 (", 10000))
+      << station.p->output();
+  host_line(station.client, "CMD SET TRANSMIT ON");
+  EXPECT_TRUE(station.radio.wait_for("TX;", 10000)) << station.p->output();
+  station.stop();
+}
+
 }  // namespace
 }  // namespace vesk
