@@ -16,6 +16,7 @@
 #include "db/options.h"
 #include "db/scan.h"
 #include "db/tables.h"
+#include "modem/sound_card.h"
 #include "platform/station.h"
 #include "platform/serial_port.h"
 #include "radio/drivers/radio_types.h"
@@ -430,7 +431,8 @@ void report_refresh_status_bar() {
     ReportState& r = report_state();
     std::lock_guard<std::mutex> lock(r.mutex);
     r.panes[0] = pane0;
-    r.panes[1] = report_link_state_text(state);
+    // A lost sound card leaves the station deaf or dumb whatever its state: the pane says so.
+    r.panes[1] = snd_device_lost() ? kSoundLostText : report_link_state_text(state);
     changed_state = state != r.last_link_state;
     r.last_link_state = state;
   }

@@ -20,6 +20,8 @@ inline constexpr int LISTING_UPLOAD = 1;
 inline constexpr int LISTING_AUTO = 2;
 
 inline constexpr int kStatusPaneTexts = 18;
+// The link-state pane while a device of the sound card is lost (as wide as the states' texts).
+inline constexpr const char* kSoundLostText = "SOUND LOST";
 
 struct ReportState {
   std::mutex mutex;  // guards the pane texts

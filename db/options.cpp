@@ -294,13 +294,14 @@ int db_set_scan_group(int group) {
 std::string db_get_scan_group_label(int group) {
   if (group < 0 || group >= kScanGroupCount) return std::string();
   return db_option_text(opt::SCAN_GROUP_LABELS + static_cast<std::size_t>(group) * opt::SCAN_GROUP_RECORD_SIZE,
-                        opt::SCAN_GROUP_RECORD_SIZE);
+                        opt::SCAN_GROUP_LABEL_SIZE);
 }
 
 void db_set_scan_group_label(int group, const char* label) {
   if (group < 0 || group >= kScanGroupCount) return;
-  // Only the label and its terminator are written; the rest of the record is reserved.
-  constexpr std::size_t kLabelSize = opt::SCAN_GROUP_RECORD_SIZE;
+  // Only the label and its terminator are written; the rest of the record is reserved (group
+  // 0's holds the sound device names).
+  constexpr std::size_t kLabelSize = opt::SCAN_GROUP_LABEL_SIZE;
   const std::size_t at = opt::SCAN_GROUP_LABELS + static_cast<std::size_t>(group) * opt::SCAN_GROUP_RECORD_SIZE;
   DbLock lock;
   StationOptions& o = lock.options();
@@ -613,6 +614,10 @@ int db_get_wave_in_device() { return get(opt::WAVE_IN_DEVICE); }
 void db_set_wave_in_device(int device) { set(opt::WAVE_IN_DEVICE, device); }
 int db_get_wave_out_device() { return get(opt::WAVE_OUT_DEVICE); }
 void db_set_wave_out_device(int device) { set(opt::WAVE_OUT_DEVICE, device); }
+std::string db_get_wave_in_name() { return db_option_text(opt::WAVE_IN_NAME, opt::WAVE_NAME_SIZE); }
+void db_set_wave_in_name(const std::string& name) { db_set_option_text(opt::WAVE_IN_NAME, opt::WAVE_NAME_SIZE, name.c_str()); }
+std::string db_get_wave_out_name() { return db_option_text(opt::WAVE_OUT_NAME, opt::WAVE_NAME_SIZE); }
+void db_set_wave_out_name(const std::string& name) { db_set_option_text(opt::WAVE_OUT_NAME, opt::WAVE_NAME_SIZE, name.c_str()); }
 int db_get_mixer_input() { return get(opt::MIXER_INPUT); }
 void db_set_mixer_input(int source) { set(opt::MIXER_INPUT, source); }
 

@@ -20,6 +20,13 @@ namespace opt {
 inline constexpr std::size_t SCAN_GROUP = 0;
 inline constexpr std::size_t SCAN_GROUP_LABELS = 4;  // 16 records of 640 bytes, label first
 inline constexpr std::size_t SCAN_GROUP_RECORD_SIZE = 640;
+inline constexpr std::size_t SCAN_GROUP_LABEL_SIZE = 40;  // 39 characters and the zero
+// The sound devices chosen by name ("pulse", "plughw:CARD=PCH,DEV=0"), kept in the reserved
+// tail of scan group record 0 so the file's layout stays as it was: a file without them (all
+// zero there) uses the device numbers above, as before.
+inline constexpr std::size_t WAVE_IN_NAME = SCAN_GROUP_LABELS + 512;
+inline constexpr std::size_t WAVE_OUT_NAME = SCAN_GROUP_LABELS + 576;
+inline constexpr std::size_t WAVE_NAME_SIZE = 64;
 inline constexpr std::size_t SCAN_RATE = 10244;
 inline constexpr std::size_t TWA_SECS = 10248;
 inline constexpr std::size_t RADIO_TYPE = 10252;
@@ -416,6 +423,11 @@ int db_get_wave_in_device();
 void db_set_wave_in_device(int device);
 int db_get_wave_out_device();
 void db_set_wave_out_device(int device);
+// The ALSA name of the chosen device; empty: the device number says (-1 the default).
+std::string db_get_wave_in_name();
+void db_set_wave_in_name(const std::string& name);
+std::string db_get_wave_out_name();
+void db_set_wave_out_name(const std::string& name);
 int db_get_mixer_input();
 void db_set_mixer_input(int source);
 

@@ -81,6 +81,17 @@ AudioCallbacks callbacks_for(AudioDirection dir) {
     int64_t reported_ms = 0;
   };
   auto repeats = std::make_shared<Repeats>();
+  cb.lost = [dir, st](const std::string& reason) {
+    StationScope scope(*st);
+    SoundCardState& sc = sound_card();
+    SndDeviceLoss& loss = dir == AudioDirection::Output ? sc.output_loss : sc.input_loss;
+    {
+      std::lock_guard<std::mutex> lock(loss.mutex);
+      loss.reason = reason;
+    }
+    loss.lost.store(true, std::memory_order_release);
+    (dir == AudioDirection::Output || sc.pump_in_audio ? sc.audio_wake : sc.pump_wake).notify();
+  };
   cb.log = [st, repeats](const std::string& line) {
     StationScope scope(*st);
     const int64_t now = station().clock().mono_ms();
@@ -105,9 +116,26 @@ AudioCallbacks callbacks_for(AudioDirection dir) {
   return cb;
 }
 
+// The ALSA device the options choose for a direction: the name kept, else the device number
+// (-1 the default; an older file's number is the Nth of ALSA's list). `label` says how the
+// choice reads in a log line. Empty when the number names no device now.
+std::string configured_alsa_name(AudioDirection dir, std::string* label) {
+  const bool in = dir == AudioDirection::Input;
+  const std::string name = in ? snd_option_wave_in_name() : snd_option_wave_out_name();
+  if (!name.empty()) {
+    *label = "alsa:" + name;
+    return name;
+  }
+  const int number = in ? snd_option_wave_in_device() : snd_option_wave_out_device();
+  const std::string listed = audio_alsa_device_name(number, dir);
+  *label = listed.empty() ? "device " + std::to_string(number) : "alsa:" + listed;
+  return listed;
+}
+
 // Opens one direction: the harness's device, a device named on the command line, or the
-// ALSA device of the options; an unusable ALSA device falls back to the default device
-// (and the option to -1), and a machine without any falls back to no device.
+// ALSA device of the options. An ALSA device that cannot be opened is replaced by the default
+// device, and a machine without any by no device, each logged with the device, the reason and
+// what is used instead; the options keep what the operator chose.
 std::unique_ptr<AudioDevice> open_device(AudioDirection dir, std::string* opened_name) {
   SoundCardState& sc = sound_card();
   Clock& clock = station().clock();
@@ -116,18 +144,20 @@ std::unique_ptr<AudioDevice> open_device(AudioDirection dir, std::string* opened
   std::unique_ptr<AudioDevice> dev;
   int result = AUDIO_OK;
   std::string failure;  // each device that failed and why
+  std::string reason;   // why the last one failed
 
   auto try_open = [&](std::unique_ptr<AudioDevice> d, const std::string& what) {
     if (!d) {
       result = AUDIO_ERR_BADDEVICEID;
-      failure += (failure.empty() ? "" : "; ") + what + ": no such device";
+      reason = "no such device";
+      failure += (failure.empty() ? "" : "; ") + what + ": " + reason;
       return false;
     }
     result = d->open(callbacks_for(dir));
     const bool sync_input = result == AUDIO_ERR_SYNC && dir == AudioDirection::Input;
     if (result != AUDIO_OK && !sync_input) {
-      failure += (failure.empty() ? "" : "; ") + d->name() + ": " +
-                 (d->error().empty() ? std::string("cannot be opened") : d->error());
+      reason = d->error().empty() ? std::string("cannot be opened") : d->error();
+      failure += (failure.empty() ? "" : "; ") + d->name() + ": " + reason;
       return false;
     }
     dev = std::move(d);
@@ -145,16 +175,19 @@ std::unique_ptr<AudioDevice> open_device(AudioDirection dir, std::string* opened
     if (!spec.empty() && spec.rfind("alsa:", 0) != 0) {
       try_open(audio_device_create(spec, dir, clock), spec);
     } else {
-      const int number = in ? snd_option_wave_in_device() : snd_option_wave_out_device();
-      std::string name = !spec.empty() ? spec.substr(5) : audio_alsa_device_name(number, dir);
-      if (name.empty()) failure = "device " + std::to_string(number) + ": no such device";
-      if (name.empty() || !try_open(audio_alsa_device(name, dir), "alsa:" + name)) {
-        if (in) {
-          snd_set_option_wave_in_device(-1);
-        } else {
-          snd_set_option_wave_out_device(-1);
-        }
-        if (name != "default") try_open(audio_alsa_device("default", dir), "alsa:default");
+      std::string label;
+      const std::string name = !spec.empty() ? spec.substr(5) : configured_alsa_name(dir, &label);
+      if (!spec.empty()) label = spec;
+      if (name.empty()) {
+        result = AUDIO_ERR_BADDEVICEID;
+        reason = "no such device";
+        failure = label + ": " + reason;
+      }
+      if ((name.empty() || !try_open(audio_alsa_device(name, dir), label)) && name != "default") {
+        const std::string why = reason;
+        if (try_open(audio_alsa_device("default", dir), "alsa:default"))
+          log_printf("[%s][SOUNDCARD: %s %s cannot be opened (%s): using alsa:default instead]\n",
+                     log_time_stamp().c_str(), which, label.c_str(), why.c_str());
       }
       if (!dev) {
         warn_failure();
@@ -176,6 +209,13 @@ std::unique_ptr<AudioDevice> open_device(AudioDirection dir, std::string* opened
   return dev;
 }
 
+// When a lost device is next tried again (never while none is lost; at once while its loss
+// is not yet dealt with).
+int64_t snd_reopen_due_ns(SndDeviceLoss& loss) {
+  if (!loss.lost.load(std::memory_order_acquire)) return kWakeNever;
+  return loss.handled ? loss.reopen_ns : 0;
+}
+
 // Whether blocks wait in the queues the audio steps empty (the captured ones too where the
 // audio steps pump the input).
 bool snd_audio_work_waiting(SoundCardState& sc) {
@@ -188,6 +228,8 @@ int64_t snd_audio_due_ns(SoundCardState& sc) {
   int64_t due = kWakeNever;
   if (sc.output_open.load() && sc.output) due = sc.output->next_due_ns();
   if (sc.pump_in_audio && sc.input_open.load() && sc.input) due = std::min(due, sc.input->next_due_ns());
+  due = std::min(due, snd_reopen_due_ns(sc.output_loss));
+  if (sc.pump_in_audio) due = std::min(due, snd_reopen_due_ns(sc.input_loss));
   return due;
 }
 
@@ -279,6 +321,10 @@ int snd_open() {
 
   sc.output_open = 0;
   sc.input_open = 0;
+  for (SndDeviceLoss* loss : {&sc.input_loss, &sc.output_loss}) {
+    loss->lost = false;
+    loss->handled = false;
+  }
   sc.input = open_device(AudioDirection::Input, &sc.input_name);
   if (sc.input) {
     sc.input_open = 1;
@@ -324,8 +370,11 @@ int snd_close() {
   // then the buffers they might still hold.
   sc.output_open = 0;
   sc.input_open = 0;
-  if (sc.output) sc.output->close();
-  if (sc.input) sc.input->close();
+  {
+    std::lock_guard<std::mutex> lock(sc.devices_mutex);
+    if (sc.output) sc.output->close();
+    if (sc.input) sc.input->close();
+  }
   sc.audio_thread.stop();
   sc.pump_thread.stop();
   sc.output.reset();
@@ -339,11 +388,110 @@ int snd_close() {
   return 1;
 }
 
+// ---- lost devices ----
+
+bool snd_output_lost() { return sound_card().output_loss.lost.load(std::memory_order_acquire); }
+bool snd_input_lost() { return sound_card().input_loss.lost.load(std::memory_order_acquire); }
+bool snd_device_lost() { return snd_output_lost() || snd_input_lost(); }
+
+namespace {
+
+// The headers a lost device held are free again, and the card is idle: nothing is on the air.
+void free_lost_headers(SoundCardState& sc, AudioDirection dir) {
+  if (dir == AudioDirection::Output) {
+    while (queue_pop(sc.tx_done_queue) != nullptr) {
+    }
+    for (SndHeader& h : sc.tx) {
+      h.tag.store(0);
+      h.carries = false;
+      h.modem = false;
+    }
+    sc.last_submitted_tag = BLOCK_TAG_LAST;
+    sc.last_finished_tag = BLOCK_TAG_LAST;
+    sc.last_finished_modem = false;
+    sc.last_submitted_idle = true;
+    sc.modem_held = false;
+    sc.audio_state = AUDIO_RX;
+    return;
+  }
+  for (SndHeader& h : sc.rx)
+    if (h.at_device.exchange(false)) h.tag.store(0, std::memory_order_release);
+  sc.rx_at_device = 0;
+}
+
+// The device to open again: the harness's, or the one that was lost.
+std::unique_ptr<AudioDevice> make_again(SoundCardState& sc, AudioDirection dir, const std::string& spec) {
+  if (sc.device_hooks.make_device) return sc.device_hooks.make_device(dir);
+  return audio_device_create(spec, dir, station().clock());
+}
+
+}  // namespace
+
+void snd_service_lost(AudioDirection dir) {
+  SoundCardState& sc = sound_card();
+  const bool out = dir == AudioDirection::Output;
+  SndDeviceLoss& loss = out ? sc.output_loss : sc.input_loss;
+  std::unique_ptr<AudioDevice>& dev = out ? sc.output : sc.input;
+  std::atomic<int>& open_flag = out ? sc.output_open : sc.input_open;
+  const char* which = out ? "output" : "input";
+  Clock& clock = station().clock();
+  if (!loss.lost.load(std::memory_order_acquire)) return;
+  if (!loss.handled) {
+    loss.handled = true;
+    open_flag = 0;
+    std::string reason;
+    {
+      std::lock_guard<std::mutex> lock(loss.mutex);
+      reason = loss.reason;
+    }
+    loss.spec = dev ? dev->name() : std::string();
+    {
+      // The device's thread has ended: once closed, it holds no buffer of the card's.
+      std::lock_guard<std::mutex> lock(sc.devices_mutex);
+      if (dev) dev->close();
+    }
+    free_lost_headers(sc, dir);
+    // A transmission under way loses its transmitter first; the engine then ends it.
+    if (out) call(sc.radio_hooks.ptt_off);
+    log_printf("[%s][SOUNDCARD: %s %s lost: %s]\n", log_time_stamp().c_str(), which, loss.spec.c_str(),
+               reason.empty() ? "the device is gone" : reason.c_str());
+    if (sc.device_hooks.lost_or_back) sc.device_hooks.lost_or_back(dir);
+    loss.retry_ms = kSndReopenFirstMs;
+    loss.reopen_ns = clock.mono_ns() + int64_t{loss.retry_ms} * 1000000;
+    return;
+  }
+  if (clock.mono_ns() < loss.reopen_ns) return;
+  std::unique_ptr<AudioDevice> again = make_again(sc, dir, loss.spec);
+  if (!again || again->open(callbacks_for(dir)) != AUDIO_OK) {
+    loss.retry_ms = std::min(2 * loss.retry_ms, kSndReopenLongestMs);
+    loss.reopen_ns = clock.mono_ns() + int64_t{loss.retry_ms} * 1000000;
+    return;
+  }
+  {
+    std::lock_guard<std::mutex> lock(sc.devices_mutex);
+    dev = std::move(again);
+  }
+  (out ? sc.output_name : sc.input_name) = dev->name();
+  loss.handled = false;
+  open_flag = 1;
+  dev->start();
+  if (out) {
+    snd_write_next_tx_block();
+    snd_write_next_tx_block();
+  } else {
+    for (int i = 0; i < kSndRxAtDevice; ++i) snd_queue_rx_buffer();
+  }
+  loss.lost.store(false, std::memory_order_release);
+  log_printf("[%s][SOUNDCARD: %s %s reopened]\n", log_time_stamp().c_str(), which, dev->name().c_str());
+  if (sc.device_hooks.lost_or_back) sc.device_hooks.lost_or_back(dir);
+}
+
 // ---- callback, pump and audio thread ----
 
 void snd_wave_callback(AudioDirection dir, AudioBuffer* buffer) {
   if (buffer == nullptr) return;
   SoundCardState& sc = sound_card();
+  if (dir == AudioDirection::Input) sc.rx[static_cast<std::size_t>(buffer->user)].at_device.store(false);
   LockedQueue* q = dir == AudioDirection::Output ? sc.tx_done_queue : sc.rx_data_queue;
   if (q != nullptr) queue_push(q, buffer);  // a full queue drops it
   (dir == AudioDirection::Output || sc.pump_in_audio ? sc.audio_wake : sc.pump_wake).notify();
@@ -352,6 +500,7 @@ void snd_wave_callback(AudioDirection dir, AudioBuffer* buffer) {
 void snd_pump_step() {
   SoundCardState& sc = sound_card();
   if (!sc.running.load(std::memory_order_acquire)) return;
+  if (sc.input_loss.lost.load(std::memory_order_acquire)) snd_service_lost(AudioDirection::Input);
   if (sc.input_open.load() && sc.input) sc.input->poll();
   while (void* p = queue_pop(sc.rx_data_queue)) {
     --sc.rx_at_device;
@@ -376,6 +525,7 @@ void snd_pump_step() {
 void snd_audio_step() {
   SoundCardState& sc = sound_card();
   if (!sc.running.load(std::memory_order_acquire)) return;
+  if (sc.output_loss.lost.load(std::memory_order_acquire)) snd_service_lost(AudioDirection::Output);
   if (sc.output_open.load() && sc.output) sc.output->poll();
   if (auto* b = static_cast<AudioBuffer*>(queue_pop(sc.tx_done_queue))) {
     SndHeader& h = sc.tx[static_cast<std::size_t>(b->user)];
@@ -439,6 +589,7 @@ void snd_pump_pass() {
   if (sc.running.load(std::memory_order_acquire)) {
     if (clock.real_time() && queue_count(sc.rx_data_queue) > 0) return;
     if (sc.input_open.load() && sc.input) due = sc.input->next_due_ns();
+    due = std::min(due, snd_reopen_due_ns(sc.input_loss));
   }
   sc.pump_wake.wait_until(clock, due);
 }
@@ -505,9 +656,11 @@ void snd_queue_rx_buffer() {
   if (!sc.input_open.load() || !sc.input) return;
   SndHeader* h = snd_next_rx_header();
   if (h == nullptr) return;
+  h->at_device.store(true);
   if (sc.input->submit(&h->buffer)) {
     ++sc.rx_at_device;
   } else {
+    h->at_device.store(false);
     h->tag.store(0, std::memory_order_relaxed);
   }
 }

@@ -18,6 +18,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -109,6 +110,29 @@ struct SoundCardTraceHooks {
 // Devices made by a harness (loopback between stations) instead of from the options.
 struct SoundCardDeviceHooks {
   std::function<std::unique_ptr<AudioDevice>(AudioDirection)> make_device;
+  // A device was lost or is open again (snd_device_lost tells which): called on the audio
+  // thread (output) or the input pump (input), after the transmitter was released and the
+  // line logged, so the engine can end what was under way and the status show it.
+  std::function<void(AudioDirection)> lost_or_back;
+};
+
+// A lost device is opened again after this long, then at twice the wait each time it still
+// fails, up to the longest wait (the station never gives up while it runs).
+inline constexpr int kSndReopenFirstMs = 1000;
+inline constexpr int kSndReopenLongestMs = 30000;
+
+// One direction's device loss. The device's I/O thread sets `lost` (with the reason); the
+// thread that owns the direction (audio thread: output; input pump: input) then closes the
+// device, logs the loss once and opens it again by itself.
+struct SndDeviceLoss {
+  std::atomic<bool> lost{false};  // from the loss until the device is open again
+  std::mutex mutex;               // guards `reason` (written on the device's thread)
+  std::string reason;
+  // The owning thread's own.
+  bool handled = false;  // closed, logged and reported
+  std::string spec;      // what to open again ("alsa:pulse")
+  int64_t reopen_ns = 0;
+  int retry_ms = kSndReopenFirstMs;
 };
 
 struct SndHeader {
@@ -117,6 +141,8 @@ struct SndHeader {
   // Output: BLOCK_TAG_LAST / BLOCK_TAG_MORE, 0 once dealt with. Input: 1 while at the device
   // or waiting, 0 once processed (only then may the header go back to the device).
   std::atomic<int> tag{0};
+  // Input: the device holds it (submitted, not yet handed back); a lost device's are freed.
+  std::atomic<bool> at_device{false};
   bool carries = false;  // output: the block is part of a transmission (not idle silence)
   bool modem = false;    // output: a serial-tone modem block
 };
@@ -137,6 +163,10 @@ struct SoundCardState {
 
   std::unique_ptr<AudioDevice> input;
   std::unique_ptr<AudioDevice> output;
+  // Taken to close a device or put another in its place (close, and the reopen of a lost one).
+  std::mutex devices_mutex;
+  SndDeviceLoss input_loss;
+  SndDeviceLoss output_loss;
   std::string input_name;  // what was opened, for log lines and tests
   std::string output_name;
   std::array<SndHeader, kSndTxHeaders> tx;
@@ -245,6 +275,14 @@ SndHeader* snd_next_rx_header();
 void snd_queue_rx_buffer();
 
 int snd_audio_state();
+// Whether a device of the card is lost (and not yet open again): the output, the input, or
+// either. Nothing keys the transmitter while the output is lost.
+bool snd_output_lost();
+bool snd_input_lost();
+bool snd_device_lost();
+// The thread owning a lost device's direction: closes it, logs the loss and opens it again
+// when its retry falls due (part of the audio and pump steps).
+void snd_service_lost(AudioDirection dir);
 
 // The serial-tone modem's binding to the card (called by snd_open): makes the transmit worker
 // and the receiver once, switches both on, blank status texts.
@@ -280,6 +318,9 @@ int snd_option_wave_in_device();
 void snd_set_option_wave_in_device(int device);
 int snd_option_wave_out_device();
 void snd_set_option_wave_out_device(int device);
+// The device chosen by its ALSA name; empty: the device number says.
+std::string snd_option_wave_in_name();
+std::string snd_option_wave_out_name();
 int snd_option_twx_mode();
 void snd_set_option_twx_mode(int mode);
 int snd_option_tx_audio_level();

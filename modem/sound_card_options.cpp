@@ -9,6 +9,8 @@ int snd_option_wave_in_device() { return db_get_wave_in_device(); }
 void snd_set_option_wave_in_device(int device) { db_set_wave_in_device(device); }
 int snd_option_wave_out_device() { return db_get_wave_out_device(); }
 void snd_set_option_wave_out_device(int device) { db_set_wave_out_device(device); }
+std::string snd_option_wave_in_name() { return db_get_wave_in_name(); }
+std::string snd_option_wave_out_name() { return db_get_wave_out_name(); }
 int snd_option_twx_mode() { return db_get_twx_mode(); }
 void snd_set_option_twx_mode(int mode) { db_set_twx_mode(mode); }
 int snd_option_tx_audio_level() { return db_get_tx_audio_level(); }

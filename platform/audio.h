@@ -56,6 +56,10 @@ struct AudioCallbacks {
   std::function<void(AudioBuffer*)> done;
   // A line for the station's log (overruns, underruns, device errors); may be empty.
   std::function<void(const std::string&)> log;
+  // The device is gone (its sound server stopped, the card was unplugged): called once, with
+  // the system's reason, from the device's I/O thread, which then ends. No completion runs
+  // after it; the owner closes the device and may open a new one. May be empty.
+  std::function<void(const std::string& reason)> lost;
 };
 
 class AudioDevice {
@@ -136,6 +140,15 @@ std::vector<std::string> audio_alsa_pcm_names(AudioDirection dir);
 // name in its plug form (so mono 16 bit works on any card); empty when there is no such
 // device.
 std::string audio_alsa_device_name(int number, AudioDirection dir);
+// A device to choose by name: its ALSA name and what it is.
+struct AudioDeviceChoice {
+  std::string name;         // "plughw:CARD=PCH,DEV=0", "pulse"
+  std::string description;  // "HDA Intel PCH, ALC892 Analog", "PulseAudio Sound Server"
+};
+// The devices a user knows, for the direction, in ALSA's order: each device of each card by
+// the card's name, in its plug form (so mono 16 bit works on any card), and the sound servers
+// (pulse, pipewire, jack); not ALSA's plugins. The default device is not among them.
+std::vector<AudioDeviceChoice> audio_alsa_choices(AudioDirection dir);
 // Whether the PCM opens for the direction at 48 kHz, mono, 16 bit (as the sound card opens it).
 bool audio_alsa_pcm_opens(const std::string& pcm_name, AudioDirection dir);
 

@@ -165,12 +165,16 @@ class AlsaDevice : public AudioDevice {
     if (callbacks_.log) callbacks_.log(line);
   }
 
-  // Recovers from an overrun, an underrun or a suspend; false when the PCM is gone.
+  // Recovers from an overrun, an underrun or a suspend; false when the PCM is gone (reported
+  // once through `lost`, after which the I/O thread ends).
   bool recover(int err, const char* what) {
     if (err == -EAGAIN) return true;
     if (err == -EPIPE) log(std::string(what) + (dir_ == AudioDirection::Output ? " underrun" : " overrun"));
     if (snd_pcm_recover(pcm_, err, 1) < 0) {
-      log(std::string(what) + " error: " + snd_strerror(err));
+      if (callbacks_.lost)
+        callbacks_.lost(snd_strerror(err));
+      else
+        log(std::string(what) + " error: " + snd_strerror(err));
       return false;
     }
     if (dir_ == AudioDirection::Input) snd_pcm_start(pcm_);
@@ -360,6 +364,35 @@ std::vector<std::string> audio_alsa_pcm_names(AudioDirection dir) {
   }
   snd_device_name_free_hint(hints);
   return names;
+}
+
+std::vector<AudioDeviceChoice> audio_alsa_choices(AudioDirection dir) {
+  static constexpr const char* kServers[] = {"pulse", "pipewire", "jack"};
+  std::vector<AudioDeviceChoice> choices;
+  snd_lib_error_set_handler(quiet_alsa_errors);
+  void** hints = nullptr;
+  if (snd_device_name_hint(-1, "pcm", &hints) < 0) return choices;
+  const char* want = dir == AudioDirection::Output ? "Output" : "Input";
+  for (void** h = hints; *h != nullptr; ++h) {
+    char* name = snd_device_name_get_hint(*h, "NAME");
+    char* desc = snd_device_name_get_hint(*h, "DESC");
+    char* ioid = snd_device_name_get_hint(*h, "IOID");
+    if (name != nullptr && (ioid == nullptr || std::string(ioid) == want)) {
+      std::string n = name;
+      const bool card = n.rfind("hw:CARD=", 0) == 0;
+      const bool server = std::find(std::begin(kServers), std::end(kServers), n) != std::end(kServers);
+      if (card) n = "plug" + n;
+      std::string d = desc != nullptr ? desc : "";
+      for (std::size_t at = d.find('\n'); at != std::string::npos; at = d.find('\n', at)) d.replace(at, 1, ", ");
+      const bool seen = std::any_of(choices.begin(), choices.end(), [&](const AudioDeviceChoice& c) { return c.name == n; });
+      if ((card || server) && !seen) choices.push_back({n, d});
+    }
+    free(name);
+    free(desc);
+    free(ioid);
+  }
+  snd_device_name_free_hint(hints);
+  return choices;
 }
 
 std::string audio_alsa_device_name(int number, AudioDirection dir) {

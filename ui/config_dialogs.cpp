@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cstring>
 #include <filesystem>
@@ -162,18 +163,38 @@ ConfigOutcome fs1052_options_ok(const Fs1052View& v) {
 std::vector<SoundDevice> sound_devices(bool input) {
   const AudioDirection dir = input ? AudioDirection::Input : AudioDirection::Output;
   std::vector<SoundDevice> out;
-  const std::vector<std::string> names = audio_alsa_pcm_names(dir);
-  for (std::size_t n = 0; n < names.size(); ++n) {
-    const std::string open_name = audio_alsa_device_name(static_cast<int>(n), dir);
-    if (!open_name.empty() && audio_alsa_pcm_opens(open_name, dir))
-      out.push_back({static_cast<int>(n), " " + names[n]});
-  }
-  out.push_back({-1, " Default Device"});
+  for (const AudioDeviceChoice& c : audio_alsa_choices(dir))
+    out.push_back({c.name, " " + c.name + (c.description.empty() ? "" : " (" + c.description + ")")});
+  const std::string chosen = input ? db_get_wave_in_name() : db_get_wave_out_name();
+  if (!chosen.empty() && std::none_of(out.begin(), out.end(), [&](const SoundDevice& d) { return d.name == chosen; }))
+    out.push_back({chosen, " " + chosen + " (not there now)"});
+  out.push_back({"", " Default Device"});
   return out;
+}
+
+bool sound_device_choice(const std::string& text, bool input, std::string* name) {
+  const AudioDirection dir = input ? AudioDirection::Input : AudioDirection::Output;
+  std::string t = text;
+  if (t.rfind("alsa:", 0) == 0) t = t.substr(5);
+  if (t.empty() || t.size() >= opt::WAVE_NAME_SIZE || t.find_first_of(" \t") != std::string::npos) return false;
+  if (t == "-1" || t == "default" || t == "DEFAULT") {
+    name->clear();
+    return true;
+  }
+  if (std::all_of(t.begin(), t.end(), [](char c) { return c >= '0' && c <= '9'; })) {
+    // A number of ALSA's whole list, as an older file keeps it: chosen by the name it means now.
+    if (t.size() > 6) return false;
+    *name = audio_alsa_device_name(std::stoi(t), dir);
+    return !name->empty();
+  }
+  *name = t;
+  return true;
 }
 
 SoundView soundcard_open() {
   SoundView v;
+  v.input_name = db_get_wave_in_name();
+  v.output_name = db_get_wave_out_name();
   v.input_device = db_get_wave_in_device();
   v.output_device = db_get_wave_out_device();
   v.rx_level = db_get_rx_audio_level();
@@ -184,8 +205,12 @@ SoundView soundcard_open() {
 }
 
 void soundcard_ok(const SoundView& v) {
-  db_set_wave_in_device(v.input_device);
-  db_set_wave_out_device(v.output_device);
+  // A device chosen by name leaves -1 in its number, which an older program reads as the
+  // default device.
+  db_set_wave_in_name(v.input_name);
+  db_set_wave_out_name(v.output_name);
+  db_set_wave_in_device(v.input_name.empty() ? v.input_device : -1);
+  db_set_wave_out_device(v.output_name.empty() ? v.output_device : -1);
   db_set_rx_audio_level(v.rx_level);
   db_set_tx_audio_level(v.tx_level);
   {

@@ -73,18 +73,25 @@ ConfigOutcome fs1052_options_ok(const Fs1052View& view);
 // ---- Soundcard Configure ----
 
 struct SoundDevice {
-  int number;  // as the options number devices; -1 the default device
-  std::string name;
+  std::string name;  // the ALSA name kept in the options; empty: the default device
+  std::string text;  // what the list shows
 };
-// The devices that open at 48 kHz, mono, 16 bit, each " NAME", then " Default Device".
+// The devices a user knows by name (cards by their names, the sound servers), each " NAME
+// (WHAT IT IS)", then " Default Device"; a chosen device that is not there now is shown too, so
+// the dialog keeps it.
 std::vector<SoundDevice> sound_devices(bool input);
 struct SoundView {
+  // The devices by name (empty: the default device, or the number of an older file).
+  std::string input_name, output_name;
   int input_device = -1, output_device = -1;
   int rx_level = 0, tx_level = 0;
   bool mic_in = true;
 };
+// A sound device as typed: "alsa:NAME", a name of the list, "default" or -1, or a number of
+// ALSA's whole list (as older files keep them). Empty when it names none.
+bool sound_device_choice(const std::string& text, bool input, std::string* name);
 SoundView soundcard_open();
-// Stores the choice; the sound card is reopened (on the executor) only while the resources
+// Stores the choice (a device chosen by name is kept by name, its number -1); the sound card is reopened (on the executor) only while the resources
 // are claimed: while released the reclaim opens it.
 void soundcard_ok(const SoundView& view);
 

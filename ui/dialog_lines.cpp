@@ -254,32 +254,13 @@ int radio_type_of(const std::string& text) {
   return -1;
 }
 
-// A sound device by its number (-1 the default device) or its ALSA name.
-bool sound_device_of(const std::string& text, bool input, int* out) {
-  const std::vector<std::string> names = audio_alsa_pcm_names(input ? AudioDirection::Input : AudioDirection::Output);
-  long number = 0;
-  if (whole_number(text, &number)) {
-    if (number < -1 || number >= static_cast<long>(names.size())) return false;
-    *out = static_cast<int>(number);
-    return true;
-  }
-  if (upper(text) == "DEFAULT") {
-    *out = -1;
-    return true;
-  }
-  for (std::size_t i = 0; i < names.size(); ++i)
-    if (names[i] == text) {
-      *out = static_cast<int>(i);
-      return true;
-    }
-  return false;
-}
-
-std::string sound_device_text(int number, bool input) {
-  const std::vector<std::string> names = audio_alsa_pcm_names(input ? AudioDirection::Input : AudioDirection::Output);
-  if (number >= 0 && number < static_cast<int>(names.size()))
-    return std::to_string(number) + " (" + names[static_cast<std::size_t>(number)] + ")";
-  return std::to_string(number) + " (default)";
+// A device as the options keep it: "alsa:NAME", "-1 (default)", or an older file's number with
+// the name it means now.
+std::string sound_device_text(const std::string& name, int number, bool input) {
+  if (!name.empty()) return "alsa:" + name;
+  if (number < 0) return "-1 (default)";
+  const std::string listed = audio_alsa_device_name(number, input ? AudioDirection::Input : AudioDirection::Output);
+  return std::to_string(number) + " (" + (listed.empty() ? std::string("no such device now") : "alsa:" + listed) + ")";
 }
 
 void options_list() {
@@ -296,8 +277,8 @@ void options_list() {
   dialog_note("OPTIONS RADIOPORT " + std::to_string(radio_port) + " (" + serial_device_path(radio_port) + ")");
   dialog_note("OPTIONS BAUD " + port.baud + (port.baud == "0" ? " (the radio's own)" : ""));
   dialog_note(std::string("OPTIONS PTT ") + (rts && dtr ? "RTS DTR" : rts ? "RTS" : dtr ? "DTR" : "NONE"));
-  dialog_note("OPTIONS SOUNDIN " + sound_device_text(sound.input_device, true));
-  dialog_note("OPTIONS SOUNDOUT " + sound_device_text(sound.output_device, false));
+  dialog_note("OPTIONS SOUNDIN " + sound_device_text(sound.input_name, sound.input_device, true));
+  dialog_note("OPTIONS SOUNDOUT " + sound_device_text(sound.output_name, sound.output_device, false));
   dialog_note("OPTIONS TXAL " + std::to_string(o.i32(opt::TXAL)));
   dialog_note("OPTIONS RXAL " + std::to_string(o.i32(opt::RXAL)));
   dialog_note("OPTIONS EMULATION " +
@@ -426,10 +407,13 @@ bool options_set(const std::string& field, const std::string& value) {
   if (name == "SOUNDIN" || name == "SOUNDOUT") {
     const bool input = name == "SOUNDIN";
     SoundView sound = soundcard_open();
-    if (!sound_device_of(value, input, input ? &sound.input_device : &sound.output_device)) {
-      options_refuse(name + " " + value + " is no sound device: -1 (default) or a number @OPTIONS SOUNDDEVICES lists");
+    std::string device;
+    if (!sound_device_choice(value, input, &device)) {
+      options_refuse(name + " " + value + " is no sound device: alsa:NAME (@OPTIONS SOUNDDEVICES lists them) or -1 (default)");
       return false;
     }
+    (input ? sound.input_name : sound.output_name) = device;
+    (input ? sound.input_device : sound.output_device) = -1;
     soundcard_ok(sound);
     mmi_post_task([] { db_save(); });
     return true;
@@ -463,10 +447,9 @@ bool options_set(const std::string& field, const std::string& value) {
 
 void sound_devices_list() {
   for (const bool input : {true, false}) {
-    const std::vector<std::string> names = audio_alsa_pcm_names(input ? AudioDirection::Input : AudioDirection::Output);
-    dialog_note(std::string(input ? "SOUNDIN" : "SOUNDOUT") + " -1 (default)");
-    for (std::size_t i = 0; i < names.size(); ++i)
-      dialog_note(std::string(input ? "SOUNDIN " : "SOUNDOUT ") + std::to_string(i) + " (" + names[i] + ")");
+    const char* field = input ? "SOUNDIN " : "SOUNDOUT ";
+    for (const SoundDevice& d : sound_devices(input))
+      dialog_note(field + (d.name.empty() ? std::string("-1 (default)") : "alsa:" + d.name + d.text.substr(1 + d.name.size())));
   }
 }
 

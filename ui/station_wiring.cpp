@@ -122,6 +122,15 @@ void wire_modem() {
   data_link.rx_end = fs1052_modem_rx_end;
   data_link.tx_end = fs1052_modem_tx_end;
   fs1052_modem_hooks() = fs1052_serial_tone_modem();
+  // A lost or reopened device: the engine ends a transmission that lost its output, and the
+  // status shows the sound card's state.
+  sound_card().device_hooks.lost_or_back = [](AudioDirection dir) {
+    const bool output_lost = dir == AudioDirection::Output && snd_output_lost();
+    engine_queue_post(HandedWork{0, [output_lost] {
+                                   if (output_lost) ale_sound_output_lost();
+                                   ale_refresh_status_bar();
+                                 }});
+  };
   sound_card().trace_hooks.net_trace = [](const std::string& line) { log_net_trace_printf("%s", line.c_str()); };
   FskState& fsk = fsk_state();
   fsk.hooks.symbol = ale_rx_symbol;

@@ -581,6 +581,40 @@ void ale_abort() {
   ale_sm_release_unsent();
 }
 
+namespace {
+
+// The station's own call before the link: a loss of its sound output fails it.
+bool placing_call(int state) {
+  switch (state) {
+    case ALE_STATE_LISTEN_BEFORE_CALL:
+    case ALE_STATE_IND_WAIT_COMPLETION_OF_CALL:
+    case ALE_STATE_IND_WAIT_COMPLETION_OF_ACK:
+    case ALE_STATE_IND_WAIT_RESPONSE:
+    case ALE_STATE_NET_WAIT_COMPLETION_OF_CALL:
+    case ALE_STATE_NET_WAIT_COMPLETION_OF_ACK:
+    case ALE_STATE_NET_WAIT_RESPONSE:
+      return true;
+    default:
+      return false;
+  }
+}
+
+bool sounding(int state) { return state >= ALE_STATE_LISTEN_BEFORE_TWAS_SOUND && state <= ALE_STATE_TIS_SOUND_IN_PROGRESS; }
+
+}  // namespace
+
+void ale_sound_output_lost(bool keying_refused) {
+  const int state = ale_link_state();
+  const bool calling = placing_call(state);
+  const bool under_way = keying_refused || calling || sounding(state) || state_machine().keyed_for_frame.load() != 0 ||
+                         radio_flags().ptt_active_flag.load() != 0 || ale_tx_symbols_waiting();
+  if (!under_way) return;
+  // Released first (the sound card has done so already where it was keyed), then reported.
+  if (radio_flags().ptt_active_flag.load() != 0) ptt_off();
+  if (calling) ale_call_failed();
+  ale_abort();
+}
+
 void ale_toggle_scanning() { ale_link_event(EV_TOGGLE_SCANNING); }
 
 void ale_reset_modem() {

@@ -16,10 +16,12 @@
 #include "ale/link/vad.h"
 #include "ale/words/linking_protection.h"
 #include "ale/words/word_queue.h"
+#include "db/log.h"
 #include "db/log_lines.h"
 #include "db/options.h"
 #include "db/database.h"
 #include "db/tables.h"
+#include "modem/sound_card.h"
 #include "platform/station.h"
 #include "ale/link/state_machine_linked.h"
 #include "radio/keying.h"
@@ -111,6 +113,12 @@ void ale_state_machine_handle(int event) {
 // ---- shared steps ----
 
 void ale_sm_key(int extra_ms) {
+  // No keying without a sound output: the frame is given up as a KILL would end it.
+  if (snd_output_lost()) {
+    log_printf("[%s][SOUNDCARD: not keyed, the sound output is lost]\n", log_time_stamp().c_str());
+    engine_queue_post(HandedWork{0, [] { ale_sound_output_lost(true); }});
+    return;
+  }
   // The tuner's step also puts the transmit frequency on the radio where the state needs it.
   atu_tune_before_tx();
   // The key and the sound wait for the radio's pauses of that step.

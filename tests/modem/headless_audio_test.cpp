@@ -35,17 +35,19 @@ TEST(HeadlessAudio, PlaysIntoAFileAndFallsBackToTheDefaultDevice) {
     p.signal(SIGTERM);
     EXPECT_EQ(p.wait(20000), 0) << p.output();
     EXPECT_NE(p.output().find("SOUNDCARD: input alsa:default"), std::string::npos) << p.output();
+    EXPECT_NE(p.output().find("[SOUNDCARD: input alsa:hw:99 cannot be opened ("), std::string::npos) << p.output();
+    EXPECT_NE(p.output().find("): using alsa:default instead]"), std::string::npos) << p.output();
   }
   // The output starts with two blocks of silence queued.
   WavReader r;
   ASSERT_EQ(r.open(out), 1);
   EXPECT_GE(r.format().frames, 2 * 18816);
   EXPECT_EQ(r.format().frames % 18816, 0);
-  // The unusable input device was replaced by the default one in the saved options.
+  // The saved options keep the device the operator chose, usable or not.
   Station st(dir.path(), std::make_unique<SimClock>());
   StationScope scope(st);
   db_open();
-  EXPECT_EQ(db_get_wave_in_device(), -1);
+  EXPECT_EQ(db_get_wave_in_device(), 5);
 }
 
 TEST(HeadlessAudio, RefusesAnUnknownDevice) {

@@ -1,5 +1,6 @@
 // Opening the card on ALSA without hardware: an unusable configured device falls back to the
-// default device (and the option to -1); a machine without any card falls back to no device.
+// default device, a machine without any card to no device, each said in the log with the
+// device and the reason; the options keep what was chosen.
 #include <gtest/gtest.h>
 
 #include "db/log.h"
@@ -17,8 +18,10 @@ struct AlsaCase {
   bool default_works;
   const char* spec;        // from the command line; empty: the options' device numbers
   int option_device;       // the device-number option before the open
+  const char* option_name;  // the device-name option before the open
   const char* want_device;
   const char* want_warning;    // the operator's warning, or empty
+  const char* want_fallback;   // the fallback line's start, or empty
 };
 
 class SoundCardAlsa : public ::testing::TestWithParam<AlsaCase> {};
@@ -33,16 +36,30 @@ TEST_P(SoundCardAlsa, FallsBackAsItShould) {
   sc.threaded = false;
   db_set_wave_in_device(c.option_device);
   db_set_wave_out_device(c.option_device);
+  db_set_wave_in_name(c.option_name);
+  db_set_wave_out_name(c.option_name);
   ASSERT_EQ(snd_set_device_specs(c.spec, c.spec), 1);
   snd_open();
   EXPECT_EQ(sc.input_name, c.want_device);
   EXPECT_EQ(sc.output_name, c.want_device);
   EXPECT_EQ(sc.input_open.load(), 1);
   EXPECT_EQ(sc.output_open.load(), 1);
-  EXPECT_EQ(db_get_wave_in_device(), -1);
-  EXPECT_EQ(db_get_wave_out_device(), -1);
+  EXPECT_EQ(db_get_wave_in_device(), c.option_device);
+  EXPECT_EQ(db_get_wave_out_device(), c.option_device);
+  EXPECT_EQ(db_get_wave_in_name(), c.option_name);
+  EXPECT_EQ(db_get_wave_out_name(), c.option_name);
   // The warnings are log lines, newest first.
   const std::string text = log_monitor_text();
+  for (const char* which : {"input ", "output "}) {
+    const std::string fallback = std::string("[SOUNDCARD: ") + which + c.want_fallback;
+    if (*c.want_fallback) {
+      const std::size_t at = text.find(fallback);
+      ASSERT_NE(at, std::string::npos) << text;
+      EXPECT_NE(text.find("): using alsa:default instead]", at), std::string::npos) << text;
+    } else {
+      EXPECT_EQ(text.find("instead]"), std::string::npos) << text;
+    }
+  }
   if (*c.want_warning) {
     const std::string input = std::string("Unable to Open Soundcard Input ") + c.want_warning + " (";
     const std::string output = std::string("Unable to Open Soundcard Output ") + c.want_warning + " (";
@@ -61,10 +78,15 @@ TEST_P(SoundCardAlsa, FallsBackAsItShould) {
 
 INSTANTIATE_TEST_SUITE_P(
     Open, SoundCardAlsa,
-    ::testing::Values(AlsaCase{"NamedDeviceMissing", true, "alsa:hw:99", 3, "alsa:default", ""},
-                      AlsaCase{"NumberedDeviceMissing", true, "", 999, "alsa:default", ""},
-                      AlsaCase{"DefaultDevice", true, "", -1, "alsa:default", ""},
-                      AlsaCase{"NoSoundCard", false, "", 2, "null", "BADDEVICEID"}),
+    ::testing::Values(
+        AlsaCase{"NamedDeviceMissing", true, "alsa:hw:99", 3, "", "alsa:default", "", "alsa:hw:99 cannot be opened ("},
+        AlsaCase{"NumberedDeviceMissing", true, "", 999, "", "alsa:default", "",
+                 "device 999 cannot be opened (no such device"},
+        AlsaCase{"OptionNameMissing", true, "", 2, "nosuchpcm", "alsa:default", "",
+                 "alsa:nosuchpcm cannot be opened ("},
+        AlsaCase{"OptionNameUsed", true, "", 999, "null", "alsa:null", "", ""},
+        AlsaCase{"DefaultDevice", true, "", -1, "", "alsa:default", "", ""},
+        AlsaCase{"NoSoundCard", false, "", 2, "", "null", "BADDEVICEID", ""}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

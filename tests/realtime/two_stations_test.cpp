@@ -60,6 +60,58 @@ TEST_F(RealTime, TwoStationsLinkAndSendATextOverPulseAudio) {
   EXPECT_LE(sent - start, 120000);
 }
 
+// The sound server dies while ALFA calls: the transmitter is released at once, the loss is
+// logged once per device with its name, the status says so, and the call is reported failed;
+// a call while the server is away fails without keying. The server comes back: both stations reopen their devices by themselves, and BRAVO's call to
+// ALFA links without a restart.
+TEST_F(RealTime, StationsSurviveTheirSoundServer) {
+  PulseStation alfa(path("alfa"), "ALFA", "BRAVO", "ab", "ba.monitor");
+  ASSERT_EQ(alfa.error(), "");
+  PulseStation bravo(path("bravo"), "BRAVO", "ALFA", "ba", "ab.monitor");
+  ASSERT_EQ(bravo.error(), "");
+  const std::vector<PulseStation*> both = {&alfa, &bravo};
+  auto show = [&] { return "ALFA:\n" + alfa.output() + "\nBRAVO:\n" + bravo.output(); };
+  // A call over ten channels: its scanning call keeps the transmitter keyed for seconds.
+  for (int k = 1; k < 10; ++k) ASSERT_TRUE(alfa.command("ADD CHANNEL " + std::to_string(7000000 + 100000 * k)));
+  ASSERT_TRUE(alfa.command("CALL BRAVO"));
+  ASSERT_TRUE(test::wait_for_stations(both, [&] { return alfa.count("PTT now ACTIVE") > 0; }, 60000)) << show();
+  server_->kill();
+  const int64_t killed = test::steady_ms();
+  ASSERT_TRUE(test::wait_for_stations(both, [&] { return alfa.count("PTT now RELEASED") > 0; }, 30000)) << show();
+  const int64_t released = test::steady_ms();
+  ASSERT_TRUE(test::wait_for_stations(
+      both,
+      [&] {
+        return alfa.count("[FAILED  ][BRAVO") > 0 && alfa.count("STATUS 1: SOUND LOST") > 0 &&
+               bravo.count("input alsa:pulse lost") > 0 && bravo.count("output alsa:pulse lost") > 0;
+      },
+      30000))
+      << show();
+  EXPECT_EQ(alfa.count("output alsa:pulse lost: "), 1u) << show();
+  EXPECT_EQ(alfa.count("input alsa:pulse lost: "), 1u) << show();
+  // While the output is lost nothing keys the transmitter: a call fails at once.
+  ASSERT_TRUE(alfa.command("CALL BRAVO"));
+  ASSERT_TRUE(test::wait_for_stations(both, [&] { return alfa.count("[FAILED  ][BRAVO") > 1; }, 60000)) << show();
+  EXPECT_EQ(alfa.count("[SOUNDCARD: not keyed, the sound output is lost]"), 1u) << show();
+  EXPECT_EQ(alfa.count("PTT now ACTIVE"), 1u) << show();
+
+  ASSERT_TRUE(server_->start()) << server_->error();
+  ASSERT_TRUE(test::wait_for_stations(
+      both,
+      [&] {
+        for (PulseStation* s : both)
+          if (s->count("output alsa:pulse reopened") == 0 || s->count("input alsa:pulse reopened") == 0) return false;
+        return true;
+      },
+      90000))
+      << show();
+  ASSERT_TRUE(bravo.command("CALL ALFA"));
+  ASSERT_TRUE(test::wait_for_stations(
+      both, [&] { return alfa.count("[LINKED  ][BRAVO") > 0 && bravo.count("[LINKED  ][ALFA") > 0; }, 120000))
+      << show();
+  std::printf("transmitter released %.2f s after the server was killed\n", (released - killed) / 1000.0);
+}
+
 // The RMS level (dB of full scale) of each transmission in a recording: runs of 8 ms frames
 // that are not silent, apart by more than 200 ms, without their first and last frames.
 std::vector<double> transmission_levels(const std::vector<int16_t>& samples) {

@@ -47,6 +47,12 @@ PulseServer::PulseServer(const std::string& dir) : dir_(dir) {
   setenv("PULSE_SERVER", ("unix:" + server_socket(dir)).c_str(), 1);
   std::ofstream(dir + "/asound.conf") << "pcm.pulse { type pulse }\nctl.pulse { type pulse }\n";
   setenv("ALSA_CONFIG_PATH", (dir + "/asound.conf").c_str(), 1);
+  start();
+}
+
+bool PulseServer::start() {
+  const std::string& dir = dir_;
+  error_.clear();
   server_ = std::make_unique<ChildProcess>(std::vector<std::string>{
       find_program("pulseaudio"), "-n", "-F", dir + "/server.pa", "--daemonize=no", "--exit-idle-time=-1",
       "--use-pid-file=no", "--system=no", "--disable-shm=yes"});
@@ -58,6 +64,16 @@ PulseServer::PulseServer(const std::string& dir) : dir_(dir) {
       },
       30000, 50);
   if (!up) error_ = "the PulseAudio server did not start:\n" + server_->output();
+  return up;
+}
+
+void PulseServer::kill() {
+  if (!server_) return;
+  server_->signal(SIGKILL);
+  server_->wait(5000);
+  server_.reset();
+  // A killed server leaves its socket behind; the next start makes a new one.
+  unlink(server_socket(dir_).c_str());
 }
 
 PulseServer::~PulseServer() {

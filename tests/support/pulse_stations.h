@@ -24,6 +24,11 @@ class PulseServer {
   ~PulseServer();
   // Empty when started, else what went wrong.
   const std::string& error() const { return error_; }
+  // Kills the server at once (as a crash would), with the clients still connected.
+  void kill();
+  // Starts it again, in the same folder and on the same socket; false (error() says why) when
+  // it does not come up.
+  bool start();
   // Records the monitor of `sink` into a raw 48 kHz mono 16-bit file until the object ends.
   std::unique_ptr<ChildProcess> record(const std::string& sink, const std::string& path) const;
 

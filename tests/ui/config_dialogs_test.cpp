@@ -192,8 +192,8 @@ TEST_F(ConfigDialogs, TcpIpAndEmailStartAndStopTheirPorts) {
 TEST_F(ConfigDialogs, SoundcardStoresOnlyWhileReleased) {
   const std::vector<SoundDevice> inputs = sound_devices(true);
   ASSERT_FALSE(inputs.empty());
-  EXPECT_EQ(inputs.back().number, -1);
-  EXPECT_EQ(inputs.back().name, " Default Device");
+  EXPECT_EQ(inputs.back().name, "");
+  EXPECT_EQ(inputs.back().text, " Default Device");
   // Released: the choice is stored, the card stays closed until the reclaim.
   snd_close();
   db_set_resources(0);

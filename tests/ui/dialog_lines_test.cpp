@@ -3,6 +3,8 @@
 // when the folder is opened again.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <fstream>
 #include <string>
 
 #include "tests/support/child_process.h"
@@ -35,6 +37,8 @@ TEST(DialogLines, OptionsFieldsAreCheckedStoredAndKept) {
       {"@OPTIONS BAUD 4800", "[DIALOG: OPTIONS BAUD 4800 STORED]"},  // a new station's framing: the radio's own
       {"@OPTIONS BAUD fast", "[DIALOG: OPTIONS REFUSED: Baud Rate: enter a number"},
       {"@OPTIONS SOUNDIN 9999", "[DIALOG: OPTIONS REFUSED: SOUNDIN 9999 is no sound device"},
+      {"@OPTIONS SOUNDIN alsa:plughw:CARD=Radio,DEV=0", "[DIALOG: OPTIONS SOUNDIN alsa:plughw:CARD=Radio,DEV=0 STORED]"},
+      {"@OPTIONS SOUNDOUT pulse", "[DIALOG: OPTIONS SOUNDOUT pulse STORED]"},
       {"@OPTIONS EMULATION OFF", "[DIALOG: OPTIONS EMULATION OFF STORED]"},
       {"@OPTIONS \"Sounding Period\" 0", "[DIALOG: OPTIONS REFUSED: Sounding Period: enter a number from 1 to 300.]"},
       {"@OPTIONS \"listen time\" 20", "[DIALOG: OPTIONS listen time 20 STORED]"},
@@ -46,10 +50,30 @@ TEST(DialogLines, OptionsFieldsAreCheckedStoredAndKept) {
   const std::string listed = mmi_run(dir.path(), "@OPTIONS\n");
   for (const char* kept : {"[DIALOG: OPTIONS RADIO GENERIC ICOM (1)]", "[DIALOG: OPTIONS PTT DTR]",
                            "[DIALOG: OPTIONS RXAL 40]", "[DIALOG: OPTIONS TXAL 10]", "[DIALOG: OPTIONS BAUD 4800]",
+                           "[DIALOG: OPTIONS SOUNDIN alsa:plughw:CARD=Radio,DEV=0]", "[DIALOG: OPTIONS SOUNDOUT alsa:pulse]",
                            "[DIALOG: OPTIONS EMULATION OFF]", "[DIALOG: OPTIONS \"Listen time\" 20]",
                            "[DIALOG: OPTIONS \"Max frame time\" 12]", "[DIALOG: OPTIONS \"Max Frame time\" 10]",
                            "[DIALOG: OPTIONS \"Sounding Period\" 60]"})
     EXPECT_NE(listed.find(kept), std::string::npos) << kept << "\n" << listed;
+}
+
+// The sound devices are listed by name: the cards and the sound servers, not ALSA's plugins;
+// the default device last.
+TEST(DialogLines, SoundDevicesAreListedByName) {
+  test::TempDir dir;
+  std::ofstream(dir.path() + "/asound.conf")
+      << "pcm.null { type null hint { show on description \"Discards what is played\" } }\n"
+      << "pcm.pulse { type null hint { show on description \"PulseAudio Sound Server\" } }\n"
+      << "pcm.!default { type plug slave.pcm \"null\" }\n";
+  const char* was = getenv("ALSA_CONFIG_PATH");
+  const std::string before = was != nullptr ? was : "";
+  setenv("ALSA_CONFIG_PATH", (dir.path() + "/asound.conf").c_str(), 1);
+  const std::string listed = mmi_run(dir.path(), "@OPTIONS SOUNDDEVICES\n");
+  setenv("ALSA_CONFIG_PATH", before.c_str(), 1);
+  for (const char* line : {"[DIALOG: SOUNDIN alsa:pulse (PulseAudio Sound Server)]", "[DIALOG: SOUNDIN -1 (default)]",
+                           "[DIALOG: SOUNDOUT alsa:pulse (PulseAudio Sound Server)]", "[DIALOG: SOUNDOUT -1 (default)]"})
+    EXPECT_NE(listed.find(line), std::string::npos) << line << "\n" << listed;
+  EXPECT_EQ(listed.find("alsa:null"), std::string::npos) << listed;
 }
 
 }  // namespace

@@ -228,10 +228,14 @@ CSoundcardConfigDlg::CSoundcardConfigDlg(QWidget* parent) : ConfigDialog("Soundc
   const SoundView v = soundcard_open();
   input = new QComboBox(this);
   output = new QComboBox(this);
-  for (auto [combo, is_input, stored] : {std::tuple{input, true, v.input_device}, {output, false, v.output_device}}) {
+  for (auto [combo, is_input, stored] : {std::tuple{input, true, std::string()}, {output, false, std::string()}}) {
+    // An older file's device number shows as the name it means now.
+    stored = is_input ? v.input_name : v.output_name;
+    const int number = is_input ? v.input_device : v.output_device;
+    if (stored.empty() && number >= 0) sound_device_choice(std::to_string(number), is_input, &stored);
     for (const SoundDevice& d : sound_devices(is_input)) {
-      combo->addItem(q(d.name), d.number);
-      if (d.number == stored) combo->setCurrentIndex(combo->count() - 1);
+      combo->addItem(q(d.text), q(d.name));
+      if (d.name == stored) combo->setCurrentIndex(combo->count() - 1);
     }
   }
   form->addRow("Input Device", input);
@@ -255,9 +259,15 @@ CSoundcardConfigDlg::CSoundcardConfigDlg(QWidget* parent) : ConfigDialog("Soundc
   form->addRow(pair);
   add_buttons();
   ok = [this] {
-    SoundView w;
-    w.input_device = input->currentIndex() >= 0 ? input->currentData().toInt() : soundcard_open().input_device;
-    w.output_device = output->currentIndex() >= 0 ? output->currentData().toInt() : soundcard_open().output_device;
+    SoundView w = soundcard_open();
+    if (input->currentIndex() >= 0) {
+      w.input_name = input->currentData().toString().toStdString();
+      w.input_device = -1;
+    }
+    if (output->currentIndex() >= 0) {
+      w.output_name = output->currentData().toString().toStdString();
+      w.output_device = -1;
+    }
     w.rx_level = rx_level->value();
     w.tx_level = tx_level->value();
     w.mic_in = mic_in->isChecked();
