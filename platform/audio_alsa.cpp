@@ -8,6 +8,9 @@
 #include <cerrno>
 #include <exception>
 #include <condition_variable>
+#include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
 #include <thread>
 
 #include "platform/audio.h"
@@ -26,8 +29,21 @@ constexpr unsigned kPeriodTimeUs = 20000;
 constexpr int kInputBacklogFrames = 2 * kAudioRate;
 constexpr int kWaitMs = 20;                 // longest wait, so close is noticed quickly
 
-// ALSA reports configuration trouble on standard error; the device reports its own faults.
-void quiet_alsa_errors(const char*, int, const char*, int, const char*, ...) {}
+// ALSA reports trouble on standard error; the device reports its own faults instead, with the
+// last text ALSA or its plugin gave on this thread (a sound server's own reason, such as a
+// device it does not have, reaches the caller only this way).
+thread_local std::string last_alsa_error;
+
+void quiet_alsa_errors(const char*, int, const char*, int, const char* format, ...) {
+  char text[256];
+  va_list args;
+  va_start(args, format);
+  std::vsnprintf(text, sizeof text, format, args);
+  va_end(args);
+  last_alsa_error = text;
+  while (!last_alsa_error.empty() && (last_alsa_error.back() == '\n' || last_alsa_error.back() == ' '))
+    last_alsa_error.pop_back();
+}
 
 int open_result(int err) {
   switch (-err) {
@@ -61,6 +77,7 @@ class AlsaDevice : public AudioDevice {
     snd_lib_error_set_handler(quiet_alsa_errors);
     const snd_pcm_stream_t stream = dir_ == AudioDirection::Output ? SND_PCM_STREAM_PLAYBACK : SND_PCM_STREAM_CAPTURE;
     error_.clear();
+    last_alsa_error.clear();
     int err = snd_pcm_open(&pcm_, name_.c_str(), stream, SND_PCM_NONBLOCK);
     if (err < 0) {
       pcm_ = nullptr;
@@ -71,7 +88,18 @@ class AlsaDevice : public AudioDevice {
     if (rc != AUDIO_OK) {
       snd_pcm_close(pcm_);
       pcm_ = nullptr;
+      // The system's reason, and where a sound server's device was named by its variable
+      // (PULSE_SINK, PULSE_SOURCE), that name: the plugin reports a missing one only here.
       error_ = rc == AUDIO_ERR_BADFORMAT ? "does not take 48 kHz mono 16-bit samples" : "refused its parameters";
+      if (!last_alsa_error.empty())
+        error_ += ": " + last_alsa_error;
+      else if (params_err_ < 0)
+        error_ += std::string(": ") + snd_strerror(params_err_);
+      const char* variable = dir_ == AudioDirection::Output ? "PULSE_SINK" : "PULSE_SOURCE";
+      const char* server_device = std::getenv(variable);
+      if (name_.find("pulse") != std::string::npos || name_ == "default")
+        if (server_device != nullptr && *server_device != '\0')
+          error_ += std::string(" (sound server device \"") + server_device + "\" from " + variable + ")";
       return rc;
     }
     // The card the samples reach; plugins on a card (plug, dmix) report their card, a sound
@@ -133,6 +161,7 @@ class AlsaDevice : public AudioDevice {
 
  private:
   int set_params() {
+    params_err_ = 0;
     snd_pcm_hw_params_t* hw = nullptr;
     snd_pcm_hw_params_alloca(&hw);
     if (snd_pcm_hw_params_any(pcm_, hw) < 0) return AUDIO_ERR_NODRIVER;
@@ -144,7 +173,7 @@ class AlsaDevice : public AudioDevice {
     unsigned buffer_us = kBufferTimeUs, period_us = kPeriodTimeUs;
     snd_pcm_hw_params_set_buffer_time_near(pcm_, hw, &buffer_us, nullptr);
     snd_pcm_hw_params_set_period_time_near(pcm_, hw, &period_us, nullptr);
-    if (snd_pcm_hw_params(pcm_, hw) < 0) return AUDIO_ERR_INVALPARAM;
+    if ((params_err_ = snd_pcm_hw_params(pcm_, hw)) < 0) return AUDIO_ERR_INVALPARAM;
     snd_pcm_uframes_t period = 0, buffer = 0;
     snd_pcm_hw_params_get_period_size(hw, &period, nullptr);
     snd_pcm_hw_params_get_buffer_size(hw, &buffer);
@@ -156,8 +185,8 @@ class AlsaDevice : public AudioDevice {
     snd_pcm_sw_params_set_avail_min(pcm_, sw, period_);
     // Playback starts as soon as one period is in, not when the whole buffer is.
     if (dir_ == AudioDirection::Output) snd_pcm_sw_params_set_start_threshold(pcm_, sw, period_);
-    if (snd_pcm_sw_params(pcm_, sw) < 0) return AUDIO_ERR_INVALPARAM;
-    if (snd_pcm_prepare(pcm_) < 0) return AUDIO_ERR_NODRIVER;
+    if ((params_err_ = snd_pcm_sw_params(pcm_, sw)) < 0) return AUDIO_ERR_INVALPARAM;
+    if ((params_err_ = snd_pcm_prepare(pcm_)) < 0) return AUDIO_ERR_NODRIVER;
     return AUDIO_OK;
   }
 
@@ -324,6 +353,7 @@ class AlsaDevice : public AudioDevice {
 
   std::string name_;
   std::string error_;  // why the last open failed
+  int params_err_ = 0;  // the error of the set-up call that failed
   AudioDirection dir_;
   snd_pcm_t* pcm_ = nullptr;
   snd_pcm_uframes_t period_ = 960;

@@ -112,6 +112,20 @@ TEST_F(RealTime, StationsSurviveTheirSoundServer) {
   std::printf("transmitter released %.2f s after the server was killed\n", (released - killed) / 1000.0);
 }
 
+// A sound server's device that is not there (PULSE_SOURCE naming no source): the warning names
+// the device and the server's own reason.
+TEST_F(RealTime, AMissingServerDeviceIsNamedWithItsReason) {
+  PulseStation alfa(path("alfa"), "ALFA", "BRAVO", "ab", "nosuch");
+  ASSERT_EQ(alfa.error(), "");
+  const std::string warning =
+      "(alsa:pulse: refused its parameters: PulseAudio: Unable to create stream: No such entity (sound server device "
+      "\"nosuch\" from PULSE_SOURCE)";
+  const std::size_t at = alfa.output().find("Unable to Open Soundcard Input ");
+  ASSERT_NE(at, std::string::npos) << alfa.output();
+  EXPECT_NE(alfa.output().find(warning, at), std::string::npos) << alfa.output();
+  EXPECT_NE(alfa.output().find("[SOUNDCARD: output alsa:pulse]"), std::string::npos) << alfa.output();
+}
+
 // The RMS level (dB of full scale) of each transmission in a recording: runs of 8 ms frames
 // that are not silent, apart by more than 200 ms, without their first and last frames.
 std::vector<double> transmission_levels(const std::vector<int16_t>& samples) {
