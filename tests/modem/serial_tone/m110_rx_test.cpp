@@ -11,6 +11,7 @@
 #include <iterator>
 #include <limits>
 #include <string>
+#include <utility>
 
 #include "platform/wav.h"
 #include "tests/modem/serial_tone/m110_loopback_support.h"
@@ -571,57 +572,40 @@ TEST(M110RxEnd, TheNextMessageIsHeardHalfASecondAfterACut) {
   }
 }
 
-// A count misread during a long count-down (here segment 5 carries the count symbols of
-// segment 0) is a mismatch: the data start when the count-down of the agreeing segments ends,
-// not five blocks early.
-TEST(M110RxEnd, AMisreadCountDoesNotStartTheDataEarly) {
-  const std::vector<uint8_t> msg = message(40, 4);
-  std::vector<float> tx = m110_air(7, msg);
-  // 8 zero symbols, then segments with counts 23 down to 0; the count symbols are symbols
-  // 352-447 of a segment. Whole segments apart, the carrier phase is the same.
-  auto count_symbols_at = [](int count) { return static_cast<std::size_t>(4 * (8 + (23 - count) * 480 + 352)); };
-  std::copy(tx.begin() + static_cast<long>(count_symbols_at(0)), tx.begin() + static_cast<long>(count_symbols_at(0) + 4 * 96),
-            tx.begin() + static_cast<long>(count_symbols_at(5)));
-  std::vector<float> air;
-  silence(air, 0.3);
-  append(air, tx);
-  silence(air, 2);
-  const auto r = m110_receive(air, noisy(25, 2));
-  EXPECT_EQ(r.stats.receptions, 1);
-  EXPECT_EQ(m110_bit_errors(msg, r.bytes), 0);
-}
-
-// A long preamble's segments misread twice in a row in step with each other, at the place its
-// segments sit: the D1 symbol of 1200L (which differs from 75NL in D1 alone) in the last two
-// segments, or counts 13 and 12 for 9 and 8 once the count-down is confirmed. They are this
-// preamble misread, not a new transmission: the data start as counted and the message arrives.
-TEST(M110RxEnd, APreambleMisreadTwiceInARowIsNoNewTransmission) {
-  const std::vector<uint8_t> msg = message(40, 5);
+// Long preambles' segments misread, at the place their segments sit: a count read once for
+// another (segment 5 of 600L carries the count symbols of segment 0: the data must not start
+// five blocks early), or twice in a row in step with each other, as a new transmission's would
+// be (the D1 symbol of 1200L, which differs from 75NL in D1 alone, in 75NL's last two
+// segments; counts 13 and 12 for 9 and 8 once the count-down is confirmed). They are this
+// preamble misread: one reception, the data start as counted, and the message arrives.
+TEST(M110RxEnd, MisreadPreambleSegmentsAreNoNewTransmission) {
   // The preamble's symbols start 8 symbols in; segments count 23 down to 0; D1 is symbols
   // 288-319 of a segment, the count symbols 352-447. Whole segments apart, the carrier phase
   // is the same, and so it is in two transmissions at the same offset.
   auto at = [](int count, int symbol) { return static_cast<long>(4 * (8 + (23 - count) * 480 + symbol)); };
   struct Case {
     const char* what;
-    int from_mode;        // whose preamble the symbols come from
+    int mode, from_mode;  // the transmission's mode, and whose preamble the symbols come from
     int symbol, symbols;  // which symbols of a segment
-    int counts[2];        // the segments they replace ...
-    int from_counts[2];   // ... and the segments they come from
+    std::vector<std::pair<int, int>> segments;  // (segment replaced, segment taken) by count
   };
-  for (const Case& c : {Case{"D1 of 1200L", 9, 288, 32, {1, 0}, {1, 0}}, Case{"counts 13, 12", 1, 352, 96, {9, 8}, {13, 12}}}) {
+  const Case cases[] = {{"600L count 0 in segment 5", 7, 7, 352, 96, {{5, 0}}},
+                        {"75NL with D1 of 1200L", 1, 9, 288, 32, {{1, 1}, {0, 0}}},
+                        {"75NL counts 13, 12", 1, 1, 352, 96, {{9, 13}, {8, 12}}}};
+  const std::vector<uint8_t> msg = message(40, 4);
+  for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    std::vector<float> tx = m110_air(1, msg);
+    std::vector<float> tx = m110_air(c.mode, msg);
     const std::vector<float> other = m110_air(c.from_mode, msg);
-    for (int i = 0; i < 2; ++i)
-      std::copy(other.begin() + at(c.from_counts[i], c.symbol), other.begin() + at(c.from_counts[i], c.symbol + c.symbols),
-                tx.begin() + at(c.counts[i], c.symbol));
+    for (const auto& [to, from] : c.segments)
+      std::copy(other.begin() + at(from, c.symbol), other.begin() + at(from, c.symbol + c.symbols), tx.begin() + at(to, c.symbol));
     std::vector<float> air;
     silence(air, 0.3);
     append(air, tx);
     silence(air, 2);
     const auto r = m110_receive(air, noisy(25, 2));
     EXPECT_EQ(r.stats.receptions, 1);
-    EXPECT_EQ(r.mode_heard, 1);
+    EXPECT_EQ(r.mode_heard, c.mode);
     EXPECT_EQ(m110_bit_errors(msg, r.bytes), 0);
   }
 }
