@@ -818,5 +818,28 @@ TEST(HeadlessRadio, AMoveToAPortThatCannotOpenKeepsTheWorkingRadioPort) {
   station.stop();
 }
 
+// The operator keys the transmitter while the station scans two channels: no tune reaches the
+// radio until the key is released, then the scan goes on.
+TEST(HeadlessRadio, AHandKeyedTransmitterIsNotRetunedWhileScanning) {
+  KeyedKenwood station("ADD OWN ALFA\nADD CHANNEL 10145000\nENABLE SCANNING\n");
+  ASSERT_TRUE(station.p && station.client >= 0);
+  ASSERT_TRUE(station.radio.wait_for("FA00010145000;", 20000)) << "scanning both channels";
+  host_line(station.client, "CMD SET TRANSMIT ON");
+  ASSERT_TRUE(station.radio.wait_for("TX;", 10000));
+  const std::size_t key = station.radio.received().rfind("TX;");
+  // Several scan dwells pass while keyed (a channel's dwell is well under a second).
+  ASSERT_TRUE(station.p->wait_for_output("PTT now ACTIVE", 10000));
+  std::this_thread::sleep_for(Ms(3000));
+  host_line(station.client, "CMD SET TRANSMIT OFF");
+  ASSERT_TRUE(station.radio.wait_for("RX;", 10000));
+  const std::string wire = station.radio.received();
+  const std::size_t unkey = wire.find("RX;", key);
+  EXPECT_EQ(wire.substr(key, unkey - key).find("FA"), std::string::npos) << wire.substr(key, unkey - key);
+  const std::size_t tunes = count_of(wire, "FA");
+  EXPECT_TRUE(test::wait_until([&] { return count_of(station.radio.received(), "FA") > tunes; }, 20000))
+      << "the scan goes on after the unkey";
+  station.stop();
+}
+
 }  // namespace
 }  // namespace vesk
