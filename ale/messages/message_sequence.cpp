@@ -31,7 +31,14 @@ bool message_sequence_take(MessageSequences& sequences, int header, uint32_t dig
     seq.block = kd1;
     seq.message = kd2 ? 0 : 1;
   }
-  if (kd1 != seq.block) return false;
+  if (kd1 != seq.block) {
+    // A repeat carries the block delivered last. Another block under the toggle expected is
+    // new all the same: the sender's toggles moved on with blocks for other stations while
+    // this station stayed in its link (its toggles were never forgotten), and it starts again.
+    if (seq.delivered && seq.delivered_digest == digest) return false;
+    seq.block = kd1;
+    seq.message = kd2 ? 0 : 1;
+  }
   if (kd2 == seq.message) {
     if (!message_header_text(header)) ale_rx_data_flush();
     flip(seq.message);

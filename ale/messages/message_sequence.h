@@ -2,7 +2,9 @@
 // received blocks, the answer to an ARQ block, and the flags a sent block's header carries.
 // A sender turns KD1 for each new block and KD2 for each new message; a block whose KD1 is not
 // the one expected repeats a block already delivered (its acknowledgement was lost) and is not
-// delivered again. Text blocks and binary blocks keep a sequence each, for each sender: every
+// delivered again, unless its content differs from that block's (the sender's toggles count
+// its blocks to every station, so they may move on while this station stays linked and
+// remembers them). Text blocks and binary blocks keep a sequence each, for each sender: every
 // station turns its toggles on its own, so two stations' first blocks may carry the same ones.
 //
 // A frame names its sender only at its end (the TIS of a 141A frame), so a block received whole

@@ -82,6 +82,20 @@ TEST_F(MessageStationTest, DtmRepeatAfterReturnToScanIsNotDeliveredAgain) {
   EXPECT_EQ(delivered(), "ALFA DTM 2\n");
 }
 
+// A sender whose toggles moved on with blocks for other stations while this station stayed
+// linked sends a new block under the toggle of the last one delivered: it is shown, and only
+// its own repeat is dropped.
+TEST_F(MessageStationTest, DtmNewBlockUnderTheLastTogglesIsDelivered) {
+  frame(records(dtm_words(block(kDtmTextArq, "FIRST"))));
+  EXPECT_EQ(delivered(), "FIRST\n");
+  const std::vector<AleWord> second = dtm_words(block(kDtmTextArq, "SECOND"));
+  frame(records(second));
+  EXPECT_EQ(delivered(), "SECOND\n");
+  frame(records(second));
+  EXPECT_EQ(delivered(), "");
+  EXPECT_EQ(answers(SECTION_DTM_CONTROL), (std::vector<int>{0, 0, 0})) << "each copy acknowledged";
+}
+
 // The block and message toggles of binary blocks: blocks of one message gather in the received
 // data buffer, a repeat adds nothing, a new message or a null block hands the last one on.
 TEST_F(MessageStationTest, DtmBinaryMessagesFollowTheBlockAndMessageToggles) {
