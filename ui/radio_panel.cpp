@@ -92,8 +92,8 @@ void panel_start(RadioPanel& p) {
   DbLock lock;
   const ChannelRecord* c = db_get_channel(lock, db_current_channel_number());
   if (c == nullptr) return;
-  p.entry = hz_text(c->rx_freq_hz);
-  p.freq = c->rx_freq_hz;
+  // Every panel action tunes the frequency the panel shows.
+  set_freq(p, c->rx_freq_hz);
   if (const char* t = mode_text(c->rx_mode, false, false)) p.mode_text = t;
   // The working record keeps the channel's modes, so a frequency keyed now tunes in the mode shown.
   p.record.rx_mode = c->rx_mode;
@@ -103,8 +103,7 @@ void panel_start(RadioPanel& p) {
 void panel_show_channel(RadioPanel& p, const ChannelRecord* c) {
   // While digits are keyed the entry is the operator's: a refresh would join them to it.
   if (c == nullptr || p.entry_active) return;
-  p.entry = hz_text(c->rx_freq_hz);
-  p.freq = c->rx_freq_hz;
+  set_freq(p, c->rx_freq_hz);
   if (const char* t = mode_text(c->rx_mode, true, true)) p.mode_text = t;
   p.record.rx_mode = c->rx_mode;
   p.record.tx_mode = c->tx_mode;
@@ -298,9 +297,10 @@ void panel_start_scan(RadioPanel& p) {
   }
   DbLock lock;
   if (const ChannelRecord* c = db_get_channel(lock, db_current_channel_number())) {
-    p.freq = c->rx_freq_hz;
-    p.entry = hz_text(c->rx_freq_hz);
+    set_freq(p, c->rx_freq_hz);
     if (const char* t = mode_text(c->rx_mode, true, false)) p.mode_text = t;
+    p.record.rx_mode = c->rx_mode;
+    p.record.tx_mode = c->tx_mode;
   }
 }
 

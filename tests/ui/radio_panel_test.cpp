@@ -100,6 +100,9 @@ TEST_F(RadioPanelTest, ShowChannelLeavesDigitsBeingKeyed) {
   panel_show_channel(p, &c);
   EXPECT_EQ(p.entry, " 7000000");
   EXPECT_EQ(p.mode_text, " ISB ");
+  // What a mode button tunes next is the channel shown, not the frequency keyed before.
+  EXPECT_EQ(p.record.rx_freq_hz, 7000000);
+  EXPECT_EQ(p.record.tx_freq_hz, 7000000);
 }
 
 TEST_F(RadioPanelTest, ModeButtonsByRadioType) {
