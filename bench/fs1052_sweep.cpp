@@ -1,7 +1,8 @@
 // fs1052_sweep [SECONDS [CHANNEL SNR SEED [BYTES]]]: a file (150,000 bytes unless BYTES says)
 // over FED-STD-1052 between two whole stations in the simulator, across channels and SNRs, two
 // seeds each; fs1052_sweep SECONDS seeded: 50,000 bytes over the flutter and the CCIR poor
-// channel at 20 dB, ten seeds each.
+// channel at 20 dB, ten seeds each; fs1052_sweep SECONDS crossing: files sent both ways, a
+// table of sizes and start offsets (below).
 //
 // ALFA and BRAVO take the data-link dialog's OK (FED-STD-1052, modem in the sound path while
 // linked) at 1 s, ALFA calls BRAVO at 10 s, prepares the file with DBMFTP at 30 s and sends it
@@ -112,14 +113,95 @@ Outcome run_one(const fs::path& root, const std::string& sent, const std::string
   return out;
 }
 
+
+// Crossing files: ALFA sends SIZE bytes to BRAVO at 31 s, BRAVO as many to ALFA OFFSET seconds
+// later, both over the modem path after ALFA's call. Printed per run: both files saved exact,
+// both OK reports read, failure lines, the seconds from the first send to the last
+// confirmation, and the seconds either transmitter was keyed after that (the data link should
+// be quiet once its last message is confirmed).
+struct Crossing {
+  int saved_exact = 0, ok_reports = 0, failed = 0, confirms = 0;
+  double last_confirm = -1, last_keyed = -1;
+};
+
+Crossing run_crossing(const fs::path& root, std::size_t size, double offset, double snr, uint64_t seed, double seconds) {
+  for (const char* who : {"ALFA", "BRAVO"}) {
+    fs::remove_all(root / who / "download");
+    fs::create_directories(root / who / "download");
+  }
+  std::mt19937 rng(static_cast<uint32_t>(size));
+  std::string a2b(size, '\0'), b2a(size, '\0');
+  for (char& c : a2b) c = static_cast<char>(rng());
+  for (char& c : b2a) c = static_cast<char>(rng());
+  std::ofstream(root / "ALFA" / "A2B.BIN", std::ios::binary) << a2b;
+  std::ofstream(root / "BRAVO" / "B2A.BIN", std::ios::binary) << b2a;
+  vesk::SimOptions o;
+  o.stations = {{"ALFA", (root / "ALFA").string()}, {"BRAVO", (root / "BRAVO").string()}};
+  o.channel = "awgn";
+  o.snr_db = snr;
+  o.seed = seed;
+  o.duration_ms = static_cast<int64_t>(seconds * 1000);
+  const int64_t off_ms = static_cast<int64_t>(offset * 1000);
+  o.commands = {{1000, "ALFA", "@MIL110OPTIONS 1 1"},       {1000, "BRAVO", "@MIL110OPTIONS 1 1"},
+                {10000, "ALFA", "CALL BRAVO"},               {30000, "ALFA", "DBMFTP BRAVO A2B.BIN"},
+                {31000, "ALFA", "@SENDFILE MODEM"},          {30000 + off_ms, "BRAVO", "DBMFTP ALFA B2A.BIN"},
+                {31000 + off_ms, "BRAVO", "@SENDFILE MODEM"}};
+  Crossing out;
+  double now = 0;
+  vesk::sim_run(
+      o,
+      [&](const std::string& l) {
+        now = std::atof(l.c_str());
+        if (l.find("[REMOTE][TRANSFER] OK ") != std::string::npos) ++out.ok_reports;
+        if (l.find("[FS-1052 Message Confirm ID") != std::string::npos) {
+          ++out.confirms;
+          out.last_confirm = now;
+        }
+        if (l.find(" failed ") != std::string::npos || l.find("[TRANSFER] FAIL") != std::string::npos) ++out.failed;
+        if (l.find("PTT now ACTIVE") != std::string::npos) out.last_keyed = now;
+      },
+      [&](const std::string& who) {
+        const bool alfa = who == "ALFA";
+        std::ifstream in(vesk::station().dir() / "download" / (alfa ? "B2A.BIN" : "A2B.BIN"), std::ios::binary);
+        const std::string got{std::istreambuf_iterator<char>(in), {}};
+        out.saved_exact += got == (alfa ? b2a : a2b) ? 1 : 0;
+      },
+      {},
+      // Done when both reports are in and the link has had a minute to fall quiet, or both
+      // sides failed.
+      [&] { return (out.ok_reports == 2 && now > out.last_confirm + 90) || out.failed >= 2; });
+  return out;
+}
+
+int crossing_table(const fs::path& root, double seconds) {
+  std::printf("%6s %8s %6s  %-12s %4s %6s %14s %20s %7s\n", "bytes", "offset s", "SNR dB", "saved exact", "OK",
+              "failed", "last confirm s", "keyed after it s", "wall s");
+  for (double snr : {15.0, 20.0})
+    for (std::size_t size : {2000u, 5000u, 10000u})
+      for (double offset : {0.0, 1.0, 2.0, 3.0, 9.0, 25.0}) {
+        const auto t0 = std::chrono::steady_clock::now();
+        const Crossing c = run_crossing(root, size, offset, snr, 1, seconds);
+        const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+        char confirm[16] = "-", after[16] = "-";
+        if (c.last_confirm >= 0) std::snprintf(confirm, sizeof confirm, "%.0f", c.last_confirm - kSendAt);
+        if (c.last_confirm >= 0)
+          std::snprintf(after, sizeof after, "%.0f", c.last_keyed > c.last_confirm ? c.last_keyed - c.last_confirm : 0.0);
+        std::printf("%6zu %8.0f %6.0f  %-12s %4d %6d %14s %20s %7.0f\n", size, offset, snr,
+                    c.saved_exact == 2 ? "both" : c.saved_exact == 1 ? "ONE" : "NONE", c.ok_reports, c.failed, confirm,
+                    after, wall);
+        std::fflush(stdout);
+      }
+  return 0;
+}
 }  // namespace
 
 int main(int argc, char** argv) {
   vesk::bench_args(argc, argv,
                    "A 150,000-byte file over FED-STD-1052 between two whole stations in the simulator, "
                    "across channels and SNRs, two seeds each; SECONDS seeded: 50,000 bytes over the flutter "
-                   "and poor channels at 20 dB, ten seeds each; CHANNEL SNR SEED [BYTES]: that run alone.",
-                   "[SECONDS [seeded | CHANNEL SNR SEED [BYTES]]]", 5);
+                   "and poor channels at 20 dB, ten seeds each; SECONDS crossing: files sent both ways, by size "
+                   "and start offset; CHANNEL SNR SEED [BYTES]: that run alone.",
+                   "[SECONDS [seeded | crossing | CHANNEL SNR SEED [BYTES]]]", 5);
   const double seconds = argc > 1 ? std::atof(argv[1]) : 6000.0;
   struct Point {
     std::string channel;
@@ -128,6 +210,7 @@ int main(int argc, char** argv) {
   };
   std::vector<Point> points;
   if (argc > 5) g_file_bytes = std::strtoull(argv[5], nullptr, 10);
+  const bool crossing = argc == 3 && std::string(argv[2]) == "crossing";
   if (argc == 3 && std::string(argv[2]) == "seeded") {
     g_file_bytes = 50000;
     for (const char* channel : {"flutter", "poor"})
@@ -149,6 +232,11 @@ int main(int argc, char** argv) {
   std::string sent(g_file_bytes, '\0');
   for (char& c : sent) c = static_cast<char>(rng());
   std::ofstream(root / "ALFA" / "FILE.BIN", std::ios::binary) << sent;
+  if (crossing) {
+    const int rc = crossing_table(root, seconds);
+    fs::remove_all(root);
+    return rc;
+  }
 
   std::printf("%-8s %6s %4s  %-26s %10s %8s %14s %7s\n", "channel", "SNR dB", "seed", "outcome", "transfer s",
               "keyed s", "bytes/s", "wall s");

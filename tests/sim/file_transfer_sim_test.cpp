@@ -8,6 +8,7 @@
 // recovers. Files sent both ways at nearly the same moment both arrive.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -73,7 +74,14 @@ class FileTransferSimTest : public ::testing::Test {
       if (watch) watch(now, who);
     };
     return test::sim_collect(o, [received, bravo_dir](const std::string& who) {
-      if (who != "ALFA" || received == nullptr || bravo_dir->empty()) return;
+      if (who != "ALFA" || received == nullptr) return;
+      // ALFA's own download folder, under "alfa/".
+      if (fs::is_directory(station().dir() / "download"))
+        for (const auto& e : fs::directory_iterator(station().dir() / "download")) {
+          std::ifstream in(e.path(), std::ios::binary);
+          (*received)["alfa/download/" + e.path().filename().string()] = std::string(std::istreambuf_iterator<char>(in), {});
+        }
+      if (bravo_dir->empty()) return;
       for (const auto& e : fs::recursive_directory_iterator(*bravo_dir)) {
         if (!e.is_regular_file()) continue;
         std::ifstream in(e.path(), std::ios::binary);
@@ -208,35 +216,47 @@ TEST_F(FileTransferSimTest, OverTheDataLinkAFileArrivesByteIdentical) {
   EXPECT_TRUE(r.keyings_released());
 }
 
-// Both stations send a file over the data link, the second 0, 1 or 3 s after the first: both
-// files arrive whole and both are confirmed (stations that keyed in step on every retry failed
-// both transfers).
-TEST_F(FileTransferSimTest, OverTheDataLinkFilesSentBothWaysAtOnceBothArrive) {
+// Both stations send a 5,000-byte file over the data link, the second 0, 1 or 3 s after the
+// first: both files arrive whole, both senders read the other's OK report, nothing fails, and
+// the data link falls quiet once the last message is confirmed (stations that keyed in step on
+// every retry failed both transfers; reports left waiting held the channel until the link's
+// inactivity timeout and then failed).
+TEST_F(FileTransferSimTest, OverTheDataLinkFilesCrossingBothEndWell) {
   for (const int offset_ms : {0, 1000, 3000}) {
     SCOPED_TRACE(offset_ms);
     fs::remove_all(a());
     fs::remove_all(b());
     stations(false);
     fs::create_directories(a() / "download");
-    const std::string to_bravo = binary_bytes(2000);
-    const std::string to_alfa = binary_bytes(1500);
-    std::ofstream(a() / "A.BIN", std::ios::binary) << to_bravo;
-    std::ofstream(b() / "B.BIN", std::ios::binary) << to_alfa;
+    const std::string to_bravo = binary_bytes(5000);
+    std::string to_alfa = binary_bytes(5000);
+    std::reverse(to_alfa.begin(), to_alfa.end());
+    std::ofstream(a() / "A2B.BIN", std::ios::binary) << to_bravo;
+    std::ofstream(b() / "B2A.BIN", std::ios::binary) << to_alfa;
     std::vector<SimCommand> commands = data_link_linked();
     commands.insert(commands.end(), {{10000, "ALFA", "CALL BRAVO"},
-                                     {30000, "ALFA", "DBMFTP BRAVO A.BIN"},
+                                     {30000, "ALFA", "DBMFTP BRAVO A2B.BIN"},
                                      {31000, "ALFA", kSimSendFileModem},
-                                     {30000 + offset_ms, "BRAVO", "DBMFTP ALFA B.BIN"},
+                                     {30000 + offset_ms, "BRAVO", "DBMFTP ALFA B2A.BIN"},
                                      {31000 + offset_ms, "BRAVO", kSimSendFileModem}});
     std::map<std::string, std::string> got;
     const test::SimRun r = run(900, commands, &got, 15);
     ASSERT_TRUE(r.linked("ALFA", "BRAVO")) << r.text;
-    EXPECT_EQ(r.count_of("BRAVO", "[LOCAL][SAVED] download\\A.BIN"), 1) << r.text;
-    EXPECT_EQ(r.count_of("ALFA", "[LOCAL][SAVED] download\\B.BIN"), 1) << r.text;
-    EXPECT_NE(r.at("ALFA", "[FS-1052 Message Confirm ID"), -1) << r.text;
-    EXPECT_NE(r.at("BRAVO", "[FS-1052 Message Confirm ID"), -1) << r.text;
+    EXPECT_EQ(r.count_of("BRAVO", "[LOCAL][SAVED] download\\A2B.BIN"), 1) << r.text;
+    EXPECT_EQ(r.count_of("ALFA", "[LOCAL][SAVED] download\\B2A.BIN"), 1) << r.text;
+    EXPECT_EQ(r.count_of("ALFA", "[REMOTE][TRANSFER] OK download\\A2B.BIN"), 1) << r.text;
+    EXPECT_EQ(r.count_of("BRAVO", "[REMOTE][TRANSFER] OK download\\B2A.BIN"), 1) << r.text;
     EXPECT_EQ(r.count("FS-1052 Message ID"), 0) << r.text;  // nothing failed
-    EXPECT_TRUE(got["download/A.BIN"] == to_bravo) << "the file BRAVO received differs";
+    EXPECT_EQ(r.count("[TRANSFER] FAIL"), 0);
+    EXPECT_TRUE(got["download/A2B.BIN"] == to_bravo) << "the file BRAVO received differs";
+    EXPECT_TRUE(got["alfa/download/B2A.BIN"] == to_alfa) << "the file ALFA received differs";
+    // The files and both reports are four messages, each confirmed once.
+    double last_confirm = -1;
+    for (const std::string& l : r.lines)
+      if (l.find("[FS-1052 Message Confirm ID") != std::string::npos) last_confirm = std::atof(l.c_str());
+    EXPECT_EQ(r.count("[FS-1052 Message Confirm ID"), 4) << r.text;
+    // Within a minute of the last confirmation the data link is done: nothing more goes out.
+    EXPECT_EQ(r.count("PTT now ACTIVE", last_confirm + 60), 0) << r.text;
     EXPECT_TRUE(r.keyings_released());
   }
 }
