@@ -126,6 +126,15 @@ void linked_twx_on(const char* what) {
 
 void data_arq(MmiLine& line, bool dbm) {
   if (line.count < 2) return;
+  std::string text;
+  for (int i = 2; i < line.count; ++i) {
+    text += line.words[i];
+    text += ' ';
+  }
+  text += '\n';
+  text += '\n';
+  // Refused before any call is placed: a 7-bit text path would change the byte.
+  if (!xfer_text_check(text, dbm ? "DBM" : "DTM")) return;
   if (ale_is_idle() == 1) {
     // Blocks queued while scanning would be dropped at the next return to scan: the station
     // calls the destination first, and the blocks wait for the link, as the dialogs do.
@@ -136,13 +145,6 @@ void data_arq(MmiLine& line, bool dbm) {
     log_stamped_line(std::string(dbm ? "DBM" : "DTM") + " IMMEDIATE MODE INDIVIDUAL CALL LINK");
     api_post(e);
   }
-  std::string text;
-  for (int i = 2; i < line.count; ++i) {
-    text += line.words[i];
-    text += ' ';
-  }
-  text += '\n';
-  text += '\n';
   const std::string to = line.words[1];
   // The destination and the blocks are the worker's call state: they are set there.
   engine_call([&] {

@@ -20,9 +20,11 @@
 #include "command/listings.h"
 #include "command/scripts.h"
 #include "datalink/fs1052_binding.h"
+#include "datalink/xfer_queue.h"
 #include "db/log.h"
 #include "db/database.h"
 #include "db/log_lines.h"
+#include "db/options.h"
 #include "platform/station.h"
 
 namespace vesk {
@@ -81,7 +83,9 @@ namespace {
 
 // 1052ARQ address words...: the words, each followed by a blank, and two line feeds, over the
 // serial-tone modem path to the address (without an address nothing happens). The message goes
-// with acknowledgement, not as a broadcast.
+// with acknowledgement, not as a broadcast. While the station is idle on the FED-STD-1052 link
+// it calls the address first, as the MIL-STD 188-110 dialog does: the text is queued and goes
+// once linked. A text with a byte outside 7-bit ASCII is refused with its line.
 void mmi_cmd_1052arq(MmiLine& line) {
   if (line.count < 2) return;
   std::string text;
@@ -91,8 +95,15 @@ void mmi_cmd_1052arq(MmiLine& line) {
   }
   text += "\n\n";
   const std::string to = line.words[1];
+  const bool async = db_get_data_link_mode() == kDataLinkAsync;
+  if (!xfer_text_check(text, async ? "MODEM" : "FS-1052")) return;
   // The destination and the data path are the worker's transfer state: they are set there.
   engine_call([&] {
+    if (!async && ale_is_idle() == 1) {
+      log_stamped_line("FS-1052 IMMEDIATE MODE INDIVIDUAL CALL LINK");
+      xfer_queue_request_text(to, text);
+      return;
+    }
     xfer_set_dest_address(to.c_str());
     fs1052_set_remote_address(xfer_dest_address());
     xfer_select_modem_path();

@@ -264,14 +264,15 @@ int xfer_send_modem_payload_to(const char* destination, const uint8_t* data, std
   return xfer_send_modem_payload(data, length, id, 0);
 }
 
-void xfer_send_modem_text(const std::string& text, int broadcast) {
+int xfer_send_modem_text(const std::string& text, int broadcast) {
+  if (!xfer_text_check(text.substr(0, 10000), db_get_data_link_mode() == kDataLinkAsync ? "MODEM" : "FS-1052")) return 0;
   std::vector<uint8_t> payload;
   payload.reserve(text.size() + 1);
   // The data-type byte tells a FED-STD-1052 receiver what a message holds; an asynchronous
   // receiver prints every character it gets, so there the text goes alone.
   if (db_get_data_link_mode() != kDataLinkAsync) payload.push_back(PID_TEXT);
   payload.insert(payload.end(), text.begin(), text.begin() + static_cast<std::ptrdiff_t>(std::min<std::size_t>(text.size(), 10000)));
-  xfer_send_modem_payload(payload.data(), payload.size(), 0, broadcast);
+  return xfer_send_modem_payload(payload.data(), payload.size(), 0, broadcast);
 }
 
 void fs1052_modem_rx_start() {

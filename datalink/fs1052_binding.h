@@ -73,8 +73,9 @@ int xfer_send_modem_payload(const uint8_t* data, std::size_t length, int id, int
 // (the link's remote address becomes it). The payload sender's modem path.
 int xfer_send_modem_payload_to(const char* destination, const uint8_t* data, std::size_t length, int id);
 
-// Text on the serial-tone modem path: PID 4 and the text (at most 10,000 characters).
-void xfer_send_modem_text(const std::string& text, int broadcast);
+// Text on the serial-tone modem path: PID 4 and the text (at most 10,000 characters). A text
+// with a byte outside 7-bit ASCII is refused with its line. 1 when handed over.
+int xfer_send_modem_text(const std::string& text, int broadcast);
 
 // The modem's receive and transmit side.
 void fs1052_modem_rx_start();

@@ -1,12 +1,14 @@
 #include "datalink/xfer_queue.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <deque>
 #include <mutex>
 
 #include "ale/engine/api_event.h"
 #include "ale/frames/frame_sections.h"
+#include "ale/frames/pid_dispatch.h"
 #include "ale/link/call_setup.h"
 #include "datalink/fs1052_binding.h"
 #include "db/log.h"
@@ -182,6 +184,18 @@ bool xfer_queue_add_message(const char* destination, const uint8_t* data, int le
 
 void xfer_queue_add(const ApiEvent& e) {
   xfer_queue_add_message(e.addresses[0], reinterpret_cast<const uint8_t*>(e.payload()), e.payload_length, e.param);
+}
+
+bool xfer_queue_request_text(const std::string& destination, const std::string& text) {
+  ApiEvent* e = api_alloc(static_cast<int>(text.size()) + 1);
+  if (e == nullptr) return false;
+  e->kind = API_QUEUED_TRANSFER;
+  std::snprintf(e->addresses[0], kAddressFieldSize, "%s", destination.c_str());
+  e->address_count = 1;
+  e->payload_length = static_cast<int>(text.size()) + 1;
+  e->payload()[0] = static_cast<char>(PID_TEXT);
+  std::memcpy(e->payload() + 1, text.data(), text.size());
+  return api_post(e) == 1;
 }
 
 void xfer_queue_event(int event) {

@@ -29,6 +29,10 @@ enum XferEvent : int {
 void xfer_queue_init();
 // Kind 12: the event's first address, param (priority) and payload as one queued message.
 void xfer_queue_add(const ApiEvent& event);
+// From any thread: posts the kind-12 request that queues `text` (PID 4 and its bytes) for
+// `destination`; the queue calls the station and sends it once linked. False when the API
+// queue is full (logged there).
+bool xfer_queue_request_text(const std::string& destination, const std::string& text);
 // The same from its parts; false when all 100 slots are taken (logged).
 bool xfer_queue_add_message(const char* destination, const uint8_t* data, int length, int priority);
 void xfer_queue_event(int event);

@@ -326,7 +326,11 @@ int log_tnc_printf(const char* format, ...) {
 
 void log_frame_write(const char* bytes, std::size_t count) {
   if (bytes == nullptr || count == 0) return;
-  write_frame_lines(received_lines(bytes, count));
+  std::vector<std::string> lines = received_lines(bytes, count);
+  // A text closed by an empty line (the two line feeds a typed message ends with) shows no
+  // empty received line after it; a text that is only a line feed still shows as one.
+  if (lines.size() > 1 && lines.back().find("]<< ") + 5 == lines.back().size()) lines.pop_back();
+  write_frame_lines(lines);
 }
 
 void log_tnc_write(const char* bytes, std::size_t count) {

@@ -54,6 +54,13 @@ bool valid_address(const std::string& s) {
   return true;
 }
 
+// The text ENTER takes for the mode (the field's first line, up to the mode's limit).
+std::string mode_text(const DataBarFields& f) {
+  if (f.mode == DataBarMode::Amd) return first_line(f.text, kDataBarAmdMax);
+  if (f.mode == DataBarMode::Tnc) return first_line(f.text, kDataBarLastLineMax);
+  return f.text.substr(0, f.text.find_first_of("\r\n"));
+}
+
 // Why ENTER refuses the fields, or empty when it does not.
 std::string refusal(const DataBarFields& f) {
   const std::string address = first_line(f.address, kDataBarAddressMax + 1);
@@ -68,17 +75,11 @@ std::string refusal(const DataBarFields& f) {
     case DataBarMode::Dbm:
     case DataBarMode::Fs1052:
       if (f.text.size() > kDataBarTransferMax) return "DATA BAR: TEXT OVER 10000 CHARACTERS NOT SENT";
+      if (const std::string why = xfer_text_refusal(mode_text(f)); !why.empty()) return "DATA BAR: " + why + ", TEXT NOT SENT";
       break;
     default: break;
   }
   return {};
-}
-
-// The text ENTER takes for the mode (the field's first line, up to the mode's limit).
-std::string mode_text(const DataBarFields& f) {
-  if (f.mode == DataBarMode::Amd) return first_line(f.text, kDataBarAmdMax);
-  if (f.mode == DataBarMode::Tnc) return first_line(f.text, kDataBarLastLineMax);
-  return f.text.substr(0, f.text.find_first_of("\r\n"));
 }
 
 void set_linked_twx(int on, const char* line) {
@@ -201,8 +202,7 @@ void data_bar_enter(const DataBarFields& f) {
 
 bool ui_transfer_send(const std::string& text, int broadcast) {
   if (xfer_path() == XFER_PATH_MODEM) {
-    xfer_send_modem_text(text, broadcast);
-    return true;
+    return xfer_send_modem_text(text, broadcast) == 1;
   }
   return xfer_send_text(text.c_str(), 0) == 1;
 }

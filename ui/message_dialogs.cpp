@@ -21,6 +21,7 @@
 #include "db/options.h"
 #include "db/tables.h"
 #include "datalink/fs1052_binding.h"
+#include "datalink/xfer_queue.h"
 #include "ale/messages/file_transfer.h"
 #include "platform/station.h"
 #include "radio/muting.h"
@@ -75,6 +76,12 @@ bool read_number(const std::string& text, long min, long max, long* out) {
   if (n < min || n > max) return false;
   *out = n;
   return true;
+}
+
+// A message text with a byte outside 7-bit ASCII: the text paths carry 7-bit characters, so
+// the byte would arrive changed.
+std::string non_ascii_text(const std::string& why) {
+  return "The message cannot be sent: " + why + " (the text must be 7-bit ASCII).";
 }
 
 bool all_in_64set(const std::string& s) {
@@ -149,6 +156,8 @@ DialogOutcome transfer_message_ok(bool dtm, const std::string& text, const std::
   if (text.size() > kTransferTextMax)
     return warn(dtm ? "Enter DTM Message" : "Enter DBM Message",
                 "The message holds " + std::to_string(text.size()) + " characters; at most 10000 can be sent.");
+  if (const std::string why = xfer_text_refusal(text); !why.empty())
+    return warn(dtm ? "Enter DTM Message" : "Enter DBM Message", non_ascii_text(why));
   const bool aqc = aqc_mode();
   mmi_post_engine_task([=] {
     if (!text.empty() && !address.empty()) {
@@ -265,6 +274,8 @@ DialogOutcome mil110_ok(const std::string& text, const std::string& address, boo
   if (text.size() > kTransferTextMax)
     return warn("Enter MIL-STD 188-110 Message", "The message holds " + std::to_string(text.size()) +
                                                      " characters; at most 10000 can be sent.");
+  if (const std::string why = xfer_text_refusal(text); !why.empty())
+    return warn("Enter MIL-STD 188-110 Message", non_ascii_text(why));
   const bool async = db_get_data_link_mode() == 0;
   if (!async && address.size() > kMil110AddressMax)
     return warn("Enter MIL-STD 188-110 Message", "The address holds more than 15 characters.");
@@ -274,16 +285,7 @@ DialogOutcome mil110_ok(const std::string& text, const std::string& address, boo
       // While idle the text goes once, in the immediate-call request: the transfer queue
       // calls the station and sends it over the link once linked.
       log_stamped_line("FS-1052 IMMEDIATE MODE INDIVIDUAL CALL LINK");
-      ApiEvent* e = api_alloc(static_cast<int>(text.size()) + 1);
-      if (e != nullptr) {
-        e->kind = API_QUEUED_TRANSFER;
-        std::snprintf(e->addresses[0], kAddressFieldSize, "%s", address.c_str());
-        e->address_count = 1;
-        e->payload_length = static_cast<int>(text.size()) + 1;
-        e->payload()[0] = 4;
-        std::memcpy(e->payload() + 1, text.data(), text.size());
-        api_post(e);
-      }
+      xfer_queue_request_text(address, text);
     } else {
       if (!async) fs1052_set_remote_address(address.c_str());
       xfer_select_modem_path();

@@ -1,6 +1,7 @@
 // PID-framed payloads: the data path and the dispatch of received ones.
 #include "ale/frames/pid_dispatch.h"
 
+#include <cstdio>
 #include <cstring>
 #include <string>
 
@@ -64,10 +65,37 @@ int xfer_send_payload_on(int path, const char* destination, const uint8_t* data,
   }
 }
 
+const char* xfer_path_name() {
+  switch (xfer_path()) {
+    case XFER_PATH_DTM: return "DTM";
+    case XFER_PATH_DBM: return "DBM";
+    default: return "FS-1052";
+  }
+}
+
+std::string xfer_text_refusal(const std::string& text) {
+  for (const char ch : text) {
+    const auto c = static_cast<unsigned char>(ch);
+    if (c < 0x80) continue;
+    char what[48];
+    std::snprintf(what, sizeof what, "CHARACTER 0x%.2X NOT ALLOWED", c);
+    return what;
+  }
+  return {};
+}
+
+bool xfer_text_check(const std::string& text, const char* kind) {
+  const std::string why = xfer_text_refusal(text);
+  if (why.empty()) return true;
+  log_printf("[%s][%s][%s ERROR: %s]\n", log_time_stamp().c_str(), log_current_channel_stamp().c_str(), kind, why.c_str());
+  return false;
+}
+
 int xfer_send_text(const char* text, int end_flag) {
   if (text == nullptr) return 0;
   std::string payload(1, static_cast<char>(PID_TEXT));
   payload.append(text, strnlen(text, kXferTextMax));
+  if (!xfer_text_check(payload.substr(1), xfer_path_name())) return 0;
   return xfer_send_payload(reinterpret_cast<const uint8_t*>(payload.data()), payload.size(), end_flag);
 }
 

@@ -9,6 +9,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <functional>
 
 namespace vesk {
@@ -49,8 +50,16 @@ int xfer_send_payload(const uint8_t* data, std::size_t length, int id);
 int xfer_send_payload_to(const char* destination, const uint8_t* data, std::size_t length, int id);
 // The same on a given data path.
 int xfer_send_payload_on(int path, const char* destination, const uint8_t* data, std::size_t length, int id);
-// PID 4 and the text (at most 10,000 characters).
+// PID 4 and the text (at most 10,000 characters). A text that holds a byte outside 7-bit
+// ASCII is refused (0) with its line (xfer_text_check): a 7-bit text path would change it.
 int xfer_send_text(const char* text, int end_flag);
+// The name of the selected path's texts in their refusal lines: "DTM", "DBM" or "FS-1052".
+const char* xfer_path_name();
+// Empty when every byte of `text` is 7-bit ASCII; otherwise why it cannot be sent as a text
+// ("CHARACTER 0xC3 NOT ALLOWED", the first such byte), as the AMD refusal names it.
+std::string xfer_text_refusal(const std::string& text);
+// Logs "[KIND ERROR: <why>]" and returns false when `text` is refused; true when it may go.
+bool xfer_text_check(const std::string& text, const char* kind);
 // Handles a received PID-framed payload. `from`: the station whose transmission brought it,
 // when the carrier knows it (the data link's remote station); otherwise the caller of the ALE
 // frame it came in.

@@ -143,6 +143,11 @@ TEST_F(LogLayer, ReceivedTextIsShownLineByLineAndVisible) {
        {p + "HELLO\n", p + "[00:00:40][BRAVO][FRQ 07000000][LINKED ZULU]\n", p + "[FS-1052 Message Confirm ID 9 ZULU]\n",
         p + "\\x1B]0;PWNED\\x07\\x1B[2J\\x1B[31mRED\\xC2\\x9B\\x00AFTER\\\\\\xFF\n"}},
       {"A\rB\n\nC\n", {p + "A\\rB\n", p + "\n", p + "C\n"}},
+      // A typed message ends with two line feeds: no empty line after its text; an empty line
+      // inside it stays, and a lone line feed still shows.
+      {"HELLO \n\n", {p + "HELLO \n"}},
+      {"A\n\nB\n\n", {p + "A\n", p + "\n", p + "B\n"}},
+      {"\n", {p + "\n"}},
       {"", {}},
       {long_line,
        {p + long_line.substr(0, room) + "\n", p + long_line.substr(room, room) + "\n",

@@ -134,6 +134,31 @@ TEST_F(Fs1052SimTest, ALongMessageGoesTheSameWay) {
   back_to_scanning(r);
 }
 
+// Typed texts: 1052ARQ while ALFA is idle calls BRAVO first (the line says so) and the text
+// goes once linked; a DTM text goes in the link; neither shows an empty received line after
+// it. A text holding a character outside 7-bit ASCII is refused with its line, never changed
+// on the way (it was: an e acute arrived as "C)").
+TEST_F(Fs1052SimTest, TypedTextsCallWhenIdleAndRefuseWhatTheyWouldChange) {
+  stations(kDataLinkFs1052);
+  const SimRun r = run("awgn", 20, 200,
+                       {{10000, "ALFA", "1052ARQ BRAVO HELLO WHILE IDLE"},
+                        {11000, "ALFA", "DTMARQ BRAVO CAF\xC3\xA9 TWO"},
+                        {12000, "ALFA", "1052ARQ BRAVO CAF\xC3\xA9 THREE"},
+                        {13000, "ALFA", "DBMARQ BRAVO CAF\xC3\xA9 FOUR"},
+                        {100000, "ALFA", "CALL BRAVO"},
+                        {130000, "ALFA", "DTMARQ BRAVO PLAIN TEXT"}});
+  EXPECT_NE(r.at("ALFA", "[FS-1052 IMMEDIATE MODE INDIVIDUAL CALL LINK]"), -1) << r.text;
+  EXPECT_NE(r.at("BRAVO", "]<< HELLO WHILE IDLE "), -1) << r.text;
+  EXPECT_NE(r.at("ALFA", "[FS-1052 Message Confirm ID"), -1) << r.text;
+  EXPECT_NE(r.at("BRAVO", "]<< PLAIN TEXT "), -1) << r.text;
+  EXPECT_EQ(r.count_of("ALFA", "[DTM ERROR: CHARACTER 0xC3 NOT ALLOWED]"), 1) << r.text;
+  EXPECT_EQ(r.count_of("ALFA", "[FS-1052 ERROR: CHARACTER 0xC3 NOT ALLOWED]"), 1) << r.text;
+  EXPECT_EQ(r.count_of("ALFA", "[DBM ERROR: CHARACTER 0xC3 NOT ALLOWED]"), 1) << r.text;
+  EXPECT_EQ(r.count_of("BRAVO", "CAF"), 0) << r.text;
+  // No received line is empty.
+  for (const std::string& l : r.lines) EXPECT_FALSE(l.ends_with("]<< ")) << l;
+}
+
 TEST_F(Fs1052SimTest, AsynchronousMessageReachesTheOtherStation) {
   stations(kDataLinkAsync);
   const SimRun r = run("awgn", 15, 120, {{10000, "ALFA", "CALL BRAVO"}, {40000, "ALFA", "1052ARQ BRAVO ASYNC HELLO"}});
@@ -142,13 +167,11 @@ TEST_F(Fs1052SimTest, AsynchronousMessageReachesTheOtherStation) {
   // A control byte received is shown as \xNN: the text alone goes out, no data-type byte.
   EXPECT_EQ(r.text.find("\\x04"), std::string::npos) << r.text;
   EXPECT_EQ(r.text.find('\x04'), std::string::npos) << r.text;
-  // The text ends with the last character sent (a blank and two line feeds, the second an
-  // empty received line): no received line follows made of the end-of-message pattern.
+  // The text ends with the last character sent (a blank and two line feeds): no empty received
+  // line after it, and no received line made of the end-of-message pattern.
   const std::size_t at = r.text.find("ASYNC HELLO \n");
   ASSERT_NE(at, std::string::npos) << r.text;
-  const std::size_t empty = r.text.find('\n', at) + 1;
-  const std::size_t next = r.text.find('\n', empty) + 1;
-  EXPECT_TRUE(r.text.substr(empty, next - empty).ends_with("]<< \n")) << r.text.substr(at, 200);
+  const std::size_t next = r.text.find('\n', at) + 1;
   EXPECT_EQ(r.text.substr(next, r.text.find('\n', next) - next).find("]<< "), std::string::npos) << r.text.substr(at, 200);
 }
 

@@ -76,6 +76,14 @@ TEST_F(MessageDialogs, DbmAndDtm) {
   EXPECT_FALSE(long_text.close);
   EXPECT_FALSE(long_text.box_text.empty());
   EXPECT_EQ(queued(), 0u);
+  // A character outside 7-bit ASCII would arrive changed: refused by every text dialog, named.
+  for (const DialogOutcome& o : {transfer_message_ok(true, "CAF\xC3\xA9", "BRAVO", false, false),
+                                 transfer_message_ok(false, "CAF\xC3\xA9", "BRAVO", false, false),
+                                 mil110_ok("CAF\xC3\xA9", "BRAVO", false, false)}) {
+    EXPECT_FALSE(o.close);
+    EXPECT_NE(o.box_text.find("CHARACTER 0xC3 NOT ALLOWED"), std::string::npos) << o.box_text;
+  }
+  EXPECT_EQ(queued(), 0u);
   // No text or no address: nothing sent, the dialog closes.
   m = mark();
   EXPECT_TRUE(transfer_message_ok(false, "", "BRAVO", false, false).close);
