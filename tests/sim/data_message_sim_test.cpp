@@ -99,8 +99,8 @@ TEST_F(DataMessageSimTest, EachTextReachesTheStationItNames) {
                               {"BRAVO", (fs::path(root_.path()) / "b").string()},
                               {"CHARLIE", (fs::path(root_.path()) / "c").string()}});
   ASSERT_TRUE(r.linked("CHARLIE", "ALFA")) << r.text;
-  EXPECT_EQ(pane(r, "BRAVO"), "FOR BRAVO ONLY \n\n");
-  EXPECT_EQ(pane(r, "CHARLIE"), "FOR CHARLIE ONLY \n\n");
+  EXPECT_EQ(pane(r, "BRAVO"), "FOR BRAVO ONLY \n");  // no empty line after the text
+  EXPECT_EQ(pane(r, "CHARLIE"), "FOR CHARLIE ONLY \n");
   EXPECT_EQ(r.count_of("ALFA", "[MSG SENT][BRAVO          ]"), 1) << r.text;
   EXPECT_EQ(r.count_of("ALFA", "[MSG SENT][CHARLIE        ]"), 1);
   EXPECT_EQ(r.count("DBM ERROR"), 0);
@@ -113,7 +113,7 @@ TEST_F(DataMessageSimTest, ADbmRightAfterADtmIsAcknowledgedAtOnce) {
   station("b", "BRAVO", {"ALFA"});
   const test::SimRun r =
       run("awgn", 10, 45, {{1000, "ALFA", "CALL BRAVO"}, {14000, "ALFA", "DBMARQ BRAVO WORLD"}, {15000, "ALFA", "DTMARQ BRAVO HELLO"}});
-  EXPECT_EQ(pane(r, "BRAVO"), "HELLO \n\nWORLD \n\n") << r.text;
+  EXPECT_EQ(pane(r, "BRAVO"), "HELLO \nWORLD \n") << r.text;
   EXPECT_EQ(r.count_of("ALFA", "[MSG SENT][BRAVO          ]"), 2) << r.text;
   EXPECT_EQ(r.count("HANDSHAKE FAILED"), 0);
 }
