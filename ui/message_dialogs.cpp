@@ -226,9 +226,14 @@ DialogOutcome tnc_message_ok(const std::string& text) {
   return {};
 }
 
+bool file_transfer_modem_offered() { return xfer_modem_path_refusal().empty(); }
+
 DialogOutcome file_transfer_ok(const std::string& address, const std::string& path, bool use_dbm) {
   // A file with nowhere to go would be dropped by the engine without a word: refused here.
   if (address.empty()) return warn("File Transfer Dialog", "No station address: choose or type the station to send the file to.");
+  if (!use_dbm && !file_transfer_modem_offered())
+    return warn("File Transfer Dialog",
+                "FS-1052 cannot send: the serial-tone modem is not in the sound path (TWX mode OFF). Choose ALE DBM.");
   std::ifstream file(path, std::ios::binary);
   if (path.empty() || !file.good())
     return warn("File Transfer Dialog", path.empty() ? "No file chosen." : "Cannot read the file " + path + ".");

@@ -43,6 +43,10 @@ DialogOutcome transfer_message_ok(bool dtm, const std::string& text, const std::
 DialogOutcome tnc_message_ok(const std::string& text);
 // The TNC framing of a text by TNC type: the pieces in order (none for other types).
 std::vector<std::string> tnc_message_pieces(int tnc_type, const std::string& text);
+// Whether the file dialog offers (and starts with) the FS-1052 path: not while the serial-tone
+// modem is out of the sound path (TWX mode off), where a transfer on it could never go out.
+bool file_transfer_modem_offered();
+// OK; `use_dbm`: "ALE DBM" chosen. FS-1052 chosen where it is not offered is refused.
 DialogOutcome file_transfer_ok(const std::string& address, const std::string& path, bool use_dbm);
 DialogOutcome mil110_ok(const std::string& text, const std::string& address, bool broadcast, bool terminate);
 // MILS-RX: the linked state without a handshake, waiting for the other station's traffic.

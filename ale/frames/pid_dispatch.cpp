@@ -8,6 +8,7 @@
 #include "ale/engine/api_event.h"
 #include "ale/frames/frame_sections.h"
 #include "db/log.h"
+#include "db/options.h"
 #include "platform/station.h"
 
 namespace vesk {
@@ -63,6 +64,11 @@ int xfer_send_payload_on(int path, const char* destination, const uint8_t* data,
     }
     default: return 0;
   }
+}
+
+std::string xfer_modem_path_refusal() {
+  if (db_get_twx_mode() == 0) return "SERIAL-TONE MODEM NOT IN THE SOUND PATH (TWX MODE OFF)";
+  return {};
 }
 
 const char* xfer_path_name() {

@@ -53,6 +53,9 @@ int xfer_send_payload_on(int path, const char* destination, const uint8_t* data,
 // PID 4 and the text (at most 10,000 characters). A text that holds a byte outside 7-bit
 // ASCII is refused (0) with its line (xfer_text_check): a 7-bit text path would change it.
 int xfer_send_text(const char* text, int end_flag);
+// Why nothing can go on the serial-tone modem path now, or empty when it can: with the TWX
+// mode off the modem is never in the sound path, so a transfer on it would only retry.
+std::string xfer_modem_path_refusal();
 // The name of the selected path's texts in their refusal lines: "DTM", "DBM" or "FS-1052".
 const char* xfer_path_name();
 // Empty when every byte of `text` is 7-bit ASCII; otherwise why it cannot be sent as a text

@@ -295,6 +295,14 @@ void xfer_send_file(const ApiEvent& event) {
       return;
     }
   }
+  // A file that cannot go out on the modem path fails now, before any call is placed: it
+  // would otherwise hold a link while the data link retried for half an hour.
+  if (xfer_path() == XFER_PATH_MODEM) {
+    if (const std::string why = xfer_modem_path_refusal(); !why.empty()) {
+      log_printf("[%s][LOCAL][ERROR] FTP file not sent: %s %s\n", log_time_stamp().c_str(), why.c_str(), path.c_str());
+      return;
+    }
+  }
   ale_end_calls_with_tis();
   db_set_dbm_arq();
   std::vector<uint8_t> frame = xfer_build_frame(name, data.data(), data.size());

@@ -347,6 +347,23 @@ TEST_F(FileTransferSimTest, OverTheDataLinkTheRateFollowsAChannelThatFadesAndRec
   EXPECT_GT(after, lowest_in_fade) << texts;
 }
 
+// With the TWX mode off the serial-tone modem is never in the sound path: a file sent on the
+// modem path fails at once with that reason, and no call is placed for it (it linked and then
+// held the link for half an hour of retries that never went out).
+TEST_F(FileTransferSimTest, WithTheModemOutOfTheSoundPathAFileOnItFailsAtOnce) {
+  stations(false);
+  put_file("X.BIN", 500);
+  std::map<std::string, std::string> got;
+  const test::SimRun r = run(60, {{10000, "ALFA", "DBMFTP BRAVO X.BIN"}, {11000, "ALFA", kSimSendFileModem}}, &got);
+  EXPECT_EQ(r.count_of("ALFA",
+                       "[LOCAL][ERROR] FTP file not sent: SERIAL-TONE MODEM NOT IN THE SOUND PATH (TWX MODE OFF) X.BIN"),
+            1)
+      << r.text;
+  EXPECT_EQ(r.count("[SENDING]"), 0);
+  EXPECT_EQ(r.count("[LINKED  ]"), 0) << r.text;
+  EXPECT_EQ(r.count("PTT now ACTIVE", 5), 0) << r.text;
+}
+
 TEST_F(FileTransferSimTest, OverTheDataLinkAPeerOffTheAirFailsTheTransferAloud) {
   struct Case {
     const char* what;

@@ -1,6 +1,8 @@
 // The message, Quick AMD and AQC-ALE order dialogs' OK through a whole stepped station.
 #include <gtest/gtest.h>
 
+#include <fstream>
+
 #include "ale/engine/api_event.h"
 #include "ale/frames/dictionaries.h"
 #include "ale/frames/frame_sections.h"
@@ -189,6 +191,24 @@ TEST_F(MessageDialogs, FileTransferNeedsAnAddressAndAReadableFile) {
     EXPECT_NE(o.box_text.find(r.says), std::string::npos) << o.box_text;
   }
   EXPECT_EQ(queued(), 0u);
+}
+
+// FS-1052 is offered only while the serial-tone modem can be in the sound path: with the TWX
+// mode off it is not, and an OK on it is refused; ALE DBM still goes.
+TEST_F(MessageDialogs, FileTransferOffersFs1052OnlyWithTheModemInTheSoundPath) {
+  const std::string readable = station_.path("X.BIN").string();
+  std::ofstream(readable) << "data";
+  db_set_twx_mode(0);
+  EXPECT_FALSE(file_transfer_modem_offered());
+  const DialogOutcome refused = file_transfer_ok("BRAVO", readable, false);
+  EXPECT_FALSE(refused.close);
+  EXPECT_NE(refused.box_text.find("TWX mode OFF"), std::string::npos) << refused.box_text;
+  EXPECT_EQ(queued(), 0u);
+  EXPECT_TRUE(file_transfer_ok("BRAVO", readable, true).close);
+  for (int twx : {1, 2}) {
+    db_set_twx_mode(twx);
+    EXPECT_TRUE(file_transfer_modem_offered()) << twx;
+  }
 }
 
 TEST_F(MessageDialogs, QuickAmdText) {

@@ -118,7 +118,10 @@ CFileTransferDlg::CFileTransferDlg(QWidget* parent) : OkDialog("File Transfer Di
   auto* row = new QHBoxLayout;
   fs1052 = new QRadioButton("FS-1052", this);
   dbm = new QRadioButton("ALE DBM", this);
-  fs1052->setChecked(true);
+  // FS-1052 is offered only where a transfer on it can go out.
+  const bool modem = file_transfer_modem_offered();
+  fs1052->setEnabled(modem);
+  (modem ? fs1052 : dbm)->setChecked(true);
   row->addWidget(fs1052);
   row->addWidget(dbm);
   form->addLayout(row);
