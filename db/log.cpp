@@ -255,6 +255,9 @@ std::vector<std::string> received_lines(const char* bytes, std::size_t count) {
     append_visible(line, c, false);
   }
   if (line.size() > prefix.size()) end_line();
+  // A text closed by an empty line (the two line feeds a typed message ends with) shows no
+  // empty received line after it; a text that is only a line feed still shows as one.
+  if (lines.size() > 1 && lines.back().size() == prefix.size() + 1) lines.pop_back();
   return lines;
 }
 
@@ -326,11 +329,7 @@ int log_tnc_printf(const char* format, ...) {
 
 void log_frame_write(const char* bytes, std::size_t count) {
   if (bytes == nullptr || count == 0) return;
-  std::vector<std::string> lines = received_lines(bytes, count);
-  // A text closed by an empty line (the two line feeds a typed message ends with) shows no
-  // empty received line after it; a text that is only a line feed still shows as one.
-  if (lines.size() > 1 && lines.back().find("]<< ") + 5 == lines.back().size()) lines.pop_back();
-  write_frame_lines(lines);
+  write_frame_lines(received_lines(bytes, count));
 }
 
 void log_tnc_write(const char* bytes, std::size_t count) {
