@@ -36,6 +36,7 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr uint8_t kTypeFile = 0;
+constexpr std::size_t kFileNameMax = 255;  // bytes of one name in a folder
 constexpr uint8_t kTypeReport = 1;
 
 int32_t frame_crc(const uint8_t* bytes, std::size_t length) {
@@ -113,9 +114,10 @@ void receive_file(std::vector<uint8_t> frame, const char* sender) {
     queue_report(from, known, "FAIL ");
     return;
   }
-  if (!xfer_name_acceptable(f.name)) {
-    log_local("FTP file name refused");
-    queue_report(from, known, "FAIL ");
+  // A refused name is named, with the reason, here and in the report to the sender.
+  if (const std::string why = xfer_name_refusal(f.name); !why.empty()) {
+    log_local("FTP file name refused: ", log_field_text(f.name) + " (" + why + ")");
+    queue_report(from, known, "FAIL " + f.name + ": FILE NAME REFUSED (" + why + ")");
     return;
   }
   // The report to the sender names the file as it came; the station's own line escapes the
@@ -124,20 +126,26 @@ void receive_file(std::vector<uint8_t> frame, const char* sender) {
   const std::string shown = std::string(kDownloadFolder) + "\\" + log_field_text(f.name);
   // Written to a part file made anew and renamed: no link planted in the folder is followed.
   const std::string final_name = std::string(kDownloadFolder) + "/" + f.name;
-  const std::string temp_name = std::string(kDownloadFolder) + "/." + f.name + ".part";
+  // The part file's name keeps within the file system's 255 bytes for any accepted name.
+  const std::string temp_name = std::string(kDownloadFolder) + "/." +
+                                f.name.substr(0, std::min(f.name.size(), kFileNameMax - 6)) + ".part";
+  // Each step that fails is named in the line, with the file and the system's reason.
+  const char* failed = nullptr;
+  int error = 0;
   const int fd = station_create_fresh(temp_name);
-  bool written = fd >= 0;
-  for (std::size_t done = 0; written && done < f.data_length;) {
+  if (fd < 0) failed = "FTP File open failure ", error = errno;
+  for (std::size_t done = 0; !failed && done < f.data_length;) {
     const ssize_t n = ::write(fd, frame.data() + f.data_at + done, f.data_length - done);
     if (n < 0 && errno == EINTR) continue;
-    written = n > 0;
-    if (written) done += static_cast<std::size_t>(n);
+    if (n <= 0) failed = "FTP File write failure ", error = n < 0 ? errno : EIO;
+    else done += static_cast<std::size_t>(n);
   }
-  if (fd >= 0 && ::close(fd) != 0) written = false;
-  if (written && station_rename(temp_name, final_name) != 0) written = false;
-  if (!written) {
+  if (fd >= 0 && !failed && ::fsync(fd) != 0) failed = "FTP File write failure ", error = errno;
+  if (fd >= 0 && ::close(fd) != 0 && !failed) failed = "FTP File write failure ", error = errno;
+  if (!failed && station_rename(temp_name, final_name) != 0) failed = "FTP File save failure ", error = errno;
+  if (failed) {
     if (fd >= 0) ::unlink(station().path(temp_name).c_str());
-    log_local("FTP File open failure");
+    log_local(failed, shown + ": " + std::strerror(error));
     queue_report(from, known, "FAIL " + reported);
     return;
   }
@@ -209,14 +217,20 @@ bool hidden_or_control(char32_t c) {
 
 }  // namespace
 
-bool xfer_name_acceptable(const std::string& name) {
-  if (name.empty() || name == "." || name.find("..") != std::string::npos) return false;
+std::string xfer_name_refusal(const std::string& name) {
+  if (name.empty()) return "EMPTY NAME";
+  if (name == "." || name.find("..") != std::string::npos) return "NAME HOLDS \"..\" OR IS \".\"";
+  // One name in the download folder: the file system takes at most 255 bytes.
+  if (name.size() > kFileNameMax) return "NAME OVER " + std::to_string(kFileNameMax) + " BYTES";
   for (std::size_t at = 0, length = 1; at < name.size(); at += length) {
     const char32_t c = name_char(name, at, length);
-    if (hidden_or_control(c) || c == '/' || c == '\\') return false;
+    if (c == '/' || c == '\\') return "NAME HOLDS A PATH SEPARATOR";
+    if (hidden_or_control(c)) return "NAME HOLDS A CONTROL CHARACTER OR DIRECTION MARK";
   }
-  return true;
+  return {};
 }
+
+bool xfer_name_acceptable(const std::string& name) { return xfer_name_refusal(name).empty(); }
 
 std::string xfer_base_name(const std::string& path) {
   const auto at = path.find_last_of("/\\");

@@ -65,6 +65,9 @@ std::vector<uint8_t> xfer_build_frame(const std::string& name, const uint8_t* da
 XferFrame xfer_parse_frame(const uint8_t* frame, std::size_t length);
 // Whether a received name may become a file in the download folder.
 bool xfer_name_acceptable(const std::string& name);
+// Why a received file name is refused ("NAME HOLDS A PATH SEPARATOR", ...), or empty when it
+// is acceptable.
+std::string xfer_name_refusal(const std::string& name);
 // The part of a path after its last '/' or '\' (the whole path when it has neither).
 std::string xfer_base_name(const std::string& path);
 

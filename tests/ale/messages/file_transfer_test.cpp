@@ -1,6 +1,9 @@
 // File transfer: the frame, the sender's size checks, and the receiver's checks of what
 // arrives (CRC, layout, name) with the reports it queues.
 #include <gtest/gtest.h>
+#include <cerrno>
+#include <csignal>
+#include <sys/resource.h>
 
 #include <filesystem>
 #include <fstream>
@@ -147,7 +150,17 @@ TEST_F(FileTransferTest, ReceivedFramesAreChecked) {
   for (const Case& c : cases) {
     clear_monitor();
     receive(c.frame, c.fix_crc);
-    EXPECT_EQ(reports(), (std::vector<std::string>{":FAIL "})) << c.name;
+    // A refused name is named to the sender with the reason; a frame that could not be read
+    // has no name to give.
+    const std::vector<std::string> got = reports();
+    ASSERT_EQ(got.size(), 1u) << c.name;
+    if (c.log == "[LOCAL]FTP file name refused") {
+      const XferFrame f = xfer_parse_frame(c.frame.data(), c.frame.size());
+      EXPECT_EQ(got[0], ":FAIL " + f.name + ": FILE NAME REFUSED (" + xfer_name_refusal(f.name) + ")") << c.name;
+      EXPECT_FALSE(xfer_name_refusal(f.name).empty()) << c.name;
+    } else {
+      EXPECT_EQ(got[0], ":FAIL ") << c.name;
+    }
     EXPECT_NE(log_monitor_text().find(c.log), std::string::npos) << c.name << log_monitor_text();
   }
   // Nothing was written but the good file.
@@ -183,6 +196,47 @@ TEST_F(FileTransferTest, AcceptedNamesAreEscapedInTheLineAndNoLinkIsFollowed) {
   }
   std::ifstream kept(outside);
   EXPECT_EQ(std::string(std::istreambuf_iterator<char>(kept), {}), "keep me");
+}
+
+// Names up to the file system's 255 bytes are saved (the part file's name stays within it
+// too); a longer one is refused with its reason.
+TEST_F(FileTransferTest, NamesUpTo255BytesAreSaved) {
+  for (const std::size_t length : {249u, 250u, 254u, 255u}) {
+    const std::string name = std::string(length - 4, 'n') + ".bin";
+    receive(xfer_build_frame(name, reinterpret_cast<const uint8_t*>("DATA"), 4), false);
+    EXPECT_EQ(reports(), (std::vector<std::string>{":OK download\\" + name})) << length;
+    std::ifstream in(fs::path(dir_.path()) / "download" / name, std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "DATA") << length;
+  }
+  clear_monitor();
+  const std::string too_long(256, 'n');
+  receive(xfer_build_frame(too_long, reinterpret_cast<const uint8_t*>("DATA"), 4), false);
+  EXPECT_EQ(reports(), (std::vector<std::string>{":FAIL " + too_long + ": FILE NAME REFUSED (NAME OVER 255 BYTES)"}));
+  EXPECT_NE(log_monitor_text().find("[LOCAL]FTP file name refused: " + too_long + " (NAME OVER 255 BYTES)"),
+            std::string::npos)
+      << log_monitor_text();
+}
+
+// A write that fails (here the process's file size limit; a full disk the same way) names the
+// step, the file and the system's reason; the part file goes and the sender is told.
+TEST_F(FileTransferTest, AFailedWriteNamesTheFileAndTheReason) {
+  struct rlimit old_limit{};
+  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old_limit), 0);
+  const auto old_handler = std::signal(SIGXFSZ, SIG_IGN);
+  struct rlimit small = old_limit;
+  small.rlim_cur = 1000;
+  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+  clear_monitor();
+  const std::string body(5000, 'x');
+  receive(xfer_build_frame("big.bin", reinterpret_cast<const uint8_t*>(body.data()), body.size()), false);
+  setrlimit(RLIMIT_FSIZE, &old_limit);
+  std::signal(SIGXFSZ, old_handler);
+  EXPECT_EQ(reports(), (std::vector<std::string>{":FAIL download\\big.bin"}));
+  EXPECT_NE(log_monitor_text().find(std::string("[LOCAL]FTP File write failure download\\big.bin: ") + std::strerror(EFBIG)),
+            std::string::npos)
+      << log_monitor_text();
+  EXPECT_FALSE(fs::exists(fs::path(dir_.path()) / "download" / "big.bin"));
+  EXPECT_FALSE(fs::exists(fs::path(dir_.path()) / "download" / ".big.bin.part"));
 }
 
 TEST_F(FileTransferTest, ReportsWaitOnATimerWithTheirOwnAddress) {
