@@ -33,7 +33,9 @@ int spawn_detached(const char* script, const std::vector<std::string>& args) {
 }  // namespace
 
 int shell_open(const std::string& target, const std::string& opener) {
-  return spawn_detached("\"$1\" \"$2\" </dev/null >/dev/null 2>&1 &", {opener, target});
+  // An opener that is not installed fails here, not unseen in the background.
+  return spawn_detached("command -v \"$1\" >/dev/null 2>&1 || exit 127; \"$1\" \"$2\" </dev/null >/dev/null 2>&1 &",
+                        {opener, target});
 }
 
 int shell_run_batch(const std::filesystem::path& dir, const std::string& file) {

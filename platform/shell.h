@@ -12,7 +12,7 @@
 namespace vesk {
 
 // Opens a file or address with the desktop's handler. `opener` names the program (default
-// xdg-open). 1 when the hand-over was started.
+// xdg-open). 1 when the hand-over was started; 0 when it was not (the opener is not installed).
 int shell_open(const std::string& target, const std::string& opener = "xdg-open");
 
 // Runs `file` (relative to `dir`) with sh in `dir`, its output discarded. 0 when the file is

@@ -12,6 +12,7 @@
 #include "command/interpreter.h"
 #include "db/database.h"
 #include "db/log.h"
+#include "db/log_lines.h"
 #include "db/options.h"
 #include "db/tables.h"
 
@@ -132,7 +133,18 @@ bool dialog_selector_valid(const std::string& selector) {
   return !selector.empty();
 }
 
+DialogOutcome dialog_address_refused(const char* caption, const std::string& address, bool in_link) {
+  if (address.empty()) return {false, caption, "No address: type or choose the station to call.", false};
+  AddressList list{address};
+  const int cls = ale_classify_call(list);
+  if (cls != CALL_CLASS_NOT_CALLABLE && (in_link || cls != CALL_CLASS_INLINK)) return {};
+  log_unknown_address(address.c_str());
+  return {false, caption, "UNKNOWN ADDRESS " + address + ": no station, net or global address of this station.",
+          false};
+}
+
 DialogOutcome individual_call_ok(const std::string& address, const std::string& amd, Termination end) {
+  if (DialogOutcome refused = dialog_address_refused("Individual Call", address, false); !refused.close) return refused;
   const bool aqc = aqc_mode();
   const bool line = db_get_scan_active() != 1;
   const bool fits = !aqc || own_address_fits_aqc();
@@ -145,6 +157,7 @@ DialogOutcome individual_call_ok(const std::string& address, const std::string& 
 }
 
 DialogOutcome net_call_ok(const std::string& net, const std::string& amd, Termination end) {
+  if (DialogOutcome refused = dialog_address_refused("Net Call", net, false); !refused.close) return refused;
   const bool aqc = aqc_mode();
   const bool fits = !aqc || own_address_fits_aqc();
   mmi_post_engine_task([=] {

@@ -39,6 +39,12 @@ struct DialogOutcome {
   bool focus_channel = false;  // the channel field was refused: the focus goes there
 };
 
+// The one address of a call or message that the engine would refuse (none, or no station, net
+// or global address it knows; "?@?", the stations of the link, only `in_link`): the dialog stays
+// open with its text and a box titled `caption`; an unknown address also gets the FAILED line.
+// Otherwise the outcome closes the dialog.
+DialogOutcome dialog_address_refused(const char* caption, const std::string& address, bool in_link);
+
 inline constexpr const char* kAqcAddressCaption = "AQC-ALE Address Length Warning";
 inline constexpr const char* kAqcAddressText =
     "OWN Address for the current GROUP/Channel must\n be 6 characters or less for AQC-ALE operation\n";

@@ -12,12 +12,16 @@ using R = CommandRule;
 // clang-format off
 constexpr CommandRow kCommands[] = {
   // id     menu                                              sep   tool  tip                                  keys                 claimed rule
-  {57665, "&File|E&xit",                                      false, 0,  nullptr,                              nullptr,             false, R::Default},
+  {57600, "&File|&New",                                       false, 0,  nullptr,                              "Ctrl+N",            false, R::Default},
+  {57601, "&File|&Open...",                                   false, 0,  nullptr,                              "Ctrl+O",            false, R::Default},
+  {57603, "&File|&Save",                                      false, 0,  nullptr,                              "Ctrl+S",            false, R::Default},
+  {57607, "&File|&Print...",                                  true,  0,  nullptr,                              "Ctrl+P",            false, R::Default},
+  {57665, "&File|E&xit",                                      true,  0,  nullptr,                              nullptr,             false, R::Default},
   {32908, "&Edit|&Select All",                                false, 0,  nullptr,                              "Ctrl+A",            false, R::Default},
   {57634, "&Edit|&Copy",                                      false, 0,  nullptr,                              "Ctrl+C",            false, R::Default},
   {57635, "&Edit|Cu&t",                                       false, 0,  nullptr,                              "Ctrl+X;Shift+Del",  false, R::Greyed},
   {57637, "&Edit|&Paste",                                     false, 0,  nullptr,                              "Ctrl+V;Shift+Ins",  false, R::Greyed},
-  {57643, "&Edit|&Undo",                                      false, 0,  nullptr,                              "Ctrl+Z;Alt+Backspace", false, R::Default},
+  {57643, "&Edit|&Undo",                                      false, 0,  nullptr,                              "Ctrl+Z;Alt+Backspace", false, R::Greyed},
   {32942, "Dialog &Bars|Dock &Tool Bar",                      false, 0,  nullptr,                              nullptr,             false, R::Default},
   {32945, "Dialog &Bars|&Launch Tool Bar",                    true,  0,  nullptr,                              nullptr,             false, R::Default},
   {32940, "Dialog &Bars|Dock &Data Bar",                      true,  0,  nullptr,                              nullptr,             false, R::Default},
@@ -107,10 +111,6 @@ constexpr CommandRow kCommands[] = {
   {32932, nullptr, false, 0,  nullptr, "Ctrl+Q",                false, R::Default},
   {32933, nullptr, false, 0,  nullptr, "Ctrl+L",                false, R::Default},
   {32907, nullptr, false, 0,  nullptr, "Ctrl+D;Ctrl+Ins",       false, R::Default},
-  {57600, nullptr, false, 0,  nullptr, "Ctrl+N",                false, R::Default},
-  {57601, nullptr, false, 0,  nullptr, "Ctrl+O",                false, R::Default},
-  {57603, nullptr, false, 0,  nullptr, "Ctrl+S",                false, R::Default},
-  {57607, nullptr, false, 0,  nullptr, "Ctrl+P",                false, R::Default},
   {57680, nullptr, false, 0,  nullptr, "F6",                    false, R::Default},
   {57681, nullptr, false, 0,  nullptr, "Shift+F6",              false, R::Default},
   // Commands that nothing in the window sends.
@@ -124,9 +124,33 @@ constexpr CommandRow kCommands[] = {
 };
 // clang-format on
 
+// The menu items that a key of its own also opens: the key is listed beside the item.
+constexpr struct {
+  int menu_id;
+  int key_id;
+} kKeysOfMenuItems[] = {
+    {32942, 32907},  // Dialog Bars > Dock Tool Bar: Ctrl+D
+    {32820, 32927},  // Data > AMD MSG > Send: Alt+Z
+    {32821, 32933},  // Data > AMD MSG > List: Ctrl+L
+    {32817, 32930},  // Data > DTM MSG: Ctrl+T
+    {32818, 32928},  // Data > DBM MSG: Ctrl+B
+    {32862, 32929},  // Data > FS-1052 MSG: Ctrl+M
+    {32845, 32931},  // Data > FTP XFER: Ctrl+F
+    {32895, 32932},  // AQC > Dictionary AMD: Ctrl+Q
+    {32786, 156},    // Clear > Individual: Ctrl+I
+};
+
 }  // namespace
 
 std::span<const CommandRow> command_table() { return kCommands; }
+
+const char* command_menu_keys(const CommandRow& row) {
+  if (row.keys != nullptr) return row.keys;
+  for (const auto& k : kKeysOfMenuItems)
+    if (k.menu_id == row.id)
+      if (const CommandRow* key = command_find(k.key_id)) return key->keys;
+  return nullptr;
+}
 
 const CommandRow* command_find(int id) {
   for (const CommandRow& row : kCommands)

@@ -41,6 +41,9 @@ struct CommandRow {
 // The table in menu order; commands that only the tool bar, a key or nothing carries follow.
 std::span<const CommandRow> command_table();
 const CommandRow* command_find(int id);
+// The keys a menu item lists beside its text: its own, or those of the key command that opens
+// the same (Ctrl+T beside Data > DTM MSG); null for none.
+const char* command_menu_keys(const CommandRow& row);
 
 // The station's state as the update rules read it.
 struct CommandContext {

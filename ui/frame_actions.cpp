@@ -109,9 +109,17 @@ std::filesystem::path frame_help_document(const std::filesystem::path& station_d
   return {};
 }
 
-void frame_open_document(const std::filesystem::path& document, const std::string& name) {
-  if (document.empty() || !std::filesystem::exists(document) || shell_open(document.string()) != 1)
+std::string frame_open_document(const std::filesystem::path& document, const std::string& name) {
+  std::error_code ec;
+  if (document.empty() || !std::filesystem::exists(document, ec)) {
     log_stamped_line("SHELL OPEN: " + name + " NOT FOUND");
+    return name + " was not found in the station folder.";
+  }
+  if (shell_open(document.string()) != 1) {
+    log_stamped_line("SHELL OPEN: NO DESKTOP OPENER (xdg-open) FOR " + name);
+    return document.string() + " cannot be opened: xdg-open, the desktop's opener, is not installed.";
+  }
+  return {};
 }
 
 void frame_resources() { mmi_post_task(mmi_toggle_resources); }

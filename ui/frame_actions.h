@@ -41,8 +41,9 @@ void frame_do_cmd(const std::string& text);
 // README that comes with the program (installed beside it, or the source tree's); empty when
 // there is none.
 std::filesystem::path frame_help_document(const std::filesystem::path& station_dir);
-// Hands `document` to the desktop; a missing file (or no desktop) is a log line naming `name`.
-void frame_open_document(const std::filesystem::path& document, const std::string& name);
+// Hands `document` to the desktop. A missing file, or no desktop opener, is a log line naming
+// `name`; what went wrong is returned for the operator's box (empty when it was handed over).
+std::string frame_open_document(const std::filesystem::path& document, const std::string& name);
 
 // RESOURCES: release or reclaim the sound card and ports, on the command executor.
 void frame_resources();

@@ -128,6 +128,11 @@ AqcRestriction message_dialog_restriction(MessageDialog which) {
 DialogOutcome send_amd_ok(const std::string& address, const std::string& text) {
   if (!all_in_64set(text))
     return warn("Send AMD Message", "The AMD text holds characters outside the ALE 64-character set.");
+  // An AMD to no station, or to one the engine does not know, is refused with its text kept.
+  const bool idle = ale_is_idle() == 1;
+  if (!text.empty() && (idle || !address.empty()))
+    if (DialogOutcome refused = dialog_address_refused("Send AMD Message", address, !idle); !refused.close)
+      return refused;
   const bool aqc = aqc_mode();
   mmi_post_engine_task([=] {
     if (!text.empty()) {

@@ -71,6 +71,9 @@ TEST(ShellTest, OpenHandsTheTargetToTheOpener) {
   for (int i = 0; i < 100 && read_file(d / "opened.txt").find('\n') == std::string::npos; ++i)
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   EXPECT_EQ(read_file(d / "opened.txt"), "manual with blanks.pdf\n");
+  // An opener that is not there (no desktop installed) is a failure, not a silent success.
+  EXPECT_EQ(shell_open("manual.pdf", (d / "no-such-opener").string()), 0);
+  EXPECT_EQ(shell_open("manual.pdf", "vesk-ale-no-such-opener"), 0);
 }
 
 }  // namespace

@@ -3,9 +3,11 @@
 #include <gtest/gtest.h>
 
 #include "ale/frames/frame_sections.h"
+#include "ale/link/call_setup.h"
 #include "ale/link/link_state.h"
 #include "db/options.h"
 #include "db/scan.h"
+#include "db/tables.h"
 #include "radio/serial_queue.h"
 #include "tests/ui/station_fixture.h"
 #include "ui/call_dialogs.h"
@@ -157,10 +159,10 @@ TEST_F(CallDialogs, IndividualCall) {
   stop_scanning();
   db_set_aqc_mode(0);
   std::size_t m = mark();
-  EXPECT_TRUE(individual_call_ok("", "", Termination::Tis).close);
+  EXPECT_TRUE(individual_call_ok("BRAVO", "", Termination::Tis).close);
   run_executor();
   EXPECT_NE(since(m).find("[ALE INDIVIDUAL CALL LINK]"), std::string::npos);
-  EXPECT_NE(since(m).find("[FAILED  ] - UNKNOWN ADDRESS"), std::string::npos) << "the engine reports it";
+  EXPECT_EQ(ale_called_count(), 1);
   // While scanning is active: no line of its own.
   db_set_scan_active();
   m = mark();
@@ -168,6 +170,45 @@ TEST_F(CallDialogs, IndividualCall) {
   run_executor();
   EXPECT_EQ(since(m).find("INDIVIDUAL CALL LINK"), std::string::npos);
   db_clear_scan_active();
+}
+
+TEST_F(CallDialogs, AnAddressTheEngineWouldRefuseKeepsTheDialog) {
+  stop_scanning();
+  db_set_aqc_mode(0);
+  const char* net[] = {"NETONE", "ALFA", "BRAVO"};
+  ASSERT_EQ(db_add_net_from_list(net, 3), 1) << "a net the Net Call takes";
+  const struct {
+    const char* address;
+    bool refused;
+    const char* line;  // the FAILED line of a refusal, or null
+  } cases[] = {
+      {"", true, nullptr},
+      {"NOBODY", true, "[FAILED  ] - UNKNOWN ADDRESS NOBODY"},
+      {"?@?", true, "[FAILED  ] - UNKNOWN ADDRESS ?@?"},  // the stations of a link: none while idle
+      {"BRAVO", false, nullptr},
+      {"@?@", false, nullptr},
+      {"NETONE", false, nullptr},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.address);
+    for (bool net : {false, true}) {
+      stop_scanning();
+      const std::size_t m = mark();
+      const DialogOutcome o = net ? net_call_ok(c.address, "HELLO", Termination::Tis)
+                                  : individual_call_ok(c.address, "HELLO", Termination::Tis);
+      EXPECT_EQ(o.close, !c.refused);
+      EXPECT_EQ(o.box_text.empty(), !c.refused);
+      if (c.refused) {
+        EXPECT_EQ(queued(), 0u) << "nothing reaches the engine";
+        EXPECT_EQ(since(m).find("CALL LINK"), std::string::npos);
+        if (c.line != nullptr) {
+          EXPECT_NE(since(m).find(c.line), std::string::npos) << since(m);
+        }
+      }
+      run_executor();
+      ale_abort();
+    }
+  }
 }
 
 TEST_F(CallDialogs, AqcOwnAddressCheck) {

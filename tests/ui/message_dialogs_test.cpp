@@ -94,8 +94,18 @@ TEST_F(MessageDialogs, DbmAndDtm) {
 }
 
 TEST_F(MessageDialogs, SendAmd) {
+  // Idle, an address the engine would not call: refused, the dialog kept with its text; an
+  // unknown station also gets the FAILED line.
   std::size_t m = mark();
-  send_amd_ok("", "HELLO");  // idle, no address: nothing
+  const DialogOutcome none = send_amd_ok("", "HELLO");
+  EXPECT_FALSE(none.close);
+  EXPECT_FALSE(none.box_text.empty());
+  const DialogOutcome unknown = send_amd_ok("NOBODY", "HELLO");
+  EXPECT_FALSE(unknown.close);
+  EXPECT_EQ(queued(), 0u);
+  EXPECT_NE(since(m).find("[FAILED  ] - UNKNOWN ADDRESS NOBODY"), std::string::npos) << since(m);
+  m = mark();
+  EXPECT_TRUE(send_amd_ok("", "").close) << "nothing typed: nothing to keep";
   run_executor();
   EXPECT_EQ(since(m), "");
   EXPECT_FALSE(send_amd_ok("BRAVO", "A{B").close) << "outside the ALE 64 set";

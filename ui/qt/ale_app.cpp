@@ -23,6 +23,7 @@
 #include "ui/command_line.h"
 #include "ui/document.h"
 #include "ui/qt/main_frame.h"
+#include "ui/qt/screen_fit.h"
 #include "ui/station_app.h"
 #include "ui/station_folder.h"
 
@@ -104,6 +105,9 @@ int CALEApp::run(int argc, char** argv) {
 
   QApplication app(argc, argv);
   QApplication::setApplicationName("VESK-ALE");
+  // Every dialog fits the screen it opens on.
+  ScreenFitFilter screen_fit;
+  app.installEventFilter(&screen_fit);
   Station st(dir);
   StationScope scope(st);
   if (const std::string problem = station_app_file_problem(); !problem.empty()) {
@@ -131,9 +135,9 @@ int CALEApp::run(int argc, char** argv) {
       signalfd_siginfo si;
       while (read(signal_fd, &si, sizeof si) == static_cast<ssize_t>(sizeof si)) {
       }
-      frame.close();
+      frame.close_unattended();
     });
-    frame.show();
+    frame.show_on_screen();
     // The X display going away ends the process through exit(): the station is shut down
     // there, once, as the window's close does, without the window.
     static const bool registered = std::atexit(end_station_at_exit) == 0;

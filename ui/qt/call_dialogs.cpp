@@ -58,7 +58,7 @@ CIndividualCallDlg::CIndividualCallDlg(QWidget* parent) : OkDialog("Individual C
     termination.tws->setEnabled(false);
   }
   add_buttons();
-  amd->setFocus();
+  address->setFocus();  // the station is typed first
   ok = [this] { return individual_call_ok(text_of(address), text_of(amd), termination.value()); };
 }
 

@@ -31,6 +31,7 @@
 #include <QStyle>
 #include <algorithm>
 #include <filesystem>
+#include <optional>
 
 #include "ale/link/call_setup.h"
 #include "ale/link/link_state.h"
@@ -49,6 +50,7 @@
 #include "ui/document.h"
 #include "ui/menu_commands.h"
 #include "ui/frame_actions.h"
+#include "ui/qt/bar_layouts.h"
 #include "ui/qt/call_dialogs.h"
 #include "ui/qt/dialog_widgets.h"
 #include "ui/qt/config_dialogs.h"
@@ -56,12 +58,19 @@
 #include "ui/qt/message_dialogs.h"
 #include "ui/qt/options_dialog.h"
 #include "ui/qt/radio_panel.h"
+#include "ui/qt/screen_fit.h"
 #include "ui/qt/views.h"
 #include "ui/data_bar.h"
 
 namespace vesk {
 
 namespace {
+
+constexpr const char* kNewDocumentQuestion =
+    "Clear the activity log and the message pane?\nTheir lines stay in the daily log files when logging to disk is on.";
+
+// The window's size where nothing is crowded; on a smaller screen it takes the screen's room.
+constexpr QSize kComfortableSize(1180, 860);
 
 QColor qcolour(TuneRgb c) { return QColor(c.r, c.g, c.b); }
 
@@ -76,6 +85,30 @@ class FrameNotifier : public LogNotifier {
  private:
   CMainFrame* frame_;
 };
+
+// The "FILE ERROR: ..." texts of the lines that `run` logs, one a line (the lines still reach
+// every sink).
+std::string file_errors_of(const std::function<void()>& run) {
+  std::function<void(LogText, const std::string&)> before;
+  {
+    std::lock_guard<std::mutex> lock(log_state().mutex);
+    before = log_state().sink;
+  }
+  std::string errors;
+  log_set_sink([before, &errors](LogText text, const std::string& line) {
+    static constexpr char kFileError[] = "[FILE ERROR: ";
+    const std::size_t at = line.find(kFileError);
+    if (at != std::string::npos) {
+      const std::size_t from = at + 1, end = line.rfind(']');
+      errors += line.substr(from, end != std::string::npos && end > from ? end - from : std::string::npos) + "\n";
+    }
+    if (before) before(text, line);
+  });
+  run();
+  log_set_sink(before);
+  if (!errors.empty()) errors.pop_back();
+  return errors;
+}
 
 // A status-bar pane: as wide as the widest text it can be given (its trailing blanks aside) and
 // never wider, so the bar's width does not change while the station runs and no figure is cut.
@@ -254,27 +287,39 @@ void StatusDialogBar::show_scan_group(const std::string& label) {
 // ---- data bar ----
 
 DataBar::DataBar(QWidget* parent) : QWidget(parent) {
-  auto* grid = new QGridLayout(this);
-  grid->setContentsMargins(4, 2, 4, 2);
-  grid->addWidget(new QLabel("ADDRESS", this), 0, 0);
+  // Two rows: the address and how to send, then the text and the buttons; narrow enough for a
+  // laptop's screen with a large font.
+  auto* rows = new QVBoxLayout(this);
+  rows->setContentsMargins(4, 2, 4, 2);
+  rows->setSpacing(2);
+  auto* top = new QHBoxLayout;
+  auto* bottom = new QHBoxLayout;
+  rows->addLayout(top);
+  rows->addLayout(bottom);
+  auto* address_label = new QLabel("ADDRESS", this);
+  auto* text_label = new QLabel("MSG/CLI", this);
+  const int label_width = std::max(address_label->sizeHint().width(), text_label->sizeHint().width());
+  address_label->setMinimumWidth(label_width);
+  text_label->setMinimumWidth(label_width);
+  top->addWidget(address_label);
   address = upper_edit(kDataBarAddressMax, this);
   address->setMaximumWidth(150);
-  grid->addWidget(address, 0, 1);
-  grid->addWidget(new QLabel("MSG/CLI", this), 1, 0);
-  text = new QLineEdit(this);
-  text->setMaxLength(static_cast<int>(kDataBarTransferMax) + 1);
-  grid->addWidget(text, 1, 1, 1, 8);
+  top->addWidget(address);
   auto* modes = new QButtonGroup(this);
-  int column = 2;
   for (auto [button, label] : {std::pair{&amd, "AMD"}, {&dtm, "DTM"}, {&dbm, "DBM"}, {&tnc, "TNC"}, {&fs1052, "FS1052"}}) {
     *button = new QRadioButton(label, this);
     modes->addButton(*button);
-    grid->addWidget(*button, 0, column++);
+    top->addWidget(*button);
   }
   brd_fec = new QCheckBox("BRD/FEC", this);
   mmi_cli = new QCheckBox("MMI CLI", this);
-  grid->addWidget(brd_fec, 0, column++);
-  grid->addWidget(mmi_cli, 0, column++);
+  top->addWidget(brd_fec);
+  top->addWidget(mmi_cli);
+  top->addStretch(1);
+  bottom->addWidget(text_label);
+  text = new QLineEdit(this);
+  text->setMaxLength(static_cast<int>(kDataBarTransferMax) + 1);
+  bottom->addWidget(text, 1);
   enter = new QPushButton("ENTER", this);
   send_rpt = new QPushButton("SEND RPT", this);
   enter->hide();
@@ -283,11 +328,7 @@ DataBar::DataBar(QWidget* parent) : QWidget(parent) {
   clear_msg = new QPushButton("CLEAR MSG", this);
   reuse_last = new QPushButton("REUSE LAST", this);
   mils_brd = new QPushButton("MILS BRD", this);
-  column = 9;
-  for (QPushButton* b : {reset_modem, clear_msg}) grid->addWidget(b, 0, column++);
-  column = 9;
-  for (QPushButton* b : {reuse_last, mils_brd}) grid->addWidget(b, 1, column++);
-  grid->setColumnStretch(8, 1);
+  for (QPushButton* b : {reset_modem, clear_msg, reuse_last, mils_brd}) bottom->addWidget(b);
 }
 
 // ---- the frame ----
@@ -296,27 +337,8 @@ CMainFrame::CMainFrame(bool open_database, QWidget* parent) : QMainWindow(parent
   if (open_database) {
     // The file errors of the load ("ALE.DAT" rejected, values out of range) are told to the
     // operator in a box once the window shows, not only in the log.
-    std::function<void(LogText, const std::string&)> before;
-    {
-      std::lock_guard<std::mutex> lock(log_state().mutex);
-      before = log_state().sink;
-    }
-    std::string errors;
-    log_set_sink([before, &errors](LogText text, const std::string& line) {
-      static constexpr char kFileError[] = "[FILE ERROR: ";
-      const std::size_t at = line.find(kFileError);
-      if (at != std::string::npos) {
-        const std::size_t from = at + 1, end = line.rfind(']');
-        errors += line.substr(from, end != std::string::npos && end > from ? end - from : std::string::npos) + "\n";
-      }
-      if (before) before(text, line);
-    });
-    db_open();
-    log_set_sink(before);
-    if (!errors.empty()) {
-      errors.pop_back();
-      QTimer::singleShot(0, this, [this, errors] { warning_box(errors, "FILE ERROR"); });
-    }
+    const std::string errors = file_errors_of(db_open);
+    if (!errors.empty()) QTimer::singleShot(0, this, [this, errors] { warning_box(errors, "FILE ERROR"); });
   }
   setWindowTitle(kFrameStartTitle);
   setAttribute(Qt::WA_QuitOnClose, true);
@@ -327,7 +349,7 @@ CMainFrame::CMainFrame(bool open_database, QWidget* parent) : QMainWindow(parent
   column->setContentsMargins(0, 0, 0, 0);
   column->setSpacing(0);
   m_wndStatusDlgBar = new StatusDialogBar(centre);
-  column->addWidget(m_wndStatusDlgBar);
+  column->addWidget(new SidewaysScroll(m_wndStatusDlgBar, centre));
   m_wndSplitter = new QSplitter(Qt::Vertical, centre);
   m_dataView = new DataView(m_wndSplitter);
   m_mainView = new CALEView(m_wndSplitter);
@@ -347,12 +369,9 @@ CMainFrame::CMainFrame(bool open_database, QWidget* parent) : QMainWindow(parent
   static constexpr const char* kWidest[18] = {
       "FRQ 00000000 LSB-D", "HANDSHAKING", "TX", " ALWAYS", " FS1052", "1800hz", "2.25Khz", "7D1ST1SPNA", "BRDT=50",
       " BRD4800S", "I", "N", "C", "L", "MIN=4800", "FS=1023", "RC=99", "ARQ4800S"};
-  // The panes in a row of their own, close together and in a smaller type, so that the widest
-  // texts of all of them fit a window 1024 px wide.
-  auto* panes = new QWidget(this);
-  auto* pane_row = new QHBoxLayout(panes);
-  pane_row->setContentsMargins(0, 0, 0, 0);
-  pane_row->setSpacing(2);
+  // The panes close together and in a smaller type, so that the widest texts of all of them fit
+  // a window 1024 px wide in one row; a narrower window has them in two.
+  auto* panes = new PaneRows(this);
   QFont pane_font = panes->font();
   pane_font.setPointSizeF(pane_font.pointSizeF() * 0.85);
   panes->setFont(pane_font);
@@ -361,13 +380,13 @@ CMainFrame::CMainFrame(bool open_database, QWidget* parent) : QMainWindow(parent
     pane->setFrameStyle(QFrame::Panel | QFrame::Sunken);
     pane->setIndent(2);
     pane->setObjectName(QString("pane%1").arg(i));
-    pane_row->addWidget(pane, kStretch[i] ? 1 : 0);
+    panes->add(pane, kStretch[i]);
     m_wndStatusBar[static_cast<std::size_t>(i)] = pane;
   }
   for (const char* key : {"CAP", "NUM", "SCRL"}) {
     auto* pane = new QLabel(key, panes);
     pane->setEnabled(false);
-    pane_row->addWidget(pane);
+    panes->add(pane, false);
   }
   statusBar()->setSizeGripEnabled(false);
   statusBar()->addWidget(panes, 1);
@@ -430,12 +449,12 @@ CMainFrame::CMainFrame(bool open_database, QWidget* parent) : QMainWindow(parent
   update_timer_.start(250);
   // The texts already written (the database's load) are shown at once.
   take_posts();
-  // The default size is the screen's room, up to a size where nothing is crowded; everything
-  // fits a screen of 1024 x 768 as well.
-  const QScreen* s = screen();
-  const QRect room = s != nullptr ? s->availableGeometry() : QRect(0, 0, 1024, 768);
-  resize(std::min(room.width(), 1180), std::min(room.height(), 860));
+  // Until it is shown: the size where nothing is crowded, or the screen's room.
+  const QRect room = screen_room(this);
+  resize(kComfortableSize.boundedTo(room.size()));
 }
+
+void CMainFrame::show_on_screen() { screen_show_main_window(this, kComfortableSize); }
 
 CMainFrame::~CMainFrame() {
   detach_from_station();
@@ -674,10 +693,28 @@ bool CMainFrame::eventFilter(QObject* watched, QEvent* event) {
 void CMainFrame::closeEvent(QCloseEvent* event) {
   if (!shut_down_) {
     update_timer_.stop();
-    shut_down();
+    const std::string errors = file_errors_of([this] { shut_down(); });
     take_posts();
+    if (shutdown_result_ < 0 && !close_unattended_) {
+      // "ALE.DAT" could not be saved (a read-only folder, a full disk): the window stays until
+      // the operator has read why; the station has ended already.
+      auto* box = new QMessageBox(QMessageBox::Critical, "FILE ERROR",
+                                  QString::fromLatin1(("ALE.DAT was not saved: the changes of this run are lost.\n\n" +
+                                                       errors).c_str()),
+                                  QMessageBox::Ok, this);
+      box->setAttribute(Qt::WA_DeleteOnClose);
+      connect(box, &QMessageBox::finished, this, &QWidget::close, Qt::QueuedConnection);
+      box->open();
+      event->ignore();
+      return;
+    }
   }
   event->accept();
+}
+
+void CMainFrame::close_unattended() {
+  close_unattended_ = true;
+  close();
 }
 
 // ---- commands ----
@@ -746,7 +783,7 @@ void CMainFrame::build_menus() {
     }
     if (row.separator_before) parent->addSeparator();
     QString text = path.back();
-    if (row.keys != nullptr) text += "\t" + QString::fromLatin1(row.keys).split(';').front();
+    if (const char* keys = command_menu_keys(row)) text += "\t" + QString::fromLatin1(keys).split(';').front();
     QAction* act = parent->addAction(text);
     const int id = row.id;
     connect(act, &QAction::triggered, this, [this, id] { run_command(id); });
@@ -790,6 +827,26 @@ void CMainFrame::build_tool_bar() {
 }
 
 void CMainFrame::build_data_bar() {
+  // A bar built anew (Open Data Bar) keeps the choices and texts of the one it replaces, so a
+  // send mode is always chosen.
+  struct Kept {
+    int mode = 0;  // the index of the checked mode button
+    bool broadcast = false, command = false;
+    QString address, text;
+  };
+  std::optional<Kept> kept;
+  if (m_wndDataBar != nullptr) {
+    DataBar* old = m_wndDataBar;
+    const QRadioButton* modes[] = {old->amd, old->dtm, old->dbm, old->tnc, old->fs1052};
+    Kept k;
+    for (int i = 0; i < 5; ++i)
+      if (modes[i]->isChecked()) k.mode = i;
+    k.broadcast = old->brd_fec->isChecked();
+    k.command = old->mmi_cli->isChecked();
+    k.address = old->address->text();
+    k.text = old->text->text();
+    kept = k;
+  }
   delete m_wndDataBarDock;
   m_wndDataBarDock = new QToolBar("Data Bar", this);
   m_wndDataBarDock->setObjectName("databar");
@@ -806,6 +863,14 @@ void CMainFrame::build_data_bar() {
   connect(bar->reuse_last, &QPushButton::clicked, this, &CMainFrame::OnReuseLast);
   connect(bar->mils_brd, &QPushButton::clicked, this, &CMainFrame::OnMilsBrd);
   addToolBar(Qt::BottomToolBarArea, m_wndDataBarDock);
+  if (kept) {
+    QRadioButton* modes[] = {bar->amd, bar->dtm, bar->dbm, bar->tnc, bar->fs1052};
+    modes[kept->mode]->setChecked(true);
+    bar->brd_fec->setChecked(kept->broadcast);
+    bar->mmi_cli->setChecked(kept->command);
+    bar->address->setText(kept->address);
+    bar->text->setText(kept->text);
+  }
 }
 
 void CMainFrame::build_keys() {
@@ -825,12 +890,24 @@ LogView* CMainFrame::active_view() const {
   return m_mainView;
 }
 
-void CMainFrame::shell_open_named(const char* name) { frame_open_document(station().dir() / name, name); }
+void CMainFrame::open_document(const std::filesystem::path& document, const char* name) {
+  // Whatever keeps the document from opening is said in a box as well as in the log.
+  const std::string problem = frame_open_document(document, name);
+  if (!problem.empty()) warning_box(problem);
+}
 
 // A new document has no file: its first Save asks for one (the file opened before is kept).
+// It empties both views, so the operator is asked first, No the default.
 void CMainFrame::file_new() {
-  doc_new();
-  document_path.clear();
+  auto* box = new QMessageBox(QMessageBox::Question, "New", kNewDocumentQuestion, QMessageBox::Yes | QMessageBox::No, this);
+  box->setDefaultButton(QMessageBox::No);
+  box->setAttribute(Qt::WA_DeleteOnClose);
+  connect(box, &QMessageBox::finished, this, [this, box] {
+    if (box->clickedButton() != box->button(QMessageBox::Yes)) return;
+    doc_new();
+    document_path.clear();
+  });
+  box->open();
 }
 
 void CMainFrame::qrg_file_dialog(bool dump) {
@@ -1061,8 +1138,8 @@ void CMainFrame::bind_frame_handlers() {
          about->setAttribute(Qt::WA_DeleteOnClose);
          about->open();
        }},
-      {32936, [this] { shell_open_named("ZUVOVID.EXE"); }},
-      {57670, [] { frame_open_document(frame_help_document(station().dir()), "vudadiravudav.pdf"); }},
+      {32936, [this] { open_document(station().dir() / "ZUVOVID.EXE", "ZUVOVID.EXE"); }},
+      {57670, [this] { open_document(frame_help_document(station().dir()), "vudadiravudav.pdf"); }},
       {57600, [this] { file_new(); }},
       {57601, [this] { file_open(); }},
       {57603, [this] { file_save(); }},

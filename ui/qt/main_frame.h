@@ -112,6 +112,8 @@ class CMainFrame : public QMainWindow {
   explicit CMainFrame(bool open_database = true, QWidget* parent = nullptr);
   ~CMainFrame() override;
 
+  // Shows the window as large as the screen's room allows, its status bar in view.
+  void show_on_screen();
   // Start-up steps 6 to 15 have run: the defaults that read the station.
   void station_started();
   // A warning box over the window that blocks nothing; not shown while one with the same text
@@ -129,6 +131,9 @@ class CMainFrame : public QMainWindow {
   QAction* action(int id) const;
   // The result of the shut-down sequence run when the window closed (0: not run).
   int shutdown_result() const { return shutdown_result_; }
+  // Closes the window with nobody to read a box (a stop signal): a failed save of "ALE.DAT" is
+  // left to the log and the exit status. A close by the operator shows it before the window goes.
+  void close_unattended();
   // The window can no longer be shown (its display went away): the shut-down sequence runs,
   // once, with the station's lines and boxes no longer handed to the window.
   void end_without_window();
@@ -201,7 +206,7 @@ class CMainFrame : public QMainWindow {
   void file_save();
   void file_print();
   void qrg_file_dialog(bool dump);
-  void shell_open_named(const char* name);
+  void open_document(const std::filesystem::path& document, const char* name);
   void detach_from_station();
   void shut_down();
 
@@ -216,6 +221,7 @@ class CMainFrame : public QMainWindow {
   TuneState tune_state_;
   int shutdown_result_ = 0;
   bool shut_down_ = false;
+  bool close_unattended_ = false;
   std::set<QString> open_boxes_;  // texts of the warning boxes showing
 };
 

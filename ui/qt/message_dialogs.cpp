@@ -79,7 +79,8 @@ CSendAmdMessageDlg::CSendAmdMessageDlg(QWidget* parent) : OkDialog("Send AMD Mes
   restriction = message_dialog_restriction(MessageDialog::SendAmd);
   if (restriction.ok_disabled) amd->setEnabled(false);
   restrict(this, restriction, ok_button);
-  amd->setFocus();
+  // The address first, unless the link's station is in it already.
+  (address->currentText().isEmpty() ? static_cast<QWidget*>(address) : amd)->setFocus();
   ok = [this] { return send_amd_ok(vesk::text_of(address), vesk::text_of(amd)); };
 }
 

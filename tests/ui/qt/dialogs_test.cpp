@@ -41,6 +41,10 @@
 #include "ui/qt/radio_panel.h"
 #include "command/listings.h"
 #include "ui/qt/dialog_widgets.h"
+#include "ui/qt/screen_fit.h"
+#include <QDialogButtonBox>
+#include <QScrollArea>
+#include <QScreen>
 #include "db/scan.h"
 #include "ui/options_dialog.h"
 
@@ -118,6 +122,30 @@ TEST_F(DialogWidgets, FieldsAreUpperCaseWithTheirLimits) {
   EXPECT_EQ(selective.selector->text(), "AB") << "letters and digits, two at most";
 }
 
+// A dialog larger than the screen (1600 x 1000 here) opens within it: its fields scroll, its OK
+// and Cancel stay in view.
+TEST_F(DialogWidgets, DialogLargerThanTheScreenScrollsWithinIt) {
+  ScreenFitFilter fit;
+  QApplication::instance()->installEventFilter(&fit);
+  auto* dialog = new OkDialog("Too Large", frame_.get());
+  dialog->setAttribute(Qt::WA_DeleteOnClose);
+  auto* field = new QLineEdit(dialog);
+  field->setMinimumSize(2000, 1400);
+  dialog->form->addWidget(field);
+  dialog->add_buttons();
+  dialog->show();
+  QApplication::processEvents();
+  const QRect screen = dialog->screen()->availableGeometry();
+  EXPECT_TRUE(screen.contains(dialog->geometry())) << dialog->width() << " x " << dialog->height();
+  EXPECT_NE(dialog->findChild<QScrollArea*>("screen_fit_scroll"), nullptr);
+  const QDialogButtonBox* buttons = dialog->findChild<QDialogButtonBox*>();
+  ASSERT_NE(buttons, nullptr);
+  EXPECT_TRUE(dialog->rect().contains(QRect(buttons->mapTo(dialog, QPoint(0, 0)), buttons->size())));
+  EXPECT_TRUE(field->isVisible());
+  dialog->close();
+  QApplication::instance()->removeEventFilter(&fit);
+}
+
 TEST_F(DialogWidgets, BadChannelKeepsTheDialogOpen) {
   auto* dialog = frame_->open_dialog<CGlobalAnycallDlg>();
   dialog->channel->setCurrentText("XYZ");
@@ -173,9 +201,19 @@ TEST_F(DialogWidgets, DataBarEnterAndReuseLast) {
   EXPECT_EQ(db_get_listen_mode(), 1);
   bar->reuse_last->click();
   EXPECT_EQ(bar->text->text(), "enable listen");
-  // Open Data Bar builds it anew without a mode: ENTER then sends nothing.
+  // Open Data Bar builds it anew with the choices and texts of the one it replaces: a send
+  // mode stays chosen.
+  bar->dbm->setChecked(true);
+  bar->brd_fec->setChecked(true);
+  bar->mmi_cli->setChecked(false);
+  bar->address->setText("BRAVO");
   frame_->run_command(32941);
-  EXPECT_FALSE(frame_->m_wndDataBar->amd->isChecked());
+  DataBar* again = frame_->m_wndDataBar;
+  EXPECT_TRUE(again->dbm->isChecked());
+  EXPECT_TRUE(again->brd_fec->isChecked());
+  EXPECT_FALSE(again->mmi_cli->isChecked());
+  EXPECT_EQ(again->address->text(), "BRAVO");
+  EXPECT_EQ(again->text->text(), "enable listen");
 }
 
 // Pictures of every call and clear dialog (the clears need a link, which no menu run has).
@@ -228,6 +266,35 @@ TEST_F(MessageDialogWidgets, AqcRestrictionsWhileNotLinked) {
   auto* dtm = frame_->open_dialog<CDtmMessageDlg>();
   EXPECT_TRUE(dtm->ok_button->isEnabled());
   dtm->close();
+}
+
+// Call > Individual and Send AMD open with the cursor in the address; an address the engine
+// would refuse (this station knows no other) keeps the dialog and what was typed, with a box.
+TEST_F(MessageDialogWidgets, CallAndSendAmdStartInTheAddressAndKeepARefusedText) {
+  db_set_aqc_mode(0);
+  ale_set_link_state(ALE_STATE_SCANNING);
+  auto* call = frame_->open_dialog<CIndividualCallDlg>();
+  auto* send = frame_->open_dialog<CSendAmdMessageDlg>();
+  const struct {
+    QDialog* dialog;
+    QComboBox* address;
+    QLineEdit* amd;
+  } cases[] = {{call, call->address, call->amd}, {send, send->address, send->amd}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.dialog->windowTitle().toStdString());
+    EXPECT_TRUE(c.dialog->focusWidget() == c.address || c.dialog->focusWidget() == c.address->lineEdit());
+    QTest::keyClicks(c.address->lineEdit(), "nobody");
+    QTest::keyClicks(c.amd, "hello");
+    c.dialog->accept();
+    EXPECT_TRUE(c.dialog->isVisible());
+    EXPECT_EQ(c.address->currentText(), "NOBODY");
+    EXPECT_EQ(c.amd->text(), "HELLO");
+    QMessageBox* box = c.dialog->findChild<QMessageBox*>();
+    ASSERT_NE(box, nullptr);
+    EXPECT_TRUE(box->text().contains("UNKNOWN ADDRESS NOBODY")) << box->text().toStdString();
+    box->close();
+    c.dialog->reject();
+  }
 }
 
 TEST_F(MessageDialogWidgets, QuickAmdTypedAndPicked) {

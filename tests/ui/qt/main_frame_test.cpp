@@ -81,32 +81,43 @@ TEST_F(MainFrame, StartUpTextsInTheViewsAndPanes) {
   EXPECT_EQ(frame_->windowTitle().toStdString(), kFrameStartTitle);
 }
 
-// The window fits a screen of 1024 x 768 whatever the station shows: its minimum size is
-// within it, a 39-character group label and the widest status texts do not widen it, and every
-// status pane shows its text whole.
-TEST_F(MainFrame, FitsA1024By768Screen) {
-  auto fits = [this](const char* when) {
+// The window fits a screen of 1024 x 768 whatever the station shows, and the room a laptop's
+// screen of 1024 x 768 leaves with a 120 dpi font (1.25 times the pixels: 819 x 614, less a title
+// bar): its minimum size is within it, a 39-character group label and the widest status texts do
+// not widen it, every status pane shows its text whole (on two rows where one is too narrow), and
+// the data bar's buttons are in the window.
+TEST_F(MainFrame, FitsA1024By768ScreenAndALargerFont) {
+  auto fits = [this](const char* when, int width, int height) {
+    SCOPED_TRACE(std::string(when) + " at " + std::to_string(width) + " x " + std::to_string(height));
     QApplication::processEvents();
     const QSize least = frame_->minimumSizeHint().expandedTo(frame_->minimumSize());
-    EXPECT_LE(least.width(), 1024) << when;
-    EXPECT_LE(least.height(), 768) << when;
-    frame_->resize(1024, 740);
+    EXPECT_LE(least.width(), width);
+    EXPECT_LE(least.height(), height);
+    frame_->resize(width, height);
     QApplication::processEvents();
-    EXPECT_EQ(frame_->width(), 1024) << when;
+    QApplication::processEvents();
+    EXPECT_EQ(frame_->width(), width);
     for (int i = 0; i < 18; ++i) {
       const QLabel* p = frame_->m_wndStatusBar[static_cast<std::size_t>(i)];
       EXPECT_GE(p->contentsRect().width(), p->fontMetrics().horizontalAdvance(p->text().trimmed()))
-          << when << ": pane " << i << " " << p->text().toStdString();
-      EXPECT_LE(p->geometry().right(), frame_->statusBar()->width()) << when << ": pane " << i;
+          << "pane " << i << " " << p->text().toStdString();
+      const QRect in_bar(p->mapTo(frame_->statusBar(), QPoint(0, 0)), p->size());
+      EXPECT_TRUE(frame_->statusBar()->rect().contains(in_bar)) << "pane " << i;
+    }
+    for (const QPushButton* b : {frame_->m_wndDataBar->reset_modem, frame_->m_wndDataBar->clear_msg,
+                                 frame_->m_wndDataBar->reuse_last, frame_->m_wndDataBar->mils_brd}) {
+      const QRect in_frame(b->mapTo(frame_.get(), QPoint(0, 0)), b->size());
+      EXPECT_TRUE(frame_->rect().contains(in_frame)) << b->text().toStdString();
     }
     // The lists of the dialog bar show whole rows, none cut at the foot.
     for (const QListWidget* list : {frame_->m_wndStatusDlgBar->twa, frame_->m_wndStatusDlgBar->sclc,
                                     frame_->m_wndStatusDlgBar->macros}) {
-      EXPECT_EQ(list->viewport()->height() % list->sizeHintForRow(0), 0) << when << ": " << list->item(0)->text().toStdString();
-      EXPECT_LE(list->geometry().bottom(), frame_->m_wndStatusDlgBar->height()) << when;
+      EXPECT_EQ(list->viewport()->height() % list->sizeHintForRow(0), 0) << list->item(0)->text().toStdString();
+      EXPECT_LE(list->geometry().bottom(), frame_->m_wndStatusDlgBar->height());
     }
   };
-  fits("at start");
+  fits("at start", 1024, 740);
+  fits("at start", 817, 594);
   db_set_scan_group_label(db_get_scan_group(), "ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789ABC");
   const char* widest[18] = {"FRQ 29999999 LSB-D", report_link_state_text(12), "TX", " ALWAYS   ", " 5066     ",
                             "1800hz", "2.25Khz", "7D1ST1SPNA", "BRDT=50", " BRD4800S ", "I", "N", "C", "L",
@@ -115,7 +126,9 @@ TEST_F(MainFrame, FitsA1024By768Screen) {
   frame_->station_started();
   report_post_status_refresh();
   frame_->take_posts();
-  fits("with the widest texts");
+  fits("with the widest texts", 1024, 740);
+  fits("with the widest texts", 817, 594);
+  fits("with the widest texts", 1024, 740);
 }
 
 // A switch button shows its option: pressed while it is on, whoever switched it.
@@ -372,8 +385,22 @@ TEST_F(MainFrame, NewFilesBothTextsFirst) {
   std::string saved;
   ASSERT_TRUE(doc_load(path("station.ale"), saved));
   frame_->take_posts();
-  frame_->run_command(57600);
-  frame_->take_posts();
+  // New asks first: No leaves both views as they are.
+  auto answer_new = [this](QMessageBox::StandardButton answer) {
+    frame_->run_command(57600);
+    QMessageBox* box = nullptr;
+    for (QMessageBox* b : frame_->findChildren<QMessageBox*>())
+      if (b->isVisible()) box = b;
+    ASSERT_NE(box, nullptr) << "New asks before it empties the views";
+    EXPECT_EQ(box->defaultButton(), box->button(QMessageBox::No));
+    box->button(answer)->click();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    frame_->take_posts();
+  };
+  answer_new(QMessageBox::No);
+  EXPECT_TRUE(monitor_view().contains("MONITOR BEFORE NEW"));
+  EXPECT_TRUE(frame_view().contains("FRAME BEFORE NEW"));
+  answer_new(QMessageBox::Yes);
   EXPECT_EQ(monitor_view(), "");
   EXPECT_EQ(frame_view(), "");
   EXPECT_NE(monitor_file().find("MONITOR BEFORE NEW\n"), std::string::npos);
@@ -398,6 +425,29 @@ TEST_F(MainFrame, ClosingRunsTheShutDownOnce) {
   EXPECT_EQ(db_get_gps(), 1);
   EXPECT_TRUE(std::filesystem::exists(path("ALE.DAT")));
   EXPECT_NE(monitor_file().find("[VESK-ALE Standard Edition (SE) v2.00 started."), std::string::npos);
+}
+
+// "ALE.DAT" that cannot be saved at File > Exit (its temporary file cannot be made, as in a
+// read-only folder): the window stays with a box that says why; closed by a stop signal, it goes
+// at once.
+TEST_F(MainFrame, ExitWithAFailedSaveShowsWhyFirst) {
+  std::filesystem::create_directory(path("ALE.DAT.tmp"));
+  frame_->close();
+  EXPECT_EQ(frame_->shutdown_result(), -1);
+  EXPECT_TRUE(frame_->isVisible());
+  QMessageBox* box = frame_->findChild<QMessageBox*>();
+  ASSERT_NE(box, nullptr);
+  EXPECT_TRUE(box->text().contains("FILE ERROR: CANNOT CREATE ALE.DAT.tmp")) << box->text().toStdString();
+  box->button(QMessageBox::Ok)->click();
+  QTRY_VERIFY(!frame_->isVisible());
+}
+
+TEST_F(MainFrame, StopSignalWithAFailedSaveClosesAtOnce) {
+  std::filesystem::create_directory(path("ALE.DAT.tmp"));
+  frame_->close_unattended();
+  EXPECT_EQ(frame_->shutdown_result(), -1);
+  EXPECT_FALSE(frame_->isVisible());
+  EXPECT_EQ(frame_->findChild<QMessageBox*>(), nullptr);
 }
 
 TEST_F(MainFrame, FrameCommandsFromTheTable) {
@@ -434,6 +484,23 @@ TEST_F(MainFrame, FrameCommandsFromTheTable) {
   const std::string opened = read_file(bin / "opened.txt");
   EXPECT_NE(opened.find("README.md\n"), std::string::npos) << opened;
   EXPECT_FALSE(logged("SHELL OPEN"));
+  // Without a desktop opener, Help and VESK&MSG (whose program the station folder lacks) each
+  // say so: a line and a box.
+  qputenv("PATH", bin.string().c_str());
+  std::filesystem::remove(bin / "xdg-open");
+  frame_->run_command(57670);
+  qputenv("PATH", before.c_str());
+  frame_->run_command(32936);
+  EXPECT_TRUE(logged("[SHELL OPEN: NO DESKTOP OPENER (xdg-open) FOR vudadiravudav.pdf]"));
+  EXPECT_TRUE(logged("[SHELL OPEN: ZUVOVID.EXE NOT FOUND]"));
+  QStringList boxes;
+  for (QMessageBox* box : frame_->findChildren<QMessageBox*>()) {
+    boxes << box->text();
+    box->close();
+  }
+  ASSERT_EQ(boxes.size(), 2);
+  EXPECT_TRUE(boxes.join('\n').contains("xdg-open")) << boxes.join('\n').toStdString();
+  EXPECT_TRUE(boxes.join('\n').contains("ZUVOVID.EXE")) << boxes.join('\n').toStdString();
 }
 
 // Every menu row of the command table has its item, also those the tool bar carries too.
@@ -452,9 +519,26 @@ TEST_F(MainFrame, EveryMenuRowHasItsItem) {
       if (found == nullptr) break;
       if (i + 1 < path.size() && found->menu() != nullptr) level = found->menu()->actions();
     }
-    EXPECT_NE(found, nullptr) << row.menu;
+    ASSERT_NE(found, nullptr) << row.menu;
+    // The item lists its key, or the key that opens the same.
+    const char* keys = command_menu_keys(row);
+    EXPECT_EQ(found->text().section('\t', 1), keys != nullptr ? QString::fromLatin1(keys).section(';', 0, 0) : QString())
+        << row.menu;
   }
-  EXPECT_EQ(rows, 76);
+  EXPECT_EQ(rows, 80);
+  // Every key of the table is listed in a menu, F6 aside (it moves between the views).
+  for (const CommandRow& row : command_table()) {
+    if (row.keys == nullptr || row.id == 57680 || row.id == 57681) continue;
+    bool listed = false;
+    for (const CommandRow& item : command_table())
+      listed = listed || (item.menu != nullptr && command_menu_keys(item) == row.keys);
+    EXPECT_TRUE(listed) << row.keys;
+  }
+  EXPECT_EQ(frame_->action(32817)->text(), "D&TM MSG\tCtrl+T");
+  EXPECT_EQ(frame_->action(32820)->text(), "&Send\tAlt+Z");
+  // Undo, which does nothing, is greyed.
+  frame_->update_commands();
+  EXPECT_FALSE(frame_->action(57643)->isEnabled());
 }
 
 // With the station's own threads and the real clock: a macro that waits leaves the window free.

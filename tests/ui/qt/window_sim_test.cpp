@@ -117,6 +117,7 @@ TEST(WindowInSimulator, StartScanFromTheToolBarThenKill) {
   o.commands = {{15000, "BRAVO", "CALL ALFA"}};
   std::unique_ptr<CMainFrame> frame;
   bool started = false, killed = false;
+  QString state_linked, state_killed;
   const SimStep on_step = [&](int64_t now, const std::string& name) {
     if (name != "ALFA") return;
     if (!frame && now >= 1000) {
@@ -132,7 +133,9 @@ TEST(WindowInSimulator, StartScanFromTheToolBarThenKill) {
       for (QAction* a : frame->m_wndToolBar->actions())
         if (a->toolTip() == "Start") a->trigger();
     }
+    if (killed && state_killed.isEmpty() && now >= 51000) state_killed = frame->m_wndStatusBar[1]->text();
     if (!killed && now >= 50000) {
+      state_linked = frame->m_wndStatusBar[1]->text();
       killed = true;
       for (QAction* a : frame->m_wndToolBar->actions())
         if (a->toolTip() == "Kill current Link or Outgoing Call") a->trigger();
@@ -149,6 +152,9 @@ TEST(WindowInSimulator, StartScanFromTheToolBarThenKill) {
   EXPECT_GE(r.at("ALFA", "UNLINKED.DAT", 49.9), 50.0);
   EXPECT_LT(r.at("ALFA", "UNLINKED.DAT", 49.9), 50.1);
   EXPECT_GT(r.at("BRAVO", "[TIME OUT]", 50.0), 50.0);
+  // The state pane follows: LINKED while linked, not after the Kill.
+  EXPECT_EQ(state_linked.trimmed(), "LINKED");
+  EXPECT_FALSE(state_killed.contains("LINKED")) << state_killed.toStdString();
 }
 
 // The radio panel's START makes a stopped ALFA scan; "Sounding" checked in the options dialog

@@ -1,29 +1,42 @@
 #!/usr/bin/env bash
 # The windowed station on a copy of an example station (with twelve channels) under a virtual X
-# server, driven by xdotool as an operator would: started with a saved document, an Individual
-# Call to an unknown station, then every menu item and key of the command table (the strokes
-# come from menu-walk), a screenshot of each dialog one opens, closed again; then typed entries
-# in the editable lists (a refused one not added), a failed Add Net, the FS-1052 transmissions,
-# the options' radio type and emulation port, Tab in the message texts, the file chooser of File
-# Transfer and its refusal without an address; File > Exit last. The screen is 1024 x 768: the
-# main window and every dialog lie within it. Texts are read back through the clipboard.
+# server with a window manager (openbox: each window framed, its title bar taking room from the
+# screen), driven by xdotool as an operator would: started with a saved document, an Individual
+# Call to an unknown station refused with the dialog and its text kept, then every menu item and
+# key of the command table (the strokes come from menu-walk), a screenshot of each dialog one
+# opens, closed again; then typed entries in the editable lists (a refused one not added), a
+# failed Add Net, the FS-1052 transmissions, the options' radio type and emulation port, Tab in
+# the message texts, the file chooser of File Transfer and its refusal without an address; File >
+# Exit last. The screen is 1024 x 768: the main window (its status bar) and every dialog lie
+# within it, frames included. Texts are read back through the clipboard.
 # Then started again on a damaged ALE.DAT and ended by SIGTERM; again, an address added and
 # ended by SIGHUP; once more on an X server of its own that is killed; and last with every
 # widget a window of its own, none of which lies outside the screen, and the Linked TWX switch
 # clicked off and on again, looking as it is.
-# The screenshots go to the artefacts folder (the walk's to walk/).
-#   xvfb_station_test.sh VESK_ALE MENU_WALK MMI_RUN EXAMPLE_STATION ARTEFACTS
+# MODE "scaled" runs the window on a screen of 1366 x 768 scaled by 1.25, "font120" on one of
+# 1024 x 768 with a 120 dpi font: the main window and every dialog of the walk within it.
+# The screenshots go to the artefacts folder (the walk's to walk/, a MODE's to MODE/).
+#   xvfb_station_test.sh VESK_ALE MENU_WALK MMI_RUN EXAMPLE_STATION ARTEFACTS [MODE]
 set -u
 prog=$1
 walker=$2
 mmi_run=$3
 example=$4
 artefacts=$5
+mode=${6:-full}
+case "$mode" in
+  full) screen=1024x768 ;;
+  scaled) screen=1366x768; export QT_SCALE_FACTOR=1.25 ;;
+  font120) screen=1024x768; export QT_FONT_DPI=120 ;;
+  *) echo "FAIL: unknown mode $mode"; exit 1 ;;
+esac
+screen_w=${screen%x*}
+screen_h=${screen#*x}
 if [ -z "${XVFB_INNER:-}" ]; then
   export XVFB_INNER=1
   # The search for a free display starts at a number of this run's own, so two runs started
   # together (two build trees on one machine) do not take the same one.
-  exec xvfb-run -a -n $((100 + $$ % 800)) -s "-screen 0 1024x768x24" "$0" "$@"
+  exec xvfb-run -a -n $((100 + $$ % 800)) -s "-screen 0 ${screen}x24" "$0" "$@"
 fi
 # Every xdotool call is bounded: a --sync that waits for a focus a box has taken would hold the
 # test for good.
@@ -41,7 +54,19 @@ if [ "$x_up" = 0 ]; then
 fi
 mkdir -p "$artefacts"
 work=$(mktemp -d)
-trap 'for p in ${pid:-} ${xpid:-} ${socat_pid:-}; do kill -9 "$p" 2>/dev/null; done; rm -rf "$work"' EXIT
+trap 'for p in ${pid:-} ${xpid:-} ${socat_pid:-} ${wm_pid:-}; do kill -9 "$p" 2>/dev/null; done; rm -rf "$work"' EXIT
+# The window manager, as on a desktop; it has started when it has named itself on the root window.
+start_window_manager() {
+  XDG_CONFIG_HOME="$work/wm" XDG_CACHE_HOME="$work/wm" openbox --sm-disable > "$work/openbox.log" 2>&1 &
+  wm_pid=$!
+  for _ in $(seq 600); do
+    xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id" && return 0
+    sleep 0.1
+  done
+  echo "FAIL: no window manager on $DISPLAY in 60 s"
+  exit 1
+}
+start_window_manager
 station="$work/station"
 cp -r "$example" "$station"
 mkdir -p "$station/owlog" "$station/dalog"
@@ -125,34 +150,81 @@ start_station() {
   dismiss_boxes
 }
 
-# The window $1 (named $2) lies within the screen of 1024 x 768.
-within_screen() {
-  local info x y w h
-  info=$(xwininfo -id "$1") || fail "no window $2"
+# Waits up to 10 s for the command $@ to succeed.
+wait_until() {
+  for _ in $(seq 100); do
+    "$@" && return 0
+    sleep 0.1
+  done
+  return 1
+}
+# The window $1 lies within the screen, with the frame round it ($placed tells where it is).
+inside_screen() {
+  local info x y w h left right top bottom
+  info=$(xwininfo -id "$1") || return 1
   x=$(awk '/Absolute upper-left X/ { print $NF }' <<< "$info")
   y=$(awk '/Absolute upper-left Y/ { print $NF }' <<< "$info")
   w=$(awk '/Width:/ { print $NF }' <<< "$info")
   h=$(awk '/Height:/ { print $NF }' <<< "$info")
-  [ "$x" -ge 0 ] && [ "$y" -ge 0 ] && [ $((x + w)) -le 1024 ] && [ $((y + h)) -le 768 ] ||
-    fail "$2 lies outside the screen: ${w}x${h}+${x}+${y}"
+  # The frame's left, right, top and bottom, as the window manager gives them.
+  read -r left right top bottom < <(xprop -id "$1" _NET_FRAME_EXTENTS 2>/dev/null |
+    awk -F' = ' 'NF == 2 { gsub(/,/, "", $2); print $2 }')
+  x=$((x - ${left:-0})) y=$((y - ${top:-0})) w=$((w + ${left:-0} + ${right:-0})) h=$((h + ${top:-0} + ${bottom:-0}))
+  placed="${w}x${h}+${x}+${y}"
+  [ "$x" -ge 0 ] && [ "$y" -ge 0 ] && [ $((x + w)) -le "$screen_w" ] && [ $((y + h)) -le "$screen_h" ]
+}
+# The window $1 (named $2) comes to lie within the screen (the window manager places it).
+within_screen() {
+  placed=""
+  wait_until inside_screen "$1" || fail "$2 lies outside the screen of $screen: $placed with its frame"
 }
 
-# ---- first run: a document, the About box, File > Exit ----
-start_station saved.ale
-# The emulation port a new station is given is absent: a line, no box.
-[ "$start_boxes" -eq 0 ] || fail "$start_boxes boxes at the start"
-within_screen "$main" "the main window"
-xdotool windowfocus --sync "$main"
-import -window "$main" "$artefacts/main-window.png" || fail "no screenshot of the main window"
-xdotool key --window "$main" alt+h
-sleep 0.5
-xdotool key a
-about=$(wait_window 'About VESK-ALE') || fail "no About box"
-sleep 0.5
-import -window "$about" "$artefacts/about-box.png" || fail "no screenshot of the About box"
-xdotool windowfocus --sync "$about" key Return
-sleep 0.5
-# The Individual Call to an unknown station leaves a line.
+# ---- helpers of the runs ----
+# Waits for the dialog $1 to close.
+wait_closed() {
+  for _ in $(seq 50); do
+    xdotool search --onlyvisible --name "^$1\$" > /dev/null 2>&1 || return 0
+    sleep 0.1
+  done
+  fail "$1 stayed open"
+}
+at_least_boxes() { [ "$(boxes | wc -l)" -ge "$1" ]; }
+# Closes the dialog $1 with Escape, typed again when the dialog did not take it (a key that came
+# while the window was answering the clipboard's request can be lost).
+close_with_escape() {
+  for _ in 1 2 3; do
+    xdotool windowfocus --sync "$dialog" key Escape
+    for _ in $(seq 30); do
+      xdotool search --onlyvisible --name "^$1\$" > /dev/null 2>&1 || return 0
+      sleep 0.1
+    done
+  done
+  fail "$1 stayed open"
+}
+# The whole text of the focused field, copied through the clipboard (an empty field copies
+# nothing: the clipboard keeps a mark put there first, which reads as empty).
+copied() {
+  printf '%s' '<no copy>' | xclip -i -selection clipboard > /dev/null 2>&1
+  xdotool key ctrl+a ctrl+c
+  sleep 0.2
+  local text
+  text=$(timeout 5 xclip -o -selection clipboard 2> /dev/null)
+  [ "$text" = '<no copy>' ] || printf '%s' "$text"
+}
+# Waits until the number of boxes has not changed for 2 s (at most 15 s): a radio set-up has
+# shown all its boxes.
+boxes_settle() {
+  local last=-1 same=0
+  for _ in $(seq 150); do
+    local now
+    now=$(boxes | wc -l)
+    if [ "$now" -eq "$last" ]; then same=$((same + 1)); else same=0; fi
+    last=$now
+    [ "$same" -ge 20 ] && return 0
+    sleep 0.1
+  done
+}
+windows_named() { [ "$(xdotool search --onlyvisible --name "^$1\$" | wc -l)" -eq "$2" ]; }
 open_dialog() {  # "KEYS" TITLE PNG (the keys typed one after another, a menu's then its item's)
   # A warning box that came late (a port's, from a radio set-up) holds the window's keys: it is
   # closed and the keys typed again.
@@ -161,18 +233,17 @@ open_dialog() {  # "KEYS" TITLE PNG (the keys typed one after another, a menu's 
     dismiss_boxes
     xdotool windowfocus --sync "$main"
     xdotool key --delay 300 $1
-    dialog=$(wait_window "^$2\$" 70) && break
+    dialog=$(wait_window "^$2\$" 150) && break
+    # A menu the keys left open is closed before they are typed again.
+    xdotool key Escape Escape
   done
-  [ -n "$dialog" ] || fail "no $2 dialog"
+  if [ -z "$dialog" ]; then
+    import -window root "$artefacts/no-$3.png"
+    fail "no $2 dialog"
+  fi
   sleep 0.3
   import -window "$dialog" "$artefacts/$3.png" || fail "no screenshot of $2"
 }
-open_dialog "alt+l i" "Individual Call" individual-call
-xdotool windowfocus --sync "$dialog" key shift+Tab type nobody
-xdotool key Return
-sleep 0.5
-
-# ---- every menu item and key of the command table ----
 shown() { xdotool search --onlyvisible --name '.' 2>/dev/null | sort; }
 # Closes the windows not in the list $1 (Escape, then Return where Escape does not close one).
 close_new() {
@@ -191,112 +262,153 @@ close_new() {
   done
   fail "windows left open: $(comm -13 <(echo "$1") <(shown))"
 }
-rm -rf "$artefacts/walk"
-mkdir -p "$artefacts/walk"
-"$walker" > "$work/walk" || fail "no menu walk"
-# The walk starts from a station that is not scanning: Scan > Stop Scan ends the start-up scan.
-xdotool windowfocus --sync "$main"
-xdotool key --delay 300 alt+s t
-sleep 1
-no_dialog="edit-select-all edit-copy edit-undo dialog-bars-dock-tool-bar dialog-bars-launch-tool-bar
-  dialog-bars-dock-data-bar dialog-bars-open-data-bar tools-voice-id tools-reset-modem scan-start-scan
-  scan-stop-scan scan-step-forward call-kill help-vesk-msg help-help key-ctrl-a key-ctrl-c key-ctrl-z
-  key-alt-backspace key-ctrl-q key-ctrl-d key-ctrl-ins key-ctrl-n key-f6 key-shift-f6"
-no_dialog=$(echo $no_dialog)
-ran=0 greyed=0 dialogs=0 exit_keys="" walk_start=$SECONDS
-while IFS=$'\t' read -r kind id name state keys; do
-  if [ "$id" = 57665 ]; then  # File > Exit ends the program: last
-    exit_keys=$keys
-    continue
+# In the dialog $1 just opened (its cursor in the address), types the address $3 and, after a
+# Tab, the text $4 unless it is empty, and presses Return: a box titled as the dialog refuses it
+# (photographed as $2), and once it is closed the dialog is still open, the field the cursor is
+# in holding $5 and, when $6 is given, the address (Shift+Tab back to it) holding $6.
+refused_keeps() {
+  xdotool windowfocus --sync "$dialog"
+  [ -n "$3" ] && xdotool type "$3"
+  [ -n "$4" ] && { xdotool key Tab; xdotool type "$4"; }
+  xdotool key Return
+  wait_until windows_named "$1" 2 || fail "no box refusing '$3' in $1"
+  local box
+  box=$(xdotool search --onlyvisible --name "^$1\$" | grep -vx "$dialog" | head -1)
+  import -window "$box" "$artefacts/$2.png"
+  xdotool windowfocus --sync "$box" key Return
+  wait_until windows_named "$1" 1 || fail "the box in $1 stayed"
+  xdotool windowfocus --sync "$dialog"
+  local text
+  text=$(copied)
+  [ "$text" = "$5" ] || fail "after the refusal the field of $1 holds '$text', not '$5'"
+  if [ -n "${6:-}" ]; then
+    xdotool key shift+Tab
+    text=$(copied)
+    [ "$text" = "$6" ] || fail "after the refusal the address of $1 holds '$text', not '$6'"
   fi
-  if [ "$state" = greyed ]; then
-    greyed=$((greyed + 1))
-    echo "greyed: $kind $name"
-    continue
-  fi
-  before=$(shown)
+}
+# Runs every menu item and key of the command table (File > Exit aside: its keys are left in
+# $exit_keys); each dialog one opens is photographed into the folder $1, found within the
+# screen, and closed again.
+walk_menus() {
+  rm -rf "$1"
+  mkdir -p "$1"
+  "$walker" > "$work/walk" || fail "no menu walk"
+  # The walk starts from a station that is not scanning: Scan > Stop Scan ends the start-up scan.
   xdotool windowfocus --sync "$main"
-  xdotool key --delay 120 $keys
-  # The items known to open no dialog are given 2 s to show one; the others up to 30 s (a
-  # loaded machine or a sanitizer build opens dialogs slowly).
-  limit=30
-  case " $no_dialog " in *" $name "*) limit=2 ;; esac
-  new=""
-  deadline=$(($(date +%s%N) + limit * 1000000000))
-  while [ "$(date +%s%N)" -lt "$deadline" ]; do
-    new=$(comm -13 <(echo "$before") <(shown) | head -1)
-    [ -n "$new" ] && break
-    sleep 0.05
+  xdotool key --delay 300 alt+s t
+  sleep 1
+  no_dialog="edit-select-all edit-copy edit-undo dialog-bars-dock-tool-bar dialog-bars-launch-tool-bar
+    dialog-bars-dock-data-bar dialog-bars-open-data-bar tools-voice-id tools-reset-modem scan-start-scan
+    scan-stop-scan scan-step-forward call-kill help-help key-ctrl-a key-ctrl-c key-ctrl-z
+    key-alt-backspace key-ctrl-q key-ctrl-d key-ctrl-ins key-f6 key-shift-f6"
+  no_dialog=$(echo $no_dialog)
+  ran=0 greyed=0 dialogs=0 exit_keys="" walk_start=$SECONDS
+  while IFS=$'\t' read -r kind id name state keys; do
+    if [ "$id" = 57665 ]; then  # File > Exit ends the program: last
+      exit_keys=$keys
+      continue
+    fi
+    if [ "$state" = greyed ]; then
+      greyed=$((greyed + 1))
+      echo "greyed: $kind $name"
+      continue
+    fi
+    before=$(shown)
+    xdotool windowfocus --sync "$main"
+    xdotool key --delay 120 $keys
+    # The items known to open no dialog are given 2 s to show one; the others up to 30 s (a
+    # loaded machine or a sanitizer build opens dialogs slowly).
+    limit=30
+    case " $no_dialog " in *" $name "*) limit=2 ;; esac
+    new=""
+    deadline=$(($(date +%s%N) + limit * 1000000000))
+    while [ "$(date +%s%N)" -lt "$deadline" ]; do
+      new=$(comm -13 <(echo "$before") <(shown) | head -1)
+      [ -n "$new" ] && break
+      sleep 0.05
+    done
+    if [ -n "$new" ]; then
+      sleep 0.3
+      title=$(xdotool getwindowname "$new" 2>/dev/null)
+      import -window "$new" "$1/$name.png" || fail "no screenshot of $name"
+      within_screen "$new" "$name"
+      echo "dialog: $kind $name ($title)"
+      dialogs=$((dialogs + 1))
+      close_new "$before"
+    else
+      echo "ran: $kind $name"
+    fi
+    kill -0 "$pid" 2>/dev/null || fail "the program ended after $kind $name"
+    ran=$((ran + 1))
+  done < "$work/walk"
+  echo "walk: $ran run ($dialogs dialogs), $greyed greyed, $((SECONDS - walk_start)) s"
+  [ -n "$exit_keys" ] || fail "no File > Exit in the walk"
+  [ "$dialogs" -ge 50 ] || fail "only $dialogs dialogs opened"
+}
+
+# File > Exit, typed again when a late box held the keys; the program ends.
+file_exit() {
+  for _ in 1 2 3; do
+    dismiss_boxes
+    xdotool windowfocus --sync "$main"
+    xdotool key --delay 300 $exit_keys
+    for _ in $(seq 200); do
+      kill -0 "$pid" 2>/dev/null || break
+      sleep 0.1
+    done
+    kill -0 "$pid" 2>/dev/null || break
   done
-  if [ -n "$new" ]; then
-    sleep 0.3
-    title=$(xdotool getwindowname "$new" 2>/dev/null)
-    import -window "$new" "$artefacts/walk/$name.png" || fail "no screenshot of $name"
-    within_screen "$new" "$name"
-    echo "dialog: $kind $name ($title)"
-    dialogs=$((dialogs + 1))
-    close_new "$before"
-  else
-    echo "ran: $kind $name"
-  fi
-  kill -0 "$pid" 2>/dev/null || fail "the program ended after $kind $name"
-  ran=$((ran + 1))
-done < "$work/walk"
-echo "walk: $ran run ($dialogs dialogs), $greyed greyed, $((SECONDS - walk_start)) s"
-[ -n "$exit_keys" ] || fail "no File > Exit in the walk"
-[ "$dialogs" -ge 50 ] || fail "only $dialogs dialogs opened"
+  wait_end "File > Exit"
+}
+
+if [ "$mode" != full ]; then
+  # ---- a scaled screen: the main window and every dialog of the walk within it ----
+  start_station
+  within_screen "$main" "the main window"
+  import -window root "$artefacts/$mode-screen.png" || fail "no screenshot of the screen"
+  walk_menus "$artefacts/$mode"
+  file_exit
+  [ "$status" -eq 0 ] || fail "exit status $status after File > Exit"
+  echo "PASS"
+  exit 0
+fi
+
+# ---- first run: a document, the About box, File > Exit ----
+start_station saved.ale
+# The emulation port a new station is given is absent: a line, no box.
+[ "$start_boxes" -eq 0 ] || fail "$start_boxes boxes at the start"
+within_screen "$main" "the main window"
+xdotool windowfocus --sync "$main"
+import -window "$main" "$artefacts/main-window.png" || fail "no screenshot of the main window"
+xdotool key --window "$main" alt+h
+sleep 0.5
+xdotool key a
+about=$(wait_window 'About VESK-ALE') || fail "no About box"
+sleep 0.5
+import -window "$about" "$artefacts/about-box.png" || fail "no screenshot of the About box"
+xdotool windowfocus --sync "$about" key Return
+sleep 0.5
+# The Individual Call opens with the cursor in the address: NOBODY, an unknown station, is
+# refused with a box, and the dialog stays with what was typed.
+open_dialog "alt+l i" "Individual Call" individual-call
+refused_keeps "Individual Call" individual-call-refused "nobody" "" NOBODY
+close_with_escape "Individual Call"
+# Send AMD (Alt+Z) alike: the address first, then the text; an unknown address or none is
+# refused, the text kept.
+open_dialog "alt+z" "Send AMD Message" send-amd
+refused_keeps "Send AMD Message" send-amd-refused "nobody" "hello there" "HELLO THERE" NOBODY
+xdotool key ctrl+a BackSpace
+refused_keeps "Send AMD Message" send-amd-no-address "" "" ""
+xdotool key Tab
+[ "$(copied)" = "HELLO THERE" ] || fail "Send AMD lost its text after a refusal without an address"
+close_with_escape "Send AMD Message"
+
+# ---- every menu item and key of the command table ----
+walk_menus "$artefacts/walk"
 
 # ---- typed entries, refusals and widths ----
 keys_of() { awk -F'\t' -v id="$1" '$2 == id { print $5; exit }' "$work/walk"; }
-# Waits for the dialog $1 to close.
-wait_closed() {
-  for _ in $(seq 50); do
-    xdotool search --onlyvisible --name "^$1\$" > /dev/null 2>&1 || return 0
-    sleep 0.1
-  done
-  fail "$1 stayed open"
-}
-# Waits up to 10 s for the command $@ to succeed.
-wait_until() {
-  for _ in $(seq 100); do
-    "$@" && return 0
-    sleep 0.1
-  done
-  return 1
-}
-at_least_boxes() { [ "$(boxes | wc -l)" -ge "$1" ]; }
-# Closes the dialog $1 with Escape, typed again when the dialog did not take it (a key that came
-# while the window was answering the clipboard's request can be lost).
-close_with_escape() {
-  for _ in 1 2 3; do
-    xdotool windowfocus --sync "$dialog" key Escape
-    for _ in $(seq 30); do
-      xdotool search --onlyvisible --name "^$1\$" > /dev/null 2>&1 || return 0
-      sleep 0.1
-    done
-  done
-  fail "$1 stayed open"
-}
-# The whole text of the focused field, copied through the clipboard.
-copied() {
-  xdotool key ctrl+a ctrl+c
-  sleep 0.2
-  timeout 5 xclip -o -selection clipboard 2> /dev/null
-}
-# Waits until the number of boxes has not changed for 2 s (at most 15 s): a radio set-up has
-# shown all its boxes.
-boxes_settle() {
-  local last=-1 same=0
-  for _ in $(seq 150); do
-    local now
-    now=$(boxes | wc -l)
-    if [ "$now" -eq "$last" ]; then same=$((same + 1)); else same=0; fi
-    last=$now
-    [ "$same" -ge 20 ] && return 0
-    sleep 0.1
-  done
-}
-windows_named() { [ "$(xdotool search --onlyvisible --name "^$1\$" | wc -l)" -eq "$2" ]; }
 # The radio type in ALE.DAT (saved by the options' OK on the command executor) is number $1:
 # read from the file's options (mmi-run may not open a folder the window holds).
 radio_in_file() { [ "$(od -An -t d4 -j 550036 -N 4 "$station/ALE.DAT" 2> /dev/null | tr -d ' ')" = "$1" ]; }
@@ -308,10 +420,12 @@ xdotool key Return
 wait_closed "Goto Channel"
 sleep 0.5
 open_dialog "$(keys_of 32779)" "Individual Call" individual-call-after-goto
-xdotool key shift+Tab
-xdotool type gotocheck
+xdotool type bravo
 xdotool key Return
 wait_closed "Individual Call"
+# The call to BRAVO (which does not answer) is killed: the station is idle for the next call.
+xdotool windowfocus --sync "$main"
+xdotool key --delay 300 $(keys_of 32815)
 # Global Allcall on "1" goes out on channel 1; the call is killed at once.
 open_dialog "$(keys_of 32782)" "Global Allcall" global-allcall
 xdotool type 1
@@ -461,18 +575,7 @@ sleep 0.5
 import -window root "$artefacts/aqc-menu.png"
 xdotool key Escape Escape
 
-# File > Exit, typed again when a late box held the keys.
-for _ in 1 2 3; do
-  dismiss_boxes
-  xdotool windowfocus --sync "$main"
-  xdotool key --delay 300 $exit_keys
-  for _ in $(seq 200); do
-    kill -0 "$pid" 2>/dev/null || break
-    sleep 0.1
-  done
-  kill -0 "$pid" 2>/dev/null || break
-done
-wait_end "File > Exit"
+file_exit
 [ "$status" -eq 0 ] || fail "exit status $status after File > Exit"
 [ "$(stat -c %s "$station/ALE.DAT")" -eq 563872 ] || fail "ALE.DAT not saved"
 ow=$(cat "$station"/owlog/*.ow)
