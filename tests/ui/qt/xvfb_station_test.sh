@@ -314,6 +314,10 @@ walk_menus() {
       echo "greyed: $kind $name"
       continue
     fi
+    # On a scaled screen only the windows count: the items that open none are left out.
+    if [ "$mode" != full ]; then
+      case " $no_dialog " in *" $name "*) continue ;; esac
+    fi
     before=$(shown)
     xdotool windowfocus --sync "$main"
     xdotool key --delay 120 $keys
