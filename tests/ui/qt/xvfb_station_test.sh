@@ -42,6 +42,12 @@ fi
 # test for good.
 xdotool_program=$(command -v xdotool)
 xdotool() { timeout 20 "$xdotool_program" "$@"; }
+# Makes the window $1 the active one, through the window manager where there is one (a window
+# given the keyboard's focus behind its back is not active to the toolkit, which then ignores
+# the menus' keys).
+activate() {
+  xdotool windowactivate --sync "$1" 2>/dev/null || xdotool windowfocus --sync "$1"
+}
 # The X server answers before the window is started (a loaded machine starts it slowly).
 x_up=0
 for _ in $(seq 1200); do
@@ -128,7 +134,7 @@ boxes() { xdotool search --onlyvisible --name '^VESK-ALE$' 2>/dev/null; }
 # Closes them.
 dismiss_boxes() {
   for id in $(boxes); do
-    xdotool windowfocus --sync "$id" key Return 2>/dev/null
+    activate "$id" && xdotool key Return 2>/dev/null
   done
 }
 # The banners in the daily file: one for each start that has run its set-up.
@@ -193,7 +199,7 @@ at_least_boxes() { [ "$(boxes | wc -l)" -ge "$1" ]; }
 # while the window was answering the clipboard's request can be lost).
 close_with_escape() {
   for _ in 1 2 3; do
-    xdotool windowfocus --sync "$dialog" key Escape
+    activate "$dialog" && xdotool key Escape
     for _ in $(seq 30); do
       xdotool search --onlyvisible --name "^$1\$" > /dev/null 2>&1 || return 0
       sleep 0.1
@@ -201,15 +207,23 @@ close_with_escape() {
   done
   fail "$1 stayed open"
 }
-# The whole text of the focused field, copied through the clipboard (an empty field copies
-# nothing: the clipboard keeps a mark put there first, which reads as empty).
+# The whole text of the focused field, copied through the clipboard. The clipboard holds a mark
+# first: an empty field copies nothing and leaves it, which reads as empty; a copy whose keys
+# were lost (the window busy answering the clipboard) is made again.
 copied() {
-  printf '%s' '<no copy>' | xclip -i -selection clipboard > /dev/null 2>&1
-  xdotool key ctrl+a ctrl+c
-  sleep 0.2
   local text
-  text=$(timeout 5 xclip -o -selection clipboard 2> /dev/null)
-  [ "$text" = '<no copy>' ] || printf '%s' "$text"
+  for _ in 1 2 3; do
+    printf '%s' '<no copy>' | xclip -i -selection clipboard > /dev/null 2>&1
+    xdotool key ctrl+a ctrl+c
+    for _ in $(seq 10); do
+      text=$(timeout 5 xclip -o -selection clipboard 2> /dev/null)
+      if [ "$text" != '<no copy>' ]; then
+        printf '%s' "$text"
+        return 0
+      fi
+      sleep 0.1
+    done
+  done
 }
 # Waits until the number of boxes has not changed for 2 s (at most 15 s): a radio set-up has
 # shown all its boxes.
@@ -231,7 +245,7 @@ open_dialog() {  # "KEYS" TITLE PNG (the keys typed one after another, a menu's 
   dialog=""
   for _ in 1 2 3; do
     dismiss_boxes
-    xdotool windowfocus --sync "$main"
+    activate "$main"
     xdotool key --delay 300 $1
     dialog=$(wait_window "^$2\$" 150) && break
     # A menu the keys left open is closed before they are typed again.
@@ -241,6 +255,8 @@ open_dialog() {  # "KEYS" TITLE PNG (the keys typed one after another, a menu's 
     import -window root "$artefacts/no-$3.png"
     fail "no $2 dialog"
   fi
+  # The keys typed next go to the dialog, the active window once the window manager has framed it.
+  activate "$dialog"
   sleep 0.3
   import -window "$dialog" "$artefacts/$3.png" || fail "no screenshot of $2"
 }
@@ -252,7 +268,7 @@ close_new() {
     [ -z "$left" ] && return 0
     for id in $left; do
       for k in Escape Return; do
-        xdotool windowfocus --sync "$id" key "$k" 2>/dev/null
+        activate "$id" && xdotool key "$k" 2>/dev/null
         for _ in $(seq 20); do
           shown | grep -qx "$id" || break 2
           sleep 0.05
@@ -267,7 +283,7 @@ close_new() {
 # (photographed as $2), and once it is closed the dialog is still open, the field the cursor is
 # in holding $5 and, when $6 is given, the address (Shift+Tab back to it) holding $6.
 refused_keeps() {
-  xdotool windowfocus --sync "$dialog"
+  activate "$dialog"
   [ -n "$3" ] && xdotool type "$3"
   [ -n "$4" ] && { xdotool key Tab; xdotool type "$4"; }
   xdotool key Return
@@ -275,9 +291,9 @@ refused_keeps() {
   local box
   box=$(xdotool search --onlyvisible --name "^$1\$" | grep -vx "$dialog" | head -1)
   import -window "$box" "$artefacts/$2.png"
-  xdotool windowfocus --sync "$box" key Return
+  activate "$box" && xdotool key Return
   wait_until windows_named "$1" 1 || fail "the box in $1 stayed"
-  xdotool windowfocus --sync "$dialog"
+  activate "$dialog"
   local text
   text=$(copied)
   [ "$text" = "$5" ] || fail "after the refusal the field of $1 holds '$text', not '$5'"
@@ -295,7 +311,7 @@ walk_menus() {
   mkdir -p "$1"
   "$walker" > "$work/walk" || fail "no menu walk"
   # The walk starts from a station that is not scanning: Scan > Stop Scan ends the start-up scan.
-  xdotool windowfocus --sync "$main"
+  activate "$main"
   xdotool key --delay 300 alt+s t
   sleep 1
   no_dialog="edit-select-all edit-copy edit-undo dialog-bars-dock-tool-bar dialog-bars-launch-tool-bar
@@ -319,7 +335,7 @@ walk_menus() {
       case " $no_dialog " in *" $name "*) continue ;; esac
     fi
     before=$(shown)
-    xdotool windowfocus --sync "$main"
+    activate "$main"
     xdotool key --delay 120 $keys
     # The items known to open no dialog are given 2 s to show one; the others up to 30 s (a
     # loaded machine or a sanitizer build opens dialogs slowly).
@@ -355,7 +371,7 @@ walk_menus() {
 file_exit() {
   for _ in 1 2 3; do
     dismiss_boxes
-    xdotool windowfocus --sync "$main"
+    activate "$main"
     xdotool key --delay 300 $exit_keys
     for _ in $(seq 200); do
       kill -0 "$pid" 2>/dev/null || break
@@ -383,7 +399,7 @@ start_station saved.ale
 # The emulation port a new station is given is absent: a line, no box.
 [ "$start_boxes" -eq 0 ] || fail "$start_boxes boxes at the start"
 within_screen "$main" "the main window"
-xdotool windowfocus --sync "$main"
+activate "$main"
 import -window "$main" "$artefacts/main-window.png" || fail "no screenshot of the main window"
 xdotool key --window "$main" alt+h
 sleep 0.5
@@ -391,7 +407,7 @@ xdotool key a
 about=$(wait_window 'About VESK-ALE') || fail "no About box"
 sleep 0.5
 import -window "$about" "$artefacts/about-box.png" || fail "no screenshot of the About box"
-xdotool windowfocus --sync "$about" key Return
+activate "$about" && xdotool key Return
 sleep 0.5
 # The Individual Call opens with the cursor in the address: NOBODY, an unknown station, is
 # refused with a box, and the dialog stays with what was typed.
@@ -428,14 +444,14 @@ xdotool type bravo
 xdotool key Return
 wait_closed "Individual Call"
 # The call to BRAVO (which does not answer) is killed: the station is idle for the next call.
-xdotool windowfocus --sync "$main"
+activate "$main"
 xdotool key --delay 300 $(keys_of 32815)
 # Global Allcall on "1" goes out on channel 1; the call is killed at once.
 open_dialog "$(keys_of 32782)" "Global Allcall" global-allcall
 xdotool type 1
 xdotool key Return
 wait_closed "Global Allcall"
-xdotool windowfocus --sync "$main"
+activate "$main"
 xdotool key --delay 300 $(keys_of 32815)
 sleep 1
 # Delete Channel with twelve channels (its list open in the picture): "999" is refused with a
@@ -453,7 +469,7 @@ import -window "$(xdotool search --onlyvisible --name '^Delete Channel$' | grep 
   "$artefacts/delete-channel-999.png"
 xdotool key Return
 wait_until windows_named "Delete Channel" 1 || fail "the box for channel 999 stayed"
-xdotool windowfocus --sync "$dialog"
+activate "$dialog"
 # Down first: Up on the first entry leaves the typed text in the field.
 xdotool key --delay 20 Down $(printf 'Up %.0s' $(seq 15))
 entries=$(for _ in $(seq 14); do copied; echo; xdotool key Down; done | sort -u)
@@ -482,7 +498,7 @@ sleep 0.5
 import -window "$(boxes)" "$artefacts/add-net-missing-name.png"
 dismiss_boxes
 sleep 0.3
-xdotool search --onlyvisible --name '^Add Net Address$' windowfocus --sync key Escape
+activate "$(xdotool search --onlyvisible --name '^Add Net Address$' | head -1)" && xdotool key Escape
 wait_closed "Add Net Address"
 # FS-1052 Options on a new database shows the one transmission in force, which OK takes; then
 # 3 is typed into Transmissions (Alt+T) and taken.
@@ -523,7 +539,7 @@ xdotool key Return
 wait_until windows_named File 0 || fail "the chooser did not take saved.ale: not opened in the station folder"
 sleep 0.3
 import -window "$dialog" "$artefacts/file-transfer-chosen.png"
-xdotool windowfocus --sync "$dialog" key Tab Return
+activate "$dialog" && xdotool key Tab Return
 wait_until windows_named "File Transfer Dialog" 2 || fail "no box after OK without an address"
 sleep 0.3
 import -window "$(xdotool search --onlyvisible --name '^File Transfer Dialog$' | grep -vx "$dialog" | head -1)" \
@@ -573,7 +589,7 @@ boxes_settle
 dismiss_boxes
 [ "$(emulation_lines)" -eq "$emulation_before" ] || fail "a line for the emulation port after it was switched off"
 # The AQC menu, open.
-xdotool windowfocus --sync "$main"
+activate "$main"
 xdotool key alt+i Left Left
 sleep 0.5
 import -window root "$artefacts/aqc-menu.png"
@@ -620,7 +636,7 @@ start_station
 rejected=$(wait_window '^FILE ERROR$') || fail "no box for the rejected ALE.DAT"
 import -window "$rejected" "$artefacts/rejected-ale-dat.png"
 [ -f "$station/ALE.DAT.bad" ] || fail "the rejected file was not kept"
-xdotool windowfocus --sync "$rejected" key Return
+activate "$rejected" && xdotool key Return
 kill -TERM "$pid"
 wait_end SIGTERM
 [ "$status" -eq 0 ] || fail "exit status $status after SIGTERM"
@@ -630,7 +646,7 @@ grep -q "FILE ERROR: ALE.DAT REJECTED (WRONG LENGTH 1000), KEPT AS ALE.DAT.bad" 
 
 # An other address added by Addresses > Add > Other, typed and confirmed with Enter.
 add_other() {
-  xdotool windowfocus --sync "$main"
+  activate "$main"
   xdotool key --delay 300 $(keys_of 32798)
   wait_window '^Add Other Address$' > /dev/null || fail "no Add Other Address dialog"
   sleep 0.3
@@ -648,7 +664,7 @@ eval "$(xdotool getwindowgeometry --shell "$main")"
 xdotool mousemove --window "$main" $((WIDTH / 3)) $((HEIGHT * 3 / 5)) click --repeat 8 5
 sleep 0.5
 import -window "$main" -crop "$((WIDTH / 2))x$((HEIGHT / 6))+0+$((HEIGHT / 2))" +repage "$work/scrolled-1.png"
-xdotool windowfocus --sync "$main"
+activate "$main"
 xdotool key --delay 200 $(keys_of 32866) $(keys_of 32866) $(keys_of 32866)
 sleep 1.5
 import -window "$main" -crop "$((WIDTH / 2))x$((HEIGHT / 6))+0+$((HEIGHT / 2))" +repage "$work/scrolled-2.png"
