@@ -641,7 +641,7 @@ kill -TERM "$pid"
 wait_end SIGTERM
 [ "$status" -eq 0 ] || fail "exit status $status after SIGTERM"
 [ "$(stat -c %s "$station/ALE.DAT")" -eq 563872 ] || fail "ALE.DAT not saved after SIGTERM"
-[ "$(grep -c "OPTIONS: LISTEN MODE ENABLED" "$station"/owlog/*.ow)" -ge 2 ] || fail "SHUTDOWN.DAT did not run on SIGTERM"
+[ "$(cat "$station"/owlog/*.ow | grep -c "OPTIONS: LISTEN MODE ENABLED")" -ge 2 ] || fail "SHUTDOWN.DAT did not run on SIGTERM"
 grep -q "FILE ERROR: ALE.DAT REJECTED (WRONG LENGTH 1000), KEPT AS ALE.DAT.bad" "$station"/owlog/*.ow || fail "no line for the rejected ALE.DAT"
 
 # An other address added by Addresses > Add > Other, typed and confirmed with Enter.
@@ -676,7 +676,7 @@ kill -HUP "$pid"
 wait_end SIGHUP
 [ "$status" -eq 0 ] || fail "exit status $status after SIGHUP"
 grep -aq HUPSAVED "$station/ALE.DAT" || fail "the address added before SIGHUP is not in ALE.DAT"
-[ "$(grep -c "OPTIONS: LISTEN MODE ENABLED" "$station"/owlog/*.ow)" -ge 3 ] || fail "SHUTDOWN.DAT did not run on SIGHUP"
+[ "$(cat "$station"/owlog/*.ow | grep -c "OPTIONS: LISTEN MODE ENABLED")" -ge 3 ] || fail "SHUTDOWN.DAT did not run on SIGHUP"
 [ "$(cat "$station"/owlog/*.ow | grep -c "FILE NOT FOUND ERROR: voice_id.wav")" -ge $((voice_ids + 3)) ] ||
   fail "no lines came in while the monitor was scrolled"
 
@@ -702,7 +702,7 @@ wait_end "its X server was killed"
 export DISPLAY=$outer_display
 grep -q "X11 connection broke" "$work/out" || fail "the program did not see its display go"
 grep -aq XGONE "$station/ALE.DAT" || fail "the address added before the display went is not in ALE.DAT"
-[ "$(grep -c "OPTIONS: LISTEN MODE ENABLED" "$station"/owlog/*.ow)" -ge 4 ] || fail "SHUTDOWN.DAT did not run when the display went"
+[ "$(cat "$station"/owlog/*.ow | grep -c "OPTIONS: LISTEN MODE ENABLED")" -ge 4 ] || fail "SHUTDOWN.DAT did not run when the display went"
 
 # ---- fifth run: every widget a window of its own, each within the screen ----
 QT_USE_NATIVE_WINDOWS=1 "$prog" --dir "$station" --audio-in null --audio-out null > "$work/out" 2>&1 &
