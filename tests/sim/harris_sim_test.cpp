@@ -93,9 +93,16 @@ class AlkLineKeying : public ::testing::Test {
         [&](int64_t now, const std::string& who) {
           if (who == "ALFA") on_alfa_step(now);
         });
+    // A keying sequence begins with the ",0" that "'1" follows; a ",0" alone before it is the
+    // transmit preparation.
+    const FakeSerialBackend::Event* last_write = nullptr;
     for (const auto& e : wire) {
       if (e.port != 1 || e.t_ms < 5000) continue;
-      if (e.kind == FakeSerialBackend::Kind::Write && e.bytes == ",0\n") sequence_starts.push_back(e.t_ms);
+      if (e.kind == FakeSerialBackend::Kind::Write) {
+        if (e.bytes == "'1\n" && last_write != nullptr && last_write->bytes == ",0\n")
+          sequence_starts.push_back(last_write->t_ms);
+        last_write = &e;
+      }
       if (e.kind == FakeSerialBackend::Kind::Rts && e.value == 1) lines_on.push_back(e.t_ms);
     }
     return r;

@@ -130,7 +130,9 @@ TEST(MultiStationProgram, ReceivedTextIsShownAsSent) {
     for (std::string line; std::getline(lines, line);)
       for (const char* forged : {"[00:00:40][BRAVO]", "[FS-1052 Message Confirm ID 9"}) {
         const std::size_t at = line.find(forged);
-        if (at != std::string::npos) EXPECT_EQ(line.substr(at - rx.size(), rx.size()), rx) << line;
+        if (at != std::string::npos) {
+          EXPECT_EQ(line.substr(at - rx.size(), rx.size()), rx) << line;
+        }
       }
   }
 }
