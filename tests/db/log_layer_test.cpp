@@ -161,13 +161,14 @@ TEST_F(LogLayer, ReceivedTextIsShownLineByLineAndVisible) {
     const char* end;
   } writers[] = {{log_frame_write, "[DISPLAY MESSAGE FRAME:]\n", "[MESSAGE FRAME END:]\n"},
                  {log_tnc_write, "[TNC MESSAGE START:]\n", "[TNC MESSAGE END:]\n"}};
+  std::vector<std::string> shown;  // outlives the loops: the prompt below reaches the sink too
+  log_set_sink([&](LogText which, const std::string& l) {
+    EXPECT_EQ(which, LogText::Frame);
+    shown.push_back(l);
+  });
   for (const auto& w : writers) {
     for (const Case& c : cases) {
-      std::vector<std::string> shown;
-      log_set_sink([&](LogText which, const std::string& l) {
-        EXPECT_EQ(which, LogText::Frame);
-        shown.push_back(l);
-      });
+      shown.clear();
       w.write(c.in.data(), c.in.size());
       EXPECT_EQ(shown, c.lines) << w.start << c.in.substr(0, 40);
       auto items = drain_echo();
