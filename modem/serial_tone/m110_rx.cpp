@@ -1069,12 +1069,7 @@ bool M110Receiver::flush_like(std::size_t ones, std::size_t bits) { return 4 * o
 // between.)
 void M110Receiver::release_eom() {
   const uint32_t pattern = held_;
-  std::vector<uint8_t> after;
-  after.swap(after_eom_);
-  eom_seen_ = eom_at_end_ = false;
-  held_ = 0;
-  held_bits_ = 0;
-  flush_stash();
+  const std::vector<uint8_t> after = take_held();
   if (ended_in_block_) return;
   const std::size_t zeros = static_cast<std::size_t>(std::find(after.begin(), after.end(), 1) - after.begin());
   std::size_t from = 0;
@@ -1091,6 +1086,18 @@ void M110Receiver::release_eom() {
   for (std::size_t i = from; i < after.size() && !ended_in_block_; ++i) feed(after[i]);
 }
 
+// Empties what is held back (the pattern's bits and the bits after it, which are returned) and
+// lets a stashed pattern go out first.
+std::vector<uint8_t> M110Receiver::take_held() {
+  std::vector<uint8_t> after;
+  after.swap(after_eom_);
+  eom_seen_ = eom_at_end_ = false;
+  held_ = 0;
+  held_bits_ = 0;
+  flush_stash();
+  return after;
+}
+
 // The stashed pattern was data after all: its bits go out.
 void M110Receiver::flush_stash() {
   if (!stashed_) return;
@@ -1104,12 +1111,7 @@ void M110Receiver::flush_stash() {
 void M110Receiver::hand_over_held() {
   const uint32_t held = held_;
   const int count = held_bits_;
-  std::vector<uint8_t> after;
-  after.swap(after_eom_);
-  eom_seen_ = eom_at_end_ = false;
-  held_ = 0;
-  held_bits_ = 0;
-  flush_stash();
+  const std::vector<uint8_t> after = take_held();
   for (int i = count - 1; i >= 0 && !ended_in_block_; --i) put_bit(static_cast<int>(held >> i) & 1);
   for (std::size_t i = 0; i < after.size() && !ended_in_block_; ++i) put_bit(after[i]);
 }

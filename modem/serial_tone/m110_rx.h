@@ -139,6 +139,7 @@ class M110Receiver {
   void release_eom();
   void flush_stash();
   void hand_over_held();
+  std::vector<uint8_t> take_held();
   static bool is_pattern(uint32_t bits);
   static bool flush_like(std::size_t ones, std::size_t bits);
   void end_at_eom();
