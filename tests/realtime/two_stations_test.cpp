@@ -29,17 +29,25 @@ class RealTime : public ::testing::Test {
     ASSERT_EQ(server_->error(), "");
   }
   std::string path(const std::string& name) const { return dir_.path() + "/" + name; }
+  // ALFA and BRAVO, each hearing the other's sink.
+  struct CrossedPair {
+    explicit CrossedPair(const std::string& dir)
+        : alfa(dir + "/alfa", "ALFA", "BRAVO", "ab", "ba.monitor"),
+          bravo(dir + "/bravo", "BRAVO", "ALFA", "ba", "ab.monitor") {}
+    std::string show() { return "ALFA:\n" + alfa.output() + "\nBRAVO:\n" + bravo.output(); }
+    PulseStation alfa, bravo;
+  };
   test::TempDir dir_;
   std::unique_ptr<PulseServer> server_;
 };
 
 TEST_F(RealTime, TwoStationsLinkAndSendATextOverPulseAudio) {
-  PulseStation alfa(path("alfa"), "ALFA", "BRAVO", "ab", "ba.monitor");
+  CrossedPair pair(dir_.path());
+  PulseStation &alfa = pair.alfa, &bravo = pair.bravo;
   ASSERT_EQ(alfa.error(), "");
-  PulseStation bravo(path("bravo"), "BRAVO", "ALFA", "ba", "ab.monitor");
   ASSERT_EQ(bravo.error(), "");
   const std::vector<PulseStation*> both = {&alfa, &bravo};
-  auto show = [&] { return "ALFA:\n" + alfa.output() + "\nBRAVO:\n" + bravo.output(); };
+  auto show = [&] { return pair.show(); };
 
   const int64_t start = test::steady_ms();
   ASSERT_TRUE(alfa.command("CALL BRAVO"));
@@ -65,12 +73,12 @@ TEST_F(RealTime, TwoStationsLinkAndSendATextOverPulseAudio) {
 // a call while the server is away fails without keying. The server comes back: both stations reopen their devices by themselves, and BRAVO's call to
 // ALFA links without a restart.
 TEST_F(RealTime, StationsSurviveTheirSoundServer) {
-  PulseStation alfa(path("alfa"), "ALFA", "BRAVO", "ab", "ba.monitor");
+  CrossedPair pair(dir_.path());
+  PulseStation &alfa = pair.alfa, &bravo = pair.bravo;
   ASSERT_EQ(alfa.error(), "");
-  PulseStation bravo(path("bravo"), "BRAVO", "ALFA", "ba", "ab.monitor");
   ASSERT_EQ(bravo.error(), "");
   const std::vector<PulseStation*> both = {&alfa, &bravo};
-  auto show = [&] { return "ALFA:\n" + alfa.output() + "\nBRAVO:\n" + bravo.output(); };
+  auto show = [&] { return pair.show(); };
   // A call over ten channels: its scanning call keeps the transmitter keyed for seconds.
   for (int k = 1; k < 10; ++k) ASSERT_TRUE(alfa.command("ADD CHANNEL " + std::to_string(7000000 + 100000 * k)));
   ASSERT_TRUE(alfa.command("CALL BRAVO"));
