@@ -24,7 +24,6 @@ namespace vesk {
 
 namespace {
 
-void wait_ms(int ms) { radio_pause_ms(ms); }
 uint32_t hz_of(int hz) { return static_cast<uint32_t>(hz); }
 bool is_skanti(const RadioTypeRow& row) { return row.skanti_commands; }
 
@@ -35,7 +34,7 @@ void dx_text(const char* body) { cat_send(dx77t_text(body)); }
 void dx_freq(uint32_t hz) {
   dx_text("AL1A1");
   cat_send(dx77t_freq('A', hz));
-  wait_ms(200);
+  radio_pause_ms(200);
   cat_send(dx77t_freq('B', hz));
 }
 void dx_mode(int mode) {
@@ -196,7 +195,7 @@ void setup_commands(const RadioTypeRow& row, const RadioSetupRow&) {
   auto step = [](const char* text, const char* command) {
     radio_setup_line(text);
     dx_text(command);
-    wait_ms(kSequencePauseMs);
+    radio_pause_ms(kSequencePauseMs);
   };
   radio_setup_line("DX-77T being initialized");
   if (driver_preconfig_disabled() != 0) {

@@ -42,8 +42,6 @@ ChannelState& chan() { return station().state<ChannelState>(); }
 
 // A line of the antenna-switch port, set when the tune's pauses before it have run.
 void ant_line(SerialLine line, bool on) { serial_line_then(SERIAL_ROLE_ANT_SWITCH, line, on); }
-// The antenna settles: what this tune sends next waits `ms` (it goes on at once).
-void settle_ms(int ms) { serial_sequence_pause(ms); }
 
 void ant_error(const char* text) {
   log_printf("[%s][%s][ANT SW ERROR: No ANT port change. %s\n", log_time_stamp().c_str(),
@@ -58,7 +56,7 @@ void send_attenuator(bool on) {
 void select_radio_antenna(const RadioTypeRow& row, int port) {
   if (radio_ops(row).select_antenna == nullptr) return;
   switch (radio_ops(row).select_antenna(row, port)) {
-    case AntennaResult::Selected: settle_ms(100); break;
+    case AntennaResult::Selected: serial_sequence_pause(100); break;
     case AntennaResult::NoSuchPort: {
       char text[96];
       if (row.antenna_error != nullptr)
@@ -164,7 +162,7 @@ AntennaSwitchResult radio_switch_antenna(int port, std::string* limit) {
       if (radio_ops(row).select_antenna == nullptr || row.antenna_ports == 0 || row.antenna_on_channel_only)
         return AntennaSwitchResult::NotSupported;
       switch (radio_ops(row).select_antenna(row, port)) {
-        case AntennaResult::Selected: settle_ms(100); return AntennaSwitchResult::Switched;
+        case AntennaResult::Selected: serial_sequence_pause(100); return AntennaSwitchResult::Switched;
         case AntennaResult::NoSuchPort:
           *limit = row.antenna_error != nullptr ? std::string(row.antenna_error)
                                                 : std::string(row.antenna_name) + " only supports " +
@@ -180,7 +178,7 @@ AntennaSwitchResult radio_switch_antenna(int port, std::string* limit) {
       if (port > ports) return too_high(ports == 4 ? "DTS-4 only supports 4 ports." : "DTS-6 only supports 6 ports.");
       const uint8_t msg[2] = {'R', static_cast<uint8_t>(port + 1)};
       ant_send(msg, 2);
-      settle_ms(100);
+      serial_sequence_pause(100);
       return AntennaSwitchResult::Switched;
     }
     case ANT_AT200PC: {
@@ -193,15 +191,15 @@ AntennaSwitchResult radio_switch_antenna(int port, std::string* limit) {
       if (port > 10) return too_high("ACOM 2000S only supports 10 ports.");
       const uint8_t msg[6] = {'Q', 'q', 'W', '3', static_cast<uint8_t>('0' + port - 1), 0};
       ant_send(msg, 6);
-      settle_ms(100);
+      serial_sequence_pause(100);
       return AntennaSwitchResult::Switched;
     }
     case ANT_RS232_LINES: {
       if (port > 2) return too_high("RS-232 ANT SW LINES 2 ports.");
       if (port == 1) {
-        ant_line(SerialLine::Dtr, false), settle_ms(100), ant_line(SerialLine::Rts, true), settle_ms(100);
+        ant_line(SerialLine::Dtr, false), serial_sequence_pause(100), ant_line(SerialLine::Rts, true), serial_sequence_pause(100);
       } else {
-        ant_line(SerialLine::Rts, false), settle_ms(100), ant_line(SerialLine::Dtr, true), settle_ms(100);
+        ant_line(SerialLine::Rts, false), serial_sequence_pause(100), ant_line(SerialLine::Dtr, true), serial_sequence_pause(100);
       }
       return AntennaSwitchResult::Switched;
     }

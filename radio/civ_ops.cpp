@@ -16,7 +16,6 @@ namespace vesk {
 
 namespace {
 
-void wait_ms(int ms) { radio_pause_ms(ms); }
 
 void set_freq(const RadioTypeRow&, uint32_t hz) { civ_set_freq(hz); }
 void set_mode(const RadioTypeRow&, int mode) { civ_set_mode(mode); }
@@ -43,16 +42,16 @@ void channel_freq_mode(const RadioTypeRow& row, const ChannelRecord& ch) {
       return;
     case SplitSelect::Vfo:
       if (radio_mode_first()) {
-        civ_select_vfo(1), wait_ms(100), civ_set_mode(ch.tx_mode), wait_ms(100), civ_select_vfo(0);
+        civ_select_vfo(1), radio_pause_ms(100), civ_set_mode(ch.tx_mode), radio_pause_ms(100), civ_select_vfo(0);
       }
-      if (radio_mode_due(ch)) civ_set_mode(ch.rx_mode), radio_mode_remember(ch), wait_ms(100);
+      if (radio_mode_due(ch)) civ_set_mode(ch.rx_mode), radio_mode_remember(ch), radio_pause_ms(100);
       return;
     case SplitSelect::MainSub:
       if (radio_mode_first()) {
-        civ_select_main_sub(1), wait_ms(100), civ_set_mode(ch.tx_mode), wait_ms(100);
+        civ_select_main_sub(1), radio_pause_ms(100), civ_set_mode(ch.tx_mode), radio_pause_ms(100);
       }
       if (radio_mode_due(ch)) {
-        civ_select_main_sub(0), civ_set_mode(ch.rx_mode), radio_mode_remember(ch), wait_ms(100);
+        civ_select_main_sub(0), civ_set_mode(ch.rx_mode), radio_mode_remember(ch), radio_pause_ms(100);
       }
       return;
   }
@@ -66,39 +65,39 @@ void freq_and_mode(const RadioTypeRow& row, const ChannelRecord& ch) {
 
 void split_freq_mode(const RadioTypeRow& row, const ChannelRecord& w) {
   if (row.split_select == SplitSelect::None) {
-    civ_set_freq(static_cast<uint32_t>(w.rx_freq_hz)), wait_ms(100), civ_set_mode(w.rx_mode);
+    civ_set_freq(static_cast<uint32_t>(w.rx_freq_hz)), radio_pause_ms(100), civ_set_mode(w.rx_mode);
     return;
   }
-  select_receiver(row, 1), wait_ms(100);
-  civ_set_freq(static_cast<uint32_t>(w.tx_freq_hz)), wait_ms(100);
-  civ_set_mode(w.tx_mode), wait_ms(100);
-  select_receiver(row, 0), wait_ms(100);
-  civ_set_freq(static_cast<uint32_t>(w.rx_freq_hz)), wait_ms(100);
-  civ_set_mode(w.rx_mode), wait_ms(100);
+  select_receiver(row, 1), radio_pause_ms(100);
+  civ_set_freq(static_cast<uint32_t>(w.tx_freq_hz)), radio_pause_ms(100);
+  civ_set_mode(w.tx_mode), radio_pause_ms(100);
+  select_receiver(row, 0), radio_pause_ms(100);
+  civ_set_freq(static_cast<uint32_t>(w.rx_freq_hz)), radio_pause_ms(100);
+  civ_set_mode(w.rx_mode), radio_pause_ms(100);
 }
 
 void prepare_tx(const RadioTypeRow& row, int tx_hz, int tx_mode, bool changed) {
   if (row.tx_prep_vfo_a0) {
     if (driver_preconfig_disabled() != 0 && changed) {
       civ_vfo_a0();
-      wait_ms(100);
+      radio_pause_ms(100);
     }
     return;
   }
   if (row.split_select == SplitSelect::None || !changed) return;
   select_receiver(row, 1);
-  wait_ms(row.tx_prep_wait_ms);
+  radio_pause_ms(row.tx_prep_wait_ms);
   civ_set_freq(static_cast<uint32_t>(tx_hz));
-  wait_ms(row.tx_prep_wait_ms);
+  radio_pause_ms(row.tx_prep_wait_ms);
   civ_set_mode(tx_mode);
-  wait_ms(row.tx_prep_wait_ms);
+  radio_pause_ms(row.tx_prep_wait_ms);
   select_receiver(row, 0);
-  wait_ms(100);
+  radio_pause_ms(100);
 }
 
 void scan_split(const RadioTypeRow&, bool on) {
   on ? civ_split_on() : civ_split_off();
-  wait_ms(200);
+  radio_pause_ms(200);
 }
 
 void attenuator(const RadioTypeRow&, bool on) { on ? civ_attenuator_on() : civ_attenuator_off(); }
@@ -173,7 +172,7 @@ void run_civ_step(const std::string& label, const ParsedStep& p) {
   radio_setup_line(label + " " + p.step->text);
   if (p.step->command != nullptr) {
     p.step->command();
-    if (!p.no_pause) wait_ms(kSequencePauseMs);
+    if (!p.no_pause) radio_pause_ms(kSequencePauseMs);
   }
 }
 

@@ -31,7 +31,6 @@ namespace vesk {
 
 namespace {
 
-void wait_ms(int ms) { radio_pause_ms(ms); }
 uint32_t hz_of(int hz) { return static_cast<uint32_t>(hz); }
 void send(const CatCommand& c) { cat_send(c); }
 void timer_start(int id, int ms) {
@@ -56,7 +55,7 @@ void sgc_break(bool on) { serial_control(SERIAL_ROLE_RADIO).set_break(on); }
 // pauses have run), then 100 ms of quiet that the queue keeps.
 void sgc_break_pulse() {
   const auto line = [](bool on) { serial_line_then(SERIAL_ROLE_RADIO, SerialLine::Break, on); };
-  line(true), wait_ms(kSgcBreakMs), line(false), wait_ms(kSgcQuietMs);
+  line(true), radio_pause_ms(kSgcBreakMs), line(false), radio_pause_ms(kSgcQuietMs);
 }
 
 struct SgcState {
@@ -248,7 +247,7 @@ void channel_freq_mode(const RadioTypeRow& row, const ChannelRecord& ch) {
         return;
       }
       micom_freq(ch);
-      if (radio_mode_due(ch)) wait_ms(200), micom_mode(ch.rx_mode), radio_mode_remember(ch);
+      if (radio_mode_due(ch)) radio_pause_ms(200), micom_mode(ch.rx_mode), radio_mode_remember(ch);
       return;
     case FramedSet::K505dsp:
       k505_rx(hz_of(ch.rx_freq_hz));
@@ -343,8 +342,8 @@ void setup_commands(const RadioTypeRow& row, const RadioSetupRow&) {
       if (disabled) {
         radio_setup_line(kPreconfigDisabledLine);
       } else {
-        k505(kachina_frame('p', {0x00})), radio_setup_line("KACHINA 505DSP PREAMP set to OFF"), wait_ms(200);
-        k505(kachina_frame('G', {0x00})), radio_setup_line("KACHINA 505DSP ATTN set to OFF"), wait_ms(200);
+        k505(kachina_frame('p', {0x00})), radio_setup_line("KACHINA 505DSP PREAMP set to OFF"), radio_pause_ms(200);
+        k505(kachina_frame('G', {0x00})), radio_setup_line("KACHINA 505DSP ATTN set to OFF"), radio_pause_ms(200);
       }
       radio_setup_line("KACHINA 505DSP initialization completed");
       return;
@@ -417,12 +416,12 @@ void radio_sgc_timer(int id) {
       timer_start(id + 1, kSgcBreakMs);
       return;
     case kSgcSetupDone:
-      sgc_break(false), wait_ms(kSgcQuietMs);
+      sgc_break(false), radio_pause_ms(kSgcQuietMs);
       radio_setup_line("SGC-2000 has been initialized");
       return;
-    case kSgcLoadChannel: sgc_break(false), wait_ms(kSgcQuietMs), sgc_load_channel(); return;
+    case kSgcLoadChannel: sgc_break(false), radio_pause_ms(kSgcQuietMs), sgc_load_channel(); return;
     case kSgcLoadWorking: {
-      sgc_break(false), wait_ms(kSgcQuietMs);
+      sgc_break(false), radio_pause_ms(kSgcQuietMs);
       ChannelRecord ch{};
       if (db_copy_channel(0, &ch) >= 0) send(sgc_tune(ch));
       return;

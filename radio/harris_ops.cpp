@@ -30,7 +30,6 @@ namespace vesk {
 
 namespace {
 
-void wait_ms(int ms) { radio_pause_ms(ms); }
 uint32_t hz_of(int hz) { return static_cast<uint32_t>(hz); }
 void send(const CatCommand& c) { cat_send(c); }
 void timer_start(int id, int ms) {
@@ -161,26 +160,26 @@ bool keying(const RadioTypeRow& row, bool on, bool manual) {
   if (on) {
     if (manual) {
       h.line_keyed = 1;
-      alk_send(",0"), wait_ms(200), alk_send("'1"), wait_ms(200), alk_quote('1'), wait_ms(200);
+      alk_send(",0"), radio_pause_ms(200), alk_send("'1"), radio_pause_ms(200), alk_quote('1'), radio_pause_ms(200);
     } else if (line_keying()) {
-      alk_send(",0"), wait_ms(200);
+      alk_send(",0"), radio_pause_ms(200);
       h.line_keyed = 1;
-      if (alk_tnc(row)) alk_send(",0"), wait_ms(200);
-      alk_send("'1"), wait_ms(200), alk_quote('1'), wait_ms(200);
+      if (alk_tnc(row)) alk_send(",0"), radio_pause_ms(200);
+      alk_send("'1"), radio_pause_ms(200), alk_quote('1'), radio_pause_ms(200);
     } else {
-      alk_send(",0"), wait_ms(400);
+      alk_send(",0"), radio_pause_ms(400);
       alk_send("K"), alk_poll('K');
     }
     return true;
   }
   if (manual) {
     h.line_keyed = 0;
-    alk_letter('U'), alk_poll('U'), wait_ms(200), alk_send(",0"), wait_ms(200), alk_quote('0'), wait_ms(20);
+    alk_letter('U'), alk_poll('U'), radio_pause_ms(200), alk_send(",0"), radio_pause_ms(200), alk_quote('0'), radio_pause_ms(20);
     return true;
   }
-  alk_letter('U'), alk_poll('U'), wait_ms(200);
+  alk_letter('U'), alk_poll('U'), radio_pause_ms(200);
   if (radio_scanning()) alk_send(",1");
-  if (line_keying()) alk_quote('0'), wait_ms(200);
+  if (line_keying()) alk_quote('0'), radio_pause_ms(200);
   return true;
 }
 
@@ -212,7 +211,7 @@ void channel_freq_mode(const RadioTypeRow& row, const ChannelRecord& ch) {
 void tune_channel(const RadioTypeRow& row, const ChannelRecord& ch) {
   const uint32_t rx = hz_of(ch.rx_freq_hz);
   switch (row.harris_set) {
-    case HarrisSet::Rf350Alk: mode(row, ch.rx_mode), wait_ms(200), freq(row, rx); return;
+    case HarrisSet::Rf350Alk: mode(row, ch.rx_mode), radio_pause_ms(200), freq(row, rx); return;
     case HarrisSet::Rf5022: case HarrisSet::Rf5800: rx_freq(row, rx), tx_freq(row, rx), mode(row, ch.rx_mode); return;
     case HarrisSet::Rf590: case HarrisSet::Rf590a: freq(row, rx), mode(row, ch.rx_mode); return;
     case HarrisSet::None: case HarrisSet::Rf350Kwt: case HarrisSet::Rf3200: return;
@@ -248,7 +247,7 @@ void prepare_tx(const RadioTypeRow& row, int tx_hz, int tx_mode, bool) {
         alk_send(",0");
         return;
       }
-      alk_send(",0"), wait_ms(200), alk_send(",0"), wait_ms(200), alk_send("'1"), wait_ms(200), alk_quote('0');
+      alk_send(",0"), radio_pause_ms(200), alk_send(",0"), radio_pause_ms(200), alk_send("'1"), radio_pause_ms(200), alk_quote('0');
       return;
     default: return;
   }
@@ -257,11 +256,11 @@ void prepare_tx(const RadioTypeRow& row, int tx_hz, int tx_mode, bool) {
 void scan_split(const RadioTypeRow& row, bool on) {
   if (!alk(row)) return;
   if (on) {
-    alk_send(",1"), wait_ms(500), alk_send(",1"), wait_ms(500);
+    alk_send(",1"), radio_pause_ms(500), alk_send(",1"), radio_pause_ms(500);
     return;
   }
-  if (alk_tnc(row)) alk_send("'1"), wait_ms(200);
-  alk_send(",0"), wait_ms(200), alk_send(",0"), wait_ms(200);
+  if (alk_tnc(row)) alk_send("'1"), radio_pause_ms(200);
+  alk_send(",0"), radio_pause_ms(200), alk_send(",0"), radio_pause_ms(200);
 }
 
 void attenuator(const RadioTypeRow& row, bool on) {
@@ -276,11 +275,11 @@ void link_mute(const RadioTypeRow& row, bool linked) {
   if (!alk(row)) return;
   if (linked) {
     alk_send("(1");
-    if (alk_tnc(row)) wait_ms(20), alk_send(",0"), wait_ms(200), alk_send("'1"), wait_ms(200);
-    else wait_ms(200), alk_send(",0"), wait_ms(200);
+    if (alk_tnc(row)) radio_pause_ms(20), alk_send(",0"), radio_pause_ms(200), alk_send("'1"), radio_pause_ms(200);
+    else radio_pause_ms(200), alk_send(",0"), radio_pause_ms(200);
   } else {
     alk_send("(0");
-    if (alk_tnc(row)) wait_ms(20), alk_send(",1"), wait_ms(20);
+    if (alk_tnc(row)) radio_pause_ms(20), alk_send(",1"), radio_pause_ms(20);
   }
 }
 
@@ -344,7 +343,7 @@ void setup_commands(const RadioTypeRow& row, const RadioSetupRow&) {
       if (disabled) {
         radio_setup_line(kPreconfigDisabledLine);
       } else {
-        send(harris_text(rf5800(row) ? "AGC FA" : "AG FA")), wait_ms(200);
+        send(harris_text(rf5800(row) ? "AGC FA" : "AG FA")), radio_pause_ms(200);
         radio_setup_line(label + " set AGC to FAST");
       }
       radio_setup_line(label + " initialization completed");
@@ -356,9 +355,9 @@ void setup_commands(const RadioTypeRow& row, const RadioSetupRow&) {
       if (disabled) {
         radio_setup_line(kPreconfigDisabledLine);
       } else {
-        send(harris_text(rf590a_bandwidth_text(2700))), wait_ms(200), radio_setup_line("RF-590A Filter set to 2700hz");
+        send(harris_text(rf590a_bandwidth_text(2700))), radio_pause_ms(200), radio_setup_line("RF-590A Filter set to 2700hz");
         radio_setup_line("Please set your NOISE BLANKER to OFF");
-        send(harris_text("$1,M1")), wait_ms(200), radio_setup_line("RF-590A AGC set to FAST");
+        send(harris_text("$1,M1")), radio_pause_ms(200), radio_setup_line("RF-590A AGC set to FAST");
       }
       radio_setup_line("RF-590A has been initialized");
       return;
@@ -411,7 +410,7 @@ void radio_harris_timer(int id) {
     // "A4", then the working channel's receive frequency, as one command.
     std::string text = "A4\n" + rf350alk_freq_text(hz_of(db_current_channel().rx_freq_hz));
     send(harris_text(text, '\n'));
-    wait_ms(200);
+    radio_pause_ms(200);
     return;
   }
   if (id != kAlkMemoryTimer) return;

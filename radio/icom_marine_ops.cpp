@@ -17,7 +17,6 @@ namespace vesk {
 
 namespace {
 
-void wait_ms(int ms) { radio_pause_ms(ms); }
 uint32_t hz_of(int hz) { return static_cast<uint32_t>(hz); }
 bool is_pcr(const RadioTypeRow& row) { return row.marine_set != MarineSet::Marine; }
 
@@ -99,7 +98,7 @@ void tune_channel(const RadioTypeRow& row, const ChannelRecord& ch) {
     cat_send(pcr_freq_mode(hz_of(ch.rx_freq_hz), ch.rx_mode));
     return;
   }
-  rx_freq(row, hz_of(ch.rx_freq_hz)), wait_ms(200), marine_mode(row, ch.rx_mode), wait_ms(200);
+  rx_freq(row, hz_of(ch.rx_freq_hz)), radio_pause_ms(200), marine_mode(row, ch.rx_mode), radio_pause_ms(200);
   tx_freq(row, hz_of(ch.rx_freq_hz));
 }
 
@@ -111,7 +110,7 @@ void set_freq_mode(const RadioTypeRow& row, const ChannelRecord& ch) {
 
 void split_freq_mode(const RadioTypeRow& row, const ChannelRecord& w) {
   if (is_pcr(row)) return;
-  rx_freq(row, hz_of(w.rx_freq_hz)), wait_ms(100), marine_mode(row, w.rx_mode), wait_ms(100);
+  rx_freq(row, hz_of(w.rx_freq_hz)), radio_pause_ms(100), marine_mode(row, w.rx_mode), radio_pause_ms(100);
   tx_freq(row, hz_of(w.tx_freq_hz));
 }
 
@@ -165,12 +164,12 @@ void setup_commands(const RadioTypeRow& row, const RadioSetupRow&) {
     auto step = [](const std::string& text, const CatCommand& c) {
       radio_setup_line(text);
       cat_send(c);
-      wait_ms(kSequencePauseMs);
+      radio_pause_ms(kSequencePauseMs);
     };
     radio_setup_line(label + " being initialized");
     step(label + " Filter set to 2800hz", pcr_text(p1000 ? "J4701" : "J4700"));
     step(label + (p1000 ? " PREAMP set to OFF" : " PREAMP set to ON"), pcr_text("J4501"));
-    radio_setup_line(label + " AGC set to ON"), wait_ms(kSequencePauseMs);
+    radio_setup_line(label + " AGC set to ON"), radio_pause_ms(kSequencePauseMs);
     step(label + " SPEAKER OUT set to 50 percent, adjust using MCRA", pcr_hex("J43", 140));
     radio_setup_line(label + " IF SHIFT set to CENTER");
     radio_setup_line(label + " has been initialized");
@@ -192,7 +191,7 @@ void setup_commands(const RadioTypeRow& row, const RadioSetupRow&) {
                  {"TUNER,OFF", false, " ATU set to OFF"}};
     for (const auto& s : steps) {
       sentence(row, s.body, s.checksum);
-      wait_ms(kSequencePauseMs);
+      radio_pause_ms(kSequencePauseMs);
       radio_setup_line(label + s.text);
     }
   }

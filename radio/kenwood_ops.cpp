@@ -14,7 +14,6 @@ namespace vesk {
 
 namespace {
 
-void wait_ms(int ms) { radio_pause_ms(ms); }
 
 // The models that need half a second more after the transmit VFO's mode.
 bool slow_model(int32_t model) { return model == 3 || model == 6 || model == 8 || model == 12; }
@@ -42,27 +41,27 @@ void channel_freq_mode(const RadioTypeRow&, const ChannelRecord& ch) {
   if (radio_mode_first()) {
     const int32_t model = kenwood_model();
     kenwood_set_rx_vfo(cat_slot_next(), 1);
-    wait_ms(100);
+    radio_pause_ms(100);
     kenwood_set_tx_vfo(cat_slot_next(), 0);
-    wait_ms(100);
+    radio_pause_ms(100);
     kenwood_set_mode(cat_slot_next(), ch.tx_mode);
-    wait_ms(200);
-    if (slow_model(model)) wait_ms(500);
+    radio_pause_ms(200);
+    if (slow_model(model)) radio_pause_ms(500);
     kenwood_set_rx_vfo(cat_slot_next(), 0);
-    wait_ms(200);
+    radio_pause_ms(200);
     kenwood_set_tx_vfo(cat_slot_next(), 0);
-    wait_ms(200);
+    radio_pause_ms(200);
   }
   if (radio_mode_due(ch)) {
     kenwood_set_mode(cat_slot_next(), ch.rx_mode);
     radio_mode_remember(ch);
-    wait_ms(100);
+    radio_pause_ms(100);
   }
 }
 
 void tune_channel(const RadioTypeRow&, const ChannelRecord& ch) {
   kenwood_set_vfo_a_freq(cat_slot_next(), static_cast<uint32_t>(ch.rx_freq_hz));
-  wait_ms(200);
+  radio_pause_ms(200);
   kenwood_set_mode(cat_slot_next(), ch.rx_mode);
 }
 
@@ -73,15 +72,15 @@ void set_freq_mode(const RadioTypeRow&, const ChannelRecord& ch) {
 
 void split_freq_mode(const RadioTypeRow&, const ChannelRecord& w) {
   const int32_t model = kenwood_model();
-  kenwood_set_mode(cat_slot_next(), w.rx_mode), wait_ms(100);
-  kenwood_set_vfo_a_freq(cat_slot_next(), static_cast<uint32_t>(w.rx_freq_hz)), wait_ms(100);
-  kenwood_set_rx_vfo(cat_slot_next(), 1), wait_ms(100);
-  kenwood_set_tx_vfo(cat_slot_next(), 0), wait_ms(100);
-  kenwood_set_mode(cat_slot_next(), w.tx_mode), wait_ms(100);
-  kenwood_set_vfo_b_freq(cat_slot_next(), static_cast<uint32_t>(w.tx_freq_hz)), wait_ms(100);
-  if (slow_model(model)) wait_ms(500);
-  kenwood_set_rx_vfo(cat_slot_next(), 0), wait_ms(100);
-  kenwood_set_tx_vfo(cat_slot_next(), 1), wait_ms(100);
+  kenwood_set_mode(cat_slot_next(), w.rx_mode), radio_pause_ms(100);
+  kenwood_set_vfo_a_freq(cat_slot_next(), static_cast<uint32_t>(w.rx_freq_hz)), radio_pause_ms(100);
+  kenwood_set_rx_vfo(cat_slot_next(), 1), radio_pause_ms(100);
+  kenwood_set_tx_vfo(cat_slot_next(), 0), radio_pause_ms(100);
+  kenwood_set_mode(cat_slot_next(), w.tx_mode), radio_pause_ms(100);
+  kenwood_set_vfo_b_freq(cat_slot_next(), static_cast<uint32_t>(w.tx_freq_hz)), radio_pause_ms(100);
+  if (slow_model(model)) radio_pause_ms(500);
+  kenwood_set_rx_vfo(cat_slot_next(), 0), radio_pause_ms(100);
+  kenwood_set_tx_vfo(cat_slot_next(), 1), radio_pause_ms(100);
 }
 
 // Receive on VFO A, the transmit frequency and mode on VFO B, transmit on B; sent before
@@ -90,30 +89,30 @@ void prepare_tx(const RadioTypeRow& row, int tx_hz, int tx_mode, bool) {
   const bool hs = row.long_split_waits;
   const int32_t model = kenwood_model();
   kenwood_set_rx_vfo(cat_slot_next(), 1);
-  wait_ms(hs ? 100 : 25);
+  radio_pause_ms(hs ? 100 : 25);
   kenwood_set_tx_vfo(cat_slot_next(), 0);
-  wait_ms(hs ? 300 : 100);
+  radio_pause_ms(hs ? 300 : 100);
   kenwood_set_mode(cat_slot_next(), tx_mode);
-  wait_ms(hs ? 100 : 25);
+  radio_pause_ms(hs ? 100 : 25);
   kenwood_set_vfo_b_freq(cat_slot_next(), static_cast<uint32_t>(tx_hz));
-  wait_ms(hs ? 200 : 25);
-  if (slow_model(model)) wait_ms(hs ? 500 : 125);
+  radio_pause_ms(hs ? 200 : 25);
+  if (slow_model(model)) radio_pause_ms(hs ? 500 : 125);
   kenwood_set_rx_vfo(cat_slot_next(), 0);
-  wait_ms(hs ? 100 : 25);
+  radio_pause_ms(hs ? 100 : 25);
   kenwood_set_tx_vfo(cat_slot_next(), 1);
-  wait_ms(hs ? 100 : 25);
+  radio_pause_ms(hs ? 100 : 25);
 }
 
 void scan_split(const RadioTypeRow&, bool on) {
   if (on) {
     const int32_t model = kenwood_model();
     if (model != 4 && model != 5) {
-      kenwood_set_rx_vfo(cat_slot_next(), 0), wait_ms(200);
-      kenwood_set_tx_vfo(cat_slot_next(), 1), wait_ms(200);
+      kenwood_set_rx_vfo(cat_slot_next(), 0), radio_pause_ms(200);
+      kenwood_set_tx_vfo(cat_slot_next(), 1), radio_pause_ms(200);
     }
   } else {
-    kenwood_set_rx_vfo(cat_slot_next(), 0), wait_ms(200);
-    kenwood_set_tx_vfo(cat_slot_next(), 0), wait_ms(200);
+    kenwood_set_rx_vfo(cat_slot_next(), 0), radio_pause_ms(200);
+    kenwood_set_tx_vfo(cat_slot_next(), 0), radio_pause_ms(200);
   }
 }
 

@@ -32,8 +32,6 @@ struct KeyingState {
 };
 KeyingState& keying() { return station().state<KeyingState>(); }
 
-// A pause of the calling thread's sequence: what it does next waits for it, the thread does not.
-void wait_ms(int ms) { serial_sequence_pause(ms); }
 void atu_line(SerialLine line, bool on) { serial_line_then(SERIAL_ROLE_ATU, line, on); }
 
 bool radio_open() { return serial_control(SERIAL_ROLE_RADIO).is_open(); }
@@ -241,7 +239,7 @@ int radio_operator_call_flag() { return keying().operator_call.load(); }
 void atu_at200pc_message(const uint8_t* bytes, int count, int rts_ms, int gap_ms, int after_ms) {
   atu_pulse(SerialLine::Rts, rts_ms, gap_ms);
   atu_send(bytes, count);
-  wait_ms(after_ms);
+  serial_sequence_pause(after_ms);
 }
 
 void atu_at200pc_bypass(bool long_pulses) {
@@ -273,9 +271,9 @@ void atu_at200pc_tune(int rx_hz, int after_first_ms) {
 
 void atu_pulse(SerialLine line, int on_ms, int after_ms) {
   atu_line(line, true);
-  wait_ms(on_ms);
+  serial_sequence_pause(on_ms);
   atu_line(line, false);
-  wait_ms(after_ms);
+  serial_sequence_pause(after_ms);
 }
 
 void atu_dtr_pulse() { atu_pulse(SerialLine::Dtr, db_get_atu_dtr_delay(), 100); }

@@ -73,8 +73,6 @@ void release_replaced_radio(const SetUpRadio& old) {
   }
 }
 
-// A pause between port steps (lines, settings): waited out, the next step is no message.
-void pause_ms(int ms) { radio_wait_ms(ms); }
 
 void run_start_step(SetupStart start) {
   switch (start) {
@@ -96,7 +94,7 @@ void run_start_step(SetupStart start) {
 // A port step; false when the port refused it.
 bool run_port_step(SerialPort& port, const SetupStep& s) {
   switch (s.kind) {
-    case SetupStepKind::Pause: pause_ms(s.value); return true;
+    case SetupStepKind::Pause: radio_wait_ms(s.value); return true;
     case SetupStepKind::Handshake: return port.set_handshaking(s.value) == 0;
     case SetupStepKind::Rts: return port.set_rts(s.value != 0) == 0;
     case SetupStepKind::Dtr: return port.set_dtr(s.value != 0) == 0;
@@ -184,9 +182,9 @@ bool open_accessory(SerialPortRole role, int number, const AccessoryPortRow& row
   if (row.settings != nullptr && port.set_settings(row.settings) != 0) return false;
   if (row.term_first >= 0)
     serial_set_reply_terminators(role, static_cast<uint8_t>(row.term_first), static_cast<uint8_t>(row.term_second));
-  if (row.pause_before_lines_ms > 0) pause_ms(row.pause_before_lines_ms);
+  if (row.pause_before_lines_ms > 0) radio_wait_ms(row.pause_before_lines_ms);
   if (port.set_dtr(false) != 0 || port.set_rts(false) != 0) return false;
-  if (row.pause_after_lines_ms > 0) pause_ms(row.pause_after_lines_ms);
+  if (row.pause_after_lines_ms > 0) radio_wait_ms(row.pause_after_lines_ms);
   return true;
 }
 
@@ -217,7 +215,7 @@ bool tnc_block(int number) {
   if (port.clear_input() != 0 || port.clear_output() != 0) return false;
   const ReplyTerminators t = serial_reply_terminators(SERIAL_ROLE_TNC);
   serial_set_reply_terminators(SERIAL_ROLE_TNC, 0x0D, t.second);
-  pause_ms(kSequencePauseMs);
+  radio_wait_ms(kSequencePauseMs);
   return true;
 }
 

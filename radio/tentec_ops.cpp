@@ -31,7 +31,6 @@ namespace vesk {
 
 namespace {
 
-void wait_ms(int ms) { radio_pause_ms(ms); }
 void send(const CatCommand& c) { cat_send(c); }
 void send_now(const CatCommand& c) { cat_send_now(c); }
 uint32_t hz_of(int hz) { return static_cast<uint32_t>(hz); }
@@ -48,12 +47,12 @@ void timer_stop(int id) {
 void line_then(const std::string& text, const CatCommand& c) {
   radio_setup_line(text);
   send(c);
-  wait_ms(kSequencePauseMs);
+  radio_pause_ms(kSequencePauseMs);
 }
 // The command, the pause, then its status line.
 void command_then(const CatCommand& c, const std::string& text, bool now = false) {
   now ? send_now(c) : send(c);
-  wait_ms(kSequencePauseMs);
+  radio_pause_ms(kSequencePauseMs);
   radio_setup_line(text);
 }
 void lines(std::initializer_list<const char*> texts) {
@@ -163,7 +162,7 @@ void tx_manual_tune(const RadioTypeRow& row, const ChannelRecord& ch) {
     tx_tune_builder(row, ch);
     return;
   }
-  send(tentec_freq('A', hz_of(ch.rx_freq_hz))), wait_ms(200), tt588_mode_pair(row, ch.rx_mode, ch.tx_mode);
+  send(tentec_freq('A', hz_of(ch.rx_freq_hz))), radio_pause_ms(200), tt588_mode_pair(row, ch.rx_mode, ch.tx_mode);
 }
 
 void tx_split(const RadioTypeRow& row, const ChannelRecord& w) {
@@ -176,7 +175,7 @@ void tx_split(const RadioTypeRow& row, const ChannelRecord& w) {
 }
 
 void tx_prepare(const RadioTypeRow& row, int tx_hz, int, bool changed) {
-  if (row.tentec_set == TenTecSet::Tt588Remote && changed) send(tentec_freq('B', hz_of(tx_hz))), wait_ms(100);
+  if (row.tentec_set == TenTecSet::Tt588Remote && changed) send(tentec_freq('B', hz_of(tx_hz))), radio_pause_ms(100);
 }
 
 void tx_scan_split(const RadioTypeRow& row, bool on) {
@@ -206,7 +205,7 @@ void tt538_setup(const std::string& label, bool receiver) {
     radio_setup_line(kPreconfigDisabledLine);
   } else {
     line_then(label + " ATTN set to OFF", tentec_cmd("*J0"));
-    send(tentec_cmd("*K", {0, 0, 0})), wait_ms(kSequencePauseMs);
+    send(tentec_cmd("*K", {0, 0, 0})), radio_pause_ms(kSequencePauseMs);
     for (const char* t : {" NOISE BLANKER set to OFF", " NOISE REDUCTION set to OFF", " AUTO NOTCH set to OFF"})
       radio_setup_line(label + t);
     line_then(label + " SQUELCH set to OPEN", tentec_cmd("*H", {0}));
@@ -266,13 +265,13 @@ void tx_setup_commands(const RadioTypeRow& row, const RadioSetupRow&) {
       } else {
         line_then("TT588 ATTN set to OFF", tentec_cmd("*J0"));
         line_then("TT588 PREAMP set to OFF", tentec_cmd("*C1Z0"));
-        send(tentec_cmd("*K", {0, 0, 0})), wait_ms(kSequencePauseMs);
+        send(tentec_cmd("*K", {0, 0, 0})), radio_pause_ms(kSequencePauseMs);
         lines({"TT588 NOISE BLANKER set to OFF", "TT588 NOISE REDUCTION set to OFF", "TT588 AUTO NOTCH set to OFF"});
         line_then("TT588 SQUELCH set to OPEN", tentec_cmd("*H", {0}));
         line_then("TT588 RF GAIN set to FULL", tentec_cmd("*I", {127}));
         line_then("TT588 AGC set to FAST", tentec_cmd("*G3"));
         line_then("TT588 RX/TX BAND WIDTH set to 2800hz", tentec_cmd("*W", {16}));
-        send(tentec_cmd("*C1O", {6})), wait_ms(kSequencePauseMs);
+        send(tentec_cmd("*C1O", {6})), radio_pause_ms(kSequencePauseMs);
         line_then("RIT/XIT set to OFF", tentec_cmd("*L", {0, 0, 0}));
       }
       radio_setup_line("TT588 Remote Mode has been initialized");
@@ -590,10 +589,10 @@ void rx_setup_commands(const RadioTypeRow& row, const RadioSetupRow&) {
         radio_setup_line(kPreconfigDisabledLine);
       } else {
         radio_setup_line(p + " AGC set to FAST");
-        tt550_cmd({'B', 0}), wait_ms(kSequencePauseMs), radio_setup_line(p + " ATTENUATOR set to OFF");
-        tt550_cmd({'S', 0}), wait_ms(kSequencePauseMs), radio_setup_line(p + " SQUELCH set to OPEN");
+        tt550_cmd({'B', 0}), radio_pause_ms(kSequencePauseMs), radio_setup_line(p + " ATTENUATOR set to OFF");
+        tt550_cmd({'S', 0}), radio_pause_ms(kSequencePauseMs), radio_setup_line(p + " SQUELCH set to OPEN");
         radio_setup_line("Please set your NOISE BLANKER to OFF");
-        tt550_cmd({'K', 0, 0}), wait_ms(kSequencePauseMs);
+        tt550_cmd({'K', 0, 0}), radio_pause_ms(kSequencePauseMs);
         lines({"Pegasus TT550 NOISE REDUCTION set to OFF", "Pegasus TT550 NOTCH set to OFF"});
       }
       radio_setup_line(p + " has been initialized for MIC/AUX port");
@@ -609,7 +608,7 @@ void rx_setup_commands(const RadioTypeRow& row, const RadioSetupRow&) {
       // No switch test: the commands always go out.
       const std::string label = row.tentec_set == TenTecSet::Rx330 ? "RX-330" : "RX-331";
       radio_setup_line(label + " being initialized");
-      send(rx340_text("*R1")), wait_ms(kSequencePauseMs);
+      send(rx340_text("*R1")), radio_pause_ms(kSequencePauseMs);
       rx33x_steps(label);
       radio_setup_line(label + " has been initialized");
       return;

@@ -13,6 +13,7 @@
 #include "radio/family_ops.h"
 #include "radio/radio_hooks.h"
 #include "radio/radio_setup.h"
+#include "radio/serial_output.h"
 
 namespace vesk {
 
@@ -60,7 +61,7 @@ void setup_commands(const RadioTypeRow& row, const RadioSetupRow& setup) {
   } else {
     radio_setup_line(label + " RX CLARIFIER CLEAR");
     tk(row, TkCmd::ClearRxClarifier);
-    driver_pause_ms(kSequencePauseMs);
+    radio_pause_ms(kSequencePauseMs);
   }
   // The channel mode goes out whatever the switch says.
   if (setup.sends_channel_mode) tk(row, TkCmd::ChannelMode, db_get_memory_channels() == 1 ? 2 : 0);

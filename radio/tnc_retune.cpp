@@ -52,7 +52,6 @@ int mode_for(const DataModeRow& m, const TncRetune& tnc) {
   return data_sideband && tnc.yaesu_data_mode ? kModeYaesuData : m.mode;
 }
 
-void wait_ms(int ms) { radio_pause_ms(ms); }
 
 // Calls `f` when the family has it; true when it did.
 template <typename F, typename... Args>
@@ -66,22 +65,22 @@ bool call(F f, Args... args) {
 // transmit on B.
 void kenwood_split_mode(const RadioTypeRow& row, const FamilyOps& ops, int mode) {
   ops.set_mode(row, mode);
-  kenwood_set_rx_vfo(cat_slot_next(), 1), wait_ms(100);
-  kenwood_set_tx_vfo(cat_slot_next(), 0), wait_ms(100);
-  ops.set_mode(row, mode), wait_ms(100);
-  wait_ms(500);
-  kenwood_set_rx_vfo(cat_slot_next(), 0), wait_ms(100);
-  kenwood_set_tx_vfo(cat_slot_next(), 1), wait_ms(100);
+  kenwood_set_rx_vfo(cat_slot_next(), 1), radio_pause_ms(100);
+  kenwood_set_tx_vfo(cat_slot_next(), 0), radio_pause_ms(100);
+  ops.set_mode(row, mode), radio_pause_ms(100);
+  radio_pause_ms(500);
+  kenwood_set_rx_vfo(cat_slot_next(), 0), radio_pause_ms(100);
+  kenwood_set_tx_vfo(cat_slot_next(), 1), radio_pause_ms(100);
 }
 
 // The shifted frequency in the type's form; true when a command went out.
 bool send_shift(const RadioTypeRow& row, const FamilyOps& ops, uint32_t hz, bool scanning) {
   if (scanning && row.tnc.split_while_scanning && ops.set_freq != nullptr && ops.set_vfo_b_freq != nullptr) {
-    ops.set_freq(row, hz), wait_ms(100);
-    ops.set_vfo_b_freq(row, hz), wait_ms(100);
-    wait_ms(500);
-    kenwood_set_rx_vfo(cat_slot_next(), 0), wait_ms(100);
-    kenwood_set_tx_vfo(cat_slot_next(), 1), wait_ms(100);
+    ops.set_freq(row, hz), radio_pause_ms(100);
+    ops.set_vfo_b_freq(row, hz), radio_pause_ms(100);
+    radio_pause_ms(500);
+    kenwood_set_rx_vfo(cat_slot_next(), 0), radio_pause_ms(100);
+    kenwood_set_tx_vfo(cat_slot_next(), 1), radio_pause_ms(100);
     return true;
   }
   switch (row.tnc.shift_form) {
@@ -89,7 +88,7 @@ bool send_shift(const RadioTypeRow& row, const FamilyOps& ops, uint32_t hz, bool
     case TncShiftForm::VfoAThenB: {
       const auto second = row.tnc.shift_form == TncShiftForm::RxTx ? ops.set_tx_freq : ops.set_vfo_b_freq;
       bool sent = call(ops.set_freq, row, hz);
-      if (sent && second != nullptr && scanning) wait_ms(100);
+      if (sent && second != nullptr && scanning) radio_pause_ms(100);
       return call(second, row, hz) || sent;
     }
     case TncShiftForm::ChannelSelect: return call(ops.select_channel_freq, row, hz);
@@ -97,8 +96,8 @@ bool send_shift(const RadioTypeRow& row, const FamilyOps& ops, uint32_t hz, bool
   }
   if (!call(ops.set_freq, row, hz)) return false;
   if (!scanning) return true;
-  if (row.family == DriverFamily::IcomCiv && row.vfo_a_after_tnc) wait_ms(100), civ_vfo_a0();
-  if (row.tnc.split_after_shift) wait_ms(100), cat_send(yaesu_op(0x00, 0x85));
+  if (row.family == DriverFamily::IcomCiv && row.vfo_a_after_tnc) radio_pause_ms(100), civ_vfo_a0();
+  if (row.tnc.split_after_shift) radio_pause_ms(100), cat_send(yaesu_op(0x00, 0x85));
   return true;
 }
 

@@ -10,8 +10,8 @@
 
 namespace vesk {
 
-// Retune for data: the mode command, then the frequency shift. Runs on the caller's thread
-// and sleeps there between the commands of a split sequence (while scanning).
+// Retune for data: the mode command, then the frequency shift, with the pauses of a split
+// sequence kept between its commands (while scanning).
 void radio_tnc_retune();
 // Puts the channel back when the settings call for it (a data mode other than USB, or an
 // offset) or when the last retune sent the radio anything.

@@ -19,7 +19,6 @@ namespace vesk {
 
 namespace {
 
-void wait_ms(int ms) { radio_pause_ms(ms); }
 
 // The channel the last tune builder put on the radio, held by value (a caller may pass a
 // temporary record) and with the type it was tuned on, so another type starts afresh.
@@ -92,11 +91,11 @@ void tune_builder(const RadioTypeRow& row, const ChannelRecord& ch) {
   const bool same_mode = before.set && before.rx_mode == ch.rx_mode;
   switch (row.yaesu_tune) {
     case YaesuTune::FreqGapMode:
-      freq_a(row, hz_of(ch.rx_freq_hz)), wait_ms(200), mode_a(row, ch.rx_mode);
-      if (before.set) wait_ms(200);
+      freq_a(row, hz_of(ch.rx_freq_hz)), radio_pause_ms(200), mode_a(row, ch.rx_mode);
+      if (before.set) radio_pause_ms(200);
       return;
     case YaesuTune::DataMode:
-      freq_a(row, hz_of(ch.rx_freq_hz)), wait_ms(200), mode_a(row, 14), wait_ms(200);
+      freq_a(row, hz_of(ch.rx_freq_hz)), radio_pause_ms(200), mode_a(row, 14), radio_pause_ms(200);
       return;
     case YaesuTune::DataBelow:
       freq_a(row, hz_of(ch.rx_freq_hz - kFt920DataOffsetHz)), mode_a(row, data_mode(ch.rx_mode));
@@ -147,7 +146,7 @@ void channel_freq_mode(const RadioTypeRow& row, const ChannelRecord& ch) {
       return;
     case YaesuVfos::SplitOp:
       if (radio_mode_first()) {
-        op(0x01, 0x05), wait_ms(100), mode_a(row, ch.tx_mode), wait_ms(100), op(0x00, 0x05), wait_ms(100);
+        op(0x01, 0x05), radio_pause_ms(100), mode_a(row, ch.tx_mode), radio_pause_ms(100), op(0x00, 0x05), radio_pause_ms(100);
       }
       mode_step(row, ch, ch.rx_mode), freq_a(row, rx);
       return;
@@ -175,18 +174,18 @@ void split_freq_mode(const RadioTypeRow& row, const ChannelRecord& w) {
   switch (row.yaesu_vfos) {
     case YaesuVfos::TxOnVfoB: mode_a(row, w.rx_mode), freq_a(row, rx), freq_b(row, tx); return;
     case YaesuVfos::ModesOnBoth:
-      freq_a(row, rx), wait_ms(100), freq_b(row, tx), wait_ms(100);
-      mode_a(row, w.rx_mode), wait_ms(100), mode_b(row, w.tx_mode), wait_ms(100);
+      freq_a(row, rx), radio_pause_ms(100), freq_b(row, tx), radio_pause_ms(100);
+      mode_a(row, w.rx_mode), radio_pause_ms(100), mode_b(row, w.tx_mode), radio_pause_ms(100);
       return;
     case YaesuVfos::DataOnBoth:
-      freq_a(row, hz_of(w.rx_freq_hz - kFt920DataOffsetHz)), wait_ms(100);
-      freq_b(row, hz_of(w.tx_freq_hz - kFt920DataOffsetHz)), wait_ms(100);
-      mode_a(row, data_mode(w.rx_mode)), wait_ms(100), mode_b(row, data_mode(w.tx_mode)), wait_ms(100);
-      wait_ms(100);
+      freq_a(row, hz_of(w.rx_freq_hz - kFt920DataOffsetHz)), radio_pause_ms(100);
+      freq_b(row, hz_of(w.tx_freq_hz - kFt920DataOffsetHz)), radio_pause_ms(100);
+      mode_a(row, data_mode(w.rx_mode)), radio_pause_ms(100), mode_b(row, data_mode(w.tx_mode)), radio_pause_ms(100);
+      radio_pause_ms(100);
       return;
-    case YaesuVfos::SplitOp: mode_a(row, w.rx_mode), freq_a(row, rx), wait_ms(100), op(0x00, 0x85); return;
-    case YaesuVfos::SplitWait: freq_a(row, rx), wait_ms(100), mode_a(row, w.rx_mode); return;
-    case YaesuVfos::Dual: freq_a(row, rx), wait_ms(100), mode_a(row, w.rx_mode), wait_ms(100); return;
+    case YaesuVfos::SplitOp: mode_a(row, w.rx_mode), freq_a(row, rx), radio_pause_ms(100), op(0x00, 0x85); return;
+    case YaesuVfos::SplitWait: freq_a(row, rx), radio_pause_ms(100), mode_a(row, w.rx_mode); return;
+    case YaesuVfos::Dual: freq_a(row, rx), radio_pause_ms(100), mode_a(row, w.rx_mode), radio_pause_ms(100); return;
     case YaesuVfos::Single: mode_a(row, w.rx_mode), freq_a(row, rx); return;
   }
 }
@@ -195,22 +194,22 @@ void prepare_tx(const RadioTypeRow& row, int tx_hz, int tx_mode, bool changed) {
   switch (row.yaesu_vfos) {
     case YaesuVfos::TxOnVfoB: freq_b(row, hz_of(tx_hz)), mode_a(row, tx_mode); return;
     case YaesuVfos::ModesOnBoth:
-      if (changed) freq_b(row, hz_of(tx_hz)), wait_ms(100), mode_b(row, tx_mode), wait_ms(100);
+      if (changed) freq_b(row, hz_of(tx_hz)), radio_pause_ms(100), mode_b(row, tx_mode), radio_pause_ms(100);
       return;
     case YaesuVfos::DataOnBoth:
       if (changed) {
-        freq_b(row, hz_of(tx_hz - kFt920DataOffsetHz)), wait_ms(100), mode_b(row, data_mode(tx_mode)), wait_ms(100);
+        freq_b(row, hz_of(tx_hz - kFt920DataOffsetHz)), radio_pause_ms(100), mode_b(row, data_mode(tx_mode)), radio_pause_ms(100);
       }
       return;
     case YaesuVfos::SplitOp:
-      if (changed) op(0x00, 0x85), wait_ms(100);
+      if (changed) op(0x00, 0x85), radio_pause_ms(100);
       return;
     case YaesuVfos::Dual: {
       ChannelRecord scan{};
       const bool have_scan = db_copy_channel(db_current_scan_channel(), &scan) >= 0;
-      freq_a(row, hz_of(db_current_channel().rx_freq_hz)), wait_ms(100);
+      freq_a(row, hz_of(db_current_channel().rx_freq_hz)), radio_pause_ms(100);
       if (have_scan) mode_a(row, scan.tx_mode);
-      wait_ms(100);
+      radio_pause_ms(100);
       return;
     }
     case YaesuVfos::Single:
@@ -221,7 +220,7 @@ void prepare_tx(const RadioTypeRow& row, int tx_hz, int tx_mode, bool changed) {
 void scan_split(const RadioTypeRow& row, bool on) {
   if (row.yaesu_vfos == YaesuVfos::Dual) op(on ? 0x01 : 0x00, 0x83);
   else op(on ? 0x01 : 0x00, 0x01);
-  wait_ms(200);
+  radio_pause_ms(200);
 }
 
 int tuner(const RadioTypeRow&, TunerStep step) {
@@ -255,7 +254,7 @@ void setup_start(const RadioTypeRow& row) {
     case YaesuStart::Op00: op(0x00, 0x00); return;
     case YaesuStart::Op04: op(0x00, 0x04); return;
     case YaesuStart::Vx1700Wake:
-      send(yaesu_block(0xFF, 0xFF, 0xFF, 0xFF, 0xFF)), wait_ms(200), op(0x00, 0x0F), wait_ms(200), op(0x00, 0x03);
+      send(yaesu_block(0xFF, 0xFF, 0xFF, 0xFF, 0xFF)), radio_pause_ms(200), op(0x00, 0x0F), radio_pause_ms(200), op(0x00, 0x03);
       return;
     case YaesuStart::None: return;
   }
@@ -329,10 +328,10 @@ void ascii_setup_commands(const RadioTypeRow& row, const RadioSetupRow& setup) {
     for (const auto& [text, command] : steps) {
       radio_setup_line(label + text);
       send_slot(yaesu_text(command));
-      wait_ms(kSequencePauseMs);
+      radio_pause_ms(kSequencePauseMs);
     }
     lines({kFilters, kAgc, kProc, kNotch, kNb});
-    wait_ms(kSequencePauseMs);
+    radio_pause_ms(kSequencePauseMs);
   }
   radio_setup_line(name + " has been initialized");
 }

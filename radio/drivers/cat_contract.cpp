@@ -72,8 +72,6 @@ void cat_nak() {
   radio_send_nak();
 }
 
-void driver_pause_ms(int ms) { radio_pause_ms(ms); }
-
 bool driver_start_timer(int ms) {
   const auto& start = serial_queues().timers.start;
   if (!start) return false;

@@ -3,8 +3,8 @@
 // A builder formats exactly one command and hands it to the radio port's paced output queue
 // (`cat_send`, which is `radio_send`); a reply entry reads one terminated frame and
 // acknowledges the command in flight (`cat_ack`, `cat_nak`). The queue lets one command out
-// per reply, or one per reply timeout when the radio does not answer. Sequences of commands
-// pause the calling thread between them on the station's clock.
+// per reply, or one per reply timeout when the radio does not answer. The pauses a sequence
+// keeps between its commands are `radio_pause_ms` (radio/serial_output.h).
 //
 // While recording is switched on, every command that a builder hands over and every answer
 // is kept (catgen and the golden tests read the bytes and the pauses between them on
@@ -81,8 +81,6 @@ uint8_t* cat_slot_next();
 // The command in flight was answered (or refused): `radio_send_ack` / `radio_send_nak`.
 void cat_ack();
 void cat_nak();
-// A pause of a command sequence, on the station's clock.
-void driver_pause_ms(int ms);
 // Starts the radio model's own timer (EV_RADIO_CONFIG_TIMER) for `ms`; its expiry reaches the
 // family's timer step on the engine worker. False when no timer is wired (a tool, a bare
 // test): the caller then pauses instead.

@@ -8,6 +8,7 @@
 #include "radio/drivers/kenwood.h"
 #include "radio/drivers/radio_types.h"
 #include "radio/radio_events.h"
+#include "radio/serial_output.h"
 
 namespace vesk {
 
@@ -283,7 +284,7 @@ KenwoodSetupRun& setup_run() { return station().state<KenwoodSetupRun>(); }
 // was slept here (no timer wired).
 bool pause_series(int ms) {
   if (driver_start_timer(ms)) return true;
-  driver_pause_ms(ms);
+  radio_pause_ms(ms);
   return false;
 }
 
