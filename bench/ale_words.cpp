@@ -21,6 +21,7 @@
 #include <thread>
 #include <vector>
 
+#include "ale/engine/engine_queue.h"
 #include "bench/bench_args.h"
 #include "db/ale_chars.h"
 #include "ale/words/ale_word.h"
@@ -56,6 +57,7 @@ struct StationRig {
     fsk_build_tone_tables(fsk_state());
     fsk_init(fsk_state());
     ale_word_io_init();
+    word_queue_state().hooks.post_event = engine_queue_post_word;
     fsk_state().hooks.symbol = ale_rx_symbol;
   }
   Station station;
@@ -277,7 +279,7 @@ int main(int argc, char** argv) {
       int n8 = 0, n96 = 0;
       snd_decimate(dec, &pcm[i], 1260, rx8k, &n8, rx9600, &n96);
       fsk_process_block(fsk_state(), rx8k, n8);
-      while (ale_engine_event_pop(&e)) ++words_out;
+      while (engine_queue_take_event(&e)) ++words_out;
     }
     const double cpu = thread_cpu_seconds() - t0;
     const double audio_s = static_cast<double>(pcm.size()) / 48000;

@@ -13,6 +13,7 @@
 #include <thread>
 #include <vector>
 
+#include "ale/engine/engine_queue.h"
 #include "bench/bench_args.h"
 #include "ale/engine/events.h"
 #include "ale/frames/frame_events.h"
@@ -46,6 +47,7 @@ struct Rig {
     fsk_build_tone_tables(fsk_state());
     fsk_init(fsk_state());
     ale_word_io_init();
+    word_queue_state().hooks.post_event = engine_queue_post_word;
     ale_section_queues_init();
     fsk_state().hooks.symbol = ale_rx_symbol;
     // The parser hands the DBM words to their receiver, and the frame events go to the link,

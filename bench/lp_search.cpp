@@ -10,6 +10,7 @@
 #include <memory>
 #include <random>
 
+#include "ale/engine/engine_queue.h"
 #include "bench/bench_args.h"
 #include "ale/words/linking_protection.h"
 #include "ale/words/word_queue.h"
@@ -42,6 +43,7 @@ int main(int argc, char** argv) {
     db_set_lp_key(0, halves, 1 << 2);
     db_enable_lp();
     ale_word_io_init();
+    word_queue_state().hooks.post_event = engine_queue_post_word;
     lp_init();
     std::mt19937 rng(1);
     const int symbols = 600 * 125;

@@ -11,6 +11,7 @@
 #include <random>
 #include <vector>
 
+#include "ale/engine/engine_queue.h"
 #include "bench/bench_args.h"
 #include "ale/words/word_queue.h"
 #include "ale/words/word_rx.h"
@@ -77,7 +78,7 @@ int main(int argc, char** argv) {
     snd_decimate(dec2, input.data() + static_cast<std::size_t>(b) * kSndRxBlockSamples, kSndRxBlockSamples, d8, &n8, d96, &n96);
     fsk_process_block(fsk_state(), d8, n8);
     EngineEvent e;
-    while (ale_engine_event_pop(&e)) {
+    while (engine_queue_take_event(&e)) {
     }
   }
   report("receive path (decimation + 8-FSK + words)", cpu_seconds() - t0, kSeconds);

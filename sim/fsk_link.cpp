@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "ale/engine/engine_queue.h"
 #include "ale/engine/events.h"
 #include "modem/fsk8.h"
 
@@ -47,7 +48,7 @@ void sim_fsk_receive(SimFskReceiver& rx, const float* x, int count,
     fsk_process_block(fsk_state(), pcm, n);
     rx.samples += n;
     EngineEvent e;
-    while (ale_engine_event_pop(&e)) {
+    while (engine_queue_take_event(&e)) {
       if (e.event == EV_ALE_WORD) {
         if (word) word(SimRxWord{rx.samples, e.record});
       } else if (e.event == EV_ALE_TX_UNDERUN) {

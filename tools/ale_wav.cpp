@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "ale/engine/engine_queue.h"
 #include "platform/version.h"
 #include "ale/words/ale_word.h"
 #include "ale/words/word_queue.h"
@@ -170,6 +171,7 @@ int main(int argc, char** argv) {
   fsk_build_tone_tables(fsk_state());
   fsk_init(fsk_state());
   ale_word_io_init();
+  word_queue_state().hooks.post_event = engine_queue_post_word;
   fsk_state().hooks.symbol = ale_rx_symbol;
   const std::string cmd = argv[1];
   if (cmd == "encode") return encode(argv[2], argc - 3, argv + 3);

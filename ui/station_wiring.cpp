@@ -2,6 +2,7 @@
 
 #include "ale/dispatch/layer_hooks.h"
 #include "ale/engine/api_event.h"
+#include "ale/engine/engine_queue.h"
 #include "ale/engine/timer.h"
 #include "ale/frames/address_match.h"
 #include "ale/frames/cmd_words.h"
@@ -235,7 +236,11 @@ constexpr StartStep kStartOrder[] = {
     {"radio emulation port output queue", [] { emul_queue_init(); }},
     {"daily log files", [] { log_open_daily_files(); }},
     {"API queue", [] { api_queue_create(); }},
-    {"engine event and transmit word queues", [] { ale_word_io_init(); }},
+    {"engine event and transmit word queues",
+     [] {
+       engine_queue_reset_word_events(ALE_EVENT_QUEUE_SIZE);
+       ale_word_io_init();
+     }},
     {"frame-section queues", [] { ale_section_queues_init(); }},
     {"command interpreter text entry",
      [] {

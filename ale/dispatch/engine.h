@@ -1,4 +1,4 @@
-// The ALE engine's runtime: the worker that runs the engine's queue (ale/words/engine_queue.h)
+// The ALE engine's runtime: the worker that runs the engine's queue (ale/engine/engine_queue.h)
 // and polls the serial ports, and its stop. The station's start-up, which brings every module
 // up in its fixed order before the worker starts, is the station's wiring (ui/station_wiring.h).
 //
@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "ale/words/engine_queue.h"
+#include "ale/engine/engine_queue.h"
 #include "platform/thread.h"
 #include "platform/wake.h"
 

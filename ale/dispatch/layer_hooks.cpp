@@ -3,6 +3,7 @@
 
 #include <string>
 
+#include "ale/engine/engine_queue.h"
 #include "ale/frames/frame_events.h"
 #include "ale/frames/frame_sections.h"
 #include "ale/frames/pid_dispatch.h"
@@ -16,11 +17,15 @@
 #include "ale/messages/dtm.h"
 #include "ale/messages/file_transfer.h"
 #include "ale/messages/send_queue.h"
+#include "ale/words/word_queue.h"
 #include "db/tables.h"
 
 namespace vesk {
 
 void ale_bind_layer_hooks() {
+  // The word layer's events (received words, frame begins and ends, underruns) go on the
+  // engine's queue, in the order posted with everything else.
+  word_queue_state().hooks.post_event = engine_queue_post_word;
   FrameEventHooks& frames = frame_event_state().hooks;
   frames.frame_kind = ale_set_frame_kind;
   frames.link_event = ale_link_event;

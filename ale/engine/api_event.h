@@ -2,7 +2,7 @@
 //
 // Any thread that wants the engine to act (window, command interpreter, host port, the voice
 // detector, the transfer queue) allocates an ApiEvent, fills it and posts it; from then on the
-// engine's queue (ale/words/engine_queue.h) owns it, and the worker runs it by kind in its
+// engine's queue (ale/engine/engine_queue.h) owns it, and the worker runs it by kind in its
 // turn among everything else posted, then frees it (ale/dispatch/api_dispatch.h).
 #pragma once
 
@@ -13,7 +13,7 @@
 #include <mutex>
 #include <thread>
 
-#include "ale/words/engine_queue.h"
+#include "ale/engine/engine_queue.h"
 #include "db/database.h"
 
 namespace vesk {

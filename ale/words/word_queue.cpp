@@ -32,7 +32,8 @@ int push_event(int event, const RxWordRecord* record) {
   EngineEvent e;
   e.event = event;
   if (record != nullptr) e.record = *record;
-  return engine_queue_post(std::move(e)) ? 1 : 0;
+  const WordQueueHooks& hooks = word_queue_state().hooks;
+  return hooks.post_event && hooks.post_event(e) ? 1 : 0;
 }
 
 }  // namespace
@@ -45,7 +46,7 @@ WordQueueState::~WordQueueState() {
 
 WordQueueState& word_queue_state() { return station().state<WordQueueState>(); }
 
-void ale_word_io_init(int event_queue_size, int tx_queue_size) {
+void ale_word_io_init(int tx_queue_size) {
   WordQueueState& q = word_queue_state();
   {
     std::lock_guard<std::mutex> g(q.tx_lock);
@@ -58,7 +59,6 @@ void ale_word_io_init(int event_queue_size, int tx_queue_size) {
     q.tx_index = ALE_WORD_SYMBOLS;
     q.tx_state = ALE_TX_IDLE;
   }
-  engine_queue_reset_word_events(event_queue_size);
   ale_rx_init();
 }
 
@@ -209,9 +209,5 @@ int ale_post_tx_underrun() { return push_event(EV_ALE_TX_UNDERUN, nullptr); }
 
 int ale_post_frame_begin(int event) { return push_event(event, nullptr); }
 int ale_post_parser_end() { return push_event(EV_RX_FRAME_END, nullptr); }
-
-bool ale_engine_event_pop(EngineEvent* out) { return engine_queue_take_event(out); }
-
-int ale_engine_event_count() { return engine_queue_word_event_count(); }
 
 }  // namespace vesk

@@ -5,7 +5,8 @@
 // Golay code words, interleaved, a stuff bit, sent three times) and waits in the transmit
 // word queue until the sound card's transmit thread takes its symbols one by one.
 // Engine events: the audio side (a received word) and the transmit thread (end of a
-// transmission) post EngineEvents, by value, on the engine's queue (engine_queue.h).
+// transmission) post EngineEvents, by value, through the hook `post_event`, which the station
+// binds to the engine's queue (ale/engine/engine_queue.h).
 #pragma once
 
 #include <array>
@@ -15,7 +16,7 @@
 #include <mutex>
 
 #include "ale/words/ale_word.h"
-#include "ale/words/engine_queue.h"
+#include "ale/words/word_events.h"
 #include "db/locked_queue.h"
 
 namespace vesk {
@@ -38,6 +39,8 @@ struct SymbolBlock {
 struct WordQueueHooks {
   // Each word ale_tx_word sends, after its trace: the command monitor's turn at it.
   std::function<void(AleWord word)> tx_word;
+  // Each word event, to the engine's queue: false when it holds as many word events as it takes.
+  std::function<bool(const EngineEvent& event)> post_event;
 };
 
 struct WordQueueState {
@@ -59,11 +62,9 @@ struct WordQueueState {
 
 WordQueueState& word_queue_state();
 
-// Creates the transmit queue (size clamped to 1..2000), sets the engine queue's capacity of
-// word events (clamped to 1..20) and drops those queued, clears the receiver's word
+// Creates the transmit queue (size clamped to 1..2000), clears the receiver's word
 // synchronisation, sets the symbol index to "no block" and the timing phases.
-void ale_word_io_init(int event_queue_size = ALE_EVENT_QUEUE_SIZE,
-                      int tx_queue_size = ALE_TX_QUEUE_SIZE);
+void ale_word_io_init(int tx_queue_size = ALE_TX_QUEUE_SIZE);
 
 // The 49 symbols of a word (after linking protection), without queueing them.
 void ale_encode_word_symbols(AleWord word, uint8_t* symbols);
@@ -92,16 +93,13 @@ int ale_tx_queued_ms();
 // Frees every queued block except the one being played.
 void ale_tx_flush();
 
-// Engine events. Each post returns 1 when queued, 0 when the engine queue holds as many word
-// events as it takes (dropped).
+// Engine events, through the hook `post_event`. Each post returns 1 when queued, 0 when the
+// engine queue holds as many word events as it takes, or no hook is bound (dropped).
 int ale_rx_post_word(const RxWordRecord& record);
 int ale_post_tx_underrun();
 // The frame begin (EV_RX_FRAME_BEGIN or EV_AQC_FRAME_BEGIN) for the frame event handler.
 int ale_post_frame_begin(int event);
 // Asks the worker's frame parser to end the frame (linking protection read no seed).
 int ale_post_parser_end();
-// Takes the oldest word event (for harnesses without the worker); false when none is queued.
-bool ale_engine_event_pop(EngineEvent* out);
-int ale_engine_event_count();
 
 }  // namespace vesk

@@ -12,6 +12,7 @@
 #include "ale/dispatch/api_dispatch.h"
 #include "ale/dispatch/engine.h"
 #include "ale/engine/api_event.h"
+#include "ale/engine/engine_queue.h"
 #include "ale/engine/timer.h"
 #include "ale/frames/frame_sections.h"
 #include "ale/link/link_state.h"
@@ -38,6 +39,7 @@ class EngineFixture : public ::testing::Test {
   void start_engine() {
     api_queue_create();
     ale_word_io_init();
+    word_queue_state().hooks.post_event = engine_queue_post_word;
     ale_section_queues_init();
     ale_link_init();
     timer_tick_start();

@@ -8,7 +8,7 @@
 #include <variant>
 
 #include "ale/engine/api_event.h"
-#include "ale/words/engine_queue.h"
+#include "ale/engine/engine_queue.h"
 #include "platform/station.h"
 
 namespace vesk::test {

@@ -7,6 +7,7 @@
 
 #include <memory>
 
+#include "ale/engine/engine_queue.h"
 #include "ale/link/link_state.h"
 #include "ale/words/ale_word.h"
 #include "ale/words/word_queue.h"
@@ -26,6 +27,7 @@ class WordStationTest : public ::testing::Test {
     fsk_build_tone_tables(fsk_state());
     fsk_init(fsk_state());
     ale_word_io_init();
+    word_queue_state().hooks.post_event = engine_queue_post_word;
     fsk_state().hooks.symbol = ale_rx_symbol;
     ale_set_link_state(ALE_STATE_SCANNING_STOPPED);
   }

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <vector>
 
+#include "ale/engine/engine_queue.h"
 #include "ale/engine/events.h"
 #include "ale/words/word_queue.h"
 #include "db/database.h"
@@ -231,7 +232,7 @@ TEST(SimEther, WordsReachOnlyTheStationOnTheFrequency) {
         s.st.sim_clock()->advance_ms(1);
         snd_step();
         EngineEvent e;
-        while (ale_engine_event_pop(&e))
+        while (engine_queue_take_event(&e))
           if (e.event == EV_ALE_WORD && !e.record.bad) s.heard.push_back(e.record.word & kAleWordBits);
       }
   };

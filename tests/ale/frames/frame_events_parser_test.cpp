@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "ale/dispatch/engine.h"
+#include "ale/engine/engine_queue.h"
 #include "ale/engine/events.h"
 #include "ale/frames/frame_events.h"
 #include "ale/words/word_queue.h"
@@ -19,6 +20,7 @@ class FrameEventParserTest : public FrameStationTest {
  protected:
   FrameEventParserTest() {
     ale_word_io_init();
+    word_queue_state().hooks.post_event = engine_queue_post_word;
     word_rx_state().hooks.frame_begin = [](int event) { ale_post_frame_begin(event); };
     db_add_other_address("B2", 0, 0, 0);
   }
@@ -26,7 +28,7 @@ class FrameEventParserTest : public FrameStationTest {
   static void begin() {
     ale_rx_frame_begin(word_rx_state());
     EngineEvent e;
-    ASSERT_TRUE(ale_engine_event_pop(&e));
+    ASSERT_TRUE(engine_queue_take_event(&e));
     ale_engine_dispatch_event(e);
   }
 };

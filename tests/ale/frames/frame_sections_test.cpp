@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "ale/engine/engine_queue.h"
 #include "ale/engine/events.h"
 #include "ale/frames/frame_build.h"
 #include "ale/frames/frame_events.h"
@@ -23,6 +24,7 @@ class FrameSectionsTest : public FrameStationTest {
  protected:
   FrameSectionsTest() {
     ale_word_io_init();
+    word_queue_state().hooks.post_event = engine_queue_post_word;
     ale_section_queues_init();
     ale_set_own_address("ABC");
     ale_set_called_list({"KILO"});
@@ -98,6 +100,7 @@ TEST_F(FrameSectionsTest, ResponseCarriesTheLqaWordOnlyWhenTheCallDid) {
   for (bool call_lqa : {true, false}) {
     SCOPED_TRACE(call_lqa);
     ale_word_io_init();
+    word_queue_state().hooks.post_event = engine_queue_post_word;
     hear_call(call_lqa);
     ASSERT_EQ(ale_section_push_ack(words({kMark1})), 1);
     ale_tx_response();

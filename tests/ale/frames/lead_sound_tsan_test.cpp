@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "ale/engine/engine_queue.h"
 #include "ale/frames/frame_sections.h"
 #include "ale/link/transmitters.h"
 #include "ale/link/link_state.h"
@@ -28,6 +29,7 @@ class LeadSoundTest : public ::testing::Test {
     db_open();
     db_set_own_address_at("ABC", 0);
     ale_word_io_init();
+    word_queue_state().hooks.post_event = engine_queue_post_word;
     ale_section_queues_init();
     sound_card().threaded = false;
     // The sound card's upward hooks into the word queue, as the station binds them.

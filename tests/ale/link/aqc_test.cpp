@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "ale/engine/engine_queue.h"
 #include "ale/link/aqc_slots.h"
 #include "ale/link/link_state.h"
 #include "ale/words/word_queue.h"
@@ -126,6 +127,7 @@ TEST(AqcWords, TheBurstFollowsAFromWordOfAnAqcTransmission) {
   StationScope scope(st);
   db_set_default_options();
   ale_word_io_init();
+  word_queue_state().hooks.post_event = engine_queue_post_word;
   struct Case {
     const char* name;
     int burst_option, aqc_option, signalling, state, type;

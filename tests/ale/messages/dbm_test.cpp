@@ -5,7 +5,9 @@
 #include <string>
 #include <vector>
 
+#include "ale/engine/engine_queue.h"
 #include "ale/words/golay.h"
+#include "ale/words/word_queue.h"
 #include "tests/ale/messages/message_fixture.h"
 
 namespace vesk::test {
@@ -21,6 +23,7 @@ struct Sent {
 
 Sent sent_by_transmit(const MessageBlock& b) {
   ale_word_io_init();
+  word_queue_state().hooks.post_event = engine_queue_post_word;
   dbm_transmit(b);
   Sent out;
   LockedQueue* q = word_queue_state().tx_queue;

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <vector>
 
+#include "ale/engine/engine_queue.h"
 #include "ale/words/word_queue.h"
 #include "ale/words/word_rx.h"
 #include "db/options.h"
@@ -22,6 +23,7 @@ class Fsk8 : public ::testing::Test {
     fsk_build_tone_tables(fsk_state());
     fsk_init(fsk_state());
     ale_word_io_init();
+    word_queue_state().hooks.post_event = engine_queue_post_word;
     fsk_state().hooks.symbol = ale_rx_symbol;
   }
   // Feeds 16-bit samples in blocks of at most 210.
@@ -176,6 +178,7 @@ TEST(Fsk8Retune, FirstWordQualityOnTheNewChannelIgnoresTheOldOne) {
     fsk_build_tone_tables(fsk_state());
     fsk_init(fsk_state());
     ale_word_io_init();
+    word_queue_state().hooks.post_event = engine_queue_post_word;
     fsk_state().hooks.symbol = ale_rx_symbol;
     SimFskReceiver rx;
     if (c.audio != nullptr) sim_fsk_receive(rx, c.audio->data(), static_cast<int>(c.audio->size()), nullptr);

@@ -7,6 +7,7 @@
 #include <thread>
 #include <vector>
 
+#include "ale/engine/engine_queue.h"
 #include "ale/words/word_queue.h"
 #include "ale/words/word_rx.h"
 #include "modem/fsk8.h"
@@ -23,6 +24,7 @@ TEST(Fsk8Threads, EngineCallsWhileTheAudioThreadDemodulates) {
   FskState& fsk = fsk_state();
   fsk_init(fsk);
   ale_word_io_init();
+  word_queue_state().hooks.post_event = engine_queue_post_word;
   fsk.hooks.symbol = ale_rx_symbol;
   std::atomic<bool> done{false};
   std::thread audio([&] {

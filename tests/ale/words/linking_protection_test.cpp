@@ -6,6 +6,7 @@
 #include <memory>
 #include <vector>
 
+#include "ale/engine/engine_queue.h"
 #include "ale/words/linking_protection.h"
 #include "ale/words/word_queue.h"
 #include "db/database.h"
@@ -96,6 +97,7 @@ class LinkingProtectionStation : public ::testing::Test {
     db_set_lp_key(1, halves, 1 << 2);
     db_enable_lp();
     ale_word_io_init();
+    word_queue_state().hooks.post_event = engine_queue_post_word;
     lp_init();
   }
   TempDir dir_;

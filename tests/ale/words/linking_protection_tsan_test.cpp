@@ -6,6 +6,7 @@
 #include <atomic>
 #include <thread>
 
+#include "ale/engine/engine_queue.h"
 #include "ale/words/linking_protection.h"
 #include "ale/words/word_queue.h"
 #include "db/database.h"
@@ -32,6 +33,7 @@ TEST(LinkingProtectionThreads, WorkerAnnouncesWhileTheAudioThreadReads) {
   db_set_lp_key(0, halves, 1 << 2);
   db_enable_lp();
   ale_word_io_init();
+  word_queue_state().hooks.post_event = engine_queue_post_word;
   lp_init();
   std::atomic<bool> running{true};
   std::thread audio([&] {

@@ -3,6 +3,7 @@
 // through the channel simulator with noise and frequency and clock offsets.
 #include <gtest/gtest.h>
 
+#include "ale/engine/engine_queue.h"
 #include "ale/words/word_events.h"
 #include "ale/words/word_queue.h"
 #include "ale/words/word_rx.h"
@@ -53,6 +54,7 @@ TEST_P(SoundCardLoopback, WordsCrossFromOneStationToTheOther) {
   for (Side* s : {&a, &b}) {
     StationScope scope(s->st);
     ale_word_io_init();
+    word_queue_state().hooks.post_event = engine_queue_post_word;
     SoundCardState& sc = sound_card();
     sc.threaded = false;
     // The card's hooks into the word queue and receiver, and the demodulator's symbols into
@@ -79,7 +81,7 @@ TEST_P(SoundCardLoopback, WordsCrossFromOneStationToTheOther) {
         s->st.sim_clock()->advance_ms(1);
         snd_step();
         EngineEvent e;
-        while (ale_engine_event_pop(&e)) s->events.push_back(e);
+        while (engine_queue_take_event(&e)) s->events.push_back(e);
       }
     }
   };

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "ale/engine/engine_queue.h"
 #include "ale/frames/frame_build.h"
 #include "ale/link/link_state.h"
 #include "ale/words/word_queue.h"
@@ -55,6 +56,7 @@ class WordBuildTest : public ::testing::Test {
  protected:
   WordBuildTest() {
     ale_word_io_init();
+    word_queue_state().hooks.post_event = engine_queue_post_word;
     ale_crc_reset();
     ale_set_word_tag(1);
   }

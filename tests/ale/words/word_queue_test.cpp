@@ -4,6 +4,7 @@
 
 #include <vector>
 
+#include "ale/engine/engine_queue.h"
 #include "ale/words/word_events.h"
 #include "modem/sound_card.h"
 #include "tests/ale/word_fixture.h"
@@ -78,7 +79,7 @@ TEST_F(WordTxQueue, FlushKeepsTheBlockBeingPlayed) {
 }
 
 TEST_F(WordTxQueue, FullQueueDropsTheNewWord) {
-  ale_word_io_init(ALE_EVENT_QUEUE_SIZE, 3);
+  ale_word_io_init(3);
   EXPECT_EQ(ale_tx_word(0), 1);
   EXPECT_EQ(ale_tx_word(0), 1);
   EXPECT_EQ(ale_tx_word(0), 1);
@@ -109,7 +110,7 @@ TEST_F(EngineEvents, QueuedByValueAndBounded) {
   }
   EXPECT_EQ(ale_post_tx_underrun(), 0);  // full: dropped, nothing overwritten
   EngineEvent first;
-  ASSERT_TRUE(ale_engine_event_pop(&first));
+  ASSERT_TRUE(engine_queue_take_event(&first));
   // The worker's copy stays intact while producers refill the freed place.
   r.word = 99;
   EXPECT_EQ(ale_rx_post_word(r), 1);
@@ -117,16 +118,16 @@ TEST_F(EngineEvents, QueuedByValueAndBounded) {
   EXPECT_EQ(first.record.word, 0);
   for (int i = 1; i < ALE_EVENT_QUEUE_SIZE; ++i) {
     EngineEvent e;
-    ASSERT_TRUE(ale_engine_event_pop(&e));
+    ASSERT_TRUE(engine_queue_take_event(&e));
     EXPECT_EQ(e.record.word, i);
     EXPECT_EQ(e.record.raw_bits[0], i);
   }
   EngineEvent last;
-  ASSERT_TRUE(ale_engine_event_pop(&last));
+  ASSERT_TRUE(engine_queue_take_event(&last));
   EXPECT_EQ(last.record.word, 99);
-  EXPECT_FALSE(ale_engine_event_pop(&last));
+  EXPECT_FALSE(engine_queue_take_event(&last));
   EXPECT_EQ(ale_post_tx_underrun(), 1);
-  ASSERT_TRUE(ale_engine_event_pop(&last));
+  ASSERT_TRUE(engine_queue_take_event(&last));
   EXPECT_EQ(last.event, EV_ALE_TX_UNDERUN);
 }
 

@@ -5,6 +5,7 @@
 #include <atomic>
 #include <thread>
 
+#include "ale/engine/engine_queue.h"
 #include "ale/words/word_events.h"
 #include "ale/words/word_queue.h"
 #include "platform/station.h"
@@ -18,6 +19,7 @@ TEST(EngineEventThreads, EveryPoppedEventIsWhole) {
   Station st(dir.path(), std::make_unique<SimClock>());
   StationScope scope(st);
   ale_word_io_init();
+  word_queue_state().hooks.post_event = engine_queue_post_word;
   constexpr int kEach = 3000;
   std::atomic<int> posted{0};
   auto producer = [&](int kind) {
@@ -42,8 +44,8 @@ TEST(EngineEventThreads, EveryPoppedEventIsWhole) {
   std::thread consumer([&] {
     StationScope s(st);
     EngineEvent e;
-    while (producing || ale_engine_event_count() > 0) {
-      if (!ale_engine_event_pop(&e)) continue;
+    while (producing || engine_queue_word_event_count() > 0) {
+      if (!engine_queue_take_event(&e)) continue;
       ++popped;
       if (e.event == EV_ALE_WORD) {
         for (uint8_t b : e.record.raw_bits) ASSERT_EQ(b, static_cast<uint8_t>(e.record.word));

@@ -8,6 +8,7 @@
 #include <random>
 #include <vector>
 
+#include "ale/engine/engine_queue.h"
 #include "ale/words/word_events.h"
 #include "db/options.h"
 #include "sim/fsk_link.h"
@@ -28,7 +29,7 @@ class WordRxDirect : public WordStationTest {
     symbol_.word_synced = fsk_is_word_synced(fsk_state());
     ale_rx_symbol(symbol_);
     EngineEvent e;
-    while (ale_engine_event_pop(&e))
+    while (engine_queue_take_event(&e))
       if (e.event == EV_ALE_WORD) posted.push_back(e.record);
   }
   // Plays the symbols of `syms` on the windows in `on` (others get symbol 0), all at quality q.
@@ -291,7 +292,7 @@ TEST_F(WordLoopback, TwoDemodulatorsSideBySideDecodeTheirOwnWords) {
       if (i >= r.pcm.size()) continue;
       fsk_process_block(r.fsk, &r.pcm[i], static_cast<int>(std::min<std::size_t>(FSK_SYMBOL_SAMPLES, r.pcm.size() - i)));
       EngineEvent e;
-      while (ale_engine_event_pop(&e))
+      while (engine_queue_take_event(&e))
         if (e.event == EV_ALE_WORD && !e.record.bad) r.got.push_back(e.record.word);
     }
   }

@@ -8,11 +8,11 @@
 // queue's wake-up while it is empty. Items are held by value or owned by the queue, so no
 // producer touches an item once posted.
 //
-// The queue sits at the bottom of the engine because the word layer posts to it; an API
-// request is only carried here (ale/engine/api_event.h defines it, and how it is freed).
+// The word layer below posts its events through its hook (WordQueueHooks::post_event), bound to
+// engine_queue_post_word; an API request is only carried here (ale/engine/api_event.h defines
+// it, and how it is freed).
 #pragma once
 
-#include <array>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -20,31 +20,12 @@
 #include <variant>
 #include <vector>
 
-#include "ale/words/ale_word.h"
+#include "ale/words/word_events.h"
 #include "platform/wake.h"
 
 namespace vesk {
 
-inline constexpr int ALE_WORD_BITS = 147;         // 49 coded bits, three times
-inline constexpr int ALE_EVENT_QUEUE_SIZE = 20;   // received-word and transmit events queued at most
 inline constexpr int kApiQueueSize = 256;         // API requests and timer expiries queued at most
-
-// A received word as the word receiver reports it.
-struct RxWordRecord {
-  AleWord word = 0;               // the decoded AleWord, after linking protection
-  int vote_disagreements = 0;     // 0-48
-  int golay_errors = 0;           // 0-4
-  double sinad = 0;               // mean signal quality of the word's 147 symbols
-  int bad = 0;                    // beyond the frame-word error or vote limits
-  AleWord corrected_previous = 0; // linking protection's reading of the previous word, when it changed
-  std::array<uint8_t, ALE_WORD_BITS> raw_bits{};
-};
-
-// A word-layer event: EV_ALE_WORD, EV_ALE_TX_UNDERUN, a frame begin or EV_RX_FRAME_END.
-struct EngineEvent {
-  int event = 0;
-  RxWordRecord record;
-};
 
 struct ApiEvent;
 // Frees an API request as api_free does; defined with the request.
@@ -93,6 +74,8 @@ EngineQueue& engine_queue();
 // Queues the item behind every item posted before it and wakes the worker. Returns false when
 // its kind's capacity is full: the item is dropped (an API request freed), nothing else moves.
 bool engine_queue_post(EngineItem item);
+// Posts a word event (the word layer's hook): false when the word events' capacity is full.
+bool engine_queue_post_word(const EngineEvent& event);
 // Takes the oldest item; false when none is queued.
 bool engine_queue_pop(EngineItem* out);
 int engine_queue_count();

@@ -1,5 +1,5 @@
 // The engine's event queue: see engine_queue.h.
-#include "ale/words/engine_queue.h"
+#include "ale/engine/engine_queue.h"
 
 #include <algorithm>
 #include <variant>
@@ -68,6 +68,8 @@ bool engine_queue_post(EngineItem item) {
   q.wake.notify();
   return true;
 }
+
+bool engine_queue_post_word(const EngineEvent& event) { return engine_queue_post(event); }
 
 bool engine_queue_pop(EngineItem* out) {
   EngineQueue& q = engine_queue();
