@@ -43,6 +43,8 @@ class M110Equalizer {
   // Running mean of the squared errors, relative to the unscaled constellation.
   float noise_power() const { return static_cast<float>(noise_power_ / (kScale * kScale)); }
   const std::array<M110Complex, kTaps>& weights() const { return w_; }
+  // The feedback register: the references of the last kFeedback symbols, newest first.
+  const M110Complex* feedback() const { return &x_[kFeedForward]; }
   // Moves the feed-forward weights one tap earlier (+1) or later (-1): the timing tracker moves
   // the sample pointer the other way at the same time.
   void shift_feed_forward(int taps);

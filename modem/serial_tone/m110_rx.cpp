@@ -701,7 +701,9 @@ void M110Receiver::demod_psk_block() {
   int pointer = data_start_;
   const int frames = kM110ChunkSymbols / (info_->data_per_frame + probe_per_frame_);
   const M110Complex zero_point = kM110Constellation[0];
+  const bool uncoded = info_->expansion == 1;
   for (int f = 0; f < frames; ++f) {
+    if (uncoded) sequence_.start(eq_.feedback());
     for (int d = 0; d < info_->data_per_frame; ++d, pointer += 2) {
       decide(pointer, deinterleaver_[0]);
       if (ended_in_block_) return;
@@ -716,7 +718,9 @@ void M110Receiver::demod_psk_block() {
     }
     int hits = 0;
     probe_corr_.fill(M110Complex(0, 0));
-    for (int k = 0; k < probe_per_frame_; ++k, pointer += 2) train_probe(pointer, probe != nullptr ? probe[k] : zero_point, &hits);
+    for (int k = 0; k < probe_per_frame_; ++k, pointer += 2)
+      train_probe(pointer, probe != nullptr ? probe[k] : zero_point, &hits, uncoded && k < M110SequenceDetector::kMemory);
+    if (uncoded) deliver_sequence();
     for (std::size_t t = 0; t < probe_corr_.size(); ++t) timing_power_[t] += std::norm(probe_corr_[t]);
     probe_hits_[static_cast<std::size_t>(probe_chunk_)] += hits;
     probe_count_[static_cast<std::size_t>(probe_chunk_)] += probe_per_frame_;
@@ -737,8 +741,11 @@ void M110Receiver::decide(int pointer, M110Interleaver<float>& il) {
   if (info_->expansion != 1) {
     load_soft(z, eq_.noise_power(), il);
   } else {
-    const int bits = bits_of(info_->symbols, true, tribit);
-    for (int b = demap_of(info_->symbols).bits - 1; b >= 0; --b) deliver((bits >> b) & 1);
+    // The points the symbol may be, as references; the decision is the sequence's.
+    std::array<M110Complex, 8> points;
+    for (int t = 0; t < 8; ++t)
+      points[static_cast<std::size_t>(t)] = M110Equalizer::kScale * s * kM110Constellation[static_cast<std::size_t>(t)] * turn_;
+    sequence_.add(y, &eq_.weights()[M110Equalizer::kFeedForward], eq_.feedback(), points.data(), 8);
   }
   const M110Complex reference = M110Equalizer::kScale * s * kM110Constellation[static_cast<std::size_t>(tribit)] * turn_;
   eq_.adapt(reference - y, reference);
@@ -793,7 +800,17 @@ void M110Receiver::follow_phase(M110Complex v) {
   turn_ = std::polar(1.0f, loop_phase_);
 }
 
-void M110Receiver::train_probe(int pointer, M110Complex point, int* hits) {
+// The data symbols of the frame as the sequence gives them, once the known symbols after them
+// have shown their echo.
+void M110Receiver::deliver_sequence() {
+  const int bits = demap_of(info_->symbols).bits;
+  for (const uint8_t tribit : sequence_.decide()) {
+    const int value = bits_of(info_->symbols, true, tribit);
+    for (int b = bits - 1; b >= 0; --b) deliver((value >> b) & 1);
+  }
+}
+
+void M110Receiver::train_probe(int pointer, M110Complex point, int* hits, bool to_sequence) {
   const M110Complex s = m110_scrambler_points()[static_cast<std::size_t>(scrambler_pos_)];
   scrambler_pos_ = (scrambler_pos_ + 1) % kM110ScramblerLength;
   const M110Complex known = s * point;
@@ -801,6 +818,7 @@ void M110Receiver::train_probe(int pointer, M110Complex point, int* hits) {
   record(pointer, known, true, 0);
   const M110Complex reference = M110Equalizer::kScale * known;
   const M110Complex turned = reference * turn_;
+  if (to_sequence) sequence_.add(y, &eq_.weights()[M110Equalizer::kFeedForward], eq_.feedback(), &turned, 1);
   eq_.adapt(turned - y, turned);
   const M110Complex v = y * std::conj(turned);
   follow_phase(v);

@@ -42,6 +42,7 @@
 
 #include "modem/serial_tone/m110_equalizer.h"
 #include "modem/serial_tone/m110_fec.h"
+#include "modem/serial_tone/m110_sequence.h"
 #include "modem/serial_tone/m110_tables.h"
 #include "modem/serial_tone/m110_status.h"
 
@@ -121,7 +122,8 @@ class M110Receiver {
   void demod_psk_block();
   void demod_walsh_block();
   void decide(int pointer, M110Interleaver<float>& il);
-  void train_probe(int pointer, M110Complex point, int* hits);
+  void train_probe(int pointer, M110Complex point, int* hits, bool to_sequence);
+  void deliver_sequence();
   void decode_block();
   void fetch_pair(float* a, float* b);
   void decode_and_deliver();
@@ -245,6 +247,7 @@ class M110Receiver {
   std::array<float, 2 * kTimingSpan + 1> timing_power_{}, timing_smooth_{};
   int timing_blocks_ = 0;
   M110Equalizer eq_;
+  M110SequenceDetector sequence_;  // uncoded 8-PSK: each frame's data symbols as a sequence
   // Phase loop: phase (radians) and frequency (radians per symbol), its two gains, and the turn
   // e^(j phase).
   float loop_phase_ = 0, loop_freq_ = 0, phase_gain_ = 0, freq_gain_ = 0;

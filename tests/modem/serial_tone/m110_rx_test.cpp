@@ -234,6 +234,21 @@ TEST(M110Rx, NoiseAndFading) {
   }
 }
 
+// 4800 bit/s (uncoded 8-PSK) on AWGN at 16 dB: the transmit pulse leaves a tenth of each
+// symbol's energy in the symbols after it, and a decision symbol by symbol (the equaliser's
+// alone) throws it away, reading about 8e-5 where the bound of a decision with all of the
+// energy is 4.5e-5. The frame's data decided as a sequence read under 6e-5.
+TEST(M110Rx, UncodedDataAreDecidedAsASequence) {
+  const std::vector<uint8_t> msg = message(12000, 3);
+  int64_t errors = 0, bits = 0;
+  for (uint64_t seed = 1; seed <= 5; ++seed) {
+    const auto r = m110_loopback(13, msg, noisy(16, seed));
+    errors += m110_bit_errors(msg, r.bytes);
+    bits += 8 * static_cast<int64_t>(msg.size());
+  }
+  EXPECT_LT(static_cast<double>(errors) / static_cast<double>(bits), 6e-5) << errors << " of " << bits;
+}
+
 // On the CCIR poor channel a decibel under the minimum table's figure, the second pass (the
 // block equalised again with the decoder's first reading as references) reads whole what the
 // first pass alone gets wrong: in fades the equaliser's own wrong decisions are fed back and
