@@ -1043,8 +1043,11 @@ void M110Receiver::deliver(int bit) {
 // is taken with up to three bits wrong, and the bits after it are held while they look like
 // the flush: zeros, with 1 bits in at most a quarter of them beyond the first eight (a fade or
 // a poor channel puts bursts of wrong bits into the flush, and a single one used to turn the
-// whole end into data), and no second pattern. Data shows itself within a few dozen bits:
-// the held bits then go on as data.
+// whole end into data), and no second pattern, overlapping it or after it. Data shows itself
+// within a few dozen bits: the held bits then go on as data. (The pattern's first 15 bits are its
+// last 15: data ending in 17 bits that match its first 17 within the errors taken read as the
+// pattern there, one message in 160, and without the overlapping pattern counted as a second one
+// the message lost its last 17 bits.)
 void M110Receiver::feed(int bit) {
   if (!config_.end_on_eom) {
     put_bit(bit);
@@ -1054,7 +1057,7 @@ void M110Receiver::feed(int bit) {
     after_eom_.push_back(static_cast<uint8_t>(bit));
     after_ones_ += bit;
     after_window_ = after_window_ << 1 | static_cast<uint32_t>(bit);
-    const bool pattern_again = after_eom_.size() >= 32 && is_pattern(after_window_);
+    const bool pattern_again = is_pattern(after_window_);
     if (!pattern_again && flush_like(after_ones_, after_eom_.size())) return;
     release_eom();
     return;
@@ -1071,7 +1074,7 @@ void M110Receiver::feed(int bit) {
     eom_seen_ = true;
     after_eom_.clear();
     after_ones_ = 0;
-    after_window_ = 0;
+    after_window_ = held_;
   }
 }
 

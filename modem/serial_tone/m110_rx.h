@@ -214,8 +214,8 @@ class M110Receiver {
   int block_hits_ = 0, block_count_ = 0;  // signal figures of the block under way
   int chunk_hits_ = 0, chunk_count_ = 0;  // ... and of the last 200 ms block
   int chunks_in_block_ = 0;               // 4800 bit/s: 200 ms blocks of the block under way
-  // The end pattern seen, then bits that look like the flush (after_eom_, the 1 bits among them
-  // and the last 32 of them): it ends the message only where they reach the interleaver block's
+  // The end pattern seen, then bits that look like the flush (after_eom_, the 1 bits among them,
+  // and the last 32 bits with the pattern's): it ends the message only where they reach the interleaver block's
   // end and the signal stops there; otherwise the pattern and those bits were data and are
   // handed over.
   static constexpr int kPatternErrors = 3;

@@ -455,6 +455,10 @@ TEST(M110RxEnd, ThePatternInsideTheDataEndsNothing) {
       with(message(30, 5), pattern, std::vector<uint8_t>(200, 0)),  // zeros past the block's end, then the message ends
       with(with(message(30, 6), pattern, std::vector<uint8_t>(200, 0)), {'T', 'A', 'I', 'L'}, {}),
       with(message(10, 7), pattern, {}),  // the pattern as the message's last bytes
+      // Last bits that are the pattern's first 17 (its first 15 are its last 15), as they stand
+      // and with one wrong: the end pattern overlaps a near match.
+      with(message(20, 8), {0x5E, 0x96, 0xCB}, {}),
+      with(message(20, 9), {0x30, 0x96, 0xCA}, {}),
   };
   for (int mode : {0, 6, 10, 13}) {
     for (std::size_t i = 0; i < messages.size(); ++i) {
