@@ -1,5 +1,5 @@
-// link_agreement [aqc|fading|mutual|first|net|aqcnet|orders|lp|busy] [RUNS [FIRST]]: whole stations on
-// simulated time, counting what both ends of a link must agree on. FIRST (default 1) is the
+// link_agreement [aqc|fading|mutual|first|net|aqcnet|orders|lp|busy] [RUNS [FIRST [LOGDIR]]]: whole
+// stations on simulated time, counting what both ends of a link must agree on. FIRST (default 1) is the
 // first seed, or for fading the first call, so that a long sweep runs in slices side by side.
 //
 // aqc: two AQC-ALE stations, linked, send each other a DTM text with ARQ half a second apart,
@@ -25,7 +25,7 @@
 // lp: RUNS seeds (default 40) each of linking protection at 20 dB: AL1 with AQC-ALE (a Quick
 // AMD, then terminate-own), AL1 and AL2 with plain words (an AMD, then CLEAR). Good: the text
 // arrives as sent, no other AMD is shown, and both ends go down.
-// busy: a busy network of five stations with nets (see busy() below).
+// busy: a busy network of five stations with nets (see busy() below); LOGDIR keeps its lines.
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -344,9 +344,12 @@ int lp(const fs::path& root, int seeds, int from) {
 // CCIR good channel at 15 dB: every 40 s a station drawn by the seed calls a station or a net,
 // sends it a text with ARQ 30 s later and clears 60 s later (the operators do not wait for one
 // another). Counted: texts, texts reported sent, of those the ones some addressee never showed
-// (lost), texts shown more than once at an addressee, one-sided links (a LINKED line whose peer
-// logged no LINKED line for it within 30 s) and stuck waits (link time-outs).
-int busy(int seeds, int from) {
+// (lost; a net text's addressees are the members its call linked with the sender, and the
+// members it did not link are counted apart), texts shown more than once at an addressee,
+// one-sided links (a LINKED line whose peer logged no LINKED line for it within 30 s), stuck
+// waits (link time-outs) and overlapping transmissions (two stations keyed at once on the same
+// channel). With LOGDIR, each run's lines go to LOGDIR/busy-SEED.log and every case is named.
+int busy(int seeds, int from, const std::string& log_dir) {
   const std::vector<std::string> names = {"ALFA", "BRAVO", "CHARLIE", "DELTA", "ECHO"};
   const std::vector<std::vector<std::string>> nets = {{"TEAM", "ALFA", "BRAVO", "CHARLIE"},
                                                       {"CREW", "CHARLIE", "DELTA", "ECHO"}};
@@ -366,7 +369,7 @@ int busy(int seeds, int from) {
     stations.push_back({n, dir.string()});
   }
   constexpr int64_t kRunMs = 1800000;
-  int texts = 0, sent = 0, lost = 0, twice = 0, one_sided = 0, stuck = 0;
+  int texts = 0, sent = 0, lost = 0, twice = 0, one_sided = 0, stuck = 0, overlaps = 0, unlinked = 0;
   std::printf("busy network of five stations with two nets, CCIR good 15 dB, 30 minutes a run\n");
   for (int seed = from; seed < from + seeds; ++seed) {
     struct Text {
@@ -410,8 +413,13 @@ int busy(int seeds, int from) {
       commands.push_back({t + 90000, who, "CLEAR " + to});
       sends.push_back({who, to, text, t + 30000, addressees});
     }
-    const Lines l = run(stations, "good", 15, static_cast<uint64_t>(seed), kRunMs, commands);
-    int run_sent = 0, run_lost = 0, run_twice = 0, run_one_sided = 0;
+    const Lines l = run(stations, "good", 15, static_cast<uint64_t>(seed), kRunMs, commands, true);
+    const bool verbose = !log_dir.empty();
+    if (verbose) {
+      std::ofstream log(fs::path(log_dir) / ("busy-" + std::to_string(seed) + ".log"));
+      for (const std::string& line : l.all) log << line << "\n";
+    }
+    int run_sent = 0, run_lost = 0, run_twice = 0, run_one_sided = 0, run_unlinked = 0;
     for (std::size_t i = 0; i < sends.size(); ++i) {
       const Text& t = sends[i];
       // Reported sent: a MSG SENT line for its destination at its sender before the sender's
@@ -423,22 +431,51 @@ int busy(int seeds, int from) {
           break;
         }
       bool reported = false;
+      double reported_at = static_cast<double>(until);
       std::string field = t.to;
       field.resize(15, ' ');
       for (const std::string& line : l.all) {
         const double at = std::atof(line.c_str()) * 1000;
-        if (at > static_cast<double>(t.at_ms) && at < static_cast<double>(until) &&
-            line.find(" " + t.from + " ") != std::string::npos && line.find("[MSG SENT][" + field) != std::string::npos)
+        if (!reported && at > static_cast<double>(t.at_ms) && at < static_cast<double>(until) &&
+            line.find(" " + t.from + " ") != std::string::npos && line.find("[MSG SENT][" + field) != std::string::npos) {
           reported = true;
+          reported_at = at;
+        }
       }
+      // A net text goes to the members that linked with its sender after its call and before
+      // it was reported sent (the call links only those who answered); a member that did not
+      // is counted apart.
+      auto linked_with_sender = [&](const std::string& member) {
+        std::string member_field = member;
+        member_field.resize(15, ' ');
+        for (const std::string& line : l.all) {
+          const double at = std::atof(line.c_str()) * 1000;
+          if (at > static_cast<double>(t.at_ms - 30000) && at <= reported_at &&
+              line.find(" " + t.from + " ") != std::string::npos &&
+              line.find("][LINKED  ][" + member_field) != std::string::npos)
+            return true;
+        }
+        return false;
+      };
       bool missing = false;
+      std::string shown_at;
       for (const std::string& a : t.addressees) {
         const int shown = l.count(a, "]<< " + t.text);
+        if (t.addressees.size() > 1 && shown == 0 && !linked_with_sender(a)) {
+          ++run_unlinked;
+          shown_at += " " + a + " not linked";
+          continue;
+        }
         missing = missing || shown == 0;
         run_twice += shown > 1 ? 1 : 0;
+        shown_at += " " + a + " " + std::to_string(shown);
+        if (verbose && shown > 1) std::printf("  shown twice at %s: %s\n", a.c_str(), t.text.c_str());
       }
       run_sent += reported ? 1 : 0;
       run_lost += reported && missing ? 1 : 0;
+      if (verbose && reported && (missing || shown_at.find("not linked") != std::string::npos))
+        std::printf("  %s: %s to %s at %.0f s, shown:%s\n", missing ? "lost" : "sent", t.text.c_str(),
+                    t.to.c_str(), static_cast<double>(t.at_ms) / 1000, shown_at.c_str());
     }
     // One-sided links: a LINKED line whose peer logged none for this station within 30 s.
     for (const std::string& line : l.all) {
@@ -459,7 +496,19 @@ int busy(int seeds, int from) {
         if (other.find("][LINKED  ][" + field) != std::string::npos) matched = true;
       }
       run_one_sided += matched ? 0 : 1;
+      if (verbose && !matched) std::printf("  one-sided: %s\n", line.c_str());
     }
+    // Transmissions on the same channel at once.
+    const std::vector<vesk::test::OnAir> air = vesk::test::on_air(l.all, 0);
+    int run_overlaps = 0;
+    for (std::size_t i = 0; i < air.size(); ++i)
+      for (std::size_t j = i + 1; j < air.size(); ++j)
+        if (air[i].hz == air[j].hz && air[i].from < air[j].to && air[j].from < air[i].to) {
+          ++run_overlaps;
+          if (verbose)
+            std::printf("  overlap on %d Hz: %s %.1f-%.1f and %s %.1f-%.1f\n", air[i].hz, air[i].who.c_str(),
+                        air[i].from, air[i].to, air[j].who.c_str(), air[j].from, air[j].to);
+        }
     const int run_stuck = l.count("", "[TIME OUT]");
     texts += static_cast<int>(sends.size());
     sent += run_sent;
@@ -467,12 +516,17 @@ int busy(int seeds, int from) {
     twice += run_twice;
     one_sided += run_one_sided;
     stuck += run_stuck;
-    std::printf("seed %2d: texts %zu, reported sent %d, lost %d, shown twice %d, one-sided links %d, stuck waits %d\n",
-                seed, sends.size(), run_sent, run_lost, run_twice, run_one_sided, run_stuck);
+    overlaps += run_overlaps;
+    unlinked += run_unlinked;
+    std::printf("seed %2d: texts %zu, reported sent %d, lost %d, shown twice %d, one-sided links %d, stuck waits %d, "
+                "overlapping transmissions %d, net members not linked %d\n",
+                seed, sends.size(), run_sent, run_lost, run_twice, run_one_sided, run_stuck, run_overlaps,
+                run_unlinked);
     std::fflush(stdout);
   }
-  std::printf("all: texts %d, reported sent %d, lost %d, shown twice %d, one-sided links %d, stuck waits %d\n", texts,
-              sent, lost, twice, one_sided, stuck);
+  std::printf("all: texts %d, reported sent %d, lost %d, shown twice %d, one-sided links %d, stuck waits %d, "
+              "overlapping transmissions %d, net members not linked %d\n",
+              texts, sent, lost, twice, one_sided, stuck, overlaps, unlinked);
   fs::remove_all(root);
   return 0;
 }
@@ -483,7 +537,7 @@ int main(int argc, char** argv) {
   vesk::bench_args(argc, argv,
                    "whole stations on simulated time: what both ends of a link agree on; FIRST is the first seed "
                    "(fading: the first call)",
-                   "[aqc|fading|mutual|first|net|aqcnet|orders|lp|busy] [RUNS [FIRST]]", 3);
+                   "[aqc|fading|mutual|first|net|aqcnet|orders|lp|busy] [RUNS [FIRST [LOGDIR]]]", 4);
   const std::string what = argc > 1 ? argv[1] : "aqc";
   const int runs = argc > 2 ? std::atoi(argv[2]) : 0;
   const int from = argc > 3 ? std::max(1, std::atoi(argv[3])) : 1;
@@ -506,9 +560,9 @@ int main(int argc, char** argv) {
   else if (what == "lp")
     rc = lp(root, runs > 0 ? runs : 40, from);
   else if (what == "busy")
-    rc = busy(runs > 0 ? runs : 4, from);
+    rc = busy(runs > 0 ? runs : 4, from, argc > 4 ? argv[4] : "");
   else
-    std::fprintf(stderr, "usage: link_agreement [aqc|fading|mutual|first|net|aqcnet|orders|lp|busy] [RUNS [FIRST]]\n");
+    std::fprintf(stderr, "usage: link_agreement [aqc|fading|mutual|first|net|aqcnet|orders|lp|busy] [RUNS [FIRST [LOGDIR]]]\n");
   fs::remove_all(root);
   return rc;
 }

@@ -224,6 +224,7 @@ void SimEther::follow_transmission(int index, Node& n, int64_t t, int16_t sample
     if (!n.sending) {
       n.sending = true;
       n.sent_from = t;
+      n.sent_hz = n.tx_freq();
       n.frame.clear();
       n.spectrum.assign(kBins, 0.0);
     }
@@ -256,7 +257,7 @@ void SimEther::follow_transmission(int index, Node& n, int64_t t, int16_t sample
       moment += p * f;
     }
   }
-  report_(index, n.sent_from, n.sent_to, power > 0 ? moment / power * 9600.0 / kFrame : 0);
+  report_(index, n.sent_from, n.sent_to, power > 0 ? moment / power * 9600.0 / kFrame : 0, n.sent_hz);
 }
 
 void SimEther::capture(int index, int64_t at, int16_t* samples, int count) {

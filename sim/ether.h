@@ -58,8 +58,8 @@ class SimEther {
   // Called at the end of each transmission of a station (played samples after at least 0.1 s
   // of silence, until the next 0.1 s of silence) with its first and last sample time and the
   // centre of its spectrum (the power-weighted mean over the 100 Hz bins within 10 dB of the
-  // strongest).
-  using TransmissionReport = std::function<void(int index, int64_t from, int64_t to, double centre_hz)>;
+  // strongest), and the station's transmit frequency at its start.
+  using TransmissionReport = std::function<void(int index, int64_t from, int64_t to, double centre_hz, int tx_hz)>;
   void set_transmission_report(TransmissionReport report) { report_ = std::move(report); }
 
   // The device side: samples played from sample time `at`, and the samples heard.
@@ -112,6 +112,7 @@ class SimEther {
     // sample, every fifth sample (9,600 Hz) of the frame being filled and the summed spectrum.
     bool sending = false;
     int64_t sent_from = 0, sent_to = 0;
+    int sent_hz = 0;
     std::vector<float> frame;
     std::vector<double> spectrum;
     // The mean power of the transmission under way (int16 units): a running mean over its

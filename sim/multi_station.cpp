@@ -237,11 +237,12 @@ int sim_run(const SimOptions& options, const std::function<void(const std::strin
   };
   std::vector<Reporter> reporters;
   if (options.spectrum) {
-    ether.set_transmission_report([&reporters, &print](int index, int64_t from, int64_t to, double centre_hz) {
+    ether.set_transmission_report([&reporters, &print](int index, int64_t from, int64_t to, double centre_hz,
+                                                         int tx_hz) {
       const Reporter& r = reporters[static_cast<std::size_t>(index)];
       char text[120];
-      std::snprintf(text, sizeof text, "SIM: TRANSMISSION %.1f S, SPECTRUM CENTRE %.0f HZ",
-                    static_cast<double>(to - from + 1) / kAudioRate, centre_hz);
+      std::snprintf(text, sizeof text, "SIM: TRANSMISSION %.1f S, SPECTRUM CENTRE %.0f HZ, ON %d HZ",
+                    static_cast<double>(to - from + 1) / kAudioRate, centre_hz, tx_hz);
       print(time_prefix(r.st->clock().mono_ms()) + r.name + " " + text);
     });
   }

@@ -51,7 +51,8 @@ struct SimOptions {
   // that what the stations wrote (received files, logs) can be looked at.
   bool keep_folders = false;
   // Each station's transmissions are reported as they end, with their length and the centre
-  // of their spectrum ("SIM: TRANSMISSION 3.2 S, SPECTRUM CENTRE 1800 HZ").
+  // of their spectrum and the transmit frequency
+  // ("SIM: TRANSMISSION 3.2 S, SPECTRUM CENTRE 1800 HZ, ON 7000000 HZ").
   bool spectrum = false;
 };
 

@@ -37,20 +37,24 @@ inline std::vector<SimCommand> net_text_script(bool aqc) {
   return commands;
 }
 
-// A transmission on the air: who, start and end of the sound (s).
+// A transmission on the air: who, start and end of the sound (s), and its frequency (Hz).
 struct OnAir {
   std::string who;
   double from, to;
+  int hz = 0;
 };
 
 // The transmissions that the run's lines report ending after `after` s.
 inline std::vector<OnAir> on_air(const std::vector<std::string>& lines, double after) {
   std::vector<OnAir> out;
   for (const std::string& l : lines) {
-    double end = 0, length = 0;
+    double end = 0, length = 0, centre = 0;
+    int hz = 0;
     char who[32] = {};
-    if (std::sscanf(l.c_str(), "%lf %31s SIM: TRANSMISSION %lf S", &end, who, &length) == 3 && end > after)
-      out.push_back({who, end - length, end});
+    if (std::sscanf(l.c_str(), "%lf %31s SIM: TRANSMISSION %lf S, SPECTRUM CENTRE %lf HZ, ON %d HZ", &end, who,
+                    &length, &centre, &hz) >= 3 &&
+        end > after)
+      out.push_back({who, end - length, end, hz});
   }
   return out;
 }
