@@ -12,6 +12,7 @@
 #include "ale/link/state_machine.h"
 #include "ale/engine/event_names.h"
 #include "ale/engine/events.h"
+#include "ale/frames/frame_events.h"
 #include "ale/frames/frame_sections.h"
 #include "ale/frames/rx_parser.h"
 #include "ale/messages/dbm.h"
@@ -164,9 +165,16 @@ void ale_track_in_frame(int event) {
     case EV_AQC_FRAME_END:
     case EV_FRAME_FOR_ME:
     case EV_FRAME_FOR_ME_CLEAR:
-    case EV_FRAME_NOT_FOR_ME:
     case EV_RESET_MODEM:
+    // The receiver was reset at this station's own transmission: what it heard is over.
+    case EV_TRANSMISSION_COMPLETE:
       link_state().in_frame = 0;
+      break;
+    case EV_FRAME_NOT_FOR_ME:
+      // Also raised as soon as a frame names others only (its calling cycle's repeated
+      // address, a FROM word), while the frame goes on for seconds: a scanning call lasts its
+      // whole cycle. The channel is busy until the frame's end is heard.
+      if (ale_frame_context().end_handled != 0) link_state().in_frame = 0;
       break;
     default:
       break;

@@ -3,6 +3,7 @@
 // call it places, each dropped message is named, and calls between scanning stations link.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -194,6 +195,31 @@ TEST_F(LinkAgreementSimTest, ClearTypedDuringTheOthersTextEndsTheLinkAtBothEnds)
     EXPECT_GT(r.at("ALFA", "[CLEARED ][BRAVO", typed_ms / 1000.0), 0) << typed_ms << "\n" << r.text;
     EXPECT_GT(r.at("BRAVO", "[CLEARED ][ALFA", typed_ms / 1000.0), 0) << typed_ms;
     EXPECT_EQ(r.count("[TIME OUT]"), 0) << typed_ms;
+  }
+}
+
+// A linked station keys its CLEAR only once another station's scanning call on its channel is
+// over (the call names others from its second word on, and lasts its whole calling cycle), and
+// the clear reaches the peer.
+TEST_F(LinkAgreementSimTest, ClearWaitsForAScanningCallOnTheChannel) {
+  for (const char* n : {"ALFA", "BRAVO", "CHARLIE"}) station(n, {"ALFA", "BRAVO", "CHARLIE", "DELTA"});
+  spectrum_ = true;
+  for (int typed_ms : {46000, 49000}) {
+    // CHARLIE's call to DELTA, who is not on the air, goes out first on ALFA's channel.
+    const test::SimRun r = run("awgn", 15, 1, 75,
+                               {{10000, "ALFA", "CALL BRAVO"},
+                                {40000, "CHARLIE", "CALL DELTA"},
+                                {typed_ms, "ALFA", "CLEAR BRAVO"}});
+    ASSERT_TRUE(r.linked("BRAVO", "ALFA")) << r.text;
+    const std::vector<test::OnAir> air = test::on_air(r.lines, 40);
+    const auto call = std::find_if(air.begin(), air.end(), [](const test::OnAir& a) { return a.who == "CHARLIE"; });
+    ASSERT_NE(call, air.end()) << r.text;
+    for (const test::OnAir& a : air) {
+      if (a.who == "ALFA") {
+        EXPECT_TRUE(a.from >= call->to || a.to <= call->from) << typed_ms << "\n" << r.text;
+      }
+    }
+    EXPECT_GT(r.at("BRAVO", "[CLEARED ][ALFA", typed_ms / 1000.0), 0) << typed_ms << "\n" << r.text;
   }
 }
 

@@ -75,9 +75,12 @@ TEST_F(LinkStateTest, InFrameFlagFollowsFrameEvents) {
   const struct {
     int event;
     int in_frame;
-  } cases[] = {{EV_RX_FRAME_BEGIN, 1}, {EV_RX_FRAME_END, 0},       {EV_AQC_FRAME_BEGIN, 1}, {EV_ALE_WORD, 1},
-               {EV_FRAME_FOR_ME, 0},   {EV_AQC_FRAME_BEGIN, 1},    {EV_RESET_MODEM, 0},     {EV_RX_FRAME_BEGIN, 1},
-               {EV_FRAME_NOT_FOR_ME, 0}, {EV_RX_FRAME_BEGIN, 1},  {EV_AQC_FRAME_END, 0}};
+  } cases[] = {{EV_RX_FRAME_BEGIN, 1},   {EV_RX_FRAME_END, 0},    {EV_AQC_FRAME_BEGIN, 1},
+               {EV_ALE_WORD, 1},         {EV_FRAME_FOR_ME, 0},    {EV_AQC_FRAME_BEGIN, 1},
+               {EV_RESET_MODEM, 0},      {EV_RX_FRAME_BEGIN, 1},
+               // Named others before its end: the frame is still on the air.
+               {EV_FRAME_NOT_FOR_ME, 1}, {EV_RX_FRAME_END, 0},    {EV_RX_FRAME_BEGIN, 1},
+               {EV_AQC_FRAME_END, 0},    {EV_RX_FRAME_BEGIN, 1},  {EV_TRANSMISSION_COMPLETE, 0}};
   for (const auto& c : cases) {
     ale_link_event(c.event);
     EXPECT_EQ(ale_in_frame(), c.in_frame) << c.event;
