@@ -193,9 +193,12 @@ std::string sim_parse_args(const std::vector<std::string>& args, SimOptions* out
   return {};
 }
 
-int sim_run(const SimOptions& options, const std::function<void(const std::string&)>& print,
-            const std::function<void(const std::string& station)>& at_end, const SimStep& on_step,
-            const std::function<bool()>& until) {
+namespace {
+
+using Print = std::function<void(const std::string&)>;
+using Stations = std::vector<std::unique_ptr<SimStation>>;
+
+SimEtherConfig ether_config_of(const SimOptions& options) {
   SimEtherConfig ether_config;
   ether_config.noise = options.channel != "clean";
   ether_config.snr_db = options.snr_db;
@@ -204,17 +207,12 @@ int sim_run(const SimOptions& options, const std::function<void(const std::strin
   ether_config.seed = options.seed;
   if (options.channel != "clean" && options.channel != "awgn")
     fading_preset_from_text(options.channel, &ether_config.fading);
-  SimEther ether(ether_config);
+  return ether_config;
+}
 
-  // Scratch copies of the station folders.
-  char tmpl[] = "/tmp/vesk-ale-sim-XXXXXX";
-  if (mkdtemp(tmpl) == nullptr) {
-    print("vesk-ale-sim: cannot make a scratch folder");
-    return 1;
-  }
-  const fs::path scratch = tmpl;
-  std::vector<std::unique_ptr<SimStation>> stations;
-  int rc = 0;
+// The stations, each in its scratch copy of its folder under `scratch`; false when a folder
+// cannot be used (said through `print`).
+bool copy_stations(const SimOptions& options, const fs::path& scratch, const Print& print, Stations& stations) {
   for (const SimStationSpec& spec : options.stations) {
     auto s = std::make_unique<SimStation>();
     s->name = spec.name;
@@ -224,17 +222,142 @@ int sim_run(const SimOptions& options, const std::function<void(const std::strin
     if (fs::is_directory(spec.dir)) fs::copy(spec.dir, s->work, fs::copy_options::recursive, ec);
     if (ec || !fs::exists(spec.dir)) {
       print("vesk-ale-sim: cannot use station folder " + spec.dir);
-      rc = 1;
-      break;
+      return false;
     }
     s->st = std::make_unique<Station>(s->work, std::make_unique<SimClock>(options.start_utc_ms + spec.clock_offset_ms));
     stations.push_back(std::move(s));
   }
-  // --spectrum: each station's transmissions, as they end, in its own output.
-  struct Reporter {
-    Station* st;
-    std::string name;
+  return true;
+}
+
+// --spectrum: each station's transmissions, as they end, in its own output.
+struct Reporter {
+  Station* st;
+  std::string name;
+};
+
+// A station on the ether (its lines printed after the time and its name) started as the
+// program starts it.
+void start_station(SimStation& s, const SimOptions& options, SimEther& ether, const Print& print,
+                   std::vector<Reporter>& reporters) {
+  Station* st = s.st.get();
+  const int index = ether.add_station(
+      [st] {
+        StationScope scope(*st);
+        return db_get_current_rx_freq();
+      },
+      [st] {
+        StationScope scope(*st);
+        return db_get_current_tx_freq();
+      });
+  StationScope scope(*st);
+  FakeSerialBackend::install();
+  const std::string name = s.name;
+  if (options.spectrum) reporters.push_back({st, name});
+  log_set_sink([st, name, &print](LogText, const std::string& line) {
+    // A block of lines (a listing) is printed line by line, each after the time and name.
+    const std::string prefix = time_prefix(st->clock().mono_ms()) + name + " ";
+    std::size_t at = 0;
+    do {
+      const std::size_t end = std::min(line.find('\n', at), line.size());
+      print(prefix + line.substr(at, end - at));
+      at = end + 1;
+    } while (at < line.size());
+  });
+  sound_card().device_hooks.make_device = [&ether, index](AudioDirection dir) {
+    return ether.device(index, dir, station().clock());
   };
+  StationAppConfig config;
+  config.stepped = true;
+  config.print = [st, name, &print](const std::string& text) {
+    print(time_prefix(st->clock().mono_ms()) + name + " " + text);
+  };
+  SimStation* self = &s;
+  config.end_now = [self](int) { self->ended = true; };
+  with_own_time(s, [&] {
+    station_app_start(config);
+    // Each station draws its own retry spreads, the same for the same run seed.
+    uint64_t seed = options.seed * 0x9E3779B97F4A7C15ULL + 0x632BE59BD9B4E019ULL;
+    for (char ch : name) seed = (seed ^ static_cast<unsigned char>(ch)) * 0x100000001B3ULL;
+    ale_sm_random_seed(seed);
+    if (options.host_ports) {
+      db_set_host_ip(htonl(INADDR_LOOPBACK));
+      db_set_tcp_port(0);
+      host_start();
+    }
+  });
+}
+
+// The stations move together, one step at a time, in the order given; each command line runs
+// on its station at its time.
+void run_steps(const SimOptions& options, Stations& stations, const SimStep& on_step,
+               const std::function<bool()>& until) {
+  const auto wall_start = std::chrono::steady_clock::now();
+  std::vector<SimCommand> commands = options.commands;
+  std::size_t next_command = 0;
+  std::stable_sort(commands.begin(), commands.end(),
+                   [](const SimCommand& a, const SimCommand& b) { return a.at_ms < b.at_ms; });
+  for (int64_t now = kStepMs; now <= options.duration_ms; now += kStepMs) {
+    if (until && now % 1000 == 0 && until()) break;
+    if (options.host_ports && now % 10 == 0)
+      std::this_thread::sleep_until(wall_start + std::chrono::milliseconds(now));
+    for (auto& sp : stations) {
+      SimStation& s = *sp;
+      if (s.ended) continue;
+      StationScope scope(*s.st);
+      SimClock* clock = s.st->sim_clock();
+      if (clock->mono_ns() < now * 1000000) clock->advance_to_ns(now * 1000000);
+      // A step that waits on the station's clock (a radio's pauses between commands on the
+      // engine's thread) moves that station ahead; the others catch up.
+      clock->set_auto_advance(true);
+      station_app_step();
+      clock->set_auto_advance(false);
+      if (on_step) on_step(now, s.name);
+    }
+    while (next_command < commands.size() && commands[next_command].at_ms <= now) {
+      const SimCommand& c = commands[next_command++];
+      for (auto& sp : stations)
+        if (sp->name == c.station && !sp->ended)
+          with_own_time(*sp, [&] { run_command(c.line); });
+    }
+  }
+}
+
+void end_stations(Stations& stations, const std::function<void(const std::string& station)>& at_end) {
+  for (auto& sp : stations) {
+    if (!sp->ended) {
+      with_own_time(*sp, [&] {
+        if (at_end) at_end(sp->name);
+        station_app_shutdown();
+      });
+    } else {
+      // A station that ended by EXIT or QUIT left the program at once; here its sound card,
+      // tick and worker are taken down as the end of the process would.
+      with_own_time(*sp, [&] {
+        station_stop();
+        snd_close();
+        timer_tick_stop();
+      });
+    }
+  }
+}
+
+}  // namespace
+
+int sim_run(const SimOptions& options, const std::function<void(const std::string&)>& print,
+            const std::function<void(const std::string& station)>& at_end, const SimStep& on_step,
+            const std::function<bool()>& until) {
+  SimEther ether(ether_config_of(options));
+
+  // Scratch copies of the station folders.
+  char tmpl[] = "/tmp/vesk-ale-sim-XXXXXX";
+  if (mkdtemp(tmpl) == nullptr) {
+    print("vesk-ale-sim: cannot make a scratch folder");
+    return 1;
+  }
+  const fs::path scratch = tmpl;
+  Stations stations;
+  const int rc = copy_stations(options, scratch, print, stations) ? 0 : 1;
   std::vector<Reporter> reporters;
   if (options.spectrum) {
     ether.set_transmission_report([&reporters, &print](int index, int64_t from, int64_t to, double centre_hz,
@@ -247,101 +370,9 @@ int sim_run(const SimOptions& options, const std::function<void(const std::strin
     });
   }
   if (rc == 0) {
-    for (auto& sp : stations) {
-      SimStation& s = *sp;
-      Station* st = s.st.get();
-      const int index = ether.add_station(
-          [st] {
-            StationScope scope(*st);
-            return db_get_current_rx_freq();
-          },
-          [st] {
-            StationScope scope(*st);
-            return db_get_current_tx_freq();
-          });
-      StationScope scope(*st);
-      FakeSerialBackend::install();
-      const std::string name = s.name;
-      if (options.spectrum) reporters.push_back({st, name});
-      log_set_sink([st, name, &print](LogText, const std::string& line) {
-        // A block of lines (a listing) is printed line by line, each after the time and name.
-        const std::string prefix = time_prefix(st->clock().mono_ms()) + name + " ";
-        std::size_t at = 0;
-        do {
-          const std::size_t end = std::min(line.find('\n', at), line.size());
-          print(prefix + line.substr(at, end - at));
-          at = end + 1;
-        } while (at < line.size());
-      });
-      sound_card().device_hooks.make_device = [&ether, index](AudioDirection dir) {
-        return ether.device(index, dir, station().clock());
-      };
-      StationAppConfig config;
-      config.stepped = true;
-      config.print = [st, name, &print](const std::string& text) {
-        print(time_prefix(st->clock().mono_ms()) + name + " " + text);
-      };
-      SimStation* self = &s;
-      config.end_now = [self](int) { self->ended = true; };
-      with_own_time(s, [&] {
-        station_app_start(config);
-        // Each station draws its own retry spreads, the same for the same run seed.
-        uint64_t seed = options.seed * 0x9E3779B97F4A7C15ULL + 0x632BE59BD9B4E019ULL;
-        for (char ch : name) seed = (seed ^ static_cast<unsigned char>(ch)) * 0x100000001B3ULL;
-        ale_sm_random_seed(seed);
-        if (options.host_ports) {
-          db_set_host_ip(htonl(INADDR_LOOPBACK));
-          db_set_tcp_port(0);
-          host_start();
-        }
-      });
-    }
-    const auto wall_start = std::chrono::steady_clock::now();
-    // The stations move together, one step at a time, in the order given.
-    std::vector<SimCommand> commands = options.commands;
-    std::size_t next_command = 0;
-    std::stable_sort(commands.begin(), commands.end(),
-                     [](const SimCommand& a, const SimCommand& b) { return a.at_ms < b.at_ms; });
-    for (int64_t now = kStepMs; now <= options.duration_ms; now += kStepMs) {
-      if (until && now % 1000 == 0 && until()) break;
-      if (options.host_ports && now % 10 == 0)
-        std::this_thread::sleep_until(wall_start + std::chrono::milliseconds(now));
-      for (auto& sp : stations) {
-        SimStation& s = *sp;
-        if (s.ended) continue;
-        StationScope scope(*s.st);
-        SimClock* clock = s.st->sim_clock();
-        if (clock->mono_ns() < now * 1000000) clock->advance_to_ns(now * 1000000);
-        // A step that waits on the station's clock (a radio's pauses between commands on the
-        // engine's thread) moves that station ahead; the others catch up.
-        clock->set_auto_advance(true);
-        station_app_step();
-        clock->set_auto_advance(false);
-        if (on_step) on_step(now, s.name);
-      }
-      while (next_command < commands.size() && commands[next_command].at_ms <= now) {
-        const SimCommand& c = commands[next_command++];
-        for (auto& sp : stations)
-          if (sp->name == c.station && !sp->ended)
-            with_own_time(*sp, [&] { run_command(c.line); });
-      }
-    }
-    for (auto& sp : stations) {
-      if (!sp->ended) {
-        with_own_time(*sp, [&] {
-          if (at_end) at_end(sp->name);
-          station_app_shutdown();
-        });
-      } else {
-        // A station that ended by EXIT or QUIT left the program at once; here its sound card,
-        // tick and worker are taken down as the end of the process would.
-        with_own_time(*sp, [&] {
-          station_stop();
-          snd_close();
-          timer_tick_stop();
-        });
-      }
-    }
+    for (auto& sp : stations) start_station(*sp, options, ether, print, reporters);
+    run_steps(options, stations, on_step, until);
+    end_stations(stations, at_end);
   }
   // Stations go before their folders.
   for (auto& sp : stations) {

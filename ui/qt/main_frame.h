@@ -23,6 +23,7 @@
 #include "ui/window_posts.h"
 
 class QCheckBox;
+class QHBoxLayout;
 class QLabel;
 class QLineEdit;
 class QListWidget;
@@ -80,6 +81,13 @@ class StatusDialogBar : public QWidget {
   QLineEdit* command = nullptr;  // 1647, hidden
   QPushButton* do_cmd = nullptr; // 1648, hidden
   QPushButton* resources = nullptr;
+
+ private:
+  // The groups of the bar, left to right, each added to its row.
+  void add_modem_box(QHBoxLayout* row);
+  void add_scan_info(QHBoxLayout* row);
+  void add_switches(QHBoxLayout* row);
+  void add_lists(QHBoxLayout* row);
 };
 
 // The data bar (template 247).
@@ -194,6 +202,11 @@ class CMainFrame : public QMainWindow {
  private:
   std::array<std::pair<QPushButton*, FrameSwitch>, 4> switch_buttons() const;
   void show_switches();
+  // The steps of the construction.
+  void build_centre();
+  void build_status_bar();
+  void connect_status_dialog_bar();
+  void attach_to_station();
   void build_menus();
   void build_tool_bar();
   void build_data_bar();
