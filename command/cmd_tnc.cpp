@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -169,26 +170,10 @@ void mark_or_space(TncAction& a, const MmiLine& line, const char* name) {
   a.line = std::string("Set ") + name + " to " + std::to_string(value);
 }
 
-// Fills `a` for the sub-keyword `code` and the type `t`; false when the line is short of a
-// word (MmiErrorKind 2).
-bool build(int code, int t, const MmiLine& line, TncAction& a) {
-  const bool with = line.count >= 3;
-  const std::string w2 = line.word(2);
-  static constexpr TncRow kUnknown{};
-  const TncRow* found = tnc_row(t);
-  const TncRow& r = found ? *found : kUnknown;
+// The sub-keywords that send a HAL modem's bytes: false when `code` is none of them.
+bool build_hal(int code, const TncRow& r, bool known, bool with, const std::string& w2, TncAction& a) {
   const char* no_hal =
-      found ? "No action as the command requires a HAL modem" : "No action as TNC/Modem type is unknown";
-  // A line with the model's name in it.
-  auto named = [&](const char* f) { return format(f, tnc_name(r, t)); };
-  if (code >= kCtrlFirst && code <= kCtrlLast) {
-    a.parts = {std::string{static_cast<char>(code - kCtrlFirst + 1), '\r'}};
-    return true;
-  }
-  if (const char c = slash_char(code)) {
-    a.parts = {std::string{'\x03', c, '\r'}};
-    return true;
-  }
+      known ? "No action as the command requires a HAL modem" : "No action as TNC/Modem type is unknown";
   for (const HalBytes& h : kHalBytes) {
     if (h.code != code) continue;
     if (r.hal) a.parts = {h.bytes};
@@ -208,6 +193,14 @@ bool build(int code, int t, const MmiLine& line, TncAction& a) {
     }
     return true;
   }
+  return false;
+}
+
+// The sub-keywords whose bytes are the same for every model: nothing when `code` is none of
+// them, else false when the line is short of a word.
+std::optional<bool> build_common(int code, const MmiLine& line, TncAction& a) {
+  const bool with = line.count >= 3;
+  const std::string w2 = line.word(2);
   switch (code) {
     case KW_HELP:
       a.parts = {with ? "HELP " + w2 + "\r" : "HELP\r"};
@@ -235,33 +228,44 @@ bool build(int code, int t, const MmiLine& line, TncAction& a) {
       a.restart_twa = true;
       return true;
     }
+    default: return std::nullopt;
+  }
+}
+
+// The sub-keywords whose bytes or lines are the model's own (none where it has none).
+void build_model(int code, int t, const TncRow& r, const MmiLine& line, TncAction& a) {
+  const bool with = line.count >= 3;
+  const std::string w2 = line.word(2);
+  // A line with the model's name in it.
+  auto named = [&](const char* f) { return format(f, tnc_name(r, t)); };
+  switch (code) {
     case KW_EXIT:
       if (!r.exit.empty()) a.parts = {std::string(r.exit)}, a.line = named("EXIT %s to Command Mode");
-      return true;
+      return;
     case KW_HOSTEXIT:
     case KW_KISSEXIT: {
       const bool host = code == KW_HOSTEXIT;
       const std::string_view bytes = host ? r.host_exit : r.kiss_exit;
       if (!bytes.empty()) a.parts = {std::string(bytes)};
       if (const char* f = host ? r.host_exit_line : r.kiss_exit_line) a.line = named(f);
-      return true;
+      return;
     }
     case KW_GTOR:
       if (!r.gtor) a.line = "NOTE - GTOR is KAM TNC specific";
       else if (with) a.parts = {"GTOR " + w2 + "\r"}, a.line = format("GTOR call to %s", w2);
       else a.parts = {"GTOR\r"}, a.line = "Set TNC to GTOR STANDBY";
-      return true;
+      return;
     case KW_GMON:
       if (r.gtor) a.parts = {"GMON\r"}, a.line = "Set TNC to GMON";
       else a.line = "NOTE - Set TNC to GMON is KAM TNC specific";
-      return true;
+      return;
     case KW_MARK:
     case KW_SPACE:
       if (r.mark_space) mark_or_space(a, line, code == KW_MARK ? "MARK" : "SPACE");
-      return true;
+      return;
     case KW_TRACE:
       if (r.gtor) a.parts = {"\x03\x14\r"}, a.line = "Set TNC to toggle TRACE";
-      return true;
+      return;
     case KW_PACTOR:
     case KW_PLISTEN:
       if (code == KW_PACTOR) a.radio = TncAction::Retune;
@@ -276,18 +280,38 @@ bool build(int code, int t, const MmiLine& line, TncAction& a) {
         else if (r.pactor_call_first) a.parts = {r.pactor_call_first, r.pactor_call + w2 + "\r"};
         else a.parts = {r.pactor_call + w2 + "\r"};
       }
-      return true;
+      return;
     case KW_DISCONN:
     case KW_FORCE: {
       a.radio = TncAction::Restore;
       const bool force = code == KW_FORCE;
-      if (r.disconnect.empty()) return true;
+      if (r.disconnect.empty()) return;
       a.parts = {std::string(force ? r.force : r.disconnect)};
       a.line = force ? "FORCE PACTOR link DISCONNECT" : "PACTOR link DISCONNECTED";
-      return true;
+      return;
     }
-    default: return true;  // no sub-keyword of this verb, or an ambiguous or unknown word
+    default: return;  // no sub-keyword of this verb, or an ambiguous or unknown word
   }
+}
+
+// Fills `a` for the sub-keyword `code` and the type `t`; false when the line is short of a
+// word (MmiErrorKind 2).
+bool build(int code, int t, const MmiLine& line, TncAction& a) {
+  static constexpr TncRow kUnknown{};
+  const TncRow* found = tnc_row(t);
+  const TncRow& r = found ? *found : kUnknown;
+  if (code >= kCtrlFirst && code <= kCtrlLast) {
+    a.parts = {std::string{static_cast<char>(code - kCtrlFirst + 1), '\r'}};
+    return true;
+  }
+  if (const char c = slash_char(code)) {
+    a.parts = {std::string{'\x03', c, '\r'}};
+    return true;
+  }
+  if (build_hal(code, r, found != nullptr, line.count >= 3, line.word(2), a)) return true;
+  if (const std::optional<bool> done = build_common(code, line, a)) return *done;
+  build_model(code, t, r, line, a);
+  return true;
 }
 
 }  // namespace

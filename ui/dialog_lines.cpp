@@ -334,90 +334,93 @@ bool host_port_set(const std::string& name, const std::string& value) {
   return out.ok;
 }
 
-// One field: the short names first, then the dialog's labels.
-bool options_set(const std::string& field, const std::string& value) {
-  const std::string name = upper(field);
-  OptionsView v = options_open();
-  auto set_number = [&](const char* label) {
-    v.numbers[static_cast<std::size_t>(number_index(label))] = value;
-    return options_apply(v);
-  };
-  if (name == "HOSTADDRESS" || name == "HOSTPORT" || name == "HOSTENABLED") return host_port_set(name, value);
-  if (name == "RADIO") {
-    const int type = radio_type_of(value);
-    if (type < 0) {
-      options_refuse("RADIO " + value + " is no radio type (catgen --list names them)");
-      return false;
-    }
-    v.radio = option_radio_text(type);
-    return options_apply(v);
+bool set_number(OptionsView& v, const char* label, const std::string& value) {
+  v.numbers[static_cast<std::size_t>(number_index(label))] = value;
+  return options_apply(v);
+}
+
+bool set_radio(OptionsView& v, const std::string& value) {
+  const int type = radio_type_of(value);
+  if (type < 0) {
+    options_refuse("RADIO " + value + " is no radio type (catgen --list names them)");
+    return false;
   }
-  if (name == "RADIOPORT") return set_number("Radio 1 Comm Port");
-  if (name == "TXAL" || name == "RXAL") {
-    // Levels in percent of full scale: above 100 the station would clip its own signal.
-    char* end = nullptr;
-    const long level = std::strtol(value.c_str(), &end, 10);
-    if (value.empty() || *end != '\0' || level < 0 || level > 100) {
-      options_refuse(name + " " + value + ": a level from 0 to 100 (percent of full scale)");
-      return false;
-    }
-    return set_number(name == "TXAL" ? "TX Audio Level" : "RX Audio Level");
+  v.radio = option_radio_text(type);
+  return options_apply(v);
+}
+
+bool set_level(OptionsView& v, const std::string& name, const std::string& value) {
+  // Levels in percent of full scale: above 100 the station would clip its own signal.
+  char* end = nullptr;
+  const long level = std::strtol(value.c_str(), &end, 10);
+  if (value.empty() || *end != '\0' || level < 0 || level > 100) {
+    options_refuse(name + " " + value + ": a level from 0 to 100 (percent of full scale)");
+    return false;
   }
-  if (name == "PTT") {
-    const std::string p = upper(value);
-    if (p != "NONE" && p != "RTS" && p != "DTR") {
-      options_refuse("PTT takes NONE, RTS or DTR");
-      return false;
-    }
-    v.checks[static_cast<std::size_t>(check_index("Use RTS for PTT"))] = p == "RTS";
-    v.checks[static_cast<std::size_t>(check_index("Use DTR for PTT"))] = p == "DTR";
-    return options_apply(v);
+  return set_number(v, name == "TXAL" ? "TX Audio Level" : "RX Audio Level", value);
+}
+
+bool set_ptt(OptionsView& v, const std::string& value) {
+  const std::string p = upper(value);
+  if (p != "NONE" && p != "RTS" && p != "DTR") {
+    options_refuse("PTT takes NONE, RTS or DTR");
+    return false;
   }
-  if (name == "EMULATION") {
-    if (upper(value) != "OFF" && !set_number("Radio Emulation Comm Port")) return false;
-    const int on = upper(value) == "OFF" ? 0 : 1;
-    if (db_get_emulation_enabled() != on) {
-      db_set_option_int(opt::EMULATION_ENABLED, on);
-      mmi_post_task([] {
-        emul_port_open_basic();
-        db_save();
-      });
-    }
-    return true;
+  v.checks[static_cast<std::size_t>(check_index("Use RTS for PTT"))] = p == "RTS";
+  v.checks[static_cast<std::size_t>(check_index("Use DTR for PTT"))] = p == "DTR";
+  return options_apply(v);
+}
+
+bool set_emulation(OptionsView& v, const std::string& value) {
+  if (upper(value) != "OFF" && !set_number(v, "Radio Emulation Comm Port", value)) return false;
+  const int on = upper(value) == "OFF" ? 0 : 1;
+  if (db_get_emulation_enabled() != on) {
+    db_set_option_int(opt::EMULATION_ENABLED, on);
+    mmi_post_task([] {
+      emul_port_open_basic();
+      db_save();
+    });
   }
-  if (name == "BAUD") {
-    RadioPortView port = radio_port_open();
-    port.baud = value;
-    // A framing never chosen (a new station's) starts from the radio type's own.
-    if ((port.data_bits != "7" && port.data_bits != "8") || port.parity.empty() || port.stop_bits.empty()) {
-      SerialSettings own;
-      if (serial_parse_settings(radio_setup_settings_text(db_get_radio_type()), &own) != 0) own = SerialSettings{};
-      port.data_bits = std::to_string(own.data_bits);
-      port.parity = std::string(1, own.parity);
-      port.stop_bits = own.stop_halves == 4 ? "2" : "1";
-    }
-    const ConfigOutcome out = radio_port_ok(port);
-    if (!out.ok) {
-      options_refuse(out.warning);
-      return false;
-    }
-    mmi_post_task([] { db_save(); });
-    return true;
+  return true;
+}
+
+bool set_baud(const std::string& value) {
+  RadioPortView port = radio_port_open();
+  port.baud = value;
+  // A framing never chosen (a new station's) starts from the radio type's own.
+  if ((port.data_bits != "7" && port.data_bits != "8") || port.parity.empty() || port.stop_bits.empty()) {
+    SerialSettings own;
+    if (serial_parse_settings(radio_setup_settings_text(db_get_radio_type()), &own) != 0) own = SerialSettings{};
+    port.data_bits = std::to_string(own.data_bits);
+    port.parity = std::string(1, own.parity);
+    port.stop_bits = own.stop_halves == 4 ? "2" : "1";
   }
-  if (name == "SOUNDIN" || name == "SOUNDOUT") {
-    const bool input = name == "SOUNDIN";
-    SoundView sound = soundcard_open();
-    std::string device;
-    if (!sound_device_choice(value, input, &device)) {
-      options_refuse(name + " " + value + " is no sound device: alsa:NAME (@OPTIONS SOUNDDEVICES lists them) or -1 (default)");
-      return false;
-    }
-    (input ? sound.input_name : sound.output_name) = device;
-    (input ? sound.input_device : sound.output_device) = -1;
-    soundcard_ok(sound);
-    mmi_post_task([] { db_save(); });
-    return true;
+  const ConfigOutcome out = radio_port_ok(port);
+  if (!out.ok) {
+    options_refuse(out.warning);
+    return false;
   }
+  mmi_post_task([] { db_save(); });
+  return true;
+}
+
+bool set_sound(const std::string& name, const std::string& value) {
+  const bool input = name == "SOUNDIN";
+  SoundView sound = soundcard_open();
+  std::string device;
+  if (!sound_device_choice(value, input, &device)) {
+    options_refuse(name + " " + value + " is no sound device: alsa:NAME (@OPTIONS SOUNDDEVICES lists them) or -1 (default)");
+    return false;
+  }
+  (input ? sound.input_name : sound.output_name) = device;
+  (input ? sound.input_device : sound.output_device) = -1;
+  soundcard_ok(sound);
+  mmi_post_task([] { db_save(); });
+  return true;
+}
+
+// A field by its label in the dialog.
+bool set_by_label(OptionsView& v, const std::string& field, const std::string& value) {
   if (const int i = check_index(field.c_str()); i >= 0) {
     if (value != "0" && value != "1") {
       options_refuse(field + " takes 0 or 1");
@@ -426,7 +429,8 @@ bool options_set(const std::string& field, const std::string& value) {
     v.checks[static_cast<std::size_t>(i)] = value == "1";
     return options_apply(v);
   }
-  if (const int i = number_index(field.c_str()); i >= 0) return set_number(option_numbers()[static_cast<std::size_t>(i)].text);
+  if (const int i = number_index(field.c_str()); i >= 0)
+    return set_number(v, option_numbers()[static_cast<std::size_t>(i)].text, value);
   if (upper(trimmed(field)) == "SCAN RATE") {
     for (int i = 0; i < 4; ++i)
       if (value == std::to_string(kScanRates[i])) {
@@ -443,6 +447,21 @@ bool options_set(const std::string& field, const std::string& value) {
     }
   options_refuse("no field " + field + " (or more than one differing only in case: type it as listed)");
   return false;
+}
+
+// One field: the short names first, then the dialog's labels.
+bool options_set(const std::string& field, const std::string& value) {
+  const std::string name = upper(field);
+  OptionsView v = options_open();
+  if (name == "HOSTADDRESS" || name == "HOSTPORT" || name == "HOSTENABLED") return host_port_set(name, value);
+  if (name == "RADIO") return set_radio(v, value);
+  if (name == "RADIOPORT") return set_number(v, "Radio 1 Comm Port", value);
+  if (name == "TXAL" || name == "RXAL") return set_level(v, name, value);
+  if (name == "PTT") return set_ptt(v, value);
+  if (name == "EMULATION") return set_emulation(v, value);
+  if (name == "BAUD") return set_baud(value);
+  if (name == "SOUNDIN" || name == "SOUNDOUT") return set_sound(name, value);
+  return set_by_label(v, field, value);
 }
 
 void sound_devices_list() {

@@ -12,6 +12,8 @@
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <optional>
+#include <string>
 #include <utility>
 
 #include "db/log.h"
@@ -54,11 +56,10 @@ void usage(std::FILE* out) {
                CALECommandLineInfo::options_usage());
 }
 
-}  // namespace
-
-int CALEApp::run(int argc, char** argv) {
-  CALECommandLineInfo info;
-  if (!info.parse(argc, argv)) {
+// Help, the version or a refusal before anything starts: the program's exit status, or
+// nothing when the station is to run.
+std::optional<int> answer_before_start(const CALECommandLineInfo& info, bool parsed) {
+  if (!parsed) {
     std::fprintf(stderr, "vesk-ale: %s\n", info.error.c_str());
     usage(stderr);
     return 2;
@@ -78,25 +79,88 @@ int CALEApp::run(int argc, char** argv) {
                          "vesk-ale-headless\n");
     return 1;
   }
+  return std::nullopt;
+}
+
+// The document named on the command line, relative to the station folder; false when it
+// cannot be read (said on standard error).
+bool load_document(const CALECommandLineInfo& info, const std::filesystem::path& dir, std::string& document,
+                   std::filesystem::path& document_path) {
   namespace fs = std::filesystem;
+  if (info.m_bPlainParam == 0) return true;
+  document_path = fs::path(info.m_strPlainParam).is_absolute() ? fs::path(info.m_strPlainParam)
+                                                                : dir / info.m_strPlainParam;
+  if (!doc_load(document_path, document)) {
+    std::fprintf(stderr, "vesk-ale: cannot open document %s\n", document_path.c_str());
+    return false;
+  }
+  return true;
+}
+
+// The ports and idle time the command line chose.
+void apply_port_choices(const CALECommandLineInfo& info) {
+  if (info.host_port >= 0) host_set_port_choice(info.host_port);
+  if (info.smtp_port >= 0 || info.pop3_port >= 0) mail_set_ports(info.smtp_port, info.pop3_port);
+  if (info.idle_timeout_s > 0) {
+    host_set_idle_timeout_ms(info.idle_timeout_s * 1000);
+    mail_set_idle_timeout_ms(info.idle_timeout_s * 1000);
+  }
+}
+
+// The window and the station until the window closes (a stop signal on `signal_fd` closes
+// it); the exit status.
+int run_window(QApplication& app, const CALECommandLineInfo& info, const std::filesystem::path& document_path,
+               int signal_fd) {
+  CMainFrame frame(true);
+  frame.document_path = document_path;
+  frame.shutdown_hook = station_app_shutdown;
+  QSocketNotifier stop_notifier(signal_fd, QSocketNotifier::Read);
+  QObject::connect(&stop_notifier, &QSocketNotifier::activated, &frame, [&frame, signal_fd] {
+    signalfd_siginfo si;
+    while (read(signal_fd, &si, sizeof si) == static_cast<ssize_t>(sizeof si)) {
+    }
+    frame.close_unattended();
+  });
+  frame.show_on_screen();
+  // The X display going away ends the process through exit(): the station is shut down
+  // there, once, as the window's close does, without the window.
+  static const bool registered = std::atexit(end_station_at_exit) == 0;
+  if (registered) g_end_on_exit = [&frame] { frame.end_without_window(); };
+
+  StationAppConfig config;
+  config.audio_in = info.audio_in;
+  config.audio_out = info.audio_out;
+  config.args = info.station_args();
+  config.database_open = true;
+  config.end_now = [](int status) {
+    std::fflush(stdout);
+    _exit(status);
+  };
+  // Start-up steps 6 to 15 once the window shows.
+  QTimer::singleShot(0, &frame, [&frame, config] {
+    station_app_start(config);
+    frame.station_started();
+  });
+  app.exec();
+  g_end_on_exit = nullptr;
+  return frame.shutdown_result() < 0 ? 1 : 0;
+}
+
+}  // namespace
+
+int CALEApp::run(int argc, char** argv) {
+  CALECommandLineInfo info;
+  const bool parsed = info.parse(argc, argv);
+  if (const std::optional<int> status = answer_before_start(info, parsed)) return *status;
   const StationFolderClaim folder = station_folder_claim(info.dir, "vesk-ale");
   if (!folder.refusal.empty()) {
     std::fprintf(stderr, "vesk-ale: %s\n", folder.refusal.c_str());
     return 1;
   }
   if (folder.made) std::printf("vesk-ale: made the station folder %s\n", folder.dir.c_str());
-  const fs::path& dir = folder.dir;
-  // The document named on the command line, relative to the station folder.
   std::string document;
-  fs::path document_path;
-  if (info.m_bPlainParam != 0) {
-    document_path = fs::path(info.m_strPlainParam).is_absolute() ? fs::path(info.m_strPlainParam)
-                                                                  : dir / info.m_strPlainParam;
-    if (!doc_load(document_path, document)) {
-      std::fprintf(stderr, "vesk-ale: cannot open document %s\n", document_path.c_str());
-      return 1;
-    }
-  }
+  std::filesystem::path document_path;
+  if (!load_document(info, folder.dir, document, document_path)) return 1;
 
   // The stop signals are taken by the window thread only: every thread started later blocks them.
   // SIGHUP (the session that started the window ended) ends the station like the others.
@@ -108,7 +172,7 @@ int CALEApp::run(int argc, char** argv) {
   // Every dialog fits the screen it opens on.
   ScreenFitFilter screen_fit;
   app.installEventFilter(&screen_fit);
-  Station st(dir);
+  Station st(folder.dir);
   StationScope scope(st);
   if (const std::string problem = station_app_file_problem(); !problem.empty()) {
     std::fprintf(stderr, "vesk-ale: %s\n", problem.c_str());
@@ -118,49 +182,9 @@ int CALEApp::run(int argc, char** argv) {
     return 1;
   }
   if (!document.empty()) log_open_document(document);
-  if (info.host_port >= 0) host_set_port_choice(info.host_port);
-  if (info.smtp_port >= 0 || info.pop3_port >= 0) mail_set_ports(info.smtp_port, info.pop3_port);
-  if (info.idle_timeout_s > 0) {
-    host_set_idle_timeout_ms(info.idle_timeout_s * 1000);
-    mail_set_idle_timeout_ms(info.idle_timeout_s * 1000);
-  }
+  apply_port_choices(info);
 
-  int status = 0;
-  {
-    CMainFrame frame(true);
-    frame.document_path = document_path;
-    frame.shutdown_hook = station_app_shutdown;
-    QSocketNotifier stop_notifier(signal_fd, QSocketNotifier::Read);
-    QObject::connect(&stop_notifier, &QSocketNotifier::activated, &frame, [&frame, signal_fd] {
-      signalfd_siginfo si;
-      while (read(signal_fd, &si, sizeof si) == static_cast<ssize_t>(sizeof si)) {
-      }
-      frame.close_unattended();
-    });
-    frame.show_on_screen();
-    // The X display going away ends the process through exit(): the station is shut down
-    // there, once, as the window's close does, without the window.
-    static const bool registered = std::atexit(end_station_at_exit) == 0;
-    if (registered) g_end_on_exit = [&frame] { frame.end_without_window(); };
-
-    StationAppConfig config;
-    config.audio_in = info.audio_in;
-    config.audio_out = info.audio_out;
-    config.args = info.station_args();
-    config.database_open = true;
-    config.end_now = [](int status) {
-      std::fflush(stdout);
-      _exit(status);
-    };
-    // Start-up steps 6 to 15 once the window shows.
-    QTimer::singleShot(0, &frame, [&frame, config] {
-      station_app_start(config);
-      frame.station_started();
-    });
-    app.exec();
-    g_end_on_exit = nullptr;
-    status = frame.shutdown_result() < 0 ? 1 : 0;
-  }
+  const int status = run_window(app, info, document_path, signal_fd);
   if (signal_fd >= 0) close(signal_fd);
   if (status != 0) std::fprintf(stderr, "vesk-ale: ALE.DAT could not be saved\n");
   return status;

@@ -39,6 +39,9 @@ void box(QWidget* parent, const char* text, const char* caption) {
   b->open();
 }
 
+// The switches and the numbers stand in columns of eleven.
+constexpr int kOptionRows = 11;
+
 }  // namespace
 
 CMil141OptionsDlg::CMil141OptionsDlg(QWidget* parent) : ConfigDialog("MIL-STD-188-141A Options", parent) {
@@ -47,12 +50,29 @@ CMil141OptionsDlg::CMil141OptionsDlg(QWidget* parent) : ConfigDialog("MIL-STD-18
   // the lists, the message of the day and the release switches beside both.
   auto* body = new QGridLayout;
   column->insertLayout(0, body);
-  constexpr int kRows = 11;
-
   // The switches, with those of the Release Resources command in a group of their own.
   auto* switches = new QGroupBox("Enable/Disable", this);
-  auto* switch_grid = new QGridLayout(switches);
   auto* release = new QGroupBox("Release Resources", this);
+  QCheckBox* offset_added = add_switches(v, switches, release);
+  body->addWidget(switches, 0, 0);
+  body->addWidget(add_parameters(v), 1, 0);
+
+  auto* right = new QVBoxLayout;
+  body->addLayout(right, 0, 1, 2, 1);
+  add_types(v, right, offset_added);
+  motd = new QLineEdit(q(v.motd), this);
+  motd->setMaxLength(91);  // the check at OK refuses more than 90 with a warning
+  right->addWidget(new QLabel("MOTD", this));
+  right->addWidget(motd);
+  add_port_buttons(right);
+  right->addWidget(release);
+  right->addStretch(1);
+  add_buttons();
+  ok = [this] { return check_at_ok(); };
+}
+
+QCheckBox* CMil141OptionsDlg::add_switches(const OptionsView& v, QGroupBox* switches, QGroupBox* release) {
+  auto* switch_grid = new QGridLayout(switches);
   auto* release_column = new QVBoxLayout(release);
   const auto& check_rows = option_checks();
   int placed = 0;
@@ -69,14 +89,16 @@ CMil141OptionsDlg::CMil141OptionsDlg(QWidget* parent) : ConfigDialog("MIL-STD-18
     } else if (std::string(check_rows[i].text) == "+") {
       offset_added = c;
     } else {
-      switch_grid->addWidget(c, placed % kRows, placed / kRows);
+      switch_grid->addWidget(c, placed % kOptionRows, placed / kOptionRows);
       ++placed;
     }
     checks.push_back(c);
   }
   switch_grid->setVerticalSpacing(2);
-  body->addWidget(switches, 0, 0);
+  return offset_added;
+}
 
+QGroupBox* CMil141OptionsDlg::add_parameters(const OptionsView& v) {
   auto* params = new QGroupBox("Parameters", this);
   auto* param_grid = new QGridLayout(params);
   const auto& number_rows = option_numbers();
@@ -86,7 +108,7 @@ CMil141OptionsDlg::CMil141OptionsDlg(QWidget* parent) : ConfigDialog("MIL-STD-18
     // Wide enough for the field's largest value, whatever room the dialog has.
     fit_text(e, QString::number(number_rows[i].max));
     e->setEnabled(number_rows[i].offset != opt::ATU_TUNE_LEVEL);
-    const int row = static_cast<int>(i) % kRows, col = static_cast<int>(i) / kRows * 2;
+    const int row = static_cast<int>(i) % kOptionRows, col = static_cast<int>(i) / kOptionRows * 2;
     // The tuner's two pulse lengths carry the line they act on.
     const std::string text = number_rows[i].text;
     const std::string caption = text == "ms DTR" ? "BYPASS ms DTR" : text == "ms RTS" ? "TUNE ms RTS" : text;
@@ -96,10 +118,10 @@ CMil141OptionsDlg::CMil141OptionsDlg(QWidget* parent) : ConfigDialog("MIL-STD-18
     fields.push_back(e);
   }
   param_grid->setVerticalSpacing(2);
-  body->addWidget(params, 1, 0);
+  return params;
+}
 
-  auto* right = new QVBoxLayout;
-  body->addLayout(right, 0, 1, 2, 1);
+void CMil141OptionsDlg::add_types(const OptionsView& v, QVBoxLayout* right, QCheckBox* offset_added) {
   auto* rates = new QGroupBox("Scan Rate", this);
   auto* rate_row = new QHBoxLayout(rates);
   const char* rate_names[4] = {"1", "2", "5", "10"};
@@ -134,10 +156,9 @@ CMil141OptionsDlg::CMil141OptionsDlg(QWidget* parent) : ConfigDialog("MIL-STD-18
   offset_row->addWidget(offset_added);
   types->addRow("Freq. Offset Khz.", offset_row);
   right->addLayout(types);
-  motd = new QLineEdit(q(v.motd), this);
-  motd->setMaxLength(91);  // the check at OK refuses more than 90 with a warning
-  right->addWidget(new QLabel("MOTD", this));
-  right->addWidget(motd);
+}
+
+void CMil141OptionsDlg::add_port_buttons(QVBoxLayout* right) {
   auto* buttons = new QGridLayout;
   radio1_port = new QPushButton("Radio 1 Comm Port", this);
   radio2_port = new QPushButton("Radio 2 Comm Port", this);
@@ -149,8 +170,6 @@ CMil141OptionsDlg::CMil141OptionsDlg(QWidget* parent) : ConfigDialog("MIL-STD-18
   buttons->addWidget(radio_help, 1, 0);
   buttons->addWidget(dll_radio, 1, 1);
   right->addLayout(buttons);
-  right->addWidget(release);
-  right->addStretch(1);
   connect(radio1_port, &QPushButton::clicked, this, [this] {
     auto* d = new CRadioPortParamsDlg(this);
     d->setAttribute(Qt::WA_DeleteOnClose);
@@ -165,24 +184,24 @@ CMil141OptionsDlg::CMil141OptionsDlg(QWidget* parent) : ConfigDialog("MIL-STD-18
     d->setAttribute(Qt::WA_DeleteOnClose);
     d->open();
   });
-  add_buttons();
-  ok = [this] {
-    if (!editable) return ConfigOutcome{};
-    const ConfigOutcome o = options_ok(view());
-    if (!o.ok) {
-      QWidget* focus = o.field == kFieldMotd         ? static_cast<QWidget*>(motd)
-                       : o.field == kFieldRadio      ? radio
-                       : o.field == kFieldTncBaud    ? tnc_baud
-                       : o.field == kFieldFreqOffset ? freq_offset
-                                                     : nullptr;
-      if (focus != nullptr) {
-        // The base puts the focus on numbered fields; these are named.
-        focus->setFocus();
-        return ConfigOutcome{false, o.warning, -1};
-      }
+}
+
+ConfigOutcome CMil141OptionsDlg::check_at_ok() {
+  if (!editable) return ConfigOutcome{};
+  const ConfigOutcome o = options_ok(view());
+  if (!o.ok) {
+    QWidget* focus = o.field == kFieldMotd         ? static_cast<QWidget*>(motd)
+                     : o.field == kFieldRadio      ? radio
+                     : o.field == kFieldTncBaud    ? tnc_baud
+                     : o.field == kFieldFreqOffset ? freq_offset
+                                                   : nullptr;
+    if (focus != nullptr) {
+      // The base puts the focus on numbered fields; these are named.
+      focus->setFocus();
+      return ConfigOutcome{false, o.warning, -1};
     }
-    return o;
-  };
+  }
+  return o;
 }
 
 OptionsView CMil141OptionsDlg::view() const {

@@ -8,6 +8,9 @@
 #include <QRadioButton>
 #include <vector>
 
+class QGroupBox;
+class QVBoxLayout;
+
 #include "ui/options_dialog.h"
 #include "ui/qt/config_dialogs.h"
 
@@ -36,6 +39,15 @@ class CMil141OptionsDlg : public ConfigDialog {
   QPushButton* radio_help;
   QPushButton* dll_radio;
   OptionsView view() const;
+
+ private:
+  // The steps of the construction, in the order the fields are reached by Tab. The switches
+  // return the one that stands by the frequency offset.
+  QCheckBox* add_switches(const OptionsView& v, QGroupBox* switches, QGroupBox* release);
+  QGroupBox* add_parameters(const OptionsView& v);
+  void add_types(const OptionsView& v, QVBoxLayout* right, QCheckBox* offset_added);
+  void add_port_buttons(QVBoxLayout* right);
+  ConfigOutcome check_at_ok();
 };
 
 }  // namespace vesk

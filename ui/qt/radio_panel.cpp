@@ -36,30 +36,42 @@ CRadioControlPanelDlg::CRadioControlPanelDlg(QWidget* parent) : QDialog(parent) 
     l->setMinimumWidth(160);
     left->addWidget(l);
   }
-  auto add = [this](QGridLayout* grid, const char* face, int r, int c, std::function<void()> act) {
-    auto* b = new QPushButton(face, this);
-    grid->addWidget(b, r, c);
-    connect(b, &QPushButton::clicked, this, [this, act] {
-      act();
-      refresh();
-    });
-    buttons[QString(face).remove('&').toStdString()] = b;
-  };
+  add_keypad(left);
+  add_steps(left);
+  add_modes(top);
+  auto* right = new QVBoxLayout;
+  top->addLayout(right);
+  add_controls(right);
+}
+
+void CRadioControlPanelDlg::add_button(QGridLayout* grid, const char* face, int r, int c, std::function<void()> act) {
+  auto* b = new QPushButton(face, this);
+  grid->addWidget(b, r, c);
+  connect(b, &QPushButton::clicked, this, [this, act] {
+    act();
+    refresh();
+  });
+  buttons[QString(face).remove('&').toStdString()] = b;
+}
+
+void CRadioControlPanelDlg::add_keypad(QVBoxLayout* left) {
   auto* keypad = new QGridLayout;
   const char* keys = "789456123*0";
   for (int i = 0; i < 11; ++i) {
     const char k = keys[i];
-    add(keypad, i == 9 ? "*" : std::string(1, k).c_str(), i / 3, i % 3, [this, k] { panel_key(panel, k); });
+    add_button(keypad, i == 9 ? "*" : std::string(1, k).c_str(), i / 3, i % 3, [this, k] { panel_key(panel, k); });
   }
-  add(keypad, "CLR", 3, 2, [this] { panel_clear(panel); });
-  add(keypad, "DEL", 4, 0, [this] { panel_delete(panel); });
-  add(keypad, "ENT", 4, 1, [this] { panel_enter(panel, 1); });
-  add(keypad, "Khz", 4, 2, [this] { panel_enter(panel, 1000); });
-  add(keypad, "Mhz", 5, 0, [this] { panel_enter(panel, 1000000); });
-  add(keypad, "&UP", 5, 1, [this] { panel_up(panel); });
-  add(keypad, "&DOWN", 5, 2, [this] { panel_down(panel); });
+  add_button(keypad, "CLR", 3, 2, [this] { panel_clear(panel); });
+  add_button(keypad, "DEL", 4, 0, [this] { panel_delete(panel); });
+  add_button(keypad, "ENT", 4, 1, [this] { panel_enter(panel, 1); });
+  add_button(keypad, "Khz", 4, 2, [this] { panel_enter(panel, 1000); });
+  add_button(keypad, "Mhz", 5, 0, [this] { panel_enter(panel, 1000000); });
+  add_button(keypad, "&UP", 5, 1, [this] { panel_up(panel); });
+  add_button(keypad, "&DOWN", 5, 2, [this] { panel_down(panel); });
   left->addLayout(keypad);
+}
 
+void CRadioControlPanelDlg::add_steps(QVBoxLayout* left) {
   auto* step_box = new QGroupBox(" F STEP", this);
   auto* step_grid = new QGridLayout(step_box);
   const std::pair<const char*, int> step_rows[] = {{"1 Hz", 1},        {"10 Hz", 10},       {"100 Hz", 100},
@@ -75,7 +87,9 @@ CRadioControlPanelDlg::CRadioControlPanelDlg(QWidget* parent) : QDialog(parent) 
     connect(b, &QRadioButton::clicked, this, [this, step] { panel.step = step; });
   }
   left->addWidget(step_box);
+}
 
+void CRadioControlPanelDlg::add_modes(QHBoxLayout* top) {
   auto* mode_box = new QGroupBox("OPERATING MODE", this);
   auto* mode_grid = new QGridLayout(mode_box);
   const std::pair<const char*, PanelMode> modes[] = {
@@ -83,27 +97,27 @@ CRadioControlPanelDlg::CRadioControlPanelDlg(QWidget* parent) : QDialog(parent) 
       {"AM/SAM", PanelMode::AmSam}, {"CW-R", PanelMode::CwR}, {"PKT-U", PanelMode::PktU}, {"DIG-U", PanelMode::DigU},
       {"DIG-L", PanelMode::DigL}, {"AM-N", PanelMode::AmN},   {"CW-N", PanelMode::CwN},   {"FM-N/W", PanelMode::FmNW},
       {"F/PSK", PanelMode::FPsk}, {"ISB", PanelMode::Isb}};
-  i = 0;
+  int i = 0;
   for (auto [face, mode] : modes) {
     const PanelMode m = mode;
-    add(mode_grid, face, i / 4, i % 4, [this, m] { panel_mode(panel, m); });
+    add_button(mode_grid, face, i / 4, i % 4, [this, m] { panel_mode(panel, m); });
     ++i;
   }
   top->addWidget(mode_box);
+}
 
-  auto* right = new QVBoxLayout;
-  top->addLayout(right);
+void CRadioControlPanelDlg::add_controls(QVBoxLayout* right) {
   auto* scan_box = new QGroupBox("SCANNING/CHANNEL SELECTION", this);
   auto* scan_grid = new QGridLayout(scan_box);
-  add(scan_grid, "&START", 0, 0, [this] { panel_start_scan(panel); });
-  add(scan_grid, "S&TOP", 0, 1, [] { panel_stop_scan(); });
-  add(scan_grid, "PAUSE", 0, 2, [] { panel_stop_scan(); });
-  add(scan_grid, "U&P CH", 1, 0, [] { panel_channel_step(true); });
-  add(scan_grid, "D&N CH", 1, 1, [] { panel_channel_step(false); });
+  add_button(scan_grid, "&START", 0, 0, [this] { panel_start_scan(panel); });
+  add_button(scan_grid, "S&TOP", 0, 1, [] { panel_stop_scan(); });
+  add_button(scan_grid, "PAUSE", 0, 2, [] { panel_stop_scan(); });
+  add_button(scan_grid, "U&P CH", 1, 0, [] { panel_channel_step(true); });
+  add_button(scan_grid, "D&N CH", 1, 1, [] { panel_channel_step(false); });
   right->addWidget(scan_box);
   auto* other = new QGridLayout;
-  add(other, "MUTE", 0, 0, [] { panel_mute(); });
-  add(other, "SAVE CHANNEL", 0, 1, [this] {
+  add_button(other, "MUTE", 0, 0, [] { panel_mute(); });
+  add_button(other, "SAVE CHANNEL", 0, 1, [this] {
     auto* sure = new CAreYouSureDlg(this);
     sure->setAttribute(Qt::WA_DeleteOnClose);
     connect(sure, &QDialog::accepted, this, [this] { panel_save_channel(panel); });
@@ -112,7 +126,7 @@ CRadioControlPanelDlg::CRadioControlPanelDlg(QWidget* parent) : QDialog(parent) 
   command = new QLineEdit(kFrameDoCmdText, this);
   command->setValidator(new UpperValidator(nullptr, command));
   other->addWidget(command, 1, 0);
-  add(other, "DO CMD", 1, 1, [this] {
+  add_button(other, "DO CMD", 1, 1, [this] {
     frame_do_cmd(command->text().toLatin1().toStdString());
     command->setText(kFrameDoCmdText);
   });

@@ -9,7 +9,12 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSlider>
+#include <functional>
 #include <map>
+
+class QGridLayout;
+class QHBoxLayout;
+class QVBoxLayout;
 
 #include "ui/radio_panel.h"
 
@@ -31,6 +36,15 @@ class CRadioControlPanelDlg : public QDialog {
   QLineEdit* command;
   std::map<std::string, QPushButton*> buttons;  // by face
   std::map<int, QRadioButton*> steps;          // by step in hertz
+
+ private:
+  // A button of `grid` that runs `act` and shows the panel anew.
+  void add_button(QGridLayout* grid, const char* face, int r, int c, std::function<void()> act);
+  // The groups of the panel, in the order Tab reaches them.
+  void add_keypad(QVBoxLayout* left);
+  void add_steps(QVBoxLayout* left);
+  void add_modes(QHBoxLayout* top);
+  void add_controls(QVBoxLayout* right);
 };
 
 class CGotoChannelDlg : public QDialog {
