@@ -10,6 +10,7 @@
 #include <cstring>
 #include <filesystem>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -41,11 +42,10 @@ void print_line(const std::string& line) {
   std::fflush(stdout);
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
-  vesk::CALECommandLineInfo info;
-  if (!info.parse(argc, argv)) {
+// Help, the version or a refusal of the command line: the exit status, or nothing when the
+// station is to run.
+std::optional<int> answer_before_start(const vesk::CALECommandLineInfo& info, bool parsed) {
+  if (!parsed) {
     std::fprintf(stderr, "vesk-ale-headless: %s\n", info.error.c_str());
     usage(stderr);
     return 2;
@@ -64,17 +64,77 @@ int main(int argc, char** argv) {
     std::printf("%s %s\n", "vesk-ale-headless", vesk::vesk_version());
     return 0;
   }
+  return std::nullopt;
+}
+
+// The station's start: its lines on standard output, EXIT and QUIT ending the process.
+vesk::StationAppConfig start_config(const vesk::CALECommandLineInfo& info) {
+  vesk::StationAppConfig config;
+  config.audio_in = info.audio_in;
+  config.audio_out = info.audio_out;
+  config.args = info.station_args();  // the station's own parameters ("-P23", a document)
+  config.print = print_line;
+  config.print_scan_steps = false;
+  // EXIT and QUIT end the process from the thread that ran the command; the station's
+  // threads are not waited for (the shut-down sequence does not run).
+  config.end_now = [](int status) {
+    std::fflush(stdout);
+    if (status != 0) std::fprintf(stderr, "vesk-ale-headless: ALE.DAT could not be saved\n");
+    _exit(status);
+  };
+  return config;
+}
+
+// Starts the station; a start that fails, or a host port asked for on the command line that
+// cannot listen, ends the process (its log line says where and why, and a service manager
+// sees the failure).
+void start_or_exit(vesk::Station& st, const vesk::StationAppConfig& config, int host_port) {
+  if (vesk::station_app_start(config) == 0) {
+    // "ALE.DAT" became unreadable since the check: the same refusal.
+    std::fflush(stdout);
+    std::fprintf(stderr, "vesk-ale-headless: ALE.DAT in %s cannot be read; the station does not start\n", st.dir().c_str());
+    _exit(1);
+  }
+  const bool port_failed = host_port > 0 && vesk::host_running() == 0;
+  if (port_failed) {
+    std::fprintf(stderr, "vesk-ale-headless: the host port -P%d could not be opened (see the TCP/IP line above); "
+                         "the station stops\n", host_port);
+    vesk::station_app_request_stop();
+    vesk::station_app_shutdown();
+    std::fflush(stdout);
+    _exit(1);  // the signal thread still waits
+  }
+}
+
+// The orderly shut-down after the stop signal `sig`: the exit status.
+int shut_down(int sig) {
+  const int ended = vesk::station_app_shutdown();
+  if (ended == 0)
+    for (;;) pause();  // EXIT or QUIT is ending the process
+  std::printf("VESK-ALE headless station stopped (%s)\n",
+              sig == SIGINT ? "SIGINT" : sig == SIGHUP ? "SIGHUP" : "SIGTERM");
+  std::fflush(stdout);
+  // A station whose database was not saved ends with a failure, so a service manager notices.
+  if (ended < 0) {
+    std::fprintf(stderr, "vesk-ale-headless: ALE.DAT could not be saved\n");
+    return 1;
+  }
+  return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  vesk::CALECommandLineInfo info;
+  const bool parsed = info.parse(argc, argv);
+  if (const std::optional<int> status = answer_before_start(info, parsed)) return *status;
   const vesk::StationFolderClaim folder = vesk::station_folder_claim(info.dir, "vesk-ale-headless");
   if (!folder.refusal.empty()) {
     std::fprintf(stderr, "vesk-ale-headless: %s\n", folder.refusal.c_str());
     return 1;
   }
   if (folder.made) std::printf("vesk-ale-headless: made the station folder %s\n", folder.dir.c_str());
-  vesk::StationAppConfig config;
-  config.audio_in = info.audio_in;
-  config.audio_out = info.audio_out;
-  config.args = info.station_args();  // the station's own parameters ("-P23", a document)
-  const int smtp_port = info.smtp_port, pop3_port = info.pop3_port, idle_timeout_s = info.idle_timeout_s;
+  const vesk::StationAppConfig config = start_config(info);
   // Block the stop signals on every thread the station starts; the main thread waits for them.
   const sigset_t stop_signals = vesk::stop_signals_block();
   // A file that reaches the file-size limit fails its write (and the station reports it)
@@ -89,21 +149,7 @@ int main(int argc, char** argv) {
   }
   // Every log line goes to standard output as it is written (oldest first), one line each.
   vesk::log_set_sink([](vesk::LogText, const std::string& line) { print_line(line); });
-  config.print = print_line;
-  config.print_scan_steps = false;
-  // EXIT and QUIT end the process from the thread that ran the command; the station's
-  // threads are not waited for (the shut-down sequence does not run).
-  config.end_now = [](int status) {
-    std::fflush(stdout);
-    if (status != 0) std::fprintf(stderr, "vesk-ale-headless: ALE.DAT could not be saved\n");
-    _exit(status);
-  };
-  if (info.host_port >= 0) vesk::host_set_port_choice(info.host_port);
-  if (smtp_port >= 0 || pop3_port >= 0) vesk::mail_set_ports(smtp_port, pop3_port);
-  if (idle_timeout_s > 0) {
-    vesk::host_set_idle_timeout_ms(idle_timeout_s * 1000);
-    vesk::mail_set_idle_timeout_ms(idle_timeout_s * 1000);
-  }
+  info.apply_port_choices();
 
   // The stop signals are taken by a thread of their own, so one that comes while the start-up
   // script runs stops it at its next line instead of waiting for its end.
@@ -120,40 +166,12 @@ int main(int argc, char** argv) {
     signal_cv.notify_all();
   });
 
-  if (vesk::station_app_start(config) == 0) {
-    // "ALE.DAT" became unreadable since the check: the same refusal.
-    std::fflush(stdout);
-    std::fprintf(stderr, "vesk-ale-headless: ALE.DAT in %s cannot be read; the station does not start\n", st.dir().c_str());
-    _exit(1);
-  }
-  // A host port asked for on the command line that cannot listen ends the run: its log line
-  // says where and why, and a service manager sees the failure.
-  const bool port_failed = info.host_port > 0 && vesk::host_running() == 0;
-  if (port_failed) {
-    std::fprintf(stderr, "vesk-ale-headless: the host port -P%d could not be opened (see the TCP/IP line above); "
-                         "the station stops\n", info.host_port);
-    vesk::station_app_request_stop();
-    vesk::station_app_shutdown();
-    std::fflush(stdout);
-    _exit(1);  // the signal thread still waits
-  }
+  start_or_exit(st, config, info.host_port);
   vesk::log_stamped_printf("[VESK-ALE headless station started in %s]\n", st.dir().c_str());
   {
     std::unique_lock<std::mutex> lock(signal_mutex);
     signal_cv.wait(lock, [&] { return sig != 0; });
   }
   signal_waiter.join();
-
-  const int ended = vesk::station_app_shutdown();
-  if (ended == 0)
-    for (;;) pause();  // EXIT or QUIT is ending the process
-  std::printf("VESK-ALE headless station stopped (%s)\n",
-              sig == SIGINT ? "SIGINT" : sig == SIGHUP ? "SIGHUP" : "SIGTERM");
-  std::fflush(stdout);
-  // A station whose database was not saved ends with a failure, so a service manager notices.
-  if (ended < 0) {
-    std::fprintf(stderr, "vesk-ale-headless: ALE.DAT could not be saved\n");
-    return 1;
-  }
-  return 0;
+  return shut_down(sig);
 }

@@ -21,6 +21,8 @@
 #include <filesystem>
 #include <map>
 #include <memory>
+#include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -92,9 +94,9 @@ void list_types() {
   }
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
+// --help, --version, --list or a command line too short: the exit status, or nothing when a
+// type's operation is to run.
+std::optional<int> answer_without_type(int argc, char** argv) {
   for (int i = 1; i < argc; ++i)
     if (std::string(argv[i]) == "--help" || std::string(argv[i]) == "-h") return usage(stdout);
   for (int i = 1; i < argc; ++i)
@@ -106,11 +108,109 @@ int main(int argc, char** argv) {
     list_types();
     return 0;
   }
-  if (argc < 3)
-    {
+  if (argc < 3) {
     std::fprintf(stderr, "catgen: %s\n", argc == 2 && argv[1][0] == '-' ? ("unknown option " + std::string(argv[1])).c_str() : "a radio type and an operation are needed");
     return usage();
   }
+  return std::nullopt;
+}
+
+// The engine's timers on simulated time: the radio queue's pacing and the models' own timers
+// (keys sent one by one, watchdogs) run while the operation's pauses and the wait at the end
+// pass.
+class SimTimers {
+ public:
+  explicit SimTimers(SimClock* sim) : sim_(sim), tick_(sim->make_tick_source()) {
+    serial_timer_hooks().start = [this](int id, int ms) { timers_[id] = sim_->mono_ns() + int64_t{ms} * 1000000; };
+    serial_timer_hooks().stop = [this](int id) { timers_.erase(id); };
+    tick_->start(1000000, [this] {
+      for (auto it = timers_.begin(); it != timers_.end(); ++it) {
+        if (it->second <= sim_->mono_ns()) {
+          const int id = it->first;
+          timers_.erase(it);
+          if (!serial_queue_route_timer(id)) radio_timer_step(id);
+          break;
+        }
+      }
+    });
+  }
+  void stop() { tick_->stop(); }
+
+ private:
+  SimClock* sim_;
+  std::map<int, int64_t> timers_;
+  std::unique_ptr<TickSource> tick_;
+};
+
+// Each command as "+MS HEX  TEXT", MS since the one before; printed before every log line
+// and at the end, so that commands and log lines keep their order.
+class CatPrinter {
+ public:
+  explicit CatPrinter(SimClock* sim) : last_ms_(sim->mono_ms()) { cat_record().on = true; }
+  void print_sent() {
+    CatRecord& record = cat_record();
+    std::lock_guard<std::mutex> g(record.lock);
+    for (; printed_ < record.sent.size(); ++printed_) {
+      const CatRecord::Sent& c = record.sent[printed_];
+      std::printf("+%lld", static_cast<long long>(c.ms - last_ms_));
+      last_ms_ = c.ms;
+      for (uint8_t b : c.bytes) std::printf(" %02X", b);
+      std::printf("  ");
+      for (uint8_t b : c.bytes) std::putchar(b >= 0x20 && b < 0x7F ? b : '.');
+      std::printf("\n");
+    }
+  }
+  // Log lines from here on are printed after the commands sent before them.
+  void print_log_lines() {
+    log_set_sink([this](LogText, const std::string& line) {
+      print_sent();
+      std::printf("# %s", line.c_str());
+    });
+  }
+
+ private:
+  int64_t last_ms_;
+  std::size_t printed_ = 0;
+};
+
+// The operation `op` of the command line on the radio type `type`: the number of commands it
+// sent (0 none), or a negative exit status when it is refused.
+int run_operation(const std::string& op, int argc, char** argv, int type, CatPrinter& printer) {
+  uint32_t hz = 0;
+  if (op == "freq" && argc == 4 && parse_hz(argv[3], hz)) return driver_step_set_freq(hz);
+  if (op == "mode" && argc == 4 && parse_mode(argv[3]) >= 0) return driver_step_set_mode(parse_mode(argv[3]));
+  if (op == "tune" && argc == 5 && parse_hz(argv[3], hz) && parse_mode(argv[4]) >= 0)
+    return driver_step_tune(hz, parse_mode(argv[4]));
+  if (op == "tune-channel" && argc == 5 && parse_hz(argv[3], hz) && parse_mode(argv[4]) >= 0)
+    return driver_step_tune_channel(hz, parse_mode(argv[4]));
+  if (op == "ptt-on" && (argc == 3 || (argc == 4 && parse_mode(argv[3]) >= 0)))
+    return driver_step_ptt_on(argc == 4 ? parse_mode(argv[3]) : MODE_USB);
+  if (op == "ptt-off" && argc == 3) return driver_step_ptt_off();
+  if (op == "identify" && argc == 4) {
+    if (kenwood_group_of(type) == KenwoodGroup::None) {
+      std::fprintf(stderr, "catgen: %s is no Kenwood type\n", argv[1]);
+      return -2;
+    }
+    printer.print_log_lines();
+    const std::string reply = argv[3];
+    kenwood_handle_reply(reinterpret_cast<const uint8_t*>(reply.c_str()), static_cast<int>(reply.size()));
+    return 1;
+  }
+  if (op == "setup" && argc == 3) {
+    FakeSerialBackend::install();
+    db_set_option_int(opt::EMULATION_ENABLED, 0);
+    printer.print_log_lines();
+    radio_setup();
+    return 1;
+  }
+  std::fprintf(stderr, "catgen: %s: no such operation, or its arguments do not fit\n", op.c_str());
+  return -usage();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (const std::optional<int> status = answer_without_type(argc, argv)) return *status;
   const int type = parse_type(argv[1]);
   if (type < 0) {
     std::fprintf(stderr, "catgen: unknown radio type %s\n", argv[1]);
@@ -124,84 +224,13 @@ int main(int argc, char** argv) {
   Station st(std::filesystem::temp_directory_path(), std::move(clock));
   StationScope scope(st);
   db_set_radio_type(type);
-
-  // The engine's timers on simulated time: the radio queue's pacing and the models' own timers
-  // (keys sent one by one, watchdogs) run while the operation's pauses and the wait at the end
-  // pass.
-  std::map<int, int64_t> timers;
-  serial_timer_hooks().start = [&](int id, int ms) { timers[id] = sim->mono_ns() + int64_t{ms} * 1000000; };
-  serial_timer_hooks().stop = [&](int id) { timers.erase(id); };
-  std::unique_ptr<TickSource> tick = sim->make_tick_source();
-  tick->start(1000000, [&] {
-    for (auto it = timers.begin(); it != timers.end(); ++it) {
-      if (it->second <= sim->mono_ns()) {
-        const int id = it->first;
-        timers.erase(it);
-        if (!serial_queue_route_timer(id)) radio_timer_step(id);
-        break;
-      }
-    }
-  });
-
-  // Each command as "+MS HEX  TEXT", MS since the one before; printed before every log line
-  // and at the end, so that commands and log lines keep their order.
-  CatRecord& record = cat_record();
-  record.on = true;
-  int64_t last_ms = sim->mono_ms();
-  std::size_t printed = 0;
-  auto print_sent = [&] {
-    std::lock_guard<std::mutex> g(record.lock);
-    for (; printed < record.sent.size(); ++printed) {
-      const CatRecord::Sent& c = record.sent[printed];
-      std::printf("+%lld", static_cast<long long>(c.ms - last_ms));
-      last_ms = c.ms;
-      for (uint8_t b : c.bytes) std::printf(" %02X", b);
-      std::printf("  ");
-      for (uint8_t b : c.bytes) std::putchar(b >= 0x20 && b < 0x7F ? b : '.');
-      std::printf("\n");
-    }
-  };
-  auto print_log = [&](LogText, const std::string& line) {
-    print_sent();
-    std::printf("# %s", line.c_str());
-  };
-
-  uint32_t hz = 0;
-  int sent = 0;
-  if (op == "freq" && argc == 4 && parse_hz(argv[3], hz)) {
-    sent = driver_step_set_freq(hz);
-  } else if (op == "mode" && argc == 4 && parse_mode(argv[3]) >= 0) {
-    sent = driver_step_set_mode(parse_mode(argv[3]));
-  } else if (op == "tune" && argc == 5 && parse_hz(argv[3], hz) && parse_mode(argv[4]) >= 0) {
-    sent = driver_step_tune(hz, parse_mode(argv[4]));
-  } else if (op == "tune-channel" && argc == 5 && parse_hz(argv[3], hz) && parse_mode(argv[4]) >= 0) {
-    sent = driver_step_tune_channel(hz, parse_mode(argv[4]));
-  } else if (op == "ptt-on" && (argc == 3 || (argc == 4 && parse_mode(argv[3]) >= 0))) {
-    sent = driver_step_ptt_on(argc == 4 ? parse_mode(argv[3]) : MODE_USB);
-  } else if (op == "ptt-off" && argc == 3) {
-    sent = driver_step_ptt_off();
-  } else if (op == "identify" && argc == 4) {
-    if (kenwood_group_of(type) == KenwoodGroup::None) {
-      std::fprintf(stderr, "catgen: %s is no Kenwood type\n", argv[1]);
-      return 2;
-    }
-    log_set_sink(print_log);
-    const std::string reply = argv[3];
-    kenwood_handle_reply(reinterpret_cast<const uint8_t*>(reply.c_str()), static_cast<int>(reply.size()));
-    sent = 1;
-  } else if (op == "setup" && argc == 3) {
-    FakeSerialBackend::install();
-    db_set_option_int(opt::EMULATION_ENABLED, 0);
-    log_set_sink(print_log);
-    radio_setup();
-    sent = 1;
-  } else {
-    std::fprintf(stderr, "catgen: %s: no such operation, or its arguments do not fit\n", op.c_str());
-    return usage();
-  }
+  SimTimers timers(sim);
+  CatPrinter printer(sim);
+  const int sent = run_operation(op, argc, argv, type, printer);
+  if (sent < 0) return -sent;
   sim->sleep_ms(kSettleMs);
-  tick->stop();
-  print_sent();
+  timers.stop();
+  printer.print_sent();
   if (sent == 0) std::printf("# %s sends nothing for %s\n", radio_type_options_text(type), op.c_str());
   return 0;
 }

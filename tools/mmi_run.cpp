@@ -15,6 +15,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <iostream>
+#include <optional>
 #include <sstream>
 #include <string>
 
@@ -65,11 +66,13 @@ int refuse(const std::string& why) {
   return 2;
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
+struct RunOptions {
   std::string dir, audio, dump;
   bool print_api = false;
+};
+
+// The command line into `o`: the exit status when the program ends here, else nothing.
+std::optional<int> parse_options(int argc, char** argv, RunOptions& o) {
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
     const bool has_value = i + 1 < argc;
@@ -84,26 +87,97 @@ int main(int argc, char** argv) {
       const std::string value = argv[++i];
       if (arg == "--audio" && !vesk::snd_device_spec_valid(value))
         return refuse("--audio " + value + " is no sound device (null or wav:PATH)");
-      (arg == "--dir" ? dir : arg == "--audio" ? audio : dump) = value;
+      (arg == "--dir" ? o.dir : arg == "--audio" ? o.audio : o.dump) = value;
     } else if (arg == "--api") {
-      print_api = true;
+      o.print_api = true;
     } else if (arg.rfind("-", 0) == 0) {
       return refuse("unknown option " + arg);
     } else {
       return refuse("unexpected argument " + arg + " (the command lines are read from standard input)");
     }
   }
+  return std::nullopt;
+}
+
+// What a line handed on: requests to the engine, and work for the command executor (a
+// dialog's OK saves and sets the radio up there).
+void run_handed_on(bool print_api) {
+  for (bool more = true; more;) {
+    more = false;
+    while (vesk::ApiEventPtr e = vesk::api_pop()) {
+      more = true;
+      if (print_api)
+        print_event(*e);
+      else
+        vesk::api_dispatch(e.release());
+    }
+    while (vesk::mmi_executor_step()) more = true;
+  }
+}
+
+// Each line of standard input on the station of `folder`, then its save: the exit status.
+int run_lines(const RunOptions& o, const vesk::StationFolderClaim& folder, bool temporary) {
+  int status = 0;
+  vesk::Station st(folder.dir);
+  vesk::StationScope scope(st);
+  vesk::log_set_sink([](vesk::LogText, const std::string& line) {
+    std::fwrite(line.data(), 1, line.size(), stdout);
+    if (line.empty() || line.back() != '\n') std::fputc('\n', stdout);
+  });
+  vesk::station_wire();
+  // QUIT and EXIT end the run after their line.
+  bool ended = false, quit = false;
+  vesk::log_hooks().request_exit = [&] { ended = true; };
+  if (vesk::db_open() == 0) {
+    std::fprintf(stderr, "mmi-run: ALE.DAT in %s cannot be read; nothing is run and the file is left as it is\n",
+                 folder.dir.c_str());
+    return 1;
+  }
+  if (!o.audio.empty()) {
+    vesk::snd_set_device_specs(o.audio, o.audio);
+    vesk::snd_open();
+  }
+  vesk::api_queue_create();
+  std::string line;
+  while (!ended && std::getline(std::cin, line)) {
+    vesk::mmi_run_line(line + "\n");
+    if (ended) {
+      std::istringstream words(line);
+      std::string verb;
+      words >> verb;
+      quit = vesk::mmi_lookup_keyword(upper(verb).c_str()) == vesk::KW_QUIT;
+    }
+    run_handed_on(o.print_api);
+  }
+  if (!o.dump.empty() && vesk::script_dump_database(o.dump) != 1) status = 1;
+  // Every change the lines made is kept, as a station keeps it; QUIT leaves without saving.
+  if (!quit && !temporary && vesk::db_save() != 1) {
+    std::fprintf(stderr, "mmi-run: ALE.DAT in %s could not be saved\n", folder.dir.c_str());
+    status = 1;
+  }
+  // A host port that a TCP/IP dialog line opened closes with the run.
+  vesk::host_stop();
+  vesk::snd_close();
+  std::fflush(stdout);
+  return status;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  RunOptions o;
+  if (const std::optional<int> status = parse_options(argc, argv, o)) return *status;
   bool temporary = false;
-  if (dir.empty()) {
+  if (o.dir.empty()) {
     char tmpl[] = "/tmp/mmi-run-XXXXXX";
     if (mkdtemp(tmpl) == nullptr) {
       std::perror("mmi-run");
       return 1;
     }
-    dir = tmpl;
+    o.dir = tmpl;
     temporary = true;
   }
-  const vesk::StationFolderClaim folder = vesk::station_folder_claim(dir, "mmi-run");
+  const vesk::StationFolderClaim folder = vesk::station_folder_claim(o.dir, "mmi-run");
   if (!folder.refusal.empty()) {
     std::fprintf(stderr, "mmi-run: %s\n", folder.refusal.c_str());
     if (folder.holder_pid > 0)
@@ -112,65 +186,10 @@ int main(int argc, char** argv) {
     return 1;
   }
   if (folder.made) std::printf("mmi-run: made the station folder %s\n", folder.dir.c_str());
-  std::error_code ec;
-  int status = 0;
-  {
-    vesk::Station st(folder.dir);
-    vesk::StationScope scope(st);
-    vesk::log_set_sink([](vesk::LogText, const std::string& line) {
-      std::fwrite(line.data(), 1, line.size(), stdout);
-      if (line.empty() || line.back() != '\n') std::fputc('\n', stdout);
-    });
-    vesk::station_wire();
-    // QUIT and EXIT end the run after their line.
-    bool ended = false, quit = false;
-    vesk::log_hooks().request_exit = [&] { ended = true; };
-    if (vesk::db_open() == 0) {
-      std::fprintf(stderr, "mmi-run: ALE.DAT in %s cannot be read; nothing is run and the file is left as it is\n",
-                   folder.dir.c_str());
-      return 1;
-    }
-    if (!audio.empty()) {
-      vesk::snd_set_device_specs(audio, audio);
-      vesk::snd_open();
-    }
-    vesk::api_queue_create();
-    std::string line;
-    while (!ended && std::getline(std::cin, line)) {
-      vesk::mmi_run_line(line + "\n");
-      if (ended) {
-        std::istringstream words(line);
-        std::string verb;
-        words >> verb;
-        quit = vesk::mmi_lookup_keyword(upper(verb).c_str()) == vesk::KW_QUIT;
-      }
-      // What the line handed on: requests to the engine, and work for the command executor
-      // (a dialog's OK saves and sets the radio up there).
-      for (bool more = true; more;) {
-        more = false;
-        while (vesk::ApiEventPtr e = vesk::api_pop()) {
-          more = true;
-          if (print_api)
-            print_event(*e);
-          else
-            vesk::api_dispatch(e.release());
-        }
-        while (vesk::mmi_executor_step()) more = true;
-      }
-    }
-    if (!dump.empty() && vesk::script_dump_database(dump) != 1) status = 1;
-    // Every change the lines made is kept, as a station keeps it; QUIT leaves without saving.
-    if (!quit && !temporary && vesk::db_save() != 1) {
-      std::fprintf(stderr, "mmi-run: ALE.DAT in %s could not be saved\n", folder.dir.c_str());
-      status = 1;
-    }
-    // A host port that a TCP/IP dialog line opened closes with the run.
-    vesk::host_stop();
-    vesk::snd_close();
-    std::fflush(stdout);
-  }
+  const int status = run_lines(o, folder, temporary);
   if (temporary) {
-    std::filesystem::remove_all(dir, ec);
+    std::error_code ec;
+    std::filesystem::remove_all(o.dir, ec);
   }
   return status;
 }

@@ -1,5 +1,7 @@
 #include "ui/command_line.h"
 
+#include "command/host_port.h"
+#include "command/mail_port.h"
 #include "modem/sound_card.h"
 
 namespace vesk {
@@ -103,6 +105,15 @@ std::vector<std::string> CALECommandLineInfo::station_args() const {
   for (const std::string& f : m_astrFlagParams) out.push_back("-" + f);
   if (m_bPlainParam != 0) out.push_back(m_strPlainParam);
   return out;
+}
+
+void CALECommandLineInfo::apply_port_choices() const {
+  if (host_port >= 0) host_set_port_choice(host_port);
+  if (smtp_port >= 0 || pop3_port >= 0) mail_set_ports(smtp_port, pop3_port);
+  if (idle_timeout_s > 0) {
+    host_set_idle_timeout_ms(idle_timeout_s * 1000);
+    mail_set_idle_timeout_ms(idle_timeout_s * 1000);
+  }
 }
 
 }  // namespace vesk

@@ -37,6 +37,8 @@ struct CALECommandLineInfo {
   bool parse(int argc, char** argv);
   // The station's parameters for the engine start, flags first ("-P23"), then the document.
   std::vector<std::string> station_args() const;
+  // Hands the host and mail ports and the idle time chosen here to their servers.
+  void apply_port_choices() const;
 };
 
 }  // namespace vesk

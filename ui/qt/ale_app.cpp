@@ -19,8 +19,6 @@
 #include "db/log.h"
 #include "platform/station.h"
 #include "platform/stop_signals.h"
-#include "command/host_port.h"
-#include "command/mail_port.h"
 #include "platform/version.h"
 #include "ui/command_line.h"
 #include "ui/document.h"
@@ -95,16 +93,6 @@ bool load_document(const CALECommandLineInfo& info, const std::filesystem::path&
     return false;
   }
   return true;
-}
-
-// The ports and idle time the command line chose.
-void apply_port_choices(const CALECommandLineInfo& info) {
-  if (info.host_port >= 0) host_set_port_choice(info.host_port);
-  if (info.smtp_port >= 0 || info.pop3_port >= 0) mail_set_ports(info.smtp_port, info.pop3_port);
-  if (info.idle_timeout_s > 0) {
-    host_set_idle_timeout_ms(info.idle_timeout_s * 1000);
-    mail_set_idle_timeout_ms(info.idle_timeout_s * 1000);
-  }
 }
 
 // The window and the station until the window closes (a stop signal on `signal_fd` closes
@@ -182,7 +170,7 @@ int CALEApp::run(int argc, char** argv) {
     return 1;
   }
   if (!document.empty()) log_open_document(document);
-  apply_port_choices(info);
+  info.apply_port_choices();
 
   const int status = run_window(app, info, document_path, signal_fd);
   if (signal_fd >= 0) close(signal_fd);
