@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <string>
 
 #include "datalink/fs1052_link.h"
 
@@ -509,6 +510,10 @@ void Fs1052Link::compose(Kind kind) {
 void Fs1052Link::dsm(int event, const Fs1052ControlFrame* cf, const Fs1052DataFrame* df) {
   req_control_ = req_series_ = req_both_ = false;
   if (event != FS_EV_POLL) tracef("DSM STATE %d EVENT %d\n", static_cast<int>(dsm_), event);
+  if (event == FS_EV_CONTROL_FRAME && cf && keeps_announcement(*cf)) {
+    tracef("FS-1052 ANNOUNCEMENTS CROSSED: MESSAGE %d GOES FIRST\n", cur_tx_->message_id);
+    return;
+  }
   if (event == FS_EV_CONTROL_FRAME && cf) {
     retry_ = 0;
     if (cf->has_series) {
@@ -549,6 +554,17 @@ void Fs1052Link::dsm(int event, const Fs1052ControlFrame* cf, const Fs1052DataFr
   if (b) lsm(FS_EV_REQ_BOTH, nullptr);
 }
 
+// Two stations that announced a message each and heard each other's would both take the
+// peer's message, answer as receivers and wait for series that never come. One gives way: the
+// station with the lower address keeps its announcement (its timeout runs on and the peer's
+// frame is ignored); the other takes the peer's message, and its own waits for the next turn.
+bool Fs1052Link::keeps_announcement(const Fs1052ControlFrame& f) const {
+  if (dsm_ != Fs1052DataState::Announcing || !cur_tx_ || cur_tx_->broadcast) return false;
+  if (f.ack_type != FS1052_NULL_ACK || !f.has_series || !f.has_message || f.control_mode == FS1052_BROADCAST) return false;
+  const std::string own(own_, static_cast<std::size_t>(own_len_)), remote(remote_, static_cast<std::size_t>(remote_len_));
+  return own < remote;
+}
+
 // One more retry; past the limit the link timer ends the link.
 bool Fs1052Link::retry_exhausted() {
   ++retry_;
@@ -582,7 +598,9 @@ void Fs1052Link::dsm_idle(int event, const Fs1052ControlFrame* cf, const Fs1052D
         msm(FS_EV_SENDING);
         req_both_ = true;
       } else {
-        timer_start(control_timeout(), FS_EV_CONTROL_TIMEOUT);
+        // The first wait is drawn too: two stations that start a message at the same moment
+        // (each deaf to the other while it sends) would otherwise repeat in step.
+        timer_start(control_timeout() + retry_wait() - kAckWait, FS_EV_CONTROL_TIMEOUT);
         dsm_ = Fs1052DataState::Announcing;
         req_control_ = true;
       }

@@ -291,6 +291,7 @@ class Fs1052Link : public Fs1052FrameSink {
   void dsm_announcing(int event, const Fs1052ControlFrame* cf);
   void dsm_awaiting_ack(int event, const Fs1052ControlFrame* cf);
   bool retry_exhausted();
+  bool keeps_announcement(const Fs1052ControlFrame& f) const;
   void announce_if_preempted();
   void reset_machines();
 

@@ -247,10 +247,19 @@ TEST(Fs1052Link, AMessageThePeerGaveUpIsSentAgainNotConfirmed) {
 
 TEST(Fs1052Link, TransfersStartedTogetherBothArrive) {
   // Each station starts a message to the other 0, 1 or 3 s apart: deaf while it sends, each
-  // misses the other's first announcements, and only drawn retry waits part them.
-  for (int apart_ms : {0, 1000, 3000}) {
-    SCOPED_TRACE(testing::Message() << apart_ms << " ms apart");
-    LinkPair p;
+  // misses the other's first announcements, and only drawn waits part them. On a full-duplex
+  // air the announcements cross and each station hears the other's: one gives way (both used
+  // to answer as receivers and wait for series that never came).
+  struct Case {
+    int apart_ms;
+    bool full_duplex;
+  };
+  for (const Case c : {Case{0, false}, Case{1000, false}, Case{3000, false}, Case{0, true}, Case{1000, true}}) {
+    const int apart_ms = c.apart_ms;
+    SCOPED_TRACE(testing::Message() << apart_ms << " ms apart" << (c.full_duplex ? ", full duplex" : ""));
+    AirImpairments air;
+    air.full_duplex = c.full_duplex;
+    LinkPair p({}, air);
     const auto a = payload(3000, 21), b = payload(2000, 22);
     p.link[0].send_message(a.data(), static_cast<int>(a.size()), 0, 1, 0);
     p.run_for(apart_ms / 1000.0);

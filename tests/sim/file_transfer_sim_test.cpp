@@ -34,13 +34,14 @@ constexpr uint8_t kKeys[24] = {0x01, 0x23, 0x45, 0x67, 0x89, 0xAB, 0xCD, 0xEF, 0
 
 class FileTransferSimTest : public ::testing::Test {
  protected:
-  void stations(bool secure) {
+  // `channels`: the scanned channels' lines.
+  void stations(bool secure, const std::string& channels = "ADD CHANNEL 7000000\n") {
     const auto set_up = [secure] {
       db_set_transfer_keys(kKeys);
       db_set_secure_transfers(secure ? 1 : 0);
     };
-    test::make_station_folder(a(), set_up, "ADD OWN ALFA\nADD CHANNEL 7000000\nADD OTHER BRAVO\nENABLE SCANNING\n");
-    test::make_station_folder(b(), set_up, "ADD OWN BRAVO\nADD CHANNEL 7000000\nADD OTHER ALFA\nENABLE SCANNING\n");
+    test::make_station_folder(a(), set_up, "ADD OWN ALFA\n" + channels + "ADD OTHER BRAVO\nENABLE SCANNING\n");
+    test::make_station_folder(b(), set_up, "ADD OWN BRAVO\n" + channels + "ADD OTHER ALFA\nENABLE SCANNING\n");
     fs::create_directories(b() / "download");
   }
   fs::path a() const { return fs::path(root_.path()) / "a"; }
@@ -220,17 +221,20 @@ TEST_F(FileTransferSimTest, OverTheDataLinkAFileArrivesByteIdentical) {
 // first: both files arrive whole, both senders read the other's OK report, nothing fails, and
 // the data link falls quiet once the last message is confirmed (stations that keyed in step on
 // every retry failed both transfers; reports left waiting held the channel until the link's
-// inactivity timeout and then failed).
+// inactivity timeout and then failed; with random contents and the example stations' three
+// channels the reports' announcements crossed and each station heard the other's: both answered
+// as receivers and waited, and the link's inactivity timeout failed both delivered files).
 TEST_F(FileTransferSimTest, OverTheDataLinkFilesCrossingBothEndWell) {
   for (const int offset_ms : {0, 1000, 3000}) {
     SCOPED_TRACE(offset_ms);
     fs::remove_all(a());
     fs::remove_all(b());
-    stations(false);
+    stations(false, "ADD CHANNEL 7000000\nADD CHANNEL 10145000\nADD CHANNEL 14109000\n");
     fs::create_directories(a() / "download");
-    const std::string to_bravo = binary_bytes(5000);
-    std::string to_alfa = binary_bytes(5000);
-    std::reverse(to_alfa.begin(), to_alfa.end());
+    std::mt19937 rng(5000);
+    std::string to_bravo(5000, '\0'), to_alfa(5000, '\0');
+    for (char& c : to_bravo) c = static_cast<char>(rng());
+    for (char& c : to_alfa) c = static_cast<char>(rng());
     std::ofstream(a() / "A2B.BIN", std::ios::binary) << to_bravo;
     std::ofstream(b() / "B2A.BIN", std::ios::binary) << to_alfa;
     std::vector<SimCommand> commands = data_link_linked();

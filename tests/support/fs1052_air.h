@@ -3,7 +3,8 @@
 // Each transmission takes the air time its modem mode gives it and arrives whole at its end,
 // with the impairments of the channel applied frame by frame: a frame may be lost (its bytes
 // turned to noise), hit by a few bit errors, or swapped with the next frame of its series;
-// a whole transmission may be missed. A station hears nothing while it transmits itself.
+// a whole transmission may be missed. A station hears nothing while it transmits itself
+// (unless the air is full duplex).
 // The harness ticks both links every 10 ms.
 #pragma once
 
@@ -27,6 +28,9 @@ struct Fs1052Air {
   double bit_errors = 0;     // per frame: one to three bits flipped
   double swap = 0;           // per data frame: swapped with the next one
   double missed = 0;         // per transmission: not heard at all
+  // Each station hears the other also while it sends itself (a transmission that starts as
+  // its own ends is still heard on the air): announcements that cross reach both stations.
+  bool full_duplex = false;
   uint64_t seed = 1;
   // A channel model: the probability that a frame of this many bytes sent in this modem mode
   // is lost, added to frame_loss.
@@ -180,7 +184,7 @@ class Fs1052AirPair {
     const int to = 1 - f.from;
     if (!link_up[to] || !link_up[f.from]) return;
     // Half duplex: a station that transmitted during this flight heard nothing of it.
-    if (flights_busy(to, f.start_ms, f.end_ms)) return;
+    if (!air.full_duplex && flights_busy(to, f.start_ms, f.end_ms)) return;
     if (chance(air.missed)) return;
     std::vector<uint8_t>& b = f.bytes;
     bool control = false;
