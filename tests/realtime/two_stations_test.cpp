@@ -10,6 +10,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/audio.h"
 #include "tests/support/pulse_stations.h"
 #include "tests/support/waits.h"
 
@@ -132,6 +133,61 @@ TEST_F(RealTime, AMissingServerDeviceIsNamedWithItsReason) {
   ASSERT_NE(at, std::string::npos) << alfa.output();
   EXPECT_NE(alfa.output().find(warning, at), std::string::npos) << alfa.output();
   EXPECT_NE(alfa.output().find("[SOUNDCARD: output alsa:pulse]"), std::string::npos) << alfa.output();
+}
+
+// The sample index past the end of each transmission in a recording: runs of sound apart by
+// more than 200 ms of silence.
+std::vector<std::size_t> transmission_ends(const std::vector<int16_t>& samples) {
+  std::vector<std::size_t> ends;
+  std::size_t last_sound = 0;
+  bool in_run = false;
+  for (std::size_t i = 0; i < samples.size(); ++i) {
+    if (samples[i] != 0) {
+      last_sound = i;
+      in_run = true;
+    } else if (in_run && i - last_sound > kAudioRate / 5) {
+      ends.push_back(last_sound + 1);
+      in_run = false;
+    }
+  }
+  return ends;
+}
+
+// Every transmission's transmitter is released only once the sink has played its last sample,
+// though the station hands its blocks to the sound server long before: the Kenwood's "RX;"
+// reaches the radio after the sink's monitor has rendered the last sample of each call.
+TEST_F(RealTime, TheTransmitterIsReleasedAfterTheLastSamplePlayed) {
+  test::StampedRecorder recorder("ab", path("ab.fifo"));
+  ASSERT_EQ(recorder.error(), "");
+  PulseStation alfa(path("alfa"), "ALFA", "BRAVO", "ab", "ba.monitor");
+  ASSERT_EQ(alfa.error(), "");
+  ASSERT_TRUE(test::wait_until([&] { return recorder.samples().size() > kAudioRate / 10; }, 10000));
+  constexpr std::size_t kCalls = 3;
+  for (std::size_t k = 0; k < kCalls; ++k) {
+    const std::size_t released = alfa.count("PTT now RELEASED");
+    ASSERT_TRUE(alfa.command("CALL BRAVO"));
+    ASSERT_TRUE(test::wait_for_stations({&alfa}, [&] { return alfa.count("PTT now RELEASED") > released; }, 60000))
+        << alfa.output();
+    alfa.command("KILL");
+  }
+  // The recording runs on past the last end by more than the silence that ends a transmission.
+  std::vector<std::size_t> ends;
+  ASSERT_TRUE(test::wait_until([&] { return (ends = transmission_ends(recorder.samples())).size() >= kCalls; }, 5000));
+  // The radio is keyed by its RTS line and unkeyed by "RX;" (sent once at the set-up too):
+  // the last unkeys on the wire end the calls.
+  const std::string wire = alfa.radio().received();
+  std::vector<std::size_t> unkeys;
+  for (std::size_t at = wire.find("RX;"); at != std::string::npos; at = wire.find("RX;", at + 1))
+    unkeys.push_back(at + 2);  // the unkey has reached the radio with its last byte
+  ASSERT_EQ(ends.size(), kCalls) << alfa.output();
+  ASSERT_GE(unkeys.size(), kCalls) << wire;
+  unkeys.erase(unkeys.begin(), unkeys.end() - kCalls);
+  for (std::size_t k = 0; k < ends.size(); ++k) {
+    const double played = recorder.rendered_by_ms(ends[k] - 1);
+    const double released = static_cast<double>(alfa.radio().arrival(unkeys[k]));
+    std::printf("transmission %zu: released %.1f ms after its last sample played\n", k + 1, released - played);
+    EXPECT_GE(released, played) << "transmission " << k + 1;
+  }
 }
 
 // The RMS level (dB of full scale) of each transmission in a recording: runs of 8 ms frames

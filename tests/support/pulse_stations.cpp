@@ -1,12 +1,17 @@
 #include "tests/support/pulse_stations.h"
 
+#include <fcntl.h>
 #include <poll.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstring>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <limits>
 #include <thread>
 
 #include "db/database.h"
@@ -87,6 +92,75 @@ std::unique_ptr<ChildProcess> PulseServer::record(const std::string& sink, const
   return std::make_unique<ChildProcess>(std::vector<std::string>{
       find_program("parec"), "-d", sink + ".monitor", "--rate=48000", "--channels=1", "--format=s16le",
       "--latency-msec=20", path});
+}
+
+namespace {
+
+double steady_ms_fine() {
+  return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
+}  // namespace
+
+StampedRecorder::StampedRecorder(const std::string& sink, const std::string& fifo) {
+  if (mkfifo(fifo.c_str(), 0600) != 0) {
+    error_ = "no FIFO at " + fifo;
+    return;
+  }
+  // Opened for reading first (it does not wait for a writer), so parec's open finds a reader.
+  fd_ = open(fifo.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd_ < 0) {
+    error_ = "FIFO not opened";
+    return;
+  }
+  // A short fragment: each piece reaches the reader soon after the sink rendered it.
+  parec_ = std::make_unique<ChildProcess>(std::vector<std::string>{
+      find_program("parec"), "-d", sink + ".monitor", "--rate=48000", "--channels=1", "--format=s16le",
+      "--raw", "--latency-msec=2", fifo});
+  reader_ = std::thread([this] {
+    char buf[65536];
+    while (!stop_.load()) {
+      pollfd p{fd_, POLLIN, 0};
+      if (poll(&p, 1, 20) <= 0) continue;
+      const ssize_t n = read(fd_, buf, sizeof buf);
+      if (n <= 0) {
+        // No writer yet (or parec ended): nothing to read until one opens the FIFO.
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        continue;
+      }
+      const double at = steady_ms_fine();
+      std::lock_guard<std::mutex> hold(mutex_);
+      bytes_.append(buf, static_cast<std::size_t>(n));
+      reads_.push_back({bytes_.size() / 2, at});
+    }
+  });
+}
+
+StampedRecorder::~StampedRecorder() {
+  parec_.reset();
+  stop_ = true;
+  if (reader_.joinable()) reader_.join();
+  if (fd_ >= 0) close(fd_);
+}
+
+std::vector<int16_t> StampedRecorder::samples() {
+  std::lock_guard<std::mutex> hold(mutex_);
+  std::vector<int16_t> out(bytes_.size() / 2);
+  std::memcpy(out.data(), bytes_.data(), out.size() * 2);
+  return out;
+}
+
+double StampedRecorder::rendered_by_ms(std::size_t index) {
+  std::lock_guard<std::mutex> hold(mutex_);
+  if (reads_.empty() || index >= reads_.back().end) return -1;
+  // Each read after the sample bounds it: the samples between them took their time to render.
+  // Only the next second's reads, so that samples lost later (a recorder starved of the
+  // processor) loosen the bound at most by what was lost within it.
+  double bound = std::numeric_limits<double>::max();
+  for (const Read& r : reads_)
+    if (r.end > index && r.end <= index + 48000)
+      bound = std::min(bound, r.at_ms - 1000.0 * static_cast<double>(r.end - index - 1) / 48000.0);
+  return bound == std::numeric_limits<double>::max() ? -1 : bound;
 }
 
 PulseStation::PulseStation(const std::string& dir, const std::string& own, const std::string& other,

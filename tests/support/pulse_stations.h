@@ -5,9 +5,13 @@
 // radio on a pseudo-terminal (the test plays it) so that it keys, and a host port for commands.
 #pragma once
 
+#include <atomic>
+#include <cstdint>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "tests/support/child_process.h"
@@ -38,6 +42,38 @@ class PulseServer {
   std::unique_ptr<ChildProcess> server_;
 };
 
+// The monitor of a sink, recorded with the time each piece reached the test: parec writes into
+// a FIFO that a reader thread empties as soon as anything arrives.
+class StampedRecorder {
+ public:
+  // Records the monitor of `sink` of the running server, through a FIFO made at `fifo`.
+  StampedRecorder(const std::string& sink, const std::string& fifo);
+  ~StampedRecorder();
+  // Empty when recording, else what went wrong.
+  const std::string& error() const { return error_; }
+  // The samples so far (48 kHz mono).
+  std::vector<int16_t> samples();
+  // The latest steady time (ms) at which the sink can have rendered sample `index`: the sink
+  // renders at the sample rate, and every sample had been rendered when the read that brought
+  // it returned, so each later read bounds it by its time less the samples in between. -1
+  // before the sample arrived.
+  double rendered_by_ms(std::size_t index);
+
+ private:
+  struct Read {
+    std::size_t end;  // samples received once the read returned
+    double at_ms;     // when it returned
+  };
+  std::string error_;
+  int fd_ = -1;
+  std::unique_ptr<ChildProcess> parec_;
+  std::atomic<bool> stop_{false};
+  std::mutex mutex_;
+  std::string bytes_;
+  std::vector<Read> reads_;
+  std::thread reader_;
+};
+
 class PulseStation {
  public:
   // A station folder `dir` for `own` knowing `other`, one scanned channel; started playing into
@@ -54,6 +90,8 @@ class PulseStation {
   std::size_t count(const std::string& text);
   // Stops the station (SIGTERM) and waits for it.
   int stop();
+  // The radio's end of the station's radio port: every byte the station sent it, stamped.
+  PtyPeer& radio() { return *radio_; }
 
  private:
   std::string error_;
