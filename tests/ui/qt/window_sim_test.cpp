@@ -32,39 +32,70 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// ALFA and BRAVO in the folders given, each knowing the other and scanning the one channel,
-// with `alfa_setup` and `bravo_setup` run on their databases; on an AWGN channel.
-SimOptions alfa_and_bravo(const fs::path& alfa, const fs::path& bravo, const std::function<void()>& alfa_setup = [] {},
-                          const std::function<void()>& bravo_setup = [] {}) {
-  test::make_station_folder(alfa, alfa_setup, "ADD OWN ALFA\nADD CHANNEL 7000000\nADD OTHER BRAVO\nENABLE SCANNING\n");
-  test::make_station_folder(bravo, bravo_setup, "ADD OWN BRAVO\nADD CHANNEL 7000000\nADD OTHER ALFA\nENABLE SCANNING\n");
-  SimOptions o;
-  o.stations = {{"ALFA", alfa.string()}, {"BRAVO", bravo.string()}};
-  o.channel = "awgn";
-  return o;
-}
+// The stations' folders under a temporary root; `run` runs the simulator with ALFA's window
+// opened 1 s into ALFA's run, fed its posts at every ALFA step and closed when ALFA's run ends.
+class WindowInSimulator : public ::testing::Test {
+ protected:
+  WindowInSimulator() { test::qt_app(); }
 
-TEST(WindowInSimulator, IndividualCallAndClearFromTheDialogs) {
-  test::qt_app();
-  const fs::path examples = fs::path(VESK_SOURCE_DIR) / "stations";
+  // A folder under the root; `fresh_root` gives a case of its own an empty root.
+  fs::path folder(const std::string& name) const { return fs::path(root_->path()) / name; }
+  void fresh_root() { root_ = std::make_unique<test::TempDir>(); }
+
+  // A folder of the stations shipped with the source.
+  static std::string example(const std::string& name) {
+    return (fs::path(VESK_SOURCE_DIR) / "stations" / name).string();
+  }
+
+  // ALFA and BRAVO in the root's "alfa" and "bravo", each knowing the other and scanning the
+  // one channel, with `alfa_setup` and `bravo_setup` run on their databases; on an AWGN channel.
+  SimOptions alfa_and_bravo(const std::function<void()>& alfa_setup = [] {},
+                            const std::function<void()>& bravo_setup = [] {}) const {
+    test::make_station_folder(folder("alfa"), alfa_setup,
+                              "ADD OWN ALFA\nADD CHANNEL 7000000\nADD OTHER BRAVO\nENABLE SCANNING\n");
+    test::make_station_folder(folder("bravo"), bravo_setup,
+                              "ADD OWN BRAVO\nADD CHANNEL 7000000\nADD OTHER ALFA\nENABLE SCANNING\n");
+    SimOptions o;
+    o.stations = {{"ALFA", folder("alfa").string()}, {"BRAVO", folder("bravo").string()}};
+    o.channel = "awgn";
+    return o;
+  }
+
+  // Runs `o`: `act` at every ALFA step once the window is open (with the simulated time),
+  // `at_end` at each station's end after ALFA's window is closed.
+  test::SimRun run(const SimOptions& o, const std::function<void(int64_t)>& act,
+                   const std::function<void(const std::string&)>& at_end = {}) {
+    const SimStep on_step = [&](int64_t now, const std::string& name) {
+      if (name != "ALFA") return;
+      if (!frame && now >= 1000) {
+        frame = std::make_unique<CMainFrame>(false);
+        frame->show();
+        frame->station_started();
+      }
+      if (!frame) return;
+      QApplication::processEvents();
+      frame->take_posts();
+      act(now);
+    };
+    return test::sim_collect(o, [&](const std::string& name) {
+      if (name == "ALFA") frame.reset();
+      if (at_end) at_end(name);
+    }, on_step);
+  }
+
+  std::unique_ptr<test::TempDir> root_ = std::make_unique<test::TempDir>();
+  std::unique_ptr<CMainFrame> frame;
+};
+
+TEST_F(WindowInSimulator, IndividualCallAndClearFromTheDialogs) {
   SimOptions o;
-  o.stations = {{"ALFA", (examples / "alfa").string()}, {"BRAVO", (examples / "bravo").string()}};
+  o.stations = {{"ALFA", example("alfa")}, {"BRAVO", example("bravo")}};
   o.channel = "awgn";
   o.snr_db = 10;
   o.duration_ms = 80000;
-  std::unique_ptr<CMainFrame> frame;
   QString view_when_linked;
   bool called = false, cleared = false;
-  const SimStep on_step = [&](int64_t now, const std::string& name) {
-    if (name != "ALFA") return;
-    if (!frame && now >= 1000) {
-      frame = std::make_unique<CMainFrame>(false);
-      frame->show();
-      frame->station_started();
-    }
-    if (!frame) return;
-    QApplication::processEvents();
-    frame->take_posts();
+  const test::SimRun r = run(o, [&](int64_t now) {
     if (!called && now >= 10000) {
       called = true;
       frame->run_command(32779);  // Call > Individual
@@ -82,10 +113,7 @@ TEST(WindowInSimulator, IndividualCallAndClearFromTheDialogs) {
       EXPECT_EQ(dialog->address->currentText(), "BRAVO") << "preset to the linked station";
       dialog->accept();
     }
-  };
-  const test::SimRun r = test::sim_collect(o, [&](const std::string& name) {
-    if (name == "ALFA") frame.reset();
-  }, on_step);
+  });
   EXPECT_TRUE(cleared);
   EXPECT_TRUE(r.linked("ALFA", "BRAVO")) << r.text;
   EXPECT_TRUE(r.linked("BRAVO", "ALFA"));
@@ -97,15 +125,13 @@ TEST(WindowInSimulator, IndividualCallAndClearFromTheDialogs) {
 }
 
 // Start Scan from ALFA's tool bar makes ALFA scan; BRAVO's call links; Kill ends it on both.
-TEST(WindowInSimulator, StartScanFromTheToolBarThenKill) {
-  test::qt_app();
-  test::TempDir root;
-  const fs::path alfa = fs::path(root.path()) / "alfa";
+TEST_F(WindowInSimulator, StartScanFromTheToolBarThenKill) {
+  const fs::path alfa = folder("alfa");
   fs::create_directories(alfa);
   std::ofstream(alfa / "CONFIG.DAT") << "ADD OWN ALFA\nADD CHANNEL 7000000\nADD CHANNEL 10145000\n"
                                         "ADD CHANNEL 14109000\nADD OTHER BRAVO\n";
   // BRAVO, which hears no clear from a Kill, leaves the link at its own time-out of 60 s.
-  const fs::path bravo = fs::path(root.path()) / "bravo";
+  const fs::path bravo = folder("bravo");
   test::make_station_folder(bravo, [] { db_set_twa_secs(60); },
                             "ADD OWN BRAVO\nADD CHANNEL 7000000\nADD CHANNEL 10145000\nADD CHANNEL 14109000\n"
                             "ADD OTHER ALFA\nENABLE SCANNING\n");
@@ -115,19 +141,9 @@ TEST(WindowInSimulator, StartScanFromTheToolBarThenKill) {
   o.snr_db = 10;
   o.duration_ms = 110000;
   o.commands = {{15000, "BRAVO", "CALL ALFA"}};
-  std::unique_ptr<CMainFrame> frame;
   bool started = false, killed = false;
   QString state_linked, state_killed;
-  const SimStep on_step = [&](int64_t now, const std::string& name) {
-    if (name != "ALFA") return;
-    if (!frame && now >= 1000) {
-      frame = std::make_unique<CMainFrame>(false);
-      frame->show();
-      frame->station_started();
-    }
-    if (!frame) return;
-    QApplication::processEvents();
-    frame->take_posts();
+  const test::SimRun r = run(o, [&](int64_t now) {
     if (!started && now >= 3000) {
       started = true;
       for (QAction* a : frame->m_wndToolBar->actions())
@@ -140,10 +156,7 @@ TEST(WindowInSimulator, StartScanFromTheToolBarThenKill) {
       for (QAction* a : frame->m_wndToolBar->actions())
         if (a->toolTip() == "Kill current Link or Outgoing Call") a->trigger();
     }
-  };
-  const test::SimRun r = test::sim_collect(o, [&](const std::string& name) {
-    if (name == "ALFA") frame.reset();
-  }, on_step);
+  });
   EXPECT_GT(r.at("ALFA", "SCANNING STARTED"), 3.0) << r.text;
   EXPECT_TRUE(r.linked("ALFA", "BRAVO"));
   EXPECT_TRUE(r.linked("BRAVO", "ALFA"));
@@ -159,30 +172,18 @@ TEST(WindowInSimulator, StartScanFromTheToolBarThenKill) {
 
 // The radio panel's START makes a stopped ALFA scan; "Sounding" checked in the options dialog
 // makes it sound, and BRAVO hears it.
-TEST(WindowInSimulator, PanelStartAndSoundingFromTheOptions) {
-  test::qt_app();
-  test::TempDir root;
-  const fs::path alfa = fs::path(root.path()) / "alfa";
+TEST_F(WindowInSimulator, PanelStartAndSoundingFromTheOptions) {
+  const fs::path alfa = folder("alfa");
   fs::create_directories(alfa);
   std::ofstream(alfa / "CONFIG.DAT") << "ADD OWN ALFA\nADD CHANNEL 7000000\nADD CHANNEL 10145000\n"
                                         "ADD CHANNEL 14109000\nADD OTHER BRAVO\n";
   SimOptions o;
-  o.stations = {{"ALFA", alfa.string()}, {"BRAVO", (fs::path(VESK_SOURCE_DIR) / "stations" / "bravo").string()}};
+  o.stations = {{"ALFA", alfa.string()}, {"BRAVO", example("bravo")}};
   o.channel = "awgn";
   o.snr_db = 10;
   o.duration_ms = 150000;
-  std::unique_ptr<CMainFrame> frame;
   bool started = false, sounding = false;
-  const SimStep on_step = [&](int64_t now, const std::string& name) {
-    if (name != "ALFA") return;
-    if (!frame && now >= 1000) {
-      frame = std::make_unique<CMainFrame>(false);
-      frame->show();
-      frame->station_started();
-    }
-    if (!frame) return;
-    QApplication::processEvents();
-    frame->take_posts();
+  const test::SimRun r = run(o, [&](int64_t now) {
     if (!started && now >= 3000) {
       started = true;
       frame->run_command(32853);  // Tools > Radio Control
@@ -197,49 +198,26 @@ TEST(WindowInSimulator, PanelStartAndSoundingFromTheOptions) {
       options->checks[0]->setChecked(true);  // "Sounding"
       options->accept();
     }
-  };
-  const test::SimRun r = test::sim_collect(o, [&](const std::string& name) {
-    if (name == "ALFA") frame.reset();
-  }, on_step);
+  });
   EXPECT_GT(r.at("ALFA", "SCANNING STARTED"), 3.0) << r.text;
   const double sent = r.at("ALFA", "[SCANNING: SENDING TIS SOUNDING]");
   EXPECT_GT(sent, 5.0);
   EXPECT_GT(r.at("BRAVO", "[SND][               ][TIS][ALFA", sent), sent) << "BRAVO hears it";
 }
 
-// ALFA's window opened at 1 s and fed its posts at every ALFA step; `act` runs after that.
-SimStep window_steps(std::unique_ptr<CMainFrame>& frame,
-                                                              std::function<void(int64_t)> act) {
-  return [&frame, act](int64_t now, const std::string& name) {
-    if (name != "ALFA") return;
-    if (!frame && now >= 1000) {
-      frame = std::make_unique<CMainFrame>(false);
-      frame->show();
-      frame->station_started();
-    }
-    if (!frame) return;
-    QApplication::processEvents();
-    frame->take_posts();
-    act(now);
-  };
-}
-
 // DO CMD runs a host-port line (CALLTI: calls BRAVO); a DTM text from the data bar arrives in
 // BRAVO's log; a file chosen in the File Transfer dialog arrives in BRAVO's download folder.
-TEST(WindowInSimulator, DoCmdDataBarAndFileTransferReachBravo) {
-  test::qt_app();
-  test::TempDir root;
-  const fs::path alfa = fs::path(root.path()) / "alfa", bravo = fs::path(root.path()) / "bravo";
-  SimOptions o = alfa_and_bravo(alfa, bravo);
-  fs::create_directories(bravo / "download");
-  const fs::path note = fs::path(root.path()) / "NOTE.TXT";
+TEST_F(WindowInSimulator, DoCmdDataBarAndFileTransferReachBravo) {
+  SimOptions o = alfa_and_bravo();
+  fs::create_directories(folder("bravo") / "download");
+  const fs::path note = folder("NOTE.TXT");
   std::ofstream(note) << "A SHORT NOTE FOR BRAVO\n";
   o.snr_db = 10;
   o.seed = 1;
   o.duration_ms = 120000;
-  std::unique_ptr<CMainFrame> frame;
   int step = 0;
-  const SimStep on_step = window_steps(frame, [&](int64_t now) {
+  std::string saved;
+  const test::SimRun r = run(o, [&](int64_t now) {
     if (step == 0 && now >= 5000) {
       ++step;
       frame->m_wndStatusDlgBar->command->setText("CALLTI:BRAVO");
@@ -264,13 +242,10 @@ TEST(WindowInSimulator, DoCmdDataBarAndFileTransferReachBravo) {
       dialog->path = note.string();
       dialog->accept();
     }
-  });
-  std::string saved;
-  const test::SimRun r = test::sim_collect(o, [&](const std::string& name) {
-    if (name == "ALFA") frame.reset();
+  }, [&](const std::string& name) {
     std::ifstream in(station().path("download/NOTE.TXT"));
     if (name == "BRAVO") saved.assign(std::istreambuf_iterator<char>(in), {});
-  }, on_step);
+  });
   EXPECT_EQ(step, 3);
   EXPECT_GT(r.at("ALFA", "[LINKED  ][BRAVO"), 5.0) << r.text;
   EXPECT_GT(r.at("BRAVO", "HELLO FROM THE DATA BAR", 30.0), 30.0) << "the DTM text arrives";
@@ -282,17 +257,15 @@ TEST(WindowInSimulator, DoCmdDataBarAndFileTransferReachBravo) {
 
 // Inside an AQC-ALE link: the Quick AMD typed into ALFA's dialog goes out as coded words and
 // BRAVO shows it expanded (log and AMD store); Meet Me gives BRAVO the meeting channel 0.
-TEST(WindowInSimulator, QuickAmdAndMeetMeInAnAqcLink) {
-  test::qt_app();
-  test::TempDir root;
-  const fs::path alfa = fs::path(root.path()) / "alfa", bravo = fs::path(root.path()) / "bravo";
-  SimOptions o = alfa_and_bravo(alfa, bravo, [] { db_set_aqc_mode(1); }, [] { db_set_aqc_mode(1); });
+TEST_F(WindowInSimulator, QuickAmdAndMeetMeInAnAqcLink) {
+  SimOptions o = alfa_and_bravo([] { db_set_aqc_mode(1); }, [] { db_set_aqc_mode(1); });
   o.snr_db = 20;
   o.duration_ms = 75000;
   o.commands = {{10000, "ALFA", "CALL BRAVO"}};
-  std::unique_ptr<CMainFrame> frame;
   int step = 0;
-  const SimStep on_step = window_steps(frame, [&](int64_t now) {
+  std::string bravo_amds;
+  int bravo_meet_hz = 0;
+  const test::SimRun r = run(o, [&](int64_t now) {
     if (step == 0 && now >= 30000) {
       ++step;
       frame->run_command(32932);  // Ctrl+Q: Quick AMD
@@ -314,17 +287,13 @@ TEST(WindowInSimulator, QuickAmdAndMeetMeInAnAqcLink) {
       d->addresses->add->activated(d->addresses->add->currentIndex());
       d->accept();
     }
-  });
-  std::string bravo_amds;
-  int bravo_meet_hz = 0;
-  const test::SimRun r = test::sim_collect(o, [&](const std::string& name) {
-    if (name == "ALFA") frame.reset();
+  }, [&](const std::string& name) {
     if (name != "BRAVO") return;
     bravo_amds = info_amd_received();
     ChannelRecord ch0{};
     db_copy_channel(0, &ch0);
     bravo_meet_hz = ch0.rx_freq_hz;
-  }, on_step);
+  });
   EXPECT_EQ(step, 2);
   ASSERT_GE(r.at("BRAVO", "[AQC LINKED  ][ALFA  ]"), 0) << r.text;
   EXPECT_GT(r.at("BRAVO", "[AMD][ALFA  ][HI THERE ][CRC OK]", 30), 30) << r.text;
@@ -350,8 +319,7 @@ std::string pane_text(const test::SimRun& r, const std::string& who) {
 
 // A DBM typed into ALFA's DBM dialog while ALFA scans calls BRAVO, links and the text lands in
 // BRAVO's data pane, acknowledged (ARQ) or not (BRD).
-TEST(WindowInSimulator, DbmFromTheDialogWhileIdleLinksAndArrives) {
-  test::qt_app();
+TEST_F(WindowInSimulator, DbmFromTheDialogWhileIdleLinksAndArrives) {
   const std::string message = "PACK MY BOX WITH FIVE DOZEN LIQUOR JUGS";
   // ARQ: BRAVO acknowledges the data (it keys after the link); BRD: BRAVO stays silent.
   const struct {
@@ -359,15 +327,13 @@ TEST(WindowInSimulator, DbmFromTheDialogWhileIdleLinksAndArrives) {
   } cases[] = {{false}, {true}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.broadcast ? "BRD" : "ARQ");
-    test::TempDir root;
-    const fs::path alfa = fs::path(root.path()) / "alfa", bravo = fs::path(root.path()) / "bravo";
-    SimOptions o = alfa_and_bravo(alfa, bravo);
+    fresh_root();
+    SimOptions o = alfa_and_bravo();
     o.snr_db = 10;
     o.seed = 1;
     o.duration_ms = 60000;
-    std::unique_ptr<CMainFrame> frame;
     bool sent = false;
-    const SimStep on_step = window_steps(frame, [&](int64_t now) {
+    const test::SimRun r = run(o, [&](int64_t now) {
       if (sent || now < 5000) return;
       sent = true;
       frame->run_command(32928);  // Ctrl+B: DBM message
@@ -378,9 +344,6 @@ TEST(WindowInSimulator, DbmFromTheDialogWhileIdleLinksAndArrives) {
       (c.broadcast ? d->brd : d->arq)->setChecked(true);
       d->accept();
     });
-    const test::SimRun r = test::sim_collect(o, [&](const std::string& name) {
-      if (name == "ALFA") frame.reset();
-    }, on_step);
     EXPECT_TRUE(sent);
     EXPECT_GT(r.at("ALFA", "DBM IMMEDIATE MODE INDIVIDUAL CALL LINK"), 5.0) << r.text;
     EXPECT_TRUE(r.linked("BRAVO", "ALFA")) << r.text;
@@ -388,23 +351,19 @@ TEST(WindowInSimulator, DbmFromTheDialogWhileIdleLinksAndArrives) {
     EXPECT_GT(r.at("ALFA", "[MSG SENT][BRAVO          ]"), 5.0);
     const double linked = r.at("BRAVO", "[LINKED  ][ALFA");
     EXPECT_EQ(r.at("BRAVO", "PTT now ACTIVE", linked) > 0, !c.broadcast) << r.text;
-    }
+  }
 }
 
 // The TWX mode set LINKED in ALFA's modem options dialog enables the 188-110 message dialog;
 // its message, given while ALFA scans, calls BRAVO and arrives there once.
-TEST(WindowInSimulator, Mil110MessageFromTheDialogArrivesOnce) {
-  test::qt_app();
-  test::TempDir root;
-  const fs::path alfa = fs::path(root.path()) / "alfa", bravo = fs::path(root.path()) / "bravo";
-  SimOptions o = alfa_and_bravo(alfa, bravo, [] {}, [] { db_set_twx_mode(1); });
+TEST_F(WindowInSimulator, Mil110MessageFromTheDialogArrivesOnce) {
+  SimOptions o = alfa_and_bravo([] {}, [] { db_set_twx_mode(1); });
   o.snr_db = 15;
   o.seed = 1;
   o.duration_ms = 70000;
-  std::unique_ptr<CMainFrame> frame;
   int step = 0;
   bool opened_while_off = true;
-  const SimStep on_step = window_steps(frame, [&](int64_t now) {
+  const test::SimRun r = run(o, [&](int64_t now) {
     if (step == 0 && now >= 3000) {
       ++step;
       frame->run_command(32862);  // Data > FS-1052 MSG, greyed while the TWX mode is OFF
@@ -425,9 +384,6 @@ TEST(WindowInSimulator, Mil110MessageFromTheDialogArrivesOnce) {
       d->accept();
     }
   });
-  const test::SimRun r = test::sim_collect(o, [&](const std::string& name) {
-    if (name == "ALFA") frame.reset();
-  }, on_step);
   EXPECT_EQ(step, 2);
   EXPECT_FALSE(opened_while_off);
   EXPECT_EQ(r.count_of("ALFA", "FS-1052 IMMEDIATE MODE INDIVIDUAL CALL LINK"), 1) << r.text;
@@ -442,8 +398,7 @@ TEST(WindowInSimulator, Mil110MessageFromTheDialogArrivesOnce) {
 
 // The encryption key typed into ALFA's dialog is the one its secure file transfer uses: with
 // BRAVO's key the file arrives whole, with another key BRAVO keeps nothing.
-TEST(WindowInSimulator, EncryptionKeyFromTheDialogSecuresTheFileTransfer) {
-  test::qt_app();
+TEST_F(WindowInSimulator, EncryptionKeyFromTheDialogSecuresTheFileTransfer) {
   static constexpr uint8_t kBravoKey[24] = {0x01, 0x23, 0x45, 0x67, 0x89, 0xAB, 0xCD, 0xEF, 0xFE, 0xDC, 0xBA, 0x98,
                                             0x76, 0x54, 0x32, 0x10, 0x13, 0x34, 0x57, 0x79, 0x9B, 0xBC, 0xDF, 0xF1};
   const struct {
@@ -455,29 +410,22 @@ TEST(WindowInSimulator, EncryptionKeyFromTheDialogSecuresTheFileTransfer) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.typed);
-    test::TempDir root;
-    const fs::path alfa = fs::path(root.path()) / "alfa", bravo = fs::path(root.path()) / "bravo";
-    test::make_station_folder(alfa, [] { db_set_secure_transfers(1); },
-                              "ADD OWN ALFA\nADD CHANNEL 7000000\nADD OTHER BRAVO\nENABLE SCANNING\n");
-    test::make_station_folder(bravo,
-                              [] {
-                                db_set_transfer_keys(kBravoKey);
-                                db_set_secure_transfers(1);
-                              },
-                              "ADD OWN BRAVO\nADD CHANNEL 7000000\nADD OTHER ALFA\nENABLE SCANNING\n");
-    fs::create_directories(bravo / "download");
-    const fs::path note = fs::path(root.path()) / "NOTE.TXT";
+    fresh_root();
+    SimOptions o = alfa_and_bravo([] { db_set_secure_transfers(1); },
+                                  [] {
+                                    db_set_transfer_keys(kBravoKey);
+                                    db_set_secure_transfers(1);
+                                  });
+    fs::create_directories(folder("bravo") / "download");
+    const fs::path note = folder("NOTE.TXT");
     std::ofstream(note) << "FOR BRAVO'S EYES ONLY\n";
-    SimOptions o;
-    o.stations = {{"ALFA", alfa.string()}, {"BRAVO", bravo.string()}};
-    o.channel = "awgn";
     o.snr_db = 10;
     o.seed = 1;
     o.duration_ms = 90000;
     o.commands = {{10000, "ALFA", "CALL BRAVO"}};
-    std::unique_ptr<CMainFrame> frame;
     int step = 0;
-    const SimStep on_step = window_steps(frame, [&](int64_t now) {
+    std::string saved = "(none)";
+    const test::SimRun r = run(o, [&](int64_t now) {
       if (step == 0 && now >= 3000) {
         ++step;
         frame->run_command(32860);  // the encryption key dialog
@@ -497,14 +445,11 @@ TEST(WindowInSimulator, EncryptionKeyFromTheDialogSecuresTheFileTransfer) {
         dialog->path = note.string();
         dialog->accept();
       }
-    });
-    std::string saved = "(none)";
-    const test::SimRun r = test::sim_collect(o, [&](const std::string& name) {
-      if (name == "ALFA") frame.reset();
+    }, [&](const std::string& name) {
       if (name != "BRAVO" || !fs::exists(station().path("download/NOTE.TXT"))) return;
       std::ifstream in(station().path("download/NOTE.TXT"));
       saved.assign(std::istreambuf_iterator<char>(in), {});
-    }, on_step);
+    });
     EXPECT_EQ(step, 2);
     ASSERT_TRUE(r.linked("ALFA", "BRAVO")) << r.text;
     EXPECT_GT(r.at("ALFA", "[LOCAL][SENDING]", 30.0), 30.0) << r.text;
@@ -522,35 +467,26 @@ TEST(WindowInSimulator, EncryptionKeyFromTheDialogSecuresTheFileTransfer) {
 
 // The key typed in the Linking Protection Keys dialog is the one ALFA's protected call uses:
 // BRAVO, holding the same key, links; with another key typed, the call reaches no one.
-TEST(WindowInSimulator, KeyFromTheKeyDialogLinksProtectedStations) {
-  test::qt_app();
+TEST_F(WindowInSimulator, KeyFromTheKeyDialogLinksProtectedStations) {
   const struct {
     const char* typed;
     bool links;
   } cases[] = {{"c2284a1ce7be2f", true}, {"c2284a1ce7be2e", false}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.typed);
-    test::TempDir root;
-    const fs::path alfa = fs::path(root.path()) / "alfa", bravo = fs::path(root.path()) / "bravo";
-    test::make_station_folder(alfa, [] { db_enable_lp(); },
-                              "ADD OWN ALFA\nADD CHANNEL 7000000\nADD OTHER BRAVO\nENABLE SCANNING\n");
-    test::make_station_folder(bravo,
-                              [] {
-                                const int32_t key[2] = {0xC2284A, static_cast<int32_t>(0x1CE7BE2Fu)};
-                                db_set_lp_key(0, key, 1 << 1);
-                                db_enable_lp();
-                              },
-                              "ADD OWN BRAVO\nADD CHANNEL 7000000\nADD OTHER ALFA\nENABLE SCANNING\n");
-    SimOptions o;
-    o.stations = {{"ALFA", alfa.string()}, {"BRAVO", bravo.string()}};
-    o.channel = "awgn";
+    fresh_root();
+    SimOptions o = alfa_and_bravo([] { db_enable_lp(); },
+                                  [] {
+                                    const int32_t key[2] = {0xC2284A, static_cast<int32_t>(0x1CE7BE2Fu)};
+                                    db_set_lp_key(0, key, 1 << 1);
+                                    db_enable_lp();
+                                  });
     o.snr_db = 10;
     o.seed = 1;
     o.duration_ms = 60000;
     o.commands = {{10000, "ALFA", "CALL BRAVO"}};
-    std::unique_ptr<CMainFrame> frame;
     bool keyed = false;
-    const SimStep on_step = window_steps(frame, [&](int64_t now) {
+    const test::SimRun r = run(o, [&](int64_t now) {
       if (keyed || now < 3000) return;
       keyed = true;
       frame->run_command(32822);  // Linking Protection Keys
@@ -561,9 +497,6 @@ TEST(WindowInSimulator, KeyFromTheKeyDialogLinksProtectedStations) {
       dialog->levels[0][1]->setChecked(true);
       dialog->accept();
     });
-    const test::SimRun r = test::sim_collect(o, [&](const std::string& name) {
-      if (name == "ALFA") frame.reset();
-    }, on_step);
     EXPECT_TRUE(keyed);
     EXPECT_EQ(r.linked("ALFA", "BRAVO"), c.links) << r.text;
     EXPECT_EQ(r.linked("BRAVO", "ALFA"), c.links);
@@ -572,17 +505,13 @@ TEST(WindowInSimulator, KeyFromTheKeyDialogLinksProtectedStations) {
 }
 
 // Tools > Tracing with "Trace RX words" checked: ALFA traces the words of BRAVO's sounding.
-TEST(WindowInSimulator, TracingDialogTracesTheWordsOfASounding) {
-  test::qt_app();
-  test::TempDir root;
-  const fs::path alfa = fs::path(root.path()) / "alfa", bravo = fs::path(root.path()) / "bravo";
-  SimOptions o = alfa_and_bravo(alfa, bravo);
+TEST_F(WindowInSimulator, TracingDialogTracesTheWordsOfASounding) {
+  SimOptions o = alfa_and_bravo();
   o.snr_db = 20;
   o.duration_ms = 135000;
   o.commands = {{5000, "BRAVO", "ENABLE SOUNDING"}};
-  std::unique_ptr<CMainFrame> frame;
   bool set = false;
-  const SimStep on_step = window_steps(frame, [&](int64_t now) {
+  const test::SimRun r = run(o, [&](int64_t now) {
     if (set || now < 2000) return;
     set = true;
     frame->run_command(32836);  // Tools > Tracing
@@ -591,9 +520,6 @@ TEST(WindowInSimulator, TracingDialogTracesTheWordsOfASounding) {
     dialog->rx_words->setChecked(true);
     dialog->accept();
   });
-  const test::SimRun r = test::sim_collect(o, [&](const std::string& name) {
-    if (name == "ALFA") frame.reset();
-  }, on_step);
   const double sent = r.at("BRAVO", "[SCANNING: SENDING TIS SOUNDING]");
   ASSERT_GT(sent, 5.0) << r.text;
   EXPECT_GT(r.at("ALFA", "[TIS BRAVO", sent), sent) << r.text;
@@ -601,25 +527,22 @@ TEST(WindowInSimulator, TracingDialogTracesTheWordsOfASounding) {
 
 // The Recorder Parameters dialog switches ALFA's recorder on: the call BRAVO and CHARLIE
 // exchange is recorded into the folder the dialog names.
-TEST(WindowInSimulator, RecorderDialogRecordsAHeardCall) {
-  test::qt_app();
-  test::TempDir root;
-  const fs::path alfa = fs::path(root.path()) / "alfa", bravo = fs::path(root.path()) / "bravo",
-                 charlie = fs::path(root.path()) / "charlie";
+TEST_F(WindowInSimulator, RecorderDialogRecordsAHeardCall) {
   const std::string channels = "ADD CHANNEL 7000000\nADD CHANNEL 10145000\nADD CHANNEL 14109000\nENABLE SCANNING\n";
-  test::make_station_folder(alfa, [] {}, "ADD OWN ALFA\n" + channels);
-  test::make_station_folder(bravo, [] {}, "ADD OWN BRAVO\nADD OTHER CHARLIE\n" + channels);
-  test::make_station_folder(charlie, [] {}, "ADD OWN CHARLIE\nADD OTHER BRAVO\n" + channels);
-  fs::create_directories(alfa / "rec");
+  test::make_station_folder(folder("alfa"), [] {}, "ADD OWN ALFA\n" + channels);
+  test::make_station_folder(folder("bravo"), [] {}, "ADD OWN BRAVO\nADD OTHER CHARLIE\n" + channels);
+  test::make_station_folder(folder("charlie"), [] {}, "ADD OWN CHARLIE\nADD OTHER BRAVO\n" + channels);
+  fs::create_directories(folder("alfa") / "rec");
   SimOptions o;
-  o.stations = {{"ALFA", alfa.string()}, {"BRAVO", bravo.string()}, {"CHARLIE", charlie.string()}};
+  o.stations = {{"ALFA", folder("alfa").string()}, {"BRAVO", folder("bravo").string()},
+                {"CHARLIE", folder("charlie").string()}};
   o.channel = "awgn";
   o.snr_db = 20;
   o.duration_ms = 60000;
   o.commands = {{10000, "BRAVO", "CALL CHARLIE"}, {30000, "BRAVO", "AMD CHARLIE HELLO"}};
-  std::unique_ptr<CMainFrame> frame;
   bool set = false;
-  const SimStep on_step = window_steps(frame, [&](int64_t now) {
+  const fs::path kept = folder("kept");
+  const test::SimRun r = run(o, [&](int64_t now) {
     if (set || now < 2000) return;
     set = true;
     frame->run_command(32839);  // Configuration > Recorder
@@ -629,14 +552,11 @@ TEST(WindowInSimulator, RecorderDialogRecordsAHeardCall) {
     dialog->max_secs->setText("20");
     dialog->path->setText("rec");
     dialog->accept();
-  });
-  const fs::path kept = fs::path(root.path()) / "kept";
-  const test::SimRun r = test::sim_collect(o, [&](const std::string& name) {
+  }, [&](const std::string& name) {
     if (name != "ALFA") return;
-    frame.reset();
     std::error_code ec;
     fs::copy(station().path("rec"), kept, ec);
-  }, on_step);
+  });
   ASSERT_TRUE(r.linked("BRAVO", "CHARLIE")) << r.text;
   std::vector<fs::path> files;
   std::error_code ec;
