@@ -29,6 +29,7 @@
 #include "ale/words/word_rx.h"
 #include "db/options.h"
 #include "modem/fsk8.h"
+#include "modem/sound_card.h"
 #include "modem/resample.h"
 #include "platform/station.h"
 #include "sim/channel.h"
@@ -58,7 +59,7 @@ struct StationRig {
     fsk_init(fsk_state());
     ale_word_io_init();
     word_queue_state().hooks.post_event = engine_queue_post_word;
-    fsk_state().hooks.symbol = ale_rx_symbol;
+    sound_card().rx_hooks.symbol = ale_rx_symbol;
   }
   Station station;
   StationScope scope;
@@ -278,7 +279,7 @@ int main(int argc, char** argv) {
     for (std::size_t i = 0; i + 1260 <= pcm.size(); i += 1260) {
       int n8 = 0, n96 = 0;
       snd_decimate(dec, &pcm[i], 1260, rx8k, &n8, rx9600, &n96);
-      fsk_process_block(fsk_state(), rx8k, n8);
+      snd_fsk_rx_block(rx8k, n8);
       while (engine_queue_take_event(&e)) ++words_out;
     }
     const double cpu = thread_cpu_seconds() - t0;

@@ -27,6 +27,7 @@
 #include "db/options.h"
 #include "db/tables.h"
 #include "modem/fsk8.h"
+#include "modem/sound_card.h"
 #include "platform/station.h"
 #include "sim/channel.h"
 #include "sim/fsk_link.h"
@@ -49,7 +50,7 @@ struct Rig {
     ale_word_io_init();
     word_queue_state().hooks.post_event = engine_queue_post_word;
     ale_section_queues_init();
-    fsk_state().hooks.symbol = ale_rx_symbol;
+    sound_card().rx_hooks.symbol = ale_rx_symbol;
     // The parser hands the DBM words to their receiver, and the frame events go to the link,
     // as the station's wiring binds them.
     RxParserHooks& parser = rx_parser_state().hooks;

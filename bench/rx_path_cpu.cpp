@@ -71,12 +71,12 @@ int main(int argc, char** argv) {
   // Decimation and the 8-FSK demodulator with the word receiver.
   ale_word_io_init();
   fsk_init(fsk_state());
-  fsk_state().hooks.symbol = ale_rx_symbol;
+  sound_card().rx_hooks.symbol = ale_rx_symbol;
   DecimatorState dec2;
   t0 = cpu_seconds();
   for (int b = 0; b < kBlocks; ++b) {
     snd_decimate(dec2, input.data() + static_cast<std::size_t>(b) * kSndRxBlockSamples, kSndRxBlockSamples, d8, &n8, d96, &n96);
-    fsk_process_block(fsk_state(), d8, n8);
+    snd_fsk_rx_block(d8, n8);
     EngineEvent e;
     while (engine_queue_take_event(&e)) {
     }

@@ -1,6 +1,7 @@
 // 8-FSK tones and demodulator: see fsk8.h.
 #include "modem/fsk8.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -79,8 +80,9 @@ void apply_requests(FskState& s) {
   }
 }
 
-// The per-symbol work at a symbol boundary: timing vote, symbol handler, signal quality.
-void symbol_boundary(FskState& s) {
+// The symbol boundary's work before the symbol goes up: the timing vote and the timing
+// display's snapshot.
+void boundary_vote(FskState& s) {
   const int p = s.symbol_phase.load(std::memory_order_relaxed);
   float early = 0, late = 0;
   for (int j = 0; j < 32; ++j) early += s.energy[(p + j) & 63];
@@ -93,36 +95,70 @@ void symbol_boundary(FskState& s) {
     s.early_late = 0;
     s.pending_step = -1;
   }
-  {
-    std::lock_guard<std::mutex> g(s.display_lock);
-    s.energy_snapshot = s.energy;
-  }
+  std::lock_guard<std::mutex> g(s.display_lock);
+  s.energy_snapshot = s.energy;
+}
 
-  if (s.hooks.symbol) {
-    FskSymbol symbol;
-    symbol.decision = s.decision;
-    symbol.energy = s.energy;
-    symbol.word_synced = s.word_sync.load();
-    symbol.average_snr = fsk_average_snr(s);
-    s.hooks.symbol(symbol);
-  }
-
-  int best_phase = 0;
-  float best = 0;
-  for (int i = 0; i < FSK_SYMBOL_SAMPLES; ++i) {
-    if (s.best_peak[i] > best) {
-      best = s.best_peak[i];
-      best_phase = i;
+// One sample `x` through the sliding DFT: the decision and energy histories move on by one;
+// the sample's in-band total and the block's sums are added to `b` at place `i`.
+void demodulate_sample(FskState& s, FskBlock& b, int i) {
+  const float x = b.samples[i];
+  const float old = s.history[s.write_index];
+  s.history[s.write_index] = x;
+  s.write_index = (s.write_index + 1) & 63;
+  const float delta = x - old;
+  const float dc_smoothed = s.smoothed[0];
+  std::array<float, kUsedBins> m;  // every place written below
+  const auto smooth = [&](int k, Lanes magnitude) {
+    const Lanes smoothed = load_lanes(&s.smoothed[k]);
+    store_lanes(&m[k], magnitude);
+    store_lanes(&s.smoothed[k], magnitude > smoothed ? magnitude : 0.999f * smoothed + 0.001f * magnitude);
+  };
+  if (s.dft_empty && delta == 0.0f) {
+    // Silence into a DFT that holds none: every bin stays zero (an idle receiver on a quiet
+    // channel spends its time here).
+#pragma GCC unroll 7
+    for (int k = 0; k < kUsedBins; k += kLanes) smooth(k, Lanes{});
+  } else {
+    s.dft_empty = false;
+#pragma GCC unroll 7
+    for (int k = 0; k < kUsedBins; k += kLanes) {
+      const Lanes re = load_lanes(&s.bin_re[k]) + delta;
+      const Lanes im = load_lanes(&s.bin_im[k]);
+      const Lanes c = load_lanes(&s.twiddle_cos[k]);
+      const Lanes sn = load_lanes(&s.twiddle_sin[k]);
+      const Lanes rotated_re = re * c - im * sn;
+      const Lanes rotated_im = re * sn + im * c;
+      store_lanes(&s.bin_re[k], rotated_re);
+      store_lanes(&s.bin_im[k], rotated_im);
+      smooth(k, sqrt_lanes(rotated_re * rotated_re + rotated_im * rotated_im));
     }
   }
-  const float noise = s.in_band_total[best_phase] - s.best_peak[best_phase];
-  s.quality[s.quality_index] = noise > 0 ? s.in_band_total[best_phase] / noise : 0.0f;
-  s.quality_index = (s.quality_index + 1) % FSK_QUALITY_RING;
-  if (s.quality_count < FSK_QUALITY_RING) ++s.quality_count;
+  s.smoothed[0] = dc_smoothed;  // DC is not a bin the display shows
 
-  ++s.symbol_count;
-  if (s.symbol_count > FSK_DFT_RESET_SYMBOLS && !s.word_sync.load(std::memory_order_relaxed))
-    reset_dft(s);
+  float total = 0, value = 0;
+  int winner = -1;
+#pragma GCC unroll 9
+  for (int k = 6; k <= 22; k += 2) {
+    total += m[k];
+    if (k <= 20 && m[k] > value) {
+      value = m[k];
+      winner = k;
+    }
+  }
+  b.in_band_sum += total;
+  b.out_band_sum += m[4] + m[24];
+  const uint8_t symbol = winner < 0 ? FSK_NO_SYMBOL : kFskBinSymbol[winner];
+
+  s.best_peak[s.sample_phase] = value;
+  s.in_band_total[s.sample_phase] = total;
+  b.in_band_totals[i] = total;
+
+  const float leaving = s.energy[0];
+  std::memmove(&s.energy[0], &s.energy[1], 63 * sizeof(float));
+  std::memmove(&s.decision[0], &s.decision[1], 63);
+  s.energy[63] = 0.98f * leaving + 0.02f * value;
+  s.decision[63] = symbol;
 }
 
 }  // namespace
@@ -162,111 +198,78 @@ float fsk_sample_to_float(int16_t v) {
   return -static_cast<float>(~v & 0x7FFF) * kPcmScale;
 }
 
-void fsk_process_block(FskState& s, const int16_t* samples, int count) {
-  if (s.hooks.record) s.hooks.record(samples, count);
-  fsk_demodulate_block(s, samples, count);
-  if (s.hooks.audio_update) s.hooks.audio_update();
-  if (s.hooks.dwell_tick) s.hooks.dwell_tick();
-}
-
-void fsk_demodulate_block(FskState& s, const int16_t* samples, int count) {
-  if (count < 0) return;
-  if (count > FSK_RX_BLOCK_SAMPLES + 1) count = FSK_RX_BLOCK_SAMPLES + 1;
+void fsk_block_start(FskState& s, FskBlock& b, const int16_t* samples, int count) {
+  count = std::clamp(count, 0, FSK_RX_BLOCK_SAMPLES + 1);
   if (s.requests.load(std::memory_order_relaxed) != 0) apply_requests(s);
-  std::array<float, FSK_RX_BLOCK_SAMPLES + 2> x{};
-  for (int i = 0; i < count; ++i) x[i] = fsk_sample_to_float(samples[i]);
+  b.samples.fill(0);
+  for (int i = 0; i < count; ++i) b.samples[i] = fsk_sample_to_float(samples[i]);
   // A one-sample timing correction: repeat the last sample (+1) or drop it (-1).
   if (s.pending_step != 0 && count > 0) {
-    x[count] = x[count - 1];
+    b.samples[count] = b.samples[count - 1];
     count += s.pending_step;
     s.pending_step = 0;
   }
+  b.count = count;
+  b.next = 0;
+  b.in_band_sum = 0;
+  b.out_band_sum = 0;
+}
 
-  float in_band_sum = 0, out_band_sum = 0;
-  std::array<float, kUsedBins> m{};
-  std::array<float, FSK_RX_BLOCK_SAMPLES + 2> totals{};
-  int totals_from = 0;  // the first total not yet handed up
-  const auto hand_up_totals = [&](int to) {
-    if (s.hooks.aqc_snr_add && to > totals_from) s.hooks.aqc_snr_add(&totals[totals_from], to - totals_from);
-    totals_from = to;
-  };
-  for (int i = 0; i < count; ++i) {
+bool fsk_block_to_symbol(FskState& s, FskBlock& b, FskSymbol* symbol) {
+  while (b.next < b.count) {
     if (s.requests.load(std::memory_order_relaxed) != 0) apply_requests(s);
-
-    const float old = s.history[s.write_index];
-    s.history[s.write_index] = x[i];
-    s.write_index = (s.write_index + 1) & 63;
-    const float delta = x[i] - old;
-    const float dc_smoothed = s.smoothed[0];
-    const auto smooth = [&](int k, Lanes magnitude) {
-      const Lanes smoothed = load_lanes(&s.smoothed[k]);
-      store_lanes(&m[k], magnitude);
-      store_lanes(&s.smoothed[k], magnitude > smoothed ? magnitude : 0.999f * smoothed + 0.001f * magnitude);
-    };
-    if (s.dft_empty && delta == 0.0f) {
-      // Silence into a DFT that holds none: every bin stays zero (an idle receiver on a quiet
-      // channel spends its time here).
-#pragma GCC unroll 7
-      for (int k = 0; k < kUsedBins; k += kLanes) smooth(k, Lanes{});
-    } else {
-      s.dft_empty = false;
-#pragma GCC unroll 7
-      for (int k = 0; k < kUsedBins; k += kLanes) {
-        const Lanes re = load_lanes(&s.bin_re[k]) + delta;
-        const Lanes im = load_lanes(&s.bin_im[k]);
-        const Lanes c = load_lanes(&s.twiddle_cos[k]);
-        const Lanes sn = load_lanes(&s.twiddle_sin[k]);
-        const Lanes rotated_re = re * c - im * sn;
-        const Lanes rotated_im = re * sn + im * c;
-        store_lanes(&s.bin_re[k], rotated_re);
-        store_lanes(&s.bin_im[k], rotated_im);
-        smooth(k, sqrt_lanes(rotated_re * rotated_re + rotated_im * rotated_im));
-      }
-    }
-    s.smoothed[0] = dc_smoothed;  // DC is not a bin the display shows
-
-    float total = 0, value = 0;
-    int winner = -1;
-#pragma GCC unroll 9
-    for (int k = 6; k <= 22; k += 2) {
-      total += m[k];
-      if (k <= 20 && m[k] > value) {
-        value = m[k];
-        winner = k;
-      }
-    }
-    in_band_sum += total;
-    out_band_sum += m[4] + m[24];
-    const uint8_t symbol = winner < 0 ? FSK_NO_SYMBOL : kFskBinSymbol[winner];
-
-    s.best_peak[s.sample_phase] = value;
-    s.in_band_total[s.sample_phase] = total;
-    totals[i] = total;
-
-    const float leaving = s.energy[0];
-    std::memmove(&s.energy[0], &s.energy[1], 63 * sizeof(float));
-    std::memmove(&s.decision[0], &s.decision[1], 63);
-    s.energy[63] = 0.98f * leaving + 0.02f * value;
-    s.decision[63] = symbol;
-
-    if (s.sample_phase == 0) {
-      hand_up_totals(i + 1);
-      symbol_boundary(s);
-    }
+    demodulate_sample(s, b, b.next++);
+    const bool boundary = s.sample_phase == 0;
     s.sample_phase = (s.sample_phase + 1) & 63;
+    if (!boundary) continue;
+    boundary_vote(s);
+    if (symbol != nullptr) {
+      symbol->decision = s.decision;
+      symbol->energy = s.energy;
+      symbol->word_synced = s.word_sync.load();
+      symbol->average_snr = fsk_average_snr(s);
+    }
+    return true;
   }
-  hand_up_totals(count);
+  return false;
+}
 
+// The symbol boundary's work after the symbol went up: the symbol's signal quality, and the
+// DFT's periodic rebuild (not while a word is being followed).
+void fsk_symbol_done(FskState& s) {
+  int best_phase = 0;
+  float best = 0;
+  for (int i = 0; i < FSK_SYMBOL_SAMPLES; ++i) {
+    if (s.best_peak[i] > best) {
+      best = s.best_peak[i];
+      best_phase = i;
+    }
+  }
+  const float noise = s.in_band_total[best_phase] - s.best_peak[best_phase];
+  s.quality[s.quality_index] = noise > 0 ? s.in_band_total[best_phase] / noise : 0.0f;
+  s.quality_index = (s.quality_index + 1) % FSK_QUALITY_RING;
+  if (s.quality_count < FSK_QUALITY_RING) ++s.quality_count;
+
+  ++s.symbol_count;
+  if (s.symbol_count > FSK_DFT_RESET_SYMBOLS && !s.word_sync.load(std::memory_order_relaxed))
+    reset_dft(s);
+}
+
+void fsk_block_done(FskState& s, const FskBlock& b) {
   {
     std::lock_guard<std::mutex> g(s.activity_lock);
-    s.in_band_sum += in_band_sum;
-    s.out_band_sum += out_band_sum;
+    s.in_band_sum += b.in_band_sum;
+    s.out_band_sum += b.out_band_sum;
   }
-  {
-    std::lock_guard<std::mutex> g(s.display_lock);
-    s.display_bins = s.smoothed;
-  }
-  if (s.hooks.vad_block) s.hooks.vad_block(x.data(), count);
+  std::lock_guard<std::mutex> g(s.display_lock);
+  s.display_bins = s.smoothed;
+}
+
+void fsk_demodulate_block(FskState& s, const int16_t* samples, int count) {
+  FskBlock b;
+  fsk_block_start(s, b, samples, count);
+  while (fsk_block_to_symbol(s, b, nullptr)) fsk_symbol_done(s);
+  fsk_block_done(s, b);
 }
 
 void fsk_get_symbol_at(const FskState& s, int place, int* symbol, float* energy) {
@@ -335,7 +338,6 @@ void fsk_clear_display_bins(FskState& s) {
     std::lock_guard<std::mutex> g(s.display_lock);
     s.display_bins.fill(0);
   }
-  if (s.hooks.audio_update) s.hooks.audio_update();
 }
 
 void fsk_scan_resume_hook() {}

@@ -4,14 +4,16 @@
 // the tune tone, silence) that the transmit feed copies into output blocks, one per 8 ms symbol.
 // Receive: a 64-point sliding DFT at 8000 samples/s decides a tone at every sample and keeps a
 // 64-place history of decisions and smoothed energies, one place per sample offset within the
-// symbol. At each symbol boundary a copy of that history goes up in an FskSymbol to the state's
-// symbol handler (the word receiver), which samples it at four timing phases and may set the
-// timing phase and word sync; an early/late vote over the energies keeps the chosen phase
+// symbol. At each symbol boundary a copy of that history goes up in an FskSymbol to the
+// caller, which hands it to the word receiver: that samples it at four timing phases and may
+// set the timing phase and word sync; an early/late vote over the energies keeps the chosen phase
 // centred. The module also keeps a per-symbol signal-quality ring, the listen-before-transmit
 // activity measure and the tuning-display figures.
 //
 // Every function works on the FskState it is given, so that demodulators can run side by side;
-// the station's own is fsk_state().
+// the station's own is fsk_state(). The state is the signal processing's alone: what each
+// block and symbol feeds (the word receiver, the recorder, the display, the scan's dwell, the
+// voice detector, the AQC-ALE noise figure) is the sound card's receive path's to hand on.
 //
 // All receive processing runs on the audio thread. Resets asked for by other threads (return to
 // scan, frame end) are recorded as requests and carried out by the audio thread before its next
@@ -21,7 +23,6 @@
 #include <array>
 #include <atomic>
 #include <cstdint>
-#include <functional>
 #include <mutex>
 
 namespace vesk {
@@ -59,23 +60,16 @@ struct FskSymbol {
   double average_snr = 0;    // fsk_average_snr before this symbol's quality is added
 };
 
-// Takes each FskSymbol on the audio thread; its requests (phase, word sync) are downward calls
-// made before it returns.
-using FskSymbolHandler = std::function<void(const FskSymbol&)>;
-
-// What the demodulator hands up; the station's wiring binds them. Null hooks are skipped.
-struct FskHooks {
-  // Once per demodulated input block (recorder, display refresh, scan dwell, AQC-ALE noise
-  // figure, voice detector).
-  std::function<void(const int16_t* samples, int count)> record;
-  std::function<void()> audio_update;
-  std::function<void()> dwell_tick;
-  // The in-band total of each sample, oldest first, handed up at each symbol boundary (before
-  // the symbol) and at the block's end.
-  std::function<void(const float* in_band_totals, int count)> aqc_snr_add;
-  std::function<void(const float* samples, int count)> vad_block;
-  // Each symbol (the word receiver); null: symbols are dropped.
-  FskSymbolHandler symbol;
+// One input block on its way through the demodulator, taken a symbol at a time: each symbol is
+// handed on (and the word receiver's phase and sync requests made) before the samples after it
+// are demodulated.
+struct FskBlock {
+  std::array<float, FSK_RX_BLOCK_SAMPLES + 2> samples{};  // as floats, after the timing step
+  int count = 0;
+  int next = 0;  // the first sample not yet demodulated
+  // The in-band total of each sample, in the samples' places.
+  std::array<float, FSK_RX_BLOCK_SAMPLES + 2> in_band_totals{};
+  float in_band_sum = 0, out_band_sum = 0;
 };
 
 struct FskState {
@@ -112,8 +106,6 @@ struct FskState {
   std::mutex display_lock;             // guards the display copies
   std::array<float, FSK_BINS> display_bins{};
   std::array<float, FSK_SYMBOL_SAMPLES> energy_snapshot{};
-
-  FskHooks hooks;
 };
 
 // The station's own demodulator.
@@ -127,8 +119,16 @@ const int16_t* fsk_tone_table(const FskState& s, int symbol);
 // Receive side.
 void fsk_init(FskState& s);
 void fsk_init_dft(FskState& s);
-// One block of 8 kHz samples (at most FSK_RX_BLOCK_SAMPLES + 1): the hooks, then demodulation.
-void fsk_process_block(FskState& s, const int16_t* samples, int count);
+// One block of 8 kHz samples (at most FSK_RX_BLOCK_SAMPLES + 1), in steps: fsk_block_start
+// takes the block; fsk_block_to_symbol demodulates up to the next symbol boundary and returns
+// true with `symbol` filled there (the caller hands it on, then calls fsk_symbol_done), false
+// at the block's end; fsk_block_done then publishes the block's figures. The sound card's
+// receive path hands each step's results up.
+void fsk_block_start(FskState& s, FskBlock& b, const int16_t* samples, int count);
+bool fsk_block_to_symbol(FskState& s, FskBlock& b, FskSymbol* symbol);
+void fsk_symbol_done(FskState& s);
+void fsk_block_done(FskState& s, const FskBlock& b);
+// The steps above for a whole block whose symbols no one takes.
 void fsk_demodulate_block(FskState& s, const int16_t* samples, int count);
 float fsk_sample_to_float(int16_t v);
 void fsk_get_symbol_at(const FskState& s, int place, int* symbol, float* energy);

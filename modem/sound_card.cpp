@@ -252,13 +252,40 @@ void process_rx_block(SoundCardState& sc, SndHeader* h) {
   const float gain = mixer_state().rx_gain.load(std::memory_order_relaxed);
   mixer_scale(sc.rx8k.data(), n8, gain);
   mixer_scale(sc.rx9600.data(), n96, gain);
-  fsk_process_block(fsk_state(), sc.rx8k.data(), n8);
+  snd_fsk_rx_block(fsk_state(), sc.rx_hooks, sc.rx8k.data(), n8);
   if (modem) snd_m110_rx_block(sc.rx9600.data(), n96);
 }
 
 }  // namespace
 
 SoundCardState& sound_card() { return station().state<SoundCardState>(); }
+
+void snd_fsk_rx_block(FskState& fsk, const SoundCardRxHooks& hooks, const int16_t* samples, int count) {
+  if (hooks.record) hooks.record(samples, count);
+  FskBlock block;
+  fsk_block_start(fsk, block, samples, count);
+  int totals_from = 0;  // the first in-band total not yet handed up
+  const auto hand_up_totals = [&] {
+    if (hooks.aqc_snr_add && block.next > totals_from)
+      hooks.aqc_snr_add(&block.in_band_totals[totals_from], block.next - totals_from);
+    totals_from = block.next;
+  };
+  FskSymbol symbol;
+  while (fsk_block_to_symbol(fsk, block, hooks.symbol ? &symbol : nullptr)) {
+    hand_up_totals();
+    if (hooks.symbol) hooks.symbol(symbol);
+    fsk_symbol_done(fsk);
+  }
+  hand_up_totals();
+  fsk_block_done(fsk, block);
+  if (hooks.vad_block) hooks.vad_block(block.samples.data(), block.count);
+  if (hooks.audio_update) hooks.audio_update();
+  if (hooks.dwell_tick) hooks.dwell_tick();
+}
+
+void snd_fsk_rx_block(const int16_t* samples, int count) {
+  snd_fsk_rx_block(fsk_state(), sound_card().rx_hooks, samples, count);
+}
 
 int snd_audio_state() { return sound_card().audio_state.load(); }
 
@@ -799,6 +826,7 @@ void snd_write_next_tx_block() {
   if (carries && sc.last_submitted_tag != BLOCK_TAG_MORE) {
     sc.audio_state = AUDIO_TX;
     fsk_clear_display_bins(fsk_state());
+    call(sc.rx_hooks.audio_update);
     call(sc.ale_hooks.reset_receiver);
   }
   sc.last_submitted_tag = tag;

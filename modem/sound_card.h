@@ -8,7 +8,7 @@
 // hand-over queues; the audio thread and the pump poll them.
 //
 // The tone tables, the burst, the demodulator and the WAV player are this layer's own and are
-// called directly. What the feed needs from the layers above (the word transmit queue, the
+// called directly; what the demodulator finds goes up through the receive hooks. What the feed needs from the layers above (the word transmit queue, the
 // transmitter's release) comes through the SoundCard...Hooks structs, which the station's wiring
 // binds.
 #pragma once
@@ -22,6 +22,7 @@
 #include <string>
 #include <vector>
 
+#include "modem/fsk8.h"
 #include "modem/resample.h"
 #include "modem/serial_tone/m110_rx.h"
 #include "modem/serial_tone/m110_tx_worker.h"
@@ -81,6 +82,20 @@ struct SoundCardAleHooks {
   // Whether the ALE link is ready (LINKED IDLE, no frame coming in), for the serial-tone
   // modem's part in the sound path.
   std::function<int()> link_ready;
+};
+
+// What the 8-FSK receive path hands up, on the audio thread: each 8 kHz block to the recorder,
+// then after its demodulation the display's refresh and the scan's dwell step; the in-band
+// total of each sample (the AQC-ALE noise figure), handed up at each symbol boundary (before
+// the symbol) and at the block's end; each symbol to the word receiver; the block as the
+// demodulator took it (after its timing step) to the voice detector.
+struct SoundCardRxHooks {
+  std::function<void(const int16_t* samples, int count)> record;
+  std::function<void()> audio_update;
+  std::function<void()> dwell_tick;
+  std::function<void(const float* in_band_totals, int count)> aqc_snr_add;
+  std::function<void(const FskSymbol&)> symbol;
+  std::function<void(const float* samples, int count)> vad_block;
 };
 
 // Radio control: key the transmitter at the start of each serial-tone transmission (it returns
@@ -149,6 +164,7 @@ struct SndHeader {
 
 struct SoundCardState {
   SoundCardAleHooks ale_hooks;
+  SoundCardRxHooks rx_hooks;
   SoundCardRadioHooks radio_hooks;
   SoundCardDataLinkHooks data_link_hooks;
   SoundCardTraceHooks trace_hooks;
@@ -305,6 +321,11 @@ void snd_write_modem_block(const float* block, int tag);
 // 9,600 Hz input block for the receiver; the next modem block for the feed (false: none may
 // go now); the start (keying, status text) and the end of a modem transmission on the air.
 bool snd_m110_listening();
+// One block of 8 kHz samples (at most FSK_RX_BLOCK_SAMPLES + 1) through the demodulator `fsk`,
+// its results handed up to `hooks` as SoundCardRxHooks says; the station's own demodulator
+// and the card's hooks without them.
+void snd_fsk_rx_block(FskState& fsk, const SoundCardRxHooks& hooks, const int16_t* samples, int count);
+void snd_fsk_rx_block(const int16_t* samples, int count);
 // A received block for the serial-tone receiver, when snd_m110_listening() said it takes it.
 void snd_m110_rx_block(const int16_t* samples, int count);
 bool snd_m110_next_block(float* block, M110TxWorker::BlockInfo* info);

@@ -7,6 +7,7 @@
 #include "ale/engine/engine_queue.h"
 #include "ale/engine/events.h"
 #include "modem/fsk8.h"
+#include "modem/sound_card.h"
 
 namespace vesk {
 
@@ -45,7 +46,7 @@ void sim_fsk_receive(SimFskReceiver& rx, const float* x, int count,
       const long q = std::lround(static_cast<double>(x[i + k]) * 32767.0);
       pcm[k] = static_cast<int16_t>(std::clamp(q, -32768L, 32767L));
     }
-    fsk_process_block(fsk_state(), pcm, n);
+    snd_fsk_rx_block(pcm, n);
     rx.samples += n;
     EngineEvent e;
     while (engine_queue_take_event(&e)) {

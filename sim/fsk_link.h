@@ -32,7 +32,7 @@ struct SimFskReceiver {
   int underruns = 0;
 };
 
-// Feeds `count` 8 kHz samples (full scale 1.0) through fsk_process_block in blocks of at
+// Feeds `count` 8 kHz samples (full scale 1.0) through snd_fsk_rx_block in blocks of at
 // most `block` samples, taking the engine events after each block: `word` is called for
 // every EV_ALE_WORD as it is posted, and may call ale_reset_receiver.
 void sim_fsk_receive(SimFskReceiver& rx, const float* x, int count,

@@ -21,6 +21,7 @@
 #include "ale/words/word_rx.h"
 #include "db/options.h"
 #include "modem/fsk8.h"
+#include "modem/sound_card.h"
 #include "modem/resample.h"
 #include "platform/station.h"
 #include "platform/wav.h"
@@ -172,7 +173,7 @@ int main(int argc, char** argv) {
   fsk_init(fsk_state());
   ale_word_io_init();
   word_queue_state().hooks.post_event = engine_queue_post_word;
-  fsk_state().hooks.symbol = ale_rx_symbol;
+  sound_card().rx_hooks.symbol = ale_rx_symbol;
   const std::string cmd = argv[1];
   if (cmd == "encode") return encode(argv[2], argc - 3, argv + 3);
   return decode(argv[2]);

@@ -133,13 +133,13 @@ void wire_modem() {
                                  }});
   };
   sound_card().trace_hooks.net_trace = [](const std::string& line) { log_net_trace_printf("%s", line.c_str()); };
-  FskState& fsk = fsk_state();
-  fsk.hooks.symbol = ale_rx_symbol;
-  fsk.hooks.dwell_tick = ale_dwell_tick;
-  fsk.hooks.vad_block = ale_vad_block;
-  fsk.hooks.audio_update = display_post_audio_update;
-  fsk.hooks.record = rec_write;
-  fsk.hooks.aqc_snr_add = aqc_snr_add;
+  SoundCardRxHooks& rx = sound_card().rx_hooks;
+  rx.symbol = ale_rx_symbol;
+  rx.dwell_tick = ale_dwell_tick;
+  rx.vad_block = ale_vad_block;
+  rx.audio_update = display_post_audio_update;
+  rx.record = rec_write;
+  rx.aqc_snr_add = aqc_snr_add;
   // The word receiver's frame begin reaches the frame event handler through the engine queue
   // (the receiver runs on the audio thread), ahead of the frame's first word.
   word_rx_state().hooks.frame_begin = [](int event) { ale_post_frame_begin(event); };

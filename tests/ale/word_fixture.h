@@ -14,6 +14,7 @@
 #include "ale/words/word_rx.h"
 #include "db/options.h"
 #include "modem/fsk8.h"
+#include "modem/sound_card.h"
 #include "platform/station.h"
 #include "tests/support/child_process.h"
 
@@ -28,7 +29,7 @@ class WordStationTest : public ::testing::Test {
     fsk_init(fsk_state());
     ale_word_io_init();
     word_queue_state().hooks.post_event = engine_queue_post_word;
-    fsk_state().hooks.symbol = ale_rx_symbol;
+    sound_card().rx_hooks.symbol = ale_rx_symbol;
     ale_set_link_state(ALE_STATE_SCANNING_STOPPED);
   }
 

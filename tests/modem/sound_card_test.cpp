@@ -54,7 +54,7 @@ class SoundCardTest : public ::testing::Test {
     };
     ale.reset_receiver = [this] { ++f_.receiver_resets; };
     sc.radio_hooks.ptt_off = [this] { ++f_.ptt_offs; };
-    fsk_state().hooks.symbol = [this](const FskSymbol& s) { f_.heard_symbols.push_back(s.decision[63]); };
+    sound_card().rx_hooks.symbol = [this](const FskSymbol& s) { f_.heard_symbols.push_back(s.decision[63]); };
   }
   ~SoundCardTest() override { snd_close(); }
 

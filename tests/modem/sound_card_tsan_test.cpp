@@ -47,7 +47,7 @@ void install(FakeWords& w) {
   };
   ale.post_tx_underrun = [&w] { ++w.ends; };
   sound_card().radio_hooks.ptt_off = [&w] { ++w.releases; };
-  fsk_state().hooks.symbol = [&w](const FskSymbol&) { ++w.symbols_heard; };
+  sound_card().rx_hooks.symbol = [&w](const FskSymbol&) { ++w.symbols_heard; };
 }
 
 void queue_words(FakeWords& w, int n) {

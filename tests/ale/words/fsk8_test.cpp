@@ -1,4 +1,5 @@
 #include "modem/fsk8.h"
+#include "modem/sound_card.h"
 
 #include <gtest/gtest.h>
 
@@ -24,12 +25,12 @@ class Fsk8 : public ::testing::Test {
     fsk_init(fsk_state());
     ale_word_io_init();
     word_queue_state().hooks.post_event = engine_queue_post_word;
-    fsk_state().hooks.symbol = ale_rx_symbol;
+    sound_card().rx_hooks.symbol = ale_rx_symbol;
   }
   // Feeds 16-bit samples in blocks of at most 210.
   static void feed(const std::vector<int16_t>& x) {
     for (std::size_t i = 0; i < x.size(); i += FSK_RX_BLOCK_SAMPLES)
-      fsk_demodulate_block(fsk_state(), &x[i], static_cast<int>(std::min<std::size_t>(FSK_RX_BLOCK_SAMPLES, x.size() - i)));
+      snd_fsk_rx_block(&x[i], static_cast<int>(std::min<std::size_t>(FSK_RX_BLOCK_SAMPLES, x.size() - i)));
   }
   static std::vector<int16_t> tone(double hz, int samples, double amplitude = 0.5) {
     std::vector<int16_t> x(static_cast<std::size_t>(samples));
@@ -120,7 +121,7 @@ TEST_F(Fsk8, LateEnergyStepsTheTimingOneSample) {
   EXPECT_EQ(s.pending_step, 1);
   const int phase = s.sample_phase;
   std::vector<int16_t> block(FSK_RX_BLOCK_SAMPLES, 0);
-  fsk_demodulate_block(s, block.data(), FSK_RX_BLOCK_SAMPLES);
+  snd_fsk_rx_block(block.data(), FSK_RX_BLOCK_SAMPLES);
   EXPECT_EQ(s.pending_step, 0);
   EXPECT_EQ(s.sample_phase, (phase + 211) % 64);  // the last sample played twice
 }
@@ -179,7 +180,7 @@ TEST(Fsk8Retune, FirstWordQualityOnTheNewChannelIgnoresTheOldOne) {
     fsk_init(fsk_state());
     ale_word_io_init();
     word_queue_state().hooks.post_event = engine_queue_post_word;
-    fsk_state().hooks.symbol = ale_rx_symbol;
+    sound_card().rx_hooks.symbol = ale_rx_symbol;
     SimFskReceiver rx;
     if (c.audio != nullptr) sim_fsk_receive(rx, c.audio->data(), static_cast<int>(c.audio->size()), nullptr);
     ale_reset_receiver();  // the scan step's retune

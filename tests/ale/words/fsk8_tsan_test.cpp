@@ -11,6 +11,7 @@
 #include "ale/words/word_queue.h"
 #include "ale/words/word_rx.h"
 #include "modem/fsk8.h"
+#include "modem/sound_card.h"
 #include "platform/station.h"
 #include "tests/support/child_process.h"
 
@@ -25,7 +26,8 @@ TEST(Fsk8Threads, EngineCallsWhileTheAudioThreadDemodulates) {
   fsk_init(fsk);
   ale_word_io_init();
   word_queue_state().hooks.post_event = engine_queue_post_word;
-  fsk.hooks.symbol = ale_rx_symbol;
+  SoundCardRxHooks hooks;
+  hooks.symbol = ale_rx_symbol;
   std::atomic<bool> done{false};
   std::thread audio([&] {
     StationScope s(st);
@@ -36,7 +38,7 @@ TEST(Fsk8Threads, EngineCallsWhileTheAudioThreadDemodulates) {
         r = r * 1664525u + 1013904223u;
         block[n] = static_cast<int16_t>(8000 * std::cos(2 * M_PI * 1250 * n / 8000.0) + ((r >> 20) & 255) - 128);
       }
-      fsk_process_block(fsk, block.data(), FSK_RX_BLOCK_SAMPLES);
+      snd_fsk_rx_block(fsk, hooks, block.data(), FSK_RX_BLOCK_SAMPLES);
     }
     done = true;
   });

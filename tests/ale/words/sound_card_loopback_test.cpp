@@ -63,7 +63,7 @@ TEST_P(SoundCardLoopback, WordsCrossFromOneStationToTheOther) {
     sc.ale_hooks.tx_next_symbol = [] { return ale_tx_next_symbol(); };
     sc.ale_hooks.post_tx_underrun = [] { ale_post_tx_underrun(); };
     sc.ale_hooks.reset_receiver = [] { ale_reset_receiver(); };
-    fsk_state().hooks.symbol = ale_rx_symbol;
+    sound_card().rx_hooks.symbol = ale_rx_symbol;
     const bool is_a = s == &a;
     sc.device_hooks.make_device = [&, is_a](AudioDirection dir) {
       const bool out = dir == AudioDirection::Output;

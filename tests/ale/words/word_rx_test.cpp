@@ -11,6 +11,7 @@
 #include "ale/engine/engine_queue.h"
 #include "ale/words/word_events.h"
 #include "db/options.h"
+#include "modem/sound_card.h"
 #include "sim/fsk_link.h"
 #include "tests/ale/word_fixture.h"
 
@@ -267,6 +268,7 @@ TEST_F(WordLoopback, VoteDefeatingErrorsNeedTheSyncErrorThreshold) {
 TEST_F(WordLoopback, TwoDemodulatorsSideBySideDecodeTheirOwnWords) {
   struct Receiver {
     FskState fsk;
+    SoundCardRxHooks hooks;
     WordRxState words;
     std::vector<int16_t> pcm;
     std::vector<AleWord> got;
@@ -280,7 +282,7 @@ TEST_F(WordLoopback, TwoDemodulatorsSideBySideDecodeTheirOwnWords) {
   for (int k = 0; k < 2; ++k) {
     Receiver& r = rx[k];
     fsk_init(r.fsk);
-    r.fsk.hooks.symbol = [&r](const FskSymbol& y) { ale_rx_take_symbol(r.words, r.fsk, y); };
+    r.hooks.symbol = [&r](const FskSymbol& y) { ale_rx_take_symbol(r.words, r.fsk, y); };
     std::vector<float> audio(lead_in[k], 0.0f);
     sim_fsk_modulate_words(sent[k], FSK_SAMPLE_RATE, 0.5f, audio);
     audio.insert(audio.end(), 2 * ALE_WORD_SYMBOLS * FSK_SYMBOL_SAMPLES, 0.0f);
@@ -290,7 +292,7 @@ TEST_F(WordLoopback, TwoDemodulatorsSideBySideDecodeTheirOwnWords) {
     for (int k = 0; k < 2; ++k) {
       Receiver& r = rx[k];
       if (i >= r.pcm.size()) continue;
-      fsk_process_block(r.fsk, &r.pcm[i], static_cast<int>(std::min<std::size_t>(FSK_SYMBOL_SAMPLES, r.pcm.size() - i)));
+      snd_fsk_rx_block(r.fsk, r.hooks, &r.pcm[i], static_cast<int>(std::min<std::size_t>(FSK_SYMBOL_SAMPLES, r.pcm.size() - i)));
       EngineEvent e;
       while (engine_queue_take_event(&e))
         if (e.event == EV_ALE_WORD && !e.record.bad) r.got.push_back(e.record.word);
