@@ -4,8 +4,10 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <utility>
 
-#include "ale/engine/api_event.h"
+#include "ale/dispatch/api_dispatch.h"
+#include "ale/engine/requests.h"
 #include "ale/frames/frame_sections.h"
 #include "ale/frames/pid_dispatch.h"
 #include "ale/messages/file_transfer.h"
@@ -27,11 +29,6 @@ namespace vesk {
 
 namespace {
 
-// Every request of the command language carries these two values in its source and form.
-constexpr int kCommandSource = 3;
-constexpr int kCommandForm = 1;
-// Requests that carry text have room for 90 characters and the terminator.
-constexpr int kTextPayload = kMmiTextMax + 1;
 
 void log_invalid_address(const char* address) {
   log_printf("[%s][%s][MMI CHANGE ERROR: INVALID ADDRESS => %s]\n", log_time_stamp().c_str(),
@@ -54,67 +51,46 @@ bool addresses_ok(MmiLine& line, int first, int last) {
   return true;
 }
 
-ApiEvent* new_request(int kind, int payload) {
-  ApiEvent* e = api_alloc(payload);
-  if (e == nullptr) return nullptr;
-  e->kind = kind;
-  e->source = kCommandSource;
-  e->form = kCommandForm;
-  e->payload_length = 0;  // no text until set_text
-  return e;
-}
-
-void copy_addresses(ApiEvent* e, MmiLine& line, int first, int last) {
-  for (int i = first; i <= last; ++i) {
-    std::strncpy(e->addresses[e->address_count], line.words[i], kAddressFieldSize - 1);
-    ++e->address_count;
-  }
+AddressList addresses_of(MmiLine& line, int first, int last) {
+  AddressList list;
+  for (int i = first; i <= last; ++i) list.emplace_back(line.words[i]);
+  return list;
 }
 
 // The text upper-cased and cut to 90 characters.
-void set_text(ApiEvent* e, const char* text) {
-  int n = 0;
-  for (; text[n] != '\0' && n < kMmiTextMax; ++n)
-    e->payload()[n] = static_cast<char>(std::toupper(static_cast<unsigned char>(text[n])));
-  e->payload_length = n;
+std::string command_text(const char* text) {
+  std::string out;
+  for (int n = 0; text[n] != '\0' && n < kMmiTextMax; ++n)
+    out += static_cast<char>(std::toupper(static_cast<unsigned char>(text[n])));
+  return out;
 }
 
 int decimal(const char* word) { return static_cast<int>(std::strtol(word, nullptr, 10)); }
 
-void call_or_clear(MmiLine& line, int kind) {
-  if (line.count < 2) return line.fail(MMI_ERROR_NOT_ENOUGH_PARAMETERS);
-  if (!addresses_ok(line, 1, line.count - 1)) return;
-  ApiEvent* e = new_request(kind, 0);
-  if (e == nullptr) return;
-  copy_addresses(e, line, 1, line.count - 1);
-  api_post(e);
+// The addresses after the command word, checked.
+bool addresses_after_command(MmiLine& line, AddressList* out) {
+  if (line.count < 2) {
+    line.fail(MMI_ERROR_NOT_ENOUGH_PARAMETERS);
+    return false;
+  }
+  if (!addresses_ok(line, 1, line.count - 1)) return false;
+  *out = addresses_of(line, 1, line.count - 1);
+  return true;
 }
 
-// GLOBAL and SELECTIVE: `first` is the index of the channel word.
-void allcall_anycall(MmiLine& line, int channel_word, int allcall_kind, int anycall_kind, int text_count) {
-  ApiEvent* e = new_request(0, kTextPayload);
-  if (e == nullptr) return;
-  if (channel_word == 3) {  // SELECTIVE: the selector goes in address slot 0
-    std::strncpy(e->addresses[0], line.words[2], kAddressFieldSize - 1);
-    e->address_count = 1;
-  }
-  e->param = decimal(line.words[channel_word]);
+// GLOBAL and SELECTIVE: `channel_word` is the index of the channel word; SELECTIVE's selector
+// is the word before it.
+void allcall_anycall(MmiLine& line, int channel_word, int text_count) {
+  const std::string selector = channel_word == 3 ? line.words[2] : "";
+  const int channel = decimal(line.words[channel_word]);
   switch (mmi_lookup_keyword(line.words[1])) {
     case KW_ALLCALL:
-      e->kind = allcall_kind;
-      if (line.count == text_count) set_text(e, line.words[text_count - 1]);
+      engine_request(Allcall{channel, selector, line.count == text_count ? command_text(line.words[text_count - 1]) : ""});
       break;
-    case KW_ANYCALL:
-      e->kind = anycall_kind;
-      break;
-    case MMI_AMBIGUOUS:
-      api_free(e);
-      return line.fail(MMI_ERROR_AMBIGUOUS, line.words[1]);
-    default:
-      api_free(e);
-      return line.fail(MMI_ERROR_NO_COMMAND, line.words[1]);
+    case KW_ANYCALL: engine_request(Anycall{channel, selector}); break;
+    case MMI_AMBIGUOUS: return line.fail(MMI_ERROR_AMBIGUOUS, line.words[1]);
+    default: return line.fail(MMI_ERROR_NO_COMMAND, line.words[1]);
   }
-  api_post(e);
 }
 
 void linked_twx_on(const char* what) {
@@ -139,11 +115,8 @@ void data_arq(MmiLine& line, bool dbm) {
     // Blocks queued while scanning would be dropped at the next return to scan: the station
     // calls the destination first, and the blocks wait for the link, as the dialogs do.
     if (!addresses_ok(line, 1, 1)) return;
-    ApiEvent* e = new_request(API_CALL, 0);
-    if (e == nullptr) return;
-    copy_addresses(e, line, 1, 1);
     log_stamped_line(std::string(dbm ? "DBM" : "DTM") + " IMMEDIATE MODE INDIVIDUAL CALL LINK");
-    api_post(e);
+    engine_request(PlaceCall{addresses_of(line, 1, 1), ""});
   }
   const std::string to = line.words[1];
   // The destination and the blocks are the worker's call state: they are set there.
@@ -165,30 +138,32 @@ void data_arq(MmiLine& line, bool dbm) {
 
 }  // namespace
 
-void mmi_cmd_call(MmiLine& line) { call_or_clear(line, API_CALL); }
-void mmi_cmd_clear(MmiLine& line) { call_or_clear(line, API_CLEAR); }
+void mmi_cmd_call(MmiLine& line) {
+  AddressList addresses;
+  if (addresses_after_command(line, &addresses)) engine_request(PlaceCall{std::move(addresses), ""});
+}
+void mmi_cmd_clear(MmiLine& line) {
+  AddressList addresses;
+  if (addresses_after_command(line, &addresses)) engine_request(ClearLink{std::move(addresses), ""});
+}
 
 void mmi_cmd_global(MmiLine& line) {
   if (line.count < 3) return line.fail(MMI_ERROR_NOT_ENOUGH_PARAMETERS);
-  allcall_anycall(line, 2, API_GLOBAL_ALLCALL, API_GLOBAL_ANYCALL, 4);
+  allcall_anycall(line, 2, 4);
 }
 
 void mmi_cmd_selective(MmiLine& line) {
   if (line.count < 4 || std::strlen(line.words[2]) > 2 || !db_address_valid(line.words[2]))
     return line.fail(MMI_ERROR_NOT_ENOUGH_PARAMETERS);
-  allcall_anycall(line, 3, API_SELECTIVE_ALLCALL, API_SELECTIVE_ANYCALL, 5);
+  allcall_anycall(line, 3, 5);
 }
 
 void mmi_cmd_amd(MmiLine& line) {
   if (line.count == 1) return db_list_amd_store();
   if (line.count < 3) return line.fail(MMI_ERROR_NOT_ENOUGH_PARAMETERS);
   if (!addresses_ok(line, 1, line.count - 2)) return;
-  ApiEvent* e = new_request(API_AMD, kTextPayload);
-  if (e == nullptr) return;
-  copy_addresses(e, line, 1, line.count - 2);
-  set_text(e, line.words[line.count - 1]);
   ale_set_amd_retry_counter(0);
-  api_post(e);
+  engine_request(SendAmd{addresses_of(line, 1, line.count - 2), command_text(line.words[line.count - 1])});
 }
 
 void mmi_cmd_dbmarq(MmiLine& line) { data_arq(line, true); }
@@ -215,12 +190,8 @@ void process_msgdbmftp_command(MmiLine& line) {
 }
 
 // The link state is the engine worker's: these run there, and the command waits for them.
-void mmi_cmd_kill(MmiLine&) { engine_call(ale_abort); }
-void mmi_cmd_stop(MmiLine&) {
-  engine_call([] { ale_link_event(EV_STOP_SCAN); });
-}
-void mmi_cmd_start(MmiLine&) {
-  engine_call([] { ale_link_event(EV_START_SCAN); });
-}
+void mmi_cmd_kill(MmiLine&) { engine_request_wait(AbortLink{}); }
+void mmi_cmd_stop(MmiLine&) { engine_request_wait(StopScanning{}); }
+void mmi_cmd_start(MmiLine&) { engine_request_wait(StartScanning{}); }
 
 }  // namespace vesk

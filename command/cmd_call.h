@@ -1,6 +1,6 @@
-// Call and message commands: CALL, CLEAR, GLOBAL, SELECTIVE, AMD (posted to the engine as
-// API events), the settings that DBMARQ, DTMARQ and DBMFTP make, and KILL, START and STOP (to
-// the engine directly).
+// Call and message commands: CALL, CLEAR, GLOBAL, SELECTIVE, AMD (requests posted to the
+// engine), the settings that DBMARQ, DTMARQ and DBMFTP make, and KILL, START and STOP (requests
+// the command waits for).
 #pragma once
 
 #include "command/interpreter.h"

@@ -4,7 +4,7 @@
 #include <cstring>
 #include <filesystem>
 
-#include "ale/engine/api_event.h"
+#include "ale/engine/requests.h"
 #include "ale/link/call_setup.h"
 #include "command/cmd_call.h"
 #include "command/keyword_codes.h"

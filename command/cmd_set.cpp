@@ -7,7 +7,8 @@
 #include <cstring>
 #include <string>
 
-#include "ale/engine/api_event.h"
+#include "ale/dispatch/api_dispatch.h"
+#include "ale/engine/requests.h"
 #include "ale/engine/events.h"
 #include "ale/frames/frame_sections.h"
 #include "ale/link/ale_timing.h"
@@ -143,7 +144,7 @@ void tune_channel(int n) {
     return;
   }
   radio_set_channel(n, ch);
-  engine_call([] { ale_link_event(EV_STOP_SCAN); });
+  engine_request_wait(StopScanning{});
   log_stamped_printf("[MMI CHANGE: SET CHANNEL TO %i ]\n", n);
 }
 

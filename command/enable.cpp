@@ -1,6 +1,7 @@
 #include "command/enable.h"
 
-#include "ale/engine/api_event.h"
+#include "ale/dispatch/api_dispatch.h"
+#include "ale/engine/requests.h"
 #include "ale/engine/events.h"
 #include "ale/link/ale_timing.h"
 #include "ale/link/link_state.h"
@@ -52,9 +53,9 @@ void set_scanning(bool on) {
     // The link state machine tells the radio that scanning starts as it leaves SCANNING
     // STOPPED (and radio_scan_start does nothing in any other state): calling it here too
     // would start the radio's scan twice.
-    engine_call([] { ale_link_event(EV_START_SCAN); });
+    engine_request_wait(StartScanning{});
   } else {
-    engine_call([] { ale_link_event(EV_STOP_SCAN); });
+    engine_request_wait(StopScanning{});
   }
 }
 

@@ -8,7 +8,7 @@
 #include <cstring>
 #include <initializer_list>
 
-#include "ale/engine/api_event.h"
+#include "ale/engine/requests.h"
 #include "ale/frames/frame_sections.h"
 #include "ale/link/call_setup.h"
 #include "ale/link/link_state.h"

@@ -5,7 +5,7 @@
 #include <cstring>
 #include <vector>
 
-#include "ale/engine/api_event.h"
+#include "ale/engine/requests.h"
 #include "ale/frames/frame_sections.h"
 #include "ale/frames/pid_dispatch.h"
 #include "ale/link/link_state.h"

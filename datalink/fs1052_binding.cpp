@@ -7,7 +7,7 @@
 #include <memory>
 #include <mutex>
 
-#include "ale/engine/api_event.h"
+#include "ale/engine/requests.h"
 #include "ale/engine/events.h"
 #include "ale/engine/timer.h"
 #include "ale/frames/address_match.h"

@@ -6,7 +6,7 @@
 #include <deque>
 #include <mutex>
 
-#include "ale/engine/api_event.h"
+#include "ale/engine/requests.h"
 #include "ale/frames/frame_sections.h"
 #include "ale/frames/pid_dispatch.h"
 #include "ale/link/call_setup.h"
@@ -182,20 +182,17 @@ bool xfer_queue_add_message(const char* destination, const uint8_t* data, int le
   return false;
 }
 
-void xfer_queue_add(const ApiEvent& e) {
-  xfer_queue_add_message(e.addresses[0], reinterpret_cast<const uint8_t*>(e.payload()), e.payload_length, e.param);
+void xfer_queue_add(const QueueTransfer& m) {
+  const std::string destination = m.destination.substr(0, kAddressFieldSize - 1);
+  xfer_queue_add_message(destination.c_str(), m.data.data(), static_cast<int>(m.data.size()), m.priority);
 }
 
 bool xfer_queue_request_text(const std::string& destination, const std::string& text) {
-  ApiEvent* e = api_alloc(static_cast<int>(text.size()) + 1);
-  if (e == nullptr) return false;
-  e->kind = API_QUEUED_TRANSFER;
-  std::snprintf(e->addresses[0], kAddressFieldSize, "%s", destination.c_str());
-  e->address_count = 1;
-  e->payload_length = static_cast<int>(text.size()) + 1;
-  e->payload()[0] = static_cast<char>(PID_TEXT);
-  std::memcpy(e->payload() + 1, text.data(), text.size());
-  return api_post(e) == 1;
+  QueueTransfer m{destination.substr(0, kAddressFieldSize - 1), {}, 0};
+  m.data.reserve(text.size() + 1);
+  m.data.push_back(static_cast<uint8_t>(PID_TEXT));
+  m.data.insert(m.data.end(), text.begin(), text.end());
+  return engine_request(std::move(m)) == 1;
 }
 
 void xfer_queue_event(int event) {

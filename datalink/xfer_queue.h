@@ -11,7 +11,7 @@
 
 namespace vesk {
 
-struct ApiEvent;
+struct QueueTransfer;
 
 inline constexpr int kXferSlots = 100;
 
@@ -27,10 +27,10 @@ enum XferEvent : int {
 
 // Engine start: all slots free, state idle.
 void xfer_queue_init();
-// Kind 12: the event's first address, param (priority) and payload as one queued message.
-void xfer_queue_add(const ApiEvent& event);
-// From any thread: posts the kind-12 request that queues `text` (PID 4 and its bytes) for
-// `destination`; the queue calls the station and sends it once linked. False when the API
+// The request's destination, priority and data as one queued message.
+void xfer_queue_add(const QueueTransfer& message);
+// From any thread: posts the request that queues `text` (PID 4 and its bytes) for
+// `destination`; the queue calls the station and sends it once linked. False when the engine's
 // queue is full (logged there).
 bool xfer_queue_request_text(const std::string& destination, const std::string& text);
 // The same from its parts; false when all 100 slots are taken (logged).

@@ -20,7 +20,7 @@
 #include <string>
 
 #include "ale/dispatch/api_dispatch.h"
-#include "ale/engine/api_event.h"
+#include "ale/engine/requests.h"
 #include "command/host_port.h"
 #include "command/interpreter.h"
 #include "command/keyword_codes.h"
@@ -39,12 +39,6 @@ namespace {
 std::string upper(std::string text) {
   for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
   return text;
-}
-
-void print_event(const vesk::ApiEvent& e) {
-  std::printf("API kind=%d param=%d addresses=", e.kind, e.param);
-  for (int i = 0; i < e.address_count; ++i) std::printf("%s%s", i ? "," : "", e.addresses[i]);
-  std::printf(" text=\"%.*s\"\n", e.payload_length, e.payload());
 }
 
 void usage(std::FILE* out) {
@@ -104,12 +98,13 @@ std::optional<int> parse_options(int argc, char** argv, RunOptions& o) {
 void run_handed_on(bool print_api) {
   for (bool more = true; more;) {
     more = false;
-    while (vesk::ApiEventPtr e = vesk::api_pop()) {
+    vesk::EngineRequest r;
+    while (vesk::api_take_request(&r)) {
       more = true;
       if (print_api)
-        print_event(*e);
+        std::printf("request %s\n", vesk::engine_request_text(r).c_str());
       else
-        vesk::api_dispatch(e.release());
+        vesk::api_dispatch(r);
     }
     while (vesk::mmi_executor_step()) more = true;
   }

@@ -4,7 +4,8 @@
 #include <cstring>
 #include <mutex>
 
-#include "ale/engine/api_event.h"
+#include "ale/dispatch/api_dispatch.h"
+#include "ale/engine/requests.h"
 #include "ale/link/amd_retry.h"
 #include "ale/link/ale_timing.h"
 #include "ale/frames/frame_sections.h"
@@ -235,7 +236,7 @@ void ui_message_sent(const char* address) {
   if (data_bar_state().terminate_when_done.load() != 1) return;
   const std::string peer = address != nullptr ? std::string(address) : std::string();
   // The clear belongs to the worker (where the confirmations are handled, so it runs at once).
-  engine_call([&peer] { ale_terminate_link(AddressList{peer}, ""); });
+  engine_request_wait(ClearLink{AddressList{peer}, ""});
 }
 
 }  // namespace vesk

@@ -9,7 +9,7 @@
 #include <sstream>
 #include <vector>
 
-#include "ale/engine/api_event.h"
+#include "ale/engine/requests.h"
 #include "ale/messages/file_transfer.h"
 #include "command/interpreter.h"
 #include "db/database.h"

@@ -3,7 +3,8 @@
 #include <cstdio>
 #include <filesystem>
 
-#include "ale/engine/api_event.h"
+#include "ale/dispatch/api_dispatch.h"
+#include "ale/engine/requests.h"
 #include "ale/link/call_setup.h"
 #include "command/interpreter.h"
 #include "command/listings.h"
@@ -29,13 +30,6 @@ std::string station_relative(const std::string& path) {
   return p.lexically_relative(station().dir()).string();
 }
 
-void post_api(int kind) {
-  if (ApiEvent* e = api_alloc(0)) {
-    e->kind = kind;
-    api_post(e);
-  }
-}
-
 // Steps 2 and 3 of a scan start.
 void listen_and_twa() {
   if (db_get_listen_mode() == 1) {
@@ -57,17 +51,20 @@ void app_start_scan() {
   }
   listen_and_twa();
   db_set_mode_resend();
-  post_api(API_START_SCANNING);
+  engine_request(StartScanning{});
 }
 
 void app_toggle_scan() {
   listen_and_twa();
-  post_api(API_TOGGLE_SCANNING);
+  engine_request(ToggleScanning{});
 }
 
 void app_stop_scan() {
-  post_api(API_STOP_SCANNING);
-  mmi_post_task(radio_scan_stop);
+  // The radio's scan stops before the link state machine's, as the two lines are logged.
+  mmi_post_task([] {
+    radio_scan_stop();
+    engine_request(StopScanning{});
+  });
 }
 
 void app_step(bool forward) {
@@ -78,7 +75,10 @@ void app_step(bool forward) {
   });
 }
 
-void app_kill() { mmi_post_engine_task(ale_abort); }
+// Behind the command tasks posted before it, as the command's KILL.
+void app_kill() {
+  mmi_post_task([] { engine_request_wait(AbortLink{}); });
+}
 void app_clear_screen() { display_clear_monitor(); }
 void app_mute_toggle() { mmi_post_task(radio_mute_toggle); }
 void app_mute(bool on) { mmi_post_task(on ? radio_mute_on : radio_mute_off); }

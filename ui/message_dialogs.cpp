@@ -4,7 +4,7 @@
 #include <cstring>
 #include <fstream>
 
-#include "ale/engine/api_event.h"
+#include "ale/engine/requests.h"
 #include "ale/frames/dictionaries.h"
 #include "ale/frames/frame_sections.h"
 #include "ale/frames/pid_dispatch.h"

@@ -2,7 +2,8 @@
 
 #include <cctype>
 
-#include "ale/engine/api_event.h"
+#include "ale/dispatch/api_dispatch.h"
+#include "ale/engine/requests.h"
 #include "ale/link/link_state.h"
 #include "command/interpreter.h"
 #include "command/listings.h"
@@ -287,10 +288,7 @@ std::string panel_save_channel(RadioPanel& p) {
 }
 
 void panel_start_scan(RadioPanel& p) {
-  if (ApiEvent* e = api_alloc(0)) {
-    e->kind = API_TOGGLE_SCANNING;
-    api_post(e);
-  }
+  engine_request(ToggleScanning{});
   if (db_get_twa_secs() == 0) {
     db_set_twa_secs(180);
     log_stamped_line("OPTIONS: TWA RESET TO 180 FROM 0 AT SCANNING START");
@@ -305,10 +303,7 @@ void panel_start_scan(RadioPanel& p) {
 }
 
 void panel_stop_scan() {
-  if (ApiEvent* e = api_alloc(0)) {
-    e->kind = API_STOP_SCANNING;
-    api_post(e);
-  }
+  engine_request(StopScanning{});
 }
 
 void panel_channel_step(bool up) {
@@ -336,10 +331,10 @@ bool goto_channel_ok(const std::string& text, bool* closes) {
     rec = *c;
   }
   mmi_post_task([n, rec] {
-    engine_call([] { ale_link_event(EV_STOP_SCAN); });
+    engine_request_wait(StopScanning{});
     station().clock().sleep_ms(200);
     radio_set_channel(n, rec);
-    engine_call([] { ale_link_event(EV_STOP_SCAN); });
+    engine_request_wait(StopScanning{});
   });
   return true;
 }

@@ -1,7 +1,7 @@
 #include "ui/station_wiring.h"
 
 #include "ale/dispatch/layer_hooks.h"
-#include "ale/engine/api_event.h"
+#include "ale/engine/requests.h"
 #include "ale/engine/engine_queue.h"
 #include "ale/engine/timer.h"
 #include "ale/frames/address_match.h"

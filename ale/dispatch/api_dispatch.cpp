@@ -2,9 +2,11 @@
 #include "ale/dispatch/api_dispatch.h"
 
 #include <algorithm>
-#include <cstring>
+#include <string>
+#include <utility>
+#include <variant>
 
-#include "ale/engine/api_event.h"
+#include "ale/engine/requests.h"
 #include "ale/engine/timer.h"
 #include "ale/link/amd_retry.h"
 #include "ale/link/call_setup.h"
@@ -29,27 +31,12 @@ namespace vesk {
 
 namespace {
 
-// The database records that kinds 14 to 17 carry, and the table sizes that bound their
-// delete indexes.
-struct RecordKind {
-  int kind;
-  int record_size;
-  int table_size;
+template <class... Handlers>
+struct Overloaded : Handlers... {
+  using Handlers::operator()...;
 };
-constexpr RecordKind kRecordKinds[] = {
-    {API_CHANNEL, sizeof(ChannelRecord), kChannelCount},
-    {API_OWN_ADDRESS, sizeof(OwnAddressRecord), kOwnAddressCount},
-    {API_OTHER_ADDRESS, sizeof(OtherAddressRecord), kOtherAddressCount},
-    {API_NET, sizeof(NetRecord), kNetCount},
-};
-
-// A record of the payload as its struct (the producer copied the struct in the same way).
-template <class Record>
-Record record_of(const ApiEvent& e) {
-  Record r{};
-  std::memcpy(&r, e.payload(), sizeof r);
-  return r;
-}
+template <class... Handlers>
+Overloaded(Handlers...) -> Overloaded<Handlers...>;
 
 struct TimerRouteRow {
   int first, last;
@@ -83,67 +70,52 @@ constexpr TimerRouteRow kTimerRoutes[] = {
     {EV_SERIAL_SEQUENCE_TIMER, EV_SERIAL_SEQUENCE_TIMER, TimerRoute::RadioPort},
 };
 
-// The event's addresses as the one list the engine's entries take. Addresses
-// come from other threads and programs: each is cut to its field and the count bounded.
-AddressList address_list(ApiEvent& e) {
-  const int count = std::clamp(e.address_count, 0, kApiMaxAddresses);
-  AddressList list;
-  for (int i = 0; i < kApiMaxAddresses; ++i) {
-    e.addresses[i][kAddressFieldSize - 1] = '\0';
-    if (i < count) list.emplace_back(e.addresses[i]);
-  }
-  return list;
+// Addresses come from other threads and programs: each is cut to its field and the list bounded.
+AddressList bounded(AddressList addresses) {
+  if (addresses.size() > static_cast<std::size_t>(kApiMaxAddresses)) addresses.resize(kApiMaxAddresses);
+  for (std::string& a : addresses)
+    if (a.size() > kAddressFieldSize - 1) a.resize(kAddressFieldSize - 1);
+  return addresses;
 }
 
-void dispatch_record(ApiEvent& e) {
-  const RecordKind* rk = nullptr;
-  for (const auto& r : kRecordKinds)
-    if (r.kind == e.kind) rk = &r;
-  if (rk == nullptr) return;
-  if (e.sub_op == API_RECORD_ADD) {
-    if (e.payload_length != rk->record_size) {
-      log_printf("API event %d dropped: record of %d bytes, expected %d\n", e.kind, e.payload_length,
-                 rk->record_size);
+std::string address_field(std::string address) {
+  if (address.size() > kAddressFieldSize - 1) address.resize(kAddressFieldSize - 1);
+  return address;
+}
+
+struct TableSize {
+  DbTable table;
+  int size;
+  int (*remove)(int index);
+};
+constexpr TableSize kTableSizes[] = {
+    {DbTable::Channels, kChannelCount, db_delete_channel},
+    {DbTable::OwnAddresses, kOwnAddressCount, db_delete_own_address},
+    {DbTable::OtherAddresses, kOtherAddressCount, db_delete_other_address},
+    {DbTable::Nets, kNetCount, db_delete_net},
+};
+
+void delete_record(const DeleteRecord& r) {
+  for (const TableSize& t : kTableSizes) {
+    if (t.table != r.table) continue;
+    if (r.index < 0 || r.index >= t.size) {
+      log_printf("Database request dropped: index %d out of range\n", r.index);
       return;
     }
-    switch (e.kind) {
-      case API_CHANNEL: db_add_channel(record_of<ChannelRecord>(e)); break;
-      case API_OWN_ADDRESS: {
-        OwnAddressRecord r = record_of<OwnAddressRecord>(e);
-        r.address[kAddressFieldSize - 1] = '\0';
-        db_add_own_address(r.address);
-        break;
-      }
-      case API_OTHER_ADDRESS: {
-        OtherAddressRecord r = record_of<OtherAddressRecord>(e);
-        r.address[kAddressFieldSize - 1] = '\0';
-        db_add_other_address(r.address, r.learned, r.twr_ms, r.tt_ms);
-        break;
-      }
-      case API_NET: db_store_net(record_of<NetRecord>(e)); break;
-    }
-  } else if (e.sub_op == API_RECORD_DELETE) {
-    if (e.param < 0 || e.param >= rk->table_size) {
-      log_printf("API event %d dropped: index %d out of range\n", e.kind, e.param);
-      return;
-    }
-    switch (e.kind) {
-      case API_CHANNEL: db_delete_channel(e.param); break;
-      case API_OWN_ADDRESS: db_delete_own_address(e.param); break;
-      case API_OTHER_ADDRESS: db_delete_other_address(e.param); break;
-      case API_NET: db_delete_net(e.param); break;
-    }
+    t.remove(r.index);
   }
 }
 
-// A DTM or DBM data event goes to the queue of its kind of data: text, the last part of a
-// binary message, or another part.
-using QueueData = int (*)(const uint8_t* data, int n, const char* destination);
-void queue_data(const ApiEvent& e, QueueData text, QueueData binary_ended, QueueData binary) {
-  const QueueData queue = e.sub_op == API_DATA_TEXT            ? text
-                          : e.sub_op == API_DATA_BINARY_ENDED ? binary_ended
-                                                               : binary;
-  queue(reinterpret_cast<const uint8_t*>(e.payload()), e.payload_length, e.addresses[0]);
+// DTM or DBM data go to the queue of their kind of data: text, the last part of a binary
+// message, or another part.
+void queue_data(const QueueData& d) {
+  using Queue = int (*)(const uint8_t* data, int n, const char* destination);
+  const bool dtm = d.blocks == DataBlocks::Dtm;
+  const Queue queue = d.form == DataForm::Text          ? (dtm ? dtm_queue_text : dbm_queue_text)
+                      : d.form == DataForm::BinaryEnded ? (dtm ? dtm_queue_binary_ended : dbm_queue_binary_ended)
+                                                        : (dtm ? dtm_queue_binary : dbm_queue_binary);
+  const std::string destination = address_field(d.destination);
+  queue(d.data.data(), static_cast<int>(d.data.size()), destination.c_str());
 }
 
 }  // namespace
@@ -181,46 +153,46 @@ void api_dispatch_timer(int n) {
   }
 }
 
-void api_dispatch(ApiEvent* event) {
-  if (event == nullptr) return;
-  ApiEvent& e = *event;
-  const AddressList addresses = address_list(e);
-  // Text payloads end at payload_length; the byte there is inside the record.
-  if (e.payload_length < 0 || e.payload_length > e.payload_capacity) e.payload_length = e.payload_capacity;
-  e.payload()[e.payload_length] = '\0';
-  switch (e.kind) {
-    case API_CANCELLED: break;
-    case API_TIMER_EXPIRY:
-      if (timer_expiry_is_current(e.param, e.generation)) api_dispatch_timer(e.param);
-      break;
-    case API_CALL: ale_place_call(addresses, ""); break;
-    case API_CLEAR: ale_terminate_link(addresses, ""); break;
-    case API_GLOBAL_ALLCALL: ale_global_allcall(e.param, e.payload()); break;
-    case API_SELECTIVE_ALLCALL: ale_selective_allcall(e.param, e.addresses[0], e.payload()); break;
-    case API_GLOBAL_ANYCALL: ale_global_anycall(e.param, ""); break;
-    case API_SELECTIVE_ANYCALL: ale_selective_anycall(e.param, e.addresses[0], ""); break;
-    case API_AMD: ale_send_amd(addresses, e.payload()); break;
-    case API_DBM_DATA: queue_data(e, dbm_queue_text, dbm_queue_binary_ended, dbm_queue_binary); break;
-    case API_DTM_DATA: queue_data(e, dtm_queue_text, dtm_queue_binary_ended, dtm_queue_binary); break;
-    // Queued transfers and the link notices they follow.
-    case API_QUEUED_TRANSFER: call_hook(api_state().hooks.queued_transfer, e); break;
-    case API_LINK_UP: call_hook(api_state().hooks.transfer_event, 0); break;
-    case API_LINK_DOWN: call_hook(api_state().hooks.transfer_event, 1); break;
-    case API_CALL_FAILED: call_hook(api_state().hooks.transfer_event, 2); break;
-    case API_FILE_SEND: xfer_send_file(e); break;
-    case API_CHANNEL:
-    case API_OWN_ADDRESS:
-    case API_OTHER_ADDRESS:
-    case API_NET: dispatch_record(e); break;
-    case 18:
-    case 19: break;  // reserved
-    case API_START_SCANNING: timer_start(EV_START_SCAN, 100); break;
-    case API_STOP_SCANNING: timer_start(EV_STOP_SCAN, 100); break;
-    case API_TOGGLE_SCANNING: ale_link_event(EV_TOGGLE_SCANNING); break;
-    case API_VOICE_DETECTED: ale_link_event(EV_VOICE_DETECTED); break;
-    default: log_printf("Unknown API event %d\n", e.kind); break;
-  }
-  api_free(event);
+void api_dispatch(EngineRequest& request) {
+  std::visit(
+      Overloaded{
+          [](PlaceCall& r) { ale_place_call(bounded(std::move(r.addresses)), r.message.c_str()); },
+          [](ClearLink& r) { ale_terminate_link(bounded(std::move(r.addresses)), r.message.c_str()); },
+          [](Allcall& r) {
+            if (r.selector.empty()) ale_global_allcall(r.channel, r.text.c_str());
+            else ale_selective_allcall(r.channel, address_field(r.selector).c_str(), r.text.c_str());
+          },
+          [](Anycall& r) {
+            if (r.selector.empty()) ale_global_anycall(r.channel, "");
+            else ale_selective_anycall(r.channel, address_field(r.selector).c_str(), "");
+          },
+          [](SendAmd& r) { ale_send_amd(bounded(std::move(r.addresses)), r.text.c_str()); },
+          [](QueueData& r) { queue_data(r); },
+          // Queued transfers and the link notices they follow.
+          [](QueueTransfer& r) { call_hook(api_state().hooks.queued_transfer, r); },
+          [](TransferNotice& r) {
+            const int event = r.notice == LinkNotice::LinkUp ? 0 : r.notice == LinkNotice::LinkDown ? 1 : 2;
+            call_hook(api_state().hooks.transfer_event, event);
+          },
+          [](SendFile& r) { xfer_send_file(address_field(r.destination), r.path); },
+          [](StoreChannel& r) { db_add_channel(r.record); },
+          [](AddOwnAddress& r) { db_add_own_address(address_field(r.address).c_str()); },
+          [](AddOtherAddress& r) {
+            db_add_other_address(address_field(r.address).c_str(), r.learned, r.twr_ms, r.tt_ms);
+          },
+          [](StoreNet& r) { db_store_net(r.record); },
+          [](DeleteRecord& r) { delete_record(r); },
+          [](StartScanning&) { ale_link_event(EV_START_SCAN); },
+          [](StopScanning&) { ale_link_event(EV_STOP_SCAN); },
+          [](ToggleScanning&) { ale_link_event(EV_TOGGLE_SCANNING); },
+          [](AbortLink&) { ale_abort(); },
+          [](VoiceDetected&) { ale_link_event(EV_VOICE_DETECTED); },
+      },
+      request);
+}
+
+void engine_request_wait(EngineRequest request) {
+  engine_call([&request] { api_dispatch(request); });
 }
 
 }  // namespace vesk

@@ -1,14 +1,17 @@
-// The API events' dispatcher: runs each request (ale/engine/api_event.h) and timer expiry that
-// the engine's worker takes from its queue by the module that owns it. It sits above every
-// other ale/ folder, as it calls the link, the message queues and the transfers.
+// The engine's dispatcher: runs each request (ale/engine/requests.h) and timer expiry that the
+// engine's worker takes from its queue by the module that owns it. It sits above every other
+// ale/ folder, as it calls the link, the message queues and the transfers.
 #pragma once
 
-#include "ale/engine/api_event.h"
+#include "ale/engine/requests.h"
 
 namespace vesk {
 
-// Runs one event by its kind and frees it, whatever the kind.
-void api_dispatch(ApiEvent* event);
+// Runs one request by its type, on the worker.
+void api_dispatch(EngineRequest& request);
+// Runs the request on the worker in its turn behind everything posted before it, and returns
+// once it has run: for a caller whose next step follows the action (a command's reply).
+void engine_request_wait(EngineRequest request);
 // Routes one timer expiry by its event number.
 void api_dispatch_timer(int event_number);
 

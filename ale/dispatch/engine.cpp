@@ -6,7 +6,7 @@
 #include <variant>
 
 #include "ale/dispatch/api_dispatch.h"
-#include "ale/engine/api_event.h"
+#include "ale/engine/requests.h"
 #include "ale/engine/events.h"
 #include "ale/engine/timer.h"
 #include "ale/frames/frame_events.h"
@@ -60,8 +60,8 @@ StationThread* ale_engine_start_worker(EngineRun run) {
 void ale_engine_run(EngineItem item) {
   if (auto* e = std::get_if<EngineEvent>(&item)) {
     ale_engine_dispatch_event(*e);
-  } else if (auto* a = std::get_if<ApiEventPtr>(&item)) {
-    api_dispatch(a->release());
+  } else if (auto* r = std::get_if<EngineRequest>(&item)) {
+    api_dispatch(*r);
   } else if (auto* t = std::get_if<TimerExpiry>(&item)) {
     if (timer_expiry_is_current(t->number, t->generation)) api_dispatch_timer(t->number);
   } else if (auto* w = std::get_if<HandedWork>(&item)) {

@@ -11,13 +11,13 @@ namespace vesk {
 
 namespace {
 
-// Room for as many word events and API events as are taken and a few waiting callers, so the ring
+// Room for as many word events and requests as are taken and a few waiting callers, so the ring
 // is allocated once and a post never allocates.
 constexpr std::size_t kInitialRing = ALE_EVENT_QUEUE_SIZE + kApiQueueSize + 16;
 
 bool is_word_event(const EngineItem& item) { return std::holds_alternative<EngineEvent>(item); }
 bool is_api_item(const EngineItem& item) {
-  return std::holds_alternative<ApiEventPtr>(item) || std::holds_alternative<TimerExpiry>(item);
+  return std::holds_alternative<EngineRequest>(item) || std::holds_alternative<TimerExpiry>(item);
 }
 
 EngineItem& at(EngineQueue& q, std::size_t k) { return q.ring[(q.head + k) % q.ring.size()]; }

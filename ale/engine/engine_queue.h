@@ -9,8 +9,8 @@
 // producer touches an item once posted.
 //
 // The word layer below posts its events through its hook (WordQueueHooks::post_event), bound to
-// engine_queue_post_word; an API request is only carried here (ale/engine/api_event.h defines
-// it, and how it is freed).
+// engine_queue_post_word; a request is only carried here (ale/engine/requests.h defines the
+// request types).
 #pragma once
 
 #include <cstdint>
@@ -20,19 +20,13 @@
 #include <variant>
 #include <vector>
 
+#include "ale/engine/request_types.h"
 #include "ale/words/word_events.h"
 #include "platform/wake.h"
 
 namespace vesk {
 
-inline constexpr int kApiQueueSize = 256;         // API requests and timer expiries queued at most
-
-struct ApiEvent;
-// Frees an API request as api_free does; defined with the request.
-struct ApiEventFree {
-  void operator()(ApiEvent* event) const;
-};
-using ApiEventPtr = std::unique_ptr<ApiEvent, ApiEventFree>;
+inline constexpr int kApiQueueSize = 256;         // requests and timer expiries queued at most
 
 // A timer that ran out: its event number and the generation of the start that armed it (0:
 // not from a timer slot). A stop or restart of the number renews its generation, so an expiry
@@ -48,7 +42,7 @@ struct HandedWork {
   std::function<void()> work;
 };
 
-using EngineItem = std::variant<EngineEvent, ApiEventPtr, TimerExpiry, HandedWork>;
+using EngineItem = std::variant<EngineEvent, EngineRequest, TimerExpiry, HandedWork>;
 
 struct EngineQueue {
   EngineQueue() = default;
@@ -64,7 +58,7 @@ struct EngineQueue {
   int word_events = 0;
   int word_capacity = ALE_EVENT_QUEUE_SIZE;
   int api_items = 0;
-  int api_capacity = 0;  // no API events until api_queue_create
+  int api_capacity = 0;  // no requests until api_queue_create
   // The worker waits on this while the queue is empty; every post notifies it.
   Wakeup wake;
 };
@@ -72,7 +66,7 @@ struct EngineQueue {
 EngineQueue& engine_queue();
 
 // Queues the item behind every item posted before it and wakes the worker. Returns false when
-// its kind's capacity is full: the item is dropped (an API request freed), nothing else moves.
+// its kind's capacity is full: the item is dropped, nothing else moves.
 bool engine_queue_post(EngineItem item);
 // Posts a word event (the word layer's hook): false when the word events' capacity is full.
 bool engine_queue_post_word(const EngineEvent& event);

@@ -4,7 +4,7 @@
 
 #include "platform/hook.h"
 
-#include "ale/engine/api_event.h"
+#include "ale/engine/requests.h"
 #include "ale/engine/events.h"
 #include "db/log.h"
 #include "db/options.h"

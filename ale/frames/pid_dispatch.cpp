@@ -5,7 +5,7 @@
 #include <cstring>
 #include <string>
 
-#include "ale/engine/api_event.h"
+#include "ale/engine/requests.h"
 #include "ale/frames/frame_sections.h"
 #include "db/log.h"
 #include "db/options.h"
@@ -22,15 +22,8 @@ int xfer_path() { return xfer_state().path; }
 
 namespace {
 
-int post_data(const char* destination, int kind, int sub_op, const uint8_t* data, std::size_t length) {
-  ApiEvent* e = api_alloc(static_cast<int>(length));
-  if (e == nullptr) return 0;
-  e->kind = kind;
-  e->sub_op = sub_op;
-  std::strncpy(e->addresses[0], destination, kAddressFieldSize - 1);
-  e->address_count = 1;
-  if (length > 0) std::memcpy(e->payload(), data, length);
-  return api_post(e);
+int post_data(const char* destination, DataBlocks blocks, DataForm form, const uint8_t* data, std::size_t length) {
+  return engine_request(QueueData{blocks, form, destination, std::vector<uint8_t>(data, data + length)});
 }
 
 }  // namespace
@@ -48,14 +41,14 @@ int xfer_send_payload_on(int path, const char* destination, const uint8_t* data,
   const int pid = data[0];
   switch (path) {
     case XFER_PATH_DTM:
-      return pid == PID_TEXT ? post_data(destination, API_DTM_DATA, API_DATA_TEXT, data + 1, length - 1) : 0;
+      return pid == PID_TEXT ? post_data(destination, DataBlocks::Dtm, DataForm::Text, data + 1, length - 1) : 0;
     case XFER_PATH_DBM:
       switch (pid) {
         // The null block after the message makes the receiver hand it on at once; the two are
         // queued together or not at all.
-        case PID_FILE_FRAME: return post_data(destination, API_DBM_DATA, API_DATA_BINARY_ENDED, data, length);
-        case PID_FILE_REPORT: return post_data(destination, API_DTM_DATA, API_DATA_BINARY_ENDED, data, length);
-        case PID_TEXT: return post_data(destination, API_DBM_DATA, API_DATA_TEXT, data + 1, length - 1);
+        case PID_FILE_FRAME: return post_data(destination, DataBlocks::Dbm, DataForm::BinaryEnded, data, length);
+        case PID_FILE_REPORT: return post_data(destination, DataBlocks::Dtm, DataForm::BinaryEnded, data, length);
+        case PID_TEXT: return post_data(destination, DataBlocks::Dbm, DataForm::Text, data + 1, length - 1);
         default: return 0;
       }
     case XFER_PATH_MODEM: {

@@ -42,8 +42,8 @@ int xfer_path();
 inline constexpr int kXferTextMax = 10000;  // characters of one text payload
 
 // Sends a PID-framed payload on the selected data path to the transfer destination: on the DTM
-// and DBM paths the message is handed to the engine worker (an API event carrying the
-// destination), which cuts it into blocks; on the modem path it goes to the data link with
+// and DBM paths the message is handed to the engine worker (a data request carrying
+// the destination), which cuts it into blocks; on the modem path it goes to the data link with
 // this id. Returns 1 when handed over.
 int xfer_send_payload(const uint8_t* data, std::size_t length, int id);
 // The same to a given destination.

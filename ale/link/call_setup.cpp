@@ -7,7 +7,7 @@
 
 #include "db/ale_chars.h"
 #include "ale/link/ale_timing.h"
-#include "ale/engine/api_event.h"
+#include "ale/engine/requests.h"
 #include "ale/engine/events.h"
 #include "ale/frames/frame_sections.h"
 #include "ale/link/aqc.h"
@@ -382,15 +382,7 @@ void ale_release_held_amd() {
   const HeldAmd& h = c.held_amd.front();
   // When it cannot be posted now, the next link event tries again.
   c.exchange_seen = true;
-  ApiEvent* e = api_alloc(static_cast<int>(h.text.size()));
-  if (e == nullptr) return;
-  e->kind = API_AMD;
-  const int n = std::min<int>(static_cast<int>(h.addresses.size()), kApiMaxAddresses);
-  for (int i = 0; i < n; ++i) std::strncpy(e->addresses[i], h.addresses[static_cast<std::size_t>(i)].c_str(), kAddressFieldSize - 1);
-  e->address_count = n;
-  e->payload_length = static_cast<int>(h.text.size());
-  std::memcpy(e->payload(), h.text.data(), h.text.size());
-  if (api_post(e) == 0) return;
+  if (engine_request(SendAmd{h.addresses, h.text}) == 0) return;
   c.held_amd.pop_front();
   c.exchange_seen = false;
 }

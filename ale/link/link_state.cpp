@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "ale/link/ale_timing.h"
-#include "ale/engine/api_event.h"
+#include "ale/engine/requests.h"
 #include "ale/link/aqc_slots.h"
 #include "ale/link/call_setup.h"
 #include "ale/link/channel_quality.h"

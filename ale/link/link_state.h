@@ -2,8 +2,8 @@
 // transitions do in common.
 //
 // The machine runs on the engine's worker alone: its events, timers and the commands that act
-// on it all reach it there (another thread hands its work over with engine_call, or posts an
-// API event). A transition may raise a further event on the worker (a modem reset inside a
+// on it all reach it there (another thread hands its work over with engine_call, or posts a
+// request). A transition may raise a further event on the worker (a modem reset inside a
 // transition raises EV_RESET_MODEM), and that event runs to completion inside the outer one.
 // Transitions set the new state before any action that can raise a nested event, so the
 // nested event sees the state it was raised in.

@@ -2,7 +2,8 @@
 // binding into the link state module and the engine.
 #include "ale/link/state_machine.h"
 
-#include "ale/engine/api_event.h"
+#include "ale/engine/engine_queue.h"
+#include "ale/engine/requests.h"
 
 #include "ale/link/ale_timing.h"
 #include "ale/link/call_setup.h"

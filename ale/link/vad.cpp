@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "ale/engine/api_event.h"
+#include "ale/engine/requests.h"
 #include "db/options.h"
 #include "modem/fsk8.h"
 #include "platform/station.h"
@@ -65,10 +65,7 @@ void ale_vad_block(const float* samples, int count) {
   std::copy_n(samples, n, block);
   if (!vad_process_block(s.detector, block, n)) return;
   s.detections++;
-  if (ApiEvent* e = api_alloc(0)) {
-    e->kind = API_VOICE_DETECTED;
-    api_post(e);
-  }
+  engine_request(VoiceDetected{});
 }
 
 void ale_vad_reset() { vad_state().reset_requested = true; }

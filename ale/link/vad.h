@@ -6,7 +6,7 @@
 // smoothed by a low-pass section; the block counts as a hit when the smoothed level peaks
 // above 0.2. A detection needs more than 20 hits inside a window of 50 blocks, so speech is
 // found within about 0.6 s while tones elsewhere in the band and sporadic noise peaks never
-// add up to one. A detection posts the voice-detected API event and starts afresh.
+// add up to one. A detection posts the voice-detected request and starts afresh.
 #pragma once
 
 #include <atomic>

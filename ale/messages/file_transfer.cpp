@@ -11,7 +11,7 @@
 #include <fstream>
 #include <system_error>
 
-#include "ale/engine/api_event.h"
+#include "ale/engine/requests.h"
 #include "ale/engine/timer.h"
 #include "ale/frames/frame_events.h"
 #include "ale/frames/frame_sections.h"
@@ -248,13 +248,7 @@ int xfer_request_send() {
   aqc_set_first_word_flag(1);
   aqc_set_second_word_flag(1);
   const std::string& path = xfer_file_path();
-  ApiEvent* e = api_alloc(static_cast<int>(path.size()));
-  if (e == nullptr) return 0;
-  e->kind = API_FILE_SEND;
-  std::strncpy(e->addresses[0], dest.c_str(), kAddressFieldSize - 1);
-  e->address_count = 1;
-  std::memcpy(e->payload(), path.data(), path.size());
-  return api_post(e);
+  return engine_request(SendFile{dest, path});
 }
 
 void xfer_use_dbm_for_ftp() {
@@ -272,12 +266,8 @@ void xfer_use_modem_for_ftp() {
   xfer_select_modem_path();
 }
 
-void xfer_send_file(const ApiEvent& event) {
-  // The request's own address and path: a later request never redirects this one.
-  char dest[kAddressFieldSize];
-  std::memcpy(dest, event.addresses[0], kAddressFieldSize);
-  dest[kAddressFieldSize - 1] = '\0';
-  const std::string path(event.payload(), static_cast<std::size_t>(std::max(event.payload_length, 0)));
+void xfer_send_file(const std::string& destination, const std::string& path) {
+  const char* dest = destination.c_str();
   if (xfer_base_name(path).empty()) {
     log_local("Unable to open File", path);
     return;

@@ -23,8 +23,6 @@
 
 namespace vesk {
 
-struct ApiEvent;
-
 inline constexpr std::size_t kXferFrameMax = 500000;
 inline constexpr int kXferReportDelayMs = 5000;
 inline constexpr const char* kDownloadFolder = "download";
@@ -74,14 +72,15 @@ std::string xfer_base_name(const std::string& path);
 void xfer_set_file_path(const char* path);
 const std::string& xfer_file_path();
 void xfer_set_dest_cstring(const char* address);
-// Posts the file-send request (API kind 13) for the destination and path, when the destination
-// is a known station.
+// Posts the file-send request for the destination and path, when the destination is a known
+// station.
 int xfer_request_send();
 void xfer_use_dbm_for_ftp();
 void xfer_use_modem_for_ftp();
 
-// The handler of the file-send request, on the engine worker.
-void xfer_send_file(const ApiEvent& event);
+// The handler of the file-send request, on the engine worker: the request's own destination
+// and path (a later request never redirects this one).
+void xfer_send_file(const std::string& destination, const std::string& path);
 // A received payload of PID 0 (file frame) or 1 (report). `from`: the station that sent it,
 // when its carrier knows (the report goes there); null: the caller of the ALE frame it came in.
 void xfer_receive(const uint8_t* payload, std::size_t length, const char* from = nullptr);

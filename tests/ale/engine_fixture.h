@@ -11,7 +11,7 @@
 
 #include "ale/dispatch/api_dispatch.h"
 #include "ale/dispatch/engine.h"
-#include "ale/engine/api_event.h"
+#include "ale/engine/requests.h"
 #include "ale/engine/engine_queue.h"
 #include "ale/engine/timer.h"
 #include "ale/frames/frame_sections.h"
@@ -68,7 +68,7 @@ class EngineFixture : public ::testing::Test {
     return n;
   }
  protected:
-  // The number of queued timer expiries (kind 2) of an event number.
+  // The number of queued timer expiries of an event number.
   static int queued_expiries(int id) {
     return api_current_expiries(id);
   }

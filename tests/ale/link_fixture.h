@@ -11,7 +11,7 @@
 #include <variant>
 #include <vector>
 
-#include "ale/engine/api_event.h"
+#include "ale/engine/requests.h"
 #include "ale/link/link_state.h"
 #include "db/log.h"
 #include "db/options.h"
@@ -60,15 +60,17 @@ class LinkFixture : public ::testing::Test {
     return out;
   }
 
-  // The kinds of the API events queued so far (they are taken off the queue).
-  static std::vector<int> take_api_kinds() {
-    std::vector<int> kinds;
+  // The requests queued so far, each as its line, and the timer expiries as "timer N" (or
+  // "stale timer N"); they are taken off the queue.
+  static std::vector<std::string> take_requests() {
+    std::vector<std::string> out;
     EngineItem item;
     while (engine_queue_take_api(&item)) {
-      if (const auto* e = std::get_if<ApiEventPtr>(&item)) kinds.push_back((*e)->kind);
-      else if (const auto* t = std::get_if<TimerExpiry>(&item)) kinds.push_back(timer_expiry_is_current(t->number, t->generation) ? -t->number : API_CANCELLED);
+      if (const auto* r = std::get_if<EngineRequest>(&item)) out.push_back(engine_request_text(*r));
+      else if (const auto* t = std::get_if<TimerExpiry>(&item))
+        out.push_back((timer_expiry_is_current(t->number, t->generation) ? "timer " : "stale timer ") + std::to_string(t->number));
     }
-    return kinds;
+    return out;
   }
 
   TempDir dir_;

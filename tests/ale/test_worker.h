@@ -7,7 +7,7 @@
 #include <thread>
 #include <variant>
 
-#include "ale/engine/api_event.h"
+#include "ale/engine/requests.h"
 #include "ale/engine/engine_queue.h"
 #include "platform/station.h"
 

@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "ale/engine/api_event.h"
+#include "ale/engine/requests.h"
 #include "ale/frames/frame_sections.h"
 #include "ale/frames/pid_dispatch.h"
 #include "datalink/fs1052_binding.h"
@@ -17,29 +17,14 @@
 namespace vesk {
 namespace {
 
-struct Posted {
-  int kind = 0;
-  std::vector<std::string> addresses;
-  int param = 0;
-  std::string text;
-  int source = 0, form = 0;
-};
-
 class CallCommands : public test::CommandFixture {
  protected:
   CallCommands() { api_queue_create(); }
-  std::vector<Posted> posted() {
-    std::vector<Posted> out;
-    while (ApiEventPtr e = api_pop()) {
-      Posted p;
-      p.kind = e->kind;
-      for (int i = 0; i < e->address_count; ++i) p.addresses.push_back(e->addresses[i]);
-      p.param = e->param;
-      p.text.assign(e->payload(), e->payload_length);
-      p.source = e->source;
-      p.form = e->form;
-      out.push_back(p);
-    }
+  // The requests posted, each as its one line.
+  std::vector<std::string> posted() {
+    std::vector<std::string> out;
+    EngineRequest r;
+    while (api_take_request(&r)) out.push_back(engine_request_text(r));
     return out;
   }
 };
@@ -48,32 +33,22 @@ TEST_F(CallCommands, PostedRequests) {
   const std::string long_text(120, 'x');
   struct Case {
     std::string line;
-    int kind;
-    std::vector<std::string> addresses;
-    int param;
-    std::string text;
+    std::string request;
   } cases[] = {
-      {"CALL A B C", API_CALL, {"A", "B", "C"}, 0, ""},
-      {"CLEAR K1ABC", API_CLEAR, {"K1ABC"}, 0, ""},
-      {"GLOBAL ALLCALL 5 \"hello there\"", API_GLOBAL_ALLCALL, {}, 5, "HELLO THERE"},
-      {"GLOBAL ALLCALL 5 hello there", API_GLOBAL_ALLCALL, {}, 5, ""},
-      {"GLOBAL ANYCALL 5 text", API_GLOBAL_ANYCALL, {}, 5, ""},
-      {"SELECTIVE ALLCALL A 5", API_SELECTIVE_ALLCALL, {"A"}, 5, ""},
-      {"SELECTIVE ANYCALL AB 7 x", API_SELECTIVE_ANYCALL, {"AB"}, 7, ""},
-      {"AMD A B hi", API_AMD, {"A", "B"}, 0, "HI"},
-      {"AMD A \"quoted text\"", API_AMD, {"A"}, 0, "QUOTED TEXT"},
-      {"AMD A " + long_text, API_AMD, {"A"}, 0, std::string(90, 'X')},
+      {"CALL A B C", "call addresses=A,B,C text=\"\""},
+      {"CLEAR K1ABC", "clear addresses=K1ABC text=\"\""},
+      {"GLOBAL ALLCALL 5 \"hello there\"", "allcall channel=5 selector= text=\"HELLO THERE\""},
+      {"GLOBAL ALLCALL 5 hello there", "allcall channel=5 selector= text=\"\""},
+      {"GLOBAL ANYCALL 5 text", "anycall channel=5 selector="},
+      {"SELECTIVE ALLCALL A 5", "allcall channel=5 selector=A text=\"\""},
+      {"SELECTIVE ANYCALL AB 7 x", "anycall channel=7 selector=AB"},
+      {"AMD A B hi", "amd addresses=A,B text=\"HI\""},
+      {"AMD A \"quoted text\"", "amd addresses=A text=\"QUOTED TEXT\""},
+      {"AMD A " + long_text, "amd addresses=A text=\"" + std::string(90, 'X') + "\""},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(run(c.line), "") << c.line;
-    auto p = posted();
-    ASSERT_EQ(p.size(), 1u) << c.line;
-    EXPECT_EQ(p[0].kind, c.kind) << c.line;
-    EXPECT_EQ(p[0].addresses, c.addresses) << c.line;
-    EXPECT_EQ(p[0].param, c.param) << c.line;
-    EXPECT_EQ(p[0].text, c.text) << c.line;
-    EXPECT_EQ(p[0].source, 3);
-    EXPECT_EQ(p[0].form, 1);
+    EXPECT_EQ(posted(), std::vector<std::string>{c.request}) << c.line;
   }
 }
 
@@ -113,23 +88,22 @@ TEST_F(CallCommands, DataMessageSettings) {
     bool quiet;                           // nothing written at all
     int dbm_mode, dtm_mode;               // 2 (broadcast): left as it was
     int linked_twx, retry_counter;        // retry counter 0: left as it was
-    int data_kind;                        // the data request handed to the engine, 0 none
-    std::string data_address, data_text;
+    std::string data;                     // the data request handed to the engine, "" none
   } cases[] = {
       {"DBMARQ X hello world", 0, {"[OPTIONS: LINKED TWX AUTOMATICALLY ENABLED FOR DBM ARQ]"}, false, 1, 2, 1, -1,
-       API_DBM_DATA, "X", "HELLO WORLD \n\n"},
-      {"DBMARQ X", 1, {}, true, 1, 2, 1, -1, API_DBM_DATA, "X", "\n\n"},  // LINKED TWX already on: no line
-      {"DTMARQ Y", 0, {"[OPTIONS: LINKED TWX AUTOMATICALLY ENABLED FOR DTM ARQ]"}, false, 2, 1, 1, -1, API_DTM_DATA,
-       "Y", "\n\n"},
-      {"DTMARQ Y", 1, {}, true, 2, 1, 1, -1, API_DTM_DATA, "Y", "\n\n"},
-      {"DBMARQ", 0, {}, true, 2, 2, 0, 0, 0, "", ""},
-      {"DTMARQ", 0, {}, true, 2, 2, 0, 0, 0, "", ""},
+       "dbm text to=X text=\"HELLO WORLD \n\n\""},
+      {"DBMARQ X", 1, {}, true, 1, 2, 1, -1, "dbm text to=X text=\"\n\n\""},  // LINKED TWX already on: no line
+      {"DTMARQ Y", 0, {"[OPTIONS: LINKED TWX AUTOMATICALLY ENABLED FOR DTM ARQ]"}, false, 2, 1, 1, -1,
+       "dtm text to=Y text=\"\n\n\""},
+      {"DTMARQ Y", 1, {}, true, 2, 1, 1, -1, "dtm text to=Y text=\"\n\n\""},
+      {"DBMARQ", 0, {}, true, 2, 2, 0, 0, ""},
+      {"DTMARQ", 0, {}, true, 2, 2, 0, 0, ""},
       {"DBMFTP K1ABC \"/tmp/file.txt\"", 0,
        {"[OPTIONS: LINKED TWX AUTOMATICALLY ENABLED FOR DBM FTP]"},
-       false, 2, 2, 1, -1, 0, "", ""},
+       false, 2, 2, 1, -1, ""},
       // 1052ARQ touches none of these (its message: Fs1052ArqQueuesTheTextOnTheDataLink).
-      {"1052ARQ Z a b", 0, {}, true, 2, 2, 0, 0, 0, "", ""},
-      {"1052ARQ", 0, {}, true, 2, 2, 0, 0, 0, "", ""},
+      {"1052ARQ Z a b", 0, {}, true, 2, 2, 0, 0, ""},
+      {"1052ARQ", 0, {}, true, 2, 2, 0, 0, ""},
   };
   for (const Case& c : cases) {
     db_set_linked_twx(c.linked_twx_before);
@@ -150,14 +124,11 @@ TEST_F(CallCommands, DataMessageSettings) {
     EXPECT_EQ(db_get_linked_twx(), c.linked_twx) << c.line;
     EXPECT_EQ(ale_amd_retry_counter(), c.retry_counter) << c.line;
     const auto p = posted();
-    if (c.data_kind == 0) {
+    if (c.data.empty()) {
       EXPECT_TRUE(p.empty()) << c.line;
       continue;
     }
-    ASSERT_EQ(p.size(), 1u) << c.line;
-    EXPECT_EQ(p[0].kind, c.data_kind) << c.line;
-    EXPECT_EQ(p[0].addresses, std::vector<std::string>{c.data_address}) << c.line;
-    EXPECT_EQ(p[0].text, c.data_text) << c.line;
+    EXPECT_EQ(p, std::vector<std::string>{c.data}) << c.line;
   }
 }
 
@@ -211,11 +182,11 @@ TEST(MmiRunTool, PrintsPostedRequestsAndDumpsTables) {
                          "AMD A " + std::string(120, 'y') + "\n" + many + "\n");
   ASSERT_EQ(api.wait(20000), 0);
   const std::string out = api.output();
-  EXPECT_NE(out.find("API kind=3 param=0 addresses=A,B,C text=\"\"\n"), std::string::npos) << out;
-  EXPECT_NE(out.find("API kind=5 param=5 addresses= text=\"HELLO THERE\"\n"), std::string::npos);
+  EXPECT_NE(out.find("request call addresses=A,B,C text=\"\"\n"), std::string::npos) << out;
+  EXPECT_NE(out.find("request allcall channel=5 selector= text=\"HELLO THERE\"\n"), std::string::npos);
   EXPECT_NE(out.find("AMBIGUOUS COMMAND"), std::string::npos);
   EXPECT_NE(out.find("NOT ENOUGH PARAMETERS"), std::string::npos);
-  EXPECT_NE(out.find("API kind=11 param=0 addresses=A text=\"" + std::string(90, 'Y') + "\"\n"), std::string::npos);
+  EXPECT_NE(out.find("request amd addresses=A text=\"" + std::string(90, 'Y') + "\"\n"), std::string::npos);
   EXPECT_NE(out.find("TOO MANY PARAMETERS"), std::string::npos);
   EXPECT_EQ(out.find("A20"), std::string::npos);
 

@@ -10,7 +10,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "ale/engine/api_event.h"
+#include "ale/engine/requests.h"
 #include "ale/frames/frame_sections.h"
 #include "ale/frames/pid_dispatch.h"
 #include "datalink/fs1052_binding.h"
@@ -221,13 +221,7 @@ class XferSimTest : public ::testing::Test {
   static test::TimedStep queue(int64_t at_ms, const std::string& to, const std::string& text) {
     return {at_ms, "ALFA", "", [to, text] {
               const std::string payload = "\x04" + text;
-              ApiEvent* e = api_alloc(static_cast<int>(payload.size()));
-              e->kind = API_QUEUED_TRANSFER;
-              std::snprintf(e->addresses[0], sizeof e->addresses[0], "%s", to.c_str());
-              e->address_count = 1;
-              std::memcpy(e->payload(), payload.data(), payload.size());
-              e->payload_length = static_cast<int>(payload.size());
-              api_post(e);
+              engine_request(QueueTransfer{to, std::vector<uint8_t>(payload.begin(), payload.end()), 0});
             }};
   }
   SimRun run(const std::vector<std::string>& names, int seconds, const std::vector<test::TimedStep>& steps) {

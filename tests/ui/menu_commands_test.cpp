@@ -4,7 +4,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "ale/engine/api_event.h"
+#include "ale/engine/requests.h"
 #include "db/database.h"
 #include "db/options.h"
 #include "db/tables.h"
@@ -76,7 +76,8 @@ TEST_F(MenuCommands, StartScanLinesInOrder) {
   db_set_twa_secs(0);
   db_set_listen_mode(1);
   db_set_linked_twx(0);
-  while (api_pop()) {
+  EngineRequest r;
+  while (api_take_request(&r)) {
   }
   const std::size_t m = mark();
   app_start_scan();
@@ -89,9 +90,8 @@ TEST_F(MenuCommands, StartScanLinesInOrder) {
   ASSERT_NE(twa, std::string::npos);
   EXPECT_GT(twx, listen);
   EXPECT_GT(listen, twa);
-  ApiEventPtr e = api_pop();
-  ASSERT_NE(e, nullptr);
-  EXPECT_EQ(e->kind, API_START_SCANNING);
+  ASSERT_TRUE(api_take_request(&r));
+  EXPECT_TRUE(std::holds_alternative<StartScanning>(r)) << engine_request_text(r);
 }
 
 TEST_F(MenuCommands, ResetAmd) {

@@ -3,7 +3,7 @@
 
 #include <fstream>
 
-#include "ale/engine/api_event.h"
+#include "ale/engine/requests.h"
 #include "ale/frames/dictionaries.h"
 #include "ale/frames/frame_sections.h"
 #include "ale/link/amd_retry.h"
@@ -156,19 +156,20 @@ TEST_F(MessageDialogs, Mil110SendsOnceAndTheReportNamesEachSend) {
   EXPECT_EQ(to, "@?@");
   // The data link while idle: the text goes once, in the immediate-call request.
   db_set_data_link_mode(1);
-  while (api_pop()) {
+  EngineRequest r;
+  while (api_take_request(&r)) {
   }
   std::size_t m = mark();
   mil110_ok("HELLO", "BRAVO", false, false);
   run_executor();
   EXPECT_NE(since(m).find("[FS-1052 IMMEDIATE MODE INDIVIDUAL CALL LINK]"), std::string::npos);
   EXPECT_EQ(since(m).find("TEXT NOT SENT"), std::string::npos) << "not sent a second way";
-  ApiEventPtr e = api_pop();
-  ASSERT_NE(e, nullptr);
-  EXPECT_EQ(e->kind, API_QUEUED_TRANSFER);
-  EXPECT_STREQ(e->addresses[0], "BRAVO");
-  EXPECT_EQ(std::string(e->payload(), static_cast<std::size_t>(e->payload_length)), std::string("\x04HELLO", 6));
-  EXPECT_EQ(api_pop(), nullptr);
+  ASSERT_TRUE(api_take_request(&r));
+  const auto* transfer = std::get_if<QueueTransfer>(&r);
+  ASSERT_NE(transfer, nullptr) << engine_request_text(r);
+  EXPECT_EQ(transfer->destination, "BRAVO");
+  EXPECT_EQ(std::string(transfer->data.begin(), transfer->data.end()), std::string("\x04HELLO", 6));
+  EXPECT_FALSE(api_take_request(&r));
   ASSERT_TRUE(fs1052_report_take(&to));
   EXPECT_EQ(to, "BRAVO") << "the data link's report names the addressee too";
 }

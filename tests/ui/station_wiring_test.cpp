@@ -7,7 +7,7 @@
 #include <cstdlib>
 #include <fstream>
 
-#include "ale/engine/api_event.h"
+#include "ale/engine/requests.h"
 #include "ale/engine/timer.h"
 #include "ale/engine/events.h"
 #include "db/log.h"
@@ -65,12 +65,10 @@ TEST_F(StationStart, RunsOnceAndASteppedStationHasNoWorker) {
   EXPECT_GT(held, 0) << "the LQA ageing timer runs";
   station_start(EngineRun::Stepped);  // a second start does nothing
   EXPECT_EQ(timer_slots_in_use(), held);
-  // The worker's queues are up: an API event reaches it.
-  ApiEvent* e = api_alloc(0);
-  e->kind = 27;
-  api_post(e);
+  // The worker's queues are up: a request reaches it.
+  ASSERT_EQ(engine_request(DeleteRecord{DbTable::Nets, kNetCount}), 1);
   ale_engine_step();
-  EXPECT_NE(log_monitor_text().find("Unknown API event 27\n"), std::string::npos);
+  EXPECT_NE(log_monitor_text().find("Database request dropped: index 20 out of range\n"), std::string::npos);
 }
 
 TEST_F(StationStart, TheLinkQualityAgesEveryMinute) {

@@ -8,7 +8,7 @@
 #include <variant>
 #include <vector>
 
-#include "ale/engine/api_event.h"
+#include "ale/engine/requests.h"
 #include "platform/station.h"
 #include "tests/support/child_process.h"
 
@@ -39,9 +39,7 @@ TEST(EngineQueueConcurrency, EachProducersItemsArriveInTheirOrder) {
     return EngineItem(std::move(e));
   });
   producers.emplace_back(post, [](int i) {
-    ApiEvent* e = api_alloc(4);
-    e->param = i;
-    return EngineItem(ApiEventPtr(e));
+    return EngineItem(EngineRequest(SendAmd{{"A"}, std::to_string(i)}));
   });
   producers.emplace_back(post, [](int i) { return EngineItem(TimerExpiry{i, static_cast<uint64_t>(i)}); });
   producers.emplace_back(post, [](int i) { return EngineItem(HandedWork{static_cast<uint64_t>(i), [] {}}); });
@@ -60,8 +58,8 @@ TEST(EngineQueueConcurrency, EachProducersItemsArriveInTheirOrder) {
     if (const auto* e = std::get_if<EngineEvent>(&item)) {
       seq = e->event;
       for (uint8_t b : e->record.raw_bits) ASSERT_EQ(b, static_cast<uint8_t>(seq));
-    } else if (const auto* a = std::get_if<ApiEventPtr>(&item)) {
-      seq = (*a)->param;
+    } else if (const auto* r = std::get_if<EngineRequest>(&item)) {
+      seq = std::stoi(std::get<SendAmd>(*r).text);
     } else if (const auto* t = std::get_if<TimerExpiry>(&item)) {
       seq = t->number;
       ASSERT_EQ(t->generation, static_cast<uint64_t>(seq));

@@ -8,7 +8,7 @@
 #include <thread>
 #include <vector>
 
-#include "ale/engine/api_event.h"
+#include "ale/engine/requests.h"
 #include "ale/engine/events.h"
 #include "ale/engine/timer.h"
 #include "db/options.h"
@@ -48,11 +48,8 @@ TEST_F(EngineFixture, EachStepRunsWhatWasQueuedInPostOrder) {
   start_engine();
   EXPECT_EQ(ale_engine_start_worker(EngineRun::Stepped), nullptr);  // stepped: no worker thread
   mark_log();
-  auto post_kind = [](int kind) {
-    ApiEvent* e = api_alloc(0);
-    e->kind = kind;
-    api_post(e);
-  };
+  // A request that logs its index: a net's deletion out of the table's range.
+  auto post_kind = [](int index) { engine_request(DeleteRecord{DbTable::Nets, index}); };
   post_kind(27);
   EngineEvent illegal;
   engine_queue_post(illegal);  // event number 0
@@ -60,12 +57,14 @@ TEST_F(EngineFixture, EachStepRunsWhatWasQueuedInPostOrder) {
   api_post_timer_expiry(1019, 0);
   post_kind(28);
   ale_engine_step();
-  EXPECT_EQ(new_log(), "Unknown API event 28\nUNKNOWN TIMER EVENT ID 1019\nILLEGAL EVENT ID 0\nUnknown API event 27\n");
+  EXPECT_EQ(new_log(),
+            "Database request dropped: index 28 out of range\nUNKNOWN TIMER EVENT ID 1019\nILLEGAL EVENT ID 0\n"
+            "Database request dropped: index 27 out of range\n");
   mark_log();
   ale_engine_step();
-  EXPECT_EQ(new_log(), "Unknown API event 29\n");
+  EXPECT_EQ(new_log(), "Database request dropped: index 29 out of range\n");
   ale_engine_step();  // the queue is empty: nothing
-  EXPECT_EQ(count_in_log("Unknown API event"), 3);
+  EXPECT_EQ(count_in_log("Database request dropped"), 3);
 }
 
 // The worker thread and the tick on real time: a timer expiry reaches the worker, and the

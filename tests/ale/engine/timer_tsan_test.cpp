@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "ale/dispatch/engine.h"
-#include "ale/engine/api_event.h"
+#include "ale/engine/requests.h"
 #include "ale/engine/timer.h"
 #include "db/log.h"
 #include "platform/station.h"

@@ -8,7 +8,7 @@
 #include <memory>
 #include <string>
 
-#include "ale/engine/api_event.h"
+#include "ale/engine/requests.h"
 #include "ale/engine/events.h"
 #include "ale/frames/cmd_words.h"
 #include "ale/frames/frame_events.h"

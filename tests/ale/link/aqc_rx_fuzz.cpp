@@ -7,7 +7,7 @@
 #include <memory>
 #include <string>
 
-#include "ale/engine/api_event.h"
+#include "ale/engine/requests.h"
 #include "ale/engine/events.h"
 #include "ale/frames/frame_events.h"
 #include "ale/frames/frame_sections.h"

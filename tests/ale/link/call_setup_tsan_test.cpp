@@ -7,7 +7,7 @@
 #include <thread>
 #include <vector>
 
-#include "ale/engine/api_event.h"
+#include "ale/engine/requests.h"
 #include "ale/link/call_setup.h"
 #include "ale/frames/frame_sections.h"
 #include "ale/link/link_state.h"

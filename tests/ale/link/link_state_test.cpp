@@ -152,14 +152,14 @@ TEST_F(LinkStateTest, EnterTheLink) {
   EXPECT_EQ(ale_link_state(), ALE_STATE_LINKED_IDLE);
   EXPECT_TRUE(timer_is_running(EV_TWA_TIMER));
   EXPECT_TRUE(timer_is_running(EV_SM_POLL_TIMER));
-  EXPECT_EQ(take_api_kinds(), std::vector<int>{API_LINK_UP});
+  EXPECT_EQ(take_requests(), std::vector<std::string>{"link up"});
   EXPECT_EQ(scripts_, std::vector<std::string>{"LINKED.DAT"});
   EXPECT_EQ(events(), std::vector<std::string>{"EV_RESET_MODEM"}) << "the modem reset last";
 
   scripts_.clear();
   log_state().monitor.clear();
   ale_return_to_linked();  // no link-up event, no script
-  EXPECT_TRUE(take_api_kinds().empty());
+  EXPECT_TRUE(take_requests().empty());
   EXPECT_TRUE(scripts_.empty());
   EXPECT_EQ(events(), std::vector<std::string>{"EV_RESET_MODEM"});
 }
@@ -171,13 +171,13 @@ TEST_F(LinkStateTest, LeavingALinkEndsInTheReturnState) {
   ale_enter_linked();
   ale_linked_add("K1ABC");
   radio_on_linked();
-  take_api_kinds();
+  take_requests();
   scripts_.clear();
   ale_leave_link();
   EXPECT_EQ(ale_link_state(), ALE_STATE_SCANNING);
   EXPECT_EQ(ale_linked_count(), 0);
   EXPECT_FALSE(timer_is_running(EV_TWA_TIMER));
-  EXPECT_EQ(take_api_kinds(), std::vector<int>{API_LINK_DOWN});
+  EXPECT_EQ(take_requests(), std::vector<std::string>{"link down"});
   EXPECT_EQ(radio_flags().radio_linked_flag.load(), 0) << "radio control told of the end of the link";
   EXPECT_EQ(scripts_, std::vector<std::string>{"UNLINKED.DAT"});
   EXPECT_EQ(db_current_channel_index(), 1) << "the scan goes on";

@@ -4,7 +4,7 @@
 
 #include <algorithm>
 
-#include "ale/engine/api_event.h"
+#include "ale/engine/requests.h"
 #include "ale/link/call_setup.h"
 #include "ale/engine/events.h"
 #include "ale/frames/frame_sections.h"

@@ -9,7 +9,7 @@
 #include <random>
 #include <vector>
 
-#include "ale/engine/api_event.h"
+#include "ale/engine/requests.h"
 #include "db/options.h"
 #include "modem/fsk8.h"
 #include "tests/ale/link_fixture.h"
@@ -91,16 +91,16 @@ TEST_F(VadStationTest, DetectionPostsTheVoiceEventOnlyWithTheOptionOn) {
   };
   db_disable_voice_detect();
   run(100);
-  EXPECT_TRUE(take_api_kinds().empty());
+  EXPECT_TRUE(take_requests().empty());
   db_enable_voice_detect();
   run(30);
-  EXPECT_EQ(take_api_kinds(), std::vector<int>{API_VOICE_DETECTED});
+  EXPECT_EQ(take_requests(), std::vector<std::string>{"voice detected"});
   // A reset asked for by another thread starts the count afresh.
   ale_vad_reset();
   run(15);
   ale_vad_reset();
   run(15);
-  EXPECT_TRUE(take_api_kinds().empty());
+  EXPECT_TRUE(take_requests().empty());
 }
 
 }  // namespace

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "ale/engine/api_event.h"
+#include "ale/engine/requests.h"
 #include "ale/frames/pid_dispatch.h"
 #include "ale/messages/file_transfer.h"
 #include "ale/messages/send_queue.h"
@@ -38,20 +38,14 @@ class FileTransferTest : public MessageStationTest {
     fs::create_directories(fs::path(dir_.path()) / "download");
   }
   // Handles a file-send request for `path` to B2 as the engine does.
-  static void send(const std::string& path) {
-    ApiEvent* e = api_alloc(static_cast<int>(path.size()));
-    e->kind = API_FILE_SEND;
-    std::strcpy(e->addresses[0], "B2");
-    e->address_count = 1;
-    std::memcpy(e->payload(), path.data(), path.size());
-    xfer_send_file(*e);
-    api_free(e);
-  }
+  static void send(const std::string& path) { xfer_send_file("B2", path); }
   // The data requests posted since the last call: their total payload bytes (-1: none).
   static long posted_bytes() {
     long total = -1;
-    while (ApiEventPtr e = api_pop())
-      if (e->kind == API_DBM_DATA) total = std::max(total, 0L) + e->payload_length;
+    EngineRequest r;
+    while (api_take_request(&r))
+      if (const auto* d = std::get_if<QueueData>(&r); d != nullptr && d->blocks == DataBlocks::Dbm)
+        total = std::max(total, 0L) + static_cast<long>(d->data.size());
     return total;
   }
   std::string file(const std::string& name, std::size_t size) const {
@@ -257,10 +251,12 @@ TEST_F(FileTransferTest, ReportsWaitOnATimerWithTheirOwnAddress) {
   EXPECT_EQ(posted_bytes(), -1);  // not due yet
   station_.sim_clock()->advance_ms(kXferReportDelayMs);
   xfer_report_timer();
-  ApiEventPtr e = api_pop();
-  ASSERT_NE(e, nullptr);
-  EXPECT_EQ(e->kind, API_DTM_DATA);
-  EXPECT_STREQ(e->addresses[0], "B2");
+  EngineRequest r;
+  ASSERT_TRUE(api_take_request(&r));
+  const auto* d = std::get_if<QueueData>(&r);
+  ASSERT_NE(d, nullptr) << engine_request_text(r);
+  EXPECT_EQ(d->blocks, DataBlocks::Dtm);
+  EXPECT_EQ(d->destination, "B2");
   (void)posted_bytes();
 }
 
@@ -282,7 +278,8 @@ TEST_F(FileTransferTest, AFileOverTheDataLinkIsAnsweredToItsSenderOnTheSamePath)
   station_.sim_clock()->advance_ms(kXferReportDelayMs);
   xfer_report_timer();
   EXPECT_EQ(modem, (std::vector<std::string>{std::string("ALFA:\x01OK download\\m.txt\0", 24)}));
-  EXPECT_EQ(api_pop(), nullptr);  // no DTM or DBM request
+  EngineRequest r;
+  EXPECT_FALSE(api_take_request(&r));  // no DTM or DBM request
   std::ifstream in(fs::path(dir_.path()) / "download" / "m.txt", std::ios::binary);
   EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), body);
 }

@@ -29,7 +29,7 @@
 #include "ui/data_bar.h"
 #include "ui/qt/call_dialogs.h"
 #include "ui/qt/config_dialogs.h"
-#include "ale/engine/api_event.h"
+#include "ale/engine/requests.h"
 #include "db/tables.h"
 #include "ui/commands.h"
 #include "ui/db_dialogs.h"
@@ -603,16 +603,18 @@ TEST_F(MenuWidgets, ScanCommandsFollowTheScanState) {
 }
 
 TEST_F(MenuWidgets, GuardsWhileReleased) {
-  while (api_pop()) {
+  EngineRequest r;
+  while (api_take_request(&r)) {
   }
   db_set_resources(0);
   frame_->run_command(32812);  // Start Scan: nothing, and nothing said
-  EXPECT_EQ(api_pop(), nullptr);
+  EXPECT_FALSE(api_take_request(&r));
   db_set_scan_active();
-  frame_->run_command(32813);  // Stop Scan is not guarded
-  ApiEventPtr e = api_pop();
-  ASSERT_NE(e, nullptr);
-  EXPECT_EQ(e->kind, API_STOP_SCANNING);
+  frame_->run_command(32813);  // Stop Scan is not guarded: the radio's scan stops, then the link's
+  while (mmi_executor_step()) {
+  }
+  ASSERT_TRUE(api_take_request(&r));
+  EXPECT_TRUE(std::holds_alternative<StopScanning>(r)) << engine_request_text(r);
 }
 
 TEST_F(MenuWidgets, ResetAmdBox) {

@@ -1,0 +1,181 @@
+#include "ale/engine/requests.h"
+
+#include "ale/engine/engine_queue.h"
+
+#include <mutex>
+#include <string>
+#include <utility>
+#include <variant>
+
+#include "ale/engine/timer.h"
+#include "db/log.h"
+#include "platform/station.h"
+
+namespace vesk {
+
+namespace {
+
+// Work handed over while no worker runs: on the caller's thread, one caller at a time, and at
+// once when it comes from work already running so.
+void run_alone(EngineCalls& c, const std::function<void()>& work) {
+  std::lock_guard<std::recursive_mutex> alone(c.alone);
+  work();
+}
+
+std::string joined(const AddressList& addresses) {
+  std::string out;
+  for (const std::string& a : addresses) out += (out.empty() ? "" : ",") + a;
+  return out;
+}
+
+std::string quoted(const std::string& text) { return "\"" + text + "\""; }
+
+template <class... Handlers>
+struct Overloaded : Handlers... {
+  using Handlers::operator()...;
+};
+template <class... Handlers>
+Overloaded(Handlers...) -> Overloaded<Handlers...>;
+
+}  // namespace
+
+std::string engine_request_text(const EngineRequest& request) {
+  return std::visit(
+      Overloaded{
+          [](const PlaceCall& r) { return "call addresses=" + joined(r.addresses) + " text=" + quoted(r.message); },
+          [](const ClearLink& r) { return "clear addresses=" + joined(r.addresses) + " text=" + quoted(r.message); },
+          [](const Allcall& r) {
+            return "allcall channel=" + std::to_string(r.channel) + " selector=" + r.selector + " text=" + quoted(r.text);
+          },
+          [](const Anycall& r) { return "anycall channel=" + std::to_string(r.channel) + " selector=" + r.selector; },
+          [](const SendAmd& r) { return "amd addresses=" + joined(r.addresses) + " text=" + quoted(r.text); },
+          [](const QueueData& r) {
+            const char* form = r.form == DataForm::Text ? "text" : r.form == DataForm::Binary ? "binary" : "binary ended";
+            const std::string what = r.form == DataForm::Text ? "text=" + quoted(std::string(r.data.begin(), r.data.end()))
+                                                              : "bytes=" + std::to_string(r.data.size());
+            return std::string(r.blocks == DataBlocks::Dtm ? "dtm " : "dbm ") + form + " to=" + r.destination + " " + what;
+          },
+          [](const QueueTransfer& r) {
+            return "transfer to=" + r.destination + " priority=" + std::to_string(r.priority) +
+                   " bytes=" + std::to_string(r.data.size());
+          },
+          [](const SendFile& r) { return "file to=" + r.destination + " path=" + quoted(r.path); },
+          [](const StoreChannel& r) { return "store channel rx=" + std::to_string(r.record.rx_freq_hz); },
+          [](const AddOwnAddress& r) { return "add own address " + r.address; },
+          [](const AddOtherAddress& r) { return "add other address " + r.address; },
+          [](const StoreNet&) { return std::string("store net"); },
+          [](const DeleteRecord& r) { return "delete record index=" + std::to_string(r.index); },
+          [](const StartScanning&) { return std::string("start scanning"); },
+          [](const StopScanning&) { return std::string("stop scanning"); },
+          [](const ToggleScanning&) { return std::string("toggle scanning"); },
+          [](const AbortLink&) { return std::string("abort"); },
+          [](const TransferNotice& r) {
+            return std::string(r.notice == LinkNotice::LinkUp     ? "link up"
+                               : r.notice == LinkNotice::LinkDown ? "link down"
+                                                                  : "call failed");
+          },
+          [](const VoiceDetected&) { return std::string("voice detected"); },
+      },
+      request);
+}
+
+ApiState& api_state() { return station().state<ApiState>(); }
+
+int api_queue_create() {
+  engine_queue_set_api_capacity(kApiQueueSize);
+  return 1;
+}
+
+int engine_request(EngineRequest request) {
+  if (!engine_queue_post(std::move(request))) {
+    log_printf("ERROR API Queue Overflowed\n");
+    return 0;
+  }
+  return 1;
+}
+
+int api_post_timer_expiry(int event_number, uint64_t generation) {
+  if (!engine_queue_post(TimerExpiry{event_number, generation})) {
+    log_printf("ERROR API Queue Overflowed\n");
+    return 0;
+  }
+  return 1;
+}
+
+bool api_take_request(EngineRequest* out) {
+  EngineItem item;
+  const bool found = engine_queue_take_first(
+      [](const EngineItem& i) { return std::holds_alternative<EngineRequest>(i); }, &item);
+  if (found) *out = std::get<EngineRequest>(std::move(item));
+  return found;
+}
+
+int api_queue_count() { return engine_queue_api_count(); }
+
+int api_current_expiries(int event_number) {
+  return engine_queue_expiries_of(
+      event_number, [](const TimerExpiry& t) { return timer_expiry_is_current(t.number, t.generation); });
+}
+
+void engine_call(std::function<void()> work) {
+  EngineCalls& c = api_state().calls;
+  std::unique_lock<std::mutex> lock(c.mutex);
+  if (c.worker == std::this_thread::get_id()) {
+    lock.unlock();
+    work();
+    return;
+  }
+  if (!c.worker_running) {
+    lock.unlock();
+    run_alone(c, work);
+    return;
+  }
+  const uint64_t ticket = ++c.posted;
+  engine_queue_post(HandedWork{ticket, std::move(work)});
+  c.done_cv.wait(lock, [&] { return c.done >= ticket || !c.worker_running; });
+  if (c.done >= ticket) return;
+  // The worker ended first: the work is still queued, and runs here.
+  lock.unlock();
+  HandedWork mine;
+  if (engine_queue_take_work(ticket, &mine)) run_alone(c, mine.work);
+}
+
+void engine_run_work(HandedWork work) {
+  EngineCalls& c = api_state().calls;
+  const uint64_t ticket = work.ticket;
+  // Counted as run however the work ends, so its caller never waits on.
+  struct Done {
+    EngineCalls& c;
+    uint64_t ticket;
+    ~Done() {
+      {
+        std::lock_guard<std::mutex> lock(c.mutex);
+        c.done = ticket;
+      }
+      c.done_cv.notify_all();
+    }
+  } done{c, ticket};
+  work.work();
+}
+
+void engine_calls_worker(bool running) {
+  EngineCalls& c = api_state().calls;
+  {
+    std::lock_guard<std::mutex> lock(c.mutex);
+    c.worker_running = running;
+    c.worker = std::thread::id();
+  }
+  c.done_cv.notify_all();
+}
+
+void engine_calls_worker_thread() {
+  EngineCalls& c = api_state().calls;
+  std::lock_guard<std::mutex> lock(c.mutex);
+  c.worker = std::this_thread::get_id();
+}
+
+void api_post_link_up() { engine_request(TransferNotice{LinkNotice::LinkUp}); }
+void api_post_link_down() { engine_request(TransferNotice{LinkNotice::LinkDown}); }
+void api_post_call_failed() { engine_request(TransferNotice{LinkNotice::CallFailed}); }
+
+}  // namespace vesk

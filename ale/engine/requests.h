@@ -1,0 +1,92 @@
+// Requests: what other threads ask the engine to do.
+//
+// Any thread that wants the engine to act (window, command interpreter, host port, the voice
+// detector, the transfer queue, the link itself) builds one of the request structs
+// (ale/engine/request_types.h) and posts it; the engine's queue (ale/engine/engine_queue.h) holds it by value, and the worker
+// runs it by its type in its turn among everything else posted (ale/dispatch/api_dispatch.h).
+// Each operation has one request: the menu, the panel and the command interpreter post the
+// same one, and a caller that must see the action done before it goes on (a command's reply
+// follows its action) waits for it with engine_request_wait (ale/dispatch/api_dispatch.h).
+#pragma once
+
+#include <condition_variable>
+#include <cstdint>
+#include <functional>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <variant>
+#include <vector>
+
+#include "ale/engine/engine_queue.h"
+#include "ale/engine/request_types.h"
+
+namespace vesk {
+
+// What the dispatcher hands to the queued-transfer layer above the engine.
+struct ApiHooks {
+  // A message to queue for delivery over the data link.
+  std::function<void(const QueueTransfer& message)> queued_transfer;
+  // The link's notices as the transfer queue's events 0 link up, 1 link down, 2 call failed.
+  std::function<void(int event)> transfer_event;
+};
+
+// Work that another thread hands to the engine's worker and waits for: the link state and
+// what changes it belong to the worker, so a command that acts on them runs there. The work
+// itself waits in the engine's queue.
+struct EngineCalls {
+  std::mutex mutex;
+  std::condition_variable done_cv;
+  uint64_t posted = 0;
+  uint64_t done = 0;  // the last ticket run (in order)
+  bool worker_running = false;
+  std::thread::id worker;
+  // While no worker runs, handed work runs on its callers' threads one at a time (work handed
+  // over from inside such work runs at once).
+  std::recursive_mutex alone;
+};
+
+struct ApiState {
+  ApiHooks hooks;
+  EngineCalls calls;
+};
+
+ApiState& api_state();
+
+// Lets the engine's queue take up to 256 requests and timer expiries.
+int api_queue_create();
+// Queues the request behind everything posted before it; a full queue drops it and logs the
+// overflow. Returns 1 when queued.
+int engine_request(EngineRequest request);
+// Queues a timer expiry; a full queue logs the overflow. Returns 1 when queued.
+int api_post_timer_expiry(int event_number, uint64_t generation);
+// Takes the oldest queued request, leaving the other items (for harnesses without the worker);
+// false when none is queued.
+bool api_take_request(EngineRequest* out);
+// The request in one line: its name and the fields it carries (mmi-run --api prints it).
+std::string engine_request_text(const EngineRequest& request);
+// The requests and timer expiries queued.
+int api_queue_count();
+// The queued expiries of this number that are still current (no stop or restart since).
+int api_current_expiries(int event_number);
+// Runs `work` on the engine's worker and returns once it has run. On the worker itself, and
+// while no worker thread runs (a stepped harness, after the worker's end), it runs at once on
+// the calling thread, one such caller at a time. The caller must hold no lock that the worker
+// takes.
+void engine_call(std::function<void()> work);
+// The worker's side: runs handed work taken from the queue and tells its caller.
+void engine_run_work(HandedWork work);
+// The worker's start (running: handed work waits for it) and end (not running: waiting
+// callers then run their work themselves). Either way no thread is the worker until one
+// says so with engine_calls_worker_thread.
+void engine_calls_worker(bool running);
+// Called on the worker thread before its first step: its own hand-overs run at once. A
+// station's start-up thread calls it too: it stands for the worker until the worker starts,
+// so work handed over meanwhile by threads already started waits for the worker.
+void engine_calls_worker_thread();
+
+void api_post_link_up();
+void api_post_link_down();
+void api_post_call_failed();
+
+}  // namespace vesk
