@@ -17,6 +17,8 @@ constexpr int kPositions = 960;
 // The least share of the sync symbols' energy their coherent sum holds at the frequency found
 // (noise alone: under 0.02 at its best; a sync at -10 dB: 0.1; at -100 Hz, wrapped: 0.04).
 constexpr float kMinCoherence = 0.07f;
+// How far (samples at 4,800 Hz, 5.4 ms) from the sync's peak the channel's paths are looked for.
+constexpr int kPathSpread = 26;
 
 constexpr float kLowpass[19] = {0.001572f, 0.004287f, 0.00474f,  -0.006294f, -0.028729f, -0.03488f, 0.015939f,
                                 0.131216f, 0.257323f, 0.3125f,   0.257323f,  0.131216f,  0.015939f, -0.03488f,
@@ -374,7 +376,6 @@ M110Receiver::Found M110Receiver::find_preamble() {
   int b = 2;
   if (largest[0] > largest[1] && largest[0] > largest[2]) b = 0;
   else if (largest[1] > largest[0] && largest[1] > largest[2]) b = 1;
-  last_branch_ = b;
   Found f;
   f.branch = b;
   f.peak = largest[b];
@@ -386,28 +387,43 @@ M110Receiver::Found M110Receiver::find_preamble() {
   float coherence = 0;
   f.frequency = sync_frequency(f.position, b, &coherence);
   if (coherence < kMinCoherence) return Found{};
-  M110Complex seg[320];
-  for (int n = 0; n < 320; ++n)
-    seg[n] = window_[static_cast<std::size_t>(f.position + 576 + n)] * std::polar(1.0f, n * f.frequency);
-  float best = 0;
-  for (int m = 0; m < kM110ModeCount; ++m) {
-    const float v = corr(seg, r.mode[static_cast<std::size_t>(m)].data(), 64);
-    if (v > best) {
-      best = v;
-      f.mode = m;
-    }
-  }
-  best = 0;
-  for (int c = 0; c < 24; ++c) {
-    const float v = corr(seg + 128, r.count[static_cast<std::size_t>(c)].data(), 96);
-    if (v > best) {
-      best = v;
-      f.count = c;
-    }
-  }
+  read_mode_and_count(b, &f);
   if (f.count > 2 && !m110_mode_info(f.mode).is_long()) return Found{};
   f.found = true;
   return f;
+}
+
+// The mode (D1, D2) and the count of the segment whose sync was found: each candidate's
+// correlation power summed over the delays within 26 samples of the sync's peak where this
+// segment's sync metric is above a fifth of its peak, weighted by that metric over the floor.
+// Read at the peak's delay alone, two paths 5 ms apart fading at 5 Hz misread the mode or the
+// count in most segments at -4 dB (the stronger path changes from segment to segment), and
+// 75NL lost whole messages there: its preamble was given up and never taken again.
+void M110Receiver::read_mode_and_count(int branch, Found* f) const {
+  const References& r = refs();
+  const auto& metric = metric_now_[static_cast<std::size_t>(branch)];
+  const int peak_index = f->position - kFirstPosition;
+  const int lo = std::max(0, peak_index - kPathSpread), hi = std::min(kPositions - 1, peak_index + kPathSpread);
+  float strongest = 0;
+  for (int i = lo; i <= hi; ++i) strongest = std::max(strongest, metric[static_cast<std::size_t>(i)]);
+  const float floor = 0.2f * strongest;
+  std::array<M110Complex, 320> turn;
+  for (int n = 0; n < 320; ++n) turn[static_cast<std::size_t>(n)] = std::polar(1.0f, static_cast<float>(n) * f->frequency);
+  std::array<float, kM110ModeCount> mode_power{};
+  std::array<float, 24> count_power{};
+  M110Complex seg[320];
+  for (int i = lo; i <= hi; ++i) {
+    const float weight = metric[static_cast<std::size_t>(i)] - floor;
+    if (!(weight > 0)) continue;
+    const int at = kFirstPosition + i + 576;
+    for (int n = 0; n < 320; ++n) seg[n] = window_[static_cast<std::size_t>(at + n)] * turn[static_cast<std::size_t>(n)];
+    for (int m = 0; m < kM110ModeCount; ++m)
+      mode_power[static_cast<std::size_t>(m)] += weight * corr(seg, r.mode[static_cast<std::size_t>(m)].data(), 64);
+    for (int c = 0; c < 24; ++c)
+      count_power[static_cast<std::size_t>(c)] += weight * corr(seg + 128, r.count[static_cast<std::size_t>(c)].data(), 96);
+  }
+  f->mode = static_cast<int>(std::max_element(mode_power.begin(), mode_power.end()) - mode_power.begin());
+  f->count = static_cast<int>(std::max_element(count_power.begin(), count_power.end()) - count_power.begin());
 }
 
 // Fine frequency of a sync found at `position` in branch `branch`: first the phase turned over
@@ -467,7 +483,6 @@ int M110Receiver::channel_centre() const {
   const int peak = static_cast<int>(std::max_element(metric_sum_.begin(), metric_sum_.end()) - metric_sum_.begin());
   const float floor = 0.2f * metric_sum_[static_cast<std::size_t>(peak)];
   double weight = 0, moment = 0;
-  constexpr int kPathSpread = 26;
   for (int i = std::max(0, peak - kPathSpread); i <= std::min(kPositions - 1, peak + kPathSpread); ++i) {
     const float above = metric_sum_[static_cast<std::size_t>(i)] - floor;
     if (above <= 0) continue;
@@ -531,12 +546,14 @@ void M110Receiver::start_data() {
   timing_shift_ = 0;
   if (info_->symbols == M110Symbols::Walsh) {
     walsh_noise_ = 0;
+    // The timing weights start from the sync metric summed over the preamble's agreeing segments
+    // (scaled to two segments' worth): every path the preamble showed. From the last two segments
+    // alone, a path faded there at 5 Hz Doppler was missing, the first interleaver block's
+    // sequences peaked on it often enough to read as noise, and a message of one block was lost.
     for (int i = 0; i < kWalshOffsets; ++i) {
       const int idx = data_start_ + i - kFirstPosition;
       timing_weights_[static_cast<std::size_t>(i)] =
-          idx >= 0 && idx < kPositions ? metric_prev_[static_cast<std::size_t>(last_branch_)][static_cast<std::size_t>(idx)] +
-                                             metric_now_[static_cast<std::size_t>(last_branch_)][static_cast<std::size_t>(idx)]
-                                       : 0;
+          idx >= 0 && idx < kPositions ? metric_sum_[static_cast<std::size_t>(idx)] * 2 / static_cast<float>(agreed_) : 0;
     }
   } else {
     train_preamble(data_start_);

@@ -108,6 +108,7 @@ class M110Receiver {
   void do_reset(M110RxEnd why);
   void end_reception(M110RxEnd why);
   Found find_preamble();
+  void read_mode_and_count(int branch, Found* f) const;
   void acquire(const Found& f);
   bool next_preamble();
   float sync_frequency(int position, int branch, float* coherence) const;
@@ -184,7 +185,6 @@ class M110Receiver {
   int next_mode_ = -1, next_count_ = -1;
   // Sync metric per branch, per position 16-975, of this block and of the previous one.
   std::array<std::array<float, 960>, 3> metric_now_{}, metric_prev_{};
-  int last_branch_ = 0;
   std::array<float, 960> metric_sum_{};  // sync metric summed over the preamble's segments
 
   int prev_mode_ = -1, prev_count_ = -1, expected_count_ = -1, mismatches_ = 0;

@@ -288,6 +288,26 @@ TEST(M110Rx, TwoPathsFiveMillisecondsApart) {
   }
 }
 
+// 75NL on that channel at -4 dB, where whole messages were lost: the preamble's mode and count
+// read at one path's delay while the stronger path changed from segment to segment (channel 33:
+// the count-down given up after two misread segments, never taken again), and the first
+// interleaver block's timing weights from the last two segments alone, which had lost one path,
+// so that the block showed too few sequences on the paths and was dropped as noise (13, 46,
+// 60). Each message arrives, exact.
+TEST(M110Rx, SeventyFiveBitsOnTwoFadingPathsLoseNoMessage) {
+  const std::vector<uint8_t> msg = message(10);
+  for (uint64_t seed : {13, 33, 46, 60}) {
+    SCOPED_TRACE("channel " + std::to_string(seed));
+    LoopOptions o = noisy(-4, seed);
+    o.sim.fading = FadingPreset::Poor;
+    o.sim.delay_s = 0.005;
+    o.sim.spread_hz = 5;
+    const auto r = m110_loopback(1, msg, o);
+    EXPECT_EQ(r.stats.receptions, 1);
+    EXPECT_EQ(r.bytes, msg);
+  }
+}
+
 // The noise heard before a transmission is never taken for a preamble whose count-down would
 // hide the real one: over many channels every 1200S message at 4 dB is heard in its own mode.
 TEST(M110Rx, NoiseBeforeATransmissionNeverHidesIt) {
