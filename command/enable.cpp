@@ -185,12 +185,14 @@ void release_resources() {
   }
   // Only what was actually closed is reopened by the next RESOURCES.
   r.sound = sound && sound_card().tx_done_queue != nullptr && snd_close() == 1;
-  // The ports close under radio control's lock, so no channel setting is half sent.
-  std::lock_guard<std::recursive_mutex> serial(radio_channel_lock());
-  SerialPort& radio_port = serial_control(SERIAL_ROLE_RADIO);
-  r.radio1 = radio1 && radio_port.is_open() && radio_port.close() == 0;
-  SerialPort& ptt_port = serial_control(SERIAL_ROLE_PTT);
-  r.alt_ptt = alt_ptt && ptt_port.is_open() && ptt_port.close() == 0;
+  // The ports close where radio control runs, between its actions, so no channel setting is
+  // half sent.
+  radio_on_owner([&r, radio1, alt_ptt] {
+    SerialPort& radio_port = serial_control(SERIAL_ROLE_RADIO);
+    r.radio1 = radio1 && radio_port.is_open() && radio_port.close() == 0;
+    SerialPort& ptt_port = serial_control(SERIAL_ROLE_PTT);
+    r.alt_ptt = alt_ptt && ptt_port.is_open() && ptt_port.close() == 0;
+  });
 }
 
 void reclaim_resources() {

@@ -60,7 +60,7 @@ std::string wav_player_last_error() {
   return p.last_error;
 }
 
-int wav_play_file(const std::string& file, std::function<void()> on_handed) {
+int wav_play_file(const std::string& file, std::function<void()> on_handed, int hold_ms) {
   WavPlayerState& p = wav_player();
   if (p.playing.exchange(true)) return WAV_PLAY_BUSY;
   std::vector<int16_t> sound;
@@ -78,7 +78,8 @@ int wav_play_file(const std::string& file, std::function<void()> on_handed) {
     p.playing = false;
     return WAV_PLAY_NO_OUTPUT;
   }
-  const int64_t length_ms = static_cast<int64_t>(sound.size()) * 1000 / kAudioRate;
+  const int64_t length_ms = static_cast<int64_t>(sound.size()) * 1000 / kAudioRate + std::max(hold_ms, 0);
+  Clock& clock = station().clock();
   {
     std::lock_guard<std::mutex> hold(p.mutex);
     p.samples = std::move(sound);
@@ -87,8 +88,8 @@ int wav_play_file(const std::string& file, std::function<void()> on_handed) {
     p.blocks_submitted = 0;
     p.blocks_played = 0;
     p.last_error.clear();
+    p.hold_until_ns = hold_ms > 0 ? clock.mono_ns() + int64_t{hold_ms} * 1000000 : 0;
   }
-  Clock& clock = station().clock();
   const int64_t deadline = clock.mono_ms() + length_ms + kPlayMarginMs;
   int result = WAV_PLAY_DONE;
   while (!finished(p)) {
@@ -125,6 +126,7 @@ int wav_player_next_block(int16_t* dst, int max) {
   {
     std::lock_guard<std::mutex> hold(p.mutex);
     if (p.position >= p.samples.size()) return 0;
+    if (p.hold_until_ns != 0 && station().clock().mono_ns() < p.hold_until_ns) return 0;
     n = std::min(static_cast<std::size_t>(max), p.samples.size() - p.position);
     std::copy_n(p.samples.begin() + static_cast<std::ptrdiff_t>(p.position), n, dst);
     p.position += n;

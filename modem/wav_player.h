@@ -34,6 +34,7 @@ struct WavPlayerState {
   int64_t blocks_played = 0;
   std::string last_error;
   std::function<void()> on_handed;  // run once the last sample has gone to the feed
+  int64_t hold_until_ns = 0;        // no sample goes to the feed before this (station clock)
   Wakeup played_wake;               // the card reported a block played
 };
 
@@ -44,8 +45,9 @@ WavPlayerState& wav_player();
 // one of the failures above (the reason in wav_player().last_error). `on_handed`, when given,
 // runs on the audio thread as soon as the sound's last sample has gone to the transmit feed, so
 // that what follows the sound can be queued to go out right behind it; it does not run when the
-// sound does not play.
-int wav_play_file(const std::string& file, std::function<void()> on_handed = {});
+// sound does not play. `hold_ms` holds the sound back that long (a radio's keying sequence that
+// runs before it), the feed sending what it sends when idle meanwhile.
+int wav_play_file(const std::string& file, std::function<void()> on_handed = {}, int hold_ms = 0);
 bool wav_player_busy();
 // Why the last play failed.
 std::string wav_player_last_error();

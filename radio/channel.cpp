@@ -26,7 +26,7 @@ namespace vesk {
 
 namespace {
 
-// Module state; every field is reached under radio_channel_lock().
+// Module state; every field is reached on the thread that owns radio control.
 struct ChannelState {
   int attenuator = 0;
   int last_antenna_port = 0;
@@ -147,7 +147,9 @@ void frequency_step(const ChannelRecord& ch) {
 
 }  // namespace
 
-AntennaSwitchResult radio_switch_antenna(int port, std::string* limit) {
+namespace {
+
+AntennaSwitchResult switch_antenna(int port, std::string* limit) {
   const int switch_type = db_get_ant_switch_type();
   auto too_high = [&](const char* text) {
     *limit = text;
@@ -207,31 +209,34 @@ AntennaSwitchResult radio_switch_antenna(int port, std::string* limit) {
   }
 }
 
+}  // namespace
+
+AntennaSwitchResult radio_switch_antenna(int port, std::string* limit) {
+  AntennaSwitchResult result = AntennaSwitchResult::Silent;
+  radio_on_owner([&] { result = switch_antenna(port, limit); });
+  return result;
+}
+
 bool radio_mode_due(const ChannelRecord& channel) {
-  std::lock_guard<std::recursive_mutex> serial(radio_channel_lock());
   const ChannelState& s = chan();
   return !s.mode_remembered || s.remembered_rx_mode != channel.rx_mode || db_get_mode_resend() != 0;
 }
 
 void radio_mode_remember(const ChannelRecord& channel) {
-  std::lock_guard<std::recursive_mutex> serial(radio_channel_lock());
   chan().mode_remembered = true;
   chan().remembered_rx_mode = channel.rx_mode;
   chan().tune_sent_settings = true;
 }
 
 bool radio_channel_scanning() {
-  std::lock_guard<std::recursive_mutex> serial(radio_channel_lock());
   return chan().scanning;
 }
 
 bool radio_mode_first() {
-  std::lock_guard<std::recursive_mutex> serial(radio_channel_lock());
   return !chan().mode_remembered;
 }
 
 RadioTuneScope::RadioTuneScope() {
-  std::lock_guard<std::recursive_mutex> serial(radio_channel_lock());
   ChannelState& s = chan();
   // Only the tune before this one can have had messages waiting (each tune drops what waited
   // before it). When it set more than the frequency, this tune sends those settings again.
@@ -244,24 +249,20 @@ RadioTuneScope::RadioTuneScope() {
 }
 
 int radio_tune_request() {
-  std::lock_guard<std::recursive_mutex> serial(radio_channel_lock());
   return chan().tune_request;
 }
 
 int radio_take_tune_request() {
-  std::lock_guard<std::recursive_mutex> serial(radio_channel_lock());
   const int r = chan().tune_request;
   chan().tune_request = 0;
   return r;
 }
 
-void radio_set_channel(int index, const ChannelRecord& channel) {
-  // Read before the channel-setting lock: the engine's scan mode belongs to the link side,
-  // whose lock is always taken first.
+namespace {
+
+void set_channel(int index, const ChannelRecord& ch) {
   const bool scanning = radio_scanning();
-  std::lock_guard<std::recursive_mutex> serial(radio_channel_lock());
   const RadioTuneScope tune;
-  const ChannelRecord ch = channel;  // the caller's record may change while this runs
   ChannelState& s = chan();
   s.scanning = scanning;
   // 1. Working channel, by its table index: the record's number byte reads 0 for channel 256.
@@ -293,6 +294,13 @@ void radio_set_channel(int index, const ChannelRecord& channel) {
     select_radio_antenna(row, ch.antenna_port);
 }
 
+}  // namespace
+
+void radio_set_channel(int index, const ChannelRecord& channel) {
+  const ChannelRecord ch = channel;  // the caller's record may change while this runs
+  radio_on_owner([&] { set_channel(index, ch); });
+}
+
 void radio_scan_next_channel() {
   // A transmitter keyed by hand is not retuned under its carrier: the scan holds its channel (and
   // dwells on it again) until the key is released.
@@ -317,7 +325,11 @@ void step_channel(int index) {
 }
 }  // namespace
 
-void radio_channel_up() { step_channel(db_next_scan_channel()); }
-void radio_channel_down() { step_channel(db_prev_scan_channel()); }
+void radio_channel_up() {
+  radio_on_owner([] { step_channel(db_next_scan_channel()); });
+}
+void radio_channel_down() {
+  radio_on_owner([] { step_channel(db_prev_scan_channel()); });
+}
 
 }  // namespace vesk

@@ -5,7 +5,8 @@
 // switch, bypasses or tunes the tuner (or asks for a tune before the next transmission) and
 // sends the channel's receive frequency and mode in the radio type's command set. Its pauses
 // and port lines follow the caller's command sequence (radio/serial_queue.h): the caller goes
-// on at once. Channel settings are serialised by `radio_channel_lock()` (radio/radio_hooks.h).
+// on at once. Channel settings run on the thread that owns radio control (`radio_on_owner`,
+// radio/radio_hooks.h), one at a time.
 #pragma once
 
 #include <string>
@@ -17,7 +18,7 @@ namespace vesk {
 
 // A whole tune of the radio (frequency and mode): its commands go ahead of any backlog, and
 // it drops what earlier tunes still have waiting; what those would have set (the mode, the
-// attenuator, the antenna port) is then sent again. Held under radio_channel_lock().
+// attenuator, the antenna port) is then sent again. On the thread that owns radio control.
 class RadioTuneScope {
  public:
   RadioTuneScope();
@@ -36,7 +37,7 @@ enum class AntennaSwitchResult {
   Silent,        // nothing to do and nothing to say (no switch, or a model without ports)
 };
 // Switches the configured antenna switch to `port` (1 or more), as SET ANT and the radio panel
-// ask; it sleeps between the switch's steps on the caller's thread.
+// ask; the switch's steps follow the radio's command sequence, and the caller goes on at once.
 AntennaSwitchResult radio_switch_antenna(int port, std::string* limit);
 // Next channel of the current scan group while scanning is active, then timer 1016 for 20 ms.
 void radio_scan_next_channel();
@@ -57,7 +58,7 @@ void radio_mode_remember(const ChannelRecord& channel);
 // True before any mode was sent in this run.
 bool radio_mode_first();
 // The engine's scan mode as the channel setting in progress read it (families whose channel
-// step depends on it read it here, under the channel-setting lock).
+// step depends on it read it here).
 bool radio_channel_scanning();
 
 }  // namespace vesk

@@ -2,7 +2,6 @@
 #include "radio/dispatch.h"
 
 #include <atomic>
-#include <mutex>
 
 #include "db/options.h"
 #include "db/scan.h"
@@ -32,11 +31,40 @@ int radio_vfo_freq() { return dispatch().vfo_freq.load(); }
 void radio_set_vfo_freq(int hz) { dispatch().vfo_freq = hz; }
 int radio_emul_mode() { return dispatch().emul_mode.load(); }
 
-void radio_set_af_level(int level) {
+namespace {
+
+void set_af_level(int level) {
   dispatch().af_level = level;
   if (radio_muting_get() == 1) return;
   const RadioTypeRow& row = configured_radio();
   if (row.af_level_command && radio_ops(row).set_af_gain) radio_ops(row).set_af_gain(row, level);
+}
+
+void tune_channel(int index, const ChannelRecord& ch) {
+  const RadioTuneScope tune;
+  db_select_channel(index);
+  const RadioTypeRow& row = configured_radio();
+  if (radio_ops(row).tune_channel) radio_ops(row).tune_channel(row, ch);
+  db_clear_mode_resend();
+}
+
+void set_freq_mode(const ChannelRecord& ch) {
+  const RadioTuneScope tune;
+  const RadioTypeRow& row = configured_radio();
+  if (radio_ops(row).set_freq_mode) radio_ops(row).set_freq_mode(row, ch);
+}
+
+void set_split_freq_mode() {
+  const SerialUrgentScope urgent;
+  const ChannelRecord w = db_current_channel();
+  const RadioTypeRow& row = configured_radio();
+  if (row.split_sets_freq_mode && radio_ops(row).split_freq_mode) radio_ops(row).split_freq_mode(row, w);
+}
+
+}  // namespace
+
+void radio_set_af_level(int level) {
+  radio_on_owner([level] { set_af_level(level); });
 }
 int radio_load_af_level() {
   const int level = db_get_unmuted_af_level();
@@ -44,46 +72,44 @@ int radio_load_af_level() {
   return level;
 }
 
+// Each takes a copy of the record: the caller's may change while the tune runs.
 void radio_tune_channel(int index, const ChannelRecord& channel) {
-  std::lock_guard<std::recursive_mutex> serial(radio_channel_lock());
-  const RadioTuneScope tune;
   const ChannelRecord ch = channel;
-  db_select_channel(index);
-  const RadioTypeRow& row = configured_radio();
-  if (radio_ops(row).tune_channel) radio_ops(row).tune_channel(row, ch);
-  db_clear_mode_resend();
+  radio_on_owner([&] { tune_channel(index, ch); });
+}
+void radio_tune_channel_as(int index, const ChannelRecord& channel, int type) {
+  const ChannelRecord ch = channel;
+  radio_on_owner([&] {
+    const RadioTuneScope tune;
+    db_select_channel(index);
+    const RadioTypeRow& row = radio_type_row(type);
+    if (radio_ops(row).tune_channel) radio_ops(row).tune_channel(row, ch);
+    db_clear_mode_resend();
+  });
 }
 void radio_set_freq_mode(const ChannelRecord& channel) {
-  std::lock_guard<std::recursive_mutex> serial(radio_channel_lock());
-  const RadioTuneScope tune;
   const ChannelRecord ch = channel;
-  const RadioTypeRow& row = configured_radio();
-  if (radio_ops(row).set_freq_mode) radio_ops(row).set_freq_mode(row, ch);
+  radio_on_owner([&] { set_freq_mode(ch); });
 }
-void radio_set_split_freq_mode() {
-  std::lock_guard<std::recursive_mutex> serial(radio_channel_lock());
-  const SerialUrgentScope urgent;
-  const ChannelRecord w = db_current_channel();
-  const RadioTypeRow& row = configured_radio();
-  if (row.split_sets_freq_mode && radio_ops(row).split_freq_mode) radio_ops(row).split_freq_mode(row, w);
-}
+void radio_set_split_freq_mode() { radio_on_owner(set_split_freq_mode); }
 void radio_reset_alechan() {
-  if (radio_scanning()) {
-    radio_set_split_freq_mode();
-    return;
-  }
-  ChannelRecord ch{};
-  if (db_copy_channel(db_current_scan_channel(), &ch) == 0) radio_set_freq_mode(ch);
+  radio_on_owner([] {
+    if (radio_scanning()) {
+      set_split_freq_mode();
+      return;
+    }
+    ChannelRecord ch{};
+    if (db_copy_channel(db_current_scan_channel(), &ch) == 0) set_freq_mode(ch);
+  });
 }
+// The emulation port's requests come on the worker, which owns radio control.
 void radio_set_mode(int mode) {
-  std::lock_guard<std::recursive_mutex> serial(radio_channel_lock());
   dispatch().emul_mode = mode;
   const RadioTypeRow& row = configured_radio();
   if (row.emulation_sets_mode && radio_ops(row).set_mode) radio_ops(row).set_mode(row, mode);
   // The whole-channel radios (scratch channel 0) come with their drivers.
 }
 void radio_set_freq(int hz) {
-  std::lock_guard<std::recursive_mutex> serial(radio_channel_lock());
   const RadioTypeRow& row = configured_radio();
   if (row.emulation_sets_freq && radio_ops(row).set_freq) radio_ops(row).set_freq(row, static_cast<uint32_t>(hz));
 }

@@ -1,7 +1,8 @@
 // Frequency, mode and level dispatch: the narrower operations beside the full channel
 // setting. Each asks the radio's row whether it applies and calls its family's operation;
-// a radio without one sends nothing. They share the remembered mode with channel setting and are
-// serialised with it (radio_channel_lock()).
+// a radio without one sends nothing. They share the remembered mode with channel setting and,
+// like it, run on the thread that owns radio control (`radio_on_owner`): a caller on another
+// thread waits until the action has been handed to the ports.
 #pragma once
 
 #include "db/database.h"
@@ -16,6 +17,9 @@ int radio_af_level();
 // Manual tuning from the radio control panel: working channel (by its table index), frequency
 // and mode (always).
 void radio_tune_channel(int index, const ChannelRecord& channel);
+// The same with the tune builder of radio type `type` (the data variants' panel sends the mode
+// it shows with the plain model's builder).
+void radio_tune_channel_as(int index, const ChannelRecord& channel, int type);
 // Frequency and mode of a channel while not scanning (the channel is not made working).
 void radio_set_freq_mode(const ChannelRecord& channel);
 // Transmit and receive frequencies and modes of the working channel.

@@ -65,10 +65,15 @@ bool kenwood_model_full_featured() {
 }
 
 namespace {
+// The tuner commands are the operator's too (TUNER): they run where radio control runs.
 int cat_tuner(TunerStep step, bool at_scan_stop) {
-  const RadioTypeRow& row = configured_radio();
-  if (!row.tuner_command || (at_scan_stop && !row.tuner_at_scan_stop) || radio_ops(row).tuner == nullptr) return 0;
-  return radio_ops(row).tuner(row, step);
+  int sent = 0;
+  radio_on_owner([&] {
+    const RadioTypeRow& row = configured_radio();
+    if (!row.tuner_command || (at_scan_stop && !row.tuner_at_scan_stop) || radio_ops(row).tuner == nullptr) return;
+    sent = radio_ops(row).tuner(row, step);
+  });
+  return sent;
 }
 }  // namespace
 
@@ -170,7 +175,9 @@ int ptt_off() {
   return 1;
 }
 
-int ptt_on_manual() {
+namespace {
+
+int key_by_hand() {
   if (db_current_channel_tx_allowed() == 0) return 0;
   const SerialUrgentScope urgent;
   if (radio_open()) {
@@ -198,7 +205,7 @@ int ptt_on_manual() {
   return 0;
 }
 
-int ptt_off_manual() {
+int unkey_by_hand() {
   const SerialUrgentScope urgent;
   if (!radio_open()) {
     release_without_radio_port(log_current_channel_tx_stamp());
@@ -226,9 +233,34 @@ int ptt_off_manual() {
   return 1;
 }
 
+}  // namespace
+
+int ptt_on_manual() {
+  int keyed = 0;
+  radio_on_owner([&keyed] { keyed = key_by_hand(); });
+  return keyed;
+}
+
+int ptt_on_manual_lead_ms(int* lead_ms) {
+  int keyed = 0;
+  radio_on_owner([&] {
+    keyed = key_by_hand();
+    *lead_ms = keyed != 0 ? radio_sequence_lead_ms() : 0;
+  });
+  return keyed;
+}
+
+int ptt_off_manual() {
+  int released = 0;
+  radio_on_owner([&released] { released = unkey_by_hand(); });
+  return released;
+}
+
 void ptt_toggle() {
-  if (radio_flags().ptt_active_flag.load() == 1) ptt_off_manual();
-  else ptt_on_manual();
+  radio_on_owner([] {
+    if (radio_flags().ptt_active_flag.load() == 1) unkey_by_hand();
+    else key_by_hand();
+  });
 }
 
 void radio_set_operator_call_flag(int on) { keying().operator_call = on; }
@@ -282,8 +314,7 @@ void atu_rts_pulse() { atu_pulse(SerialLine::Rts, db_get_atu_rts_delay(), 100); 
 // ---- before a transmission ----
 
 void radio_prepare_tx_freq() {
-  const int state = radio_link_state();  // before the channel-setting lock (the link side's first)
-  std::lock_guard<std::recursive_mutex> serial(radio_channel_lock());
+  const int state = radio_link_state();
   if (state == LINK_TIS_IN_PROGRESS) {
     log_printf("[%s][%s][SCANNING: SENDING TIS SOUNDING] \n", log_time_stamp().c_str(),
                log_current_channel_stamp().c_str());

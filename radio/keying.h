@@ -4,9 +4,11 @@
 // and/or DTR line of a serial port (`radio_line_port`), or both, after a radio's own keying
 // sequence where it has one. Nothing here waits: the lines and the PTT log line follow the
 // sequence's pauses (radio/serial_queue.h `serial_sequence_then`), and what must follow the
-// keying (a key-down, the modem's or a voice identification's sound) waits for the calling
-// thread's sequence time. `ptt_off` runs on the audio thread at the end of every ALE
-// transmission: it only queues the unkey and changes lines.
+// keying (a key-down, the modem's or a voice identification's sound) is held for the keying
+// sequence's lead. Keying by hand runs on the thread that owns radio control (the engine's
+// worker); a transmission's own key and unkey run where the transmission is (the worker, the
+// audio thread at the end of every ALE transmission): they only queue the key in the ports'
+// urgent lane and change lines, under each port queue's own lock.
 //
 // The tuner helpers drive the AT200PC (bytes framed by RTS pulses on the tuner port) and the
 // line-driven tuners (DTR and RTS pulses); channel setting and muting use them too.
@@ -25,8 +27,13 @@ enum SerialPortRole : int;
 // transmitter released).
 int ptt_on();
 int ptt_off();
+// Keying by hand (the operator, a command, a voice identification): on the thread that owns
+// radio control, the caller waiting for it to be handed to the ports.
 int ptt_on_manual();
 int ptt_off_manual();
+// Keys by hand and tells, in `*lead_ms`, how long the radio's keying sequence runs before a
+// sound may follow it (0 when nothing was keyed).
+int ptt_on_manual_lead_ms(int* lead_ms);
 // A port was lost: when it is the radio port or the port whose lines key, a transmitter keyed is
 // released at once.
 void ptt_port_lost(SerialPortRole role);

@@ -56,28 +56,37 @@ void radio_mute_lines_off() {
   if (db_get_dtr_mute() == 1) port.set_dtr(false);
 }
 
-void radio_mute_on() {
+namespace {
+
+void mute_on() {
   if (!radio_open()) return;
   if (db_get_cat_mute() == 1) cat_af_level(true, db_get_muted_af_level());
   else radio_mute_lines_on();
   muting().muting = 1;
 }
 
-void radio_mute_off() {
+void mute_off() {
   if (!radio_open()) return;
   if (db_get_cat_mute() == 1) cat_af_level(false, db_get_unmuted_af_level());
   else radio_mute_lines_off();
   muting().muting = 0;
 }
 
+}  // namespace
+
+void radio_mute_on() { radio_on_owner(mute_on); }
+void radio_mute_off() { radio_on_owner(mute_off); }
+
 void radio_mute_toggle() {
-  if (muting().muting.load() == 1) {
-    radio_mute_off();
-    radio_log_line("RADIO: RECEIVER MUTING DISABLED");
-  } else {
-    radio_mute_on();
-    radio_log_line("RADIO: RECEIVER MUTING ENABLED");
-  }
+  radio_on_owner([] {
+    if (muting().muting.load() == 1) {
+      mute_off();
+      radio_log_line("RADIO: RECEIVER MUTING DISABLED");
+    } else {
+      mute_on();
+      radio_log_line("RADIO: RECEIVER MUTING ENABLED");
+    }
+  });
 }
 
 int radio_muting_get() { return muting().muting.load(); }

@@ -1,4 +1,4 @@
-// Radio control's hooks and its channel-setting lock.
+// Radio control's hooks.
 #include "radio/radio_hooks.h"
 
 #include "db/log.h"
@@ -9,7 +9,6 @@ namespace vesk {
 namespace {
 struct RadioHookState {
   RadioHooks hooks;
-  std::recursive_mutex channel_lock;
 };
 RadioHookState& hook_state() { return station().state<RadioHookState>(); }
 }  // namespace
@@ -28,7 +27,11 @@ bool radio_scanning() {
 
 void radio_message_box(const std::string& text) { display_message_box(text); }
 
-std::recursive_mutex& radio_channel_lock() { return hook_state().channel_lock; }
+void radio_on_owner(const std::function<void()>& action) {
+  auto& owner = radio_hooks().on_owner;
+  if (owner) owner(action);
+  else action();
+}
 
 void radio_log_line(const char* text) {
   log_printf("[%s][%s][%s]\n", log_time_stamp().c_str(), log_current_channel_stamp().c_str(), text);

@@ -1,10 +1,9 @@
 // What radio control asks of the link state above it, as hooks that the station's wiring
 // binds. Unbound, they answer as a station whose link state has not started would: state 0,
-// not scanning.
+// not scanning; and radio actions run on their caller's thread.
 #pragma once
 
 #include <functional>
-#include <mutex>
 #include <string>
 
 #include "db/database.h"
@@ -16,6 +15,9 @@ struct RadioHooks {
   std::function<int()> link_state;
   // The engine's scan mode: true while scanning.
   std::function<bool()> scanning;
+  // Runs a radio action on the thread that owns radio control (the engine's worker) and
+  // returns once it has run there.
+  std::function<void(const std::function<void()>&)> on_owner;
 };
 RadioHooks& radio_hooks();
 
@@ -43,8 +45,11 @@ inline constexpr int LINK_SCANNING = 2;
 inline constexpr int LINK_TWS_IN_PROGRESS = 30;
 inline constexpr int LINK_TIS_IN_PROGRESS = 31;
 
-// One channel setting (or narrower dispatch) at a time; a setting may take it again inside.
-std::recursive_mutex& radio_channel_lock();
+// Radio control belongs to one thread, the engine's worker: tunes, keying by hand, muting and
+// the panel's actions asked from any other thread (a command, the window) are handed to it, and
+// the caller waits for the action's completion (a reply it needs, the order of what it does
+// next). On the worker, and while no owner is bound, the action runs at once.
+void radio_on_owner(const std::function<void()>& action);
 
 // Writes "[time][channel][text]\n" with the usual stamps.
 void radio_log_line(const char* text);

@@ -71,7 +71,6 @@ void setup_commands(const RadioTypeRow& row, const RadioSetupRow& setup) {
 }  // namespace
 
 void radio_tk_freq_mode(const ChannelRecord& ch) {
-  std::lock_guard<std::recursive_mutex> serial(radio_channel_lock());
   const RadioTypeRow& row = configured_radio();
   if (db_get_memory_channels() == 1) {
     tk(row, TkCmd::MemoryChannel, ch.number);

@@ -108,8 +108,9 @@ RetuneState& retune_state() { return station().state<RetuneState>(); }
 
 }  // namespace
 
-void radio_tnc_retune() {
-  std::lock_guard<std::recursive_mutex> serial(radio_channel_lock());
+namespace {
+
+void tnc_retune() {
   const RadioTypeRow& row = configured_radio();
   const FamilyOps& ops = radio_ops(row);
   const bool scanning = radio_scanning();
@@ -139,6 +140,10 @@ void radio_tnc_retune() {
   }
   if (sent) retune_state().radio_changed = true;
 }
+
+}  // namespace
+
+void radio_tnc_retune() { radio_on_owner(tnc_retune); }
 
 void radio_tnc_restore() {
   const bool changed = retune_state().radio_changed.exchange(false);

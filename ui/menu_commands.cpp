@@ -60,9 +60,10 @@ void app_toggle_scan() {
 }
 
 void app_stop_scan() {
-  // The radio's scan stops before the link state machine's, as the two lines are logged.
+  // The radio's scan stops before the link state machine's, as the two lines are logged; both on
+  // the worker.
   mmi_post_task([] {
-    radio_scan_stop();
+    engine_call(radio_scan_stop);
     engine_request(StopScanning{});
   });
 }

@@ -17,8 +17,6 @@
 #include "radio/dispatch.h"
 #include "radio/drivers/kenwood_identify.h"
 #include "radio/drivers/radio_types.h"
-#include "radio/family_ops.h"
-#include "radio/radio_hooks.h"
 #include "radio/muting.h"
 #include "ui/call_dialogs.h"
 
@@ -42,7 +40,8 @@ const char* mode_text(int mode, bool with_cw, bool with_isb) {
 
 std::string hz_text(int hz) { return " " + std::to_string(hz); }
 
-// Stores the working record as channel 0 and tunes it, on the executor.
+// Stores the working record as channel 0 and tunes it: the executor hands the tune to radio
+// control's owner and refreshes the status bar once it is handed to the ports.
 void send(RadioPanel& p, int tune_type = 0, bool select0 = false) {
   db_store_channel(0, p.record);
   const ChannelRecord rec = p.record;
@@ -51,16 +50,8 @@ void send(RadioPanel& p, int tune_type = 0, bool select0 = false) {
     if (select0) db_select_channel(0);
     // The data variants' panel sends the mode it shows: the plain model's tune builder (its
     // row's `panel_tune_type`), not the variant's, which always sends its data mode.
-    if (tune_type == 0) {
-      radio_tune_channel(0, rec);
-    } else {
-      std::lock_guard<std::recursive_mutex> serial(radio_channel_lock());
-      const RadioTuneScope tune;
-      db_select_channel(0);
-      const RadioTypeRow& row = radio_type_row(tune_type);
-      if (radio_ops(row).tune_channel) radio_ops(row).tune_channel(row, rec);
-      db_clear_mode_resend();
-    }
+    if (tune_type == 0) radio_tune_channel(0, rec);
+    else radio_tune_channel_as(0, rec, tune_type);
     // The status bar shows the tuned frequency and mode at once.
     report_refresh_status_bar();
   });
@@ -330,9 +321,9 @@ bool goto_channel_ok(const std::string& text, bool* closes) {
     }
     rec = *c;
   }
+  // Scanning stops before the channel is tuned, both on the worker, in this order.
   mmi_post_task([n, rec] {
     engine_request_wait(StopScanning{});
-    station().clock().sleep_ms(200);
     radio_set_channel(n, rec);
     engine_request_wait(StopScanning{});
   });

@@ -156,6 +156,8 @@ void wire_radio() {
   RadioHooks& hooks = radio_hooks();
   hooks.link_state = [] { return ale_link_state(); };
   hooks.scanning = [] { return ale_scan_mode() == ALE_SCAN_MODE_SCANNING; };
+  // Radio control belongs to the engine's worker: other threads hand it their radio actions.
+  hooks.on_owner = [](const std::function<void()>& action) { engine_call(action); };
   SerialTimerHooks& serial_timers = serial_timer_hooks();
   serial_timers.start = timer_start;
   serial_timers.stop = timer_stop;

@@ -11,7 +11,6 @@
 #include "modem/wav_player.h"
 #include "platform/station.h"
 #include "radio/keying.h"
-#include "radio/serial_output.h"
 
 namespace vesk {
 
@@ -26,17 +25,17 @@ int ale_send_voice_id() {
     return 0;
   }
   // A receive-only channel or a closed radio port keys nothing: the sound would go nowhere.
-  if (ptt_on_manual() == 0) {
+  int lead_ms = 0;
+  if (ptt_on_manual_lead_ms(&lead_ms) == 0) {
     log_printf("[%s][VOICE ID: %s not played: transmitter not keyed]\n", log_time_stamp().c_str(), kVoiceIdFile);
     return 0;
   }
-  // The sound follows the keying (a radio's keying sequence runs its pauses first); the
-  // transmitter is released however the sound ends.
-  radio_wait_ms(0);
+  // The sound follows the keying (the player holds it while a radio's keying sequence runs its
+  // pauses); the transmitter is released however the sound ends.
   int result = WAV_PLAY_NO_FILE;
   std::string error;
   try {
-    result = wav_play_file(kVoiceIdFile);
+    result = wav_play_file(kVoiceIdFile, {}, lead_ms);
     error = wav_player_last_error();
   } catch (const std::exception& e) {
     error = e.what();
