@@ -171,9 +171,6 @@ function(vesk_tests folder)
   # The tests of a layer (ale/link: the ale layer's link folder) link that layer and those
   # below it, and include nothing above it.
   string(REGEX REPLACE "/.*" "" layer ${folder})
-  if(layer STREQUAL "drivers")
-    set(layer radio)
-  endif()
   vesk_layer_rank(${layer} rank)
   if(rank GREATER_EQUAL 0)
     vesk_check_deps(tests/${folder} ${rank} ${ARGN})

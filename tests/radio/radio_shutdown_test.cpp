@@ -14,7 +14,7 @@
 #include "radio/drivers/kenwood_identify.h"
 #include "radio/drivers/radio_types.h"
 #include "radio/keying.h"
-#include "tests/drivers/driver_fixture.h"
+#include "tests/radio/drivers/driver_fixture.h"
 #include "tests/support/serial_harness.h"
 // After the options header: <termios.h>, which the serial layer includes, defines ECHO.
 #include "radio/serial_queue.h"

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/drivers/driver_fixture.h"
+#include "tests/radio/drivers/driver_fixture.h"
 #include "tests/support/rigctl.h"
 
 namespace vesk::test {

@@ -9,7 +9,7 @@
 #include "radio/drivers/icom_civ.h"
 #include "radio/drivers/kenwood.h"
 #include "radio/drivers/radio_types.h"
-#include "tests/drivers/driver_fixture.h"
+#include "tests/radio/drivers/driver_fixture.h"
 // After the options header: <termios.h>, which the serial layer includes, defines ECHO.
 #include "tests/support/serial_harness.h"
 

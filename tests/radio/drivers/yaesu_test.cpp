@@ -1,6 +1,6 @@
 // Yaesu builders and reply entries beside the golden table: the text commands' fields, the
 // mode tables' gaps, the reply handling of each model and the remembered channel.
-#include "tests/drivers/driver_fixture.h"
+#include "tests/radio/drivers/driver_fixture.h"
 
 #include <gtest/gtest.h>
 

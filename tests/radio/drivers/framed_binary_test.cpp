@@ -1,6 +1,6 @@
 // The framed command sets beside the golden table: the reference frames, the LCR-2000's level
 // per AF level, the answers that move the queue, and the SGC-2000's clock read.
-#include "tests/drivers/driver_fixture.h"
+#include "tests/radio/drivers/driver_fixture.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 // pseudo-terminal whose other end answers as a radio on a CI-V bus does (each frame echoed,
 // then acknowledged or answered), and the set-frequency, set-mode and PTT frames it writes
 // must equal catgen's, frame for frame.
-#include "tests/drivers/driver_fixture.h"
+#include "tests/radio/drivers/driver_fixture.h"
 
 #include <gtest/gtest.h>
 

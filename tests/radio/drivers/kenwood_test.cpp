@@ -4,7 +4,7 @@
 
 #include "radio/drivers/kenwood_tk.h"
 #include "radio/drivers/radio_types.h"
-#include "tests/drivers/driver_fixture.h"
+#include "tests/radio/drivers/driver_fixture.h"
 
 namespace vesk {
 namespace {

@@ -2,7 +2,7 @@
 // the same words as the library's optimised build gives (tentec_test.cpp).
 #include <gtest/gtest.h>
 
-#include "tests/drivers/tentec_tuning_cases.h"
+#include "tests/radio/drivers/tentec_tuning_cases.h"
 
 namespace vesk {
 namespace {

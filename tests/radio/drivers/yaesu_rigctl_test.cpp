@@ -5,7 +5,7 @@
 // the row says what rigctl writes (see the note on the issue for why the station keeps its
 // own bytes).
 // First: <termios.h> defines macros (ECHO) that the options header uses as names.
-#include "tests/drivers/driver_fixture.h"
+#include "tests/radio/drivers/driver_fixture.h"
 
 #include <stdlib.h>
 

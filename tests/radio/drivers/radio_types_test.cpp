@@ -7,7 +7,7 @@
 #include <string>
 
 #include "radio/drivers/driver_steps.h"
-#include "tests/drivers/driver_fixture.h"
+#include "tests/radio/drivers/driver_fixture.h"
 
 namespace vesk {
 namespace {

@@ -1,7 +1,7 @@
 // The receivers' and channel transceivers' commands beside the golden table: the reference
 // texts, the fields with rules of their own, the HF90M memory record, and the JRC remote step
 // before an AF level.
-#include "tests/drivers/driver_fixture.h"
+#include "tests/radio/drivers/driver_fixture.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "tests/drivers/driver_fixture.h"
+#include "tests/radio/drivers/driver_fixture.h"
 
 namespace vesk {
 namespace {

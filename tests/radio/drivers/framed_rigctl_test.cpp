@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/drivers/rigctl_compare.h"
+#include "tests/radio/drivers/rigctl_compare.h"
 
 namespace vesk {
 namespace {

@@ -1,7 +1,7 @@
 // Icom marine sentences and PCR commands: the reference sentences with their lengths, every
 // checksum of every marine type recomputed here over the bytes between "$" and "*", and the
 // PCR's frequency and level commands.
-#include "tests/drivers/driver_fixture.h"
+#include "tests/radio/drivers/driver_fixture.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // The Skanti 8250's pacing buffer on simulated time (through the family's operations): the
 // set-up bytes and their pauses, a refusal that empties the buffer, a channel without a
 // frequency, and the refresh step.
-#include "tests/drivers/driver_fixture.h"
+#include "tests/radio/drivers/driver_fixture.h"
 
 #include <gtest/gtest.h>
 

@@ -9,7 +9,7 @@
 
 #include "radio/drivers/driver_steps.h"
 #include "radio/drivers/radio_types.h"
-#include "tests/drivers/driver_fixture.h"
+#include "tests/radio/drivers/driver_fixture.h"
 // After the options header: <termios.h>, which the serial layer includes, defines ECHO.
 #include "radio/serial_queue.h"
 
@@ -19,7 +19,7 @@ namespace {
 using CatGoldenTest = test::DriverTest;
 
 TEST_F(CatGoldenTest, EveryRowOfTheTable) {
-  std::ifstream in(std::string(VESK_SOURCE_DIR) + "/tests/drivers/cat_golden.txt");
+  std::ifstream in(std::string(VESK_SOURCE_DIR) + "/tests/radio/drivers/cat_golden.txt");
   ASSERT_TRUE(in.good());
   std::string line;
   int rows = 0;

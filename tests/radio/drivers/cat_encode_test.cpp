@@ -4,7 +4,7 @@
 
 #include <cstring>
 
-#include "tests/drivers/driver_fixture.h"
+#include "tests/radio/drivers/driver_fixture.h"
 
 namespace vesk {
 namespace {

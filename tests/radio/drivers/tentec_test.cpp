@@ -1,6 +1,6 @@
 // Ten-Tec builders beside the golden table: the tuning words, the fields that are easy to get
 // wrong, the reply entries, and the TT-550's start handshake and watchdog on simulated time.
-#include "tests/drivers/driver_fixture.h"
+#include "tests/radio/drivers/driver_fixture.h"
 
 #include <gtest/gtest.h>
 
@@ -8,7 +8,7 @@
 #include "radio/drivers/radio_types.h"
 #include "radio/drivers/tentec.h"
 #include "radio/family_ops.h"
-#include "tests/drivers/tentec_tuning_cases.h"
+#include "tests/radio/drivers/tentec_tuning_cases.h"
 
 namespace vesk {
 namespace {

@@ -1,6 +1,6 @@
 // Harris command texts and the RF590 frame beside the golden table: the reference texts, the
 // RF-350 ALK memory record, and the RF590 CRC checked by an independent CRC.
-#include "tests/drivers/driver_fixture.h"
+#include "tests/radio/drivers/driver_fixture.h"
 
 #include <gtest/gtest.h>
 

@@ -10,7 +10,7 @@
 #include "radio/drivers/radio_types.h"
 #include "radio/radio_events.h"
 #include "radio/serial_queue.h"
-#include "tests/drivers/driver_fixture.h"
+#include "tests/radio/drivers/driver_fixture.h"
 
 namespace vesk {
 namespace {
