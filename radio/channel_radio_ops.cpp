@@ -4,17 +4,21 @@
 // channel 0 at the emulator's frequency.
 //
 // The HF90M's memory load (259 lines for 256 channels) hands each line over only while the
-// radio queue has room, so no queued command is ever overwritten.
+// radio queue has room, so no queued command is ever overwritten; it goes on from the radio's
+// timer once the queue has moved on.
 #include <string>
 
 #include "db/options.h"
 #include "db/scan.h"
 #include "db/tables.h"
+#include "platform/station.h"
 #include "radio/channel.h"
 #include "radio/dispatch.h"
 #include "radio/drivers/channel_radios.h"
 #include "radio/drivers/receivers.h"
+#include "radio/drivers/cat_contract.h"
 #include "radio/family_ops.h"
+#include "radio/radio_events.h"
 #include "radio/radio_setup.h"
 #include "radio/serial_output.h"
 #include "radio/serial_queue.h"
@@ -101,20 +105,50 @@ void prepare_tx(const RadioTypeRow& row, int tx_hz, int, bool) {
   else text_set_freq(row, static_cast<uint32_t>(tx_hz));
 }
 
-// The HF90M's channel memory: the load line, a record per channel in use, the end record and
-// the volume; each line waits for room in the radio queue.
-void hf90m_load(const RadioTypeRow& row) {
-  auto hand_over = [](const CatCommand& c) {
-    while (serial_queue_count(SQ_RADIO) >= kLoadQueueRoom) radio_wait_ms(kRadioReplyTimeoutMs);
-    cat_send(c);
-  };
-  hand_over(receiver_text(row.number, "L1808"));
-  for (int n = 1; n <= 256; ++n) {
-    ChannelRecord ch{};
-    if (db_copy_channel(n, &ch) >= 0 && ch.in_use == 1) hand_over(hf90m_memory_record(ch));
+// The HF90M's channel memory load: the load line, a record per channel in use, the end record and
+// the volume. Each line is handed over while the radio queue has room; when it has none the load
+// keeps a reply time's pause and goes on from the radio's own timer, so nobody waits for the
+// queue.
+struct Hf90mLoad {
+  const RadioTypeRow* row = nullptr;  // the radio loading (a row of the constant type table)
+  int step = -1;  // -1: no load; 0 the load line, 1 to 256 the channels, 257 the end, 258 the volume
+};
+Hf90mLoad& hf90m_load_state() { return station().state<Hf90mLoad>(); }
+
+constexpr int kLoadEndStep = 257;
+constexpr int kLoadVolumeStep = 258;
+
+void hf90m_load_more() {
+  Hf90mLoad& load = hf90m_load_state();
+  while (load.step >= 0) {
+    if (serial_queue_count(SQ_RADIO) >= kLoadQueueRoom) {
+      radio_pause_ms(kRadioReplyTimeoutMs);
+      // No timer wired (a tool): the pause holds the queue, and the load hands over the rest.
+      if (driver_start_timer(radio_sequence_lead_ms())) return;
+    }
+    const RadioTypeRow& row = *load.row;
+    const int step = load.step;
+    load.step = step == kLoadVolumeStep ? -1 : step + 1;
+    if (step == 0) {
+      cat_send(receiver_text(row.number, "L1808"));
+    } else if (step == kLoadEndStep) {
+      cat_send(receiver_text(row.number, ":00000001FF"));
+    } else if (step == kLoadVolumeStep) {
+      cat_send(receiver_text(row.number, "V05"));
+    } else {
+      ChannelRecord ch{};
+      if (db_copy_channel(step, &ch) >= 0 && ch.in_use == 1) cat_send(hf90m_memory_record(ch));
+    }
   }
-  hand_over(receiver_text(row.number, ":00000001FF"));
-  hand_over(receiver_text(row.number, "V05"));
+}
+
+void hf90m_load(const RadioTypeRow& row) {
+  hf90m_load_state() = Hf90mLoad{&row, 0};
+  hf90m_load_more();
+}
+
+void on_timer(int timer_id) {
+  if (timer_id == EV_RADIO_CONFIG_TIMER && hf90m_load_state().step >= 0) hf90m_load_more();
 }
 
 void setup_start(const RadioTypeRow& row) {
@@ -144,6 +178,7 @@ const FamilyOps kChannelRadioOps{
     .setup_start = setup_start,
     .setup_commands = setup_commands,
     .on_reply = text_on_reply,
+    .on_timer = on_timer,
 };
 
 }  // namespace vesk

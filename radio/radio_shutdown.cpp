@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "db/options.h"
 #include "platform/station.h"
@@ -24,7 +25,8 @@ namespace {
 
 constexpr int kShutdownPauseMs = 200;
 
-// The command is handed to the queue, or written at once; the CAT record keeps both.
+// The command is handed to the queue, or written outside it once the pauses kept before it
+// have run; the CAT record keeps both.
 void send_command(const std::string& command, bool now) {
   const auto* b = reinterpret_cast<const uint8_t*>(command.data());
   const int n = static_cast<int>(command.size());
@@ -32,9 +34,10 @@ void send_command(const std::string& command, bool now) {
     cat_send(b, n);
     return;
   }
-  radio_wait_ms(0);  // the pauses kept before it have run
   cat_record_sent(b, n);
-  radio_send_now(b, n);
+  serial_sequence_then([bytes = std::vector<uint8_t>(b, b + n)] {
+    radio_send_now(bytes.data(), static_cast<int>(bytes.size()));
+  });
 }
 
 void run_step(const ShutdownStep& step, const RadioTypeRow& type_row, int level) {
@@ -78,8 +81,8 @@ void run_step(const ShutdownStep& step, const RadioTypeRow& type_row, int level)
       send_command(s + "\r\n", false);
       break;
     }
-    // The mute lines and the port's closing follow: the pause is waited out.
-    case ShutdownKind::Pause: radio_wait_ms(kShutdownPauseMs); break;
+    // The mute lines and the port's closing follow the pause (they wait for the sequence).
+    case ShutdownKind::Pause: radio_pause_ms(kShutdownPauseMs); break;
     case ShutdownKind::FamilyAf:
     case ShutdownKind::FamilyMuteOff:
     case ShutdownKind::FamilyShutdown: {
@@ -110,7 +113,7 @@ void radio_shutdown() {
   const int level = db_get_unmuted_af_level();
   for (const ShutdownStep& step : type_row.shutdown_steps)
     if (!step.af || cat_mute) run_step(step, type_row, level);
-  radio_mute_lines_off();
+  serial_sequence_then(radio_mute_lines_off);
 }
 
 void radio_release_replaced(int type) {
@@ -121,7 +124,7 @@ void radio_release_replaced(int type) {
 void radio_queue_wait_drained(int limit_ms) {
   Clock& clock = station().clock();
   const int64_t until = clock.mono_ns() + int64_t{limit_ms} * 1000000;
-  while (!radio_queue_drained() && clock.mono_ns() < until) clock.sleep_ms(10);
+  while ((!radio_queue_drained() || radio_sequence_lead_ms() > 0) && clock.mono_ns() < until) clock.sleep_ms(10);
   serial_sequence_run_waiting();
 }
 

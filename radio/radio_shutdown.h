@@ -3,8 +3,8 @@
 //
 // `radio_shutdown` releases a transmitter still keyed, queues the configured type's release
 // commands (split off, VFO A for receive and transmit, the normal audio level when the station
-// mutes by command) with the pauses of its row, then drops the RTS and DTR mute lines; it
-// writes no log line of its own. `radio_queue_drained` tells when the radio queue (and the
+// mutes by command) with the pauses of its row, then drops the RTS and DTR mute lines once those
+// pauses have run; the caller goes on at once, and it writes no log line of its own. `radio_queue_drained` tells when the radio queue (and the
 // Skanti's pacing buffer) has sent everything; the shut-down waits for it a bounded time, so a
 // radio that does not answer never holds it longer. After the engine has stopped,
 // `serial_release_ports` drops RTS and DTR on every open port and closes it, so no line is left
@@ -25,9 +25,9 @@ void radio_shutdown();
 // its own commands whatever the options now say.
 void radio_release_replaced(int type);
 bool radio_queue_drained();
-// Waits, at most `limit_ms` on the station's clock, until the radio queue has sent everything
-// and the sequences' port lines have been set. Not on the engine's worker, which moves the
-// queue on.
+// Waits, at most `limit_ms` on the station's clock, until the radio queue has sent everything,
+// the calling thread's pauses have run and the sequences' port lines have been set. Not on the
+// engine's worker, which moves the queue on.
 void radio_queue_wait_drained(int limit_ms);
 void serial_release_ports();
 

@@ -19,6 +19,7 @@
 #include "radio/channel.h"
 #include "radio/keying.h"
 #include "radio/radio_shutdown.h"
+#include "radio/serial_output.h"
 #include "radio/serial_queue.h"
 #include "ui/station_wiring.h"
 #include "ui/status_texts.h"
@@ -201,7 +202,9 @@ int station_app_shutdown() {
     script_run_file("SHUTDOWN.DAT");
     radio_shutdown();
   }
-  for (int waited = 0; waited < kRadioShutdownDrainMs && !radio_queue_drained(); waited += 10) {
+  // Its pauses (before the mute lines drop) run out too.
+  for (int waited = 0; waited < kRadioShutdownDrainMs && (!radio_queue_drained() || radio_sequence_lead_ms() > 0);
+       waited += 10) {
     app_pause_ms(10);
     if (app.config.stepped) station_app_step();
   }
