@@ -15,6 +15,7 @@
 #include "ale/frames/pid_dispatch.h"
 #include "ale/frames/rx_parser.h"
 #include "ale/link/ale_timing.h"
+#include "ale/link/call_setup.h"
 #include "ale/link/link_state.h"
 #include "datalink/async_framing.h"
 #include "datalink/fs1052_link.h"
@@ -63,6 +64,10 @@ struct Fs1052Binding {
   std::deque<bool> tx_origin;
   AsyncDeframer deframer;
   std::mutex deframer_mutex;
+  // The peer whose ALE link is cleared once the failures of the transfers ended with it are
+  // reported (fs1052_modem_withdrawn); empty when none.
+  std::mutex release_mutex;
+  std::string release_peer;
 
   Fs1052Binding() { link.set_port(&port); }
   ~Fs1052Binding() {
@@ -97,7 +102,42 @@ bool modem_transmit(std::vector<uint8_t> bytes, const std::string& mode, bool fr
   return false;
 }
 
+// The messages under way end with the reason (see fs1052_modem_withdrawn); `refused`: the
+// link's last transmission never reached the modem, so no end of it will come.
+void end_transfers(Fs1052Link& l, const std::string& why, bool refused) {
+  if (l.tx_slots_in_use() == 0 && l.rx_slots_in_use() == 0) return;
+  const std::string peer = l.remote_address();
+  log_printf("[%s][%s][FS-1052 ERROR: %s: TRANSFER WITH %s ENDED, LINK CLEARED]\n", log_time_stamp().c_str(),
+             log_current_channel_stamp().c_str(), why.c_str(), log_field_text(peer).c_str());
+  Fs1052Binding& b = binding();
+  // What the modem still holds of the link's transmissions goes too.
+  if (b.modem.tx_abort) b.modem.tx_abort();
+  l.reset();
+  if (refused) l.tx_complete();
+  std::lock_guard<std::mutex> lock(b.release_mutex);
+  b.release_peer = peer;
+}
+
+// After the failures that end_transfers reported: the ALE link with the peer is cleared, on
+// the engine's worker.
+void release_link() {
+  Fs1052Binding& b = binding();
+  std::string peer;
+  {
+    std::lock_guard<std::mutex> lock(b.release_mutex);
+    peer.swap(b.release_peer);
+  }
+  if (!peer.empty()) engine_call([peer] { ale_terminate_address(peer.c_str(), ""); });
+}
+
 void BindingPort::transmit(std::vector<uint8_t> bytes) {
+  // A transmission that cannot reach the air ends the transfers at once. The link is in the
+  // middle of a step: the end runs as the next one.
+  const Fs1052ModemHooks& modem = binding().modem;
+  if (const std::string why = modem.refusal ? modem.refusal() : std::string(); !why.empty()) {
+    binding().runner.post([why](Fs1052Link& l) { end_transfers(l, why, true); });
+    return;
+  }
   std::string m;
   {
     std::lock_guard<std::mutex> lock(mutex);
@@ -118,6 +158,32 @@ void indication_line(const char* what, const Fs1052Indication& ind) {
   log_printf("[%s][FS-1052 %s %s]\r\n", log_time_stamp().c_str(), what, log_field_text(ind.first).c_str());
 }
 
+// A line per series that moved a message on, and the window's status: the bytes the peer
+// acknowledged (sending) or the bytes received in order (receiving), of the message's.
+void progress_line(const Fs1052Indication& ind) {
+  const bool sending = ind.type == FS_IND_TX_PROGRESS;
+  const std::string peer = log_field_text(ind.first);
+  if (sending)
+    log_printf("[%s][FS-1052 Sending ID %d %s: %d of %d bytes acknowledged]\r\n", log_time_stamp().c_str(), ind.id,
+               peer.c_str(), ind.done, ind.total);
+  else
+    log_printf("[%s][FS-1052 Receiving %s: %d of %d bytes received]\r\n", log_time_stamp().c_str(), peer.c_str(),
+               ind.done, ind.total);
+  display_post_transfer_progress(std::string(sending ? "FS-1052 TX " : "FS-1052 RX ") + std::to_string(ind.done) + "/" +
+                                 std::to_string(ind.total));
+}
+
+// The confirmation says what the peer received: the message, of its size; a file's fate (saved
+// or refused there) is told by the peer's report, which follows.
+void confirm_line(const Fs1052Indication& ind) {
+  const std::string peer = log_field_text(ind.first);
+  std::string what;
+  if (ind.first_byte == PID_FILE_FRAME) what = " (a file: " + peer + "'s report says whether it was saved)";
+  if (ind.first_byte == PID_FILE_REPORT) what = " (this station's report on a file received)";
+  log_printf("[%s][FS-1052 Message Confirm ID %d %s] message of %d bytes received by %s%s\r\n",
+             log_time_stamp().c_str(), ind.id, peer.c_str(), ind.total, peer.c_str(), what.c_str());
+}
+
 }  // namespace
 
 Fs1052ModemHooks& fs1052_modem_hooks() { return binding().modem; }
@@ -128,6 +194,8 @@ Fs1052ModemHooks fs1052_serial_tone_modem() {
     return m110_transmit(bytes.data(), bytes.size(), mode);
   };
   m.rx_reset = [] { m110_rx_reset(); };
+  m.tx_abort = [] { m110_tx_abort(); };
+  m.refusal = xfer_modem_path_refusal;
   return m;
 }
 
@@ -226,6 +294,10 @@ void fs1052_call_failed() {
   });
 }
 
+void fs1052_modem_withdrawn(const std::string& why) {
+  post([why](Fs1052Link& l) { end_transfers(l, why, false); });
+}
+
 void fs1052_tick() {
   Fs1052Binding& b = binding();
   if (!b.opened) return;
@@ -321,6 +393,7 @@ int fs1052_indication_step() {
     case FS_IND_RX_DATA:
       // What arrived goes where the ALE side's receptions go (the file reports queued for
       // the sender, the data path), on the engine's worker.
+      display_post_transfer_progress({});
       engine_call([&ind] {
         xfer_select_modem_path();
         xfer_dispatch_pid(ind.data.data(), ind.data.size(), ind.first.c_str());
@@ -334,15 +407,21 @@ int fs1052_indication_step() {
       engine_call([&ind] {
         const bool confirmed = ind.type == FS_IND_MESSAGE_CONFIRM;
         xfer_queue_event(confirmed ? XFER_EV_CONFIRMED : XFER_EV_FAILED);
+        display_post_transfer_progress({});
         if (confirmed)
-          log_printf("[%s][FS-1052 Message Confirm ID %d %s]\r\n", log_time_stamp().c_str(), ind.id, log_field_text(ind.first).c_str());
+          confirm_line(ind);
         else
           log_printf("[%s][FS-1052 Message ID %d failed %s]\r\n", log_time_stamp().c_str(), ind.id, log_field_text(ind.first).c_str());
         call_hook(link_state().hooks.data_link_message_done);
       });
+      release_link();
       break;
+    case FS_IND_TX_PROGRESS:
+    case FS_IND_RX_PROGRESS: progress_line(ind); break;
     case FS_IND_RX_FAILED:
+      display_post_transfer_progress({});
       log_printf("[%s][FS-1052 Message ID %d failed %s]\r\n", log_time_stamp().c_str(), ind.id, log_field_text(ind.first).c_str());
+      release_link();
       break;
     default: break;
   }

@@ -29,6 +29,10 @@ struct Fs1052ModemHooks {
   std::function<bool(std::vector<uint8_t> bytes, const std::string& mode)> transmit;
   // Ends the reception under way (the modem searches for a new preamble).
   std::function<void()> rx_reset;
+  // Drops the transmissions queued and the rest of the one under way.
+  std::function<void()> tx_abort;
+  // Why the modem cannot send now (empty: it can); unset, it always can.
+  std::function<std::string()> refusal;
 };
 
 Fs1052ModemHooks& fs1052_modem_hooks();
@@ -58,6 +62,11 @@ void fs1052_reset_link();
 // did not come, are reported failed (they would otherwise go over whatever link came next).
 // A link that stands keeps its messages.
 void fs1052_call_failed();
+// The modem can no longer send (`why`, e.g. the TWX mode turned off): messages under way
+// could never go out, and would hold the ALE link through their retries for half an hour.
+// They end now: a line with the reason, each reported failed, and the ALE link with the peer
+// cleared. Nothing happens while no message is under way.
+void fs1052_modem_withdrawn(const std::string& why);
 // One 10 ms step of the link's protocol timers.
 void fs1052_tick();
 

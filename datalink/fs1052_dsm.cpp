@@ -187,7 +187,17 @@ bool Fs1052Link::preempt() {
 
 void Fs1052Link::confirm_tx_message() {
   if (!cur_tx_) return;
-  post_indication(FS_IND_MESSAGE_CONFIRM, remote_address(), own_address(), nullptr, cur_tx_->priority, cur_tx_->user_id);
+  // The confirmation says what reached the peer: a message of this size and kind (what the
+  // peer then made of it, a file saved or refused, is its own report's to say).
+  Fs1052Indication ind;
+  ind.type = FS_IND_MESSAGE_CONFIRM;
+  ind.first = remote_address();
+  ind.second = own_address();
+  ind.value = cur_tx_->priority;
+  ind.id = cur_tx_->user_id;
+  ind.done = ind.total = cur_tx_->length;
+  if (!cur_tx_->data.empty()) ind.first_byte = cur_tx_->data.front();
+  push_indication(std::move(ind));
   free_slot(*cur_tx_);
   timer_start(1.0f, FS_EV_TX_CONFIRMED);
 }
@@ -241,6 +251,8 @@ void Fs1052Link::take_data_ack(const Fs1052ControlFrame& f) {
     }
     flow_control_received_ = f.flow_control;
     if (stalled(acked)) return;
+    // A series that moved the message on, short of its end (the end is its confirmation).
+    if (acked > 0 && !tx_complete_msg()) post_progress(FS_IND_TX_PROGRESS, *cur_tx_, cur_tx_->user_id);
     frames_acked_ += acked;
     if (frames_acked_ < n && frames_acked_ < n / 2)
       lower_tx_rate();
@@ -676,6 +688,10 @@ void Fs1052Link::dsm_receiving(int event, const Fs1052ControlFrame* cf, const Fs
       if (cur_rx_ && rx_complete_msg()) {
         deliver_rx_message();
         dsm_ = Fs1052DataState::Idle;
+      } else if (cur_rx_ && cur_rx_->contiguous > cur_rx_->reported) {
+        // The series ended short of the message's end with more of it in order.
+        cur_rx_->reported = cur_rx_->contiguous;
+        post_progress(FS_IND_RX_PROGRESS, *cur_rx_, cur_rx_->message_id);
       }
       if (preempt()) {
         compose(KIND_E);

@@ -156,6 +156,24 @@ void Fs1052Link::post_indication(int type, const std::string& first, const std::
   if (data && (type == FS_IND_RX_DATA || type == FS_IND_MESSAGE_FAILED)) ind.data = *data;
   ind.value = value;
   ind.id = id;
+  push_indication(std::move(ind));
+}
+
+// How far a message has got: the bytes the peer acknowledged (sending) or the bytes received
+// in order (receiving), of its length.
+void Fs1052Link::post_progress(int type, const Fs1052MessageSlot& s, int id) {
+  Fs1052Indication ind;
+  ind.type = type;
+  ind.first = remote_address();
+  ind.second = own_address();
+  ind.value = s.priority;
+  ind.id = id;
+  ind.done = s.contiguous;
+  ind.total = s.length;
+  push_indication(std::move(ind));
+}
+
+void Fs1052Link::push_indication(Fs1052Indication ind) {
   std::lock_guard<std::mutex> lock(ind_mutex_);
   indications_.push_back(std::move(ind));
 }

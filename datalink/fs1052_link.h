@@ -61,12 +61,17 @@ enum Fs1052IndicationType : int {
   FS_IND_MESSAGE_CONFIRM = 5,
   FS_IND_MESSAGE_FAILED = 6,
   FS_IND_RX_FAILED = 7,  // a message from the peer, partly received, is lost (id: the peer's)
+  FS_IND_TX_PROGRESS = 8,  // the peer acknowledged more of a message (done of total bytes)
+  FS_IND_RX_PROGRESS = 9,  // a series of the peer's message ended short of its end (id: the peer's)
 };
 
 struct Fs1052Indication {
   int type = 0;
   int value = 0;  // priority (types 4-6)
-  int id = 0;     // the caller's message id (types 5, 6); the peer's (type 7)
+  int id = 0;     // the caller's message id (types 5, 6, 8); the peer's (types 7, 9)
+  int done = 0;   // bytes acknowledged (type 8) or received in order (type 9)
+  int total = 0;  // the message's bytes (types 5, 8, 9)
+  int first_byte = -1;  // the message's first byte (type 5): what kind of payload it was
   std::vector<uint8_t> data;  // types 4 and 6
   std::string first;   // the remote address; type 1: the frame's destination
   std::string second;  // the own address; type 1: the frame's source
@@ -130,6 +135,7 @@ struct Fs1052MessageSlot {
   int contiguous = 0;
   int repeats_left = 0;
   int64_t deadline_tick = -1;  // TX: the tick by which it is confirmed or failed (-1: not started)
+  int reported = 0;            // RX: the contiguous bytes last reported as progress
 };
 
 // Reassembly of one direction: (offset, length) pairs, merged into a contiguous count.
@@ -262,6 +268,8 @@ class Fs1052Link : public Fs1052FrameSink {
   void tracef(const char* fmt, ...) __attribute__((format(printf, 2, 3)));
   void post_indication(int type, const std::string& first, const std::string& second,
                        const std::vector<uint8_t>* data, int value, int id);
+  void post_progress(int type, const Fs1052MessageSlot& s, int id);
+  void push_indication(Fs1052Indication ind);
   void fail_all(int kind);
   void fail_rx_slots();
   void free_slot(Fs1052MessageSlot& s);

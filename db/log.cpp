@@ -636,6 +636,10 @@ void display_post_freq_offset(float offset_hz) {
   set_status(&LogStatusTexts::freq_offset, text, WM_MODEM_STATUS);
 }
 
+void display_post_transfer_progress(const std::string& text) {
+  set_status(&LogStatusTexts::transfer, text, WM_MODEM_STATUS);
+}
+
 void display_clear_freq_offset() { set_status(&LogStatusTexts::freq_offset, std::string(10, ' '), WM_MODEM_STATUS); }
 void display_post_ale_mode(const std::string& text) { set_status(&LogStatusTexts::ale_mode, text, WM_LINKED_STATION); }
 void display_set_tx() { set_status(&LogStatusTexts::tx_rx, "TX", WM_REFRESH_STATUS); }

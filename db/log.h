@@ -84,6 +84,9 @@ struct LogStatusTexts {
   std::string recorder;      // "RECORDING" or empty
   std::string modem_rx;      // "RX " and the mode name, or empty
   std::string modem_tx;
+  // How far a data-link message has got: "FS-1052 TX 12000/60013" (bytes acknowledged) or
+  // "FS-1052 RX 12000/60013" (bytes received); empty when none is under way.
+  std::string transfer;
   std::string freq_offset;   // "%s.%s hz"
   std::string ale_mode;      // "NORMAL" or "ALTERNATE"
   std::string linked_station;
@@ -260,6 +263,8 @@ std::size_t log_line_count(LogText which);
 void display_post_recorder_status(const std::string& text);
 void display_post_modem_text(const std::string& rx_text, const std::string& tx_text);
 void display_post_freq_offset(float offset_hz);
+// The data-link transfer's progress text (LogStatusTexts::transfer); empty clears it.
+void display_post_transfer_progress(const std::string& text);
 void display_clear_freq_offset();
 void display_post_ale_mode(const std::string& text);
 void display_set_tx();

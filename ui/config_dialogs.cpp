@@ -7,6 +7,7 @@
 #include <cstring>
 #include <filesystem>
 
+#include "ale/frames/pid_dispatch.h"
 #include "command/host_port.h"
 #include "command/interpreter.h"
 #include "command/mail_port.h"
@@ -102,6 +103,8 @@ void mil110_options_ok(int link_mode, int twx_mode) {
   db_set_twx_mode(twx_mode);
   report_set_status_pane(3, pane_twx_mode(twx_mode));
   report_refresh_status_bar();
+  // Data-link messages under way can no longer go out: they end now, not after their retries.
+  if (const std::string why = xfer_modem_path_refusal(); !why.empty()) fs1052_modem_withdrawn(why);
 }
 
 // ---- FS-1052 Options ----

@@ -179,6 +179,27 @@ TEST(Fs1052Binding, AFailedCallFailsTheMessagesWaitingForItsLinkOnly) {
   }
 }
 
+// A transmission the modem cannot make (the TWX mode off) ends the messages under way at
+// once, with the reason: nothing goes to the modem and no retry follows (they went on for half
+// an hour). With nothing under way, the modem's withdrawal says nothing.
+TEST(Fs1052Binding, AMessageTheModemCannotSendFailsAtOnce) {
+  Pair p;
+  {
+    StationScope scope(*p.a.st);
+    fs1052_modem_withdrawn("MODEM GONE");
+    fs1052_modem_hooks().refusal = [] { return std::string("MODEM GONE"); };
+    fs1052_send_message(reinterpret_cast<const uint8_t*>("\x04STUCK\n"), 7, 0, 5, 0);
+  }
+  ASSERT_TRUE(p.run_until([&] { return Pair::count(p.a.monitor(), "][FS-1052 Message ID 5 failed BRAVO]") == 1; }, 10))
+      << ::testing::PrintToString(p.a.monitor());
+  EXPECT_EQ(Pair::count(p.a.monitor(), "[FS-1052 ERROR: MODEM GONE: TRANSFER WITH BRAVO ENDED, LINK CLEARED]"), 1);
+  p.run_until([] { return false; }, 200);
+  EXPECT_TRUE(p.a.modem.flights.empty());
+  EXPECT_EQ(Pair::count(p.a.monitor(), "MODEM GONE"), 1);
+  EXPECT_EQ(Pair::count(p.a.monitor(), "][FS-1052 Message"), 1);
+  EXPECT_EQ(p.b.frame_text(), "");
+}
+
 TEST(Fs1052Binding, AsynchronousMessagesReachTheOtherStationsDataPane) {
   Pair p;
   for (PipeStation* s : {&p.a, &p.b}) {

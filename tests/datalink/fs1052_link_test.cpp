@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
@@ -5,6 +6,7 @@
 #include <filesystem>
 #include <random>
 #include <thread>
+#include <tuple>
 #include <string>
 #include <vector>
 
@@ -86,6 +88,44 @@ TEST(Fs1052Link, MessagesArriveExactlyOnceOverALossyAir) {
     EXPECT_EQ(p.count(0, FS_IND_MESSAGE_FAILED), 0);
     EXPECT_EQ(p.link[0].tx_slots_in_use(), 0);
     EXPECT_EQ(p.link[1].rx_slots_in_use(), 0);
+  }
+}
+
+// A message of several series: each acknowledged series is reported at the sender (bytes
+// acknowledged of the total) and each series received short of the end at the receiver (bytes
+// received in order), rising to below the total; the end is the confirmation, which carries
+// the size and the first byte of what was confirmed.
+TEST(Fs1052Link, ProgressIsReportedPerSeriesAtBothEnds) {
+  for (const double loss : {0.0, 0.2}) {
+    SCOPED_TRACE(loss);
+    LinkPair p({}, impairments(loss, 0, 0, 0, 9));
+    const auto msg = payload(20000, 4);
+    ASSERT_EQ(p.link[0].send_message(msg.data(), 20000, 0, 7, 0), 0);
+    ASSERT_TRUE(p.run_until([&] { return p.count(0, FS_IND_MESSAGE_CONFIRM) == 1; }, 2400));
+    for (const auto& [side, type, id] : {std::tuple{0, FS_IND_TX_PROGRESS, 7}, std::tuple{1, FS_IND_RX_PROGRESS, 0}}) {
+      SCOPED_TRACE(side);
+      std::vector<int> done;
+      for (const auto& i : p.indications[side]) {
+        if (i.type != type) continue;
+        EXPECT_EQ(i.total, 20000);
+        EXPECT_EQ(i.id, id);
+        EXPECT_EQ(i.first, side == 0 ? "BRAVO" : "ALFA");
+        done.push_back(i.done);
+      }
+      // 20,000 bytes are four series at 600S and more at lower rates.
+      ASSERT_GE(done.size(), 2u);
+      EXPECT_TRUE(std::is_sorted(done.begin(), done.end()));
+      EXPECT_GT(done.front(), 0);
+      EXPECT_LT(done.back(), 20000);
+      if (side == 1) {
+        EXPECT_EQ(std::adjacent_find(done.begin(), done.end()), done.end()) << "a series that added nothing";
+      }
+    }
+    for (const auto& i : p.indications[0])
+      if (i.type == FS_IND_MESSAGE_CONFIRM) {
+        EXPECT_EQ(i.total, 20000);
+        EXPECT_EQ(i.first_byte, msg.front());
+      }
   }
 }
 

@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <memory>
 #include <random>
@@ -34,11 +35,13 @@ constexpr uint8_t kKeys[24] = {0x01, 0x23, 0x45, 0x67, 0x89, 0xAB, 0xCD, 0xEF, 0
 
 class FileTransferSimTest : public ::testing::Test {
  protected:
-  // `channels`: the scanned channels' lines.
-  void stations(bool secure, const std::string& channels = "ADD CHANNEL 7000000\n") {
-    const auto set_up = [secure] {
+  // `channels`: the scanned channels' lines; `more`: further settings of both stations.
+  void stations(bool secure, const std::string& channels = "ADD CHANNEL 7000000\n",
+                const std::function<void()>& more = {}) {
+    const auto set_up = [secure, more] {
       db_set_transfer_keys(kKeys);
       db_set_secure_transfers(secure ? 1 : 0);
+      if (more) more();
     };
     test::make_station_folder(a(), set_up, "ADD OWN ALFA\n" + channels + "ADD OTHER BRAVO\nENABLE SCANNING\n");
     test::make_station_folder(b(), set_up, "ADD OWN BRAVO\n" + channels + "ADD OTHER ALFA\nENABLE SCANNING\n");
@@ -309,6 +312,79 @@ TEST_F(FileTransferSimTest, OverTheDataLinkALongTransferEndsSavedOrFailedOnBothS
   }
 }
 
+// A transfer of several series shows how far it has got at both ends as it goes: a line per
+// acknowledged series at the sender (bytes acknowledged of the message's), a line per series
+// received short of the end at the receiver, and the window's status text at both, cleared at
+// the end. The confirmation says what was confirmed: the message, its size, and that the file's
+// fate is the receiver's report's to tell. (A 60 kB transfer showed nothing at either station
+// between its start and its end.) 4800S and frames of 56 bytes: five series in about two minutes.
+TEST_F(FileTransferSimTest, OverTheDataLinkBothEndsShowHowFarATransferHasGot) {
+  stations(false, "ADD CHANNEL 7000000\n", [] {
+    int32_t p[10];
+    db_get_m110_params(p);
+    p[3] = 13;  // ARQ exchanges at 4800S
+    p[4] = 56;  // bytes a frame: 255 frames, 14,280 bytes a series
+    db_set_m110_params(p);
+  });
+  const std::string sent = put_file("FILE.BIN", 60000);
+  std::vector<SimCommand> commands = data_link_linked();
+  commands.insert(commands.end(), {{10000, "ALFA", "CALL BRAVO"},
+                                   {30000, "ALFA", "DBMFTP BRAVO FILE.BIN"},
+                                   {31000, "ALFA", kSimSendFileModem}});
+  // Each station's status texts as they change.
+  auto shown = std::make_shared<std::map<std::string, std::vector<std::string>>>();
+  const SimStep watch = [shown](int64_t, const std::string& who) {
+    std::vector<std::string>& texts = (*shown)[who];
+    const std::string t = display_status_texts().transfer;
+    if (texts.empty() || texts.back() != t) texts.push_back(t);
+  };
+  std::map<std::string, std::string> got;
+  const test::SimRun r = run(400, commands, &got, 30, true, {}, watch);
+  ASSERT_EQ(r.count_of("BRAVO", "[LOCAL][SAVED] download\\FILE.BIN"), 1) << r.text;
+  EXPECT_TRUE(got["download/FILE.BIN"] == sent) << "the received file differs";
+  // The message: the file frame (its type, name, NUL, bytes and CRC).
+  const int total = 1 + 8 + 1 + 60000 + 2;
+  const double confirmed = r.at("ALFA", "[FS-1052 Message Confirm ID 0 BRAVO] message of " + std::to_string(total) +
+                                            " bytes received by BRAVO (a file: BRAVO's report says whether it was saved)");
+  ASSERT_NE(confirmed, -1) << r.text;
+  struct End {
+    const char* who;
+    std::string line;    // the progress line up to its count
+    std::string after;   // what follows the count
+    std::string status;  // the status text up to its count
+  };
+  const End ends[] = {{"ALFA", "[FS-1052 Sending ID 0 BRAVO: ", " bytes acknowledged]", "FS-1052 TX "},
+                      {"BRAVO", "[FS-1052 Receiving ALFA: ", " bytes received]", "FS-1052 RX "}};
+  const std::string of = " of " + std::to_string(total);
+  for (const End& e : ends) {
+    SCOPED_TRACE(e.who);
+    std::vector<int> done;
+    for (const std::string& l : r.lines) {
+      const auto at = l.find(e.line);
+      if (l.find(std::string(" ") + e.who + " ") == std::string::npos || at == std::string::npos) continue;
+      EXPECT_LT(std::atof(l.c_str()), confirmed);
+      const std::string rest = l.substr(at + e.line.size());
+      done.push_back(std::atoi(rest.c_str()));
+      EXPECT_NE(rest.find(of + e.after), std::string::npos) << l;
+    }
+    // Five series: four reported on the way, the last one is the end.
+    EXPECT_GE(done.size(), 3u) << r.text;
+    EXPECT_TRUE(std::is_sorted(done.begin(), done.end()));
+    EXPECT_EQ(std::adjacent_find(done.begin(), done.end()), done.end());
+    ASSERT_FALSE(done.empty());
+    EXPECT_GT(done.front(), 0);
+    EXPECT_LT(done.back(), total);
+    // The status showed each count and was cleared at the end.
+    const std::vector<std::string>& texts = (*shown)[e.who];
+    for (const int d : done)
+      EXPECT_NE(std::find(texts.begin(), texts.end(), e.status + std::to_string(d) + "/" + std::to_string(total)),
+                texts.end())
+          << d;
+    EXPECT_EQ(texts.back(), "");
+  }
+  EXPECT_EQ(r.count("FS-1052 Message ID"), 0);  // nothing failed
+}
+
 TEST_F(FileTransferSimTest, OverTheDataLinkTheRateFollowsAChannelThatFadesAndRecovers) {
   // 25 dB, 5 dB from 250 s to 550 s, 25 dB again: ALFA's modem pane shows the rate of each
   // transmission; it steps down in the fade and up again after it, and the file arrives.
@@ -366,6 +442,38 @@ TEST_F(FileTransferSimTest, WithTheModemOutOfTheSoundPathAFileOnItFailsAtOnce) {
   EXPECT_EQ(r.count("[SENDING]"), 0);
   EXPECT_EQ(r.count("[LINKED  ]"), 0) << r.text;
   EXPECT_EQ(r.count("PTT now ACTIVE", 5), 0) << r.text;
+}
+
+// The TWX mode turned off while a file is on its way over the data link: the modem can no
+// longer send, so the transfer ends at once with the reason, both stations report the message
+// failed, and the ALE link is cleared (it held the link through half an hour of retries that
+// never went out). The same when the modem options' OK is typed at the headless station.
+TEST_F(FileTransferSimTest, TheModemTakenOutOfTheSoundPathDuringATransferEndsItAtOnce) {
+  stations(false);
+  put_file("FILE.BIN", 30000);
+  std::vector<SimCommand> commands = data_link_linked();
+  commands.insert(commands.end(), {{10000, "ALFA", "CALL BRAVO"},
+                                   {30000, "ALFA", "DBMFTP BRAVO FILE.BIN"},
+                                   {31000, "ALFA", kSimSendFileModem},
+                                   {70000, "ALFA", "@MIL110OPTIONS 1 0"}});
+  std::map<std::string, std::string> got;
+  const test::SimRun r = run(200, commands, &got, 25);
+  ASSERT_TRUE(r.linked("ALFA", "BRAVO")) << r.text;
+  const double ended = r.at(
+      "ALFA", "[FS-1052 ERROR: SERIAL-TONE MODEM NOT IN THE SOUND PATH (TWX MODE OFF): TRANSFER WITH BRAVO ENDED, LINK CLEARED]");
+  ASSERT_NE(ended, -1) << r.text;
+  EXPECT_LT(ended, 72);
+  const double failed = r.at("ALFA", "[FS-1052 Message ID 0 failed BRAVO]");
+  ASSERT_NE(failed, -1) << r.text;
+  EXPECT_LT(failed, ended + 5);
+  // The link is cleared, and BRAVO, which was receiving, reports its message lost.
+  EXPECT_NE(r.at("BRAVO", "failed ALFA]"), -1) << r.text;
+  EXPECT_EQ(r.count("[LINKED  ]", ended), 0);
+  EXPECT_EQ(r.count("Message Confirm"), 0);
+  EXPECT_EQ(r.count("[SAVED]"), 0);
+  // ALFA's modem sent nothing more after the end, and ALFA went back to scanning within a minute.
+  EXPECT_EQ(r.count_of("ALFA", "SERIAL-TONE MODEM NOT IN THE SOUND PATH (TWX MODE), TRANSMISSION NOT SENT"), 0) << r.text;
+  EXPECT_EQ(r.count("PTT now ACTIVE", ended + 60), 0) << r.text;
 }
 
 TEST_F(FileTransferSimTest, OverTheDataLinkAPeerOffTheAirFailsTheTransferAloud) {

@@ -143,6 +143,10 @@ void StatusDialogBar::add_scan_info(QHBoxLayout* row) {
   info->addWidget(new QLabel("ALE Mode", this));
   info->addWidget(ale_mode);
   info->addWidget(recorder);
+  transfer = new QLabel(this);
+  transfer->setFixedWidth(130);
+  transfer->hide();
+  info->addWidget(transfer);
   row->addLayout(info);
 }
 

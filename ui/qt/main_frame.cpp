@@ -378,6 +378,9 @@ void CMainFrame::OnModemStatus() {
   m_wndStatusDlgBar->modem_tx->setText(QString::fromLatin1(t.modem_tx.c_str()));
   m_wndStatusDlgBar->modem_rx->setText(QString::fromLatin1(t.modem_rx.c_str()));
   m_wndStatusDlgBar->rx_error->setText(QString::fromLatin1(t.freq_offset.c_str()));
+  QLabel* transfer = m_wndStatusDlgBar->transfer;
+  transfer->setText(QString::fromLatin1(t.transfer.c_str()));
+  transfer->setVisible(!t.transfer.empty());
 }
 
 void CMainFrame::OnLinkedStation() {

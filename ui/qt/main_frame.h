@@ -69,6 +69,7 @@ class StatusDialogBar : public QWidget {
   QLabel* modem_rx = nullptr;   // 1319
   QLabel* rx_error = nullptr;   // 1509
   QLabel* recorder = nullptr;   // 1215, hidden
+  QLabel* transfer = nullptr;   // a data-link transfer's progress, hidden while none runs
   QLabel* scan_group = nullptr; // 1378
   QLabel* ale_mode = nullptr;   // 1435
   QPushButton* aqc_ale = nullptr;

@@ -338,6 +338,21 @@ TEST_F(MainFrame, TransmittingShownWhateverTheDisplay) {
   }
 }
 
+// A data-link transfer's progress shows under the ALE mode while it runs, and goes at its end.
+TEST_F(MainFrame, TransferProgressShownWhileATransferRuns) {
+  QLabel* transfer = frame_->m_wndStatusDlgBar->transfer;
+  EXPECT_FALSE(transfer->isVisibleTo(frame_.get()));
+  display_post_transfer_progress("FS-1052 TX 12000/60013");
+  frame_->take_posts();
+  EXPECT_EQ(transfer->text(), "FS-1052 TX 12000/60013");
+  EXPECT_TRUE(transfer->isVisibleTo(frame_.get()));
+  QApplication::processEvents();
+  EXPECT_LE(transfer->geometry().bottom(), frame_->m_wndStatusDlgBar->height());
+  display_post_transfer_progress({});
+  frame_->take_posts();
+  EXPECT_FALSE(transfer->isVisibleTo(frame_.get()));
+}
+
 TEST_F(MainFrame, LinkedStationFillsTheAddressOnlyWithALinkedStation) {
   QLineEdit* address = frame_->m_wndDataBar->address;
   address->setText("KEEP");
