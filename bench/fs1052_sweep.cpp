@@ -14,6 +14,7 @@
 // ALFA's failure report), the seconds the two transmitters were keyed in that time, the file's
 // bytes per second of that transfer time, and the wall time of the run. With CHANNEL SNR SEED
 // only that run is made (runs can then go in parallel).
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -115,7 +116,8 @@ Outcome run_one(const fs::path& root, const std::string& sent, const std::string
 
 
 // Crossing files: ALFA sends SIZE bytes to BRAVO at 31 s, BRAVO as many to ALFA OFFSET seconds
-// later, both over the modem path after ALFA's call. Printed per run: both files saved exact,
+// later (a negative OFFSET: BRAVO first, ALFA that much later), both over the modem path after
+// ALFA's call. Printed per run: both files saved exact,
 // both OK reports read, failure lines, the seconds from the first send to the last
 // confirmation, and the seconds either transmitter was keyed after that (the data link should
 // be quiet once its last message is confirmed).
@@ -141,11 +143,13 @@ Crossing run_crossing(const fs::path& root, std::size_t size, double offset, dou
   o.snr_db = snr;
   o.seed = seed;
   o.duration_ms = static_cast<int64_t>(seconds * 1000);
+  // A negative offset: BRAVO sends first, ALFA that much later.
   const int64_t off_ms = static_cast<int64_t>(offset * 1000);
-  o.commands = {{1000, "ALFA", "@MIL110OPTIONS 1 1"},       {1000, "BRAVO", "@MIL110OPTIONS 1 1"},
-                {10000, "ALFA", "CALL BRAVO"},               {30000, "ALFA", "DBMFTP BRAVO A2B.BIN"},
-                {31000, "ALFA", "@SENDFILE MODEM"},          {30000 + off_ms, "BRAVO", "DBMFTP ALFA B2A.BIN"},
-                {31000 + off_ms, "BRAVO", "@SENDFILE MODEM"}};
+  const int64_t alfa_ms = 30000 + std::max<int64_t>(-off_ms, 0), bravo_ms = 30000 + std::max<int64_t>(off_ms, 0);
+  o.commands = {{1000, "ALFA", "@MIL110OPTIONS 1 1"},     {1000, "BRAVO", "@MIL110OPTIONS 1 1"},
+                {10000, "ALFA", "CALL BRAVO"},             {alfa_ms, "ALFA", "DBMFTP BRAVO A2B.BIN"},
+                {alfa_ms + 1000, "ALFA", "@SENDFILE MODEM"}, {bravo_ms, "BRAVO", "DBMFTP ALFA B2A.BIN"},
+                {bravo_ms + 1000, "BRAVO", "@SENDFILE MODEM"}};
   Crossing out;
   double now = 0;
   vesk::sim_run(
@@ -178,7 +182,7 @@ int crossing_table(const fs::path& root, double seconds) {
               "failed", "last confirm s", "keyed after it s", "wall s");
   for (double snr : {15.0, 20.0})
     for (std::size_t size : {2000u, 5000u, 10000u})
-      for (double offset : {0.0, 1.0, 2.0, 3.0, 9.0, 25.0}) {
+      for (double offset : {-3.0, -1.0, 0.0, 1.0, 2.0, 3.0, 9.0, 25.0}) {
         const auto t0 = std::chrono::steady_clock::now();
         const Crossing c = run_crossing(root, size, offset, snr, 1, seconds);
         const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
