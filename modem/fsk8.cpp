@@ -306,7 +306,7 @@ void fsk_reset(FskState& s) {
   s.requests.fetch_or(FSK_REQ_INIT_DFT | FSK_REQ_CLEAR_E | FSK_REQ_CLEAR_QUALITY);
 }
 
-int fsk_channel_activity(FskState& s, bool (*sync_seen)()) {
+int fsk_channel_activity(FskState& s) {
   float in_band, out_band;
   {
     // One read-and-clear under the lock the audio thread adds under: every call judges
@@ -318,7 +318,6 @@ int fsk_channel_activity(FskState& s, bool (*sync_seen)()) {
     s.out_band_sum = 0;
   }
   if (fsk_is_word_synced(s)) return 3;
-  if (sync_seen != nullptr && sync_seen()) return 2;
   if (out_band > 0 && in_band / out_band > kActivityRatio) return 1;
   return 0;
 }

@@ -143,10 +143,10 @@ void fsk_clear_word_sync(FskState& s);
 bool fsk_is_word_synced(const FskState& s);
 // Also clears the signal-quality ring: after a retune the average measures the new channel only.
 void fsk_reset(FskState& s);
-// The channel since the previous call: 3 word-synchronised, 2 the word receiver saw a word's
-// repetition (`sync_seen`, which reads and clears that flag; asked only when not synchronised),
-// 1 tones well above the out-of-band floor, 0 none of these.
-int fsk_channel_activity(FskState& s, bool (*sync_seen)() = nullptr);
+// The channel since the previous call: 3 word-synchronised, 1 tones well above the
+// out-of-band floor, 0 neither (2, a word's repetition seen, is the word receiver's to add:
+// ale_rx_channel_activity).
+int fsk_channel_activity(FskState& s);
 double fsk_average_snr(const FskState& s);
 void fsk_clear_display_bins(FskState& s);
 void fsk_scan_resume_hook();

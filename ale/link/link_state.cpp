@@ -355,7 +355,7 @@ void ale_stop_link_timers() {
 void ale_return_to_scan() {
   LinkState& s = link_state();
   fsk_reset(fsk_state());
-  (void)fsk_channel_activity(fsk_state(), ale_rx_sync_seen);
+  (void)ale_rx_channel_activity();
   fsk_scan_resume_hook();
 
   ale_parser_reset();

@@ -160,7 +160,7 @@ void ale_sm_wait_ack(int event) {
       timer_start(EV_TWR_TIMER, ale_twr_period_ms());
       return;
     case EV_TWR_TIMER:
-      if (fsk_channel_activity(fsk_state(), ale_rx_sync_seen) != 0) timer_start(EV_TWR_TIMER, ale_twr_period_ms());
+      if (ale_rx_channel_activity() != 0) timer_start(EV_TWR_TIMER, ale_twr_period_ms());
       else ale_return_to_scan();
       return;
     case EV_RX_FRAME_END:

@@ -214,7 +214,7 @@ void ale_sm_scanning(int event) {
     if (fsk_is_word_synced(fsk_state())) {
       go(ALE_STATE_PAUSE_SCAN_SYNC);
       timer_start(EV_DWELL_TIMER, kPauseDwellMs);
-    } else if (fsk_channel_activity(fsk_state(), ale_rx_sync_seen) != 0 || ale_rx_sync_seen()) {
+    } else if (ale_rx_channel_activity() != 0 || ale_rx_sync_seen()) {
       ale_set_return_state(ALE_STATE_SCANNING);
       go(ALE_STATE_PAUSE_SCAN);
       ale_dwell_stop();

@@ -208,6 +208,12 @@ bool ale_rx_sync_seen() {
   return seen;
 }
 
+int ale_rx_channel_activity() {
+  const int tones = fsk_channel_activity(fsk_state());
+  if (tones == 3) return 3;
+  return ale_rx_sync_seen() ? 2 : tones;
+}
+
 void ale_reset_receiver() {
   WordRxState& s = word_rx_state();
   fsk_clear_word_sync(fsk_state());

@@ -74,6 +74,9 @@ void ale_rx_take_symbol(WordRxState& s, FskState& fsk, const FskSymbol& symbol);
 // The same for the station's own receiver and demodulator: the station's symbol handler.
 void ale_rx_symbol(const FskSymbol& symbol);
 bool ale_rx_sync_seen();
+// The station's channel since the previous call, as fsk_channel_activity, and 2 where not
+// synchronised but a word's repetition was seen (ale_rx_sync_seen, asked only then).
+int ale_rx_channel_activity();
 void ale_reset_receiver();
 void ale_rx_frame_begin(WordRxState& s);
 

@@ -51,11 +51,6 @@ constexpr const char* kNewDocumentQuestion =
 
 }  // namespace
 
-void CMainFrame::set_handler(int id, std::function<void()> handler) {
-  handlers_[id] = std::move(handler);
-  update_commands();
-}
-
 QAction* CMainFrame::action(int id) const {
   // The menu item when there is one, else the tool-bar button.
   QAction* found = nullptr;

@@ -133,8 +133,6 @@ class CMainFrame : public QMainWindow {
   // Runs a command of the table by id, as its menu item, button or key would.
   void run_command(int id);
   bool command_has_handler(int id) const { return handlers_.count(id) != 0; }
-  // Adds or replaces a command's handler (later dialogs add theirs).
-  void set_handler(int id, std::function<void()> handler);
   // Re-evaluates the update rules of every menu item and tool-bar button.
   void update_commands();
   QAction* action(int id) const;

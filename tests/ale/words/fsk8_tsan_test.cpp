@@ -47,7 +47,7 @@ TEST(Fsk8Threads, EngineCallsWhileTheAudioThreadDemodulates) {
     float bins[FSK_BINS], energy[FSK_SYMBOL_SAMPLES];
     int calls = 0;
     while (!done) {
-      const int a = fsk_channel_activity(fsk, ale_rx_sync_seen);
+      const int a = ale_rx_channel_activity();
       EXPECT_GE(a, 0);
       EXPECT_LE(a, 3);
       fsk_get_display_bins(fsk, bins);
