@@ -29,6 +29,11 @@
 // reception lost before its pattern may close with bytes that were not the message's (its
 // pattern and flush misread as data), though never with bytes from after the signal.
 //
+// The search is an object of its own (m110_rx_search.h); the receiver's other steps are kept by
+// concern: m110_rx_preamble.cpp (a preamble followed to its data), m110_rx_data.cpp
+// (demodulation and decoding), m110_rx_end.cpp (bits to bytes, the end pattern) and
+// m110_rx_tracking.cpp (level, frequency, phase and timing).
+//
 // Everything runs on the thread that feeds samples; reset() may be called from any thread
 // (it is carried out before the next block) and from inside the byte callback (the rest of the
 // block is dropped).
@@ -42,6 +47,7 @@
 
 #include "modem/serial_tone/m110_equalizer.h"
 #include "modem/serial_tone/m110_fec.h"
+#include "modem/serial_tone/m110_rx_search.h"
 #include "modem/serial_tone/m110_sequence.h"
 #include "modem/serial_tone/m110_tables.h"
 #include "modem/serial_tone/m110_status.h"
@@ -99,20 +105,16 @@ class M110Receiver {
   const M110RxStats& stats() const { return stats_; }
 
  private:
-  struct Found {
-    bool found = false;
-    int position = 0, mode = 0, count = 0, branch = 0;
-    float frequency = 0, peak = 0;
-  };
+  using Found = M110SegmentFound;
   void block();
+  void front_end();
+  void search_block();
+  void preamble_block();
+  void data_block();
   void do_reset(M110RxEnd why);
   void end_reception(M110RxEnd why);
-  Found find_preamble();
-  void read_mode_and_count(int branch, Found* f) const;
   void acquire(const Found& f);
   bool next_preamble();
-  float sync_frequency(int position, int branch, float* coherence) const;
-  int channel_centre() const;
   void set_rx_mode(int mode);
   void start_data();
   void follow_fading();
@@ -178,14 +180,11 @@ class M110Receiver {
   std::array<M110Complex, 2 * kBlock> mixed_{};  // previous block, then current
   static constexpr int kWindow = 2880;
   std::array<M110Complex, kWindow> window_{};
-  std::array<M110Complex, kWindow> rotated_{};  // scratch for the frequency branches
   // The window as filtered, before any frequency correction, and the last segment found in it
   // while a reception is under way (a cut-off one is left for the next preamble).
   std::array<M110Complex, kWindow> raw_{};
   int next_mode_ = -1, next_count_ = -1;
-  // Sync metric per branch, per position 16-975, of this block and of the previous one.
-  std::array<std::array<float, 960>, 3> metric_now_{}, metric_prev_{};
-  std::array<float, 960> metric_sum_{};  // sync metric summed over the preamble's segments
+  M110PreambleSearch search_;
 
   int prev_mode_ = -1, prev_count_ = -1, expected_count_ = -1, mismatches_ = 0;
   // Where the preamble's last agreeing segment sat in the window, and how far (samples at

@@ -1,0 +1,171 @@
+// Serial-tone receiver: the preamble search.
+#include "modem/serial_tone/m110_rx_search.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "modem/serial_tone/m110_rx_parts.h"
+
+namespace vesk {
+
+using namespace m110_rx;
+
+M110SegmentFound M110PreambleSearch::find(const M110Complex* window) {
+  const References& r = refs();
+  float largest[3] = {0, 0, 0}, smallest[3] = {100000, 100000, 100000};
+  int where[3] = {0, 0, 0};
+  std::swap(metric_prev_, metric_now_);
+  for (int b = 0; b < 3; ++b) {
+    const M110Complex* z = window;
+    if (b > 0) {
+      for (int n = 0; n < 1920; ++n) {
+        const M110Complex rot = b == 1 ? r.raise[static_cast<std::size_t>(n)] : std::conj(r.raise[static_cast<std::size_t>(n)]);
+        rotated_[static_cast<std::size_t>(n)] = window[n] * rot;
+      }
+      z = rotated_.data();
+    }
+    for (int i = 0; i < kPositions; ++i) {
+      const int p = kFirstPosition + i;
+      float metric = 0;
+      for (int s = 0; s < 9; ++s) metric += corr(z + p + 64 * s, &r.sync[static_cast<std::size_t>(32 * s)], 32);
+      const float total = metric + metric_prev_[static_cast<std::size_t>(b)][static_cast<std::size_t>(i)];
+      metric_now_[static_cast<std::size_t>(b)][static_cast<std::size_t>(i)] = metric;
+      if (total > largest[b]) {
+        largest[b] = total;
+        where[b] = p;
+      }
+      if (total < smallest[b]) smallest[b] = total;
+    }
+  }
+  int b = 2;
+  if (largest[0] > largest[1] && largest[0] > largest[2]) b = 0;
+  else if (largest[1] > largest[0] && largest[1] > largest[2]) b = 1;
+  M110SegmentFound f;
+  f.branch = b;
+  f.peak = largest[b];
+  f.position = where[b];
+  if (!(f.peak > 10 * smallest[b])) return M110SegmentFound{};
+  // The sync symbols taken back by the frequency found must add up coherently: where the
+  // offset is beyond what the branches and the estimate reach (-100 Hz), the estimate wraps
+  // round to a wrong frequency, and what follows would be decoded into garbage.
+  float coherence = 0;
+  f.frequency = sync_frequency(window, f.position, b, &coherence);
+  if (coherence < kMinCoherence) return M110SegmentFound{};
+  read_mode_and_count(window, b, &f);
+  if (f.count > 2 && !m110_mode_info(f.mode).is_long()) return M110SegmentFound{};
+  f.found = true;
+  return f;
+}
+
+// The mode (D1, D2) and the count of the segment whose sync was found: each candidate's
+// correlation power summed over the delays within 26 samples of the sync's peak where this
+// segment's sync metric is above a fifth of its peak, weighted by that metric over the floor.
+// Read at the peak's delay alone, two paths 5 ms apart fading at 5 Hz misread the mode or the
+// count in most segments at -4 dB (the stronger path changes from segment to segment), and
+// 75NL lost whole messages there: its preamble was given up and never taken again.
+void M110PreambleSearch::read_mode_and_count(const M110Complex* window, int branch, M110SegmentFound* f) const {
+  const References& r = refs();
+  const auto& metric = metric_now_[static_cast<std::size_t>(branch)];
+  const int peak_index = f->position - kFirstPosition;
+  const int lo = std::max(0, peak_index - kPathSpread), hi = std::min(kPositions - 1, peak_index + kPathSpread);
+  float strongest = 0;
+  for (int i = lo; i <= hi; ++i) strongest = std::max(strongest, metric[static_cast<std::size_t>(i)]);
+  const float floor = 0.2f * strongest;
+  std::array<M110Complex, 320> turn;
+  for (int n = 0; n < 320; ++n) turn[static_cast<std::size_t>(n)] = std::polar(1.0f, static_cast<float>(n) * f->frequency);
+  std::array<float, kM110ModeCount> mode_power{};
+  std::array<float, 24> count_power{};
+  M110Complex seg[320];
+  for (int i = lo; i <= hi; ++i) {
+    const float weight = metric[static_cast<std::size_t>(i)] - floor;
+    if (!(weight > 0)) continue;
+    const int at = kFirstPosition + i + 576;
+    for (int n = 0; n < 320; ++n) seg[n] = window[at + n] * turn[static_cast<std::size_t>(n)];
+    for (int m = 0; m < kM110ModeCount; ++m)
+      mode_power[static_cast<std::size_t>(m)] += weight * corr(seg, r.mode[static_cast<std::size_t>(m)].data(), 64);
+    for (int c = 0; c < 24; ++c)
+      count_power[static_cast<std::size_t>(c)] += weight * corr(seg + 128, r.count[static_cast<std::size_t>(c)].data(), 96);
+  }
+  f->mode = static_cast<int>(std::max_element(mode_power.begin(), mode_power.end()) - mode_power.begin());
+  f->count = static_cast<int>(std::max_element(count_power.begin(), count_power.end()) - count_power.begin());
+}
+
+// Fine frequency of a sync found at `position` in branch `branch`: first the phase turned over
+// one 32-symbol preamble symbol (unambiguous over +-37 Hz, but off by several hertz at a low
+// SNR), then the peak of the spectrum of all 288 known sync symbols within 12 Hz of that, found
+// on a half-hertz grid and placed on a parabola (within half a hertz at -5 dB). Returns
+// radians per sample at 4,800 Hz, the turn that takes the offset out; `coherence`: the power of
+// the sum at that peak as a share of the 288 symbols' energy times their number (1 when clean).
+float M110PreambleSearch::sync_frequency(const M110Complex* window, int position, int branch, float* coherence) const {
+  const References& r = refs();
+  const M110Complex* z = window + position;
+  std::array<M110Complex, 288> u;
+  for (int k = 0; k < 288; ++k) {
+    M110Complex v = z[2 * k];
+    if (branch > 0) {
+      const M110Complex rot = r.raise[static_cast<std::size_t>(position + 2 * k)];
+      v *= branch == 1 ? rot : std::conj(rot);
+    }
+    u[static_cast<std::size_t>(k)] = v * std::conj(r.sync[static_cast<std::size_t>(k)]);
+  }
+  float energy = 0;
+  for (const M110Complex& v : u) energy += std::norm(v);
+  M110Complex s(0, 0);
+  for (int k = 0; k < 256; ++k) s += u[static_cast<std::size_t>(k)] * std::conj(u[static_cast<std::size_t>(k + 32)]);
+  const float coarse = std::atan2(s.imag(), s.real()) / 64;
+  constexpr int kSteps = 24;
+  constexpr float kStep = kPi / 4800;  // half a hertz, in radians per sample at 4,800 Hz
+  std::array<float, 2 * kSteps + 1> power{};
+  for (int g = -kSteps; g <= kSteps; ++g) {
+    const M110Complex turn = std::polar(1.0f, 2 * (coarse + static_cast<float>(g) * kStep));
+    M110Complex acc(0, 0), rot(1, 0);
+    for (int k = 0; k < 288; ++k) {
+      acc += u[static_cast<std::size_t>(k)] * rot;
+      rot *= turn;
+    }
+    power[static_cast<std::size_t>(g + kSteps)] = std::norm(acc);
+  }
+  const int peak = static_cast<int>(std::max_element(power.begin(), power.end()) - power.begin());
+  *coherence = energy > 0 ? power[static_cast<std::size_t>(peak)] / (288 * energy) : 0;
+  float offset = 0;
+  if (peak > 0 && peak < 2 * kSteps) {
+    const float e = power[static_cast<std::size_t>(peak - 1)], o = power[static_cast<std::size_t>(peak)],
+                l = power[static_cast<std::size_t>(peak + 1)];
+    const float curve = e - 2 * o + l;
+    if (curve < 0) offset = 0.5f * (e - l) / curve;
+  }
+  return coarse + (static_cast<float>(peak - kSteps) + offset) * kStep + (branch == 1 ? kBranchStep : branch == 2 ? -kBranchStep : 0);
+}
+
+// Where the equaliser is centred: on the middle of the channel's paths, the centre of the sync
+// energy summed over the preamble's segments within 26 samples (5.4 ms) of its peak. Centred on
+// one of two equal paths 2 ms apart instead, 2400L on the CCIR poor channel at 17 dB read
+// 1.1e-3 where it reads 1.7e-5 centred; with the centre looked for only within 2.5 ms, on two
+// paths 5 ms apart 300L read 8.6e-3 at 20 dB (the other path outside the equaliser's span)
+// where it now reads none.
+int M110PreambleSearch::channel_centre() const {
+  const int peak = static_cast<int>(std::max_element(metric_sum_.begin(), metric_sum_.end()) - metric_sum_.begin());
+  const float floor = 0.2f * metric_sum_[static_cast<std::size_t>(peak)];
+  double weight = 0, moment = 0;
+  for (int i = std::max(0, peak - kPathSpread); i <= std::min(kPositions - 1, peak + kPathSpread); ++i) {
+    const float above = metric_sum_[static_cast<std::size_t>(i)] - floor;
+    if (above <= 0) continue;
+    weight += above;
+    moment += above * i;
+  }
+  const int centre = weight > 0 ? static_cast<int>(std::lround(moment / weight)) : peak;
+  return kFirstPosition + centre;
+}
+
+void M110PreambleSearch::start_sum(int branch) {
+  for (int i = 0; i < kPositions; ++i)
+    metric_sum_[static_cast<std::size_t>(i)] = metric_now_[static_cast<std::size_t>(branch)][static_cast<std::size_t>(i)] +
+                                               metric_prev_[static_cast<std::size_t>(branch)][static_cast<std::size_t>(i)];
+}
+
+void M110PreambleSearch::add_to_sum(int branch) {
+  for (int i = 0; i < kPositions; ++i)
+    metric_sum_[static_cast<std::size_t>(i)] += metric_now_[static_cast<std::size_t>(branch)][static_cast<std::size_t>(i)];
+}
+
+}  // namespace vesk
