@@ -226,6 +226,48 @@ void ale_section_drop_block(const void* block) {
 }
 
 int ale_traffic_pending() { return ale_section_count(SECTIONS_TRAFFIC) > 0 ? 1 : 0; }
+
+const MessageBlock* ale_traffic_first_block() {
+  LockedQueue* q = frame_sections().queues[SECTIONS_TRAFFIC];
+  if (q == nullptr) return nullptr;
+  const MessageBlock* first = nullptr;
+  // Pops every section once and puts each back, in order.
+  for (int n = queue_count(q); n > 0; --n) {
+    auto* s = static_cast<FrameSection*>(queue_pop(q));
+    if (s == nullptr) break;
+    if (first == nullptr && s->block != nullptr) first = static_cast<const MessageBlock*>(s->block);
+    if (queue_push(q, s) == nullptr) free_section(s);
+  }
+  return first;
+}
+
+std::vector<FrameSection*> ale_traffic_set_aside() {
+  std::vector<FrameSection*> aside;
+  LockedQueue* q = frame_sections().queues[SECTIONS_TRAFFIC];
+  if (q == nullptr) return aside;
+  const std::vector<const char*> called = ale_called_pointers();
+  auto called_here = [&](const char* destination) {
+    for (const char* c : called)
+      if (std::strcmp(c, destination) == 0) return true;
+    return false;
+  };
+  for (int n = queue_count(q); n > 0; --n) {
+    auto* s = static_cast<FrameSection*>(queue_pop(q));
+    if (s == nullptr) break;
+    const auto* block = static_cast<const MessageBlock*>(s->block);
+    if (block != nullptr && block->destination[0] != '\0' && !called_here(block->destination))
+      aside.push_back(s);
+    else if (queue_push(q, s) == nullptr)
+      free_section(s);
+  }
+  return aside;
+}
+
+void ale_traffic_put_back(const std::vector<FrameSection*>& sections) {
+  LockedQueue* q = frame_sections().queues[SECTIONS_TRAFFIC];
+  for (FrameSection* s : sections)
+    if (q == nullptr || queue_push(q, s) == nullptr) free_section(s);
+}
 LockedQueue* ale_ack_section_queue() { return frame_sections().queues[SECTIONS_ACK]; }
 
 int ale_section_count(int queue) {

@@ -135,6 +135,13 @@ int ale_sections_pending();
 int ale_traffic_pending();
 // Frees the traffic sections that carry a message block about to be freed.
 void ale_section_drop_block(const void* block);
+// The message block of the first traffic section that carries one, or null.
+const MessageBlock* ale_traffic_first_block();
+// A frame inside a link carries the message blocks of the stations it calls only: the traffic
+// sections whose block goes elsewhere are taken out of the queue before the frame is composed
+// and put back after it, in their order, for a frame of their own.
+std::vector<FrameSection*> ale_traffic_set_aside();
+void ale_traffic_put_back(const std::vector<FrameSection*>& sections);
 LockedQueue* ale_ack_section_queue();
 int ale_section_count(int queue);
 

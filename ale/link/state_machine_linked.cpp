@@ -6,11 +6,13 @@
 #include "ale/engine/host_reports.h"
 #include "ale/link/state_machine_linked.h"
 
+#include <cstring>
 #include <string>
 #include <vector>
 
 #include "ale/link/ale_timing.h"
 #include "ale/link/aqc.h"
+#include "ale/link/call_setup.h"
 #include "ale/engine/events.h"
 #include "ale/frames/frame_events.h"
 #include "ale/frames/frame_sections.h"
@@ -190,6 +192,18 @@ void initiate_in_link(int event) {
   ale_sm_key();
 }
 
+// A message block still queued goes to its own destination: the stations called since it was
+// handed over (an operator's call inside the link, a frame answered) are not its addressees.
+// True when the frame for it was set up again.
+bool readdress_traffic() {
+  const MessageBlock* block = ale_traffic_first_block();
+  if (block == nullptr || block->destination[0] == '\0') return false;
+  for (const char* called : ale_called_pointers())
+    if (std::strcmp(called, block->destination) == 0) return false;
+  const std::string destination = block->destination;
+  return ale_send_in_link({destination}, "", message_header_arq(block->header) ? 1 : 0);
+}
+
 void inlink_word_in_idle() {
   switch (ale_frame_context().aqc.inlink_answer) {
     case INLINK_ANSWER_RESPONSE:
@@ -324,6 +338,7 @@ void ale_sm_linked_idle(int event) {
       return;
     }
     case EV_SM_POLL_TIMER:
+      if (readdress_traffic()) return;
       if (ale_traffic_pending() != 0) {
         timer_start(EV_INITIATE_DATA_FRAME, kDataFrameDelayMs);
       } else {

@@ -203,6 +203,7 @@ void ale_tx_ack() {
 }
 
 void ale_tx_linked_call() {
+  const std::vector<FrameSection*> elsewhere = ale_traffic_set_aside();
   aqc_set_second_word_flag(1);
   tx_begin();
   if (alternate()) {
@@ -215,6 +216,7 @@ void ale_tx_linked_call() {
   } else
     normal_linked_call();
   tx_end();
+  ale_traffic_put_back(elsewhere);
 }
 
 void ale_tx_linked_response() {
@@ -242,6 +244,7 @@ void ale_tx_linked_ack() {
 }
 
 void ale_tx_clear() {
+  const std::vector<FrameSection*> elsewhere = ale_traffic_set_aside();
   frame_sections().ending = ALE_ENDING_TWAS;
   aqc_set_second_word_flag(0);
   aqc_set_first_word_flag(0);
@@ -251,6 +254,7 @@ void ale_tx_clear() {
   else
     normal_linked_call();
   tx_end();
+  ale_traffic_put_back(elsewhere);
 }
 
 }  // namespace vesk

@@ -106,6 +106,25 @@ TEST_F(LinkAgreementSimTest, TextsOfTwoSendersAreEachShownOnce) {
   EXPECT_EQ(r.count_of("ALFA", "]<< SECOND FROM CHARLIE"), 1) << r.text;
 }
 
+// A text typed inside a link goes to its addressee even when the operator calls another station
+// before it is on the air: the call's frame does not carry it, and it is not reported sent on
+// the other station's acknowledgement.
+TEST_F(LinkAgreementSimTest, TextGoesToItsAddresseeWhenAnotherStationIsCalledBeforeIt) {
+  station("ALFA", {"BRAVO", "CHARLIE"});
+  station("BRAVO", {"ALFA", "CHARLIE"});
+  station("CHARLIE", {"ALFA", "BRAVO"});
+  // ALFA types its text while it receives BRAVO's, and calls CHARLIE as its answer ends.
+  const test::SimRun r = run("awgn", 15, 1, 90,
+                             {{10000, "ALFA", "CALL BRAVO"},
+                              {40000, "BRAVO", "DTMARQ ALFA FROM BRAVO"},
+                              {44000, "ALFA", "DTMARQ BRAVO FROM ALFA"},
+                              {53000, "ALFA", "CALL CHARLIE"}});
+  ASSERT_EQ(r.count_of("ALFA", "]<< FROM BRAVO"), 1) << r.text;
+  EXPECT_EQ(r.count_of("CHARLIE", "FROM ALFA"), 0) << r.text;
+  EXPECT_EQ(r.count_of("BRAVO", "]<< FROM ALFA"), 1) << r.text;
+  EXPECT_EQ(r.count_of("ALFA", "[MSG SENT][BRAVO"), 1);
+}
+
 // A station stopped while its call is still out names each message it had not delivered yet:
 // the texts and a message queued for the data link.
 TEST_F(LinkAgreementSimTest, MessagesStillQueuedAtShutDownAreNamed) {
