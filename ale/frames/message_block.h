@@ -39,6 +39,9 @@ struct MessageBlock {
   // being heard carries an acknowledgement (its sender is known at the reply's end).
   std::vector<std::string> acked_by;
   bool ack_heard = false;
+  // The members that must acknowledge it, as the link stood when it was first sent: an
+  // operator's clear empties the link's list at once, while the block's replies are still due.
+  std::vector<std::string> acks_due;
 };
 
 constexpr bool message_header_text(int header) { return (header & kKd3) != 0; }

@@ -167,6 +167,11 @@ std::vector<DroppedMessage> dtm_dbm_flush_except(const MessageBlock* skip) {
   return dropped;
 }
 
+std::vector<std::string> acks_expected(const MessageBlock& b) {
+  const SendQueueHooks& hooks = send_queue_state().hooks;
+  return hooks.acks_expected ? hooks.acks_expected(b.destination) : std::vector<std::string>{};
+}
+
 // The step for one type: true when it handed a block to the link.
 enum class Step { Nothing, Released, Handed, Failed };
 
@@ -189,19 +194,16 @@ Step step(MessageBlock*& waiting, int& retries, int retries_option, void (*fail_
   waiting = take(text_q, binary_q);
   if (waiting == nullptr) return Step::Nothing;
   retries = 0;
+  waiting->acks_due = acks_expected(*waiting);
   hand_to_link(waiting);
   return Step::Handed;
 }
 
-std::vector<std::string> acks_expected(const MessageBlock& b) {
-  const SendQueueHooks& hooks = send_queue_state().hooks;
-  return hooks.acks_expected ? hooks.acks_expected(b.destination) : std::vector<std::string>{};
-}
 
 void ack_match(MessageBlock*& waiting, int& retries, int header) {
   if (waiting == nullptr || (header & kKd4) != 0) return;
   if ((header & kKdToggles) != (waiting->header & kKdToggles)) return;
-  if (!acks_expected(*waiting).empty()) {
+  if (!waiting->acks_due.empty()) {
     // A net's block waits for the acknowledgement of every member; whose this one is, the
     // reply's end tells.
     waiting->ack_heard = true;
@@ -217,7 +219,7 @@ void ack_from(MessageBlock*& waiting, int& retries, const char* caller) {
   waiting->ack_heard = false;
   std::vector<std::string>& by = waiting->acked_by;
   if (std::find(by.begin(), by.end(), caller) == by.end()) by.emplace_back(caller);
-  for (const std::string& member : acks_expected(*waiting))
+  for (const std::string& member : waiting->acks_due)
     if (std::find(by.begin(), by.end(), member) == by.end()) return;
   if (waiting->more_follow == 0) message_sent(waiting->destination);
   release(waiting);

@@ -1,6 +1,7 @@
 // Cutting messages into blocks, the send queues and the sending side of ARQ.
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -94,12 +95,16 @@ TEST_F(SendQueueTest, OnlyTheMatchingAckReleasesTheBlock) {
 }
 
 // A block to a net counts as sent once each member expected has acknowledged it; the replies
-// name their senders at their ends.
+// name their senders at their ends. The members are those linked when the block first went
+// out: an operator's clear typed meanwhile empties the link's list at once, and the first
+// member's acknowledgement does not make the block sent.
 TEST_F(SendQueueTest, ANetBlockWaitsForEveryMemberAcknowledgement) {
-  send_queue_state().hooks.acks_expected = [](const char*) { return std::vector<std::string>{"BRAVO", "CHARLIE"}; };
+  auto members = std::make_shared<std::vector<std::string>>(std::vector<std::string>{"BRAVO", "CHARLIE"});
+  send_queue_state().hooks.acks_expected = [members](const char*) { return *members; };
   queue_text("HELLO NET");
   const auto sent = step();
   ASSERT_EQ(sent.size(), 1u);
+  members->clear();
   const int toggles = sent[0]->header & kKdToggles;
   const struct {
     const char* from;
