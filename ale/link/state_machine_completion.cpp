@@ -21,6 +21,7 @@
 #include "radio/channel.h"
 #include "radio/dispatch.h"
 #include "radio/muting.h"
+#include "platform/station.h"
 
 namespace vesk {
 namespace {
@@ -157,6 +158,7 @@ const CompletionRow kRows[] = {
      .key_up =
          [] {
            linked_states().ack_grace_used = 0;
+           linked_states().last_answer_end_ms = station().clock().mono_ms();
            return false;
          },
      .next = ALE_STATE_NET_WAIT_ACK,  // the TWAN timer already runs

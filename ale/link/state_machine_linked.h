@@ -46,6 +46,11 @@ enum InlinkAnswer : int {
 // wait runs out (the caller keys it only once the last answer is over, and its first word is
 // decoded only a word time after it begins).
 inline constexpr int kAckGraceMs = 1176;
+// A slotted responder waits at least this long after the last answer it heard end (its own or
+// another member's) before it gives up the caller's acknowledgement: the caller hears that
+// answer's end, keys, and the acknowledgement's first words take their time to be decoded,
+// longer at a receiver that was itself keyed a moment before.
+inline constexpr int kAckAfterLastAnswerMs = 3 * kAckGraceMs;
 
 struct LinkedStatesState {
   // The spread of re-sent initiates, repeated frames and call retries: seeded by
@@ -56,6 +61,8 @@ struct LinkedStatesState {
   // Until then (monotonic ms) the peer has the turn: this station's initiates wait.
   int64_t peer_turn_until_ms = 0;
   int ack_grace_used = 0;
+  // When the last answer a slotted responder heard (or sent) ended (monotonic ms).
+  int64_t last_answer_end_ms = 0;
   // A net caller whose reply wait ran out while a reply was still being heard keys its
   // acknowledgement once that reply has ended.
   int key_after_reply = 0;

@@ -1,6 +1,7 @@
 // Link state machine: the waits of the net, group, anycall and allcall handshakes with their
 // slotted responses (states 21, 22) and of the net exchanges inside a link (26, 27). Sending
 // their frames (18 to 20, 23 to 25) is in state_machine_completion.cpp.
+#include <algorithm>
 #include <string>
 
 #include "ale/link/amd_retry.h"
@@ -19,6 +20,7 @@
 #include "radio/channel.h"
 #include "radio/dispatch.h"
 #include "radio/muting.h"
+#include "platform/station.h"
 
 namespace vesk {
 namespace {
@@ -74,6 +76,9 @@ bool wait_for_frame_end() {
   return true;
 }
 
+// Less than this left of a wait is the timer's own rounding: the wait is over.
+constexpr int64_t kAckLeftMinMs = 20;
+
 bool ack_wait_taken() {
   if (ale_ack_wait() == 0) return false;
   ale_ack_wait_set(0);
@@ -101,20 +106,29 @@ void ale_sm_net_wait_ack(int event) {
     case EV_AQC_INLINK:
       responder_linked(ale_frame_context().aqc.caller, true);
       return;
-    case EV_TWAN_TIMER:
+    case EV_TWAN_TIMER: {
       if (wait_for_frame_end()) return;
-      if (linked_states().ack_grace_used == 0) {
-        // The caller hears the last slot out before it acknowledges: give its
-        // acknowledgement the time to be heard beginning.
-        linked_states().ack_grace_used = 1;
-        timer_start(EV_TWAN_TIMER, kAckGraceMs);
+      // The caller hears the last slot out before it acknowledges: give its acknowledgement
+      // the time to be heard beginning after the last answer ended (this station's own
+      // answer may have been the last, and ended just now).
+      LinkedStatesState& ls = linked_states();
+      const int64_t left = ls.last_answer_end_ms + kAckAfterLastAnswerMs - station().clock().mono_ms();
+      if (ls.ack_grace_used == 0 || left >= kAckLeftMinMs) {
+        ls.ack_grace_used = 1;
+        timer_start(EV_TWAN_TIMER, std::max<int>(kAckGraceMs, static_cast<int>(std::max<int64_t>(left, 0))));
         return;
       }
       ale_return_to_scan();
       return;
+    }
     case EV_RX_FRAME_END:
     case EV_RESET_MODEM:
-      if (ack_wait_taken()) ale_return_to_scan();
+      // An answer heard past the computed wait has ended: the acknowledgement follows it.
+      if (event == EV_RX_FRAME_END) linked_states().last_answer_end_ms = station().clock().mono_ms();
+      if (ack_wait_taken()) {
+        linked_states().ack_grace_used = 1;
+        timer_start(EV_TWAN_TIMER, kAckAfterLastAnswerMs);
+      }
       return;
     default:
       return;

@@ -140,7 +140,8 @@ TEST_F(LinkedStatesTest, NetResponderAnswersInItsSlotAndLinksOnTheAcknowledgemen
 }
 
 TEST_F(LinkedStatesTest, SlottedResponderTimesOut) {
-  // The acknowledgement wait runs out during a received frame: the frame is heard out first.
+  // The acknowledgement wait runs out during a received frame (another member's late answer):
+  // the frame is heard out first, and the caller's acknowledgement after it is waited for.
   start_scanning();
   receive_frame("NETB", "CAL");
   run_ms(5000);
@@ -149,16 +150,21 @@ TEST_F(LinkedStatesTest, SlottedResponderTimesOut) {
   ale_link_event(EV_TWAN_TIMER);
   EXPECT_EQ(ale_link_state(), ALE_STATE_NET_WAIT_ACK);
   ale_frame_event_text(EV_RX_FRAME_END, "");
-  EXPECT_EQ(ale_link_state(), ALE_STATE_SCANNING);
+  EXPECT_EQ(ale_link_state(), ALE_STATE_NET_WAIT_ACK);
   EXPECT_EQ(ale_ack_wait(), 0);
+  run_ms(kAckAfterLastAnswerMs - 100);
+  EXPECT_EQ(ale_link_state(), ALE_STATE_NET_WAIT_ACK);
+  run_ms(200);
+  EXPECT_EQ(ale_link_state(), ALE_STATE_SCANNING);
 
-  // Out of a frame it waits one word time more for an acknowledgement just beginning.
+  // Out of a frame it waits one word time more for an acknowledgement just beginning, and
+  // longer when its own answer ended only a moment before (the caller keys after it).
   receive_frame("NETB", "CAL");
   run_ms(5000);
   ASSERT_EQ(ale_link_state(), ALE_STATE_NET_WAIT_ACK);
   ale_link_event(EV_TWAN_TIMER);
   EXPECT_EQ(ale_link_state(), ALE_STATE_NET_WAIT_ACK);
-  run_ms(kAckGraceMs + 10);
+  run_ms(kAckAfterLastAnswerMs + 10);
   EXPECT_EQ(ale_link_state(), ALE_STATE_SCANNING);
 
   // Before its slot, with scanning stopped: it still goes back to SCANNING.
