@@ -46,6 +46,8 @@ void ale_amd_handshake_failed() {
   timer_start(kAmdRetryTimerEvent, kAmdRetryDelayMs);
 }
 
+void ale_amd_handshake_answered() { ale_set_amd_retry_counter(-1); }
+
 void ale_amd_auto_retry_send() {
   log_amd_auto_retry_sending();
   ale_resend_amd_linked();

@@ -30,5 +30,8 @@ int ale_amd_retry_counter();
 void ale_amd_handshake_failed();
 // The AMD retry timer expired: resend the kept AMD text to the first linked station.
 void ale_amd_auto_retry_send();
+// An in-link handshake was answered: the AMD text in hand has arrived, and a later failed
+// handshake (another station's call, a data frame) does not send it again.
+void ale_amd_handshake_answered();
 
 }  // namespace vesk

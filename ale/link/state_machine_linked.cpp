@@ -453,8 +453,10 @@ void ale_sm_linked_wait_response(int event) {
         ale_sm_set_addresses_from_linked_frame();
         answer_in_link();
       } else if (ale_ack_in_frame() != 0 || ale_data_message() != 0) {
+        ale_amd_handshake_answered();
         ale_return_to_linked();
       } else {
+        ale_amd_handshake_answered();
         go(ALE_STATE_IND_LINKED_WAIT_COMPLETION_OF_ACK);
         ale_sm_key();
       }

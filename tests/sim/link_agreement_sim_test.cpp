@@ -125,6 +125,20 @@ TEST_F(LinkAgreementSimTest, TextGoesToItsAddresseeWhenAnotherStationIsCalledBef
   EXPECT_EQ(r.count_of("ALFA", "[MSG SENT][BRAVO"), 1);
 }
 
+// An AMD that arrived is not sent again when a later handshake of the link fails: the call of
+// a station that is not on the air arms no retry of the text already delivered.
+TEST_F(LinkAgreementSimTest, AnAmdThatArrivedIsNotRetriedAfterAnotherHandshakeFails) {
+  for (const char* n : {"ALFA", "BRAVO"}) station(n, {"ALFA", "BRAVO", "DELTA"});
+  const test::SimRun r = run("awgn", 15, 1, 120,
+                             {{10000, "ALFA", "CALL BRAVO"},
+                              {40000, "ALFA", "AMD BRAVO HELLO"},
+                              {70000, "ALFA", "CALL DELTA"}});
+  ASSERT_GE(r.at("BRAVO", "<<[ALFA]HELLO"), 40) << r.text;
+  EXPECT_GE(r.at("ALFA", "STATUS 1: HANDSHAKING", 70), 70) << "the call to DELTA went out";
+  EXPECT_EQ(r.count_of("BRAVO", "<<[ALFA]HELLO"), 1) << r.text;
+  EXPECT_EQ(r.count_of("ALFA", "AMD AUTO RETRY SENDING"), 0);
+}
+
 // A station stopped while its call is still out names each message it had not delivered yet:
 // the texts and a message queued for the data link.
 TEST_F(LinkAgreementSimTest, MessagesStillQueuedAtShutDownAreNamed) {
