@@ -338,6 +338,13 @@ void ale_sm_linked_idle(int event) {
       return;
     }
     case EV_SM_POLL_TIMER:
+      // An operator's clear waiting for its turn goes before any more traffic: the repeats of
+      // a block no longer answered would otherwise keep the link busy, and the clear put off,
+      // for good.
+      if (timer_is_running(EV_INITIATE_CLEAR) != 0) {
+        timer_start(EV_SM_POLL_TIMER, kSendPollMs);
+        return;
+      }
       if (readdress_traffic()) return;
       if (ale_traffic_pending() != 0) {
         timer_start(EV_INITIATE_DATA_FRAME, kDataFrameDelayMs);
