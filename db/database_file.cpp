@@ -11,6 +11,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -390,16 +391,33 @@ namespace {
 
 // The image as the file holds it, under the database lock: the trace switches off and the held
 // TWA value in place, with the CRC of exactly these bytes (also kept as the image's CRC).
-void encode_for_file(DbState& s, StationDatabase& db, std::vector<uint8_t>& bytes) {
+// The image as it is written, but for its CRC field.
+void encode_without_crc(DbState& s, StationDatabase& db, std::vector<uint8_t>& bytes) {
   db_encode_image(db, bytes.data());
   for (std::size_t off = opt::TRACE_COMMANDS; off <= opt::TRACE_TIMERS + 3; ++off) bytes[kOptionsOffset + off] = 0;
   bytes[kOptionsOffset + opt::DATA_LINK_TRACE] = 0;
   if (s.twa_saved_secs >= 0)
     for (int i = 0; i < 4; ++i)
       bytes[kOptionsOffset + opt::TWA_SECS + i] = static_cast<uint8_t>(static_cast<uint32_t>(s.twa_saved_secs) >> (8 * i));
+}
+
+void set_crc(StationDatabase& db, std::vector<uint8_t>& bytes) {
   const int32_t crc = crc_of_bytes(bytes.data());
   db.crc = crc;
   for (int i = 0; i < 4; ++i) bytes[kCrcOffset + i] = static_cast<uint8_t>(static_cast<uint32_t>(crc) >> (8 * i));
+}
+
+void encode_for_file(DbState& s, StationDatabase& db, std::vector<uint8_t>& bytes) {
+  encode_without_crc(s, db, bytes);
+  set_crc(db, bytes);
+}
+
+// Whether the image equals the one last saved outside the CRC field (which follows from the rest).
+bool same_as_saved(const DbState& s, const std::vector<uint8_t>& bytes) {
+  const std::vector<uint8_t>& saved = s.saved_image;
+  if (saved.size() != bytes.size()) return false;
+  return std::equal(bytes.begin(), bytes.begin() + kCrcOffset, saved.begin()) &&
+         std::equal(bytes.begin() + kCrcOffset + 4, bytes.end(), saved.begin() + kCrcOffset + 4);
 }
 
 // Writes the encoded image; on success it becomes the image last saved. Under the save lock.
@@ -439,15 +457,20 @@ int db_save() {
 }
 
 int db_save_if_changed() {
-  std::vector<uint8_t> bytes(kImageSize);
   DbState& s = db_state();
   std::lock_guard<std::mutex> one_save_at_a_time(s.save_mutex);
+  // Kept between checks: a fresh image each time costs its pages again.
+  thread_local std::vector<uint8_t> bytes;
+  bytes.resize(kImageSize);
   {
+    // The check runs every few seconds on an idle station: the CRC is worked out only for an
+    // image that changed.
     DbLock lock;
     if (s.loaded != 1 || !s.unreadable.empty()) return 1;
-    encode_for_file(s, lock.db(), bytes);
+    encode_without_crc(s, lock.db(), bytes);
+    if (same_as_saved(s, bytes)) return 1;
+    set_crc(lock.db(), bytes);
   }
-  if (bytes == s.saved_image) return 1;
   const std::string failure = write_image(s, bytes);
   // A failure that lasts is reported once, not at every attempt.
   if (!failure.empty() && failure != s.autosave_failure) log_file_error(failure);

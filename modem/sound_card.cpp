@@ -529,16 +529,19 @@ void snd_pump_step() {
   if (!sc.running.load(std::memory_order_acquire)) return;
   if (sc.input_loss.lost.load(std::memory_order_acquire)) snd_service_lost(AudioDirection::Input);
   if (sc.input_open.load() && sc.input) sc.input->poll();
+  bool handed = false;
   while (void* p = queue_pop(sc.rx_data_queue)) {
     --sc.rx_at_device;
     if (queue_push(sc.rx_process_queue, p) != nullptr) {
-      if (!sc.pump_in_audio) sc.audio_wake.notify();
+      handed = true;
     } else {
       // The hand-over is full: the block is lost and its header free again.
       sc.rx[static_cast<std::size_t>(static_cast<AudioBuffer*>(p)->user)].tag.store(0, std::memory_order_release);
       sc.rx_blocks_dropped++;
     }
   }
+  // One wake for what this pass handed over: the audio thread takes every block waiting.
+  if (handed && !sc.pump_in_audio) sc.audio_wake.notify();
   // Keep the device supplied with processed buffers; when the audio thread still holds them
   // all, the device runs short and that capture is lost rather than overwriting a block.
   while (sc.rx_at_device < kSndRxAtDevice && sc.input_open.load()) {

@@ -64,7 +64,9 @@ inline constexpr int kSndModemOutSamples = 5 * kModemBlockSamples;
 inline constexpr int kRxAudioBlockSamples = 210;   // 26.25 ms at 8 kHz
 inline constexpr int kRx9600BlockSamples = 252;    // 26.25 ms at 9,600 Hz
 inline constexpr int kSndQueueSlots = 20;
-inline constexpr int kSndRxAtDevice = 4;  // input buffers kept at the device
+// Input buffers kept at the device: more than a capture period of the sound card holds
+// (157 ms), so that each period reaches the station in one hand-over.
+inline constexpr int kSndRxAtDevice = 6;
 
 // What the sound card asks of the layers above it, one struct for each kind of caller; the
 // station's wiring binds them. An empty hook does nothing (a query answers as an idle station

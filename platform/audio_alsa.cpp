@@ -1,6 +1,9 @@
 // The ALSA back end of AudioDevice: one PCM per direction, driven by an I/O thread of the
 // device so that neither a long output block nor a slow card ever blocks the audio thread.
 #include <alsa/asoundlib.h>
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
@@ -24,10 +27,18 @@ namespace {
 // on a busy machine loses nothing. It adds no delay: the station keeps the same blocks in
 // flight whatever their share inside the card, and reads what is captured as it comes.
 constexpr unsigned kBufferTimeUs = 500000;
-constexpr unsigned kPeriodTimeUs = 20000;
+// The card (or sound server) wakes the device's thread once a period. Output: a period is
+// only how often more is written, its end of play is waited for apart (a buffer is reported
+// done within a millisecond of its last sample played). Input: what was captured reaches
+// the station at most a period late, which the receiver's timing takes easily; each wake
+// costs the processor, most of it in a sound server's client.
+constexpr unsigned kOutputPeriodTimeUs = 200000;
+constexpr unsigned kInputPeriodTimeUs = 100000;
 // Captured samples wait this long for the owner's next buffer before they are lost.
 constexpr int kInputBacklogFrames = 2 * kAudioRate;
-constexpr int kWaitMs = 20;                 // longest wait, so close is noticed quickly
+// Longest sleep of an I/O thread with the PCM silent: a sound server that went away without
+// a word on the PCM's descriptors is found this soon.
+constexpr int kLongestWaitMs = 500;
 
 // ALSA reports trouble on standard error; the device reports its own faults instead, with the
 // last text ALSA or its plugin gave on this thread (a sound server's own reason, such as a
@@ -65,7 +76,10 @@ int open_result(int err) {
 class AlsaDevice : public AudioDevice {
  public:
   AlsaDevice(std::string pcm_name, AudioDirection dir) : name_(std::move(pcm_name)), dir_(dir) {}
-  ~AlsaDevice() override { close(); }
+  ~AlsaDevice() override {
+    close();
+    if (wake_fd_ >= 0) ::close(wake_fd_);
+  }
 
   std::string name() const override { return "alsa:" + name_; }
   std::string error() const override { return error_; }
@@ -109,6 +123,7 @@ class AlsaDevice : public AudioDevice {
     card_ = snd_pcm_info(pcm_, info) == 0 ? snd_pcm_info_get_card(info) : -1;
     callbacks_ = std::move(callbacks);
     stop_ = false;
+    if (wake_fd_ < 0) wake_fd_ = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
     {
       std::lock_guard<std::mutex> lock(mutex_);
       open_ = true;
@@ -133,13 +148,15 @@ class AlsaDevice : public AudioDevice {
     if (!open_ || b == nullptr) return 0;
     if (dir_ == AudioDirection::Input) b->frames = 0;
     fifo_.push_back(b);
-    cv_.notify_all();
+    // The output thread writes it at once; the input thread fills it at once from captured
+    // samples that wait for a buffer, else with its next read.
+    if (dir_ == AudioDirection::Output || backlog_waiting_) wake();
     return 1;
   }
 
   int start() override {
     started_ = true;
-    cv_.notify_all();
+    wake();
     return 1;
   }
 
@@ -151,6 +168,7 @@ class AlsaDevice : public AudioDevice {
       stop_ = true;
     }
     cv_.notify_all();
+    wake();
     if (thread_.joinable()) thread_.join();
     snd_pcm_drop(pcm_);
     snd_pcm_close(pcm_);
@@ -170,7 +188,8 @@ class AlsaDevice : public AudioDevice {
     if (snd_pcm_hw_params_set_channels(pcm_, hw, 1) < 0) return AUDIO_ERR_BADFORMAT;
     snd_pcm_hw_params_set_rate_resample(pcm_, hw, 1);
     if (snd_pcm_hw_params_set_rate(pcm_, hw, kAudioRate, 0) < 0) return AUDIO_ERR_BADFORMAT;
-    unsigned buffer_us = kBufferTimeUs, period_us = kPeriodTimeUs;
+    unsigned buffer_us = kBufferTimeUs;
+    unsigned period_us = dir_ == AudioDirection::Output ? kOutputPeriodTimeUs : kInputPeriodTimeUs;
     snd_pcm_hw_params_set_buffer_time_near(pcm_, hw, &buffer_us, nullptr);
     snd_pcm_hw_params_set_period_time_near(pcm_, hw, &period_us, nullptr);
     if ((params_err_ = snd_pcm_hw_params(pcm_, hw)) < 0) return AUDIO_ERR_INVALPARAM;
@@ -192,6 +211,36 @@ class AlsaDevice : public AudioDevice {
 
   void log(const std::string& line) {
     if (callbacks_.log) callbacks_.log(line);
+  }
+
+  // Wakes the I/O thread from its wait (a buffer handed over, the start, the close).
+  void wake() {
+    if (wake_fd_ < 0) return;
+    const uint64_t one = 1;
+    [[maybe_unused]] const ssize_t n = ::write(wake_fd_, &one, sizeof one);
+  }
+
+  // Sleeps until the PCM is ready (when `for_pcm`: room to write, or captured samples to read,
+  // a period's worth), the owner wakes the thread, or `timeout_ms` passed.
+  void wait_io(bool for_pcm, int timeout_ms) {
+    poll_fds_.resize(1);
+    poll_fds_[0] = pollfd{wake_fd_, POLLIN, 0};
+    int count = 0;
+    if (for_pcm && (count = snd_pcm_poll_descriptors_count(pcm_)) > 0) {
+      poll_fds_.resize(1 + static_cast<std::size_t>(count));
+      count = snd_pcm_poll_descriptors(pcm_, poll_fds_.data() + 1, static_cast<unsigned>(count));
+      if (count < 0) count = 0;
+    }
+    while (::poll(poll_fds_.data(), 1 + static_cast<nfds_t>(count), timeout_ms) < 0 && errno == EINTR) {
+    }
+    if (poll_fds_[0].revents != 0) {
+      uint64_t notices = 0;
+      [[maybe_unused]] const ssize_t n = ::read(wake_fd_, &notices, sizeof notices);
+    }
+    // A plugin's descriptor is cleared by asking the PCM what it means (a sound server's client
+    // signals it from its own thread).
+    unsigned short revents = 0;
+    if (count > 0) snd_pcm_poll_descriptors_revents(pcm_, poll_fds_.data() + 1, static_cast<unsigned>(count), &revents);
   }
 
   // Recovers from an overrun, an underrun or a suspend; false when the PCM is gone (reported
@@ -218,35 +267,32 @@ class AlsaDevice : public AudioDevice {
     while (!stop_) {
       AudioBuffer* current = nullptr;
       {
-        std::unique_lock<std::mutex> lock(mutex_);
-        if (writing >= fifo_.size()) {
-          cv_.wait_for(lock, std::chrono::milliseconds(5), [&] { return stop_ || writing < fifo_.size(); });
-        }
+        std::lock_guard<std::mutex> lock(mutex_);
         if (writing < fifo_.size()) current = fifo_[writing];
       }
+      bool wrote = false;
       if (current != nullptr) {
-        snd_pcm_sframes_t avail = snd_pcm_avail_update(pcm_);
+        const snd_pcm_sframes_t avail = snd_pcm_avail_update(pcm_);
         if (avail < 0) {
           if (!recover(static_cast<int>(avail), "output")) break;
           continue;
         }
-        if (avail == 0) {
-          snd_pcm_wait(pcm_, kWaitMs);
-        } else {
+        if (avail > 0) {
           const snd_pcm_uframes_t n = std::min<snd_pcm_uframes_t>(avail, current->frames - offset);
           const snd_pcm_sframes_t got = snd_pcm_writei(pcm_, current->samples + offset, n);
           if (got < 0) {
             if (!recover(static_cast<int>(got), "output")) break;
-          } else {
-            if (written == 0) io_started_ = std::chrono::steady_clock::now();
-            written += got;
-            pace(written);
-            offset += static_cast<int>(got);
-            if (offset >= current->frames) {
-              ends.push_back(written);
-              ++writing;
-              offset = 0;
-            }
+            continue;
+          }
+          wrote = got > 0;
+          if (written == 0) io_started_ = std::chrono::steady_clock::now();
+          written += got;
+          pace(written);
+          offset += static_cast<int>(got);
+          if (offset >= current->frames) {
+            ends.push_back(written);
+            ++writing;
+            offset = 0;
           }
         }
       }
@@ -266,6 +312,13 @@ class AlsaDevice : public AudioDevice {
       }
       for (AudioBuffer* b : done)
         if (callbacks_.done) callbacks_.done(b);
+      if (wrote || !done.empty()) continue;  // more may fit, or a buffer may have come back
+      // Nothing to do until the card takes more (when something waits to be written), a
+      // buffer is handed over, or the next written buffer's last frame has played.
+      int timeout = kLongestWaitMs;
+      if (!ends.empty())
+        timeout = static_cast<int>(std::min<int64_t>(timeout, (ends.front() - played) * 1000 / kAudioRate + 1));
+      wait_io(current != nullptr, timeout);
     }
   }
 
@@ -299,7 +352,9 @@ class AlsaDevice : public AudioDevice {
   }
 
   void run_input() {
-    std::vector<int16_t> staging(static_cast<std::size_t>(std::max<snd_pcm_uframes_t>(period_, 1024)));
+    // Room for all a wake finds (a sound server may hand over more than a period at once), so
+    // that each wake reaches the owner as one batch of buffers.
+    std::vector<int16_t> staging(static_cast<std::size_t>(std::max<snd_pcm_uframes_t>(4 * period_, 4096)));
     // Captured samples waiting for a buffer of the owner's.
     std::deque<int16_t> backlog;
     bool running = false;
@@ -307,27 +362,26 @@ class AlsaDevice : public AudioDevice {
     int64_t frames = 0;  // delivered since the start
     while (!stop_) {
       if (!running) {
-        std::unique_lock<std::mutex> lock(mutex_);
-        cv_.wait_for(lock, std::chrono::milliseconds(kWaitMs), [&] { return stop_ || started_.load(); });
+        if (!started_) wait_io(false, -1);
         if (stop_ || !started_) continue;
-        lock.unlock();
         snd_pcm_start(pcm_);
         running = true;
         io_started_ = std::chrono::steady_clock::now();
       }
-      snd_pcm_wait(pcm_, kWaitMs);
       const snd_pcm_sframes_t got = snd_pcm_readi(pcm_, staging.data(), staging.size());
-      if (got < 0) {
+      if (got < 0 && got != -EAGAIN) {
         if (!recover(static_cast<int>(got), "input")) break;
         continue;
       }
-      frames += got;
-      pace(frames);
-      backlog.insert(backlog.end(), staging.begin(), staging.begin() + got);
-      if (backlog.size() > static_cast<std::size_t>(kInputBacklogFrames)) {
-        if (!short_of_buffers) log("input overrun: no free buffer, audio lost");
-        short_of_buffers = true;
-        backlog.erase(backlog.begin(), backlog.end() - kInputBacklogFrames);
+      if (got > 0) {
+        frames += got;
+        pace(frames);
+        backlog.insert(backlog.end(), staging.begin(), staging.begin() + got);
+        if (backlog.size() > static_cast<std::size_t>(kInputBacklogFrames)) {
+          if (!short_of_buffers) log("input overrun: no free buffer, audio lost");
+          short_of_buffers = true;
+          backlog.erase(backlog.begin(), backlog.end() - kInputBacklogFrames);
+        }
       }
       // Re-chunk what waits into the owner's buffers.
       std::vector<AudioBuffer*> done;
@@ -345,9 +399,13 @@ class AlsaDevice : public AudioDevice {
             fifo_.pop_front();
           }
         }
+        backlog_waiting_ = !backlog.empty();
       }
       for (AudioBuffer* b : done)
         if (callbacks_.done) callbacks_.done(b);
+      // Nothing more captured yet: sleep until a period is, or the owner hands over a buffer
+      // for what waits.
+      if (got <= 0) wait_io(true, kLongestWaitMs);
     }
   }
 
@@ -371,6 +429,9 @@ class AlsaDevice : public AudioDevice {
   std::condition_variable cv_;
   std::deque<AudioBuffer*> fifo_;
   bool open_ = false;  // guarded by mutex_
+  bool backlog_waiting_ = false;  // input: captured samples wait for a buffer; guarded by mutex_
+  int wake_fd_ = -1;   // eventfd: wakes the I/O thread
+  std::vector<pollfd> poll_fds_;  // the I/O thread's own
 };
 
 }  // namespace
