@@ -186,7 +186,7 @@ TEST_F(RealTime, TheTransmitterIsReleasedAfterTheLastSamplePlayed) {
     const double played = recorder.rendered_by_ms(ends[k] - 1);
     const double released = static_cast<double>(alfa.radio().arrival(unkeys[k]));
     std::printf("transmission %zu: released %.1f ms after its last sample played\n", k + 1, released - played);
-    EXPECT_GE(released, played) << "transmission " << k + 1;
+    EXPECT_GE(released, played) << "transmission " << k + 1 << "\n" << alfa.output();
   }
 }
 
