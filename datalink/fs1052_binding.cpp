@@ -2,11 +2,14 @@
 
 #include <algorithm>
 #include <atomic>
-#include <cstring>
 #include <deque>
-#include <memory>
 #include <mutex>
+#include <type_traits>
+#include <utility>
+#include <variant>
 
+#include "ale/engine/data_link_items.h"
+#include "ale/engine/engine_queue.h"
 #include "ale/engine/requests.h"
 #include "ale/engine/events.h"
 #include "ale/engine/timer.h"
@@ -19,15 +22,12 @@
 #include "ale/link/link_state.h"
 #include "datalink/async_framing.h"
 #include "datalink/fs1052_link.h"
-#include "datalink/fs1052_runner.h"
 #include "datalink/xfer_queue.h"
 #include "db/log.h"
 #include "db/options.h"
 #include "modem/sound_card.h"
 #include "platform/hook.h"
 #include "platform/station.h"
-#include "platform/wake.h"
-#include "platform/thread.h"
 
 namespace vesk {
 
@@ -51,13 +51,17 @@ class BindingPort : public Fs1052Port {
 struct Fs1052Binding {
   Fs1052Link link;
   BindingPort port;
-  Fs1052Runner runner{link};
-  Wakeup indication_wake;  // ends the indication thread's wait at a close
-  StationThread indications;
   Fs1052ModemHooks modem;
   std::atomic<bool> opened{false};  // read by the tick, which may run on past a close
-  bool stepped = false;
-  int ticks_to_report = 100;
+  // The link's ticks are counted by the tick, on whatever thread runs it, and played on the
+  // link by the thread that runs its work, before the work posted after them. The link needs
+  // the worker only on the tick at which it acts (a timer runs out, its poll falls due): that
+  // tick posts a DataLinkTicksDue, and the ticks before it are played late, in one go.
+  std::mutex tick_mutex;
+  uint64_t ticks_posted = 0;
+  uint64_t ticks_played = 0;  // written by the thread that runs the link's work
+  uint64_t wake_at_tick = 1;  // the tick at which the link next acts
+  bool due_posted = false;    // a DataLinkTicksDue waits on the engine's queue
   // Origin of each transmission on the modem, oldest first: true for the link's own, whose
   // ends advance the link; false for asynchronous sends.
   std::mutex tx_mutex;
@@ -66,23 +70,95 @@ struct Fs1052Binding {
   std::mutex deframer_mutex;
   // The peer whose ALE link is cleared once the failures of the transfers ended with it are
   // reported (fs1052_modem_withdrawn); empty when none.
+  // Why the modem refused a transmission of the link's, set during the link's step (by the
+  // thread running it) and acted on right after it.
+  std::string refused_why;
   std::mutex release_mutex;
   std::string release_peer;
 
   Fs1052Binding() { link.set_port(&port); }
-  ~Fs1052Binding() {
-    indications.stop();
-    runner.stop();
-  }
 };
 
 Fs1052Binding& binding() { return station().state<Fs1052Binding>(); }
 
-// Runs `op` on the link's thread, or at once when stepped.
-void post(Fs1052Runner::Op op) {
+// The link's work waits on the engine's queue while the worker runs (or the start-up stands
+// for it). With no worker (a stepped harness, after the worker's end) it runs at once on the
+// caller, one caller at a time, as handed work does.
+bool worker_takes_work() {
+  EngineCalls& c = api_state().calls;
+  std::lock_guard<std::mutex> lock(c.mutex);
+  return c.worker_running;
+}
+
+void play_ticks(Fs1052Binding& b, uint64_t target) {
+  uint64_t played;
+  {
+    std::lock_guard<std::mutex> lock(b.tick_mutex);
+    played = b.ticks_played;
+  }
+  if (played >= target) return;
+  for (; played < target; ++played) b.link.timer_tick();
+  std::lock_guard<std::mutex> lock(b.tick_mutex);
+  b.ticks_played = played;
+}
+
+void end_transfers(Fs1052Link& l, const std::string& why, bool refused);
+
+// After the link has run: the tick at which it next acts, a DataLinkTicksDue when that tick
+// was already counted, and what it has to report, each indication as an item of its own.
+void after_link_ran(Fs1052Binding& b) {
+  // A transmission the modem refused during the step ends the transfers, as the next step.
+  while (!b.refused_why.empty()) {
+    std::string why;
+    why.swap(b.refused_why);
+    end_transfers(b.link, why, true);
+  }
+  const uint64_t wake = b.ticks_played + static_cast<uint64_t>(b.link.ticks_until_due());
+  bool sooner = false;
+  bool due_now = false;
+  uint64_t stamp = 0;
+  {
+    std::lock_guard<std::mutex> lock(b.tick_mutex);
+    sooner = wake < b.wake_at_tick;
+    b.wake_at_tick = wake;
+    if (!b.due_posted && b.ticks_posted >= wake) {
+      b.due_posted = due_now = true;
+      stamp = b.ticks_posted;
+    }
+  }
+  if (due_now) engine_queue_post(DataLinkWork{stamp, DataLinkTicksDue{}});
+  // Whoever runs the ticks waits for the link's next act: it learns of a sooner one.
+  if (sooner) timer_wake_tick();
+  Fs1052Indication ind;
+  while (b.link.pop_indication(&ind)) engine_queue_post(std::move(ind));
+}
+
+void run_alone(DataLinkWork work) {
+  std::lock_guard<std::recursive_mutex> alone(api_state().calls.alone);
+  fs1052_run_work(work);
+}
+
+// Hands the request to the link: on the engine's queue, or at once with no worker.
+void post(DataLinkRequest request) {
   Fs1052Binding& b = binding();
-  b.runner.post(std::move(op));
-  if (b.stepped || !b.runner.running()) b.runner.run_pending();
+  if (!worker_takes_work()) {
+    uint64_t ticks;
+    {
+      std::lock_guard<std::mutex> lock(b.tick_mutex);
+      ticks = b.ticks_posted;
+    }
+    run_alone(DataLinkWork{ticks, std::move(request)});
+    return;
+  }
+  // The ticks whose time has come are counted before the work, so it follows them.
+  timer_catch_up();
+  DataLinkWork work;
+  {
+    std::lock_guard<std::mutex> lock(b.tick_mutex);
+    work.ticks_before = b.ticks_posted;
+  }
+  work.request = std::move(request);
+  engine_queue_post(std::move(work));
 }
 
 bool modem_transmit(std::vector<uint8_t> bytes, const std::string& mode, bool from_link) {
@@ -135,7 +211,7 @@ void BindingPort::transmit(std::vector<uint8_t> bytes) {
   // middle of a step: the end runs as the next one.
   const Fs1052ModemHooks& modem = binding().modem;
   if (const std::string why = modem.refusal ? modem.refusal() : std::string(); !why.empty()) {
-    binding().runner.post([why](Fs1052Link& l) { end_transfers(l, why, true); });
+    binding().refused_why = why;
     return;
   }
   std::string m;
@@ -199,77 +275,28 @@ Fs1052ModemHooks fs1052_serial_tone_modem() {
   return m;
 }
 
-void fs1052_open(bool stepped) {
-  Fs1052Binding& b = binding();
+void fs1052_open() {
   int32_t values[10];
   db_get_m110_params(values);
   fs1052_configure(values);
-  if (b.opened) return;
-  b.opened = true;
-  b.stepped = stepped;
-  if (stepped) return;
-  Station& st = station();
-  // The tick wakes only when something is due: the runner brings it up to date before each
-  // event it counts, and tells it when the thread waits for a later tick.
-  b.runner.set_tick_hooks({.before_post = timer_catch_up, .waits = timer_wake_tick});
-  b.runner.start(st);
-  b.indications.start(
-      st, "fs1052-ind",
-      [] {
-        // Once a second. On the real clock a close wakes the wait; on a simulated one the
-        // second is slept in slices, so that a close is not kept waiting.
-        Fs1052Binding& bb = binding();
-        StationThread& self = bb.indications;
-        Clock& clock = station().clock();
-        if (clock.real_time()) {
-          const int64_t due = clock.mono_ns() + 1000000000LL;
-          while (!self.stop_requested() && clock.mono_ns() < due) bb.indication_wake.wait_until(clock, due);
-        } else {
-          for (int i = 0; i < 20 && !self.stop_requested(); ++i) clock.sleep_ms(50);
-        }
-        if (!self.stop_requested()) fs1052_indication_step();
-      },
-      [&b] { b.indication_wake.notify(); });
+  binding().opened = true;
 }
 
-void fs1052_close() {
-  Fs1052Binding& b = binding();
-  b.indications.stop();
-  b.runner.stop();
-  b.opened = false;
-}
+void fs1052_close() { binding().opened = false; }
 
 void fs1052_configure(const int32_t v[10]) {
-  Fs1052Config c;
-  c.immediate = v[0];
-  c.negotiation_mode = v[1];
-  c.control_mode_pref = v[2];
-  c.arq_rate = v[3];
-  c.bytes_per_frame = v[4];
-  c.retry_limit = v[5];
-  c.trace = v[6];
-  c.broadcast_rate = v[7];
-  c.broadcast_repeats = v[8];
-  c.lowest_bps = v[9];
-  post([c](Fs1052Link& l) { l.configure(c); });
+  DataLinkConfigure c;
+  std::copy(v, v + 10, c.values.begin());
+  post(c);
 }
 
 void fs1052_send_message(const uint8_t* data, int length, int priority, int id, int broadcast) {
-  std::vector<uint8_t> copy(data, data + (length > 0 ? length : 0));
-  post([copy = std::move(copy), priority, id, broadcast](Fs1052Link& l) {
-    l.send_message(copy.data(), static_cast<int>(copy.size()), priority, id, broadcast);
-  });
+  post(DataLinkSend{std::vector<uint8_t>(data, data + (length > 0 ? length : 0)), priority, id, broadcast});
 }
 
-void fs1052_set_own_address(const char* text) {
-  std::string t = text ? text : "";
-  post([t](Fs1052Link& l) { l.set_own_address(t.c_str(), static_cast<int>(t.size())); });
-}
+void fs1052_set_own_address(const char* text) { post(DataLinkAddress{DataLinkAddress::Own, text ? text : ""}); }
 
-void fs1052_set_remote_address(const char* text) {
-  std::string t = text ? text : "";
-  post([t](Fs1052Link& l) { l.set_remote_address(t.c_str(), static_cast<int>(t.size())); });
-}
+void fs1052_set_remote_address(const char* text) { post(DataLinkAddress{DataLinkAddress::Remote, text ? text : ""}); }
 
 void fs1052_set_link_addresses() {
   fs1052_set_own_address(ale_channel_own_address().c_str());
@@ -277,37 +304,36 @@ void fs1052_set_link_addresses() {
   if (remote && remote[0]) fs1052_set_remote_address(remote);
 }
 
-void fs1052_enable() {
-  post([](Fs1052Link& l) { l.enable(); });
-}
-void fs1052_disable() {
-  post([](Fs1052Link& l) { l.disable(); });
-}
+void fs1052_enable() { post(DataLinkControl::Enable); }
+void fs1052_disable() { post(DataLinkControl::Disable); }
 void fs1052_disable_on_kill() { fs1052_disable(); }
-void fs1052_reset_link() {
-  post([](Fs1052Link& l) { l.reset(); });
-}
+void fs1052_reset_link() { post(DataLinkControl::Reset); }
+void fs1052_call_failed() { post(DataLinkControl::CallFailed); }
 
-void fs1052_call_failed() {
-  post([](Fs1052Link& l) {
-    if (!l.active()) l.disable();
-  });
-}
-
-void fs1052_modem_withdrawn(const std::string& why) {
-  post([why](Fs1052Link& l) { end_transfers(l, why, false); });
-}
+void fs1052_modem_withdrawn(const std::string& why) { post(DataLinkModemWithdrawn{why}); }
 
 void fs1052_tick() {
   Fs1052Binding& b = binding();
   if (!b.opened) return;
-  b.runner.post_tick();
-  if (!b.stepped) return;
-  b.runner.run_pending();
-  if (--b.ticks_to_report <= 0) {
-    b.ticks_to_report = 100;
-    fs1052_indication_step();
+  if (!worker_takes_work()) {
+    std::lock_guard<std::recursive_mutex> alone(api_state().calls.alone);
+    uint64_t ticks;
+    {
+      std::lock_guard<std::mutex> lock(b.tick_mutex);
+      ticks = ++b.ticks_posted;
+    }
+    play_ticks(b, ticks);
+    after_link_ran(b);
+    return;
   }
+  uint64_t stamp = 0;
+  {
+    std::lock_guard<std::mutex> lock(b.tick_mutex);
+    stamp = ++b.ticks_posted;
+    if (b.due_posted || stamp < b.wake_at_tick) return;
+    b.due_posted = true;
+  }
+  engine_queue_post(DataLinkWork{stamp, DataLinkTicksDue{}});
 }
 
 int m110_send_async(const uint8_t* data, std::size_t length) {
@@ -349,7 +375,7 @@ int xfer_send_modem_text(const std::string& text, int broadcast) {
 
 void fs1052_modem_rx_start() {
   if (db_get_data_link_mode() == kDataLinkAsync) return;
-  post([](Fs1052Link& l) { l.rx_begin(); });
+  post(DataLinkRxBegin{});
 }
 
 void fs1052_modem_rx_byte(uint8_t byte) {
@@ -360,7 +386,7 @@ void fs1052_modem_rx_byte(uint8_t byte) {
     m110_deframe_byte(b.deframer, byte, put_text, flush_text);
     return;
   }
-  post([byte](Fs1052Link& l) { l.rx_byte(byte); });
+  post(DataLinkRxByte{byte});
 }
 
 void fs1052_modem_rx_end() {
@@ -379,12 +405,53 @@ void fs1052_modem_tx_end() {
     from_link = b.tx_origin.front();
     b.tx_origin.pop_front();
   }
-  if (from_link) post([](Fs1052Link& l) { l.tx_complete(); });
+  if (from_link) post(DataLinkTxComplete{});
 }
 
-int fs1052_indication_step() {
-  Fs1052Indication ind;
-  if (!binding().link.pop_indication(&ind)) return 0;
+void fs1052_run_work(DataLinkWork& work) {
+  Fs1052Binding& b = binding();
+  Fs1052Link& l = b.link;
+  if (std::holds_alternative<DataLinkTicksDue>(work.request)) {
+    std::lock_guard<std::mutex> lock(b.tick_mutex);
+    b.due_posted = false;
+  }
+  play_ticks(b, work.ticks_before);
+  std::visit(
+      [&l](auto& r) {
+        using R = std::decay_t<decltype(r)>;
+        if constexpr (std::is_same_v<R, DataLinkConfigure>) {
+          const auto& v = r.values;
+          l.configure(Fs1052Config{v[0], v[1], v[2], v[3], v[4], v[5], v[6], v[7], v[8], v[9]});
+        } else if constexpr (std::is_same_v<R, DataLinkSend>) {
+          l.send_message(r.data.data(), static_cast<int>(r.data.size()), r.priority, r.id, r.broadcast);
+        } else if constexpr (std::is_same_v<R, DataLinkAddress>) {
+          if (r.which == DataLinkAddress::Own) l.set_own_address(r.text.c_str(), static_cast<int>(r.text.size()));
+          else l.set_remote_address(r.text.c_str(), static_cast<int>(r.text.size()));
+        } else if constexpr (std::is_same_v<R, DataLinkControl>) {
+          switch (r) {
+            case DataLinkControl::Enable: l.enable(); break;
+            case DataLinkControl::Disable: l.disable(); break;
+            case DataLinkControl::Reset: l.reset(); break;
+            case DataLinkControl::CallFailed:
+              if (!l.active()) l.disable();
+              break;
+          }
+        } else if constexpr (std::is_same_v<R, DataLinkRxBegin>) {
+          l.rx_begin();
+        } else if constexpr (std::is_same_v<R, DataLinkRxByte>) {
+          l.rx_byte(r.byte);
+        } else if constexpr (std::is_same_v<R, DataLinkTxComplete>) {
+          l.tx_complete();
+        } else if constexpr (std::is_same_v<R, DataLinkModemWithdrawn>) {
+          end_transfers(l, r.why, false);
+        }
+        // DataLinkTicksDue: its ticks were played above.
+      },
+      work.request);
+  after_link_ran(b);
+}
+
+void fs1052_report_indication(DataLinkIndication& ind) {
   switch (ind.type) {
     case FS_IND_CONNECT_CONFIRM: indication_line("Connect Confirm", ind); break;
     case FS_IND_CONNECT: indication_line("Connect Indication", ind); break;
@@ -392,30 +459,27 @@ int fs1052_indication_step() {
     case FS_IND_DISCONNECT_CONFIRM: indication_line("Disconnect Confirm", ind); break;
     case FS_IND_RX_DATA:
       // What arrived goes where the ALE side's receptions go (the file reports queued for
-      // the sender, the data path), on the engine's worker.
+      // the sender, the data path).
       display_post_transfer_progress({});
-      engine_call([&ind] {
-        xfer_select_modem_path();
-        xfer_dispatch_pid(ind.data.data(), ind.data.size(), ind.first.c_str());
-        timer_start(EV_TWT_TIMER, ale_twt_period_ms());
-      });
+      xfer_select_modem_path();
+      xfer_dispatch_pid(ind.data.data(), ind.data.size(), ind.first.c_str());
+      timer_start(EV_TWT_TIMER, ale_twt_period_ms());
       break;
     case FS_IND_MESSAGE_CONFIRM:
-    case FS_IND_MESSAGE_FAILED:
+    case FS_IND_MESSAGE_FAILED: {
       // The transfer queue and the operator's report go on with the link (the next call, a
-      // clear): on the engine's worker.
-      engine_call([&ind] {
-        const bool confirmed = ind.type == FS_IND_MESSAGE_CONFIRM;
-        xfer_queue_event(confirmed ? XFER_EV_CONFIRMED : XFER_EV_FAILED);
-        display_post_transfer_progress({});
-        if (confirmed)
-          confirm_line(ind);
-        else
-          log_printf("[%s][FS-1052 Message ID %d failed %s]\r\n", log_time_stamp().c_str(), ind.id, log_field_text(ind.first).c_str());
-        call_hook(link_state().hooks.data_link_message_done);
-      });
+      // clear).
+      const bool confirmed = ind.type == FS_IND_MESSAGE_CONFIRM;
+      xfer_queue_event(confirmed ? XFER_EV_CONFIRMED : XFER_EV_FAILED);
+      display_post_transfer_progress({});
+      if (confirmed)
+        confirm_line(ind);
+      else
+        log_printf("[%s][FS-1052 Message ID %d failed %s]\r\n", log_time_stamp().c_str(), ind.id, log_field_text(ind.first).c_str());
+      call_hook(link_state().hooks.data_link_message_done);
       release_link();
       break;
+    }
     case FS_IND_TX_PROGRESS:
     case FS_IND_RX_PROGRESS: progress_line(ind); break;
     case FS_IND_RX_FAILED:
@@ -425,12 +489,17 @@ int fs1052_indication_step() {
       break;
     default: break;
   }
-  return 1;
 }
 
 Fs1052Link& fs1052_station_link() { return binding().link; }
-void fs1052_run_pending() { binding().runner.run_pending(); }
 
-int64_t fs1052_ticks_until_due() { return binding().runner.ticks_until_wake(); }
+int64_t fs1052_ticks_until_due() {
+  Fs1052Binding& b = binding();
+  if (!b.opened) return -1;
+  std::lock_guard<std::mutex> lock(b.tick_mutex);
+  // A DataLinkTicksDue already queued brings the worker; until it has run, no tick needs it.
+  if (b.due_posted) return -1;
+  return b.wake_at_tick > b.ticks_posted ? static_cast<int64_t>(b.wake_at_tick - b.ticks_posted) : 0;
+}
 
 }  // namespace vesk

@@ -1,8 +1,13 @@
 // The binding of the serial-tone modem and the FED-STD-1052 data link to the station: the
 // link's port (transmissions go to the modem as owned buffers, the receiver reset, the modem
-// mode, the trace as log lines), the one thread that runs the link, the indication thread that
-// reports the link's indications once a second, the routing of received modem bytes by the
-// data link mode, and the flat entry points the engine and the commands use.
+// mode, the trace as log lines), the routing of received modem bytes by the data link mode,
+// and the flat entry points the engine and the commands use.
+//
+// The link runs on the engine's worker. Each entry point posts the link's work to the engine's
+// queue as a DataLinkWork (ale/engine/data_link_items.h), which the worker hands back to
+// fs1052_run_work; the 10 ms tick counts the link's ticks and posts one only for the tick at
+// which the link acts. Every indication the link raises is posted as a DataLinkIndication and
+// reported by fs1052_report_indication when the worker takes it, so it is logged when it happens.
 //
 // The modem is reached through Fs1052ModemHooks, which the station's wiring fills (the
 // serial-tone modem on the sound card, fs1052_serial_tone_modem) and a test may replace.
@@ -13,6 +18,8 @@
 #include <functional>
 #include <string>
 #include <vector>
+
+#include "ale/engine/data_link_items.h"
 
 namespace vesk {
 
@@ -40,11 +47,9 @@ Fs1052ModemHooks& fs1052_modem_hooks();
 // is queued with its own mode; the reset ends the receiver's reception.
 Fs1052ModemHooks fs1052_serial_tone_modem();
 
-// Sound-card open: configures the link from the ten stored values and starts the link's
-// thread and the indication thread, once. `stepped`: no threads; fs1052_tick runs the link's
-// events and reports one indication a second of ticks.
-void fs1052_open(bool stepped);
-// Stops and joins both threads.
+// Sound-card open: configures the link from the ten stored values; its ticks count from now.
+void fs1052_open();
+// The ticks stop reaching the link.
 void fs1052_close();
 
 void fs1052_configure(const int32_t values[10]);
@@ -67,7 +72,7 @@ void fs1052_call_failed();
 // They end now: a line with the reason, each reported failed, and the ALE link with the peer
 // cleared. Nothing happens while no message is under way.
 void fs1052_modem_withdrawn(const std::string& why);
-// One 10 ms step of the link's protocol timers.
+// One 10 ms step of the link's protocol timers (the tick's hook, on any thread).
 void fs1052_tick();
 
 // Asynchronous send (data link mode ASYNC): frames the bytes and queues them on the modem in
@@ -94,16 +99,16 @@ void fs1052_modem_rx_byte(uint8_t byte);
 void fs1052_modem_rx_end();
 void fs1052_modem_tx_end();
 
-// Reports the oldest waiting indication; 1 when there was one. The indication thread calls it
-// once a second.
-int fs1052_indication_step();
+// The worker's side: runs the link's work (the ticks counted before it first), then posts what
+// the link has to report.
+void fs1052_run_work(DataLinkWork& work);
+// Reports one indication: its log line, and a received message or a message's end handed on.
+void fs1052_report_indication(DataLinkIndication& indication);
 
 // The station's link object, for tests and traces; touch it only through the entry points
-// while the link's thread runs.
+// while the engine's worker runs.
 Fs1052Link& fs1052_station_link();
-// Runs the link's queued events now (stepped use).
-void fs1052_run_pending();
-// Ticks until the link's thread acts on its own (0: the next tick); -1 while it waits for none.
+// Ticks until the link acts on its own (0: the next tick); -1 while it needs none.
 int64_t fs1052_ticks_until_due();
 
 }  // namespace vesk

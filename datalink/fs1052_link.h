@@ -5,8 +5,8 @@
 // acknowledgements, retries, rates, reassembly).
 //
 // The object is single-threaded: every call (received bytes, ticks, transmission complete,
-// operations) must come from one thread at a time. Fs1052Runner (fs1052_runner.h) gives it
-// that thread and an event queue.
+// operations) must come from one thread at a time. The station runs it on the engine's worker
+// (datalink/fs1052_binding.h).
 #pragma once
 
 #include <cstdint>
@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "ale/engine/data_link_items.h"
 #include "datalink/fs1052_frames.h"
 #include "datalink/fs1052_parser.h"
 
@@ -65,17 +66,9 @@ enum Fs1052IndicationType : int {
   FS_IND_RX_PROGRESS = 9,  // a series of the peer's message ended short of its end (id: the peer's)
 };
 
-struct Fs1052Indication {
-  int type = 0;
-  int value = 0;  // priority (types 4-6)
-  int id = 0;     // the caller's message id (types 5, 6, 8); the peer's (types 7, 9)
-  int done = 0;   // bytes acknowledged (type 8) or received in order (type 9)
-  int total = 0;  // the message's bytes (types 5, 8, 9)
-  int first_byte = -1;  // the message's first byte (type 5): what kind of payload it was
-  std::vector<uint8_t> data;  // types 4 and 6
-  std::string first;   // the remote address; type 1: the frame's destination
-  std::string second;  // the own address; type 1: the frame's source
-};
+// What the link reports: the engine's data-link indication item, which the binding posts as it
+// is (ale/engine/data_link_items.h; type: an Fs1052IndicationType).
+using Fs1052Indication = DataLinkIndication;
 
 // The ten configuration values, in their stored order.
 struct Fs1052Config {

@@ -1,6 +1,7 @@
 #include "ui/station_wiring.h"
 
 #include "ale/dispatch/layer_hooks.h"
+#include "ale/engine/data_link_items.h"
 #include "ale/engine/requests.h"
 #include "ale/engine/engine_queue.h"
 #include "ale/engine/timer.h"
@@ -214,6 +215,8 @@ void wire_ale() {
   };
   timers().hooks.data_link_tick = fs1052_tick;
   timers().hooks.data_link_ticks_until_due = fs1052_ticks_until_due;
+  data_link_queue_hooks().work = fs1052_run_work;
+  data_link_queue_hooks().indication = fs1052_report_indication;
   api_state().hooks.queued_transfer = xfer_queue_add;
   api_state().hooks.transfer_event = [](int event) {
     xfer_queue_event(event);
@@ -267,7 +270,7 @@ constexpr StartStep kStartOrder[] = {
        if (station_run().stepped) sound_card().threaded = false;
        snd_open();
      }},
-    {"FED-STD-1052 data link", [] { fs1052_open(station_run().stepped); }},
+    {"FED-STD-1052 data link", [] { fs1052_open(); }},
     {"10 ms tick", [] { timer_tick_start(); }},
     {"tuner, antenna-switch and TNC port queues",
      [] {

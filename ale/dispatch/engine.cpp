@@ -16,6 +16,7 @@
 #include "ale/words/word_queue.h"
 #include "db/log.h"
 #include "db/options.h"
+#include "platform/hook.h"
 #include "platform/station.h"
 #include "radio/serial_poll.h"
 
@@ -66,6 +67,10 @@ void ale_engine_run(EngineItem item) {
     if (timer_expiry_is_current(t->number, t->generation)) api_dispatch_timer(t->number);
   } else if (auto* w = std::get_if<HandedWork>(&item)) {
     engine_run_work(std::move(*w));
+  } else if (auto* d = std::get_if<DataLinkWork>(&item)) {
+    call_hook(data_link_queue_hooks().work, *d);
+  } else if (auto* i = std::get_if<DataLinkIndication>(&item)) {
+    call_hook(data_link_queue_hooks().indication, *i);
   }
 }
 

@@ -3,9 +3,10 @@
 // Every thread that wants the engine to act posts a typed item here: the word receiver and
 // the transmit side (a received word, a frame's begin or end, the end of a transmission), the
 // tick (a timer expiry), any thread with an API request (window, command interpreter, host
-// port, transfer queue), and a thread that hands the worker work and waits for it
-// (engine_call). The one worker takes the items in the order they were posted and waits on the
-// queue's wake-up while it is empty. Items are held by value or owned by the queue, so no
+// port, transfer queue), a thread that hands the worker work and waits for it (engine_call),
+// and the data link (its work, ticks and indications: ale/engine/data_link_items.h). The one
+// worker takes the items in the order they were posted and waits on the queue's wake-up while
+// it is empty. Items are held by value or owned by the queue, so no
 // producer touches an item once posted.
 //
 // The word layer below posts its events through its hook (WordQueueHooks::post_event), bound to
@@ -20,6 +21,7 @@
 #include <variant>
 #include <vector>
 
+#include "ale/engine/data_link_items.h"
 #include "ale/engine/request_types.h"
 #include "ale/words/word_events.h"
 #include "platform/wake.h"
@@ -42,7 +44,7 @@ struct HandedWork {
   std::function<void()> work;
 };
 
-using EngineItem = std::variant<EngineEvent, EngineRequest, TimerExpiry, HandedWork>;
+using EngineItem = std::variant<EngineEvent, EngineRequest, TimerExpiry, HandedWork, DataLinkWork, DataLinkIndication>;
 
 struct EngineQueue {
   EngineQueue() = default;

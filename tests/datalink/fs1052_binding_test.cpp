@@ -1,5 +1,6 @@
 // Two stations, each with its own data-link binding, joined by a byte pipe standing in for
 // the serial-tone modem: transmissions take their mode's air time and arrive whole.
+#include <algorithm>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -9,6 +10,10 @@
 
 #include <gtest/gtest.h>
 
+#include "ale/dispatch/engine.h"
+#include "ale/engine/requests.h"
+#include "ale/engine/data_link_items.h"
+#include "ale/engine/engine_queue.h"
 #include "ale/engine/timer.h"
 #include "datalink/fs1052_binding.h"
 #include "datalink/fs1052_link.h"
@@ -60,7 +65,10 @@ struct PipeStation {
       return modem.transmit(std::move(bytes), mode);
     };
     fs1052_modem_hooks().rx_reset = [this] { modem.rx_reset(); };
-    if (open) fs1052_open(true);
+    // The wiring's binding of the link's items on the engine's queue.
+    data_link_queue_hooks().work = fs1052_run_work;
+    data_link_queue_hooks().indication = fs1052_report_indication;
+    if (open) fs1052_open();
     fs1052_set_own_address(own);
     fs1052_set_remote_address(remote);
     fs1052_enable();
@@ -90,7 +98,10 @@ struct PipeStation {
 struct Pair {
   int64_t now_ms = 0;
   PipeStation a{"ALFA", "BRAVO", &now_ms}, b{"BRAVO", "ALFA", &now_ms};
-  // One 10 ms step: arrivals, then each station's tick.
+  // The steps at which a transmission arrived, at each station.
+  std::vector<int64_t> arrivals[2];
+  // One 10 ms step: arrivals, then each station's tick, then its engine step (no worker thread
+  // runs: the link runs at once, what it reports waits on the engine's queue).
   void step() {
     now_ms += 10;
     PipeStation* s[2] = {&a, &b};
@@ -99,6 +110,7 @@ struct Pair {
       while (!fl.empty() && fl.front().end_ms <= now_ms) {
         auto bytes = std::move(fl.front().bytes);
         fl.erase(fl.begin());
+        arrivals[1 - i].push_back(now_ms);
         {
           StationScope scope(*s[1 - i]->st);
           fs1052_modem_rx_start();
@@ -114,6 +126,7 @@ struct Pair {
       p->st->sim_clock()->advance_ms(10);
       timer_tick();  // the station's tick drives the link through the wiring's hook ...
       fs1052_tick();  // ... which this test, without the wiring, calls itself
+      ale_engine_step();
     }
   }
   bool run_until(const std::function<bool()>& done, double seconds) {
@@ -130,27 +143,41 @@ struct Pair {
   }
 };
 
-TEST(Fs1052Binding, MessagesGoOverTheModemAndIndicationsAreLoggedOnceASecond) {
+TEST(Fs1052Binding, MessagesGoOverTheModemAndEachIndicationIsLoggedInTheTickItHappens) {
   Pair p;
   for (int i = 0; i < 3; ++i) {
     StationScope scope(*p.a.st);
     const std::string text = "\x04" "MESSAGE " + std::to_string(i) + "\n";
     fs1052_send_message(reinterpret_cast<const uint8_t*>(text.data()), static_cast<int>(text.size()), 0, 10 + i, 0);
   }
-  ASSERT_TRUE(p.run_until([&] { return Pair::count(p.a.monitor(), "][FS-1052 Message Confirm ID ") == 3; }, 400));
+  // Each confirmation is logged in the step in which the peer's acknowledgement arrived.
+  std::vector<int64_t> confirmed_at;
+  ASSERT_TRUE(p.run_until(
+      [&] {
+        const int n = Pair::count(p.a.monitor(), "][FS-1052 Message Confirm ID ");
+        while (static_cast<int>(confirmed_at.size()) < n) confirmed_at.push_back(p.now_ms);
+        return n == 3;
+      },
+      400));
+  for (int64_t t : confirmed_at) {
+    SCOPED_TRACE("confirmed at " + std::to_string(t) + " ms");
+    ASSERT_FALSE(p.arrivals[0].empty());
+    EXPECT_NE(std::find(p.arrivals[0].begin(), p.arrivals[0].end(), t), p.arrivals[0].end())
+        << "no transmission from BRAVO arrived in that 10 ms step";
+  }
   const auto lines = p.a.monitor();
   for (int i = 0; i < 3; ++i)
     EXPECT_EQ(Pair::count(lines, "][FS-1052 Message Confirm ID " + std::to_string(10 + i) + " BRAVO]"), 1);
   EXPECT_EQ(p.b.frame_text(), "MESSAGE 0\nMESSAGE 1\nMESSAGE 2\n");
-  // Indications posted together (three messages given up at once) are reported one a second.
+  // Indications raised together (three messages given up at once) are logged together, in the
+  // step that raised them.
   {
     StationScope scope(*p.a.st);
     for (int i = 0; i < 3; ++i) fs1052_send_message(reinterpret_cast<const uint8_t*>("\x04Z"), 2, 0, 20 + i, 0);
     fs1052_disable();
   }
-  ASSERT_TRUE(p.run_until([&] { return Pair::count(p.a.monitor(), "][FS-1052 Message ID 2") == 1; }, 5));
-  EXPECT_TRUE(p.run_until([&] { return Pair::count(p.a.monitor(), "][FS-1052 Message ID 2") == 2; }, 0.9) == false);
-  ASSERT_TRUE(p.run_until([&] { return Pair::count(p.a.monitor(), "][FS-1052 Message ID 2") == 3; }, 2.2));
+  p.step();
+  EXPECT_EQ(Pair::count(p.a.monitor(), "][FS-1052 Message ID 2"), 3);
   EXPECT_EQ(Pair::count(p.a.monitor(), "][FS-1052 Message ID 21 failed BRAVO]"), 1);
 }
 
@@ -223,20 +250,68 @@ TEST(Fs1052Binding, AsynchronousMessagesReachTheOtherStationsDataPane) {
   EXPECT_EQ(fs1052_station_link().transmissions_outstanding(), 0);
 }
 
-TEST(Fs1052Binding, TheIndicationThreadStartsOnceAndIsJoinedAtClose) {
+// While the engine's worker runs, the link's work waits for it on the engine's queue, and the
+// tick posts one item for the link only on the tick at which the link acts: an idle link does
+// not wake the worker on the ticks between.
+TEST(Fs1052Binding, WithAWorkerTheLinkRunsOnlyFromTheEnginesQueue) {
   test::TempDir dir;
-  Station st(dir.path());  // real time
+  Station st(dir.path(), std::make_unique<SimClock>());
   StationScope scope(st);
   db_open();
-  fs1052_open(false);
-  fs1052_open(false);  // a second open reconfigures and starts nothing
-  const std::string m = "\x04X";
-  fs1052_send_message(reinterpret_cast<const uint8_t*>(m.data()), 2, 0, 1, 0);
-  fs1052_close();  // joins both threads (a thread left running would hang here)
-  fs1052_close();
-  // After the close the link is run on the caller again.
+  int sent = 0;
+  fs1052_modem_hooks().transmit = [&sent](std::vector<uint8_t>, const std::string&) { return ++sent > 0; };
+  data_link_queue_hooks().work = fs1052_run_work;
+  data_link_queue_hooks().indication = fs1052_report_indication;
+  engine_calls_worker(true);  // this thread stands for the worker, as the start-up does
+  fs1052_open();
+  fs1052_set_own_address("ALFA");
+  fs1052_set_remote_address("BRAVO");
+  EXPECT_EQ(fs1052_station_link().own_address(), "") << "the link ran beside the worker";
+  EXPECT_EQ(engine_queue_count(), 3);
+  ale_engine_step();
+  EXPECT_EQ(fs1052_station_link().own_address(), "ALFA");
+  EXPECT_EQ(engine_queue_count(), 0);
+
+  // Idle: the link's next act is its poll, some hundreds of ticks ahead.
+  const int64_t due = fs1052_ticks_until_due();
+  ASSERT_GT(due, 10);
+  for (int64_t i = 1; i < due; ++i) fs1052_tick();
+  EXPECT_EQ(engine_queue_count(), 0) << "a tick at which the link does nothing posted an item";
+  EXPECT_EQ(fs1052_ticks_until_due(), 1);
+  fs1052_tick();
+  EXPECT_EQ(engine_queue_count(), 1);
+  EXPECT_EQ(fs1052_ticks_until_due(), -1) << "the worker has its item already";
+  fs1052_tick();  // counted, and played with the others
+  EXPECT_EQ(engine_queue_count(), 1);
+  ale_engine_step();
+  EXPECT_EQ(engine_queue_count(), 0);
+  EXPECT_GT(fs1052_ticks_until_due(), 10);
+
+  // A message queued before a close is failed by the disable after it: work runs in its order,
+  // and the failure is reported by the worker's next step.
+  const uint8_t m[] = {4, 'X'};
+  fs1052_send_message(m, 2, 0, 1, 0);
   fs1052_disable();
+  ale_engine_step();
   EXPECT_EQ(fs1052_station_link().tx_slots_in_use(), 0);
+  EXPECT_EQ(engine_queue_count(), 1);  // the failure
+  ale_engine_step();
+  EXPECT_EQ(sent, 0);
+  int failed = 0;
+  {
+    auto& s = log_state();
+    std::lock_guard<std::mutex> lock(s.mutex);
+    for (const auto& l : s.monitor) failed += l.find("][FS-1052 Message ID 1 failed BRAVO]") != std::string::npos;
+  }
+  EXPECT_EQ(failed, 1);
+
+  // With no worker the work runs at once on its caller.
+  engine_calls_worker(false);
+  fs1052_close();
+  fs1052_enable();
+  EXPECT_TRUE(fs1052_station_link().active());
+  EXPECT_EQ(engine_queue_count(), 0);
+  fs1052_modem_hooks() = {};
 }
 
 }  // namespace

@@ -1,11 +1,7 @@
 #include <algorithm>
-#include <atomic>
-#include <chrono>
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
 #include <random>
-#include <thread>
 #include <tuple>
 #include <string>
 #include <vector>
@@ -14,8 +10,6 @@
 
 #include "datalink/fs1052_frames.h"
 #include "datalink/fs1052_link.h"
-#include "datalink/fs1052_runner.h"
-#include "platform/station.h"
 #include "tests/support/fs1052_air.h"
 
 namespace vesk {
@@ -666,25 +660,6 @@ TEST(Fs1052Link, TransmissionCompleteCountsOnlyTheLinksOwnTransmissions) {
   EXPECT_EQ(p.link[0].transmissions_outstanding(), 1);
   ASSERT_TRUE(p.run_until([&] { return p.link[0].transmissions_outstanding() == 0; }, 10));
   EXPECT_NE(p.port[0].trace_text.find("LSM STATE 1 EVENT 22\n"), std::string::npos);
-}
-
-TEST(Fs1052Link, TheRunnerThreadRunsPostedEventsInOrder) {
-  Station st(std::filesystem::temp_directory_path());
-  Fs1052Link link;
-  Fs1052Runner runner(link);
-  std::vector<int> order;
-  for (int i = 0; i < 3; ++i) runner.post([&order, i](Fs1052Link&) { order.push_back(i); });
-  runner.post_tick();
-  EXPECT_EQ(runner.run_pending(), 4);
-  EXPECT_EQ(order, (std::vector<int>{0, 1, 2}));
-  runner.start(st);
-  std::atomic<int> done{0};
-  for (int i = 0; i < 100; ++i) runner.post_tick();
-  runner.post([&](Fs1052Link& l) { done = l.timer_running(FS_EV_LINK_IDLE) ? 2 : 1; });
-  for (int i = 0; i < 500 && done == 0; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  runner.stop();
-  EXPECT_EQ(done, 1);
-  EXPECT_EQ(runner.pending(), 0u);
 }
 
 }  // namespace
