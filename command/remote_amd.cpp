@@ -80,7 +80,7 @@ void start_reply(int timer, const std::string& sender) {
     std::vector<std::string>& senders = s.waiting[timer];
     if (std::find(senders.begin(), senders.end(), sender) == senders.end()) senders.push_back(sender);
   }
-  timer_start(timer, kRemoteReplyDelayMs);
+  timer_start(TimerOwner::RemoteReply, timer, kRemoteReplyDelayMs);
 }
 
 void tnc(std::initializer_list<uint8_t> bytes) {

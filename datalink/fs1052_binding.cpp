@@ -463,7 +463,7 @@ void fs1052_report_indication(DataLinkIndication& ind) {
       display_post_transfer_progress({});
       xfer_select_modem_path();
       xfer_dispatch_pid(ind.data.data(), ind.data.size(), ind.first.c_str());
-      timer_start(EV_TWT_TIMER, ale_twt_period_ms());
+      timer_start(TimerOwner::Link, EV_TWT_TIMER, ale_twt_period_ms());
       break;
     case FS_IND_MESSAGE_CONFIRM:
     case FS_IND_MESSAGE_FAILED: {

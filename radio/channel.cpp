@@ -305,14 +305,14 @@ void radio_scan_next_channel() {
   // A transmitter keyed by hand is not retuned under its carrier: the scan holds its channel (and
   // dwells on it again) until the key is released.
   if (db_get_scan_active() == 1 && radio_flags().ptt_active_flag.load() == 1) {
-    if (auto& start = serial_queues().timers.start) start(EV_RADIO_SCAN_COMMAND_SENT, 20);
+    if (auto& start = serial_queues().timers.start_link) start(EV_RADIO_SCAN_COMMAND_SENT, 20);
   } else if (db_get_scan_active() == 1) {
     const int index = db_next_scan_channel();
     ChannelRecord ch{};
     if (index >= 0 && db_copy_channel(index, &ch) >= 0) {
       radio_set_channel(index, ch);
       // The scan goes on once the tune's pauses have run.
-      if (auto& start = serial_queues().timers.start) start(EV_RADIO_SCAN_COMMAND_SENT, 20 + radio_sequence_lead_ms());
+      if (auto& start = serial_queues().timers.start_link) start(EV_RADIO_SCAN_COMMAND_SENT, 20 + radio_sequence_lead_ms());
     }
   }
   // The engine's channel-set hook does nothing.

@@ -162,9 +162,12 @@ struct SerialOutputQueue {
   int64_t last_refusal_log_ms = -1000000;
 };
 
-// The engine's one-shot timers: start (id, ms) replaces a running one of the id; stop (id).
+// The engine's one-shot timers: start (id, ms) replaces a running one of the id, its expiry
+// coming back to radio control; start_link the same for a timer whose expiry goes to the link
+// state machine (the settle time after a scan step); stop (id).
 struct SerialTimerHooks {
   std::function<void(int, int)> start;
+  std::function<void(int, int)> start_link;
   std::function<void(int)> stop;
 };
 

@@ -160,7 +160,8 @@ void wire_radio() {
   // Radio control belongs to the engine's worker: other threads hand it their radio actions.
   hooks.on_owner = [](const std::function<void()>& action) { engine_call(action); };
   SerialTimerHooks& serial_timers = serial_timer_hooks();
-  serial_timers.start = timer_start;
+  serial_timers.start = [](int id, int ms) { timer_start(TimerOwner::Radio, id, ms); };
+  serial_timers.start_link = [](int id, int ms) { timer_start(TimerOwner::Link, id, ms); };
   serial_timers.stop = timer_stop;
   // Keying the transmitter is link activity.
   serial_poll_hooks().timer_start_twa = timer_start_twa;
@@ -286,7 +287,7 @@ constexpr StartStep kStartOrder[] = {
     {"mail listeners when enabled", [] { mail_init(); }},
     {"queued-transfer queue", [] { xfer_queue_init(); }},
     {"AMD phrase dictionaries", [] { amd_load_dictionaries(); }},
-    {"LQA ageing timer", [] { timer_start_periodic(EV_LQA_AGE_TIMER, 60000); }},
+    {"LQA ageing timer", [] { timer_start_periodic(TimerOwner::LqaAgeing, EV_LQA_AGE_TIMER, 60000); }},
 };
 
 }  // namespace

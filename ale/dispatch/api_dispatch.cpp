@@ -38,38 +38,6 @@ struct Overloaded : Handlers... {
 template <class... Handlers>
 Overloaded(Handlers...) -> Overloaded<Handlers...>;
 
-struct TimerRouteRow {
-  int first, last;
-  TimerRoute route;
-};
-
-// Timer numbers and their owners; a number in no row is unknown.
-constexpr TimerRouteRow kTimerRoutes[] = {
-    {1, 1, TimerRoute::Nothing},
-    {EV_INITIATE_FRAME, EV_INITIATE_GROUP_CALL, TimerRoute::LinkStateMachine},
-    {EV_INITIATE_ALLCALL, EV_START_SCAN, TimerRoute::LinkStateMachine},
-    {EV_SCAN_TIMER, EV_KEYUP_TIMER, TimerRoute::LinkStateMachine},
-    {EV_VOICE_ID_TIMER, EV_VOICE_ID_TIMER, TimerRoute::VoiceId},
-    {EV_TWACK_TIMER, EV_TWACK_RESP_TIMER, TimerRoute::LinkStateMachine},
-    {EV_RADIO_TIMEOUT, EV_RADIO_TIMEOUT, TimerRoute::RadioPort},
-    {EV_RADIO_SCAN_COMMAND_SENT, EV_INACTIVITY_TIMEOUT, TimerRoute::LinkStateMachine},
-    {EV_LQA_AGE_TIMER, EV_LQA_AGE_TIMER, TimerRoute::LqaAgeing},
-    {EV_RADIO_CONFIG_TIMER, EV_SKANTI_TX_POLL_TIMER, TimerRoute::RadioPort},
-    {EV_RADIO_TX_POLL_TIMER, EV_RADIO_TX_POLL_TIMER, TimerRoute::RadioKeepAlive},
-    {EV_ATU_TIMEOUT, EV_ATU_CONFIG_TIMER, TimerRoute::TunerPort},
-    {EV_ANT_TIMEOUT, EV_ANT_SPARE_TIMER, TimerRoute::AntennaSwitchPort},
-    {EV_TNC_TIMEOUT, EV_TNC_SPARE_TIMER, TimerRoute::TncPort},
-    {EV_AMD_REMOTE_PROTOCOL_NOT_SUPPPORTED_TIMER, EV_AMD_REMOTE_MILMODEM_ERROR_TIMER, TimerRoute::RemoteCommandReply},
-    {EV_SGC_SETUP_BREAK_TIMER, EV_SGC_MEMORIES_PROMPT_TIMER, TimerRoute::SgcSetupStep},
-    {EV_AMD_RETRY_TIMER, EV_AMD_RETRY_TIMER, TimerRoute::AmdRetry},
-    {EV_KEY_TRANSMITTER_TIMER, EV_KEY_TRANSMITTER_TIMER, TimerRoute::KeyTransmitter},
-    {EV_ALK_FREQ_LOAD_TIMER, EV_ALK_FREQ_LOAD_TIMER, TimerRoute::DelayedFrequencyLoad},
-    {EV_ALK_MEMORY_TIMER, EV_ALK_MEMORY_TIMER, TimerRoute::MemoriesPrompt},
-    {EV_RADIO_EMULATION_TIMEOUT, EV_RADIO_EMULATION_SPARE_TIMER, TimerRoute::EmulationPort},
-    {EV_XFER_REPORT_TIMER, EV_XFER_REPORT_TIMER, TimerRoute::FileTransferReport},
-    {EV_SERIAL_SEQUENCE_TIMER, EV_SERIAL_SEQUENCE_TIMER, TimerRoute::RadioPort},
-};
-
 // Addresses come from other threads and programs: each is cut to its field and the list bounded.
 AddressList bounded(AddressList addresses) {
   if (addresses.size() > static_cast<std::size_t>(kApiMaxAddresses)) addresses.resize(kApiMaxAddresses);
@@ -120,36 +88,23 @@ void queue_data(const QueueData& d) {
 
 }  // namespace
 
-TimerRoute api_timer_route(int event_number) {
-  for (const auto& row : kTimerRoutes)
-    if (event_number >= row.first && event_number <= row.last) return row.route;
-  return TimerRoute::Unknown;
-}
-
-void api_dispatch_timer(int n) {
-  switch (api_timer_route(n)) {
-    case TimerRoute::Nothing: break;
-    case TimerRoute::LinkStateMachine: ale_link_event(n); break;
-    case TimerRoute::VoiceId: ale_voice_id_due(); break;
-    case TimerRoute::RadioPort:
-    case TimerRoute::TunerPort:
-    case TimerRoute::AntennaSwitchPort:
-    case TimerRoute::TncPort:
-    case TimerRoute::EmulationPort: serial_queue_route_timer(n); break;
-    case TimerRoute::FileTransferReport: xfer_report_timer(); break;
-    case TimerRoute::LqaAgeing:
+void api_dispatch_timer(TimerOwner owner, int n) {
+  switch (owner) {
+    case TimerOwner::Link: ale_link_event(n); break;
+    case TimerOwner::VoiceId: ale_voice_id_due(); break;
+    // Radio control tells its own timers apart: its ports' and its set-up steps'.
+    case TimerOwner::Radio:
+      if (!serial_queue_route_timer(n) && !radio_timer_step(n)) log_printf("UNKNOWN TIMER EVENT ID %d\n", n);
+      break;
+    case TimerOwner::LqaAgeing:
       db_age_minute();
       db_run_sounding_schedule();
       break;
-    case TimerRoute::AmdRetry: ale_amd_auto_retry_send(); break;
+    case TimerOwner::RemoteReply: ale_remote_command_reply(n); break;
+    case TimerOwner::AmdRetry: ale_amd_auto_retry_send(); break;
     // Through the state machine, which keys only while the frame it keyed for is still to go.
-    case TimerRoute::KeyTransmitter: ale_sm_key_transmitter(); break;
-    case TimerRoute::RemoteCommandReply: ale_remote_command_reply(n); break;
-    case TimerRoute::RadioKeepAlive:
-    case TimerRoute::SgcSetupStep:
-    case TimerRoute::DelayedFrequencyLoad:
-    case TimerRoute::MemoriesPrompt: radio_timer_step(n); break;
-    case TimerRoute::Unknown: log_printf("UNKNOWN TIMER EVENT ID %d\n", n); break;
+    case TimerOwner::KeyTransmitter: ale_sm_key_transmitter(); break;
+    case TimerOwner::FileTransferReport: xfer_report_timer(); break;
   }
 }
 

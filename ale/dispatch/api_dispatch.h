@@ -12,30 +12,7 @@ void api_dispatch(EngineRequest& request);
 // Runs the request on the worker in its turn behind everything posted before it, and returns
 // once it has run: for a caller whose next step follows the action (a command's reply).
 void engine_request_wait(EngineRequest request);
-// Routes one timer expiry by its event number.
-void api_dispatch_timer(int event_number);
-
-// Where api_dispatch_timer sends each timer number.
-enum class TimerRoute {
-  Nothing,
-  LinkStateMachine,
-  VoiceId,
-  RadioPort,
-  LqaAgeing,
-  RadioKeepAlive,
-  TunerPort,
-  AntennaSwitchPort,
-  TncPort,
-  RemoteCommandReply,
-  SgcSetupStep,
-  AmdRetry,
-  KeyTransmitter,
-  DelayedFrequencyLoad,
-  MemoriesPrompt,
-  EmulationPort,
-  FileTransferReport,
-  Unknown,
-};
-TimerRoute api_timer_route(int event_number);
+// Hands one timer expiry to its owner's handler with its number.
+void api_dispatch_timer(TimerOwner owner, int event_number);
 
 }  // namespace vesk

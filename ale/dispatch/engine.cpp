@@ -64,7 +64,7 @@ void ale_engine_run(EngineItem item) {
   } else if (auto* r = std::get_if<EngineRequest>(&item)) {
     api_dispatch(*r);
   } else if (auto* t = std::get_if<TimerExpiry>(&item)) {
-    if (timer_expiry_is_current(t->number, t->generation)) api_dispatch_timer(t->number);
+    if (timer_expiry_is_current(t->number, t->generation)) api_dispatch_timer(t->owner, t->number);
   } else if (auto* w = std::get_if<HandedWork>(&item)) {
     engine_run_work(std::move(*w));
   } else if (auto* d = std::get_if<DataLinkWork>(&item)) {

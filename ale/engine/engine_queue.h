@@ -30,10 +30,24 @@ namespace vesk {
 
 inline constexpr int kApiQueueSize = 256;         // requests and timer expiries queued at most
 
-// A timer that ran out: its event number and the generation of the start that armed it (0:
-// not from a timer slot). A stop or restart of the number renews its generation, so an expiry
-// still queued from before is known as stale when the worker takes it.
+// Who a timer's expiry goes to: the module that started it, whose handler the worker calls
+// with the timer's number.
+enum class TimerOwner : uint8_t {
+  Link,                // the link state machine: its protocol timers and delayed initiations
+  VoiceId,             // the voice identification's period
+  Radio,               // radio control: serial ports' time-outs and pacing, set-up steps, keep-alive
+  LqaAgeing,           // the one-minute ageing and the sounding schedule
+  RemoteReply,         // a remote command's reply, told by its number
+  AmdRetry,            // the AMD automatic retry
+  KeyTransmitter,      // keying the transmitter for the frame about to go
+  FileTransferReport,  // a received file's report, due 5 s after it
+};
+
+// A timer that ran out: its owner, its event number and the generation of the start that
+// armed it (0: not from a timer slot). A stop or restart of the number renews its generation,
+// so an expiry still queued from before is known as stale when the worker takes it.
 struct TimerExpiry {
+  TimerOwner owner = TimerOwner::Link;
   int number = 0;
   uint64_t generation = 0;
 };

@@ -94,8 +94,8 @@ int engine_request(EngineRequest request) {
   return 1;
 }
 
-int api_post_timer_expiry(int event_number, uint64_t generation) {
-  if (!engine_queue_post(TimerExpiry{event_number, generation})) {
+int api_post_timer_expiry(TimerOwner owner, int event_number, uint64_t generation) {
+  if (!engine_queue_post(TimerExpiry{owner, event_number, generation})) {
     log_printf("ERROR API Queue Overflowed\n");
     return 0;
   }

@@ -58,8 +58,8 @@ int api_queue_create();
 // Queues the request behind everything posted before it; a full queue drops it and logs the
 // overflow. Returns 1 when queued.
 int engine_request(EngineRequest request);
-// Queues a timer expiry; a full queue logs the overflow. Returns 1 when queued.
-int api_post_timer_expiry(int event_number, uint64_t generation);
+// Queues a timer expiry for its owner; a full queue logs the overflow. Returns 1 when queued.
+int api_post_timer_expiry(TimerOwner owner, int event_number, uint64_t generation);
 // Takes the oldest queued request, leaving the other items (for harnesses without the worker);
 // false when none is queued.
 bool api_take_request(EngineRequest* out);

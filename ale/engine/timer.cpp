@@ -24,12 +24,12 @@ void kill_locked(TimerState& s, int id) {
   s.current_generation[id] = ++s.last_generation;
 }
 
-int alloc_locked(TimerState& s, int id, int ticks, int kind) {
+int alloc_locked(TimerState& s, TimerOwner owner, int id, int ticks, int kind) {
   for (TimerSlot& slot : s.slots) {
     if (slot.kind != TIMER_FREE) continue;
     uint64_t& gen = s.current_generation[id];
     if (gen == 0) gen = ++s.last_generation;
-    slot = TimerSlot{id, ticks, ticks, kind, gen};
+    slot = TimerSlot{id, owner, ticks, ticks, kind, gen};
     return 1;
   }
   log_printf("No Timers left\n");
@@ -42,14 +42,14 @@ bool sooner_than_the_tick_waits_for(TimerState& s, int ticks) {
   return s.on_demand.load(std::memory_order_acquire) && s.ticks_run.load() + ticks < s.tick_waits_for;
 }
 
-void start_locked(int id, int ticks, int kind) {
+void start_locked(TimerOwner owner, int id, int ticks, int kind) {
   TimerState& s = timers();
   timer_catch_up();
   bool sooner;
   {
     std::lock_guard<std::mutex> lock(s.mutex);
     kill_locked(s, id);
-    alloc_locked(s, id, ticks, kind);
+    alloc_locked(s, owner, id, ticks, kind);
     sooner = sooner_than_the_tick_waits_for(s, ticks);
   }
   if (sooner) timer_wake_tick();
@@ -84,19 +84,19 @@ void tick_thread_step() {
 
 }  // namespace
 
-void timer_start(int id, int ms) {
+void timer_start(TimerOwner owner, int id, int ms) {
   int ticks = ms / kTickMs;
   if (ticks < 1) ticks = 1;
-  start_locked(id, ticks, TIMER_ONE_SHOT);
+  start_locked(owner, id, ticks, TIMER_ONE_SHOT);
 }
 
-void timer_start_periodic(int id, int ms) {
+void timer_start_periodic(TimerOwner owner, int id, int ms) {
   const int ticks = ms / kTickMs;
   if (ticks < 1) {
     timer_kill_id(id);
     return;
   }
-  start_locked(id, ticks, TIMER_PERIODIC);
+  start_locked(owner, id, ticks, TIMER_PERIODIC);
 }
 
 void timer_stop(int id) { timer_kill_id(id); }
@@ -108,14 +108,14 @@ void timer_kill_id(int id) {
   kill_locked(s, id);
 }
 
-int timer_alloc_slot(int id, int ticks, int kind) {
+int timer_alloc_slot(TimerOwner owner, int id, int ticks, int kind) {
   TimerState& s = timers();
   timer_catch_up();
   int started;
   bool sooner;
   {
     std::lock_guard<std::mutex> lock(s.mutex);
-    started = alloc_locked(s, id, ticks < 1 ? 1 : ticks, kind);
+    started = alloc_locked(s, owner, id, ticks < 1 ? 1 : ticks, kind);
     sooner = sooner_than_the_tick_waits_for(s, ticks < 1 ? 1 : ticks);
   }
   if (sooner) timer_wake_tick();
@@ -154,10 +154,7 @@ int timer_slots_in_use() {
 
 void timer_tick() {
   TimerState& s = timers();
-  struct Expiry {
-    int id;
-    uint64_t generation;
-  } due[kTimerSlots];
+  TimerExpiry due[kTimerSlots];
   int n = 0;
   {
     std::lock_guard<std::mutex> lock(s.mutex);
@@ -165,7 +162,7 @@ void timer_tick() {
       if (slot.kind == TIMER_FREE) continue;
       // "At or below zero": a slot shortened below zero by an extension still expires.
       if (--slot.remaining > 0) continue;
-      due[n++] = Expiry{slot.id, slot.generation};
+      due[n++] = TimerExpiry{slot.owner, slot.id, slot.generation};
       if (slot.kind == TIMER_PERIODIC)
         slot.remaining = slot.reload;
       else
@@ -174,7 +171,7 @@ void timer_tick() {
   }
   // Posted outside the table's lock: a stop that comes in between renews the generation,
   // and the worker then drops the expiry.
-  for (int i = 0; i < n; ++i) api_post_timer_expiry(due[i].id, due[i].generation);
+  for (int i = 0; i < n; ++i) api_post_timer_expiry(due[i].owner, due[i].number, due[i].generation);
   call_hook(s.hooks.data_link_tick);
   s.tick_count.fetch_add(1, std::memory_order_relaxed);
 }
@@ -277,7 +274,7 @@ void ale_dwell_tick() {
   // Decrement and test in one step: a stop or start on the worker may come in between.
   while (left > 0 && !blocks.compare_exchange_weak(left, left - 1)) {
   }
-  if (left == 1) api_post_timer_expiry(EV_SCAN_TIMER, 0);
+  if (left == 1) api_post_timer_expiry(TimerOwner::Link, EV_SCAN_TIMER, 0);
 }
 
 }  // namespace vesk

@@ -1,8 +1,8 @@
 // Engine timers: 25 software timer slots counted down by the station's 10 ms tick.
 //
-// A timer is known by its event number. When it runs out, the tick posts a TimerExpiry
-// carrying that number and the timer's generation to the engine's queue, and the worker
-// routes it; no timer action runs on the tick itself. On simulated time the tick comes from
+// A timer is known by its event number and started by its owner (TimerOwner). When it runs
+// out, the tick posts a TimerExpiry carrying the owner, the number and the timer's generation
+// to the engine's queue, and the worker hands it to the owner's handler; no timer action runs on the tick itself. On simulated time the tick comes from
 // the clock's tick source, every 10 ms. On real time the engine's worker, waiting for its
 // queue, wakes also for the tick at which something is due (a slot runs out, the data link
 // acts); before the worker starts and after it ends a tick thread does so. The ticks in
@@ -18,6 +18,7 @@
 #include <mutex>
 #include <unordered_map>
 
+#include "ale/engine/engine_queue.h"
 #include "platform/clock.h"
 #include "platform/thread.h"
 #include "platform/wake.h"
@@ -33,6 +34,7 @@ enum TimerKind : int { TIMER_FREE = 0, TIMER_ONE_SHOT = 1, TIMER_PERIODIC = 2 };
 
 struct TimerSlot {
   int id;
+  TimerOwner owner;
   int reload;     // period in ticks (periodic timers)
   int remaining;  // ticks left
   int kind;       // TimerKind
@@ -76,16 +78,17 @@ struct TimerState {
 
 TimerState& timers();
 
-// A one-shot of ms/10 ticks (at least one) for this event number, after stopping it.
-void timer_start(int id, int ms);
+// A one-shot of ms/10 ticks (at least one) for this event number, after stopping it; its
+// expiry goes to `owner`.
+void timer_start(TimerOwner owner, int id, int ms);
 // A periodic timer of ms/10 ticks, after stopping the number; below one tick nothing starts.
-void timer_start_periodic(int id, int ms);
+void timer_start_periodic(TimerOwner owner, int id, int ms);
 void timer_stop(int id);
 // Frees every slot of this number; its expiries still queued become stale.
 void timer_kill_id(int id);
 // The first free slot gets the timer; with none free, "No Timers left" is logged. Returns
 // 1 when started.
-int timer_alloc_slot(int id, int ticks, int kind);
+int timer_alloc_slot(TimerOwner owner, int id, int ticks, int kind);
 int timer_is_running(int id);
 // Adds ms/10 ticks to every running slot of this number.
 void timer_extend(int id, int ms);

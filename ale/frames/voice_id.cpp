@@ -59,7 +59,7 @@ void ale_voice_id_hook() {}
 
 void ale_voice_id_timer_restart() {
   voice_id_state().due = 0;
-  timer_start(EV_VOICE_ID_TIMER, kVoiceIdPeriodMs);
+  timer_start(TimerOwner::VoiceId, EV_VOICE_ID_TIMER, kVoiceIdPeriodMs);
 }
 
 }  // namespace vesk

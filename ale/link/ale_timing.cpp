@@ -124,7 +124,7 @@ int ale_twa_period_ms() {
   return ms;
 }
 
-void timer_start_twa() { timer_start(EV_TWA_TIMER, ale_twa_period_ms()); }
+void timer_start_twa() { timer_start(TimerOwner::Link, EV_TWA_TIMER, ale_twa_period_ms()); }
 
 int ale_twt_period_ms() {
   int ms = 0;

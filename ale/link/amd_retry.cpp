@@ -43,7 +43,7 @@ void ale_amd_handshake_failed() {
     return;
   }
   log_amd_auto_retry_armed();
-  timer_start(kAmdRetryTimerEvent, kAmdRetryDelayMs);
+  timer_start(TimerOwner::AmdRetry, kAmdRetryTimerEvent, kAmdRetryDelayMs);
 }
 
 void ale_amd_handshake_answered() { ale_set_amd_retry_counter(-1); }

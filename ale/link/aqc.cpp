@@ -58,7 +58,7 @@ void set_called(const char* const* addresses, int count) {
 
 // A call to the called list: individual for one address, group for several.
 void start_call() {
-  timer_start(ale_called_count() > 1 ? EV_INITIATE_GROUP_CALL : EV_INITIATE_INDIVIDUAL_CALL, kOperationDelayMs);
+  timer_start(TimerOwner::Link, ale_called_count() > 1 ? EV_INITIATE_GROUP_CALL : EV_INITIATE_INDIVIDUAL_CALL, kOperationDelayMs);
 }
 
 void order_flags(int ack) {
@@ -171,22 +171,22 @@ bool aqc_parse_slot_assignment(AleWord word, int* slot, int* value) {
 
 void aqc_send_nak() {
   operator_text("NAK", 0);
-  timer_start(EV_INITIATE_INDIVIDUAL_CALL, kOperationDelayMs);
+  timer_start(TimerOwner::Link, EV_INITIATE_INDIVIDUAL_CALL, kOperationDelayMs);
 }
 
 void aqc_send_ack() {
   // The operator answered the request: no automatic NAK follows.
   timer_stop(EV_TWACK_TIMER);
   operator_text("ACK", 0);
-  timer_start(EV_INITIATE_INDIVIDUAL_CALL, kOperationDelayMs);
+  timer_start(TimerOwner::Link, EV_INITIATE_INDIVIDUAL_CALL, kOperationDelayMs);
 }
 
 void aqc_send_req(const char* address) {
   if (address == nullptr || address[0] == '\0') return;
   ale_set_called(address);
   operator_text("REQ", 1);
-  timer_start(EV_INITIATE_INDIVIDUAL_CALL, kOperationDelayMs);
-  timer_start(EV_TWACK_RESP_TIMER, kReqResponseWaitMs);
+  timer_start(TimerOwner::Link, EV_INITIATE_INDIVIDUAL_CALL, kOperationDelayMs);
+  timer_start(TimerOwner::Link, EV_TWACK_RESP_TIMER, kReqResponseWaitMs);
 }
 
 void aqc_terminate_other(const char* address) {
@@ -203,7 +203,7 @@ void aqc_terminate_other(const char* address) {
     ale_linked_remove(address);
     ale_link_cleared(address);
   }
-  timer_start(EV_INITIATE_INDIVIDUAL_CALL, kOperationDelayMs);
+  timer_start(TimerOwner::Link, EV_INITIATE_INDIVIDUAL_CALL, kOperationDelayMs);
 }
 
 void aqc_terminate_own() {
@@ -215,7 +215,7 @@ void aqc_terminate_own() {
   ale_no_reply_set(0);
   ale_end_link_set(1);
   ale_sm_clear_asked();
-  timer_start(EV_INITIATE_CLEAR, kOperationDelayMs);
+  timer_start(TimerOwner::Link, EV_INITIATE_CLEAR, kOperationDelayMs);
 }
 
 void aqc_call_with_amd(const char* const* addresses, int count, const char* text, int ack) {

@@ -435,7 +435,7 @@ int aqc_rx_inlink_reply() {
     const std::string text = c.last_amd_flag != 0 ? std::string(c.last_amd.data()) : std::string();
     if (text.rfind("REQ", 0) == 0 && r.ack_request != 0) {
       log_send_operator_ack_now(caller);
-      timer_start(EV_TWACK_TIMER, kTwackMs);
+      timer_start(TimerOwner::Link, EV_TWACK_TIMER, kTwackMs);
     } else if (text.rfind("ACK", 0) == 0) {
       log_operator_ack(caller);
       timer_stop(EV_TWACK_RESP_TIMER);

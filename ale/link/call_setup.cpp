@@ -90,7 +90,7 @@ int (*message_queue())(FrameSection*) {
 // scan step in the moment before the initiate would move it to another.
 void start_initiate(int event) {
   ale_dwell_stop();
-  timer_start(event, kCallInitiateDelayMs);
+  timer_start(TimerOwner::Link, event, kCallInitiateDelayMs);
 }
 
 int rank(const AddressList& list) {
@@ -530,7 +530,7 @@ void ale_start_poll(const char* address, int channel) {
   db_select_channel(channel);
   // The own address of the polled channel, which the frame is sent from.
   ale_load_own_address();
-  timer_start(EV_INITIATE_POLL, kCallInitiateDelayMs);
+  timer_start(TimerOwner::Link, EV_INITIATE_POLL, kCallInitiateDelayMs);
 }
 
 void ale_poll_answer() {

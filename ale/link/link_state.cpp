@@ -409,7 +409,7 @@ void enter_linked(bool scripts) {
   call_hook(s.hooks.data_link_up, ale_first_called_address());
   api_post_link_up();
   timer_start_twa();
-  timer_start(EV_SM_POLL_TIMER, 100);
+  timer_start(TimerOwner::Link, EV_SM_POLL_TIMER, 100);
   ale_channel_return_cancel();
   ale_refresh_status_bar();
   if (scripts) ale_run_link_scripts(kLinkedScript, db_get_linked_batch());
@@ -425,7 +425,7 @@ void ale_reenter_linked() { enter_linked(false); }
 void ale_return_to_linked() {
   ale_set_link_state(ALE_STATE_LINKED_IDLE);
   timer_start_twa();
-  timer_start(EV_SM_POLL_TIMER, 20);
+  timer_start(TimerOwner::Link, EV_SM_POLL_TIMER, 20);
   ale_refresh_status_bar();
   ale_reset_modem();
 }

@@ -47,19 +47,19 @@ void ale_scan_monitor_event(int event) {
       if (ends_phase(event)) {
         ale_return_to_scan();
       } else if (event == EV_FRAME_NOT_FOR_ME) {
-        timer_start(EV_DWELL_TIMER, kMonitorCallHeardMs);
+        timer_start(TimerOwner::Link, EV_DWELL_TIMER, kMonitorCallHeardMs);
         log_monitor("MONITOR IDLE - FRAME NOT FOR ME 10000");
         m.state = SCAN_MONITOR_CALL_HEARD;
       } else {
         log_monitor("MONITOR IDLE - DEFAULT - Tell TOLVA/BRESKIN");
-        timer_start(EV_DWELL_TIMER, listen_time_ms());
+        timer_start(TimerOwner::Link, EV_DWELL_TIMER, listen_time_ms());
       }
       break;
     case SCAN_MONITOR_CALL_HEARD:
       if (ends_phase(event)) {
         resume_scan(m);
       } else if (event == EV_FRAME_NOT_FOR_ME) {
-        timer_start(EV_DWELL_TIMER, kMonitorResponseHeardMs);
+        timer_start(TimerOwner::Link, EV_DWELL_TIMER, kMonitorResponseHeardMs);
         log_monitor("MONITOR CALL HEARD - FRAME NOT FOR ME 15000");
         m.state = SCAN_MONITOR_RESPONSE_HEARD;
       } else {
@@ -71,7 +71,7 @@ void ale_scan_monitor_event(int event) {
       if (ends_phase(event)) {
         resume_scan(m);
       } else if (event == EV_FRAME_NOT_FOR_ME) {
-        timer_start(EV_DWELL_TIMER, rec_is_enabled() ? db_get_recorder_max_secs() * 1000 : listen_time_ms());
+        timer_start(TimerOwner::Link, EV_DWELL_TIMER, rec_is_enabled() ? db_get_recorder_max_secs() * 1000 : listen_time_ms());
         ale_recorder_start();
         m.state = SCAN_MONITOR_ACK_HEARD;
       } else {
@@ -88,7 +88,7 @@ void ale_scan_monitor_event(int event) {
         ale_recorder_stop();
         resume_scan(m);
       } else {
-        timer_start(EV_DWELL_TIMER, listen_time_ms());
+        timer_start(TimerOwner::Link, EV_DWELL_TIMER, listen_time_ms());
       }
       break;
     default:

@@ -59,7 +59,7 @@ bool scanning_state(int state) { return state >= ALE_STATE_SCANNING_STOPPED && s
 bool key_down_put_off() {
   const int lead_ms = radio_sequence_lead_ms();
   if (lead_ms <= 0) return false;
-  timer_start(EV_KEYDOWN_TIMER, lead_ms);
+  timer_start(TimerOwner::Link, EV_KEYDOWN_TIMER, lead_ms);
   return true;
 }
 
@@ -125,8 +125,8 @@ void ale_sm_key(int extra_ms) {
   // The key and the sound wait for the radio's pauses of that step.
   const int radio_ms = radio_sequence_lead_ms();
   state_machine().keyed_for_frame = 1;
-  timer_start(EV_KEYDOWN_TIMER, db_get_ptt_delay() + extra_ms + radio_ms);
-  timer_start(kKeyTransmitterTimer, kKeyTransmitterMs + radio_ms);
+  timer_start(TimerOwner::Link, EV_KEYDOWN_TIMER, db_get_ptt_delay() + extra_ms + radio_ms);
+  timer_start(TimerOwner::KeyTransmitter, kKeyTransmitterTimer, kKeyTransmitterMs + radio_ms);
 }
 
 void ale_sm_linked_with(const std::string& address, bool aqc) {
@@ -138,7 +138,7 @@ void ale_sm_linked_with(const std::string& address, bool aqc) {
 void ale_sm_transmission_complete() {
   // The audio path has released the transmitter at the end of the frame.
   state_machine().keyed_for_frame = 0;
-  timer_start(EV_KEYUP_TIMER, kKeyUpMs);
+  timer_start(TimerOwner::Link, EV_KEYUP_TIMER, kKeyUpMs);
 }
 
 void ale_sm_end_refused_frame() {
@@ -169,7 +169,7 @@ void ale_sm_start_call(int event) {
   ale_set_call_type(call_type_of(event));
   ale_linked_clear();
   ale_set_link_state(ALE_STATE_LISTEN_BEFORE_CALL);
-  timer_start(EV_TWT_TIMER, ale_twt_period_ms());
+  timer_start(TimerOwner::Link, EV_TWT_TIMER, ale_twt_period_ms());
 }
 
 void ale_sm_set_addresses_from_frame() {
@@ -257,7 +257,7 @@ void ale_sm_next_channel_or_fail(bool from_response_wait) {
     // The listen before the next try is drawn longer by a random part: two stations that
     // call each other at the same moment would otherwise try in step, each deaf while the
     // other calls, until both gave up.
-    timer_start(EV_TWT_TIMER, ale_twt_period_ms() + kCallRetrySpreadStepMs * ale_sm_random_below(kCallRetrySpreadSteps));
+    timer_start(TimerOwner::Link, EV_TWT_TIMER, ale_twt_period_ms() + kCallRetrySpreadStepMs * ale_sm_random_below(kCallRetrySpreadSteps));
     ale_vad_reset();
     return;
   }

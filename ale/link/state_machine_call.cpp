@@ -75,7 +75,7 @@ void ale_sm_listen_before_call(int event) {
       // this one at the same moment (two stations that call each other would otherwise leave
       // each other's channel every time, and never meet).
       m.listen_busy = true;
-      timer_start(EV_TWT_TIMER, kListenBusyHearOutMs);
+      timer_start(TimerOwner::Link, EV_TWT_TIMER, kListenBusyHearOutMs);
       return;
     case EV_FRAME_FOR_ME:
       if (m.listen_busy && ale_frame_context().kind == FRAME_KIND_INDIVIDUAL && answers_the_call(ale_frame_caller())) {
@@ -157,10 +157,10 @@ void ale_sm_wait_ack(int event) {
     case EV_AQC_FRAME_END:
       // The frame whose beginning stopped the wait was not the acknowledgement (its end came
       // without one): the wait goes on for the reply time.
-      timer_start(EV_TWR_TIMER, ale_twr_period_ms());
+      timer_start(TimerOwner::Link, EV_TWR_TIMER, ale_twr_period_ms());
       return;
     case EV_TWR_TIMER:
-      if (ale_rx_channel_activity() != 0) timer_start(EV_TWR_TIMER, ale_twr_period_ms());
+      if (ale_rx_channel_activity() != 0) timer_start(TimerOwner::Link, EV_TWR_TIMER, ale_twr_period_ms());
       else ale_return_to_scan();
       return;
     case EV_RX_FRAME_END:

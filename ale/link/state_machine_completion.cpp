@@ -275,7 +275,7 @@ void ale_sm_wait_completion(int event) {
       if (row->key_up != nullptr && row->key_up()) return;
       go(row->next);
       // The wait's length is taken in the new state: a caller's waits follow the station called.
-      if (row->timer != 0) timer_start(row->timer, row->timer_ms());
+      if (row->timer != 0) timer_start(TimerOwner::Link, row->timer, row->timer_ms());
       return;
     default:
       if (row->other != nullptr) row->other(event);

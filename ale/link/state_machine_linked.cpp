@@ -112,14 +112,14 @@ bool ack_pending() { return ale_section_count(SECTIONS_ACK) > 0; }
 void return_unanswered(bool crossed) {
   ale_return_to_linked();
   const int wait = crossed ? 0 : kPeerTurnMs + kRepeatSpreadStepMs * random_below(kRepeatSpreadSteps);
-  timer_start(EV_SM_POLL_TIMER, kSendPollMs + wait);
+  timer_start(TimerOwner::Link, EV_SM_POLL_TIMER, kSendPollMs + wait);
 }
 
 // A frame for this station begins an exchange that it answers in its slot.
 void start_slotted_answer() {
   go(ALE_STATE_NET_LINKED_WAIT_COMPLETION_OF_RESPONSE);
-  timer_start(EV_SWT_TIMER, ale_swt_period_ms());
-  timer_start(EV_TWAN_TIMER, ale_twan_restart());
+  timer_start(TimerOwner::Link, EV_SWT_TIMER, ale_swt_period_ms());
+  timer_start(TimerOwner::Link, EV_TWAN_TIMER, ale_twan_restart());
 }
 
 void answer_in_link() {
@@ -161,7 +161,7 @@ void initiate_in_link(int event) {
   const int64_t now = station().clock().mono_ms();
   const int64_t peer_turn = linked_states().peer_turn_until_ms;
   if (ale_in_frame() == 0 && now < peer_turn) {
-    timer_start(event, static_cast<int>(peer_turn - now) + kDataFrameDelayMs);
+    timer_start(TimerOwner::Link, event, static_cast<int>(peer_turn - now) + kDataFrameDelayMs);
     return;
   }
   if (ale_in_frame() != 0) {
@@ -169,7 +169,7 @@ void initiate_in_link(int event) {
     if (event == EV_INITIATE_CLEAR) linked_states().clear_put_off = true;
     if (event == EV_INITIATE_DATA_FRAME) ale_data_message_set();
     if (event != EV_INITIATE_FRAME && event != EV_INITIATE_DATA_FRAME) timer_start_twa();
-    timer_start(event, kInitiateRetryMs + kInitiateRetryStepMs * retry_spread());
+    timer_start(TimerOwner::Link, event, kInitiateRetryMs + kInitiateRetryStepMs * retry_spread());
     return;
   }
   if (event == EV_INITIATE_CLEAR) {
@@ -248,7 +248,7 @@ bool ale_sm_clear_put_off() {
   }
   // A call, a handshake or an exchange of the link is under way: the clear waits for its end.
   ls.clear_put_off = true;
-  timer_start(EV_INITIATE_CLEAR, kClearPutOffMs);
+  timer_start(TimerOwner::Link, EV_INITIATE_CLEAR, kClearPutOffMs);
   return true;
 }
 
@@ -257,7 +257,7 @@ bool ale_sm_is_aqc_event(int event) { return event >= EV_AQC_CALL_PROBE && event
 void ale_sm_linked_after_own_frame() {
   ale_return_to_linked();
   linked_states().peer_turn_until_ms = station().clock().mono_ms() + kPeerTurnMs;
-  timer_start(EV_SM_POLL_TIMER, kPeerTurnMs);
+  timer_start(TimerOwner::Link, EV_SM_POLL_TIMER, kPeerTurnMs);
 }
 
 
@@ -342,15 +342,15 @@ void ale_sm_linked_idle(int event) {
       // a block no longer answered would otherwise keep the link busy, and the clear put off,
       // for good.
       if (timer_is_running(EV_INITIATE_CLEAR) != 0) {
-        timer_start(EV_SM_POLL_TIMER, kSendPollMs);
+        timer_start(TimerOwner::Link, EV_SM_POLL_TIMER, kSendPollMs);
         return;
       }
       if (readdress_traffic()) return;
       if (ale_traffic_pending() != 0) {
-        timer_start(EV_INITIATE_DATA_FRAME, kDataFrameDelayMs);
+        timer_start(TimerOwner::Link, EV_INITIATE_DATA_FRAME, kDataFrameDelayMs);
       } else {
         dtm_dbm_send_next();
-        timer_start(EV_SM_POLL_TIMER, kSendPollMs);
+        timer_start(TimerOwner::Link, EV_SM_POLL_TIMER, kSendPollMs);
       }
       return;
     case EV_TWACK_TIMER:  // the operator did not answer the request in time
@@ -385,7 +385,7 @@ void ale_sm_linked_wait_completion_of_initial(int event) {
         return;
       }
       go(ALE_STATE_IND_LINKED_WAIT_RESPONSE);
-      timer_start(EV_TWR_TIMER, ale_twr_period_ms());
+      timer_start(TimerOwner::Link, EV_TWR_TIMER, ale_twr_period_ms());
       if (ale_end_link() != 0) {
         ale_end_link_set(0);  // one frame's switch
         ale_return_to_scan();
@@ -394,7 +394,7 @@ void ale_sm_linked_wait_completion_of_initial(int event) {
     }
     if (ale_call_type() == ALE_CALL_INDIVIDUAL && db_get_linked_twx() != 0) {
       go(ALE_STATE_IND_LINKED_WAIT_RESPONSE);
-      timer_start(EV_TWR_TIMER, ale_twr_period_ms());
+      timer_start(TimerOwner::Link, EV_TWR_TIMER, ale_twr_period_ms());
       return;
     }
     // No answer asked (an allcall, an in-link call, or a frame without Linked TWX).
@@ -416,7 +416,7 @@ void ale_sm_linked_wait_ack(int event) {
     case EV_FRAME_NOT_FOR_ME:
     case EV_FRAME_NOT_FOR_ME_CLEAR:
     case EV_RESET_MODEM:
-      timer_start(EV_TWR_TIMER, ale_twr_period_ms());
+      timer_start(TimerOwner::Link, EV_TWR_TIMER, ale_twr_period_ms());
       return;
     case EV_FRAME_FOR_ME: {
       const std::string peer = ale_sm_linked_frame_partner();

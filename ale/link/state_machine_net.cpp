@@ -62,7 +62,7 @@ void responses_over() {
   }
   if (ale_scan_mode() == ALE_SCAN_MODE_SCANNING && ale_next_call_channel() == 0) {
     go(ALE_STATE_LISTEN_BEFORE_CALL);
-    timer_start(EV_TWT_TIMER, ale_twt_period_ms());
+    timer_start(TimerOwner::Link, EV_TWT_TIMER, ale_twt_period_ms());
     return;
   }
   log_call_failed(ale_called_list_text().c_str());
@@ -115,7 +115,7 @@ void ale_sm_net_wait_ack(int event) {
       const int64_t left = ls.last_answer_end_ms + kAckAfterLastAnswerMs - station().clock().mono_ms();
       if (ls.ack_grace_used == 0 || left >= kAckLeftMinMs) {
         ls.ack_grace_used = 1;
-        timer_start(EV_TWAN_TIMER, std::max<int>(kAckGraceMs, static_cast<int>(std::max<int64_t>(left, 0))));
+        timer_start(TimerOwner::Link, EV_TWAN_TIMER, std::max<int>(kAckGraceMs, static_cast<int>(std::max<int64_t>(left, 0))));
         return;
       }
       ale_return_to_scan();
@@ -127,7 +127,7 @@ void ale_sm_net_wait_ack(int event) {
       if (event == EV_RX_FRAME_END) linked_states().last_answer_end_ms = station().clock().mono_ms();
       if (ack_wait_taken()) {
         linked_states().ack_grace_used = 1;
-        timer_start(EV_TWAN_TIMER, kAckAfterLastAnswerMs);
+        timer_start(TimerOwner::Link, EV_TWAN_TIMER, kAckAfterLastAnswerMs);
       }
       return;
     default:
@@ -183,7 +183,7 @@ void ale_sm_net_linked_wait_ack(int event) {
         // As after a net call: the caller hears the last reply out before it acknowledges,
         // and inside a link that reply may run past its slot by its sender's keying.
         linked_states().ack_grace_used = 1;
-        timer_start(EV_TWAN_TIMER, 2 * kAckGraceMs);
+        timer_start(TimerOwner::Link, EV_TWAN_TIMER, 2 * kAckGraceMs);
         return;
       }
       ale_amd_handshake_failed();

@@ -110,13 +110,13 @@ void accept_call(int kind) {
     case FRAME_KIND_NET:
     case FRAME_KIND_GROUP:
       go(ALE_STATE_NET_WAIT_COMPLETION_OF_RESPONSE);
-      timer_start(EV_SWT_TIMER, ale_swt_period_ms());
-      timer_start(EV_TWAN_TIMER, ale_twan_restart());
+      timer_start(TimerOwner::Link, EV_SWT_TIMER, ale_swt_period_ms());
+      timer_start(TimerOwner::Link, EV_TWAN_TIMER, ale_twan_restart());
       break;
     case FRAME_KIND_ANYCALL:
       go(ALE_STATE_NET_WAIT_COMPLETION_OF_RESPONSE);
-      timer_start(EV_SWT_TIMER, ale_swt_period_ms());
-      timer_start(EV_TWAN_TIMER, ale_twan_period_ms());
+      timer_start(TimerOwner::Link, EV_SWT_TIMER, ale_swt_period_ms());
+      timer_start(TimerOwner::Link, EV_TWAN_TIMER, ale_twan_period_ms());
       break;
     case FRAME_KIND_ALLCALL: {
       const std::string caller = ale_frame_caller();
@@ -142,8 +142,8 @@ void accept_probe(int event) {
       if (info.net_call) {
         ale_set_frame_kind(FRAME_KIND_NET);
         go(ALE_STATE_NET_WAIT_COMPLETION_OF_RESPONSE);
-        timer_start(EV_SWT_TIMER, ale_swt_period_ms());
-        timer_start(EV_TWAN_TIMER, ale_twan_restart());
+        timer_start(TimerOwner::Link, EV_SWT_TIMER, ale_swt_period_ms());
+        timer_start(TimerOwner::Link, EV_TWAN_TIMER, ale_twan_restart());
       } else {
         ale_set_frame_kind(FRAME_KIND_INDIVIDUAL);
         go(ALE_STATE_IND_WAIT_COMPLETION_OF_RESPONSE);
@@ -163,8 +163,8 @@ void accept_probe(int event) {
       ale_set_frame_kind(FRAME_KIND_ANYCALL);
       ale_sm_set_addresses_from_probe();
       go(ALE_STATE_NET_WAIT_COMPLETION_OF_RESPONSE);
-      timer_start(EV_SWT_TIMER, ale_swt_period_ms());
-      timer_start(EV_TWAN_TIMER, ale_twan_period_ms());
+      timer_start(TimerOwner::Link, EV_SWT_TIMER, ale_swt_period_ms());
+      timer_start(TimerOwner::Link, EV_TWAN_TIMER, ale_twan_period_ms());
       break;
     default:
       break;
@@ -213,12 +213,12 @@ void ale_sm_scanning(int event) {
     // The end of the channel's dwell: stay when a call may be coming in.
     if (fsk_is_word_synced(fsk_state())) {
       go(ALE_STATE_PAUSE_SCAN_SYNC);
-      timer_start(EV_DWELL_TIMER, kPauseDwellMs);
+      timer_start(TimerOwner::Link, EV_DWELL_TIMER, kPauseDwellMs);
     } else if (ale_rx_channel_activity() != 0 || ale_rx_sync_seen()) {
       ale_set_return_state(ALE_STATE_SCANNING);
       go(ALE_STATE_PAUSE_SCAN);
       ale_dwell_stop();
-      timer_start(EV_DWELL_TIMER, kPauseDwellMs);
+      timer_start(TimerOwner::Link, EV_DWELL_TIMER, kPauseDwellMs);
     } else {
       radio_scan_next_channel();
       ale_dwell_start();
@@ -234,7 +234,7 @@ void ale_sm_scanning(int event) {
     aqc_slots_reset();
     ale_set_return_state(ALE_STATE_SCANNING);
     ale_dwell_stop();
-    timer_start(EV_DWELL_TIMER, ale_sm_listen_time_ms());
+    timer_start(TimerOwner::Link, EV_DWELL_TIMER, ale_sm_listen_time_ms());
     radio_refresh_hook();
   } else if (event == EV_RX_FRAME_END || event == EV_AQC_FRAME_END || event == EV_RESET_MODEM) {
     ale_return_to_scan();
@@ -256,7 +256,7 @@ void ale_sm_scanning(int event) {
     go(sound_state_for(event));
     retune_and_listen();
     ale_set_return_state(ALE_STATE_SCANNING);
-    timer_start(EV_TWT_TIMER, ale_twt_period_ms());
+    timer_start(TimerOwner::Link, EV_TWT_TIMER, ale_twt_period_ms());
   } else if (event == EV_STOP_SCAN || event == EV_TOGGLE_SCANNING) {
     ale_dwell_stop();
     go(ALE_STATE_SCANNING_STOPPED);
@@ -274,13 +274,13 @@ void ale_sm_pause_scan(int event) {
   if (ale_sm_is_frame_begin(event)) {
     go(ALE_STATE_PAUSE_SCAN_SYNC);
     ale_sm_frame_begins();
-    timer_start(EV_DWELL_TIMER, ale_sm_listen_time_ms());
+    timer_start(TimerOwner::Link, EV_DWELL_TIMER, ale_sm_listen_time_ms());
     radio_refresh_hook();
   } else if (event == EV_DWELL_TIMER) {
     if (fsk_is_word_synced(fsk_state())) {
       go(ALE_STATE_PAUSE_SCAN_SYNC);
       radio_refresh_hook();
-      timer_start(EV_DWELL_TIMER, ale_sm_listen_time_ms());
+      timer_start(TimerOwner::Link, EV_DWELL_TIMER, ale_sm_listen_time_ms());
     } else {
       ale_return_to_scan();
     }
@@ -290,7 +290,7 @@ void ale_sm_pause_scan(int event) {
     ale_sm_start_call(event);
   } else if (is_sound_initiate(event)) {
     go(sound_state_for(event));
-    timer_start(EV_TWT_TIMER, ale_twt_period_ms());
+    timer_start(TimerOwner::Link, EV_TWT_TIMER, ale_twt_period_ms());
   }
 }
 
@@ -313,7 +313,7 @@ void ale_sm_pause_scan_sync(int event) {
       // A frame still arriving (words in sync, or a DBM body) is heard to its end: a long
       // in-link frame outlasts the listen time.
       if (ale_in_frame() != 0 && (fsk_is_word_synced(fsk_state()) || ale_rx_dbm_mode() != 0)) {
-        timer_start(EV_DWELL_TIMER, ale_sm_listen_time_ms());
+        timer_start(TimerOwner::Link, EV_DWELL_TIMER, ale_sm_listen_time_ms());
         return;
       }
       [[fallthrough]];

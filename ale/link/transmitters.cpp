@@ -56,7 +56,7 @@ void tx_end() {
     Station* st = &station();
     auto release = [st, words = ale_builder_release_held()] { release_held(st, words); };
     if (ale_play_lead_sound(kTuneSoundFile, release) != 1) release();
-    timer_start(EV_VOICE_ID_TIMER, kVoiceIdIntervalMs);
+    timer_start(TimerOwner::VoiceId, EV_VOICE_ID_TIMER, kVoiceIdIntervalMs);
     ale_voice_id_due_clear();
   }
   ale_trace_tx_end();

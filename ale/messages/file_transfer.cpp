@@ -91,7 +91,7 @@ void queue_report(const std::string& address, bool known, const std::string& tex
   r.frame.push_back(0);
   r.due_ms = station().clock().mono_ms() + kXferReportDelayMs;
   s.reports.push_back(std::move(r));
-  if (s.reports.size() == 1) timer_start(EV_XFER_REPORT_TIMER, kXferReportDelayMs);
+  if (s.reports.size() == 1) timer_start(TimerOwner::FileTransferReport, EV_XFER_REPORT_TIMER, kXferReportDelayMs);
 }
 
 void receive_file(std::vector<uint8_t> frame, const char* sender) {
@@ -353,7 +353,7 @@ void xfer_report_timer() {
     xfer_send_payload_on(r.path, r.address.c_str(), r.frame.data(), r.frame.size(), 0);
   }
   if (!s.reports.empty())
-    timer_start(EV_XFER_REPORT_TIMER, static_cast<int>(std::max<int64_t>(s.reports.front().due_ms - now, 10)));
+    timer_start(TimerOwner::FileTransferReport, EV_XFER_REPORT_TIMER, static_cast<int>(std::max<int64_t>(s.reports.front().due_ms - now, 10)));
 }
 
 }  // namespace vesk

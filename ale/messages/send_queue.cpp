@@ -79,7 +79,7 @@ int queue_message(const QueueKind& k, const uint8_t* data, const char* destinati
     at += len;
   }
   message_toggle ^= 1;
-  if (s.waiting_dtm == nullptr && s.waiting_dbm == nullptr) timer_start(EV_SM_POLL_TIMER, kSendPollStartMs);
+  if (s.waiting_dtm == nullptr && s.waiting_dbm == nullptr) timer_start(TimerOwner::Link, EV_SM_POLL_TIMER, kSendPollStartMs);
   return kSendQueueSize - queue_count(q) < kSendQueueLowWater ? 1 : 0;
 }
 

@@ -44,6 +44,7 @@ class RadioFixture : public ::testing::Test {
       : station_(dir_.path(), std::make_unique<SimClock>()), scope_(station_), fake_(FakeSerialBackend::install()) {
     clock().set_auto_advance(true);
     serial_timer_hooks().start = [this](int id, int ms) { timers_[id] = clock().mono_ns() + int64_t{ms} * 1000000; };
+    serial_timer_hooks().start_link = serial_timer_hooks().start;  // one table of the timers started
     serial_timer_hooks().stop = [this](int id) { timers_.erase(id); };
     log_set_sink([this](LogText, const std::string& line) { log_ += line; });
     tick_ = clock().make_tick_source();

@@ -41,7 +41,7 @@ TEST(EngineQueueConcurrency, EachProducersItemsArriveInTheirOrder) {
   producers.emplace_back(post, [](int i) {
     return EngineItem(EngineRequest(SendAmd{{"A"}, std::to_string(i)}));
   });
-  producers.emplace_back(post, [](int i) { return EngineItem(TimerExpiry{i, static_cast<uint64_t>(i)}); });
+  producers.emplace_back(post, [](int i) { return EngineItem(TimerExpiry{TimerOwner::Link, i, static_cast<uint64_t>(i)}); });
   producers.emplace_back(post, [](int i) { return EngineItem(HandedWork{static_cast<uint64_t>(i), [] {}}); });
 
   int last[4] = {0, 0, 0, 0};

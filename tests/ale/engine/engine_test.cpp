@@ -54,7 +54,7 @@ TEST_F(EngineFixture, EachStepRunsWhatWasQueuedInPostOrder) {
   EngineEvent illegal;
   engine_queue_post(illegal);  // event number 0
   engine_queue_post(HandedWork{0, [&] { post_kind(29); }});
-  api_post_timer_expiry(1019, 0);
+  api_post_timer_expiry(TimerOwner::Radio, 1019, 0);
   post_kind(28);
   ale_engine_step();
   EXPECT_EQ(new_log(),
@@ -78,7 +78,7 @@ TEST(EngineRealTime, WorkerRunsAndStops) {
   StationThread* worker = ale_engine_start_worker();
   ASSERT_NE(worker, nullptr);
   EXPECT_TRUE(worker->running());
-  timer_start(EV_BREAK_TIMER_A, 20);
+  timer_start(TimerOwner::Radio, EV_BREAK_TIMER_A, 20);
   const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(10);
   while (log_monitor_text().find("UNKNOWN TIMER EVENT ID 1019") == std::string::npos &&
          std::chrono::steady_clock::now() < give_up)
@@ -110,7 +110,7 @@ TEST(EngineRealTime, TheTickRunsTheTicksOwedBeforeATimerStarts) {
   int64_t at_start = -1;
   for (int64_t before = -2; before != at_start;) {
     before = ticks_due();
-    timer_start(kProbe, 30);
+    timer_start(TimerOwner::Radio, kProbe, 30);
     at_start = ticks_due();
   }
   EXPECT_GE(at_start, 5);

@@ -47,86 +47,55 @@ TEST_F(RequestTest, EngineEventNumbers) {
   }
 }
 
-TEST_F(RequestTest, RequestsAndTimerNumbers) {
+TEST_F(RequestTest, RequestsAreRunByType) {
   struct Case {
     std::string what;
-    EngineRequest request;  // posted when `timer` is 0
-    int timer;
+    EngineRequest request;
     const char* line;
   } cases[] = {
-      {"call with no address", PlaceCall{}, 0, "[00:00:00][FRQ 00000000][FAILED  ] - UNKNOWN ADDRESS \n"},
-      {"toggle", ToggleScanning{}, 0, ""},
-      {"link down", TransferNotice{LinkNotice::LinkDown}, 0, ""},
-      {"voice", VoiceDetected{}, 0, ""},
-      {"timer", {}, 1019, "UNKNOWN TIMER EVENT ID 1019\n"},
-      {"timer", {}, EV_INITIATE_KILL, "UNKNOWN TIMER EVENT ID 547\n"},
-      {"timer", {}, EV_TOGGLE_SCANNING, "UNKNOWN TIMER EVENT ID 554\n"},
-      {"timer", {}, 1092, "UNKNOWN TIMER EVENT ID 1092\n"},
-      {"timer", {}, -5, "UNKNOWN TIMER EVENT ID -5\n"},
-      {"timer", {}, 1, ""},
-      {"timer", {}, EV_SCAN_TIMER, ""},
-      {"timer", {}, EV_LQA_AGE_TIMER, ""},
-      {"timer", {}, 1045, ""},
-      {"timer", {}, 1089, ""},
+      {"call with no address", PlaceCall{}, "[00:00:00][FRQ 00000000][FAILED  ] - UNKNOWN ADDRESS \n"},
+      {"toggle", ToggleScanning{}, ""},
+      {"link down", TransferNotice{LinkNotice::LinkDown}, ""},
+      {"voice", VoiceDetected{}, ""},
   };
   for (Case& c : cases) {
-    SCOPED_TRACE(testing::Message() << c.what << " " << c.timer);
+    SCOPED_TRACE(c.what);
     const std::string before = log_monitor_text();
-    if (c.timer == 0) post(std::move(c.request));
-    else ASSERT_EQ(api_post_timer_expiry(c.timer, 0), 1);
+    post(std::move(c.request));
     ale_engine_step();
     EXPECT_EQ(api_queue_count(), 0);
-    const std::string after = log_monitor_text();
-    EXPECT_EQ(after, std::string(c.line) + before);
+    EXPECT_EQ(log_monitor_text(), std::string(c.line) + before);
   }
 }
 
-TEST_F(RequestTest, TimerRoutes) {
+// A timer's expiry goes to the owner that started it, whatever its number: radio control
+// logs a number it has no timer for, the link state machine acts on the scanning events.
+TEST_F(RequestTest, TimerExpiriesGoToTheirOwner) {
   struct Case {
+    TimerOwner owner;
     int number;
-    TimerRoute route;
+    const char* line;
+    int state;  // the link state after it
   } cases[] = {
-      {1, TimerRoute::Nothing},
-      {EV_INITIATE_FRAME, TimerRoute::LinkStateMachine},
-      {EV_INITIATE_GROUP_CALL, TimerRoute::LinkStateMachine},
-      {EV_INITIATE_KILL, TimerRoute::Unknown},
-      {EV_INITIATE_ALLCALL, TimerRoute::LinkStateMachine},
-      {EV_START_SCAN, TimerRoute::LinkStateMachine},
-      {EV_TOGGLE_SCANNING, TimerRoute::Unknown},
-      {EV_PARSER_ERROR, TimerRoute::Unknown},
-      {EV_TRANSMISSION_COMPLETE, TimerRoute::Unknown},
-      {EV_SCAN_TIMER, TimerRoute::LinkStateMachine},
-      {EV_KEYUP_TIMER, TimerRoute::LinkStateMachine},
-      {EV_VOICE_ID_TIMER, TimerRoute::VoiceId},
-      {EV_TWACK_RESP_TIMER, TimerRoute::LinkStateMachine},
-      {EV_RADIO_TIMEOUT, TimerRoute::RadioPort},
-      {EV_RADIO_SCAN_COMMAND_SENT, TimerRoute::LinkStateMachine},
-      {EV_INACTIVITY_TIMEOUT, TimerRoute::LinkStateMachine},
-      {EV_LQA_AGE_TIMER, TimerRoute::LqaAgeing},
-      {EV_BREAK_TIMER_A, TimerRoute::Unknown},
-      {EV_TRANSPARENT_ESCAPE_TIMER, TimerRoute::Unknown},
-      {EV_RADIO_CONFIG_TIMER, TimerRoute::RadioPort},
-      {EV_SKANTI_TX_POLL_TIMER, TimerRoute::RadioPort},
-      {EV_RADIO_TX_POLL_TIMER, TimerRoute::RadioKeepAlive},
-      {EV_API_EVENT, TimerRoute::Unknown},
-      {EV_MAX_EVENT, TimerRoute::Unknown},
-      {EV_ATU_CONFIG_TIMER, TimerRoute::TunerPort},
-      {1045, TimerRoute::AntennaSwitchPort},
-      {1047, TimerRoute::TncPort},
-      {1048, TimerRoute::RemoteCommandReply},
-      {1074, TimerRoute::RemoteCommandReply},
-      {1075, TimerRoute::SgcSetupStep},
-      {1083, TimerRoute::SgcSetupStep},
-      {1084, TimerRoute::AmdRetry},
-      {1085, TimerRoute::KeyTransmitter},
-      {1086, TimerRoute::DelayedFrequencyLoad},
-      {1087, TimerRoute::MemoriesPrompt},
-      {1089, TimerRoute::EmulationPort},
-      {1090, TimerRoute::FileTransferReport},
-      {1091, TimerRoute::RadioPort},  // the command sequences' port actions
-      {1092, TimerRoute::Unknown},
+      {TimerOwner::Radio, 1019, "UNKNOWN TIMER EVENT ID 1019\n", ALE_STATE_SCANNING_STOPPED},
+      {TimerOwner::Radio, EV_START_SCAN, "UNKNOWN TIMER EVENT ID 553\n", ALE_STATE_SCANNING_STOPPED},
+      {TimerOwner::Radio, -5, "UNKNOWN TIMER EVENT ID -5\n", ALE_STATE_SCANNING_STOPPED},
+      {TimerOwner::Radio, 1045, "", ALE_STATE_SCANNING_STOPPED},  // the antenna port's spare timer
+      {TimerOwner::Radio, 1089, "", ALE_STATE_SCANNING_STOPPED},  // the emulation port's spare timer
+      {TimerOwner::LqaAgeing, EV_LQA_AGE_TIMER, "", ALE_STATE_SCANNING_STOPPED},
+      {TimerOwner::Link, EV_START_SCAN, "", ALE_STATE_SCANNING},
+      {TimerOwner::Link, 1019, "", ALE_STATE_SCANNING},
+      {TimerOwner::Link, EV_STOP_SCAN, "", ALE_STATE_SCANNING_STOPPED},
   };
-  for (const Case& c : cases) EXPECT_EQ(api_timer_route(c.number), c.route) << c.number;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "owner " << static_cast<int>(c.owner) << " number " << c.number);
+    const std::string before = log_monitor_text();
+    timer_start(c.owner, c.number, 10);
+    tick_and_run();
+    EXPECT_EQ(api_queue_count(), 0);
+    EXPECT_EQ(log_monitor_text(), std::string(c.line) + before);
+    EXPECT_EQ(ale_link_state(), c.state);
+  }
 }
 
 TEST_F(RequestTest, The257thPostOverflows) {
@@ -134,7 +103,7 @@ TEST_F(RequestTest, The257thPostOverflows) {
   EXPECT_EQ(count_in_log("ERROR API Queue Overflowed\n"), 0);
   EXPECT_EQ(engine_request(SendAmd{{"A"}, std::string(100, 'x')}), 0);
   EXPECT_EQ(count_in_log("ERROR API Queue Overflowed\n"), 1);
-  EXPECT_EQ(api_post_timer_expiry(EV_LQA_AGE_TIMER, 0), 0) << "expiries share the bound";
+  EXPECT_EQ(api_post_timer_expiry(TimerOwner::LqaAgeing, EV_LQA_AGE_TIMER, 0), 0) << "expiries share the bound";
   EXPECT_EQ(count_in_log("ERROR API Queue Overflowed\n"), 2);
   EXPECT_EQ(api_queue_count(), kApiQueueSize);
   run_worker();

@@ -21,7 +21,7 @@ class SerialPacingTest : public test::EngineFixture {
  protected:
   void SetUp() override {
     start_engine();
-    serial_timer_hooks().start = timer_start;
+    serial_timer_hooks().start = [](int id, int ms) { timer_start(TimerOwner::Radio, id, ms); };
     serial_timer_hooks().stop = timer_stop;
     SerialPort& port = serial_control(SERIAL_ROLE_RADIO);
     port.set_port_number(kPort);

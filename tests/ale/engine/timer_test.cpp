@@ -1,6 +1,6 @@
 // The 25 timer slots on the simulated 10 ms tick, seen as the worker sees them. Timer 1019
-// has no owner, so each expiry the worker runs writes "UNKNOWN TIMER EVENT ID 1019": the
-// tests count those lines.
+// is started for radio control, which has no such timer, so each expiry the worker runs
+// writes "UNKNOWN TIMER EVENT ID 1019": the tests count those lines.
 #include <vector>
 
 #include "ale/engine/events.h"
@@ -45,9 +45,9 @@ TEST_F(TimerTest, OneShotAndPeriodicExpiries) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     if (c.periodic)
-      timer_start_periodic(kProbe, c.ms);
+      timer_start_periodic(TimerOwner::Radio, kProbe, c.ms);
     else
-      timer_start(kProbe, c.ms);
+      timer_start(TimerOwner::Radio, kProbe, c.ms);
     EXPECT_EQ(expiry_ticks(12), c.ticks);
     timer_stop(kProbe);
     run_worker();
@@ -56,14 +56,14 @@ TEST_F(TimerTest, OneShotAndPeriodicExpiries) {
 
 TEST_F(TimerTest, RunningOutOfSlots) {
   const int held = timer_slots_in_use();
-  for (int i = 0; i < kTimerSlots - held; ++i) timer_start(1100 + i, 1000);
+  for (int i = 0; i < kTimerSlots - held; ++i) timer_start(TimerOwner::Radio, 1100 + i, 1000);
   EXPECT_EQ(timer_slots_in_use(), kTimerSlots);
   EXPECT_EQ(count_in_log("No Timers left\n"), 0);
-  timer_start(kProbe, 1000);
+  timer_start(TimerOwner::Radio, kProbe, 1000);
   EXPECT_EQ(count_in_log("No Timers left\n"), 1);
   EXPECT_FALSE(timer_is_running(kProbe));
   // Restarting a running number reuses its own slot.
-  timer_start(1100, 500);
+  timer_start(TimerOwner::Radio, 1100, 500);
   EXPECT_EQ(count_in_log("No Timers left\n"), 1);
   EXPECT_TRUE(timer_is_running(1100));
 }
@@ -75,18 +75,18 @@ TEST_F(TimerTest, StaleExpiriesAreIgnored) {
     void (*after_expiry)();
     std::vector<int> ticks;  // counted from the first expiry's tick
   } cases[] = {
-      {"restart cancels the queued expiry", false, [] { timer_start(kProbe, 30); }, {3}},
+      {"restart cancels the queued expiry", false, [] { timer_start(TimerOwner::Radio, kProbe, 30); }, {3}},
       {"stop cancels the queued expiry", false, [] { timer_stop(kProbe); }, {}},
-      {"periodic restart", false, [] { timer_start_periodic(kProbe, 20); }, {2, 4}},
-      {"restart of a periodic timer", true, [] { timer_start(kProbe, 30); }, {3}},
+      {"periodic restart", false, [] { timer_start_periodic(TimerOwner::Radio, kProbe, 20); }, {2, 4}},
+      {"restart of a periodic timer", true, [] { timer_start(TimerOwner::Radio, kProbe, 30); }, {3}},
       {"stop of a periodic timer", true, [] { timer_stop(kProbe); }, {}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     if (c.periodic)
-      timer_start_periodic(kProbe, 10);
+      timer_start_periodic(TimerOwner::Radio, kProbe, 10);
     else
-      timer_start(kProbe, 10);
+      timer_start(TimerOwner::Radio, kProbe, 10);
     clock().advance_ms(kTickMs);
     ASSERT_EQ(queued_expiries(kProbe), 1);  // queued, not yet handled
     c.after_expiry();
@@ -97,7 +97,7 @@ TEST_F(TimerTest, StaleExpiriesAreIgnored) {
 }
 
 TEST_F(TimerTest, ExpiryTakenByTheWorkerBeforeAStopIsIgnored) {
-  timer_start(kProbe, 10);
+  timer_start(TimerOwner::Radio, kProbe, 10);
   clock().advance_ms(kTickMs);
   EngineItem expiry;
   ASSERT_TRUE(engine_queue_pop(&expiry));  // the worker has it in hand
@@ -107,10 +107,10 @@ TEST_F(TimerTest, ExpiryTakenByTheWorkerBeforeAStopIsIgnored) {
 }
 
 TEST_F(TimerTest, ExtendLengthensARunningTimer) {
-  timer_start(kProbe, 50);
+  timer_start(TimerOwner::Radio, kProbe, 50);
   timer_extend(kProbe, 30);
   EXPECT_EQ(expiry_ticks(10), std::vector<int>{8});
-  timer_start(kProbe, 50);
+  timer_start(TimerOwner::Radio, kProbe, 50);
   timer_extend(kProbe, -100);  // shortened below zero: expires at the next tick
   EXPECT_EQ(expiry_ticks(3), std::vector<int>{1});
 }

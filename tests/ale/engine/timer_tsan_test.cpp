@@ -48,12 +48,12 @@ void no_stale_expiry(bool simulated, int rounds_per_thread) {
   for (int t = 0; t < kThreads; ++t) {
     users.emplace_back([&, t] {
       StationScope s(st);
-      const int id = 1019 + t;  // timers without an owner: each dispatch writes a log line
+      const int id = 1019 + t;  // timers radio control does not know: each dispatch writes a log line
       for (int i = 0; i < rounds_per_thread; ++i) {
         if (i % 2 == 0)
-          timer_start(id, 10 + 10 * (i % 3));
+          timer_start(TimerOwner::Radio, id, 10 + 10 * (i % 3));
         else
-          timer_start_periodic(id, 10);
+          timer_start_periodic(TimerOwner::Radio, id, 10);
         if (i % 64 == 0) std::this_thread::yield();
         timer_stop(id);
       }

@@ -123,8 +123,8 @@ TEST_F(LinkStateTest, ReturnToScanWhileScanning) {
   db_select_channel(3);
   ale_set_return_state(ALE_STATE_SCANNING);
   ale_set_link_state(ALE_STATE_IND_WAIT_RESPONSE);
-  timer_start(EV_TWRT_TIMER, 5000);
-  timer_start(EV_DWELL_TIMER, 1000);
+  timer_start(TimerOwner::Link, EV_TWRT_TIMER, 5000);
+  timer_start(TimerOwner::Link, EV_DWELL_TIMER, 1000);
   ale_link_event(EV_RX_FRAME_BEGIN);
   ale_return_to_scan();
   EXPECT_EQ(ale_link_state(), ALE_STATE_SCANNING);
