@@ -356,7 +356,8 @@ int snd_open() {
   if (sc.input) {
     sc.input_open = 1;
     sc.input->start();
-    for (int i = 0; i < kSndRxAtDevice; ++i) snd_queue_rx_buffer();
+    sc.rx_at_device_wanted = std::clamp(sc.input->input_buffers_wanted(), 1, kSndRxHeaders - 2);
+    for (int i = 0; i < sc.rx_at_device_wanted; ++i) snd_queue_rx_buffer();
   }
   sc.output = open_device(AudioDirection::Output, &sc.output_name);
   // The levels are in place before the first block is written.
@@ -506,7 +507,8 @@ void snd_service_lost(AudioDirection dir) {
     snd_write_next_tx_block();
     snd_write_next_tx_block();
   } else {
-    for (int i = 0; i < kSndRxAtDevice; ++i) snd_queue_rx_buffer();
+    sc.rx_at_device_wanted = std::clamp(dev->input_buffers_wanted(), 1, kSndRxHeaders - 2);
+    for (int i = 0; i < sc.rx_at_device_wanted; ++i) snd_queue_rx_buffer();
   }
   loss.lost.store(false, std::memory_order_release);
   log_printf("[%s][SOUNDCARD: %s %s reopened]\n", log_time_stamp().c_str(), which, dev->name().c_str());
@@ -544,12 +546,12 @@ void snd_pump_step() {
   if (handed && !sc.pump_in_audio) sc.audio_wake.notify();
   // Keep the device supplied with processed buffers; when the audio thread still holds them
   // all, the device runs short and that capture is lost rather than overwriting a block.
-  while (sc.rx_at_device < kSndRxAtDevice && sc.input_open.load()) {
+  while (sc.rx_at_device < sc.rx_at_device_wanted && sc.input_open.load()) {
     const int before = sc.rx_at_device;
     snd_queue_rx_buffer();
     if (sc.rx_at_device == before) break;
   }
-  sc.pump_short.store(sc.rx_at_device < kSndRxAtDevice && sc.input_open.load(), std::memory_order_release);
+  sc.pump_short.store(sc.rx_at_device < sc.rx_at_device_wanted && sc.input_open.load(), std::memory_order_release);
 }
 
 void snd_audio_step() {

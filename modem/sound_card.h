@@ -64,9 +64,6 @@ inline constexpr int kSndModemOutSamples = 5 * kModemBlockSamples;
 inline constexpr int kRxAudioBlockSamples = 210;   // 26.25 ms at 8 kHz
 inline constexpr int kRx9600BlockSamples = 252;    // 26.25 ms at 9,600 Hz
 inline constexpr int kSndQueueSlots = 20;
-// Input buffers kept at the device: more than a capture period of the sound card holds
-// (157 ms), so that each period reaches the station in one hand-over.
-inline constexpr int kSndRxAtDevice = 6;
 
 // What the sound card asks of the layers above it, one struct for each kind of caller; the
 // station's wiring binds them. An empty hook does nothing (a query answers as an idle station
@@ -192,6 +189,7 @@ struct SoundCardState {
   int next_tx = 0;
   int next_rx = 0;
   int rx_at_device = 0;  // input headers the device holds (input pump)
+  int rx_at_device_wanted = 4;  // how many the input device wants held
   LockedQueue* tx_done_queue = nullptr;
   LockedQueue* rx_data_queue = nullptr;
   LockedQueue* rx_process_queue = nullptr;

@@ -91,6 +91,9 @@ class AudioDevice {
   // Once open: the control device of the card behind the device ("hw:0"); empty when the
   // device has no card of its own (a sound server such as pulse or pipewire, ALSA's null).
   virtual std::string card_mixer() const { return {}; }
+  // Input: how many buffers the owner keeps queued for filling. A device that captures a long
+  // period at a time wants more than one period's worth waiting.
+  virtual int input_buffers_wanted() const { return 4; }
 };
 
 // In-process audio path from one station's output to another's input, indexed by the

@@ -84,6 +84,9 @@ class AlsaDevice : public AudioDevice {
   std::string name() const override { return "alsa:" + name_; }
   std::string error() const override { return error_; }
   bool is_sound_card() const override { return true; }
+  // More than a capture period (100 ms, about four blocks) held, so that each period reaches
+  // the station in one hand-over.
+  int input_buffers_wanted() const override { return 6; }
   std::string card_mixer() const override { return card_ >= 0 ? "hw:" + std::to_string(card_) : std::string(); }
 
   int open(AudioCallbacks callbacks) override {
