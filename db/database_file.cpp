@@ -389,9 +389,8 @@ int db_open() {
 
 namespace {
 
-// The image as the file holds it, under the database lock: the trace switches off and the held
-// TWA value in place, with the CRC of exactly these bytes (also kept as the image's CRC).
-// The image as it is written, but for its CRC field.
+// The image as it is written, but for its CRC field: the trace switches off and the held TWA
+// value in place.
 void encode_without_crc(DbState& s, StationDatabase& db, std::vector<uint8_t>& bytes) {
   db_encode_image(db, bytes.data());
   for (std::size_t off = opt::TRACE_COMMANDS; off <= opt::TRACE_TIMERS + 3; ++off) bytes[kOptionsOffset + off] = 0;
@@ -407,6 +406,8 @@ void set_crc(StationDatabase& db, std::vector<uint8_t>& bytes) {
   for (int i = 0; i < 4; ++i) bytes[kCrcOffset + i] = static_cast<uint8_t>(static_cast<uint32_t>(crc) >> (8 * i));
 }
 
+// The image as the file holds it, under the database lock, with the CRC of exactly these bytes
+// (also kept as the image's CRC).
 void encode_for_file(DbState& s, StationDatabase& db, std::vector<uint8_t>& bytes) {
   encode_without_crc(s, db, bytes);
   set_crc(db, bytes);
