@@ -318,6 +318,13 @@ int snd_set_device_specs(const std::string& input_spec, const std::string& outpu
   return 1;
 }
 
+// An input device just opened gets the capture buffers it wants held.
+static void queue_input_buffers(SoundCardState& sc, AudioDevice& device) {
+  sc.rx_at_device_wanted = std::clamp(device.input_buffers_wanted(), 1, kSndRxHeaders - 2);
+  for (int i = 0; i < sc.rx_at_device_wanted; ++i) snd_queue_rx_buffer();
+}
+
+
 // ---- open and close ----
 
 int snd_open() {
@@ -356,8 +363,7 @@ int snd_open() {
   if (sc.input) {
     sc.input_open = 1;
     sc.input->start();
-    sc.rx_at_device_wanted = std::clamp(sc.input->input_buffers_wanted(), 1, kSndRxHeaders - 2);
-    for (int i = 0; i < sc.rx_at_device_wanted; ++i) snd_queue_rx_buffer();
+    queue_input_buffers(sc, *sc.input);
   }
   sc.output = open_device(AudioDirection::Output, &sc.output_name);
   // The levels are in place before the first block is written.
@@ -507,8 +513,7 @@ void snd_service_lost(AudioDirection dir) {
     snd_write_next_tx_block();
     snd_write_next_tx_block();
   } else {
-    sc.rx_at_device_wanted = std::clamp(dev->input_buffers_wanted(), 1, kSndRxHeaders - 2);
-    for (int i = 0; i < sc.rx_at_device_wanted; ++i) snd_queue_rx_buffer();
+    queue_input_buffers(sc, *dev);
   }
   loss.lost.store(false, std::memory_order_release);
   log_printf("[%s][SOUNDCARD: %s %s reopened]\n", log_time_stamp().c_str(), which, dev->name().c_str());
