@@ -349,184 +349,235 @@ int lp(const fs::path& root, int seeds, int from) {
 // one-sided links (a LINKED line whose peer logged no LINKED line for it within 30 s), stuck
 // waits (link time-outs) and overlapping transmissions (two stations keyed at once on the same
 // channel). With LOGDIR, each run's lines go to LOGDIR/busy-SEED.log and every case is named.
-int busy(int seeds, int from, const std::string& log_dir) {
-  const std::vector<std::string> names = {"ALFA", "BRAVO", "CHARLIE", "DELTA", "ECHO"};
-  const std::vector<std::vector<std::string>> nets = {{"TEAM", "ALFA", "BRAVO", "CHARLIE"},
-                                                      {"CREW", "CHARLIE", "DELTA", "ECHO"}};
-  const fs::path root = fs::temp_directory_path() / ("link_agreement_busy." + std::to_string(getpid()));
+
+constexpr int64_t kBusyRunMs = 1800000;
+
+struct BusyNetwork {
+  std::vector<std::string> names = {"ALFA", "BRAVO", "CHARLIE", "DELTA", "ECHO"};
+  // Each net: its name, then its members.
+  std::vector<std::vector<std::string>> nets = {{"TEAM", "ALFA", "BRAVO", "CHARLIE"},
+                                                {"CREW", "CHARLIE", "DELTA", "ECHO"}};
+};
+
+// A text of a busy run: who sends it to whom (a station or a net), when, and the stations that
+// should show it.
+struct BusyText {
+  std::string from, to, text;
+  int64_t at_ms;
+  std::vector<std::string> addressees;
+};
+
+// What a run (or all of them) counted.
+struct BusyCounts {
+  int texts = 0, sent = 0, lost = 0, twice = 0, one_sided = 0, stuck = 0, overlaps = 0, unlinked = 0;
+  void add(const BusyCounts& c) {
+    texts += c.texts, sent += c.sent, lost += c.lost, twice += c.twice, one_sided += c.one_sided;
+    stuck += c.stuck, overlaps += c.overlaps, unlinked += c.unlinked;
+  }
+};
+
+// Each station's folder under `root`: every other station known, the nets it is a member of.
+std::vector<vesk::SimStationSpec> busy_stations(const fs::path& root, const BusyNetwork& network) {
   std::vector<vesk::SimStationSpec> stations;
-  for (const std::string& n : names) {
+  for (const std::string& n : network.names) {
     const fs::path dir = root / n;
     fs::create_directories(dir);
     std::ofstream config(dir / "CONFIG.DAT");
     config << "ADD OWN " << n << "\nADD CHANNEL 7000000\nADD CHANNEL 10145000\nADD CHANNEL 14109000\n";
-    for (const std::string& o : names)
+    for (const std::string& o : network.names)
       if (o != n) config << "ADD OTHER " << o << "\n";
-    for (const auto& net : nets)
+    for (const auto& net : network.nets)
       if (std::find(net.begin() + 1, net.end(), n) != net.end())
         config << "ADD NET " << net[0] << " " << net[1] << " " << net[2] << " " << net[3] << "\n";
     config << "ENABLE SCANNING\n";
     stations.push_back({n, dir.string()});
   }
-  constexpr int64_t kRunMs = 1800000;
-  int texts = 0, sent = 0, lost = 0, twice = 0, one_sided = 0, stuck = 0, overlaps = 0, unlinked = 0;
-  std::printf("busy network of five stations with two nets, CCIR good 15 dB, 30 minutes a run\n");
-  for (int seed = from; seed < from + seeds; ++seed) {
-    struct Text {
-      std::string from, to, text;
-      int64_t at_ms;
-      std::vector<std::string> addressees;
-    };
-    std::vector<Text> sends;
-    std::vector<vesk::SimCommand> commands;
-    uint64_t r = static_cast<uint64_t>(seed) * 0x9E3779B97F4A7C15ULL + 1;
-    auto draw = [&r](int n) {
-      r ^= r << 13;
-      r ^= r >> 7;
-      r ^= r << 17;
-      return static_cast<int>(r % static_cast<uint64_t>(n));
-    };
-    for (int64_t t = 10000, i = 0; t + 100000 < kRunMs; t += 40000, ++i) {
-      const std::string who = names[static_cast<std::size_t>(draw(5))];
-      std::string to;
-      std::vector<std::string> addressees;
-      const int pick = draw(6);
-      if (pick < 4) {
+  return stations;
+}
+
+// The operators' commands of one seed's run, and the texts they send.
+void busy_script(const BusyNetwork& network, int seed, std::vector<BusyText>* sends,
+                 std::vector<vesk::SimCommand>* commands) {
+  const std::vector<std::string>& names = network.names;
+  uint64_t r = static_cast<uint64_t>(seed) * 0x9E3779B97F4A7C15ULL + 1;
+  auto draw = [&r](int n) {
+    r ^= r << 13;
+    r ^= r >> 7;
+    r ^= r << 17;
+    return static_cast<int>(r % static_cast<uint64_t>(n));
+  };
+  for (int64_t t = 10000, i = 0; t + 100000 < kBusyRunMs; t += 40000, ++i) {
+    const std::string who = names[static_cast<std::size_t>(draw(5))];
+    std::string to;
+    std::vector<std::string> addressees;
+    const int pick = draw(6);
+    if (pick < 4) {
+      do to = names[static_cast<std::size_t>(draw(5))];
+      while (to == who);
+      addressees = {to};
+    } else {
+      const auto& net = network.nets[static_cast<std::size_t>(pick - 4)];
+      if (std::find(net.begin() + 1, net.end(), who) == net.end()) {
         do to = names[static_cast<std::size_t>(draw(5))];
         while (to == who);
         addressees = {to};
       } else {
-        const auto& net = nets[static_cast<std::size_t>(pick - 4)];
-        if (std::find(net.begin() + 1, net.end(), who) == net.end()) {
-          do to = names[static_cast<std::size_t>(draw(5))];
-          while (to == who);
-          addressees = {to};
-        } else {
-          to = net[0];
-          for (std::size_t k = 1; k < net.size(); ++k)
-            if (net[k] != who) addressees.push_back(net[k]);
-        }
+        to = net[0];
+        for (std::size_t k = 1; k < net.size(); ++k)
+          if (net[k] != who) addressees.push_back(net[k]);
       }
-      const std::string text = "T" + std::to_string(seed) + "N" + std::to_string(i) + " FROM " + who;
-      commands.push_back({t, who, "CALL " + to});
-      commands.push_back({t + 30000, who, "DTMARQ " + to + " " + text});
-      commands.push_back({t + 90000, who, "CLEAR " + to});
-      sends.push_back({who, to, text, t + 30000, addressees});
     }
-    const Lines l = run(stations, "good", 15, static_cast<uint64_t>(seed), kRunMs, commands, true);
-    const bool verbose = !log_dir.empty();
+    const std::string text = "T" + std::to_string(seed) + "N" + std::to_string(i) + " FROM " + who;
+    commands->push_back({t, who, "CALL " + to});
+    commands->push_back({t + 30000, who, "DTMARQ " + to + " " + text});
+    commands->push_back({t + 90000, who, "CLEAR " + to});
+    sends->push_back({who, to, text, t + 30000, addressees});
+  }
+}
+
+// Whether text `i` was reported sent: a MSG SENT line for its destination at its sender before
+// the sender's next text to the same destination. `reported_at` gets the line's time (ms), or
+// the end of that span.
+bool busy_reported_sent(const Lines& l, const std::vector<BusyText>& sends, std::size_t i, double* reported_at) {
+  const BusyText& t = sends[i];
+  int64_t until = kBusyRunMs + 1;
+  for (std::size_t k = i + 1; k < sends.size(); ++k)
+    if (sends[k].from == t.from && sends[k].to == t.to) {
+      until = sends[k].at_ms;
+      break;
+    }
+  bool reported = false;
+  *reported_at = static_cast<double>(until);
+  std::string field = t.to;
+  field.resize(15, ' ');
+  for (const std::string& line : l.all) {
+    const double at = std::atof(line.c_str()) * 1000;
+    if (!reported && at > static_cast<double>(t.at_ms) && at < static_cast<double>(until) &&
+        line.find(" " + t.from + " ") != std::string::npos && line.find("[MSG SENT][" + field) != std::string::npos) {
+      reported = true;
+      *reported_at = at;
+    }
+  }
+  return reported;
+}
+
+// Whether net member `member` linked with the sender of `t` after its call and up to
+// `reported_at` (the call links only those who answered).
+bool busy_linked_with_sender(const Lines& l, const BusyText& t, const std::string& member, double reported_at) {
+  std::string member_field = member;
+  member_field.resize(15, ' ');
+  for (const std::string& line : l.all) {
+    const double at = std::atof(line.c_str()) * 1000;
+    if (at > static_cast<double>(t.at_ms - 30000) && at <= reported_at &&
+        line.find(" " + t.from + " ") != std::string::npos &&
+        line.find("][LINKED  ][" + member_field) != std::string::npos)
+      return true;
+  }
+  return false;
+}
+
+// The texts of a run: reported sent, lost, shown twice, net members not linked.
+void busy_count_texts(const Lines& l, const std::vector<BusyText>& sends, bool verbose, BusyCounts* c) {
+  for (std::size_t i = 0; i < sends.size(); ++i) {
+    const BusyText& t = sends[i];
+    double reported_at = 0;
+    const bool reported = busy_reported_sent(l, sends, i, &reported_at);
+    // A net text goes to the members that linked with its sender before it was reported sent;
+    // a member that did not is counted apart.
+    bool missing = false;
+    std::string shown_at;
+    for (const std::string& a : t.addressees) {
+      const int shown = l.count(a, "]<< " + t.text);
+      if (t.addressees.size() > 1 && shown == 0 && !busy_linked_with_sender(l, t, a, reported_at)) {
+        ++c->unlinked;
+        shown_at += " " + a + " not linked";
+        continue;
+      }
+      missing = missing || shown == 0;
+      c->twice += shown > 1 ? 1 : 0;
+      shown_at += " " + a + " " + std::to_string(shown);
+      if (verbose && shown > 1) std::printf("  shown twice at %s: %s\n", a.c_str(), t.text.c_str());
+    }
+    c->sent += reported ? 1 : 0;
+    c->lost += reported && missing ? 1 : 0;
+    if (verbose && reported && (missing || shown_at.find("not linked") != std::string::npos))
+      std::printf("  %s: %s to %s at %.0f s, shown:%s\n", missing ? "lost" : "sent", t.text.c_str(), t.to.c_str(),
+                  static_cast<double>(t.at_ms) / 1000, shown_at.c_str());
+  }
+}
+
+// One-sided links: a LINKED line whose peer logged none for this station within 30 s.
+int busy_one_sided_links(const Lines& l, bool verbose) {
+  int one_sided = 0;
+  for (const std::string& line : l.all) {
+    const std::size_t at = line.find("][LINKED  ][");
+    if (at == std::string::npos || line.find("[01/") != std::string::npos) continue;
+    std::string peer = line.substr(at + 12, 15);
+    while (!peer.empty() && peer.back() == ' ') peer.pop_back();
+    char who[32] = {};
+    double when = 0;
+    if (std::sscanf(line.c_str(), "%lf %31s", &when, who) != 2) continue;
+    std::string field = who;
+    field.resize(15, ' ');
+    bool matched = false;
+    for (const std::string& other : l.all) {
+      double t2 = 0;
+      char w2[32] = {};
+      if (std::sscanf(other.c_str(), "%lf %31s", &t2, w2) != 2 || peer != w2 || std::abs(t2 - when) > 30) continue;
+      if (other.find("][LINKED  ][" + field) != std::string::npos) matched = true;
+    }
+    one_sided += matched ? 0 : 1;
+    if (verbose && !matched) std::printf("  one-sided: %s\n", line.c_str());
+  }
+  return one_sided;
+}
+
+// Transmissions on the same channel at once.
+int busy_overlaps(const Lines& l, bool verbose) {
+  const std::vector<vesk::test::OnAir> air = vesk::test::on_air(l.all, 0);
+  int overlaps = 0;
+  for (std::size_t i = 0; i < air.size(); ++i)
+    for (std::size_t j = i + 1; j < air.size(); ++j)
+      if (air[i].hz == air[j].hz && air[i].from < air[j].to && air[j].from < air[i].to) {
+        ++overlaps;
+        if (verbose)
+          std::printf("  overlap on %d Hz: %s %.1f-%.1f and %s %.1f-%.1f\n", air[i].hz, air[i].who.c_str(),
+                      air[i].from, air[i].to, air[j].who.c_str(), air[j].from, air[j].to);
+      }
+  return overlaps;
+}
+
+int busy(int seeds, int from, const std::string& log_dir) {
+  const BusyNetwork network;
+  const fs::path root = fs::temp_directory_path() / ("link_agreement_busy." + std::to_string(getpid()));
+  const std::vector<vesk::SimStationSpec> stations = busy_stations(root, network);
+  const bool verbose = !log_dir.empty();
+  BusyCounts all;
+  std::printf("busy network of five stations with two nets, CCIR good 15 dB, 30 minutes a run\n");
+  for (int seed = from; seed < from + seeds; ++seed) {
+    std::vector<BusyText> sends;
+    std::vector<vesk::SimCommand> commands;
+    busy_script(network, seed, &sends, &commands);
+    const Lines l = run(stations, "good", 15, static_cast<uint64_t>(seed), kBusyRunMs, commands, true);
     if (verbose) {
       std::ofstream log(fs::path(log_dir) / ("busy-" + std::to_string(seed) + ".log"));
       for (const std::string& line : l.all) log << line << "\n";
     }
-    int run_sent = 0, run_lost = 0, run_twice = 0, run_one_sided = 0, run_unlinked = 0;
-    for (std::size_t i = 0; i < sends.size(); ++i) {
-      const Text& t = sends[i];
-      // Reported sent: a MSG SENT line for its destination at its sender before the sender's
-      // next text to the same destination.
-      int64_t until = kRunMs + 1;
-      for (std::size_t k = i + 1; k < sends.size(); ++k)
-        if (sends[k].from == t.from && sends[k].to == t.to) {
-          until = sends[k].at_ms;
-          break;
-        }
-      bool reported = false;
-      double reported_at = static_cast<double>(until);
-      std::string field = t.to;
-      field.resize(15, ' ');
-      for (const std::string& line : l.all) {
-        const double at = std::atof(line.c_str()) * 1000;
-        if (!reported && at > static_cast<double>(t.at_ms) && at < static_cast<double>(until) &&
-            line.find(" " + t.from + " ") != std::string::npos && line.find("[MSG SENT][" + field) != std::string::npos) {
-          reported = true;
-          reported_at = at;
-        }
-      }
-      // A net text goes to the members that linked with its sender after its call and before
-      // it was reported sent (the call links only those who answered); a member that did not
-      // is counted apart.
-      auto linked_with_sender = [&](const std::string& member) {
-        std::string member_field = member;
-        member_field.resize(15, ' ');
-        for (const std::string& line : l.all) {
-          const double at = std::atof(line.c_str()) * 1000;
-          if (at > static_cast<double>(t.at_ms - 30000) && at <= reported_at &&
-              line.find(" " + t.from + " ") != std::string::npos &&
-              line.find("][LINKED  ][" + member_field) != std::string::npos)
-            return true;
-        }
-        return false;
-      };
-      bool missing = false;
-      std::string shown_at;
-      for (const std::string& a : t.addressees) {
-        const int shown = l.count(a, "]<< " + t.text);
-        if (t.addressees.size() > 1 && shown == 0 && !linked_with_sender(a)) {
-          ++run_unlinked;
-          shown_at += " " + a + " not linked";
-          continue;
-        }
-        missing = missing || shown == 0;
-        run_twice += shown > 1 ? 1 : 0;
-        shown_at += " " + a + " " + std::to_string(shown);
-        if (verbose && shown > 1) std::printf("  shown twice at %s: %s\n", a.c_str(), t.text.c_str());
-      }
-      run_sent += reported ? 1 : 0;
-      run_lost += reported && missing ? 1 : 0;
-      if (verbose && reported && (missing || shown_at.find("not linked") != std::string::npos))
-        std::printf("  %s: %s to %s at %.0f s, shown:%s\n", missing ? "lost" : "sent", t.text.c_str(),
-                    t.to.c_str(), static_cast<double>(t.at_ms) / 1000, shown_at.c_str());
-    }
-    // One-sided links: a LINKED line whose peer logged none for this station within 30 s.
-    for (const std::string& line : l.all) {
-      const std::size_t at = line.find("][LINKED  ][");
-      if (at == std::string::npos || line.find("[01/") != std::string::npos) continue;
-      std::string peer = line.substr(at + 12, 15);
-      while (!peer.empty() && peer.back() == ' ') peer.pop_back();
-      char who[32] = {};
-      double when = 0;
-      if (std::sscanf(line.c_str(), "%lf %31s", &when, who) != 2) continue;
-      std::string field = who;
-      field.resize(15, ' ');
-      bool matched = false;
-      for (const std::string& other : l.all) {
-        double t2 = 0;
-        char w2[32] = {};
-        if (std::sscanf(other.c_str(), "%lf %31s", &t2, w2) != 2 || peer != w2 || std::abs(t2 - when) > 30) continue;
-        if (other.find("][LINKED  ][" + field) != std::string::npos) matched = true;
-      }
-      run_one_sided += matched ? 0 : 1;
-      if (verbose && !matched) std::printf("  one-sided: %s\n", line.c_str());
-    }
-    // Transmissions on the same channel at once.
-    const std::vector<vesk::test::OnAir> air = vesk::test::on_air(l.all, 0);
-    int run_overlaps = 0;
-    for (std::size_t i = 0; i < air.size(); ++i)
-      for (std::size_t j = i + 1; j < air.size(); ++j)
-        if (air[i].hz == air[j].hz && air[i].from < air[j].to && air[j].from < air[i].to) {
-          ++run_overlaps;
-          if (verbose)
-            std::printf("  overlap on %d Hz: %s %.1f-%.1f and %s %.1f-%.1f\n", air[i].hz, air[i].who.c_str(),
-                        air[i].from, air[i].to, air[j].who.c_str(), air[j].from, air[j].to);
-        }
-    const int run_stuck = l.count("", "[TIME OUT]");
-    texts += static_cast<int>(sends.size());
-    sent += run_sent;
-    lost += run_lost;
-    twice += run_twice;
-    one_sided += run_one_sided;
-    stuck += run_stuck;
-    overlaps += run_overlaps;
-    unlinked += run_unlinked;
+    BusyCounts c;
+    c.texts = static_cast<int>(sends.size());
+    busy_count_texts(l, sends, verbose, &c);
+    c.one_sided = busy_one_sided_links(l, verbose);
+    c.overlaps = busy_overlaps(l, verbose);
+    c.stuck = l.count("", "[TIME OUT]");
+    all.add(c);
     std::printf("seed %2d: texts %zu, reported sent %d, lost %d, shown twice %d, one-sided links %d, stuck waits %d, "
                 "overlapping transmissions %d, net members not linked %d\n",
-                seed, sends.size(), run_sent, run_lost, run_twice, run_one_sided, run_stuck, run_overlaps,
-                run_unlinked);
+                seed, sends.size(), c.sent, c.lost, c.twice, c.one_sided, c.stuck, c.overlaps, c.unlinked);
     std::fflush(stdout);
   }
   std::printf("all: texts %d, reported sent %d, lost %d, shown twice %d, one-sided links %d, stuck waits %d, "
               "overlapping transmissions %d, net members not linked %d\n",
-              texts, sent, lost, twice, one_sided, stuck, overlaps, unlinked);
+              all.texts, all.sent, all.lost, all.twice, all.one_sided, all.stuck, all.overlaps, all.unlinked);
   fs::remove_all(root);
   return 0;
 }
