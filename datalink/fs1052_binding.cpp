@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstdint>
 #include <deque>
 #include <mutex>
 #include <type_traits>
@@ -60,7 +61,7 @@ struct Fs1052Binding {
   std::mutex tick_mutex;
   uint64_t ticks_posted = 0;
   uint64_t ticks_played = 0;  // written by the thread that runs the link's work
-  uint64_t wake_at_tick = 1;  // the tick at which the link next acts
+  uint64_t wake_at_tick = 1;  // the tick at which the link next acts (kNothingDue: none)
   bool due_posted = false;    // a DataLinkTicksDue waits on the engine's queue
   // Origin of each transmission on the modem, oldest first: true for the link's own, whose
   // ends advance the link; false for asynchronous sends.
@@ -80,6 +81,8 @@ struct Fs1052Binding {
 };
 
 Fs1052Binding& binding() { return station().state<Fs1052Binding>(); }
+
+constexpr uint64_t kNothingDue = UINT64_MAX;
 
 // The link's work waits on the engine's queue while the worker runs (or the start-up stands
 // for it). With no worker (a stepped harness, after the worker's end) it runs at once on the
@@ -113,7 +116,8 @@ void after_link_ran(Fs1052Binding& b) {
     why.swap(b.refused_why);
     end_transfers(b.link, why, true);
   }
-  const uint64_t wake = b.ticks_played + static_cast<uint64_t>(b.link.ticks_until_due());
+  const int ahead = b.link.ticks_until_due();
+  const uint64_t wake = ahead == kFs1052NothingDue ? kNothingDue : b.ticks_played + static_cast<uint64_t>(ahead);
   bool sooner = false;
   bool due_now = false;
   uint64_t stamp = 0;
@@ -498,7 +502,7 @@ int64_t fs1052_ticks_until_due() {
   if (!b.opened) return -1;
   std::lock_guard<std::mutex> lock(b.tick_mutex);
   // A DataLinkTicksDue already queued brings the worker; until it has run, no tick needs it.
-  if (b.due_posted) return -1;
+  if (b.due_posted || b.wake_at_tick == kNothingDue) return -1;
   return b.wake_at_tick > b.ticks_posted ? static_cast<int64_t>(b.wake_at_tick - b.ticks_posted) : 0;
 }
 

@@ -375,15 +375,17 @@ void Fs1052Link::check_deadlines() {
 
 int Fs1052Link::ticks_until_due() const {
   // The poll comes on the tick that takes poll_ms_ past 5000, a timer on the tick that takes
-  // its remaining time below zero.
-  int ticks = (5000 - poll_ms_) / 10 + 1;
+  // its remaining time below zero. The poll only starts a message of an active link: with the
+  // link inactive or no message waiting it changes nothing, and is not waited for.
+  int ticks = kFs1052NothingDue;
+  if (active_ && tx_slots_in_use() > 0) ticks = (5000 - poll_ms_) / 10 + 1;
   for (const auto& t : timers_)
     if (t.in_use) ticks = std::min(ticks, t.remaining_ms / 10 + 1);
   // A message deadline on the tick that brings the count to it.
   for (const auto& slot : tx_slots_)
     if (slot.in_use && slot.deadline_tick >= 0)
       ticks = static_cast<int>(std::min<int64_t>(ticks, slot.deadline_tick - tick_count_));
-  return std::max(ticks, 1);
+  return ticks == kFs1052NothingDue ? ticks : std::max(ticks, 1);
 }
 
 void Fs1052Link::dispatch_timer_event(int event) {

@@ -11,6 +11,7 @@
 
 #include <cstdint>
 #include <deque>
+#include <limits>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -153,6 +154,7 @@ struct Fs1052Timer {
 };
 
 inline constexpr int kFs1052Slots = 20;
+inline constexpr int kFs1052NothingDue = std::numeric_limits<int>::max();
 inline constexpr int kFs1052Timers = 10;
 // Longest transmission: three syncs, a type 4 control frame, and a full series of the
 // longest frames, each behind its two syncs (263,738 bytes).
@@ -216,8 +218,9 @@ class Fs1052Link : public Fs1052FrameSink {
   void tx_complete();
   // One 10 ms step of the protocol timers and the poll.
   void timer_tick();
-  // Ticks from now until one at which timer_tick acts (a timer runs out, the poll falls due);
-  // at least 1. Ticks before it only count down.
+  // Ticks from now until one at which timer_tick acts (a timer runs out, a message's deadline
+  // comes, the poll falls due while it can start a message); at least 1, kFs1052NothingDue
+  // when no tick would act. Ticks before it only count down.
   int ticks_until_due() const;
 
   // The oldest indication, or false when none waits. Safe from any thread.

@@ -251,8 +251,8 @@ TEST(Fs1052Binding, AsynchronousMessagesReachTheOtherStationsDataPane) {
 }
 
 // While the engine's worker runs, the link's work waits for it on the engine's queue, and the
-// tick posts one item for the link only on the tick at which the link acts: an idle link does
-// not wake the worker on the ticks between.
+// tick posts one item for the link only on the tick at which the link acts: the worker does not
+// wake on the ticks between, nor at all for an idle link.
 TEST(Fs1052Binding, WithAWorkerTheLinkRunsOnlyFromTheEnginesQueue) {
   test::TempDir dir;
   Station st(dir.path(), std::make_unique<SimClock>());
@@ -272,7 +272,17 @@ TEST(Fs1052Binding, WithAWorkerTheLinkRunsOnlyFromTheEnginesQueue) {
   EXPECT_EQ(fs1052_station_link().own_address(), "ALFA");
   EXPECT_EQ(engine_queue_count(), 0);
 
-  // Idle: the link's next act is its poll, some hundreds of ticks ahead.
+  // An idle link (inactive, nothing to send) waits for no tick at all: its ticks are counted
+  // and played late, with its next work.
+  EXPECT_EQ(fs1052_ticks_until_due(), -1);
+  for (int i = 0; i < 700; ++i) fs1052_tick();
+  EXPECT_EQ(engine_queue_count(), 0) << "an idle link woke the worker";
+
+  // Active, with a message: the message waits for the link's poll, the first tick that acts.
+  const uint8_t m[] = {4, 'X'};
+  fs1052_enable();
+  fs1052_send_message(m, 2, 0, 1, 0);
+  ale_engine_step();
   const int64_t due = fs1052_ticks_until_due();
   ASSERT_GT(due, 10);
   for (int64_t i = 1; i < due; ++i) fs1052_tick();
@@ -283,20 +293,19 @@ TEST(Fs1052Binding, WithAWorkerTheLinkRunsOnlyFromTheEnginesQueue) {
   EXPECT_EQ(fs1052_ticks_until_due(), -1) << "the worker has its item already";
   fs1052_tick();  // counted, and played with the others
   EXPECT_EQ(engine_queue_count(), 1);
-  ale_engine_step();
-  EXPECT_EQ(engine_queue_count(), 0);
-  EXPECT_GT(fs1052_ticks_until_due(), 10);
+  EXPECT_EQ(sent, 0);
+  for (int i = 0; i < 1000 && sent == 0; ++i) {
+    ale_engine_step();
+    fs1052_tick();
+  }
+  EXPECT_EQ(sent, 1) << "the poll did not start the message";
 
-  // A message queued before a close is failed by the disable after it: work runs in its order,
-  // and the failure is reported by the worker's next step.
-  const uint8_t m[] = {4, 'X'};
-  fs1052_send_message(m, 2, 0, 1, 0);
+  // The disable fails the message under way; the failure is reported by the worker's next step.
   fs1052_disable();
   ale_engine_step();
   EXPECT_EQ(fs1052_station_link().tx_slots_in_use(), 0);
-  EXPECT_EQ(engine_queue_count(), 1);  // the failure
+  ASSERT_EQ(engine_queue_count(), 1);  // the failure
   ale_engine_step();
-  EXPECT_EQ(sent, 0);
   int failed = 0;
   {
     auto& s = log_state();
