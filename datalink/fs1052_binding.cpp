@@ -100,7 +100,15 @@ void play_ticks(Fs1052Binding& b, uint64_t target) {
     played = b.ticks_played;
   }
   if (played >= target) return;
-  for (; played < target; ++played) b.link.timer_tick();
+  // An idle link's ticks (hours of them, after a quiet night) go in one step.
+  for (; played < target; ++played) {
+    if (b.link.ticks_until_due() == kFs1052NothingDue) {
+      b.link.skip_idle_ticks(target - played);
+      played = target;
+      break;
+    }
+    b.link.timer_tick();
+  }
   std::lock_guard<std::mutex> lock(b.tick_mutex);
   b.ticks_played = played;
 }

@@ -373,6 +373,13 @@ void Fs1052Link::check_deadlines() {
   }
 }
 
+void Fs1052Link::skip_idle_ticks(uint64_t n) {
+  tick_count_ += static_cast<int64_t>(n);
+  // The poll's phase runs 0, 10, ... 5000 ms and back to 0: 501 ticks a round.
+  constexpr uint64_t kRound = 5000 / 10 + 1;
+  poll_ms_ = static_cast<int>((static_cast<uint64_t>(poll_ms_ / 10) + n % kRound) % kRound) * 10;
+}
+
 int Fs1052Link::ticks_until_due() const {
   // The poll comes on the tick that takes poll_ms_ past 5000, a timer on the tick that takes
   // its remaining time below zero. The poll only starts a message of an active link: with the

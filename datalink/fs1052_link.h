@@ -222,6 +222,9 @@ class Fs1052Link : public Fs1052FrameSink {
   // comes, the poll falls due while it can start a message); at least 1, kFs1052NothingDue
   // when no tick would act. Ticks before it only count down.
   int ticks_until_due() const;
+  // `n` ticks at which timer_tick would not act (ticks_until_due() is kFs1052NothingDue), in
+  // one step: they move only the tick count and the poll's phase.
+  void skip_idle_ticks(uint64_t n);
 
   // The oldest indication, or false when none waits. Safe from any thread.
   bool pop_indication(Fs1052Indication* out);

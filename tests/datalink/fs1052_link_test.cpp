@@ -662,5 +662,25 @@ TEST(Fs1052Link, TransmissionCompleteCountsOnlyTheLinksOwnTransmissions) {
   EXPECT_NE(p.port[0].trace_text.find("LSM STATE 1 EVENT 22\n"), std::string::npos);
 }
 
+// An idle link waits for no tick; its ticks skipped in one step leave it where as many single
+// ticks would (the poll's phase decides when a message handed over later starts).
+TEST(Fs1052Link, IdleTicksSkippedInOneStepKeepThePollsPhase) {
+  for (uint64_t n : {0ull, 1ull, 499ull, 500ull, 501ull, 502ull, 1002ull, 123457ull}) {
+    SCOPED_TRACE(n);
+    Fs1052Link ticked, skipped;
+    ASSERT_EQ(ticked.ticks_until_due(), kFs1052NothingDue);
+    for (uint64_t i = 0; i < n; ++i) ticked.timer_tick();
+    skipped.skip_idle_ticks(n);
+    const auto msg = payload(10, 1);
+    for (Fs1052Link* l : {&ticked, &skipped}) {
+      EXPECT_EQ(l->ticks_until_due(), kFs1052NothingDue) << "an idle link";
+      l->send_message(msg.data(), 10, 0, 1, 0);
+      l->enable();
+    }
+    EXPECT_EQ(skipped.ticks_until_due(), ticked.ticks_until_due());
+    EXPECT_LE(ticked.ticks_until_due(), 501);
+  }
+}
+
 }  // namespace
 }  // namespace vesk
