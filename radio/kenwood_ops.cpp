@@ -1,5 +1,5 @@
 // The Kenwood ASCII family's operations (the eight Kenwood types). What an identified model
-// takes is read from the model code the identity reply left (radio/drivers/kenwood_identify.h).
+// takes is read from the quirks of the model the identity reply left (radio/drivers/kenwood_identify.h).
 #include "platform/station.h"
 #include "radio/channel.h"
 #include "radio/dispatch.h"
@@ -15,18 +15,18 @@ namespace vesk {
 namespace {
 
 
-// The models that need half a second more after the transmit VFO's mode.
-bool slow_model(int32_t model) { return model == 3 || model == 6 || model == 8 || model == 12; }
+// The identified model's quirks (its row in kKenwoodModels).
+const KenwoodModelQuirks& model_quirks() { return kenwood_model_quirks(kenwood_model()); }
 
 void set_freq(const RadioTypeRow&, uint32_t hz) { kenwood_set_vfo_a_freq(cat_slot_next(), hz); }
 void set_mode(const RadioTypeRow&, int mode) { kenwood_set_mode(cat_slot_next(), mode); }
 void set_vfo_b_freq(const RadioTypeRow&, uint32_t hz) { kenwood_set_vfo_b_freq(cat_slot_next(), hz); }
 
 void ptt_on(const RadioTypeRow& row, int tx_mode) {
-  const int32_t model = kenwood_model();
+  const bool voice_on_mic = model_quirks().voice_on_mic;
   uint8_t* slot = cat_slot_next();
-  // The TS-480 and TS-590 key the microphone (TX0) for voice and the data input (TX1) else.
-  if (row.kenwood_group == KenwoodGroup::Kenwood && (model == 20 || model == 21)) {
+  // Some models key the microphone (TX0) for voice and the data input (TX1) else.
+  if (row.kenwood_group == KenwoodGroup::Kenwood && voice_on_mic) {
     if (tx_mode == MODE_LSB || tx_mode == MODE_USB) kenwood_ptt_on_tx0(slot);
     else kenwood_ptt_on_tx1(slot);
   } else {
@@ -39,14 +39,14 @@ void channel_freq_mode(const RadioTypeRow&, const ChannelRecord& ch) {
   kenwood_set_vfo_a_freq(cat_slot_next(), static_cast<uint32_t>(ch.rx_freq_hz));
   radio_set_vfo_freq(ch.rx_freq_hz);
   if (radio_mode_first()) {
-    const int32_t model = kenwood_model();
+    const bool slow = model_quirks().slow_mode_switch;
     kenwood_set_rx_vfo(cat_slot_next(), 1);
     radio_pause_ms(100);
     kenwood_set_tx_vfo(cat_slot_next(), 0);
     radio_pause_ms(100);
     kenwood_set_mode(cat_slot_next(), ch.tx_mode);
     radio_pause_ms(200);
-    if (slow_model(model)) radio_pause_ms(500);
+    if (slow) radio_pause_ms(500);
     kenwood_set_rx_vfo(cat_slot_next(), 0);
     radio_pause_ms(200);
     kenwood_set_tx_vfo(cat_slot_next(), 0);
@@ -71,14 +71,14 @@ void set_freq_mode(const RadioTypeRow&, const ChannelRecord& ch) {
 }
 
 void split_freq_mode(const RadioTypeRow&, const ChannelRecord& w) {
-  const int32_t model = kenwood_model();
+  const bool slow = model_quirks().slow_mode_switch;
   kenwood_set_mode(cat_slot_next(), w.rx_mode), radio_pause_ms(100);
   kenwood_set_vfo_a_freq(cat_slot_next(), static_cast<uint32_t>(w.rx_freq_hz)), radio_pause_ms(100);
   kenwood_set_rx_vfo(cat_slot_next(), 1), radio_pause_ms(100);
   kenwood_set_tx_vfo(cat_slot_next(), 0), radio_pause_ms(100);
   kenwood_set_mode(cat_slot_next(), w.tx_mode), radio_pause_ms(100);
   kenwood_set_vfo_b_freq(cat_slot_next(), static_cast<uint32_t>(w.tx_freq_hz)), radio_pause_ms(100);
-  if (slow_model(model)) radio_pause_ms(500);
+  if (slow) radio_pause_ms(500);
   kenwood_set_rx_vfo(cat_slot_next(), 0), radio_pause_ms(100);
   kenwood_set_tx_vfo(cat_slot_next(), 1), radio_pause_ms(100);
 }
@@ -87,7 +87,7 @@ void split_freq_mode(const RadioTypeRow&, const ChannelRecord& w) {
 // every transmission whether or not the frequency changed.
 void prepare_tx(const RadioTypeRow& row, int tx_hz, int tx_mode, bool) {
   const bool hs = row.long_split_waits;
-  const int32_t model = kenwood_model();
+  const bool slow = model_quirks().slow_mode_switch;
   kenwood_set_rx_vfo(cat_slot_next(), 1);
   radio_pause_ms(hs ? 100 : 25);
   kenwood_set_tx_vfo(cat_slot_next(), 0);
@@ -96,7 +96,7 @@ void prepare_tx(const RadioTypeRow& row, int tx_hz, int tx_mode, bool) {
   radio_pause_ms(hs ? 100 : 25);
   kenwood_set_vfo_b_freq(cat_slot_next(), static_cast<uint32_t>(tx_hz));
   radio_pause_ms(hs ? 200 : 25);
-  if (slow_model(model)) radio_pause_ms(hs ? 500 : 125);
+  if (slow) radio_pause_ms(hs ? 500 : 125);
   kenwood_set_rx_vfo(cat_slot_next(), 0);
   radio_pause_ms(hs ? 100 : 25);
   kenwood_set_tx_vfo(cat_slot_next(), 1);
@@ -105,8 +105,7 @@ void prepare_tx(const RadioTypeRow& row, int tx_hz, int tx_mode, bool) {
 
 void scan_split(const RadioTypeRow&, bool on) {
   if (on) {
-    const int32_t model = kenwood_model();
-    if (model != 4 && model != 5) {
+    if (!model_quirks().no_split) {
       kenwood_set_rx_vfo(cat_slot_next(), 0), radio_pause_ms(200);
       kenwood_set_tx_vfo(cat_slot_next(), 1), radio_pause_ms(200);
     }
@@ -125,15 +124,8 @@ void mute_af_gain(const RadioTypeRow&, int level) {
   if (kenwood_model_full_featured()) kenwood_set_af_gain(cat_slot_next(), level);
 }
 
-// The identified models that take the antenna command, by the type's group.
-bool antenna_model(KenwoodGroup group) {
-  const int32_t m = kenwood_model();
-  switch (group) {
-    case KenwoodGroup::Kenwood: return m == 5 || m == 15 || (m >= 17 && m <= 21);
-    case KenwoodGroup::Kenwood4: return m == 20 || m == 21;
-    default: return m == 15 || (m >= 17 && m <= 21);
-  }
-}
+// Whether the identified model takes the antenna command in the type's group.
+bool antenna_model(KenwoodGroup group) { return (model_quirks().antenna_groups & kenwood_group_bit(group)) != 0; }
 
 AntennaResult select_antenna(const RadioTypeRow& row, int port) {
   if (!antenna_model(row.kenwood_group)) return AntennaResult::NotNow;

@@ -59,11 +59,6 @@ void ptt_log(const char* text, const std::string& stamp) {
 int radio_tuned_tx_freq() { return keying().tuned_tx_hz.load(); }
 void radio_set_tuned_tx_freq(int hz) { keying().tuned_tx_hz = hz; }
 
-bool kenwood_model_full_featured() {
-  const int32_t m = kenwood_model();
-  return m == 15 || (m >= 17 && m <= 21);
-}
-
 namespace {
 // The tuner commands are the operator's too (TUNER): they run where radio control runs.
 int cat_tuner(TunerStep step, bool at_scan_stop) {
@@ -327,8 +322,7 @@ void radio_prepare_tx_freq() {
   const int tx_hz = db_get_current_tx_freq();
   std::atomic<int>& last = radio_flags().radio_last_tx_freq;
   radio_set_tuned_tx_freq(tx_hz);
-  const int32_t model = kenwood_model();
-  if (model == 4 || model == 5) {
+  if (kenwood_model_quirks(kenwood_model()).no_split) {
     last = tx_hz;
     return;
   }

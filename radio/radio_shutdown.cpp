@@ -11,6 +11,7 @@
 #include "radio/drivers/cat_encode.h"
 #include "radio/drivers/icom_civ.h"
 #include "radio/drivers/kenwood.h"
+#include "radio/drivers/kenwood_identify.h"
 #include "radio/drivers/radio_types.h"
 #include "radio/family_ops.h"
 #include "radio/keying.h"

@@ -246,7 +246,7 @@ void panel_mode(RadioPanel& p, PanelMode button) {
 int panel_slider_max(int radio_type, int kenwood) {
   const RadioTypeRow& row = radio_type_row(radio_type);
   if (row.panel_af_by_kenwood_model)
-    return kenwood == 15 || (kenwood >= 17 && kenwood <= 21) ? row.panel_af_max : 0;
+    return kenwood_model_quirks(kenwood).full_featured ? row.panel_af_max : 0;
   return row.panel_af_max;
 }
 

@@ -14,39 +14,6 @@ namespace vesk {
 
 namespace {
 
-struct KenwoodModelRow {
-  int32_t code;
-  const char* id;      // the first five bytes of the identity reply
-  const char* name;
-  bool all_groups;     // known to every group, not to the KENWOOD group alone
-  bool series;         // "series has been detected"
-};
-constexpr KenwoodModelRow kKenwoodModels[] = {
-    {3, "ID003", "TS-940S", false, false},    {4, "ID004", "TS-440S", false, false},
-    {5, "ID005", "R-5000", false, false},     {6, "ID006", "TS-140/680S", false, false},
-    {8, "ID008", "TS-950S", false, false},    {9, "ID009", "TS-850S", false, false},
-    {10, "ID010", "TS-450S", false, false},   {11, "ID011", "TS-690S", false, false},
-    {12, "ID012", "TS-950SDX", false, false}, {13, "ID013", "TS-50S", false, false},
-    {15, "ID015", "TS-870S", true, false},    {17, "ID017", "TS-570DG", true, false},
-    {18, "ID018", "TS-570SG", true, false},   {19, "ID019", "TS-2000", true, true},
-    {20, "ID020", "TS-480", true, true},      {21, "ID021", "TS-590", false, true},
-};
-
-constexpr int32_t kTs440s = 4, kR5000 = 5, kTs690s = 11, kTs870s = 15, kTs2000 = 19, kTs480 = 20, kTs590 = 21;
-
-const KenwoodModelRow* model_row(int32_t code) {
-  for (const KenwoodModelRow& r : kKenwoodModels) {
-    if (r.code == code) return &r;
-  }
-  return nullptr;
-}
-
-bool group_knows(KenwoodGroup g, int32_t code) {
-  const KenwoodModelRow* r = model_row(code);
-  if (r == nullptr) return false;
-  return g == KenwoodGroup::Kenwood || (r->all_groups);
-}
-
 // One step of a model's body.
 enum : int8_t { kAdvice = -1, kFilterPair = -2 };
 struct BodyStep {
@@ -108,8 +75,8 @@ constexpr BodyStep kSh08At3000 = C(K::DspHigh, "DSP BW HIGH END to 3000hz", 8);
 constexpr BodyStep kSh08At2600 = C(K::DspHigh, "DSP BW HIGH END to 2600hz", 8);
 
 struct Body {
-  const BodyStep* steps;
-  int count;
+  const BodyStep* steps = nullptr;
+  int count = 0;
 };
 template <std::size_t N>
 constexpr Body body(const BodyStep (&s)[N]) {
@@ -145,23 +112,90 @@ constexpr BodyStep kTs2000Body[] = {kSc0, kRt0, kXt0, kAl000, kAm0, kBc0, L(6), 
 constexpr BodyStep kTs480Body[] = {kSc0, kRt0, kXt0, kBc0, kDl000, kGt001, L(5),
                                    kNr0, kNt0, kPr0, kRa00, kSl04, kSh08At2600, kAn1};
 
-Body model_body(KenwoodGroup g, int32_t code) {
-  switch (code) {
-    case 3: return body(kTs940s);
-    case 4: case 6: case 9: case 13: return body(kPlain);
-    case 5: return body(kR5000Body);
-    case 8: case 12: return body(kTs950s);
-    case 10: return body(kTs450s);
-    case 11: return body(kTs690sBody);
-    case 15:
-      if (g == KenwoodGroup::Kenwood) return body(kTs870sK);
-      if (g == KenwoodGroup::Kenwood4) return body(kTs870sK4);
-      return body(kTs870sK23);
-    case 17: return body(kTs570dg);
-    case 18: return body(kTs570sg);
-    case 19: return body(kTs2000Body);
-    default: return body(kTs480Body);  // TS-480, TS-590
+// The models a Kenwood answers "ID;" with, and what each takes beyond the family's common
+// steps: its quirks (read by the family's operations) and its preconfiguration.
+struct KenwoodModelRow {
+  int32_t code;
+  const char* id;    // the first five bytes of the identity reply
+  const char* name;
+  bool all_groups;   // known to every group, not to the KENWOOD group alone
+  bool series;       // "series has been detected"
+  KenwoodModelQuirks quirks;
+  Body body;                   // the preconfiguration's commands and advice lines
+  Body body_kenwood{};         // ... in the KENWOOD group, where it differs
+  Body body_kenwood4{};        // ... in the KENWOOD4 group, where it differs
+  bool auto_info_caps = false;     // "AUTO INFORMATION" line, no pause after it in the KENWOOD group
+  bool preconfig_always = false;   // the KENWOOD group too logs the SPLIT MODE line and runs the
+                                   // series with the preconfiguration off (an untried model)
+};
+
+constexpr uint8_t kAntKenwood = kenwood_group_bit(KenwoodGroup::Kenwood);
+constexpr uint8_t kAntNotKenwood4 = kenwood_group_bit(KenwoodGroup::None) | kAntKenwood |
+                                    kenwood_group_bit(KenwoodGroup::Kenwood3) |
+                                    kenwood_group_bit(KenwoodGroup::Kenwood2);
+constexpr uint8_t kAntAll = kAntNotKenwood4 | kenwood_group_bit(KenwoodGroup::Kenwood4);
+
+constexpr KenwoodModelQuirks kSlow{.slow_mode_switch = true};
+constexpr KenwoodModelQuirks kNoSplit{.no_split = true};
+constexpr KenwoodModelQuirks kFull{.full_featured = true, .antenna_groups = kAntNotKenwood4};
+constexpr KenwoodModelQuirks kFullMic{.full_featured = true, .voice_on_mic = true, .antenna_groups = kAntAll};
+
+constexpr KenwoodModelRow kKenwoodModels[] = {
+    {.code = 3, .id = "ID003", .name = "TS-940S", .all_groups = false, .series = false, .quirks = kSlow,
+     .body = body(kTs940s)},
+    {.code = 4, .id = "ID004", .name = "TS-440S", .all_groups = false, .series = false, .quirks = kNoSplit,
+     .body = body(kPlain)},
+    {.code = 5, .id = "ID005", .name = "R-5000", .all_groups = false, .series = false,
+     .quirks = {.no_split = true, .antenna_groups = kAntKenwood}, .body = body(kR5000Body)},
+    {.code = 6, .id = "ID006", .name = "TS-140/680S", .all_groups = false, .series = false, .quirks = kSlow,
+     .body = body(kPlain)},
+    {.code = 8, .id = "ID008", .name = "TS-950S", .all_groups = false, .series = false, .quirks = kSlow,
+     .body = body(kTs950s)},
+    {.code = 9, .id = "ID009", .name = "TS-850S", .all_groups = false, .series = false, .quirks = {},
+     .body = body(kPlain)},
+    {.code = 10, .id = "ID010", .name = "TS-450S", .all_groups = false, .series = false, .quirks = {},
+     .body = body(kTs450s)},
+    {.code = 11, .id = "ID011", .name = "TS-690S", .all_groups = false, .series = false, .quirks = {},
+     .body = body(kTs690sBody), .preconfig_always = true},
+    {.code = 12, .id = "ID012", .name = "TS-950SDX", .all_groups = false, .series = false, .quirks = kSlow,
+     .body = body(kTs950s)},
+    {.code = 13, .id = "ID013", .name = "TS-50S", .all_groups = false, .series = false, .quirks = {},
+     .body = body(kPlain)},
+    {.code = 15, .id = "ID015", .name = "TS-870S", .all_groups = true, .series = false, .quirks = kFull,
+     .body = body(kTs870sK23), .body_kenwood = body(kTs870sK), .body_kenwood4 = body(kTs870sK4),
+     .auto_info_caps = true},
+    {.code = 17, .id = "ID017", .name = "TS-570DG", .all_groups = true, .series = false, .quirks = kFull,
+     .body = body(kTs570dg)},
+    {.code = 18, .id = "ID018", .name = "TS-570SG", .all_groups = true, .series = false, .quirks = kFull,
+     .body = body(kTs570sg)},
+    {.code = 19, .id = "ID019", .name = "TS-2000", .all_groups = true, .series = true, .quirks = kFull,
+     .body = body(kTs2000Body)},
+    {.code = 20, .id = "ID020", .name = "TS-480", .all_groups = true, .series = true, .quirks = kFullMic,
+     .body = body(kTs480Body)},
+    {.code = 21, .id = "ID021", .name = "TS-590", .all_groups = false, .series = true, .quirks = kFullMic,
+     .body = body(kTs480Body)},
+};
+
+// What an unknown identity is set up as in the KENWOOD group.
+constexpr int32_t kTs590 = 21;
+
+const KenwoodModelRow* model_row(int32_t code) {
+  for (const KenwoodModelRow& r : kKenwoodModels) {
+    if (r.code == code) return &r;
   }
+  return nullptr;
+}
+
+bool group_knows(KenwoodGroup g, int32_t code) {
+  const KenwoodModelRow* r = model_row(code);
+  if (r == nullptr) return false;
+  return g == KenwoodGroup::Kenwood || (r->all_groups);
+}
+
+Body model_body(KenwoodGroup g, const KenwoodModelRow& r) {
+  if (g == KenwoodGroup::Kenwood && r.body_kenwood.steps != nullptr) return r.body_kenwood;
+  if (g == KenwoodGroup::Kenwood4 && r.body_kenwood4.steps != nullptr) return r.body_kenwood4;
+  return r.body;
 }
 
 KenwoodSetupItem line_item(std::string text, int pause_ms = 0) {
@@ -213,6 +247,14 @@ void kenwood_set_model(int32_t model) {
 
 KenwoodGroup kenwood_group_of(int radio_type) { return radio_type_row(radio_type).kenwood_group; }
 
+const KenwoodModelQuirks& kenwood_model_quirks(int32_t model) {
+  static constexpr KenwoodModelQuirks kNone{};
+  const KenwoodModelRow* r = model_row(model);
+  return r != nullptr ? r->quirks : kNone;
+}
+
+bool kenwood_model_full_featured() { return kenwood_model_quirks(kenwood_model()).full_featured; }
+
 const char* kenwood_model_name(int32_t model) {
   const KenwoodModelRow* r = model_row(model);
   return r != nullptr ? r->name : nullptr;
@@ -240,19 +282,16 @@ std::vector<KenwoodSetupItem> kenwood_setup_plan(int radio_type, const uint8_t* 
     const std::string prefix = std::string("Kenwood ") + r.name;
     const char* series = r.series ? " series" : "";
     out.push_back(line_item(prefix + series + " has been detected"));
-    if (!(kenwood_group && (model == kTs440s || model == kR5000))) {
-      out.push_back(line_item(prefix + " supports SPLIT VFO for QS/S"));
-    }
-    const bool ts870 = model == kTs870s;
+    if (!r.quirks.no_split) out.push_back(line_item(prefix + " supports SPLIT VFO for QS/S"));
     out.push_back(command_item(static_cast<int>(K::AutoInfoOff), 0,
-                               prefix + (ts870 ? " AUTO INFORMATION set to OFF" : " Auto Information set to OFF"),
-                               ts870 && kenwood_group ? 0 : kSequencePauseMs));
-    const bool tested = kenwood_group && model != kTs690s;
+                               prefix + (r.auto_info_caps ? " AUTO INFORMATION set to OFF" : " Auto Information set to OFF"),
+                               r.auto_info_caps && kenwood_group ? 0 : kSequencePauseMs));
+    const bool tested = kenwood_group && !r.preconfig_always;
     if (tested && preconfig_disabled != 0) {
       out.push_back(line_item(kDisabledLine));
     } else {
-      if (!kenwood_group || model == kTs690s) out.push_back(line_item(prefix + " SPLIT MODE set to ON for QS/S"));
-      append_body(out, model_body(g, model), prefix, "Kenwood TS-870");
+      if (!tested) out.push_back(line_item(prefix + " SPLIT MODE set to ON for QS/S"));
+      append_body(out, model_body(g, r), prefix, "Kenwood TS-870");
     }
     out.push_back(line_item(prefix + series + " has been initialized"));
     return out;

@@ -30,6 +30,21 @@ struct KenwoodModelState {
 int32_t kenwood_model();
 void kenwood_set_model(int32_t model);
 
+// What an identified model takes beyond the family's common steps (a field of its row in
+// kKenwoodModels); no model identified, or a code without a row, takes none of them.
+constexpr uint8_t kenwood_group_bit(KenwoodGroup g) { return static_cast<uint8_t>(1u << static_cast<unsigned>(g)); }
+struct KenwoodModelQuirks {
+  bool full_featured = false;     // attenuator, tuner and AF level commands (and the panel's slider,
+                                  // the level restored at shut-down)
+  bool no_split = false;          // no split VFO: nothing sent before a transmission or at scan start
+  bool slow_mode_switch = false;  // half a second more after the transmit VFO's mode
+  bool voice_on_mic = false;      // KENWOOD group: voice keyed on the microphone (TX0), data on TX1
+  uint8_t antenna_groups = 0;     // the groups (kenwood_group_bit) in which it takes the antenna command
+};
+const KenwoodModelQuirks& kenwood_model_quirks(int32_t model);
+// The quirk the receiver commands ask most: the identified model's `full_featured`.
+bool kenwood_model_full_featured();
+
 // The handling of a type's identity replies (its row's `kenwood_group`).
 KenwoodGroup kenwood_group_of(int radio_type);
 

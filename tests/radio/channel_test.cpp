@@ -12,6 +12,7 @@
 #include "radio/dispatch.h"
 #include "radio/drivers/kenwood_identify.h"
 #include "radio/drivers/radio_types.h"
+#include "radio/family_ops.h"
 #include "radio/keying.h"
 #include "radio/radio_hooks.h"
 #include "radio/setup_table.h"
@@ -60,6 +61,34 @@ TEST_F(ChannelTest, Ic746FirstTuningSetsTheTransmitVfoOnce) {
   EXPECT_EQ(db_current_channel_number(), 1);
   // The same channel again: the frequency alone.
   EXPECT_EQ(trace_of([&] { radio_set_channel(ch.number, ch); }), "0 ms COM1 write FE FE 56 E0 05 00 00 10 07 00 FD\n");
+}
+
+// The antenna command goes by the identified model's row and the type's group: the R-5000 in
+// the KENWOOD group alone, the TS-870 to TS-2000 in all but KENWOOD4, the TS-480 and TS-590 in
+// all; no model identified (or one without it) takes none.
+TEST_F(ChannelTest, KenwoodAntennaByIdentifiedModelAndGroup) {
+  struct Case {
+    int type;
+    int32_t model;
+    AntennaResult want;
+  };
+  const Case cases[] = {
+      {DB_KENWOOD, 0, AntennaResult::NotNow},     {DB_KENWOOD, 3, AntennaResult::NotNow},
+      {DB_KENWOOD, 5, AntennaResult::Selected},   {DB_KENWOOD3, 5, AntennaResult::NotNow},
+      {DB_KENWOOD, 15, AntennaResult::Selected},  {DB_KENWOOD2_HS, 17, AntennaResult::Selected},
+      {DB_KENWOOD4, 19, AntennaResult::NotNow},   {DB_KENWOOD4, 20, AntennaResult::Selected},
+      {DB_KENWOOD4_HS, 21, AntennaResult::Selected}, {DB_KENWOOD3, 21, AntennaResult::Selected},
+  };
+  for (const Case& c : cases) {
+    db_set_radio_type(c.type);
+    kenwood_set_model(c.model);
+    const RadioTypeRow& row = radio_type_row(c.type);
+    AntennaResult got = AntennaResult::NoSuchPort;
+    const std::string trace = trace_of([&] { got = radio_ops(row).select_antenna(row, 2); });
+    EXPECT_EQ(got, c.want) << c.type << " model " << c.model;
+    EXPECT_EQ(trace, c.want == AntennaResult::Selected ? "0 ms COM1 write 41 4E 32 3B\n" : "")  // AN2;
+        << c.type << " model " << c.model;
+  }
 }
 
 TEST_F(ChannelTest, KenwoodTuneAndKeyInDataAndVoiceModes) {
