@@ -409,111 +409,123 @@ void Fs1052Link::store_data_frame(const Fs1052DataFrame& f) {
 
 // ---- control frames composed ----
 
-void Fs1052Link::compose(Kind kind) {
-  const bool restored = kind == KIND_H || kind == KIND_I || kind == KIND_J;
+void Fs1052Link::address_control_frame(Fs1052ControlFrame& f) const {
+  f.in_use = true;
+  f.control_mode = control_mode_;
+  f.negotiation_mode = cfg_.negotiation_mode;
+  std::memcpy(f.source, own_, sizeof f.source);
+  f.source_len = own_len_;
+  std::memcpy(f.destination, remote_, sizeof f.destination);
+  f.destination_len = remote_len_;
+}
+
+Fs1052Link::ComposedSections Fs1052Link::compose_kind(Kind kind, bool modes13) {
   Fs1052ControlFrame& o = out_control_;
-  if (restored)
-    o = saved_control_;
-  else
-    o = Fs1052ControlFrame{};
-  o.in_use = true;
-  o.protocol_version = 0;
-  o.control_mode = control_mode_;
-  o.negotiation_mode = cfg_.negotiation_mode;
-  std::memcpy(o.source, own_, sizeof o.source);
-  o.source_len = own_len_;
-  std::memcpy(o.destination, remote_, sizeof o.destination);
-  o.destination_len = remote_len_;
-  const bool modes13 = control_mode_ == FS1052_BROADCAST || control_mode_ == FS1052_FIXED_ARQ;
-  bool series = false, message = false;
-  int type = 2;
-  int rate_from = FS_RATE_TX;
-  expect_series_ = false;
+  ComposedSections s;
   switch (kind) {
     case KIND_A:
-      o.address_mode = 1, o.ack_type = FS1052_NULL_ACK, series = true, type = 2;
+      o.address_mode = 1, o.ack_type = FS1052_NULL_ACK, s.series = true, s.type = 2;
       break;
     case KIND_B:
-      o.address_mode = 1, o.ack_type = FS1052_NULL_ACK, series = message = true, type = 3;
+      o.address_mode = 1, o.ack_type = FS1052_NULL_ACK, s.series = s.message = true, s.type = 3;
       ack_bit_expected_ = 0;
       break;
     case KIND_C:
     case KIND_D:
       o.address_mode = kind == KIND_D || modes13 ? 1 : 0;
       o.ack_type = FS1052_HERALD_ACK;
-      message = kind == KIND_D;
-      type = kind == KIND_D ? 3 : 1;
+      s.message = kind == KIND_D;
+      s.type = kind == KIND_D ? 3 : 1;
       expect_series_ = true;
+      // The data acknowledgement that follows the series, restored by H, I and J.
       saved_control_ = Fs1052ControlFrame{};
-      saved_control_.in_use = true;
+      address_control_frame(saved_control_);
       saved_control_.type = 2;
       saved_control_.ack_type = FS1052_DATA_ACK;
-      saved_control_.control_mode = control_mode_;
-      saved_control_.negotiation_mode = cfg_.negotiation_mode;
-      std::memcpy(saved_control_.source, own_, sizeof o.source);
-      saved_control_.source_len = own_len_;
-      std::memcpy(saved_control_.destination, remote_, sizeof o.destination);
-      saved_control_.destination_len = remote_len_;
       break;
     case KIND_E:
-      o.address_mode = 0, o.ack_type = FS1052_DATA_ACK, series = message = true, type = 3;
+      o.address_mode = 0, o.ack_type = FS1052_DATA_ACK, s.series = s.message = true, s.type = 3;
       ack_bit_expected_ = 1;
       break;
     case KIND_F:
-      o.address_mode = 0, o.ack_type = FS1052_DATA_ACK, type = 2, rate_from = FS_RATE_PEER;
+      o.address_mode = 0, o.ack_type = FS1052_DATA_ACK, s.type = 2, s.rate_from = FS_RATE_PEER;
       expect_series_ = true;
       break;
     case KIND_G:
-      o.address_mode = modes13 ? 1 : 0, o.ack_type = FS1052_DATA_ACK_REQUEST, type = 1;
+      o.address_mode = modes13 ? 1 : 0, o.ack_type = FS1052_DATA_ACK_REQUEST, s.type = 1;
       break;
     case KIND_H:
-      o.address_mode = 0, type = 2, rate_from = FS_RATE_PEER;
+      o.address_mode = 0, s.type = 2, s.rate_from = FS_RATE_PEER;
       expect_series_ = true;
       break;
     case KIND_I:
-      o.address_mode = 0, series = true, type = 3;
+      o.address_mode = 0, s.series = true, s.type = 3;
       break;
     case KIND_J:
-      o.address_mode = 0, series = message = true, type = 3;
+      o.address_mode = 0, s.series = s.message = true, s.type = 3;
       ack_bit_expected_ = 0;
       break;
     case KIND_K:
-      o.address_mode = 1, o.ack_type = FS1052_NULL_ACK, type = 2, rate_from = -1;
+      o.address_mode = 1, o.ack_type = FS1052_NULL_ACK, s.type = 2, s.rate_from = -1;
       o.link_state = FS1052_DROPPING;
       o.timeout_code = timeout_code();
       break;
   }
-  o.type = modes13 ? 4 : type;
-  if (!restored) {
-    if (o.ack_type == FS1052_DATA_ACK) {
-      o.ack_seq = ack_bit_send_;
-      ack_bit_send_ ^= 1;
-      std::memcpy(o.bitmap, pending_bitmap_, sizeof o.bitmap);
-      o.bitmap[31] &= 0x7F;
-      o.flow_control = flow_control_send_;
-    } else {
-      o.ack_seq = 0;
-    }
+  return s;
+}
+
+void Fs1052Link::fill_acknowledgement(Fs1052ControlFrame& o) {
+  if (o.ack_type == FS1052_DATA_ACK) {
+    o.ack_seq = ack_bit_send_;
+    ack_bit_send_ ^= 1;
+    std::memcpy(o.bitmap, pending_bitmap_, sizeof o.bitmap);
+    o.bitmap[31] &= 0x7F;
+    o.flow_control = flow_control_send_;
+  } else {
+    o.ack_seq = 0;
   }
+}
+
+void Fs1052Link::fill_series(Fs1052ControlFrame& o, bool series) {
   o.rate_relative = o.rate_code = o.interleaver_long = o.bytes_per_frame = o.frames_next = 0;
-  if (series) {
-    o.rate_relative = tx_series_.relative;
-    o.rate_code = tx_series_.rate_code;
-    o.interleaver_long = tx_series_.interleaver_long;
-    o.bytes_per_frame = tx_series_.bytes_per_frame;
-    o.frames_next = tx_series_.frames;
-    announced_tx_series_ = tx_series_;
-  }
+  if (!series) return;
+  o.rate_relative = tx_series_.relative;
+  o.rate_code = tx_series_.rate_code;
+  o.interleaver_long = tx_series_.interleaver_long;
+  o.bytes_per_frame = tx_series_.bytes_per_frame;
+  o.frames_next = tx_series_.frames;
+  announced_tx_series_ = tx_series_;
+}
+
+void Fs1052Link::fill_message(Fs1052ControlFrame& o, bool message) const {
   o.tx_msg_size_bits = o.tx_msg_id = o.tx_conn_id = o.tx_priority = o.tx_next_byte = o.rx_next_byte = 0;
-  if (message) {
-    o.tx_msg_size_bits = info_report_.size_bits;
-    o.tx_msg_id = info_report_.id;
-    o.tx_conn_id = info_report_.conn_id;
-    o.tx_priority = info_report_.priority;
-    o.tx_next_byte = info_report_.tx_next;
-    o.rx_next_byte = info_report_.rx_next;
-  }
-  if (rate_from >= 0) rates_[FS_RATE_CONTROL] = rates_[rate_from];
+  if (!message) return;
+  o.tx_msg_size_bits = info_report_.size_bits;
+  o.tx_msg_id = info_report_.id;
+  o.tx_conn_id = info_report_.conn_id;
+  o.tx_priority = info_report_.priority;
+  o.tx_next_byte = info_report_.tx_next;
+  o.rx_next_byte = info_report_.rx_next;
+}
+
+void Fs1052Link::compose(Kind kind) {
+  // H, I and J send again the frame saved by C, D, E or F, its acknowledgement as it was.
+  const bool restored = kind == KIND_H || kind == KIND_I || kind == KIND_J;
+  Fs1052ControlFrame& o = out_control_;
+  if (restored)
+    o = saved_control_;
+  else
+    o = Fs1052ControlFrame{};
+  address_control_frame(o);
+  o.protocol_version = 0;
+  const bool modes13 = control_mode_ == FS1052_BROADCAST || control_mode_ == FS1052_FIXED_ARQ;
+  expect_series_ = false;
+  const ComposedSections s = compose_kind(kind, modes13);
+  o.type = modes13 ? 4 : s.type;
+  if (!restored) fill_acknowledgement(o);
+  fill_series(o, s.series);
+  fill_message(o, s.message);
+  if (s.rate_from >= 0) rates_[FS_RATE_CONTROL] = rates_[s.rate_from];
   if (kind == KIND_E || kind == KIND_F) saved_control_ = o;
 }
 

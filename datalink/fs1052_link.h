@@ -262,6 +262,14 @@ class Fs1052Link : public Fs1052FrameSink {
 
  private:
   enum Kind { KIND_A, KIND_B, KIND_C, KIND_D, KIND_E, KIND_F, KIND_G, KIND_H, KIND_I, KIND_J, KIND_K };
+  // What a kind of control frame carries: the series and message sections, its type (outside
+  // modes 1 and 3, where every control frame is type 4) and the rate whose settings its
+  // control frames take (-1: unchanged).
+  struct ComposedSections {
+    bool series = false, message = false;
+    int type = 2;
+    int rate_from = FS_RATE_TX;
+  };
 
   void trace(const std::string& text);
   void tracef(const char* fmt, ...) __attribute__((format(printf, 2, 3)));
@@ -313,7 +321,15 @@ class Fs1052Link : public Fs1052FrameSink {
   void store_data_frame(const Fs1052DataFrame& f);
   void deliver_rx_message();
   void confirm_tx_message();
+  // The control frame of `kind` into out_control_, in steps: the addresses and modes, what
+  // the kind sets (the sections it carries, its type, the rate it goes at), the
+  // acknowledgement, the series and the message.
   void compose(Kind kind);
+  ComposedSections compose_kind(Kind kind, bool modes13);
+  void address_control_frame(Fs1052ControlFrame& f) const;
+  void fill_acknowledgement(Fs1052ControlFrame& o);
+  void fill_series(Fs1052ControlFrame& o, bool series);
+  void fill_message(Fs1052ControlFrame& o, bool message) const;
   void lower_tx_rate();
   void apply_advice(int which, int relative, int code, int interleaver_long);
   void set_rates_for_exchange();
