@@ -23,6 +23,7 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "platform/station.h"
@@ -51,6 +52,88 @@ struct BenchTimers {
   std::map<int, int64_t> due_ns;
 };
 
+void install_timers(Station& station, BenchTimers& timers) {
+  serial_timer_hooks().start = [&station, &timers](int id, int ms) {
+    std::lock_guard<std::mutex> lock(timers.mutex);
+    timers.due_ns[id] = station.clock().mono_ns() + int64_t{ms} * 1000000;
+  };
+  serial_timer_hooks().stop = [&timers](int id) {
+    std::lock_guard<std::mutex> lock(timers.mutex);
+    timers.due_ns.erase(id);
+  };
+}
+
+// One pass of the engine's worker loop: sleep 1 ms, expire a due pacing timer, poll the ports.
+void worker_pass(Station& station, BenchTimers& timers) {
+  station.clock().sleep_ms(1);
+  int due = -1;
+  {
+    std::lock_guard<std::mutex> lock(timers.mutex);
+    const int64_t now = station.clock().mono_ns();
+    for (auto it = timers.due_ns.begin(); it != timers.due_ns.end(); ++it)
+      if (it->second <= now) {
+        due = it->first;
+        timers.due_ns.erase(it);
+        break;
+      }
+  }
+  if (due >= 0) serial_queue_route_timer(due);
+  port_poll_input();
+}
+
+// The fake radio on the pseudo-terminal's master: answers each of `commands` commands as it
+// arrives and notes how long the next command took to follow its answer. True when every
+// command came.
+bool answer_commands(int master, int commands, std::vector<double>* latency_ms) {
+  std::string pending;
+  int received = 0;
+  SteadyClock::time_point answered{};
+  bool awaiting_next = false;
+  while (received < commands) {
+    pollfd p{master, POLLIN, 0};
+    if (::poll(&p, 1, 2000) <= 0) return false;
+    char buf[512];
+    const ssize_t n = ::read(master, buf, sizeof buf);
+    if (n <= 0) return false;
+    const auto now = SteadyClock::now();
+    for (ssize_t i = 0; i < n; ++i) {
+      pending += buf[i];
+      if (buf[i] != ';') continue;
+      ++received;
+      pending.clear();
+      if (awaiting_next) latency_ms->push_back(std::chrono::duration<double, std::milli>(now - answered).count());
+      answered = SteadyClock::now();
+      awaiting_next = true;
+      if (::write(master, "OK;", 3) != 3) return false;
+    }
+  }
+  return true;
+}
+
+// Sends `commands` frequency commands through the radio queue, each as soon as it takes it.
+void send_commands(int commands) {
+  for (int i = 0; i < commands; ++i) {
+    char cmd[32];
+    const int n = std::snprintf(cmd, sizeof cmd, "FA%011d;", 7000000 + i);
+    while (radio_send(reinterpret_cast<const uint8_t*>(cmd), n) != 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+}
+
+void print_figures(std::vector<double> latency_ms, int commands, double total_s, double idle_cpu,
+                   double idle_seconds, bool radio_done) {
+  std::sort(latency_ms.begin(), latency_ms.end());
+  auto pct = [&](double q) {
+    return latency_ms.empty() ? 0.0 : latency_ms[static_cast<std::size_t>(q * static_cast<double>(latency_ms.size() - 1))];
+  };
+  std::printf("answer-to-next-write latency over %zu answers (pseudo-terminal, 1 ms poll):\n", latency_ms.size());
+  std::printf("  median %.3f ms, p90 %.3f ms, p99 %.3f ms, max %.3f ms\n", pct(0.5), pct(0.9), pct(0.99),
+              latency_ms.empty() ? 0.0 : latency_ms.back());
+  std::printf("  %d answered commands in %.2f s = %.0f commands/s\n", commands, total_s, commands / total_s);
+  std::printf("idle poll: %.2f%% of one core (%.1f ms CPU in %.1f s)\n", 100.0 * idle_cpu / idle_seconds,
+              idle_cpu * 1000.0, idle_seconds);
+  std::printf("radio answered all commands: %s\n", radio_done ? "yes" : "no");
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -71,38 +154,15 @@ int main(int argc, char** argv) {
   db_set_radio_type(133);  // NONE: every answer acknowledges
   serial_set_reply_terminators(SERIAL_ROLE_RADIO, ';', ';');
   BenchTimers timers;
-  serial_timer_hooks().start = [&](int id, int ms) {
-    std::lock_guard<std::mutex> lock(timers.mutex);
-    timers.due_ns[id] = station.clock().mono_ns() + int64_t{ms} * 1000000;
-  };
-  serial_timer_hooks().stop = [&](int id) {
-    std::lock_guard<std::mutex> lock(timers.mutex);
-    timers.due_ns.erase(id);
-  };
+  install_timers(station, timers);
   SerialPort& radio = serial_control(SERIAL_ROLE_RADIO);
   radio.set_port_number(1);
   if (radio.set_settings("38400,N,8,1") != 0 || radio.open() != 0) {
     std::fprintf(stderr, "cannot open %s: %s\n", name, radio.last_error().c_str());
     return 1;
   }
-
   StationThread worker;
-  worker.start(station, "serial-poll", [&] {
-    station.clock().sleep_ms(1);
-    int due = -1;
-    {
-      std::lock_guard<std::mutex> lock(timers.mutex);
-      const int64_t now = station.clock().mono_ns();
-      for (auto it = timers.due_ns.begin(); it != timers.due_ns.end(); ++it)
-        if (it->second <= now) {
-          due = it->first;
-          timers.due_ns.erase(it);
-          break;
-        }
-    }
-    if (due >= 0) serial_queue_route_timer(due);
-    port_poll_input();
-  });
+  worker.start(station, "serial-poll", [&] { worker_pass(station, timers); });
 
   // Idle: the worker polls an open port with nothing to read.
   const double idle_seconds = 2.0;
@@ -110,57 +170,16 @@ int main(int argc, char** argv) {
   std::this_thread::sleep_for(std::chrono::duration<double>(idle_seconds));
   const double idle_cpu = cpu_seconds() - cpu0;
 
-  // Answered commands: the fake radio answers each command as it arrives and notes how long
-  // the next command took to follow its answer.
   constexpr int kCommands = 3000;
   std::vector<double> latency_ms;
   std::atomic<bool> radio_done{false};
-  std::thread fake_radio([&] {
-    std::string pending;
-    int received = 0;
-    SteadyClock::time_point answered{};
-    bool awaiting_next = false;
-    while (received < kCommands) {
-      pollfd p{master, POLLIN, 0};
-      if (::poll(&p, 1, 2000) <= 0) break;
-      char buf[512];
-      const ssize_t n = ::read(master, buf, sizeof buf);
-      if (n <= 0) break;
-      const auto now = SteadyClock::now();
-      for (ssize_t i = 0; i < n; ++i) {
-        pending += buf[i];
-        if (buf[i] != ';') continue;
-        ++received;
-        pending.clear();
-        if (awaiting_next) latency_ms.push_back(std::chrono::duration<double, std::milli>(now - answered).count());
-        answered = SteadyClock::now();
-        awaiting_next = true;
-        if (::write(master, "OK;", 3) != 3) return;
-      }
-    }
-    radio_done = true;
-  });
+  std::thread fake_radio([&] { radio_done = answer_commands(master, kCommands, &latency_ms); });
   const auto t0 = SteadyClock::now();
-  for (int i = 0; i < kCommands; ++i) {
-    char cmd[32];
-    const int n = std::snprintf(cmd, sizeof cmd, "FA%011d;", 7000000 + i);
-    while (radio_send(reinterpret_cast<const uint8_t*>(cmd), n) != 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  }
+  send_commands(kCommands);
   fake_radio.join();
   const double total_s = std::chrono::duration<double>(SteadyClock::now() - t0).count();
   worker.stop();
-
-  std::sort(latency_ms.begin(), latency_ms.end());
-  auto pct = [&](double q) {
-    return latency_ms.empty() ? 0.0 : latency_ms[static_cast<std::size_t>(q * static_cast<double>(latency_ms.size() - 1))];
-  };
-  std::printf("answer-to-next-write latency over %zu answers (pseudo-terminal, 1 ms poll):\n", latency_ms.size());
-  std::printf("  median %.3f ms, p90 %.3f ms, p99 %.3f ms, max %.3f ms\n", pct(0.5), pct(0.9), pct(0.99),
-              latency_ms.empty() ? 0.0 : latency_ms.back());
-  std::printf("  %d answered commands in %.2f s = %.0f commands/s\n", kCommands, total_s, kCommands / total_s);
-  std::printf("idle poll: %.2f%% of one core (%.1f ms CPU in %.1f s)\n", 100.0 * idle_cpu / idle_seconds,
-              idle_cpu * 1000.0, idle_seconds);
-  std::printf("radio answered all commands: %s\n", radio_done ? "yes" : "no");
+  print_figures(std::move(latency_ms), kCommands, total_s, idle_cpu, idle_seconds, radio_done);
 
   radio.close();
   close(master);
