@@ -127,46 +127,65 @@ struct Row {
   bool wide = false;  // the fading rows run on the 5 ms, 5 Hz channel
 };
 
-}  // namespace
-
-int main(int argc, char** argv) {
-  vesk::bench_args(argc, argv,
-                   "Serial-tone modem bit-error rate against SNR (signal power over the noise power in 3 "
-                   "kHz) for 4800S on AWGN and 2400L, 1200L, 600L, 300L, 150L and 75NL on AWGN and on two "
-                   "fading paths (the CCIR poor channel, 2 ms apart with 1 Hz Doppler spread; 5 ms and 5 Hz "
-                   "for 300L, 150L and 75NL), through the station's transmitter, the channel simulator and "
-                   "the receiver; the SNR at BER 1e-3 and 1e-5 beside MIL-STD-188-110A's minimum performance"
-                   " figures; and the false preamble detections on ten minutes of noise.",
-                   "[SECONDS [NOISE_MINUTES [MODE CHANNEL SNR...]]]", 99);
-  const double seconds = argc > 1 ? std::atof(argv[1]) : 60;
-  const double noise_minutes = argc > 2 ? std::atof(argv[2]) : 10;
-  if (argc > 4) {
-    const int mode = m110_mode_from_name(argv[3]);
-    const std::string ch = argv[4];
-    const FadingPreset fading = ch == "good"       ? FadingPreset::Good
-                                : ch == "moderate" ? FadingPreset::Moderate
-                                : ch == "poor" || ch == "wide" ? FadingPreset::Poor
-                                                   : FadingPreset::None;
-    if (mode < 0) return 2;
-    const char* channels_text = std::getenv("M110_BER_CHANNELS");
-    const int channels = channels_text != nullptr ? std::max(1, std::atoi(channels_text)) : 1;
-    const char* first_text = std::getenv("M110_BER_FIRST_SEED");
-    const uint64_t first = first_text != nullptr ? std::strtoull(first_text, nullptr, 10) : 1000;
-    for (int i = 5; i < argc; ++i) {
-      const double snr = std::atof(argv[i]);
-      const bool wide = ch == "wide";
-      Point p = run(mode, fading, snr, seconds, first, wide);
-      for (int c = 1; c < channels; ++c) {
-        const Point q = run(mode, fading, snr, seconds, first + static_cast<uint64_t>(c), wide);
-        p.errors += q.errors;
-        p.bits += q.bits;
-      }
-      std::printf("%s %s %g dB: %.2e (%lld of %lld)\n", argv[3], ch.c_str(), snr, p.ber(),
-                  static_cast<long long>(p.errors), static_cast<long long>(p.bits));
-      std::fflush(stdout);
+// One mode (short name) on one channel at the SNRs given, each SNR's errors summed over
+// M110_BER_CHANNELS channels: `args` are MODE CHANNEL SNR...
+int run_one_mode(double seconds, int argc, char** args) {
+  const int mode = m110_mode_from_name(args[0]);
+  const std::string ch = args[1];
+  const FadingPreset fading = ch == "good"       ? FadingPreset::Good
+                              : ch == "moderate" ? FadingPreset::Moderate
+                              : ch == "poor" || ch == "wide" ? FadingPreset::Poor
+                                                 : FadingPreset::None;
+  if (mode < 0) return 2;
+  const char* channels_text = std::getenv("M110_BER_CHANNELS");
+  const int channels = channels_text != nullptr ? std::max(1, std::atoi(channels_text)) : 1;
+  const char* first_text = std::getenv("M110_BER_FIRST_SEED");
+  const uint64_t first = first_text != nullptr ? std::strtoull(first_text, nullptr, 10) : 1000;
+  for (int i = 2; i < argc; ++i) {
+    const double snr = std::atof(args[i]);
+    const bool wide = ch == "wide";
+    Point p = run(mode, fading, snr, seconds, first, wide);
+    for (int c = 1; c < channels; ++c) {
+      const Point q = run(mode, fading, snr, seconds, first + static_cast<uint64_t>(c), wide);
+      p.errors += q.errors;
+      p.bits += q.bits;
     }
-    return 0;
+    std::printf("%s %s %g dB: %.2e (%lld of %lld)\n", args[0], ch.c_str(), snr, p.ber(),
+                static_cast<long long>(p.errors), static_cast<long long>(p.bits));
+    std::fflush(stdout);
   }
+  return 0;
+}
+
+// A row's curve on one channel (0: AWGN, 1: its fading channel), printed as it goes: from the
+// row's first SNR up in 1 dB steps until a point shows no errors.
+std::vector<Point> curve(const Row& row, int ch, double seconds) {
+  const FadingPreset fading = ch == 0 ? FadingPreset::None : FadingPreset::Poor;
+  const bool wide = ch == 1 && row.wide;
+  std::vector<Point> pts;
+  for (double snr = ch == 0 ? row.awgn_from : row.poor_from; snr <= 40; snr += 1) {
+    // The same message, fading and noise at every SNR (only the noise's level changes), so
+    // that the curve shows the receiver, not the luck of each point's channel.
+    Point p = run(row.mode, fading, snr, seconds, 1000, wide);
+    // No errors: more messages at this SNR until there are enough bits to show a BER
+    // under 1e-5, or an error turns up.
+    for (int more = 1; p.errors == 0 && p.bits < kBitsFor1e5; ++more) {
+      const Point q = run(row.mode, fading, snr, seconds, static_cast<uint64_t>(1000 + 100000 * more), wide);
+      p.errors += q.errors;
+      p.bits += q.bits;
+    }
+    pts.push_back(p);
+    std::printf(" %g dB %.1e%s", snr, p.ber(), p.errors == 0 ? "(0)" : "");
+    std::fflush(stdout);
+    if (p.errors == 0) break;
+  }
+  std::printf("\n");
+  return pts;
+}
+
+// Every row on AWGN and on its fading channel, then the table of crossings beside the
+// standard's figures.
+void run_all_modes(double seconds) {
   const Row rows[] = {
       {13, 12, 0, "17 dB for 1e-3", nullptr},
       {11, 4, 10, "10 dB for 1e-5", "18 dB for 1e-5 (2 ms, 1 Hz)"},
@@ -181,28 +200,9 @@ int main(int argc, char** argv) {
   for (const Row& row : rows) {
     for (int ch = 0; ch < 2; ++ch) {
       if (ch == 1 && row.standard_poor == nullptr) continue;
-      const FadingPreset fading = ch == 0 ? FadingPreset::None : FadingPreset::Poor;
-      const bool wide = ch == 1 && row.wide;
-      const char* name = ch == 0 ? "AWGN" : wide ? "5 ms 5 Hz" : "CCIR poor";
+      const char* name = ch == 0 ? "AWGN" : row.wide ? "5 ms 5 Hz" : "CCIR poor";
       std::printf("%s %s:", m110_mode_info(row.mode).short_name, name);
-      std::vector<Point> pts;
-      for (double snr = ch == 0 ? row.awgn_from : row.poor_from; snr <= 40; snr += 1) {
-        // The same message, fading and noise at every SNR (only the noise's level changes), so
-        // that the curve shows the receiver, not the luck of each point's channel.
-        Point p = run(row.mode, fading, snr, seconds, 1000, wide);
-        // No errors: more messages at this SNR until there are enough bits to show a BER
-        // under 1e-5, or an error turns up.
-        for (int more = 1; p.errors == 0 && p.bits < kBitsFor1e5; ++more) {
-          const Point q = run(row.mode, fading, snr, seconds, static_cast<uint64_t>(1000 + 100000 * more), wide);
-          p.errors += q.errors;
-          p.bits += q.bits;
-        }
-        pts.push_back(p);
-        std::printf(" %g dB %.1e%s", snr, p.ber(), p.errors == 0 ? "(0)" : "");
-        std::fflush(stdout);
-        if (p.errors == 0) break;
-      }
-      std::printf("\n");
+      const std::vector<Point> pts = curve(row, ch, seconds);
       char line[300];
       std::snprintf(line, sizeof line, "%-6s %-10s %-24s %-24s %s%s", m110_mode_info(row.mode).short_name, name,
                     crossing(pts, 1e-3).c_str(), crossing(pts, 1e-5).c_str(),
@@ -213,8 +213,10 @@ int main(int argc, char** argv) {
   std::printf("\n%-6s %-10s %-24s %-24s %s\n", "mode", "channel", "SNR at BER 1e-3", "SNR at BER 1e-5",
               "MIL-STD-188-110A minimum (as remembered)");
   for (const auto& s : summary) std::printf("%s\n", s.c_str());
+}
 
-  // False preambles: receptions started on noise alone.
+// False preambles: receptions started on noise alone.
+void run_noise(double noise_minutes) {
   const int samples = static_cast<int>(noise_minutes * 60 * kM110SampleRate);
   std::vector<float> zeros(static_cast<std::size_t>(samples), 0.0f), noise;
   ChannelSim sim;
@@ -230,5 +232,23 @@ int main(int argc, char** argv) {
   rx.rx_samples(noise.data(), static_cast<int>(noise.size()));
   std::printf("\nNoise alone, %.0f minutes: %d preambles accepted, %d reached the data\n", noise_minutes,
               rx.stats().receptions, rx.stats().data_starts);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  vesk::bench_args(argc, argv,
+                   "Serial-tone modem bit-error rate against SNR (signal power over the noise power in 3 "
+                   "kHz) for 4800S on AWGN and 2400L, 1200L, 600L, 300L, 150L and 75NL on AWGN and on two "
+                   "fading paths (the CCIR poor channel, 2 ms apart with 1 Hz Doppler spread; 5 ms and 5 Hz "
+                   "for 300L, 150L and 75NL), through the station's transmitter, the channel simulator and "
+                   "the receiver; the SNR at BER 1e-3 and 1e-5 beside MIL-STD-188-110A's minimum performance"
+                   " figures; and the false preamble detections on ten minutes of noise.",
+                   "[SECONDS [NOISE_MINUTES [MODE CHANNEL SNR...]]]", 99);
+  const double seconds = argc > 1 ? std::atof(argv[1]) : 60;
+  const double noise_minutes = argc > 2 ? std::atof(argv[2]) : 10;
+  if (argc > 4) return run_one_mode(seconds, argc - 3, argv + 3);
+  run_all_modes(seconds);
+  run_noise(noise_minutes);
   return 0;
 }
