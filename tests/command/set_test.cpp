@@ -6,6 +6,7 @@
 
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "command/interpreter.h"
@@ -36,8 +37,10 @@ struct Row {
 
 std::string str(int v) { return std::to_string(v); }
 
-TEST(MmiRunSet, EverySettingWithAGoodAndARefusedValue) {
-  const Row rows[] = {
+// The settings of the station's levels, delays and call times, after the commands refused
+// for their parameters.
+std::vector<Row> level_and_timing_rows() {
+  return {
       {{{"SET", "NOT ENOUGH PARAMETERS"}, {"SET DCD", "NOT ENOUGH PARAMETERS"}}, nullptr, ""},
       {{{"SET RADIO 1", "AMBIGUOUS COMMAND"}, {"SET DTM 1", "AMBIGUOUS COMMAND"}, {"SET DBM 1", "AMBIGUOUS COMMAND"}},
        nullptr, ""},
@@ -74,6 +77,12 @@ TEST(MmiRunSet, EverySettingWithAGoodAndARefusedValue) {
       {{{"SET MAXCALLTIME 200", "[MMI CHANGE: 200 ILLEGAL, MAXIMUM CALLING TIME SET TO 120 ]"},
         {"SET MAXCALLTIME 60", "[MMI CHANGE: SET MAXIMUM CALLING TIME 60 ]"}},
        [] { return str(db_get_max_call_time()); }, "60"},
+  };
+}
+
+// The settings of the receiver's votes, scanning, sounding, AMD, modem, address and channels.
+std::vector<Row> link_and_scan_rows() {
+  return {
       // A value the setter keeps out is not confirmed: the line names what is stored.
       {{{"SET SERRORS 2", "SET SYNC ERRORS TO 2 ]"}, {"SET SERRORS 5", "SET SYNC ERRORS TO 2 ]"}},
        [] { return str(db_get_sync_errors()); }, "2"},
@@ -112,6 +121,11 @@ TEST(MmiRunSet, EverySettingWithAGoodAndARefusedValue) {
         {"SET CHANNELS RXMODE 300 USB", "REQUESTD CHANNEL NOT IN USE"}, {"SET CHANNELS RXMODE 1", "NOT ENOUGH"}},
        [] { return channel_rx_mode(1); }, "8"},
   };
+}
+
+TEST(MmiRunSet, EverySettingWithAGoodAndARefusedValue) {
+  std::vector<Row> rows = level_and_timing_rows();
+  for (Row& r : link_and_scan_rows()) rows.push_back(std::move(r));
 
   test::TempDir dir;
   std::string input;
