@@ -328,12 +328,14 @@ void fs1052_tick() {
   Fs1052Binding& b = binding();
   if (!b.opened) return;
   if (!worker_takes_work()) {
-    std::lock_guard<std::recursive_mutex> alone(api_state().calls.alone);
     uint64_t ticks;
     {
       std::lock_guard<std::mutex> lock(b.tick_mutex);
       ticks = ++b.ticks_posted;
+      // Before the link's next act the tick is only counted: the link's next work plays it.
+      if (ticks < b.wake_at_tick) return;
     }
+    std::lock_guard<std::recursive_mutex> alone(api_state().calls.alone);
     play_ticks(b, ticks);
     after_link_ran(b);
     return;
