@@ -25,7 +25,7 @@ namespace vesk {
 namespace {
 
 uint32_t hz_of(int hz) { return static_cast<uint32_t>(hz); }
-bool is_skanti(const RadioTypeRow& row) { return row.skanti_commands; }
+bool is_skanti(const RadioTypeRow& row) { return row.alinco().skanti_commands; }
 
 // ---- DX-77T ----
 

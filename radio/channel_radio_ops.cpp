@@ -35,7 +35,7 @@ bool memory_channels() { return db_get_memory_channels() == 1; }
 
 void tune(const RadioTypeRow& row, const ChannelRecord& ch) {
   CatCommand c;
-  switch (row.channel_set) {
+  switch (row.text().channel_set) {
     case ChannelSet::Ek89x:
       if (ek890_tune(ch, c)) cat_send(c);
       break;
@@ -63,7 +63,7 @@ void tune_scan_channel(const RadioTypeRow& row) {
 
 // The sets without a mode command take the mode in the scratch channel 0.
 bool mode_by_channel(const RadioTypeRow& row) {
-  return row.channel_set == ChannelSet::Ek89x || row.channel_set == ChannelSet::Sea235;
+  return row.text().channel_set == ChannelSet::Ek89x || row.text().channel_set == ChannelSet::Sea235;
 }
 
 void set_mode(const RadioTypeRow& row, int m) {
@@ -80,7 +80,7 @@ void set_mode(const RadioTypeRow& row, int m) {
 
 // The XK2100 without memory channels sends the frequency alone while the mode stays.
 void channel_freq_mode(const RadioTypeRow& row, const ChannelRecord& ch) {
-  if (row.channel_set != ChannelSet::Xk2100) {
+  if (row.text().channel_set != ChannelSet::Xk2100) {
     tune(row, ch);
     return;
   }
@@ -93,14 +93,14 @@ void channel_freq_mode(const RadioTypeRow& row, const ChannelRecord& ch) {
 }
 
 void set_freq_mode(const RadioTypeRow& row, const ChannelRecord& ch) {
-  if (row.freq_mode_outside_scan) tune(row, ch);
+  if (row.text().freq_mode_outside_scan) tune(row, ch);
 }
 
 void split_freq_mode(const RadioTypeRow& row, const ChannelRecord&) { tune_scan_channel(row); }
 
 // The XK2100 before a transmission: its memory channel again, or the transmit frequency.
 void prepare_tx(const RadioTypeRow& row, int tx_hz, int, bool) {
-  if (row.channel_set != ChannelSet::Xk2100) return;
+  if (row.text().channel_set != ChannelSet::Xk2100) return;
   if (memory_channels()) tune_scan_channel(row);
   else text_set_freq(row, static_cast<uint32_t>(tx_hz));
 }
@@ -152,12 +152,12 @@ void on_timer(int timer_id) {
 }
 
 void setup_start(const RadioTypeRow& row) {
-  if (row.channel_set == ChannelSet::Hf90m) hf90m_load(row);
+  if (row.text().channel_set == ChannelSet::Hf90m) hf90m_load(row);
   else text_setup_start(row);
 }
 
 void setup_commands(const RadioTypeRow& row, const RadioSetupRow&) {
-  if (row.setup_done_line != nullptr) radio_setup_line(row.setup_done_line);
+  if (row.text().done_line != nullptr) radio_setup_line(row.text().done_line);
 }
 
 }  // namespace

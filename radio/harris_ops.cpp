@@ -35,9 +35,9 @@ void send(const CatCommand& c) { cat_send(c); }
 void timer_start(int id, int ms) {
   if (auto& start = serial_queues().timers.start) start(id, ms);
 }
-bool alk(const RadioTypeRow& row) { return row.harris_set == HarrisSet::Rf350Alk; }
-bool alk_tnc(const RadioTypeRow& row) { return alk(row) && row.harris_alk_tnc; }
-bool rf5800(const RadioTypeRow& row) { return row.harris_set == HarrisSet::Rf5800; }
+bool alk(const RadioTypeRow& row) { return row.harris().set == HarrisSet::Rf350Alk; }
+bool alk_tnc(const RadioTypeRow& row) { return alk(row) && row.harris().alk_tnc; }
+bool rf5800(const RadioTypeRow& row) { return row.harris().set == HarrisSet::Rf5800; }
 
 constexpr int kAlkPollMs = 3000;
 constexpr int kAlkFreqLoadTimer = EV_ALK_FREQ_LOAD_TIMER, kAlkFreqLoadMs = 8000;
@@ -87,12 +87,12 @@ void tx_freq(const RadioTypeRow& row, uint32_t hz) {
 
 // The transmit frequency alone, for the radios that take it apart from the receive one.
 void set_tx_freq(const RadioTypeRow& row, uint32_t hz) {
-  if (row.harris_set == HarrisSet::Rf5022 || rf5800(row)) tx_freq(row, hz);
+  if (row.harris().set == HarrisSet::Rf5022 || rf5800(row)) tx_freq(row, hz);
 }
 
 void freq(const RadioTypeRow& row, uint32_t hz) {
   char t[32];
-  switch (row.harris_set) {
+  switch (row.harris().set) {
     case HarrisSet::Rf350Alk: alk_freq(hz); return;
     case HarrisSet::Rf350Kwt:
       std::snprintf(t, sizeof t, "$1F%8.6f", hz / 1e6);
@@ -116,7 +116,7 @@ void freq(const RadioTypeRow& row, uint32_t hz) {
 }
 
 void mode(const RadioTypeRow& row, int m) {
-  switch (row.harris_set) {
+  switch (row.harris().set) {
     case HarrisSet::Rf350Alk: alk_mode(m); return;
     case HarrisSet::Rf350Kwt:
       if (const char d = rf350_mode_digit(m)) send(harris_text(std::string("$1M") + d));
@@ -139,7 +139,7 @@ void rf3200_channel(int number) { send(harris_text(rf3200_channel_text(number)))
 // ---- the family's operations ----
 
 void set_mode(const RadioTypeRow& row, int m) {
-  if (!row.set_mode_silent) mode(row, m);
+  if (!row.harris().set_mode_silent) mode(row, m);
 }
 
 void ptt_on(const RadioTypeRow& row, int) {
@@ -185,7 +185,7 @@ bool keying(const RadioTypeRow& row, bool on, bool manual) {
 
 void channel_freq_mode(const RadioTypeRow& row, const ChannelRecord& ch) {
   const uint32_t rx = hz_of(ch.rx_freq_hz);
-  switch (row.harris_set) {
+  switch (row.harris().set) {
     case HarrisSet::Rf350Alk:
       if (db_get_memory_channels() == 1) {
         alk_channel(ch.number);
@@ -210,7 +210,7 @@ void channel_freq_mode(const RadioTypeRow& row, const ChannelRecord& ch) {
 
 void tune_channel(const RadioTypeRow& row, const ChannelRecord& ch) {
   const uint32_t rx = hz_of(ch.rx_freq_hz);
-  switch (row.harris_set) {
+  switch (row.harris().set) {
     case HarrisSet::Rf350Alk: mode(row, ch.rx_mode), radio_pause_ms(200), freq(row, rx); return;
     case HarrisSet::Rf5022: case HarrisSet::Rf5800: rx_freq(row, rx), tx_freq(row, rx), mode(row, ch.rx_mode); return;
     case HarrisSet::Rf590: case HarrisSet::Rf590a: freq(row, rx), mode(row, ch.rx_mode); return;
@@ -219,7 +219,7 @@ void tune_channel(const RadioTypeRow& row, const ChannelRecord& ch) {
 }
 
 void set_freq_mode(const RadioTypeRow& row, const ChannelRecord& ch) {
-  switch (row.harris_set) {
+  switch (row.harris().set) {
     case HarrisSet::Rf350Alk: mode(row, ch.rx_mode), freq(row, hz_of(ch.rx_freq_hz)); return;
     case HarrisSet::Rf350Kwt: freq(row, hz_of(ch.rx_freq_hz)), mode(row, ch.rx_mode); return;
     case HarrisSet::Rf5022: case HarrisSet::Rf5800:
@@ -231,7 +231,7 @@ void set_freq_mode(const RadioTypeRow& row, const ChannelRecord& ch) {
 }
 
 void split_freq_mode(const RadioTypeRow& row, const ChannelRecord& w) {
-  if (row.harris_set == HarrisSet::Rf3200) {
+  if (row.harris().set == HarrisSet::Rf3200) {
     ChannelRecord scan{};
     if (db_copy_channel(db_current_scan_channel(), &scan) >= 0) rf3200_channel(scan.number);
     return;
@@ -240,7 +240,7 @@ void split_freq_mode(const RadioTypeRow& row, const ChannelRecord& w) {
 }
 
 void prepare_tx(const RadioTypeRow& row, int tx_hz, int tx_mode, bool) {
-  switch (row.harris_set) {
+  switch (row.harris().set) {
     case HarrisSet::Rf5022: case HarrisSet::Rf5800: tx_freq(row, hz_of(tx_hz)), mode(row, tx_mode); return;
     case HarrisSet::Rf350Alk:
       if (!alk_tnc(row)) {
@@ -264,7 +264,7 @@ void scan_split(const RadioTypeRow& row, bool on) {
 }
 
 void attenuator(const RadioTypeRow& row, bool on) {
-  if (row.harris_set == HarrisSet::Rf590a) send(harris_text(on ? "$1,A20" : "$1,A0"));
+  if (row.harris().set == HarrisSet::Rf590a) send(harris_text(on ? "$1,A20" : "$1,A0"));
 }
 
 void mute(const RadioTypeRow& row, bool on, int) {
@@ -319,7 +319,7 @@ void setup_start(const RadioTypeRow& row) {
 void setup_commands(const RadioTypeRow& row, const RadioSetupRow&) {
   const bool disabled = driver_preconfig_disabled() != 0;
   const std::string label = row.setup_label != nullptr ? row.setup_label : "";
-  switch (row.harris_set) {
+  switch (row.harris().set) {
     case HarrisSet::None: case HarrisSet::Rf350Kwt: radio_setup_line(label + " initialization completed"); return;
     case HarrisSet::Rf350Alk: {
       radio_setup_line(label + " supports BPF bypass for QS/S");

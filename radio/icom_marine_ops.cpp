@@ -18,7 +18,7 @@ namespace vesk {
 namespace {
 
 uint32_t hz_of(int hz) { return static_cast<uint32_t>(hz); }
-bool is_pcr(const RadioTypeRow& row) { return row.marine_set != MarineSet::Marine; }
+bool is_pcr(const RadioTypeRow& row) { return row.marine().set != MarineSet::Marine; }
 
 // The sentences are built in a slot of the radio port's ring and queued from there.
 void send_slot(const CatCommand& c) {
@@ -31,7 +31,7 @@ void send_slot(const CatCommand& c) {
   cat_send(slot, c.length);
 }
 void sentence(const RadioTypeRow& row, const std::string& body, bool checksum = false) {
-  send_slot(icmarine_sentence(row.marine_id, body, checksum));
+  send_slot(icmarine_sentence(row.marine().id, body, checksum));
 }
 void rx_freq(const RadioTypeRow& row, uint32_t hz) { sentence(row, "RXF," + icmarine_freq(hz)); }
 void tx_freq(const RadioTypeRow& row, uint32_t hz) { sentence(row, "TXF," + icmarine_freq(hz)); }
@@ -148,9 +148,9 @@ int tuner(const RadioTypeRow& row, TunerStep step) {
 // ---- set-up ----
 
 void setup_start(const RadioTypeRow& row) {
-  if (row.marine_set == MarineSet::Pcr1000) {
+  if (row.marine().set == MarineSet::Pcr1000) {
     cat_send(pcr_text("H101")), cat_send(pcr_text("J407F"));
-  } else if (row.marine_set == MarineSet::Pcr1500) {
+  } else if (row.marine().set == MarineSet::Pcr1500) {
     for (const char* c : {"H100", "H1?", "H101", "G105", "J5100", "J5000", "J4500", "J4600", "J4700", "J407F", "J4100"})
       cat_send(pcr_text(c));
   }
@@ -159,7 +159,7 @@ void setup_start(const RadioTypeRow& row) {
 void setup_commands(const RadioTypeRow& row, const RadioSetupRow&) {
   if (is_pcr(row)) {
     // No switch test: the receivers' set-up always goes out.
-    const bool p1000 = row.marine_set == MarineSet::Pcr1000;
+    const bool p1000 = row.marine().set == MarineSet::Pcr1000;
     const std::string label = row.setup_label;
     auto step = [](const std::string& text, const CatCommand& c) {
       radio_setup_line(text);

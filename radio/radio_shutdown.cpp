@@ -70,7 +70,7 @@ void run_step(const ShutdownStep& step, const RadioTypeRow& type_row, int level)
       break;
     }
     case ShutdownKind::Picoa: {
-      std::string s = std::string("$PICOA,90,0") + type_row.marine_id + std::string(step.text, step.length);
+      std::string s = std::string("$PICOA,90,0") + type_row.marine().id + std::string(step.text, step.length);
       if (step.tail_length > 0) {
         // The NMEA checksum of what lies between '$' and '*'.
         const auto* b = reinterpret_cast<const uint8_t*>(s.data());

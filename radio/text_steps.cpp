@@ -36,7 +36,7 @@ void text_ptt_off(const RadioTypeRow& row) {
 }
 
 void text_attenuator(const RadioTypeRow& row, bool on) {
-  if (row.attenuator_on_text != nullptr) text_send(row, on ? row.attenuator_on_text : row.attenuator_off_text);
+  if (row.text().attenuator_on_text != nullptr) text_send(row, on ? row.text().attenuator_on_text : row.text().attenuator_off_text);
 }
 
 void text_setup_before_port_line(const RadioSetupRow& setup) {
@@ -44,7 +44,7 @@ void text_setup_before_port_line(const RadioSetupRow& setup) {
 }
 
 void text_setup_start(const RadioTypeRow& row) {
-  if (row.setup_start_text != nullptr) text_send(row, row.setup_start_text);
+  if (row.text().start_text != nullptr) text_send(row, row.text().start_text);
 }
 
 void text_on_reply(const uint8_t*, int) {

@@ -20,7 +20,7 @@ namespace vesk {
 namespace {
 
 int tk(const RadioTypeRow& row, TkCmd id, int64_t a = 0) {
-  return tk_send(cat_slot_next(), row.command_terminator, static_cast<int>(id), a);
+  return tk_send(cat_slot_next(), row.kenwood().command_terminator, static_cast<int>(id), a);
 }
 
 void set_freq(const RadioTypeRow& row, uint32_t hz) { tk(row, TkCmd::VfoAFreq, hz); }

@@ -23,7 +23,7 @@ constexpr CivModeRow kCivModes[] = {
 // 1A s ...: the data-mode sub-command of a form, the type's own for the form it uses.
 uint8_t data_mode_sub(int type, bool long_form) {
   const RadioTypeRow& row = radio_type_row(type);
-  return row.civ_data_mode == (long_form ? CivDataMode::Long : CivDataMode::Short) ? row.civ_data_mode_sub : 0x06;
+  return row.civ().data_mode == (long_form ? CivDataMode::Long : CivDataMode::Short) ? row.civ().data_mode_sub : 0x06;
 }
 
 // True when the CI-V set-up steps of `type` hold `code`.
@@ -81,7 +81,7 @@ const std::array<CivFixedRow, static_cast<std::size_t>(CivFixed::Count)> kCivFix
     {CivFixed::TunerStart, {0x1C, 0x01, 0x02}, 3, false},
 }};
 
-uint8_t civ_address_for(int type) { return radio_type_row(type).civ_address; }
+uint8_t civ_address_for(int type) { return radio_type_row(type).civ().address; }
 
 uint8_t civ_radio_address() { return civ_address_for(driver_radio_type()); }
 int civ_get_radio_type() { return driver_radio_type(); }
@@ -100,16 +100,16 @@ bool civ_type_takes(int type, CivStep step) {
   switch (step) {
     case CivStep::FreqModeSplit: return r.split_sets_freq_mode;
     case CivStep::ModeFromEmulation: return r.emulation_sets_mode;
-    case CivStep::TxFreqPrep: return r.split_select != SplitSelect::None;
-    case CivStep::TxFreqPrepVfoA0: return r.tx_prep_vfo_a0;
-    case CivStep::VfoSelect: return r.split_select == SplitSelect::Vfo;
-    case CivStep::MainSubSelect: return r.split_select == SplitSelect::MainSub;
+    case CivStep::TxFreqPrep: return r.civ().split_select != SplitSelect::None;
+    case CivStep::TxFreqPrepVfoA0: return r.civ().tx_prep_vfo_a0;
+    case CivStep::VfoSelect: return r.civ().split_select == SplitSelect::Vfo;
+    case CivStep::MainSubSelect: return r.civ().split_select == SplitSelect::MainSub;
     case CivStep::ModeResendKeying: return r.manual_ptt_swaps_data_mode;
     case CivStep::VfoA0AfterTnc: return r.vfo_a_after_tnc;
-    case CivStep::Ptt: return r.ptt_command && !r.civ_ptt_function_16;
-    case CivStep::PttTt586: return r.ptt_command && r.civ_ptt_function_16;
+    case CivStep::Ptt: return r.ptt_command && !r.civ().ptt_function_16;
+    case CivStep::PttTt586: return r.ptt_command && r.civ().ptt_function_16;
     case CivStep::SplitScan: return r.scan_start_splits;
-    case CivStep::SplitOffShutdown: return r.split_off_at_shutdown;
+    case CivStep::SplitOffShutdown: return r.civ().split_off_at_shutdown;
     case CivStep::SplitOffSetup: return setup_has_step(type, "S");
     case CivStep::Attenuator: return r.attenuator_command;
     case CivStep::Antenna12: return r.antenna_ports >= 2;
@@ -127,9 +127,9 @@ bool civ_type_takes(int type, CivStep step) {
     case CivStep::SetupRttyFilterOff: return setup_has_step(type, "Y");
     case CivStep::SetupTwinPeakOff: return setup_has_step(type, "K");
     case CivStep::SetupFilterWide: return setup_has_step(type, "F");
-    case CivStep::DataModeShort: return r.civ_data_mode == CivDataMode::Short;
-    case CivStep::DataModeLong: return r.civ_data_mode == CivDataMode::Long;
-    case CivStep::FourByteFreq: return r.civ_four_byte_freq;
+    case CivStep::DataModeShort: return r.civ().data_mode == CivDataMode::Short;
+    case CivStep::DataModeLong: return r.civ().data_mode == CivDataMode::Long;
+    case CivStep::FourByteFreq: return r.civ().four_byte_freq;
     case CivStep::Count: return false;
   }
   return false;
@@ -145,7 +145,7 @@ CatCommand civ_frame(int type, std::initializer_list<uint8_t> body) {
 
 CatCommand civ_frame_set_freq(int type, uint32_t hz) {
   uint8_t bcd[5];
-  const int n = radio_type_row(type).civ_four_byte_freq ? 4 : 5;
+  const int n = radio_type_row(type).civ().four_byte_freq ? 4 : 5;
   bcd_lsb_first(hz, bcd, n);
   CatCommand c;
   c.put(kCivPreamble).put(kCivPreamble).put(civ_address_for(type)).put(kCivController).put(0x05);
@@ -162,7 +162,7 @@ CatCommand civ_frame_data_mode(int type, bool on) {
 
 CatCommand civ_frame_data_mode_step(int type, int mode) {
   if (mode != MODE_LSB_D && mode != MODE_USB_D) return CatCommand{};
-  switch (radio_type_row(type).civ_data_mode) {
+  switch (radio_type_row(type).civ().data_mode) {
     case CivDataMode::Short: return civ_frame_data_mode(type, true);
     case CivDataMode::Long: return civ_frame(type, {0x1A, data_mode_sub(type, true), 0x01, 0x01});
     case CivDataMode::None: break;

@@ -7,7 +7,7 @@
 
 namespace vesk {
 
-char icmarine_id(int type) { return radio_type_row(type).marine_id; }
+char icmarine_id(int type) { return radio_type_row(type).marine().id; }
 
 CatCommand icmarine_sentence(char id, const std::string& body, bool checksum) {
   CatCommand c;

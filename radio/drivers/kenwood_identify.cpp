@@ -245,7 +245,7 @@ void kenwood_set_model(int32_t model) {
   station().state<KenwoodModelState>().model.store(model, std::memory_order_relaxed);
 }
 
-KenwoodGroup kenwood_group_of(int radio_type) { return radio_type_row(radio_type).kenwood_group; }
+KenwoodGroup kenwood_group_of(int radio_type) { return radio_type_row(radio_type).kenwood().group; }
 
 const KenwoodModelQuirks& kenwood_model_quirks(int32_t model) {
   static constexpr KenwoodModelQuirks kNone{};

@@ -4,14 +4,21 @@
 // reaches a radio only through its row and its family's operations (radio/family_ops.h);
 // "ALE.DAT" may hold any value, so every read goes through `radio_type_row`, which bounds it.
 //
+// The row holds what radio control as a whole reads (keywords, keying, muting, antenna, tuner,
+// scanning, TNC retune, release steps, the panel); what one family's operations alone read is
+// in that family's record (`IcomCivRecord`, `KenwoodRecord`, ..., `TextRadioRecord`), which the
+// row points to and its accessor (`row.civ()`, `row.kenwood()`, ...) reads, its defaults where
+// the row names none.
+//
 // Adding a radio type: give it a number below, one row in `kRadioTypeTable`
 // (radio_types.cpp) naming its family and setting the capability and quirk fields it has (a
-// field left out means "does not"; its release steps are a list of shutdown_steps.h), and its
-// port set-up row in `kRadioSetupRows` (radio/setup_table.cpp). Code outside this table never
-// tests a type's number: what differs between models is a field here.
-// Adding a family: a `DriverFamily` value, its command builders in radio/drivers/, and an
-// operations record (radio/family_ops.h) listed in `family_ops`; an operation the family lacks
-// stays null and is skipped.
+// field left out means "does not"; its release steps are a list of shutdown_steps.h) and the
+// family's record where it differs from the defaults, and its port set-up row in
+// `kRadioSetupRows` (radio/setup_table.cpp). Code outside this table never tests a type's
+// number: what differs between models is a field here.
+// Adding a family: a `DriverFamily` value, its command builders in radio/drivers/, a record
+// for the fields only it reads, and an operations record (radio/family_ops.h) listed in
+// `family_ops`; an operation the family lacks stays null and is skipped.
 #pragma once
 
 #include <array>
@@ -171,6 +178,83 @@ enum class ChannelSet : uint8_t {
 // The text command set of the Yaesu text radios (the FT-950 speaks the FT-2000's).
 enum class YaesuAsciiSet : uint8_t { Ft2000, Ft450, Ftdx9000 };
 
+// The Icom CI-V radios (radio/civ_ops.cpp, radio/drivers/icom_civ.cpp), the TT-586 with them.
+struct IcomCivRecord {
+  uint8_t address = kCivDefaultAddress;  // CI-V address of the radio
+  bool mode_before_freq = false;  // a channel's mode goes out before its frequency
+  SplitSelect split_select = SplitSelect::None;
+  int tx_prep_wait_ms = 100;  // waits of the transmit-VFO steps before a transmission
+  bool tx_prep_vfo_a0 = false;  // 07 A0 before a transmission (preconfiguration off)
+  bool four_byte_freq = false;  // four BCD bytes of frequency instead of five
+  CivDataMode data_mode = CivDataMode::None;
+  uint8_t data_mode_sub = 0x06;  // "s" of its own data-mode form; the other form takes 06
+  bool ptt_function_16 = false;  // 16 00 01 / 16 00 02 instead of 1C 00 01 / 1C 00 00
+  bool split_off_at_shutdown = false;
+};
+inline constexpr IcomCivRecord kIcomCivDefaults{};  // The Kenwood radios: the ASCII set (radio/kenwood_ops.cpp) and the TK set (radio/tk_ops.cpp).
+struct KenwoodRecord {
+  KenwoodGroup group = KenwoodGroup::None;  // identity replies and preconfiguration
+  bool long_split_waits = false;  // longer waits between the VFO commands (RTS/CTS ports)
+  uint8_t command_terminator = 0;  // TK sets: the byte ending every command
+};
+inline constexpr KenwoodRecord kKenwoodDefaults{};  // The Yaesu radios: the five-byte and the text sets (radio/yaesu_ops.cpp).
+struct YaesuRecord {
+  bool status_after_reply = false;  // each reply is followed by a status request (op 0B)
+  YaesuTune tune = YaesuTune::Standard;
+  YaesuVfos vfos = YaesuVfos::Single;
+  bool channel_tunes = false;  // channel setting sends the tune builder's sequence
+  bool manual_mode_first = false;  // manual tuning: the mode, then the frequency
+  YaesuStart start = YaesuStart::None;
+  YaesuAsciiSet ascii_set = YaesuAsciiSet::Ft2000;
+};
+inline constexpr YaesuRecord kYaesuDefaults{};  // The Harris radios (radio/harris_ops.cpp).
+struct HarrisRecord {
+  HarrisSet set = HarrisSet::None;
+  bool alk_tnc = false;  // the ALK's TNC variant: more split steps around keying and links
+  bool set_mode_silent = false;  // the family's set-mode step sends nothing (channel setting does)
+};
+inline constexpr HarrisRecord kHarrisDefaults{};  // The Icom marine radios and PCR receivers (radio/icom_marine_ops.cpp).
+struct IcomMarineRecord {
+  char id = '1';  // marine sentences: the id digit of "$PICOA,90,0"
+  MarineSet set = MarineSet::Marine;  // the Icom marine family: marine radio or PCR receiver
+};
+inline constexpr IcomMarineRecord kIcomMarineDefaults{};  // The framed-command radios (radio/framed_binary_ops.cpp).
+struct FramedRecord {
+  FramedSet set = FramedSet::None;  // the framed-command radios' frame set
+};
+inline constexpr FramedRecord kFramedDefaults{};  // The Ten-Tec transceivers and receivers (radio/tentec_ops.cpp).
+struct TenTecRecord {
+  TenTecSet set = TenTecSet::None;  // the Ten-Tec families' command set
+};
+inline constexpr TenTecRecord kTenTecDefaults{};  // The Alinco DX-77T and Skanti 8250 (radio/alinco_skanti_ops.cpp).
+struct AlincoSkantiRecord {
+  bool skanti_commands = false;  // the Alinco/Skanti family: the Skanti 8250's paced set, else the DX-77T's
+};
+inline constexpr AlincoSkantiRecord kAlincoSkantiDefaults{};  // The radios commanded by text: JRC receivers (radio/jrc_ops.cpp), the text radios
+// (radio/text_radio_ops.cpp) and the channel radios (radio/channel_radio_ops.cpp).
+struct TextRadioRecord {
+  const TextCommandSet* set = nullptr;  // a text-command radio's framing, frequency and mode forms
+  const char* start_text = nullptr;  // a receiver's start command after the port opens
+  const char* done_line = nullptr;  // a receiver's only set-up line
+  const char* opening_label = nullptr;  // the model's name in its "being initialized" line, where it
+                                        // differs from the row's setup_label
+  bool freq_mode_outside_scan = false;  // outside scanning, the channel's frequency and mode are sent
+  ReceiverMake make = ReceiverMake::None;  // the text radios' make
+  const char* agc_fast_text = nullptr;  // a receiver's fast-AGC command at set-up
+  bool agc_after_bandwidth = false;  // ... also sent right after the bandwidth command
+  const char* channel_log_line = nullptr;  // logged before each channel setting
+  const char* attenuator_on_text = nullptr;  // the attenuator's texts, where a family takes them
+  const char* attenuator_off_text = nullptr;
+  const char* mute_on_text = nullptr;  // CAT muting's texts, where the radio mutes by its own command
+  const char* mute_off_text = nullptr;
+  bool panel_tune_silent = false;  // the panel's tuning sends nothing
+  bool jrc_level_255 = false;  // JRC: the AF level goes out as 0 .. 255 and again when remote control
+                               // comes on; without a start text the start step turns remote control on
+  bool jrc_remote_reset_before_port = false;  // JRC: remote control counts as off when the port opens
+  ChannelSet channel_set = ChannelSet::None;  // the channel radios' channel command
+};
+inline constexpr TextRadioRecord kTextRadioDefaults{};
+
 struct RadioTypeRow {
   // Identity.
   int number = 0;
@@ -181,83 +265,45 @@ struct RadioTypeRow {
   const char* make_model = "";
   DriverFamily family = DriverFamily::None;
 
-  // Bus and command set.
-  uint8_t civ_address = kCivDefaultAddress;         // CI-V address of the radio
-  KenwoodGroup kenwood_group = KenwoodGroup::None;  // identity replies and preconfiguration
-  uint8_t command_terminator = 0;                   // TK sets: the byte ending every command
-  RadioReplyParser own_reply = nullptr;             // replaces the family's reply handling
-  char marine_id = '1';                             // marine sentences: the id digit of "$PICOA,90,0"
+  // What one family alone reads: its record (null: the record's defaults), read through the
+  // accessors below.
+  const IcomCivRecord* civ_rec = nullptr;
+  const KenwoodRecord* kenwood_rec = nullptr;
+  const YaesuRecord* yaesu_rec = nullptr;
+  const HarrisRecord* harris_rec = nullptr;
+  const IcomMarineRecord* marine_rec = nullptr;
+  const FramedRecord* framed_rec = nullptr;
+  const TenTecRecord* tentec_rec = nullptr;
+  const AlincoSkantiRecord* alinco_rec = nullptr;
+  const TextRadioRecord* text_rec = nullptr;
+
+  RadioReplyParser own_reply = nullptr;  // replaces the family's reply handling
 
   // Set-up.
   const SetupScript* setup_script = nullptr;     // the lines and commands after the port opens
   const char* setup_before_port_line = nullptr;  // a set-up line before the port opens
   const char* setup_label = nullptr;             // the model's name in its set-up lines
-  const char* setup_opening_label = nullptr;     // ... in its "being initialized" line, where it differs
-  const char* setup_start_text = nullptr;        // a receiver's start command after the port opens
-  const char* setup_done_line = nullptr;         // a receiver's only set-up line
 
   // Replies (the Yaesu, Harris, Icom marine and receiver families).
   bool reply_acks = false;                // a reply acknowledges the command in flight (else
                                           // commands leave at the reply timer's pace)
-  bool yaesu_status_after_reply = false;  // each reply is followed by a status request (op 0B)
-
-  // The Yaesu sequences.
-  YaesuTune yaesu_tune = YaesuTune::Standard;
-  YaesuVfos yaesu_vfos = YaesuVfos::Single;
-  bool yaesu_channel_tunes = false;       // channel setting sends the tune builder's sequence
-  bool yaesu_manual_mode_first = false;   // manual tuning: the mode, then the frequency
-  YaesuStart yaesu_start = YaesuStart::None;
-  YaesuAsciiSet yaesu_ascii_set = YaesuAsciiSet::Ft2000;
-
-  // The Harris sets.
-  HarrisSet harris_set = HarrisSet::None;
-  bool harris_alk_tnc = false;  // the ALK's TNC variant: more split steps around keying and links
-
-  FramedSet framed_set = FramedSet::None;  // the framed-command radios' frame set
-  MarineSet marine_set = MarineSet::Marine;  // the Icom marine family: marine radio or PCR receiver
-  TenTecSet tentec_set = TenTecSet::None;  // the Ten-Tec families' command set
-  ReceiverMake receiver_make = ReceiverMake::None;  // the text radios' make
-  const TextCommandSet* text_set = nullptr;  // a text-command radio's framing, frequency and mode forms
-  ChannelSet channel_set = ChannelSet::None;  // the channel radios' channel command
-  const char* agc_fast_text = nullptr;        // a receiver's fast-AGC command at set-up
-  bool agc_after_bandwidth = false;           // ... also sent right after the bandwidth command
-  bool jrc_level_255 = false;    // JRC: the AF level goes out as 0 .. 255 and again when remote control
-                                 // comes on; without a start text the start step turns remote control on
-  bool jrc_remote_reset_before_port = false;  // JRC: remote control counts as off when the port opens
-  bool skanti_commands = false;  // the Alinco/Skanti family: the Skanti 8250's paced set, else the DX-77T's
 
   // Frequency and mode.
   bool freq_mode_steps = false;       // the basic set-frequency and set-mode steps send
-  bool set_mode_silent = false;       // the family's set-mode step sends nothing (channel setting does)
-  bool freq_mode_outside_scan = false;  // outside scanning, the channel's frequency and mode are sent
-  const char* channel_log_line = nullptr;  // logged before each channel setting
-  bool mode_before_freq = false;      // a channel's mode goes out before its frequency
-  SplitSelect split_select = SplitSelect::None;
-  int tx_prep_wait_ms = 100;          // waits of the transmit-VFO steps before a transmission
-  bool tx_prep_vfo_a0 = false;        // 07 A0 before a transmission (preconfiguration off)
   bool split_sets_freq_mode = false;  // the split set-up sends frequencies and modes
   bool emulation_sets_freq = false;   // the emulation port's frequency request is passed on
   bool emulation_sets_mode = false;   // the emulation port's mode request is passed on
   EmulationDataMode emulation_data_mode = EmulationDataMode::None;
-  bool civ_four_byte_freq = false;    // four BCD bytes of frequency instead of five
-  CivDataMode civ_data_mode = CivDataMode::None;
-  uint8_t civ_data_mode_sub = 0x06;   // "s" of its own data-mode form; the other form takes 06
-  bool long_split_waits = false;      // longer waits between the VFO commands (RTS/CTS ports)
 
   // Keying.
   bool ptt_command = false;                 // keyed by a command (else only by the lines)
   const char* ptt_on_text = nullptr;        // the keying command's text, where a family takes one
   const char* ptt_off_text = nullptr;
-  bool civ_ptt_function_16 = false;         // 16 00 01 / 16 00 02 instead of 1C 00 01 / 1C 00 00
   bool manual_ptt_command = true;           // the operator's keying sends the command too
   bool manual_ptt_swaps_data_mode = false;  // operator keying: data mode to voice and back
 
   // Receiver.
   bool attenuator_command = false;
-  const char* attenuator_on_text = nullptr;   // the attenuator's texts, where a family takes them
-  const char* attenuator_off_text = nullptr;
-  const char* mute_on_text = nullptr;         // CAT muting's texts, where the radio mutes by its own command
-  const char* mute_off_text = nullptr;
   bool af_level_command = false;  // the receiver audio level setting is sent
   bool mute_by_command = false;   // CAT muting sets the audio level
   bool mute_not_on_link = false;  // ... but not when a link is made or ends
@@ -280,7 +326,6 @@ struct RadioTypeRow {
   // Scanning and shut-down.
   bool scan_start_splits = false;   // split on when scanning starts
   bool scan_stop_unsplits = false;  // split off when scanning stops
-  bool split_off_at_shutdown = false;
   bool vfo_a_after_tnc = false;
   TncRetune tnc{};
   // What the station sends the radio when it closes (radio/radio_shutdown.cpp); none: nothing.
@@ -290,7 +335,6 @@ struct RadioTypeRow {
   int panel_af_max = 0;                       // receiver level slider maximum; 0: no slider
   bool panel_af_by_kenwood_model = false;     // slider only for the models that report their level
   int panel_tune_type = 0;                    // the panel's buttons tune with this type's builder; 0: the channel's
-  bool panel_tune_silent = false;             // the panel's tuning sends nothing
   int panel_dig_u_mode = -1;                  // DIG-U's mode code; -1: the button changes nothing
   const char* panel_dig_u_text = nullptr;     // DIG-U's mode text; null: the text stays
   bool panel_dig_l = false;                   // DIG-L is stored and sent
@@ -304,6 +348,17 @@ struct RadioTypeRow {
 
   // The channel dialogs: USB-D and LSB-D are kept as data modes (else both modes become USB).
   bool channel_data_modes = false;
+
+  // The family records, their defaults where the row names none.
+  const IcomCivRecord& civ() const { return civ_rec != nullptr ? *civ_rec : kIcomCivDefaults; }
+  const KenwoodRecord& kenwood() const { return kenwood_rec != nullptr ? *kenwood_rec : kKenwoodDefaults; }
+  const YaesuRecord& yaesu() const { return yaesu_rec != nullptr ? *yaesu_rec : kYaesuDefaults; }
+  const HarrisRecord& harris() const { return harris_rec != nullptr ? *harris_rec : kHarrisDefaults; }
+  const IcomMarineRecord& marine() const { return marine_rec != nullptr ? *marine_rec : kIcomMarineDefaults; }
+  const FramedRecord& framed() const { return framed_rec != nullptr ? *framed_rec : kFramedDefaults; }
+  const TenTecRecord& tentec() const { return tentec_rec != nullptr ? *tentec_rec : kTenTecDefaults; }
+  const AlincoSkantiRecord& alinco() const { return alinco_rec != nullptr ? *alinco_rec : kAlincoSkantiDefaults; }
+  const TextRadioRecord& text() const { return text_rec != nullptr ? *text_rec : kTextRadioDefaults; }
 };
 
 inline constexpr int kRadioTypeCount = 155;

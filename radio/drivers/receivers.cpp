@@ -23,7 +23,7 @@ std::string digits(uint64_t v, int width) {
 uint32_t limit(uint32_t hz, uint32_t lo, uint32_t hi) { return hz < lo ? lo : hz > hi ? hi : hz; }
 
 const TextCommandSet& set_of(int type) {
-  const TextCommandSet* s = radio_type_row(type).text_set;
+  const TextCommandSet* s = radio_type_row(type).text().set;
   return s != nullptr ? *s : kTextDefault;
 }
 

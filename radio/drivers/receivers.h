@@ -1,7 +1,7 @@
 // Text command sets of the receivers and transceivers commanded by text (radio/drivers/
 // text_command_set.h): the JRC receivers, TCI 8174, Cubic, Racal, R&S EK2000, Collins HF2050,
 // AOR, Drake, Watkins-Johnson, the SDR-1000, Codan and XK2100. Each builder formats one command
-// in the form that the type's row names (its `text_set`); the families' operations
+// in the form that the type's row names (its `text().set`); the families' operations
 // (radio/jrc_ops.cpp, radio/text_radio_ops.cpp, radio/channel_radio_ops.cpp) send them.
 // A builder that returns false has no command for its argument (nothing is sent).
 #pragma once

@@ -119,7 +119,7 @@ bool yaesu_mode_block(const YaesuModel& m, int mode, bool vfo_b, CatCommand& out
 
 // ---- text commands ----
 
-YaesuAsciiSet yaesu_ascii_set(int type) { return radio_type_row(type).yaesu_ascii_set; }
+YaesuAsciiSet yaesu_ascii_set(int type) { return radio_type_row(type).yaesu().ascii_set; }
 
 CatCommand yaesu_text(const char* text) {
   CatCommand c;

@@ -27,7 +27,7 @@ TEST(Civ, AddressesAndDefault) {
   // Every type with an address of its own is a CI-V type.
   int addressed = 0;
   for (const RadioTypeRow& r : kRadioTypeTable) {
-    if (r.civ_address == kCivDefaultAddress) continue;
+    if (r.civ().address == kCivDefaultAddress) continue;
     EXPECT_TRUE(civ_is_type(r.number)) << r.number;
     ++addressed;
   }

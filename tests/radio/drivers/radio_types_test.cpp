@@ -83,18 +83,18 @@ TEST(RadioTypes, TextFamilyRowsNameTheirForms) {
     if (r.family == DriverFamily::TextRadio) text.insert(r.number);
     if (r.family == DriverFamily::ChannelRadio) channel.insert(r.number);
     if (r.family == DriverFamily::JrcReceiver || r.family == DriverFamily::TextRadio) {
-      EXPECT_NE(r.text_set, nullptr) << r.number;
+      EXPECT_NE(r.text().set, nullptr) << r.number;
     }
-    EXPECT_EQ(r.family == DriverFamily::ChannelRadio, r.channel_set != ChannelSet::None) << r.number;
-    if (r.text_set != nullptr) {
+    EXPECT_EQ(r.family == DriverFamily::ChannelRadio, r.text().channel_set != ChannelSet::None) << r.number;
+    if (r.text().set != nullptr) {
       std::set<int> modes;
-      for (const TextModeText& m : r.text_set->modes) EXPECT_TRUE(modes.insert(m.mode).second) << r.number;
+      for (const TextModeText& m : r.text().set->modes) EXPECT_TRUE(modes.insert(m.mode).second) << r.number;
     }
-    if (r.receiver_make != ReceiverMake::None && r.receiver_make != ReceiverMake::Drake) {
+    if (r.text().make != ReceiverMake::None && r.text().make != ReceiverMake::Drake) {
       EXPECT_NE(r.setup_label, nullptr) << r.number;
-      EXPECT_NE(r.attenuator_off_text, nullptr) << r.number;
-      if (r.receiver_make != ReceiverMake::Aor) {
-        EXPECT_NE(r.agc_fast_text, nullptr) << r.number;
+      EXPECT_NE(r.text().attenuator_off_text, nullptr) << r.number;
+      if (r.text().make != ReceiverMake::Aor) {
+        EXPECT_NE(r.text().agc_fast_text, nullptr) << r.number;
       }
     }
   }
