@@ -93,13 +93,6 @@ void allcall_anycall(MmiLine& line, int channel_word, int text_count) {
   }
 }
 
-void linked_twx_on(const char* what) {
-  if (db_get_linked_twx() != 0) return;
-  db_set_linked_twx(1);
-  log_printf("[%s][%s][OPTIONS: LINKED TWX AUTOMATICALLY ENABLED FOR %s]\n", log_time_stamp().c_str(),
-             log_current_channel_stamp().c_str(), what);
-}
-
 void data_arq(MmiLine& line, bool dbm) {
   if (line.count < 2) return;
   std::string text;
@@ -118,22 +111,8 @@ void data_arq(MmiLine& line, bool dbm) {
     log_stamped_line(std::string(dbm ? "DBM" : "DTM") + " IMMEDIATE MODE INDIVIDUAL CALL LINK");
     engine_request(PlaceCall{addresses_of(line, 1, 1), ""});
   }
-  const std::string to = line.words[1];
   // The destination and the blocks are the worker's call state: they are set there.
-  engine_call([&] {
-    xfer_set_dest_address(to.c_str());
-    if (dbm)
-      db_set_dbm_arq();
-    else
-      db_set_dtm_arq();
-    linked_twx_on(dbm ? "DBM ARQ" : "DTM ARQ");
-    if (dbm)
-      xfer_select_dbm_path();
-    else
-      xfer_select_dtm_path();
-    ale_set_amd_retry_counter(-1);
-    xfer_send_text(text.c_str(), 0);
-  });
+  engine_request_wait(SendArqText{dbm ? DataBlocks::Dbm : DataBlocks::Dtm, line.words[1], text});
 }
 
 }  // namespace
@@ -179,14 +158,9 @@ void process_msgdbmftp_command(MmiLine& line) {
     log_printf("[%s][%s][process_msgdbmftp_command 2]\n", t.c_str(), c.c_str());
   }
   const std::string path = line.word_as_typed(2), to = line.words[1];
-  // The file and its destination are the worker's transfer state: they are set there.
-  engine_call([&] {
-    xfer_set_file_path(path.c_str());
-    xfer_set_dest_address(to.c_str());
-    xfer_use_dbm_for_ftp();
-    // A file send ends an armed automatic AMD retry.
-    ale_set_amd_retry_counter(-1);
-  });
+  // The file and its destination are the worker's transfer state: they are set there. A file
+  // send ends an armed automatic AMD retry.
+  engine_request_wait(PrepareFileTransfer{to, path, FileRoute::Dbm, false});
 }
 
 // The link state is the engine worker's: these run there, and the command waits for them.

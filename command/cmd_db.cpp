@@ -4,6 +4,7 @@
 #include <cstring>
 #include <filesystem>
 
+#include "ale/dispatch/api_dispatch.h"
 #include "ale/engine/requests.h"
 #include "ale/link/call_setup.h"
 #include "command/cmd_call.h"
@@ -150,7 +151,7 @@ void mmi_cmd_reset(MmiLine& line) {
     case KW_OPTIONS: db_set_default_options(); break;
     case KW_LQA: db_reset_all_lqa(); break;
     case KW_DISPLAY: log_reset_tcp_echo(); break;
-    case KW_MODEM: engine_call(ale_reset_modem); break;
+    case KW_MODEM: engine_request_wait(ResetModem{}); break;
     default: table_word_error(line, code); break;
   }
 }

@@ -128,7 +128,7 @@ void set_transmit(MmiLine& line) {
 void set_other(const MmiLine& line) {
   AddressList called;
   for (int i = 2; i < line.count; ++i) called.emplace_back(line.words[i]);
-  engine_call([&called] { ale_set_called_list(called); });
+  engine_request_wait(SetCalledList{std::move(called)});
 }
 
 void channel_not_in_use() {

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <initializer_list>
 
+#include "ale/dispatch/api_dispatch.h"
 #include "ale/engine/requests.h"
 #include "ale/frames/frame_sections.h"
 #include "ale/link/call_setup.h"
@@ -281,7 +282,7 @@ void send_pending_amd() {
     text.swap(s.pending_amd);
     address = s.current_address;
   }
-  engine_call([&] { ale_send_amd_address(address.c_str(), text.c_str()); });
+  engine_request_wait(SendAmd{{address}, text});
 }
 
 // CALLTI: and CALLTW:; false when the address does not fit.
@@ -295,11 +296,9 @@ bool call_line(const std::string& argument, bool tis) {
     s.current_address = address;
     message.swap(s.pending_amd);
   }
-  engine_call([&] {
-    if (tis) ale_end_calls_with_tis();
-    else ale_end_calls_with_twas();
-    ale_call_address(address.c_str(), message.c_str());
-  });
+  PlaceCall call{{address}, message};
+  call.ending = tis ? CallEnding::Tis : CallEnding::Twas;
+  engine_request_wait(std::move(call));
   return true;
 }
 
@@ -468,7 +467,6 @@ void host_handle_line(const char* text, std::size_t length) {
   std::string line(text, std::min(length, kHostHandleMax));
   line.resize(std::strlen(line.c_str()));  // the line ends at a NUL, as the C text it was
   if (trace_on()) log_printf(">>TO ZIRVO->%s\r\n", line.c_str());
-  HostPortState& s = host_port();
   auto starts = [&](const char* verb) { return line.compare(0, std::strlen(verb), verb) == 0; };
   auto rest = [&](std::size_t from) { return from <= line.size() ? line.substr(from) : std::string(); };
   const char* reply = "OK\n";
@@ -479,16 +477,7 @@ void host_handle_line(const char* text, std::size_t length) {
       reply = "ERROR\n";
     } else {
       // On the worker, so the link cannot come up or end between the look and the send.
-      engine_call([&] {
-        std::unique_lock<std::mutex> lock(s.mutex);
-        if (!ale_link_ready()) {
-          s.pending_amd = amd;
-          return;
-        }
-        const std::string address = s.current_address;
-        lock.unlock();
-        ale_send_amd_address(address.c_str(), amd.c_str());
-      });
+      engine_request_wait(HostAmd{amd});
     }
   } else if (starts("CALLTI:")) {
     if (!call_line(rest(7), true)) reply = "ERROR\n";
@@ -499,7 +488,7 @@ void host_handle_line(const char* text, std::size_t length) {
     const int port = port_number(rest(3));
     if (port < 0 || radio_port_reopen(port) == -1) reply = "ERROR\n";
   } else if (starts("DISCONNECT")) {
-    engine_call([] { ale_terminate_address("@?@", ""); });
+    engine_request_wait(ClearLink{{"@?@"}, ""});
   } else if (starts("LINKTIMEOUT:")) {
     const int seconds = decimal(rest(12));
     db_set_twa_secs(seconds == 0 ? 10000 : seconds);
@@ -551,6 +540,18 @@ void host_clear_amd_sent() {
   HostPortState& s = host_port();
   std::lock_guard<std::mutex> lock(s.mutex);
   s.amd_sent_pending = false;
+}
+
+void host_amd_on_worker(const std::string& text) {
+  HostPortState& s = host_port();
+  std::unique_lock<std::mutex> lock(s.mutex);
+  if (!ale_link_ready()) {
+    s.pending_amd = text;
+    return;
+  }
+  const std::string address = s.current_address;
+  lock.unlock();
+  ale_send_amd_address(address.c_str(), text.c_str());
 }
 
 void host_report_linked(const std::string& suffix) {

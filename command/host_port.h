@@ -122,6 +122,9 @@ void host_set_amd_sent_pending();
 void host_clear_amd_sent();
 
 // The client reports.
+// An AMD: line, on the engine's worker (the HostAmd request): sent to the current address while
+// the link is up, kept for the link otherwise.
+void host_amd_on_worker(const std::string& text);
 void host_report_linked(const std::string& suffix);
 void host_report_linked_to(const std::string& address);
 void host_report_amd_sent();

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <vector>
 
+#include "ale/dispatch/api_dispatch.h"
 #include "ale/engine/requests.h"
 #include "ale/frames/frame_sections.h"
 #include "ale/frames/pid_dispatch.h"
@@ -98,17 +99,7 @@ void mmi_cmd_1052arq(MmiLine& line) {
   const bool async = db_get_data_link_mode() == kDataLinkAsync;
   if (!xfer_text_check(text, async ? "MODEM" : "FS-1052")) return;
   // The destination and the data path are the worker's transfer state: they are set there.
-  engine_call([&] {
-    if (!async && ale_is_idle() == 1) {
-      log_stamped_line("FS-1052 IMMEDIATE MODE INDIVIDUAL CALL LINK");
-      xfer_queue_request_text(to, text);
-      return;
-    }
-    xfer_set_dest_address(to.c_str());
-    fs1052_set_remote_address(xfer_dest_address());
-    xfer_select_modem_path();
-    xfer_send_modem_text(text, 0);
-  });
+  engine_request_wait(SendModemText{to, text});
 }
 
 void mmi_cmd_self(MmiLine&) {}
@@ -250,8 +241,11 @@ void mmi_post_task(std::function<void()> task) {
   cs.executor_cv.notify_one();
 }
 
-void mmi_post_engine_task(std::function<void()> task) {
-  mmi_post_task([task = std::move(task)] { engine_call(task); });
+void mmi_post_engine_request(EngineRequest request) {
+  CommandState& cs = command_state();
+  std::lock_guard<std::mutex> guard(cs.executor_mutex);
+  cs.executor_queue.push_back({false, std::string(), nullptr, std::move(request)});
+  cs.executor_cv.notify_one();
 }
 
 bool mmi_executor_step() {
@@ -263,7 +257,9 @@ bool mmi_executor_step() {
     item = std::move(cs.executor_queue.front());
     cs.executor_queue.pop_front();
   }
-  if (item.task)
+  if (item.request)
+    engine_request_wait(std::move(*item.request));
+  else if (item.task)
     item.task();
   else if (item.script)
     script_run_file(item.text);

@@ -13,9 +13,11 @@
 #include <deque>
 #include <functional>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 
+#include "ale/engine/request_types.h"
 #include "platform/thread.h"
 
 namespace vesk {
@@ -86,6 +88,7 @@ struct CommandState {
     bool script = false;         // text names a script file; otherwise it is one line
     std::string text;
     std::function<void()> task;  // set: run this instead (a window's action that may wait)
+    std::optional<EngineRequest> request{};  // set: hand this to the engine and wait for it
   };
   std::deque<ExecutorItem> executor_queue;
   std::condition_variable executor_cv;                      // work arrived, or stop
@@ -134,9 +137,10 @@ void mmi_post_script(const std::string& file_name);
 bool mmi_executor_running();
 // Hands any action to the same queue, so it runs in order with the lines and scripts.
 void mmi_post_task(std::function<void()> task);
-// The same for an action on the link (a window's call, clear or order): the executor hands it
-// on to the engine's worker, so the window never waits and the link changes on the worker only.
-void mmi_post_engine_task(std::function<void()> task);
+// The same for a request to the engine (a window's call, clear or order): the executor hands
+// it on to the engine's worker and waits for it there, so the window never waits, the link
+// changes on the worker only, and the request runs in order with the lines before it.
+void mmi_post_engine_request(EngineRequest request);
 // Runs one queued line or script, if any; returns false when the queue was empty. The
 // executor thread loops on it; a simulation harness calls it directly.
 bool mmi_executor_step();

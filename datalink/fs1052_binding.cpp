@@ -11,6 +11,7 @@
 
 #include "ale/engine/data_link_items.h"
 #include "ale/engine/engine_queue.h"
+#include "ale/dispatch/api_dispatch.h"
 #include "ale/engine/requests.h"
 #include "ale/engine/events.h"
 #include "ale/engine/timer.h"
@@ -215,7 +216,7 @@ void release_link() {
     std::lock_guard<std::mutex> lock(b.release_mutex);
     peer.swap(b.release_peer);
   }
-  if (!peer.empty()) engine_call([peer] { ale_terminate_address(peer.c_str(), ""); });
+  if (!peer.empty()) engine_request_wait(ClearLink{{peer}, ""});
 }
 
 void BindingPort::transmit(std::vector<uint8_t> bytes) {
@@ -385,6 +386,19 @@ int xfer_send_modem_text(const std::string& text, int broadcast) {
   if (db_get_data_link_mode() != kDataLinkAsync) payload.push_back(PID_TEXT);
   payload.insert(payload.end(), text.begin(), text.begin() + static_cast<std::ptrdiff_t>(std::min<std::size_t>(text.size(), 10000)));
   return xfer_send_modem_payload(payload.data(), payload.size(), 0, broadcast);
+}
+
+void xfer_modem_text_request(const SendModemText& request) {
+  const std::string& to = request.destination;
+  if (db_get_data_link_mode() != kDataLinkAsync && ale_is_idle() == 1) {
+    log_stamped_line("FS-1052 IMMEDIATE MODE INDIVIDUAL CALL LINK");
+    xfer_queue_request_text(to, request.text);
+    return;
+  }
+  xfer_set_dest_address(to.c_str());
+  fs1052_set_remote_address(xfer_dest_address());
+  xfer_select_modem_path();
+  xfer_send_modem_text(request.text, 0);
 }
 
 void fs1052_modem_rx_start() {

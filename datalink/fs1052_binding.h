@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "ale/engine/request_types.h"
 #include "ale/engine/data_link_items.h"
 
 namespace vesk {
@@ -90,6 +91,10 @@ int xfer_send_modem_payload_to(const char* destination, const uint8_t* data, std
 // Text on the serial-tone modem path: PID 4 and the text (at most 10,000 characters). A text
 // with a byte outside 7-bit ASCII is refused with its line. 1 when handed over.
 int xfer_send_modem_text(const std::string& text, int broadcast);
+// The SendModemText request, on the engine's worker: while idle on the FED-STD-1052 link the
+// text goes in an immediate-call request (the station calls first); otherwise to the
+// destination by the modem path at once.
+void xfer_modem_text_request(const SendModemText& request);
 
 // The modem's receive and transmit side.
 void fs1052_modem_rx_start();

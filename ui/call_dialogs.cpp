@@ -34,12 +34,7 @@ bool own_address_fits_aqc() {
 
 DialogOutcome aqc_refused() { return {true, kAqcAddressCaption, kAqcAddressText, false}; }
 
-void set_ending(Termination end) {
-  if (end == Termination::Tis)
-    ale_end_calls_with_tis();
-  else
-    ale_end_calls_with_twas();
-}
+CallEnding ending_of(Termination end) { return end == Termination::Tis ? CallEnding::Tis : CallEnding::Twas; }
 
 std::vector<std::string> non_empty(const std::vector<std::string>& fields) {
   std::vector<std::string> out;
@@ -148,11 +143,10 @@ DialogOutcome individual_call_ok(const std::string& address, const std::string& 
   const bool aqc = aqc_mode();
   const bool line = db_get_scan_active() != 1;
   const bool fits = !aqc || own_address_fits_aqc();
-  mmi_post_engine_task([=] {
-    set_ending(end);
-    if (line) log_stamped_line(aqc ? "AQC-ALE INDIVIDUAL CALL LINK" : "ALE INDIVIDUAL CALL LINK");
-    if (fits) ale_place_call(AddressList{address}, amd.c_str());
-  });
+  PlaceCall call{{address}, amd, ending_of(end)};
+  if (line) call.note.line = aqc ? "AQC-ALE INDIVIDUAL CALL LINK" : "ALE INDIVIDUAL CALL LINK";
+  call.call = fits;
+  mmi_post_engine_request(std::move(call));
   return fits ? DialogOutcome{} : aqc_refused();
 }
 
@@ -160,22 +154,18 @@ DialogOutcome net_call_ok(const std::string& net, const std::string& amd, Termin
   if (DialogOutcome refused = dialog_address_refused("Net Call", net, false); !refused.close) return refused;
   const bool aqc = aqc_mode();
   const bool fits = !aqc || own_address_fits_aqc();
-  mmi_post_engine_task([=] {
-    set_ending(end);
-    log_stamped_line(aqc ? "AQC-ALE NET CALL LINK" : "ALE NET CALL LINK");
-    if (fits) ale_place_call(AddressList{net}, amd.c_str());
-  });
+  PlaceCall call{{net}, amd, ending_of(end), {aqc ? "AQC-ALE NET CALL LINK" : "ALE NET CALL LINK"}};
+  call.call = fits;
+  mmi_post_engine_request(std::move(call));
   return fits ? DialogOutcome{} : aqc_refused();
 }
 
 DialogOutcome group_call_ok(const std::vector<std::string>& fields, const std::string& amd, Termination end) {
   const AddressList list = non_empty(fields);
-  mmi_post_engine_task([=] {
-    set_ending(end);
-    if (list.empty()) return;
-    log_stamped_line("ALE GROUP CALL INITIATED");
-    ale_place_call(list, amd.c_str());
-  });
+  PlaceCall call{list, amd, ending_of(end)};
+  if (list.empty()) call.call = false;
+  else call.note.line = "ALE GROUP CALL INITIATED";
+  mmi_post_engine_request(std::move(call));
   return {};
 }
 
@@ -187,13 +177,12 @@ DialogOutcome global_allcall_ok(const std::string& channel, const std::string& a
   if (n == 0) return outcome;
   // In AQC-ALE mode the ending is fixed to TWS: OK always places the call.
   const Termination ending = aqc ? Termination::Tws : end;
-  mmi_post_engine_task([=] {
-    if (!aqc) ale_load_own_address();
-    set_ending(ending);
-    ale_global_allcall(n, aqc ? "" : amd.c_str());
-    log_stamped_line(aqc ? "AQC-ALE GLOBAL ALLCALL LINK"
-                : ending == Termination::Tis ? "ALE GLOBAL ALLCALL THIS IS LINK" : "ALE GLOBAL ALLCALL THIS WAS LINK");
-  });
+  Allcall call{n, "", aqc ? "" : amd, ending_of(ending), !aqc};
+  call.note = {aqc                           ? "AQC-ALE GLOBAL ALLCALL LINK"
+               : ending == Termination::Tis ? "ALE GLOBAL ALLCALL THIS IS LINK"
+                                            : "ALE GLOBAL ALLCALL THIS WAS LINK",
+               true};
+  mmi_post_engine_request(std::move(call));
   return outcome;
 }
 
@@ -203,11 +192,8 @@ DialogOutcome global_anycall_ok(const std::string& channel, const std::string& a
   DialogOutcome outcome;
   const int n = checked_channel(channel, outcome);
   if (n == 0) return outcome;
-  mmi_post_engine_task([=] {
-    if (!aqc) ale_load_own_address();
-    ale_global_anycall(n, aqc ? "" : amd.c_str());
-    log_stamped_line(aqc ? "AQC-ALE GLOBAL ANYCALL LINK" : "ALE GLOBAL ANYCALL LINK");
-  });
+  mmi_post_engine_request(Anycall{n, "", aqc ? "" : amd, CallEnding::Unchanged, !aqc,
+                                  {aqc ? "AQC-ALE GLOBAL ANYCALL LINK" : "ALE GLOBAL ANYCALL LINK", true}});
   return outcome;
 }
 
@@ -225,17 +211,13 @@ DialogOutcome selective_ok(bool anycall, const std::string& channel, const std::
   if (!dialog_selector_valid(selector) || selector.size() > max) return {false, {}, {}, false};
   const int n = checked_channel(channel, outcome);
   if (n == 0) return outcome;
-  mmi_post_engine_task([=] {
-    if (!aqc) ale_load_own_address();
-    set_ending(anycall ? Termination::Tis : end);
-    if (anycall) {
-      log_stamped_line(aqc ? "AQC-ALE ANYCALL LINK" : "ALE ANYCALL LINK");
-      ale_selective_anycall(n, selector.c_str(), aqc ? "" : amd.c_str());
-    } else {
-      log_stamped_line(aqc ? "AQC-ALE SELECTIVE ALLCALL LINK" : "ALE SELECTIVE ALLCALL LINK");
-      ale_selective_allcall(n, selector.c_str(), aqc ? "" : amd.c_str());
-    }
-  });
+  const std::string text = aqc ? "" : amd;
+  if (anycall)
+    mmi_post_engine_request(
+        Anycall{n, selector, text, CallEnding::Tis, !aqc, {aqc ? "AQC-ALE ANYCALL LINK" : "ALE ANYCALL LINK"}});
+  else
+    mmi_post_engine_request(Allcall{n, selector, text, ending_of(end), !aqc,
+                                    {aqc ? "AQC-ALE SELECTIVE ALLCALL LINK" : "ALE SELECTIVE ALLCALL LINK"}});
   return outcome;
 }
 
@@ -252,38 +234,29 @@ DialogOutcome selective_anycall_ok(const std::string& channel, const std::string
 
 DialogOutcome individual_clear_ok(const std::string& address, const std::string& amd) {
   const std::string target = address.empty() ? "?@?" : address;
-  mmi_post_engine_task([=] {
-    // The AMD and the clear as one action on the worker: the link cannot end between them.
-    const bool aqc = aqc_rx_word_is_aqc() == 1;
-    if (!amd.empty() && !aqc) ale_queue_message(amd.c_str(), ale_section_push_traffic);
-    aqc_set_second_word_flag(0);
-    log_stamped_line(aqc ? "RADIO: AQC-ALE INDIVIUAL CLEAR LINK" : "RADIO: ALE INDIVIUAL CLEAR LINK");
-    ale_terminate_link(AddressList{target}, "");
-  });
+  // The AMD and the clear as one action on the worker: the link cannot end between them.
+  mmi_post_engine_request(ClearIndividual{target, amd});
   return {};
 }
 
 DialogOutcome group_clear_ok(const std::vector<std::string>& fields, const std::string& amd) {
   const AddressList list = non_empty(fields);
-  if (!list.empty()) mmi_post_engine_task([=] { ale_terminate_link(list, amd.c_str()); });
+  if (!list.empty()) mmi_post_engine_request(ClearLink{list, amd});
   return {};
 }
 
 DialogOutcome clear_net_ok(const std::string& net, const std::string& amd) {
   const bool aqc = aqc_mode();
-  mmi_post_engine_task([=] {
-    if (!net.empty()) ale_terminate_link(AddressList{net}, aqc ? "" : amd.c_str());
-    log_stamped_line(aqc ? "RADIO: AQC-ALE NET CLEAR LINK" : "RADIO: ALE NET CLEAR LINK");
-  });
+  ClearLink clear{{}, aqc ? "" : amd, {aqc ? "RADIO: AQC-ALE NET CLEAR LINK" : "RADIO: ALE NET CLEAR LINK", true}};
+  if (!net.empty()) clear.addresses = {net};
+  mmi_post_engine_request(std::move(clear));
   return {};
 }
 
 DialogOutcome clear_global_allcall_ok(const std::string& amd) {
   const bool aqc = aqc_mode();
-  mmi_post_engine_task([=] {
-    ale_terminate_link(AddressList{"@?@"}, amd.c_str());
-    log_stamped_line(aqc ? "RADIO: AQC-ALE GLOBAL ALLCALL CLEAR LINK" : "RADIO: ALE GLOBAL ALLCALL CLEAR LINK");
-  });
+  mmi_post_engine_request(ClearLink{
+      {"@?@"}, amd, {aqc ? "RADIO: AQC-ALE GLOBAL ALLCALL CLEAR LINK" : "RADIO: ALE GLOBAL ALLCALL CLEAR LINK", true}});
   return {};
 }
 

@@ -220,11 +220,7 @@ std::string data_bar_mils_brd() {
   mmi_post_task([] {
     if (ale_link_state() != ALE_STATE_SCANNING_STOPPED) return;
     if (db_get_listen_mode() == 0) mmi_run_line(std::string("ENABLE LISTEN"));
-    engine_call([] {
-      if (ale_link_state() != ALE_STATE_SCANNING_STOPPED) return;
-      radio_on_linked();
-      ale_enter_linked();
-    });
+    engine_request_wait(EnterLinked{"", true, ""});
   });
   return own;
 }

@@ -9,6 +9,7 @@
 #include <sstream>
 #include <vector>
 
+#include "ale/dispatch/api_dispatch.h"
 #include "ale/engine/requests.h"
 #include "ale/messages/file_transfer.h"
 #include "command/interpreter.h"
@@ -94,10 +95,7 @@ void sendfile_line(const std::vector<std::string>& words) {
     return;
   }
   // The data path is the worker's transfer state: it is chosen there.
-  engine_call([modem] {
-    if (modem) xfer_use_modem_for_ftp();
-    xfer_request_send();
-  });
+  engine_request_wait(PrepareFileTransfer{"", "", modem ? FileRoute::Modem : FileRoute::Kept, true});
 }
 
 void aqc_line(const std::vector<std::string>& words) {

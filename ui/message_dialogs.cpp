@@ -47,22 +47,18 @@ void aqc_order_record(const char* kind, const AqcOrderFields& fields) {
   o.last_kind = kind;
 }
 
-// The engine's request record of the fields (the called list is at most 15 long, checked by OK).
-AqcOrderRequest aqc_engine_request(const AqcOrderFields& f) {
-  AqcOrderRequest r;
-  for (const std::string& a : f.addresses) {
-    if (r.count >= kAqcRequestAddressesMax) break;
-    r.addresses[static_cast<std::size_t>(r.count++)] = a;
-  }
-  r.ack = f.ack;
-  r.channel.channel = f.channel_or_slot;
-  r.channel.rx_mode = f.rx_mode_or_width;
-  r.channel.tx_mode = f.tx_mode;
-  r.channel.rx_hz = f.rx_freq_hz;
-  r.channel.tx_hz = f.tx_freq_hz;
-  r.slot = f.channel_or_slot;
-  r.slot_value = f.rx_mode_or_width;
-  return r;
+// The order as the engine's request (the called list is at most 15 long, checked by OK).
+AqcOrder aqc_order_of(AqcOrderKind kind, const AqcOrderFields& f) {
+  AqcOrder o;
+  o.kind = kind;
+  o.addresses = f.addresses;
+  o.ack = f.ack;
+  o.channel_or_slot = f.channel_or_slot;
+  o.rx_mode_or_width = f.rx_mode_or_width;
+  o.tx_mode = f.tx_mode;
+  o.rx_freq_hz = f.rx_freq_hz;
+  o.tx_freq_hz = f.tx_freq_hz;
+  return o;
 }
 
 // A whole decimal number in [min, max]; false for anything else.
@@ -133,26 +129,7 @@ DialogOutcome send_amd_ok(const std::string& address, const std::string& text) {
   if (!text.empty() && (idle || !address.empty()))
     if (DialogOutcome refused = dialog_address_refused("Send AMD Message", address, !idle); !refused.close)
       return refused;
-  const bool aqc = aqc_mode();
-  mmi_post_engine_task([=] {
-    if (!text.empty()) {
-      if (ale_is_idle() != 1) {
-        const std::string to = address.empty() ? "?@?" : address;
-        const bool linked = ale_link_state() == ALE_STATE_LINKED_IDLE;
-        log_stamped_line(aqc ? (linked ? "RADIO: AQC-ALE AMD MESSAGE SENDING" : "RADIO: AQC-ALE INDIVIDUAL CALL LINK")
-                    : (linked ? "RADIO: ALE AMD MESSAGE SENDING" : "RADIO: ALE INDIVIDUAL CALL LINK"));
-        aqc_set_second_word_flag(1);
-        ale_end_calls_with_tis();
-        ale_send_amd_linked(to.c_str(), text.c_str());
-      } else if (!address.empty()) {
-        if (db_get_scan_active() != 1)
-          log_stamped_line(aqc ? "RADIO: AQC-ALE INDIVIDUAL LINKING CALL INITIATED" : "RADIO: ALE INDIVIDUAL LINKING CALL INITIATED");
-        ale_end_calls_with_tis();
-        ale_call_address(address.c_str(), text.c_str());
-      }
-    }
-    ale_set_amd_retry_counter(0);
-  });
+  mmi_post_engine_request(SendAmdMessage{address, text, aqc_mode()});
   return {};
 }
 
@@ -163,41 +140,8 @@ DialogOutcome transfer_message_ok(bool dtm, const std::string& text, const std::
                 "The message holds " + std::to_string(text.size()) + " characters; at most 10000 can be sent.");
   if (const std::string why = xfer_text_refusal(text); !why.empty())
     return warn(dtm ? "Enter DTM Message" : "Enter DBM Message", non_ascii_text(why));
-  const bool aqc = aqc_mode();
-  mmi_post_engine_task([=] {
-    if (!text.empty() && !address.empty()) {
-      const char* kind = dtm ? "DTM" : "DBM";
-      if (broadcast) {
-        if (db_get_linked_twx() == 1) {
-          db_set_linked_twx(0);
-          log_stamped_line(std::string("OPTIONS: LINKED TWX AUTOMATICALLY DISABLED FOR ") + kind + " BRD");
-        }
-        aqc_set_first_word_flag(0);
-        dtm ? db_set_dtm_broadcast() : db_set_dbm_broadcast();
-      } else {
-        if (db_get_linked_twx() == 0) {
-          db_set_linked_twx(1);
-          log_stamped_line(std::string("OPTIONS: LINKED TWX AUTOMATICALLY ENABLED FOR ") + kind + " ARQ");
-        }
-        aqc_set_first_word_flag(1);
-        dtm ? db_set_dtm_arq() : db_set_dbm_arq();
-      }
-      // The AQC-ALE words of the call carry the acknowledgement choice and "data follows".
-      aqc_set_second_word_flag(1);
-      xfer_set_dest_address(address.c_str());
-      if (ale_is_idle() == 1) {
-        log_stamped_line(std::string(kind) + " IMMEDIATE MODE INDIVIDUAL CALL LINK");
-        ale_end_calls_with_tis();
-        ale_call_address(address.c_str(), "");
-      }
-      if (ale_link_state() == ALE_STATE_LINKED_IDLE)
-        log_stamped_line(std::string(aqc ? "AQC-ALE " : "ALE ") + kind + " MESSAGE SENDING");
-      dtm ? xfer_select_dtm_path() : xfer_select_dbm_path();
-      ui_transfer_send(text + "\n", 0);
-      ui_set_terminate_when_done(terminate ? 1 : 0);
-    }
-    ale_set_amd_retry_counter(-1);
-  });
+  mmi_post_engine_request(
+      SendDataMessage{dtm ? DataBlocks::Dtm : DataBlocks::Dbm, address, text, broadcast, terminate, aqc_mode()});
   return {};
 }
 
@@ -242,17 +186,8 @@ DialogOutcome file_transfer_ok(const std::string& address, const std::string& pa
   std::ifstream file(path, std::ios::binary);
   if (path.empty() || !file.good())
     return warn("File Transfer Dialog", path.empty() ? "No file chosen." : "Cannot read the file " + path + ".");
-  mmi_post_engine_task([=] {
-    if (use_dbm) {
-      xfer_use_dbm_for_ftp();
-      ale_set_amd_retry_counter(-1);  // a file send ends an armed automatic AMD retry
-    } else {
-      xfer_use_modem_for_ftp();
-    }
-    xfer_set_file_path(path.c_str());
-    xfer_set_dest_cstring(address.c_str());
-    xfer_request_send();
-  });
+  // A file send by DBM ends an armed automatic AMD retry.
+  mmi_post_engine_request(PrepareFileTransfer{address, path, use_dbm ? FileRoute::Dbm : FileRoute::Modem, true});
   return {};
 }
 
@@ -309,21 +244,11 @@ DialogOutcome mil110_ok(const std::string& text, const std::string& address, boo
 }
 
 void mil110_rx(const std::string& address) {
-  mmi_post_engine_task([address] {
-    fs1052_set_remote_address(address.c_str());
-    xfer_select_modem_path();
-    radio_on_linked();
-    ale_enter_linked();
-    log_stamped_line("FS-1052 VESK IMMEDIATE LINK STATE RX");
-  });
+  mmi_post_engine_request(EnterLinked{address, false, "FS-1052 VESK IMMEDIATE LINK STATE RX"});
 }
 
 DialogOutcome mil110_tx(const std::string& text, const std::string& address, bool broadcast) {
-  mmi_post_engine_task([] {
-    radio_on_linked();
-    ale_enter_linked();
-    log_stamped_line("FS-1052 VESK IMMEDIATE LINK STATE TX");
-  });
+  mmi_post_engine_request(EnterLinked{"", false, "FS-1052 VESK IMMEDIATE LINK STATE TX"});
   return mil110_ok(text, address, broadcast, true);
 }
 
@@ -417,16 +342,12 @@ DialogOutcome quick_amd_ok(const QuickAmdText& text, const AddressSlots& slots, 
   AqcOrderFields r;
   r.addresses = slots.called();
   r.ack = ack ? 1 : 0;
-  const std::string coded = text.coded;
   // The engine's AQC-ALE AMD call queues the coded text itself, without reading the
   // binary-message flag; the flag is left alone, so no later call carries a stale binary message.
-  mmi_post_engine_task([r, coded] {
-    aqc_order_record("DICTIONARY AMD", r);
-    std::vector<const char*> list;
-    for (const std::string& a : r.addresses) list.push_back(a.c_str());
-    aqc_set_second_word_flag(1);
-    aqc_call_with_amd(list.data(), static_cast<int>(list.size()), coded.c_str(), r.ack);
-  });
+  aqc_order_record("DICTIONARY AMD", r);
+  AqcOrder order = aqc_order_of(AqcOrderKind::DictionaryAmd, r);
+  order.coded = text.coded;
+  mmi_post_engine_request(std::move(order));
   return {};
 }
 
@@ -449,10 +370,8 @@ DialogOutcome meet_me_ok(const std::string& rx_hz, bool rx_lsb, const std::strin
   r.tx_mode = tx_lsb ? 0 : 1;
   r.rx_freq_hz = static_cast<int>(rx);
   r.tx_freq_hz = static_cast<int>(tx);
-  mmi_post_engine_task([r] {
-    aqc_order_record("MEET ME", r);
-    aqc_send_channel_command(aqc_engine_request(r));
-  });
+  aqc_order_record("MEET ME", r);
+  mmi_post_engine_request(aqc_order_of(AqcOrderKind::ChannelCommand, r));
   return {};
 }
 
@@ -491,10 +410,8 @@ DialogOutcome channel_definition_ok(const std::string& channel, const AddressSlo
   if (slots.used() > kDialogCalledMax) return too_many(slots, "Channel Definition");
   r.addresses = slots.called();
   r.ack = ack ? 1 : 0;
-  mmi_post_engine_task([r] {
-    aqc_order_record("CHANNEL DEFINITION", r);
-    aqc_send_channel_command(aqc_engine_request(r));
-  });
+  aqc_order_record("CHANNEL DEFINITION", r);
+  mmi_post_engine_request(aqc_order_of(AqcOrderKind::ChannelCommand, r));
   return {};
 }
 
@@ -509,46 +426,38 @@ DialogOutcome slot_assignment_ok(const std::string& slot, const std::string& wid
   r.ack = ack ? 1 : 0;
   r.channel_or_slot = static_cast<int>(s);
   r.rx_mode_or_width = static_cast<int>(w);
-  mmi_post_engine_task([r] {
-    aqc_order_record(r.addresses.size() > 1 ? "GROUP SLOT ASSIGNMENT" : "SLOT ASSIGNMENT", r);
-    aqc_send_slot_assignment(aqc_engine_request(r));
-  });
+  aqc_order_record(r.addresses.size() > 1 ? "GROUP SLOT ASSIGNMENT" : "SLOT ASSIGNMENT", r);
+  mmi_post_engine_request(aqc_order_of(AqcOrderKind::SlotAssignment, r));
   return {};
 }
 
 namespace {
 DialogOutcome one_address_order(const char* kind, const char* caption, const std::string& address,
-                                void (*send)(const char*)) {
+                                AqcOrderKind order) {
   if (address.size() > static_cast<std::size_t>(kAqcAddressMax))
     return warn(caption, "An AQC-ALE address has at most 6 characters.");
   AqcOrderFields r;
   r.addresses = {address};
-  mmi_post_engine_task([r, kind, send] {
-    aqc_order_record(kind, r);
-    send(r.addresses.front().c_str());
-  });
+  aqc_order_record(kind, r);
+  mmi_post_engine_request(aqc_order_of(order, r));
   return {};
 }
 }  // namespace
 
 DialogOutcome operator_ack_request_ok(const std::string& address) {
-  return one_address_order("OPERATOR ACK REQUEST", "Operator ACK Request", address, aqc_send_req);
+  return one_address_order("OPERATOR ACK REQUEST", "Operator ACK Request", address, AqcOrderKind::AckRequest);
 }
 DialogOutcome terminate_other_ok(const std::string& address) {
-  return one_address_order("TERMINATE OTHER", "Terminate Other Address", address, aqc_terminate_other);
+  return one_address_order("TERMINATE OTHER", "Terminate Other Address", address, AqcOrderKind::TerminateOther);
 }
 DialogOutcome operator_ack_confirm_ok() {
-  mmi_post_engine_task([] {
-    aqc_order_record("OPERATOR ACK", AqcOrderFields{});
-    aqc_send_ack();
-  });
+  aqc_order_record("OPERATOR ACK", AqcOrderFields{});
+  mmi_post_engine_request(AqcOrder{AqcOrderKind::AckConfirm});
   return {};
 }
 DialogOutcome terminate_own_ok() {
-  mmi_post_engine_task([] {
-    aqc_order_record("TERMINATE OWN", AqcOrderFields{{"?@?"}});
-    aqc_terminate_own();
-  });
+  aqc_order_record("TERMINATE OWN", AqcOrderFields{{"?@?"}});
+  mmi_post_engine_request(AqcOrder{AqcOrderKind::TerminateOwn});
   return {};
 }
 

@@ -128,10 +128,7 @@ void wire_modem() {
   // status shows the sound card's state.
   sound_card().device_hooks.lost_or_back = [](AudioDirection dir) {
     const bool output_lost = dir == AudioDirection::Output && snd_output_lost();
-    engine_queue_post(HandedWork{0, [output_lost] {
-                                   if (output_lost) ale_sound_output_lost();
-                                   ale_refresh_status_bar();
-                                 }});
+    engine_queue_post(WaitedRequest{0, SoundDeviceChanged{output_lost}});
   };
   sound_card().trace_hooks.net_trace = [](const std::string& line) { log_net_trace_printf("%s", line.c_str()); };
   SoundCardRxHooks& rx = sound_card().rx_hooks;
@@ -219,6 +216,10 @@ void wire_ale() {
   data_link_queue_hooks().work = fs1052_run_work;
   data_link_queue_hooks().indication = fs1052_report_indication;
   api_state().hooks.queued_transfer = xfer_queue_add;
+  api_state().hooks.host_amd = host_amd_on_worker;
+  api_state().hooks.modem_text = xfer_modem_text_request;
+  api_state().hooks.data_link_remote = [](const std::string& address) { fs1052_set_remote_address(address.c_str()); };
+  api_state().hooks.clear_when_sent = [](bool clear) { ui_set_terminate_when_done(clear ? 1 : 0); };
   api_state().hooks.transfer_event = [](int event) {
     xfer_queue_event(event);
     if (event == XFER_EV_CALL_FAILED) fs1052_call_failed();

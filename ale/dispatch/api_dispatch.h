@@ -11,7 +11,10 @@ namespace vesk {
 void api_dispatch(EngineRequest& request);
 // Runs the request on the worker in its turn behind everything posted before it, and returns
 // once it has run: for a caller whose next step follows the action (a command's reply).
+// Its reply is the request's ticket, which the worker marks once the request has run.
 void engine_request_wait(EngineRequest request);
+// The worker's side: runs a waited request taken from the queue and marks its ticket.
+void api_run_waited(WaitedRequest& waited);
 // Hands one timer expiry to its owner's handler with its number.
 void api_dispatch_timer(TimerOwner owner, int event_number);
 

@@ -67,6 +67,8 @@ void ale_engine_run(EngineItem item) {
     if (timer_expiry_is_current(t->number, t->generation)) api_dispatch_timer(t->owner, t->number);
   } else if (auto* w = std::get_if<HandedWork>(&item)) {
     engine_run_work(std::move(*w));
+  } else if (auto* q = std::get_if<WaitedRequest>(&item)) {
+    api_run_waited(*q);
   } else if (auto* d = std::get_if<DataLinkWork>(&item)) {
     call_hook(data_link_queue_hooks().work, *d);
   } else if (auto* i = std::get_if<DataLinkIndication>(&item)) {

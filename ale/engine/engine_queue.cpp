@@ -133,16 +133,14 @@ bool engine_queue_take_first(const std::function<bool(const EngineItem&)>& match
   return false;
 }
 
-bool engine_queue_take_work(uint64_t ticket, HandedWork* out) {
-  EngineItem item;
-  const bool found = engine_queue_take_first(
+bool engine_queue_take_work(uint64_t ticket, EngineItem* out) {
+  return engine_queue_take_first(
       [ticket](const EngineItem& i) {
-        const auto* w = std::get_if<HandedWork>(&i);
-        return w != nullptr && w->ticket == ticket;
+        if (const auto* w = std::get_if<HandedWork>(&i)) return w->ticket == ticket;
+        if (const auto* r = std::get_if<WaitedRequest>(&i)) return r->ticket == ticket;
+        return false;
       },
-      &item);
-  if (found) *out = std::get<HandedWork>(std::move(item));
-  return found;
+      out);
 }
 
 bool engine_queue_take_event(EngineEvent* out) {

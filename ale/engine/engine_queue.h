@@ -58,7 +58,16 @@ struct HandedWork {
   std::function<void()> work;
 };
 
-using EngineItem = std::variant<EngineEvent, EngineRequest, TimerExpiry, HandedWork, DataLinkWork, DataLinkIndication>;
+// A request whose caller waits for it to have run (engine_request_wait), or one that must not
+// be dropped on a full queue (ticket 0: nobody waits). Its ticket is its reply: the worker
+// marks it done once the request has run.
+struct WaitedRequest {
+  uint64_t ticket = 0;
+  EngineRequest request;
+};
+
+using EngineItem =
+    std::variant<EngineEvent, EngineRequest, TimerExpiry, HandedWork, WaitedRequest, DataLinkWork, DataLinkIndication>;
 
 struct EngineQueue {
   EngineQueue() = default;
@@ -99,8 +108,8 @@ int engine_queue_api_count();
 int engine_queue_expiries_of(int number, const std::function<bool(const TimerExpiry&)>& counts);
 // Takes the oldest item that `match` picks, leaving the others in their order.
 bool engine_queue_take_first(const std::function<bool(const EngineItem&)>& match, EngineItem* out);
-// Removes the handed work of this ticket, if still queued, into `out`.
-bool engine_queue_take_work(uint64_t ticket, HandedWork* out);
+// Removes the handed work or waited request of this ticket, if still queued, into `out`.
+bool engine_queue_take_work(uint64_t ticket, EngineItem* out);
 // Takes the oldest word event, or the oldest API request or timer expiry: for harnesses that
 // run one layer without the worker.
 bool engine_queue_take_event(EngineEvent* out);

@@ -75,6 +75,33 @@ std::string engine_request_text(const EngineRequest& request) {
                                                                   : "call failed");
           },
           [](const VoiceDetected&) { return std::string("voice detected"); },
+          [](const ClearIndividual& r) { return "clear individual address=" + r.address + " text=" + quoted(r.amd); },
+          [](const SendAmdMessage& r) { return "amd message address=" + r.address + " text=" + quoted(r.text); },
+          [](const HostAmd& r) { return "host amd text=" + quoted(r.text); },
+          [](const SetCalledList& r) { return "called list addresses=" + joined(r.addresses); },
+          [](const SendArqText& r) {
+            return std::string(r.blocks == DataBlocks::Dtm ? "dtm" : "dbm") + " arq to=" + r.destination +
+                   " text=" + quoted(r.text);
+          },
+          [](const PrepareFileTransfer& r) {
+            const char* route = r.route == FileRoute::Dbm ? "dbm" : r.route == FileRoute::Modem ? "modem" : "kept";
+            return "file transfer to=" + r.destination + " path=" + quoted(r.path) + " route=" + route +
+                   (r.send ? " send" : "");
+          },
+          [](const AqcOrder& r) {
+            return "aqc order " + std::to_string(static_cast<int>(r.kind)) + " addresses=" + joined(r.addresses);
+          },
+          [](const ResetModem&) { return std::string("reset modem"); },
+          [](const SendDataMessage& r) {
+            return std::string(r.blocks == DataBlocks::Dtm ? "dtm" : "dbm") + " message to=" + r.address +
+                   " text=" + quoted(r.text) + (r.broadcast ? " broadcast" : "");
+          },
+          [](const SendModemText& r) { return "modem text to=" + r.destination + " text=" + quoted(r.text); },
+          [](const EnterLinked& r) { return "enter linked remote=" + r.remote; },
+          [](const SoundOutputLost&) { return std::string("sound output lost"); },
+          [](const SoundDeviceChanged& r) {
+            return std::string("sound device changed") + (r.output_lost ? " output lost" : "");
+          },
       },
       request);
 }
@@ -117,44 +144,63 @@ int api_current_expiries(int event_number) {
       event_number, [](const TimerExpiry& t) { return timer_expiry_is_current(t.number, t.generation); });
 }
 
-void engine_call(std::function<void()> work) {
+uint64_t engine_hand_over_post(EngineItem item, bool* alone) {
   EngineCalls& c = api_state().calls;
-  std::unique_lock<std::mutex> lock(c.mutex);
-  if (c.worker == std::this_thread::get_id()) {
-    lock.unlock();
-    work();
-    return;
-  }
+  std::lock_guard<std::mutex> lock(c.mutex);
+  *alone = false;
+  if (c.worker == std::this_thread::get_id()) return 0;
   if (!c.worker_running) {
-    lock.unlock();
-    run_alone(c, work);
+    *alone = true;
+    return 0;
+  }
+  // Posted under the lock, so tickets reach the queue in their order: the worker's last ticket
+  // run tells every caller before it that its item has run.
+  const uint64_t ticket = ++c.posted;
+  if (auto* w = std::get_if<HandedWork>(&item)) w->ticket = ticket;
+  if (auto* r = std::get_if<WaitedRequest>(&item)) r->ticket = ticket;
+  engine_queue_post(std::move(item));
+  return ticket;
+}
+
+bool engine_hand_over_wait(uint64_t ticket, EngineItem* left) {
+  EngineCalls& c = api_state().calls;
+  {
+    std::unique_lock<std::mutex> lock(c.mutex);
+    c.done_cv.wait(lock, [&] { return c.done >= ticket || !c.worker_running; });
+    if (c.done >= ticket) return true;
+  }
+  // The worker ended first: the item may still be queued, for the caller to run.
+  return !engine_queue_take_work(ticket, left);
+}
+
+void engine_hand_over_done(uint64_t ticket) {
+  if (ticket == 0) return;
+  EngineCalls& c = api_state().calls;
+  {
+    std::lock_guard<std::mutex> lock(c.mutex);
+    c.done = ticket;
+  }
+  c.done_cv.notify_all();
+}
+
+void engine_call(std::function<void()> work) {
+  bool alone = false;
+  const uint64_t ticket = engine_hand_over_post(HandedWork{0, work}, &alone);
+  if (ticket == 0) {
+    if (alone) run_alone(api_state().calls, work);
+    else work();
     return;
   }
-  const uint64_t ticket = ++c.posted;
-  engine_queue_post(HandedWork{ticket, std::move(work)});
-  c.done_cv.wait(lock, [&] { return c.done >= ticket || !c.worker_running; });
-  if (c.done >= ticket) return;
-  // The worker ended first: the work is still queued, and runs here.
-  lock.unlock();
-  HandedWork mine;
-  if (engine_queue_take_work(ticket, &mine)) run_alone(c, mine.work);
+  EngineItem left;
+  if (!engine_hand_over_wait(ticket, &left)) run_alone(api_state().calls, std::get<HandedWork>(left).work);
 }
 
 void engine_run_work(HandedWork work) {
-  EngineCalls& c = api_state().calls;
-  const uint64_t ticket = work.ticket;
   // Counted as run however the work ends, so its caller never waits on.
   struct Done {
-    EngineCalls& c;
     uint64_t ticket;
-    ~Done() {
-      {
-        std::lock_guard<std::mutex> lock(c.mutex);
-        c.done = ticket;
-      }
-      c.done_cv.notify_all();
-    }
-  } done{c, ticket};
+    ~Done() { engine_hand_over_done(ticket); }
+  } done{work.ticket};
   work.work();
 }
 

@@ -29,6 +29,14 @@ struct ApiHooks {
   std::function<void(const QueueTransfer& message)> queued_transfer;
   // The link's notices as the transfer queue's events 0 link up, 1 link down, 2 call failed.
   std::function<void(int event)> transfer_event;
+  // The host port's AMD (HostAmd), on the worker: sent or kept by the host port.
+  std::function<void(const std::string& text)> host_amd;
+  // The serial-tone modem's text (SendModemText), on the worker: the data link's layer sends it.
+  std::function<void(const SendModemText& request)> modem_text;
+  // The data link's remote address set (EnterLinked).
+  std::function<void(const std::string& address)> data_link_remote;
+  // Whether the link is cleared once the window's message is sent (SendDataMessage).
+  std::function<void(bool clear)> clear_when_sent;
 };
 
 // Work that another thread hands to the engine's worker and waits for: the link state and
@@ -76,6 +84,17 @@ int api_current_expiries(int event_number);
 void engine_call(std::function<void()> work);
 // The worker's side: runs handed work taken from the queue and tells its caller.
 void engine_run_work(HandedWork work);
+
+// The steps of a hand-over that its caller waits for (engine_call, engine_request_wait):
+// the item (HandedWork or WaitedRequest) posted with a new ticket, which is returned; or 0,
+// nothing posted, when the caller is to run the work itself at once (on the worker; `*alone`
+// set: no worker runs, and the work runs holding EngineCalls::alone). Then the wait for the
+// ticket's item to have run (false: the worker ended first and the item, still queued, is
+// handed back in `left` for the caller to run); and the worker's mark that the ticket's item
+// has run (ticket 0: nobody waits).
+uint64_t engine_hand_over_post(EngineItem item, bool* alone);
+bool engine_hand_over_wait(uint64_t ticket, EngineItem* left);
+void engine_hand_over_done(uint64_t ticket);
 // The worker's start (running: handed work waits for it) and end (not running: waiting
 // callers then run their work themselves). Either way no thread is the worker until one
 // says so with engine_calls_worker_thread.

@@ -117,7 +117,7 @@ void ale_sm_key(int extra_ms) {
   // No keying without a sound output: the frame is given up as a KILL would end it.
   if (snd_output_lost()) {
     log_printf("[%s][SOUNDCARD: not keyed, the sound output is lost]\n", log_time_stamp().c_str());
-    engine_queue_post(HandedWork{0, [] { ale_sound_output_lost(true); }});
+    engine_queue_post(WaitedRequest{0, SoundOutputLost{true}});
     return;
   }
   // The tuner's step also puts the transmit frequency on the radio where the state needs it.

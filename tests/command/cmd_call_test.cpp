@@ -19,7 +19,11 @@ namespace {
 
 class CallCommands : public test::CommandFixture {
  protected:
-  CallCommands() { api_queue_create(); }
+  CallCommands() {
+    api_queue_create();
+    // The data link's layer sends a modem text, bound as the station's wiring binds it.
+    api_state().hooks.modem_text = xfer_modem_text_request;
+  }
   // The requests posted, each as its one line.
   std::vector<std::string> posted() {
     std::vector<std::string> out;

@@ -375,7 +375,7 @@ struct StationCommandRow {
 };
 
 constexpr StationCommandRow kStationCommands[] = {
-    {32901, [] { mmi_post_engine_task(ale_reset_modem); }},
+    {32901, [] { mmi_post_engine_request(ResetModem{}); }},
     {32812, app_start_scan},
     {32813, app_stop_scan},
     {32831, app_toggle_scan},

@@ -434,7 +434,7 @@ void CMainFrame::OnEnter() {
 }
 
 void CMainFrame::OnResetModem() {
-  mmi_post_engine_task(ale_reset_modem);
+  mmi_post_engine_request(ResetModem{});
   m_wndDataBar->text->setFocus();
 }
 
