@@ -73,6 +73,47 @@ int open_result(int err) {
   }
 }
 
+// When the device has certainly taken a frame from the stream. A sound server's client works
+// out the delay from the server's timing replies; when this process is kept from running it
+// takes them late, and the delay can run tens of milliseconds ahead of what the server took,
+// so that a transmitter released on the delay alone cuts the end of the sound. The hardware
+// pointer only moves on what the device took (a sound server's client moves it on the
+// server's requests for more): seen at `position` at time `at`, the device keeps taking at
+// the sample rate from there, so frame n is taken by at + (n - position) / rate. The earliest
+// such time over the sightings of the last second is kept; older ones could hide a stall.
+// For a card, whose pointer runs ahead of what is heard, this never comes after its delay.
+class TakenBound {
+ public:
+  using time_point = std::chrono::steady_clock::time_point;
+  void clear() {
+    seen_.clear();
+    last_ = -1;
+  }
+  void saw(int64_t position, time_point at) {
+    if (position <= last_) return;
+    last_ = position;
+    seen_.push_back({position, at});
+    while (!seen_.empty() && at - seen_.front().at > std::chrono::seconds(1)) seen_.pop_front();
+  }
+  // When frame `n` is certainly taken; time_point::min() when the pointer was not seen moving
+  // lately (the delay alone decides then).
+  time_point by(int64_t n) const {
+    if (seen_.empty()) return time_point::min();
+    time_point earliest = time_point::max();
+    for (const Sighting& s : seen_)
+      earliest = std::min(earliest, s.at + std::chrono::microseconds((n - s.position) * 1000000 / kAudioRate));
+    return earliest;
+  }
+
+ private:
+  struct Sighting {
+    int64_t position;
+    time_point at;
+  };
+  std::deque<Sighting> seen_;
+  int64_t last_ = -1;
+};
+
 class AlsaDevice : public AudioDevice {
  public:
   AlsaDevice(std::string pcm_name, AudioDirection dir) : name_(std::move(pcm_name)), dir_(dir) {}
@@ -201,6 +242,7 @@ class AlsaDevice : public AudioDevice {
     snd_pcm_hw_params_get_buffer_size(hw, &buffer);
     period_ = std::max<snd_pcm_uframes_t>(period, 64);
     buffer_frames_ = static_cast<double>(buffer);
+    buffer_size_ = static_cast<int64_t>(buffer);
     snd_pcm_sw_params_t* sw = nullptr;
     snd_pcm_sw_params_alloca(&sw);
     snd_pcm_sw_params_current(pcm_, sw);
@@ -263,10 +305,12 @@ class AlsaDevice : public AudioDevice {
   }
 
   void run_output() {
+    using std::chrono::steady_clock;
     int64_t written = 0;       // frames handed to the card
     std::size_t writing = 0;   // fifo index of the buffer being written
     int offset = 0;            // frames of it already written
     std::deque<int64_t> ends;  // per fifo entry: `written` at its last frame, once fully written
+    TakenBound taken;
     while (!stop_) {
       AudioBuffer* current = nullptr;
       {
@@ -278,6 +322,7 @@ class AlsaDevice : public AudioDevice {
         const snd_pcm_sframes_t avail = snd_pcm_avail_update(pcm_);
         if (avail < 0) {
           if (!recover(static_cast<int>(avail), "output")) break;
+          taken.clear();
           continue;
         }
         if (avail > 0) {
@@ -285,10 +330,11 @@ class AlsaDevice : public AudioDevice {
           const snd_pcm_sframes_t got = snd_pcm_writei(pcm_, current->samples + offset, n);
           if (got < 0) {
             if (!recover(static_cast<int>(got), "output")) break;
+            taken.clear();
             continue;
           }
           wrote = got > 0;
-          if (written == 0) io_started_ = std::chrono::steady_clock::now();
+          if (written == 0) io_started_ = steady_clock::now();
           written += got;
           pace(written);
           offset += static_cast<int>(got);
@@ -299,14 +345,18 @@ class AlsaDevice : public AudioDevice {
           }
         }
       }
-      // A buffer is done when its last frame has left the card: written minus the delay.
+      // A buffer is done once its last frame has played: by the device's delay (written minus
+      // the delay), and not before the device has certainly taken that frame (see TakenBound).
+      const auto now = steady_clock::now();
+      const snd_pcm_sframes_t room = snd_pcm_avail(pcm_);
+      if (room >= 0) taken.saw(std::min<int64_t>(written, written - (buffer_size_ - room)), now);
       snd_pcm_sframes_t delay = 0;
       if (snd_pcm_delay(pcm_, &delay) < 0 || delay < 0) delay = 0;
       const int64_t played = written - delay;
       std::vector<AudioBuffer*> done;
       {
         std::lock_guard<std::mutex> lock(mutex_);
-        while (!ends.empty() && ends.front() <= played) {
+        while (!ends.empty() && ends.front() <= played && taken.by(ends.front()) <= now) {
           done.push_back(fifo_.front());
           fifo_.pop_front();
           ends.pop_front();
@@ -318,10 +368,15 @@ class AlsaDevice : public AudioDevice {
       if (wrote || !done.empty()) continue;  // more may fit, or a buffer may have come back
       // Nothing to do until the card takes more (when something waits to be written), a
       // buffer is handed over, or the next written buffer's last frame has played.
-      int timeout = kLongestWaitMs;
-      if (!ends.empty())
-        timeout = static_cast<int>(std::min<int64_t>(timeout, (ends.front() - played) * 1000 / kAudioRate + 1));
-      wait_io(current != nullptr, timeout);
+      int64_t timeout = kLongestWaitMs;
+      if (!ends.empty()) {
+        int64_t due_ms = (ends.front() - played) * 1000 / kAudioRate;
+        const auto taken_by = taken.by(ends.front());
+        if (taken_by != steady_clock::time_point::min())
+          due_ms = std::max<int64_t>(due_ms, std::chrono::duration_cast<std::chrono::milliseconds>(taken_by - now).count());
+        timeout = std::min<int64_t>(timeout, due_ms + 1);
+      }
+      wait_io(current != nullptr, static_cast<int>(std::max<int64_t>(timeout, 0)));
     }
   }
 
@@ -420,6 +475,7 @@ class AlsaDevice : public AudioDevice {
   snd_pcm_uframes_t period_ = 960;
   int card_ = -1;
   double buffer_frames_ = 0;
+  int64_t buffer_size_ = 0;
   // Pacing (the I/O thread's own).
   std::chrono::steady_clock::time_point io_started_, paced_from_;
   int64_t paced_frames_ = 0;
