@@ -135,27 +135,12 @@ TEST_F(RealTime, AMissingServerDeviceIsNamedWithItsReason) {
   EXPECT_NE(alfa.output().find("[SOUNDCARD: output alsa:pulse]"), std::string::npos) << alfa.output();
 }
 
-// The sample index past the end of each transmission in a recording: runs of sound apart by
-// more than 200 ms of silence.
-std::vector<std::size_t> transmission_ends(const std::vector<int16_t>& samples) {
-  std::vector<std::size_t> ends;
-  std::size_t last_sound = 0;
-  bool in_run = false;
-  for (std::size_t i = 0; i < samples.size(); ++i) {
-    if (samples[i] != 0) {
-      last_sound = i;
-      in_run = true;
-    } else if (in_run && i - last_sound > kAudioRate / 5) {
-      ends.push_back(last_sound + 1);
-      in_run = false;
-    }
-  }
-  return ends;
-}
-
 // Every transmission's transmitter is released only once the sink has played its last sample,
 // though the station hands its blocks to the sound server long before: the Kenwood's "RX;"
-// reaches the radio after the sink's monitor has rendered the last sample of each call.
+// reaches the radio after the sink's monitor has rendered the last sample of each call. A
+// call's sound is what the monitor carries from the call's command to the next call's (the
+// next call is made only once this one's release was logged, so a tail played after the
+// release is in it); it may have gaps, as when a busy machine kept the station from writing.
 TEST_F(RealTime, TheTransmitterIsReleasedAfterTheLastSamplePlayed) {
   test::StampedRecorder recorder("ab", path("ab.fifo"));
   ASSERT_EQ(recorder.error(), "");
@@ -163,27 +148,49 @@ TEST_F(RealTime, TheTransmitterIsReleasedAfterTheLastSamplePlayed) {
   ASSERT_EQ(alfa.error(), "");
   ASSERT_TRUE(test::wait_until([&] { return recorder.samples().size() > kAudioRate / 10; }, 10000));
   constexpr std::size_t kCalls = 3;
+  std::vector<std::size_t> starts;  // samples the monitor had brought when each call was made
   for (std::size_t k = 0; k < kCalls; ++k) {
-    const std::size_t released = alfa.count("PTT now RELEASED");
-    ASSERT_TRUE(alfa.command("CALL BRAVO"));
-    ASSERT_TRUE(test::wait_for_stations({&alfa}, [&] { return alfa.count("PTT now RELEASED") > released; }, 60000))
+    const std::size_t from = alfa.output().size();
+    starts.push_back(recorder.received_by_ms(static_cast<double>(test::steady_ms())));
+    ASSERT_TRUE(alfa.command("CALL BRAVO")) << "call " << k + 1 << "\n" << alfa.output();
+    // This call's release: a release line after its key line (one of the last call's may still
+    // be on its way).
+    ASSERT_TRUE(test::wait_for_stations(
+        {&alfa},
+        [&] {
+          const std::string& out = alfa.output();
+          const std::size_t keyed = out.find("PTT now ACTIVE", from);
+          return keyed != std::string::npos && out.find("PTT now RELEASED", keyed) != std::string::npos;
+        },
+        60000))
         << alfa.output();
     alfa.command("KILL");
   }
-  // The recording runs on past the last end by more than the silence that ends a transmission.
-  std::vector<std::size_t> ends;
-  ASSERT_TRUE(test::wait_until([&] { return (ends = transmission_ends(recorder.samples())).size() >= kCalls; }, 5000));
   // The radio is keyed by its RTS line and unkeyed by "RX;" (sent once at the set-up too):
   // the last unkeys on the wire end the calls.
-  const std::string wire = alfa.radio().received();
+  std::string wire;
   std::vector<std::size_t> unkeys;
-  for (std::size_t at = wire.find("RX;"); at != std::string::npos; at = wire.find("RX;", at + 1))
-    unkeys.push_back(at + 2);  // the unkey has reached the radio with its last byte
-  ASSERT_EQ(ends.size(), kCalls) << alfa.output();
-  ASSERT_GE(unkeys.size(), kCalls) << wire;
+  auto all_unkeyed = [&] {
+    wire = alfa.radio().received();
+    unkeys.clear();
+    for (std::size_t at = wire.find("RX;"); at != std::string::npos; at = wire.find("RX;", at + 1))
+      unkeys.push_back(at + 2);  // the unkey has reached the radio with its last byte
+    return unkeys.size() > kCalls;
+  };
+  ASSERT_TRUE(test::wait_until(all_unkeyed, 5000)) << wire;
   unkeys.erase(unkeys.begin(), unkeys.end() - kCalls);
-  for (std::size_t k = 0; k < ends.size(); ++k) {
-    const double played = recorder.rendered_by_ms(ends[k] - 1);
+  // The recording runs on for a second past the last release: whatever the station still held
+  // when it released is in it.
+  const double last_release = static_cast<double>(alfa.radio().arrival(unkeys.back()));
+  ASSERT_TRUE(test::wait_until([&] { return recorder.latest_read_ms() > last_release + 1000; }, 10000));
+  const std::vector<int16_t> samples = recorder.samples();
+  for (std::size_t k = 0; k < kCalls; ++k) {
+    const std::size_t to = k + 1 < kCalls ? starts[k + 1] : samples.size();
+    std::size_t end = starts[k];  // past the call's last sound
+    for (std::size_t i = starts[k]; i < to; ++i)
+      if (samples[i] != 0) end = i + 1;
+    ASSERT_GT(end, starts[k]) << "call " << k + 1 << " sounded nothing\n" << alfa.output();
+    const double played = recorder.rendered_by_ms(end - 1);
     const double released = static_cast<double>(alfa.radio().arrival(unkeys[k]));
     std::printf("transmission %zu: released %.1f ms after its last sample played\n", k + 1, released - played);
     EXPECT_GE(released, played) << "transmission " << k + 1 << "\n" << alfa.output();

@@ -163,6 +163,19 @@ double StampedRecorder::rendered_by_ms(std::size_t index) {
   return bound == std::numeric_limits<double>::max() ? -1 : bound;
 }
 
+std::size_t StampedRecorder::received_by_ms(double at_ms) {
+  std::lock_guard<std::mutex> hold(mutex_);
+  std::size_t received = 0;
+  for (const Read& r : reads_)
+    if (r.at_ms <= at_ms) received = r.end;
+  return received;
+}
+
+double StampedRecorder::latest_read_ms() {
+  std::lock_guard<std::mutex> hold(mutex_);
+  return reads_.empty() ? -1 : reads_.back().at_ms;
+}
+
 PulseStation::PulseStation(const std::string& dir, const std::string& own, const std::string& other,
                            const std::string& sink, const std::string& source) {
   radio_ = std::make_unique<PtyPeer>();

@@ -58,6 +58,10 @@ class StampedRecorder {
   // it returned, so each later read bounds it by its time less the samples in between. -1
   // before the sample arrived.
   double rendered_by_ms(std::size_t index);
+  // The samples that had arrived by steady time `at_ms`: each was rendered before then.
+  std::size_t received_by_ms(double at_ms);
+  // When the latest read returned (steady ms), -1 before any.
+  double latest_read_ms();
 
  private:
   struct Read {
