@@ -1,8 +1,8 @@
 #include "command/enable.h"
 
 #include "ale/dispatch/api_dispatch.h"
-#include "ale/engine/requests.h"
 #include "ale/engine/events.h"
+#include "ale/engine/requests.h"
 #include "ale/link/ale_timing.h"
 #include "ale/link/link_state.h"
 #include "ale/link/link_state.h"
@@ -14,7 +14,7 @@
 #include "modem/sound_card.h"
 #include "platform/station.h"
 #include "radio/drivers/cat_contract.h"
-#include "radio/drivers/kenwood_tk.h"
+#include "radio/makes/kenwood/kenwood_tk.h"
 #include "radio/muting.h"
 #include "radio/radio_hooks.h"
 #include "radio/serial_output.h"

@@ -41,7 +41,7 @@ void radio_set_vfo_freq(int hz);
 int radio_emul_mode();
 
 // TK-80 / TK-90: the memory channel when the memory channels switch is on, else the VFO-A
-// frequency and the mode step (radio/tk_ops.cpp).
+// frequency and the mode step (radio/makes/kenwood/tk_ops.cpp).
 void radio_tk_freq_mode(const ChannelRecord& channel);
 
 }  // namespace vesk

@@ -15,11 +15,11 @@
 #include "platform/station.h"
 #include "radio/dispatch.h"
 #include "radio/drivers/cat_contract.h"
-#include "radio/drivers/icom_civ.h"
-#include "radio/drivers/kenwood.h"
 #include "radio/drivers/radio_types.h"
-#include "radio/drivers/yaesu.h"
 #include "radio/family_ops.h"
+#include "radio/makes/icom/icom_civ.h"
+#include "radio/makes/kenwood/kenwood.h"
+#include "radio/makes/yaesu/yaesu.h"
 #include "radio/radio_hooks.h"
 
 namespace vesk {

@@ -26,16 +26,16 @@
 #include <string>
 #include <vector>
 
-#include "platform/version.h"
 #include "db/log.h"
 #include "db/options.h"
 #include "platform/clock.h"
 #include "platform/serial_fake.h"
 #include "platform/station.h"
+#include "platform/version.h"
 #include "radio/drivers/cat_contract.h"
 #include "radio/drivers/driver_steps.h"
-#include "radio/drivers/kenwood_identify.h"
 #include "radio/drivers/radio_types.h"
+#include "radio/makes/kenwood/kenwood_identify.h"
 #include "radio/radio_setup.h"
 #include "radio/serial_queue.h"
 #include "radio/timer_steps.h"

@@ -3,11 +3,11 @@
 #include <cctype>
 
 #include "ale/dispatch/api_dispatch.h"
+#include "ale/engine/events.h"
 #include "ale/engine/requests.h"
 #include "ale/link/link_state.h"
 #include "command/interpreter.h"
 #include "command/listings.h"
-#include "ale/engine/events.h"
 #include "db/log.h"
 #include "db/options.h"
 #include "db/scan.h"
@@ -15,8 +15,8 @@
 #include "platform/station.h"
 #include "radio/channel.h"
 #include "radio/dispatch.h"
-#include "radio/drivers/kenwood_identify.h"
 #include "radio/drivers/radio_types.h"
+#include "radio/makes/kenwood/kenwood_identify.h"
 #include "radio/muting.h"
 #include "ui/call_dialogs.h"
 

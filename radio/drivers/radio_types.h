@@ -16,7 +16,8 @@
 // family's record where it differs from the defaults, and its port set-up row in
 // `kRadioSetupRows` (radio/setup_table.cpp). Code outside this table never tests a type's
 // number: what differs between models is a field here.
-// Adding a family: a `DriverFamily` value, its command builders in radio/drivers/, a record
+// Adding a family: a `DriverFamily` value, its command builders in its make's folder
+// (radio/makes/<make>/, beside its operations and identification), a record
 // for the fields only it reads, and an operations record (radio/family_ops.h) listed in
 // `family_ops`; an operation the family lacks stays null and is skipped.
 #pragma once
@@ -27,7 +28,7 @@
 
 #include "radio/drivers/setup_script.h"
 #include "radio/drivers/shutdown_steps.h"
-#include "radio/drivers/text_command_set.h"
+#include "radio/makes/text/text_command_set.h"
 #include "radio/reply_dispatch.h"
 
 namespace vesk {
@@ -107,7 +108,7 @@ struct TncRetune {
   bool split_after_shift = false;  // while scanning: split on (op 85) after the shift
 };
 
-// The five-byte Yaesu radios' sequences (radio/yaesu_ops.cpp).
+// The five-byte Yaesu radios' sequences (radio/makes/yaesu/yaesu_ops.cpp).
 // The tune builder: how a channel's receive frequency and mode go out.
 enum class YaesuTune : uint8_t {
   Standard,     // the frequency, the mode unless it is the one last tuned
@@ -132,7 +133,7 @@ enum class YaesuVfos : uint8_t {
 };
 // The start step after the port opens.
 enum class YaesuStart : uint8_t { None, Op00, Op04, Vx1700Wake };
-// The Harris command sets (radio/harris_ops.cpp).
+// The Harris command sets (radio/makes/harris/harris_ops.cpp).
 enum class HarrisSet : uint8_t {
   None,      // RF-350: no commands, keyed by the lines
   Rf350Alk,  // the ALK's newline-ended letters and its keying sequences
@@ -144,10 +145,10 @@ enum class HarrisSet : uint8_t {
   Rf3200,    // tuned by channel number
 };
 
-// The frame sets of the framed-command radios (radio/framed_binary_ops.cpp).
+// The frame sets of the framed-command radios (radio/makes/framed/framed_binary_ops.cpp).
 enum class FramedSet : uint8_t { None, Sgc2000, Micom, K505dsp, Ar7030, Lcr2000, Wjcsma };
 
-// The Icom marine family's sets (radio/icom_marine_ops.cpp).
+// The Icom marine family's sets (radio/makes/icom/icom_marine_ops.cpp).
 enum class MarineSet : uint8_t { Marine, Pcr1000, Pcr1500 };
 
 // What the emulation port's data-mode request sends a radio that takes no CI-V data mode.
@@ -158,15 +159,15 @@ enum class EmulationDataMode : uint8_t {
   DataModeLongForm,  // ... for the long request only
 };
 
-// The Ten-Tec radios' command sets (radio/tentec_ops.cpp).
+// The Ten-Tec radios' command sets (radio/makes/tentec/tentec_ops.cpp).
 enum class TenTecSet : uint8_t {
   None, Tt516, Tt538, Tt585, Tt588Radio, Tt588Remote, Tt550, Tt550Ma, Rx320, Rx330, Rx331, Rx340, Rx350,
 };
 
-// The makes of the text radios whose set-up or tuning is their own (radio/text_radio_ops.cpp).
+// The makes of the text radios whose set-up or tuning is their own (radio/makes/text/text_radio_ops.cpp).
 enum class ReceiverMake : uint8_t { None, Tci, Cubic, Racal, Collins, Aor, Drake };
 
-// The channel command of a radio tuned by whole channels (radio/channel_radio_ops.cpp).
+// The channel command of a radio tuned by whole channels (radio/makes/text/channel_radio_ops.cpp).
 enum class ChannelSet : uint8_t {
   None,
   Ek89x,   // LF "A00F<hz>,<mode>" CR; the mode alone goes in the scratch channel 0
@@ -178,7 +179,7 @@ enum class ChannelSet : uint8_t {
 // The text command set of the Yaesu text radios (the FT-950 speaks the FT-2000's).
 enum class YaesuAsciiSet : uint8_t { Ft2000, Ft450, Ftdx9000 };
 
-// The Icom CI-V radios (radio/civ_ops.cpp, radio/drivers/icom_civ.cpp), the TT-586 with them.
+// The Icom CI-V radios (radio/makes/icom/civ_ops.cpp, radio/makes/icom/icom_civ.cpp), the TT-586 with them.
 struct IcomCivRecord {
   uint8_t address = kCivDefaultAddress;  // CI-V address of the radio
   bool mode_before_freq = false;  // a channel's mode goes out before its frequency
@@ -191,13 +192,13 @@ struct IcomCivRecord {
   bool ptt_function_16 = false;  // 16 00 01 / 16 00 02 instead of 1C 00 01 / 1C 00 00
   bool split_off_at_shutdown = false;
 };
-inline constexpr IcomCivRecord kIcomCivDefaults{};  // The Kenwood radios: the ASCII set (radio/kenwood_ops.cpp) and the TK set (radio/tk_ops.cpp).
+inline constexpr IcomCivRecord kIcomCivDefaults{};  // The Kenwood radios: the ASCII set (radio/makes/kenwood/kenwood_ops.cpp) and the TK set (radio/makes/kenwood/tk_ops.cpp).
 struct KenwoodRecord {
   KenwoodGroup group = KenwoodGroup::None;  // identity replies and preconfiguration
   bool long_split_waits = false;  // longer waits between the VFO commands (RTS/CTS ports)
   uint8_t command_terminator = 0;  // TK sets: the byte ending every command
 };
-inline constexpr KenwoodRecord kKenwoodDefaults{};  // The Yaesu radios: the five-byte and the text sets (radio/yaesu_ops.cpp).
+inline constexpr KenwoodRecord kKenwoodDefaults{};  // The Yaesu radios: the five-byte and the text sets (radio/makes/yaesu/yaesu_ops.cpp).
 struct YaesuRecord {
   bool status_after_reply = false;  // each reply is followed by a status request (op 0B)
   YaesuTune tune = YaesuTune::Standard;
@@ -207,31 +208,31 @@ struct YaesuRecord {
   YaesuStart start = YaesuStart::None;
   YaesuAsciiSet ascii_set = YaesuAsciiSet::Ft2000;
 };
-inline constexpr YaesuRecord kYaesuDefaults{};  // The Harris radios (radio/harris_ops.cpp).
+inline constexpr YaesuRecord kYaesuDefaults{};  // The Harris radios (radio/makes/harris/harris_ops.cpp).
 struct HarrisRecord {
   HarrisSet set = HarrisSet::None;
   bool alk_tnc = false;  // the ALK's TNC variant: more split steps around keying and links
   bool set_mode_silent = false;  // the family's set-mode step sends nothing (channel setting does)
 };
-inline constexpr HarrisRecord kHarrisDefaults{};  // The Icom marine radios and PCR receivers (radio/icom_marine_ops.cpp).
+inline constexpr HarrisRecord kHarrisDefaults{};  // The Icom marine radios and PCR receivers (radio/makes/icom/icom_marine_ops.cpp).
 struct IcomMarineRecord {
   char id = '1';  // marine sentences: the id digit of "$PICOA,90,0"
   MarineSet set = MarineSet::Marine;  // the Icom marine family: marine radio or PCR receiver
 };
-inline constexpr IcomMarineRecord kIcomMarineDefaults{};  // The framed-command radios (radio/framed_binary_ops.cpp).
+inline constexpr IcomMarineRecord kIcomMarineDefaults{};  // The framed-command radios (radio/makes/framed/framed_binary_ops.cpp).
 struct FramedRecord {
   FramedSet set = FramedSet::None;  // the framed-command radios' frame set
 };
-inline constexpr FramedRecord kFramedDefaults{};  // The Ten-Tec transceivers and receivers (radio/tentec_ops.cpp).
+inline constexpr FramedRecord kFramedDefaults{};  // The Ten-Tec transceivers and receivers (radio/makes/tentec/tentec_ops.cpp).
 struct TenTecRecord {
   TenTecSet set = TenTecSet::None;  // the Ten-Tec families' command set
 };
-inline constexpr TenTecRecord kTenTecDefaults{};  // The Alinco DX-77T and Skanti 8250 (radio/alinco_skanti_ops.cpp).
+inline constexpr TenTecRecord kTenTecDefaults{};  // The Alinco DX-77T and Skanti 8250 (radio/makes/alinco_skanti/alinco_skanti_ops.cpp).
 struct AlincoSkantiRecord {
   bool skanti_commands = false;  // the Alinco/Skanti family: the Skanti 8250's paced set, else the DX-77T's
 };
-inline constexpr AlincoSkantiRecord kAlincoSkantiDefaults{};  // The radios commanded by text: JRC receivers (radio/jrc_ops.cpp), the text radios
-// (radio/text_radio_ops.cpp) and the channel radios (radio/channel_radio_ops.cpp).
+inline constexpr AlincoSkantiRecord kAlincoSkantiDefaults{};  // The radios commanded by text: JRC receivers (radio/makes/text/jrc_ops.cpp), the text radios
+// (radio/makes/text/text_radio_ops.cpp) and the channel radios (radio/makes/text/channel_radio_ops.cpp).
 struct TextRadioRecord {
   const TextCommandSet* set = nullptr;  // a text-command radio's framing, frequency and mode forms
   const char* start_text = nullptr;  // a receiver's start command after the port opens

@@ -10,11 +10,11 @@
 #include "db/scan.h"
 #include "db/tables.h"
 #include "radio/channel.h"
-#include "radio/drivers/kenwood_identify.h"
 #include "radio/drivers/radio_types.h"
+#include "radio/makes/kenwood/kenwood_identify.h"
 #include "radio/port_reopen.h"
-#include "radio/radio_setup.h"
 #include "radio/radio_hooks.h"
+#include "radio/radio_setup.h"
 #include "tests/radio/radio_fixture.h"
 
 namespace vesk {

@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "db/scan.h"
-#include "radio/drivers/kenwood_identify.h"
 #include "radio/drivers/radio_types.h"
+#include "radio/makes/kenwood/kenwood_identify.h"
 #include "radio/radio_hooks.h"
 #include "radio/setup_table.h"
 #include "tests/radio/radio_fixture.h"

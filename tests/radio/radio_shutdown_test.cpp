@@ -11,9 +11,9 @@
 #include <string>
 
 #include "db/options.h"
-#include "radio/drivers/kenwood_identify.h"
 #include "radio/drivers/radio_types.h"
 #include "radio/keying.h"
+#include "radio/makes/kenwood/kenwood_identify.h"
 #include "tests/radio/drivers/driver_fixture.h"
 #include "tests/support/serial_harness.h"
 // After the options header: <termios.h>, which the serial layer includes, defines ECHO.

@@ -8,8 +8,8 @@
 #include <QVBoxLayout>
 
 #include "db/options.h"
-#include "radio/drivers/kenwood_identify.h"
 #include "radio/dispatch.h"
+#include "radio/makes/kenwood/kenwood_identify.h"
 #include "ui/call_dialogs.h"
 #include "ui/frame_actions.h"
 #include "ui/message_dialogs.h"

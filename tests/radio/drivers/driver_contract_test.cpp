@@ -6,9 +6,9 @@
 #include <vector>
 
 #include "db/log.h"
-#include "radio/drivers/icom_civ.h"
-#include "radio/drivers/kenwood.h"
 #include "radio/drivers/radio_types.h"
+#include "radio/makes/icom/icom_civ.h"
+#include "radio/makes/kenwood/kenwood.h"
 #include "tests/radio/drivers/driver_fixture.h"
 // After the options header: <termios.h>, which the serial layer includes, defines ECHO.
 #include "tests/support/serial_harness.h"
