@@ -15,7 +15,6 @@
 #include "radio/drivers/driver_steps.h"
 #include "radio/drivers/radio_types.h"
 #include "radio/family_ops.h"
-#include "radio/makes/kenwood/kenwood_identify.h"
 #include "radio/radio_hooks.h"
 #include "radio/serial_output.h"
 #include "radio/serial_poll.h"
@@ -322,10 +321,6 @@ void radio_prepare_tx_freq() {
   const int tx_hz = db_get_current_tx_freq();
   std::atomic<int>& last = radio_flags().radio_last_tx_freq;
   radio_set_tuned_tx_freq(tx_hz);
-  if (kenwood_model_quirks(kenwood_model()).no_split) {
-    last = tx_hz;
-    return;
-  }
   const bool changed = tx_hz != last.load();
   const int tx_mode = db_get_current_tx_mode();
   const RadioTypeRow& row = configured_radio();

@@ -259,6 +259,20 @@ TEST_F(KeyingTest, KenwoodModelsFourAndFiveOnlyRecordTheFrequency) {
   EXPECT_EQ(radio_flags().radio_last_tx_freq.load(), 7100000);
 }
 
+// The model a Kenwood identified as is the Kenwood family's: another type configured after it
+// still prepares its transmit frequency.
+TEST_F(KeyingTest, AKenwoodModelLeftFromAnEarlierRadioDoesNotStopAnotherTypesPreparation) {
+  db_set_radio_type(DB_IC746);
+  kenwood_set_model(4);
+  radio_flags().radio_last_tx_freq = 0;
+  EXPECT_EQ(trace_of([] { radio_prepare_tx_freq(); }),
+            "0 ms COM1 write FE FE 56 E0 07 01 FD\n"
+            "100 ms COM1 write FE FE 56 E0 05 00 00 10 07 00 FD\n"
+            "200 ms COM1 write FE FE 56 E0 06 01 FD\n"
+            "300 ms COM1 write FE FE 56 E0 07 00 FD\n");
+  EXPECT_EQ(radio_flags().radio_last_tx_freq.load(), 7100000);
+}
+
 // Before every transmission, in every link state, scanning or not (a call from scanning too).
 TEST_F(KeyingTest, TransmitPreparationInEveryLinkState) {
   db_set_radio_type(DB_IC746);

@@ -84,8 +84,10 @@ void split_freq_mode(const RadioTypeRow&, const ChannelRecord& w) {
 }
 
 // Receive on VFO A, the transmit frequency and mode on VFO B, transmit on B; sent before
-// every transmission whether or not the frequency changed.
+// every transmission whether or not the frequency changed. A model without split VFO is sent
+// nothing.
 void prepare_tx(const RadioTypeRow& row, int tx_hz, int tx_mode, bool) {
+  if (model_quirks().no_split) return;
   const bool hs = row.kenwood().long_split_waits;
   const bool slow = model_quirks().slow_mode_switch;
   kenwood_set_rx_vfo(cat_slot_next(), 1);
