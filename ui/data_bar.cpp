@@ -198,8 +198,10 @@ void data_bar_enter(const DataBarFields& f) {
     mmi_run_line(upper(first_line(f.text, kDataBarCommandMax)));
     return;
   }
-  engine_call([&f] { send_from_bar(f); });
+  engine_request_wait(DataBarSend{f.address, f.text, f.mode, f.broadcast});
 }
+
+void data_bar_send_on_worker(const DataBarSend& r) { send_from_bar(DataBarFields{r.address, r.text, r.mode, r.broadcast}); }
 
 bool ui_transfer_send(const std::string& text, int broadcast) {
   if (xfer_path() == XFER_PATH_MODEM) {

@@ -8,9 +8,10 @@
 #include <atomic>
 #include <string>
 
+#include "ale/engine/request_types.h"
+
 namespace vesk {
 
-enum class DataBarMode { None = -1, Amd = 0, Dtm = 1, Dbm = 2, Tnc = 3, Fs1052 = 4 };
 
 struct DataBarFields {
   std::string address;  // ADDRESS (first line)
@@ -46,8 +47,11 @@ DataBarCheck data_bar_check(const DataBarFields& fields);
 // ENTER's step 1, on the window thread: the last line kept for REUSE LAST.
 void data_bar_remember(const std::string& text);
 std::string data_bar_last_line();
-// ENTER's remaining steps (on the command executor).
+// ENTER's remaining steps (on the command executor): a command line runs there, a text is
+// handed to the engine as its DataBarSend request.
 void data_bar_enter(const DataBarFields& fields);
+// The DataBarSend request, on the engine's worker: it calls, sends in the link and queues.
+void data_bar_send_on_worker(const DataBarSend& request);
 // MILS BRD, only while scanning is stopped (the window does nothing otherwise): returns own
 // address 0 for the ADDRESS field; LISTEN, the radio and the engine's linked state follow on
 // the command executor.

@@ -61,11 +61,8 @@ void app_toggle_scan() {
 
 void app_stop_scan() {
   // The radio's scan stops before the link state machine's, as the two lines are logged; both on
-  // the worker.
-  mmi_post_task([] {
-    engine_call(radio_scan_stop);
-    engine_request(StopScanning{});
-  });
+  // the worker, in one request.
+  mmi_post_engine_request(StopScanning{true});
 }
 
 void app_step(bool forward) {

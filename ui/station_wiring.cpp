@@ -220,6 +220,7 @@ void wire_ale() {
   api_state().hooks.modem_text = xfer_modem_text_request;
   api_state().hooks.data_link_remote = [](const std::string& address) { fs1052_set_remote_address(address.c_str()); };
   api_state().hooks.clear_when_sent = [](bool clear) { ui_set_terminate_when_done(clear ? 1 : 0); };
+  api_state().hooks.data_bar_send = data_bar_send_on_worker;
   api_state().hooks.transfer_event = [](int event) {
     xfer_queue_event(event);
     if (event == XFER_EV_CALL_FAILED) fs1052_call_failed();

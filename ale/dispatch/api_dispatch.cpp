@@ -313,6 +313,7 @@ void api_dispatch(EngineRequest& request) {
           [](SendDataMessage& r) { data_message(r); },
           [](SendModemText& r) { call_hook(api_state().hooks.modem_text, r); },
           [](EnterLinked& r) { enter_linked(r); },
+          [](DataBarSend& r) { call_hook(api_state().hooks.data_bar_send, r); },
           [](QueueData& r) { queue_data(r); },
           // Queued transfers and the link notices they follow.
           [](QueueTransfer& r) { call_hook(api_state().hooks.queued_transfer, r); },
@@ -329,7 +330,10 @@ void api_dispatch(EngineRequest& request) {
           [](StoreNet& r) { db_store_net(r.record); },
           [](DeleteRecord& r) { delete_record(r); },
           [](StartScanning&) { ale_link_event(EV_START_SCAN); },
-          [](StopScanning&) { ale_link_event(EV_STOP_SCAN); },
+          [](StopScanning& r) {
+            if (r.radio_first) radio_scan_stop();
+            ale_link_event(EV_STOP_SCAN);
+          },
           [](ToggleScanning&) { ale_link_event(EV_TOGGLE_SCANNING); },
           [](AbortLink&) { ale_abort(); },
           [](VoiceDetected&) { ale_link_event(EV_VOICE_DETECTED); },

@@ -135,6 +135,15 @@ struct EnterLinked {
   bool only_when_stopped = false;
   std::string note{};
 };
+// The window's data bar: its text to the address in the chosen mode (AMD, DTM, DBM, TNC or the
+// FED-STD-1052 modem), checked and sent by the window's layer on the worker.
+enum class DataBarMode { None = -1, Amd = 0, Dtm = 1, Dbm = 2, Tnc = 3, Fs1052 = 4 };
+struct DataBarSend {
+  std::string address{};
+  std::string text{};
+  DataBarMode mode = DataBarMode::Amd;
+  bool broadcast = false;
+};
 // A file transfer's set-up: the route (left as it is, DBM blocks, or the serial-tone modem),
 // the file and the destination (each kept when empty), and `send`: the transfer asked for.
 enum class FileRoute { Kept, Dbm, Modem };
@@ -186,9 +195,12 @@ struct DeleteRecord {
   DbTable table = DbTable::Channels;
   int index = 0;
 };
-// Scanning: each raises its event in the link state machine.
+// Scanning: each raises its event in the link state machine (`radio_first`: the radio's own
+// scan stopped before it, in the same action).
 struct StartScanning {};
-struct StopScanning {};
+struct StopScanning {
+  bool radio_first = false;
+};
 struct ToggleScanning {};
 // KILL: the link and everything under way abandoned.
 struct AbortLink {};
@@ -213,7 +225,7 @@ struct SoundDeviceChanged {
 using EngineRequest =
     std::variant<PlaceCall, ClearLink, ClearIndividual, Allcall, Anycall, SendAmd, SendAmdMessage, HostAmd,
                  SetCalledList, QueueData, QueueTransfer, SendFile, SendArqText, SendDataMessage, SendModemText, PrepareFileTransfer, AqcOrder,
-                 EnterLinked,
+                 EnterLinked, DataBarSend,
                  StoreChannel, AddOwnAddress, AddOtherAddress, StoreNet, DeleteRecord, StartScanning, StopScanning,
                  ToggleScanning, AbortLink, TransferNotice, VoiceDetected, ResetModem, SoundOutputLost,
                  SoundDeviceChanged>;

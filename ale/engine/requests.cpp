@@ -98,6 +98,10 @@ std::string engine_request_text(const EngineRequest& request) {
           },
           [](const SendModemText& r) { return "modem text to=" + r.destination + " text=" + quoted(r.text); },
           [](const EnterLinked& r) { return "enter linked remote=" + r.remote; },
+          [](const DataBarSend& r) {
+            return "data bar to=" + r.address + " mode=" + std::to_string(static_cast<int>(r.mode)) +
+                   " text=" + quoted(r.text);
+          },
           [](const SoundOutputLost&) { return std::string("sound output lost"); },
           [](const SoundDeviceChanged& r) {
             return std::string("sound device changed") + (r.output_lost ? " output lost" : "");

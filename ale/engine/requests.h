@@ -37,6 +37,8 @@ struct ApiHooks {
   std::function<void(const std::string& address)> data_link_remote;
   // Whether the link is cleared once the window's message is sent (SendDataMessage).
   std::function<void(bool clear)> clear_when_sent;
+  // The data bar's text (DataBarSend), on the worker: the window's layer sends it.
+  std::function<void(const DataBarSend& request)> data_bar_send;
 };
 
 // Work that another thread hands to the engine's worker and waits for: the link state and

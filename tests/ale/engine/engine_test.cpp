@@ -5,9 +5,11 @@
 #include <chrono>
 #include <mutex>
 #include <set>
+#include <string>
 #include <thread>
 #include <vector>
 
+#include "ale/dispatch/api_dispatch.h"
 #include "ale/engine/requests.h"
 #include "ale/engine/events.h"
 #include "ale/engine/timer.h"
@@ -162,6 +164,63 @@ TEST(EngineRealTime, HandedWorkRunsOnTheWorkerAndTheCallerWaitsForIt) {
   EXPECT_EQ(ale_engine_stop(), 1);
   engine_call([&] { ran_on = std::this_thread::get_id(); });
   EXPECT_EQ(ran_on, test_thread);
+}
+
+// A request whose caller waits for it runs on the worker, the requests of several callers each
+// once and in the order they were posted, and each caller returns only once its own has run;
+// before the worker starts and after it ends it runs on the caller. The data bar's request is
+// taken here for its hook, which tells who ran it.
+TEST(EngineRealTime, WaitedRequestsRunOnTheWorkerAndTheirCallersReturnAfterThem) {
+  test::TempDir d;
+  Station s(d.path());
+  StationScope scope(s);
+  api_queue_create();
+  std::mutex m;
+  std::vector<std::string> ran;
+  std::set<std::thread::id> ran_on;
+  api_state().hooks.data_bar_send = [&](const DataBarSend& r) {
+    std::lock_guard<std::mutex> hold(m);
+    ran.push_back(r.text);
+    ran_on.insert(std::this_thread::get_id());
+  };
+  const std::thread::id test_thread = std::this_thread::get_id();
+  engine_request_wait(DataBarSend{"BRAVO", "before"});
+  EXPECT_EQ(ran_on, std::set<std::thread::id>{test_thread});
+
+  ale_engine_start_worker();
+  ran_on.clear();
+  std::vector<std::thread> callers;
+  for (int i = 0; i < 4; ++i)
+    callers.emplace_back([&, i] {
+      StationScope caller(s);
+      for (int k = 0; k < 25; ++k) {
+        const std::string text = std::to_string(i) + "." + std::to_string(k);
+        engine_request_wait(DataBarSend{"BRAVO", text});
+        std::lock_guard<std::mutex> hold(m);
+        EXPECT_NE(std::find(ran.begin(), ran.end(), text), ran.end()) << "returned before its request ran";
+      }
+    });
+  for (std::thread& t : callers) t.join();
+  EXPECT_EQ(ran.size(), 101u);
+  EXPECT_EQ(ran_on.size(), 1u);  // the worker
+  EXPECT_EQ(ran_on.count(test_thread), 0u);
+  // Each caller's requests in its own order.
+  for (int i = 0; i < 4; ++i) {
+    int last = -1;
+    for (const std::string& t : ran) {
+      if (t.rfind(std::to_string(i) + ".", 0) != 0) continue;
+      const int k = std::stoi(t.substr(t.find('.') + 1));
+      EXPECT_EQ(k, last + 1) << t;
+      last = k;
+    }
+  }
+
+  EXPECT_EQ(ale_engine_stop(), 1);
+  ran_on.clear();
+  engine_request_wait(DataBarSend{"BRAVO", "after"});
+  EXPECT_EQ(ran.back(), "after");
+  EXPECT_EQ(ran_on, std::set<std::thread::id>{test_thread});
+  api_state().hooks.data_bar_send = nullptr;
 }
 
 // While a station starts, its start-up thread stands for the worker: work that a thread started
