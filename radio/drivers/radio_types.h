@@ -13,13 +13,13 @@
 // Adding a radio type: give it a number below, one row in `kRadioTypeTable`
 // (radio_types.cpp) naming its family and setting the capability and quirk fields it has (a
 // field left out means "does not"; its release steps are a list of shutdown_steps.h) and the
-// family's record where it differs from the defaults, and its port set-up row in
-// `kRadioSetupRows` (radio/setup_table.cpp). Code outside this table never tests a type's
-// number: what differs between models is a field here.
+// family's record where it differs from the defaults (in radio/makes/<make>/*_records.h),
+// and its port set-up row in `kRadioSetupRows` (radio/setup_table.cpp). Code outside this
+// table never tests a type's number: what differs between models is a field here.
 // Adding a family: a `DriverFamily` value, its command builders in its make's folder
-// (radio/makes/<make>/, beside its operations and identification), a record
-// for the fields only it reads, and an operations record (radio/family_ops.h) listed in
-// `family_ops`; an operation the family lacks stays null and is skipped.
+// (radio/makes/<make>/, beside its operations and identification), a record for the fields
+// only it reads, and an operations record (radio/family_ops.h) listed in `family_ops`; an
+// operation the family lacks stays null and is skipped.
 #pragma once
 
 #include <array>

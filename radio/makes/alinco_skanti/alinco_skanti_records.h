@@ -1,0 +1,12 @@
+// The Skanti 8250's record (the DX-77T takes the defaults). A record holds what only the family's
+// operations read; the rows of kRadioTypeTable (radio/drivers/radio_types.cpp, the one file that
+// includes this) point to them.
+#pragma once
+
+#include "radio/drivers/radio_types.h"
+
+namespace vesk {
+
+inline constexpr AlincoSkantiRecord kAlincoSkanti8250{.skanti_commands = true};
+
+}  // namespace vesk

@@ -1,0 +1,17 @@
+// The framed-command radios' records. A record holds what only the family's operations read; the
+// rows of kRadioTypeTable (radio/drivers/radio_types.cpp, the one file that includes this) point to
+// them.
+#pragma once
+
+#include "radio/drivers/radio_types.h"
+
+namespace vesk {
+
+inline constexpr FramedRecord kFramedK505Dsp{.set = FramedSet::K505dsp};
+inline constexpr FramedRecord kFramedMicom{.set = FramedSet::Micom};
+inline constexpr FramedRecord kFramedSgc2000{.set = FramedSet::Sgc2000};
+inline constexpr FramedRecord kFramedAr7030{.set = FramedSet::Ar7030};
+inline constexpr FramedRecord kFramedLcr2000{.set = FramedSet::Lcr2000};
+inline constexpr FramedRecord kFramedWjcsma{.set = FramedSet::Wjcsma};
+
+}  // namespace vesk
