@@ -14,6 +14,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "platform/hook.h"
 #include "platform/station.h"
 
 namespace vesk {
@@ -58,6 +59,9 @@ bool parse_int(const std::string& s, int* out) {
   *out = std::atoi(s.c_str());
   return true;
 }
+
+// The errors of a device that is no longer there.
+bool device_gone(int err) { return err == EIO || err == ENXIO || err == ENODEV; }
 
 // A line change the device cannot carry is no port failure.
 bool unsupported(int err) { return err == ENOTTY || err == EINVAL || err == ENOSYS || err == EIO; }
@@ -160,6 +164,7 @@ class TermiosBackend : public SerialBackend {
 struct SerialPlatformState {
   std::mutex mutex;
   std::shared_ptr<SerialBackend> backend;
+  SerialPortHooks hooks;  // bound before the station starts, read by any thread after
 };
 
 }  // namespace
@@ -275,6 +280,8 @@ void serial_set_backend(std::shared_ptr<SerialBackend> backend) {
   s.backend = std::move(backend);
 }
 
+SerialPortHooks& serial_port_hooks() { return station().state<SerialPlatformState>().hooks; }
+
 SerialPort::~SerialPort() = default;
 
 void SerialPort::set_port_number(int n) {
@@ -352,6 +359,8 @@ void SerialPort::mark_lost_locked(int err) {
   loss_reason_ = serial_device_path(port_number_) + ": " + (err != 0 ? std::strerror(err) : "device failed");
   device_.reset();
   pending_.clear();
+  // A thread without a station (none of the station's own) has no one to tell.
+  if (Station* st = current_station()) call_hook(st->state<SerialPlatformState>().hooks.device_lost);
 }
 
 bool SerialPort::lost() const {
@@ -424,7 +433,12 @@ int SerialPort::in_buffer_count() {
   std::lock_guard<std::mutex> lock(mutex_);
   if (!device_) return -1;
   if (!pending_.empty() && flush_pending_locked() != 0) return -1;
-  return device_->waiting();
+  errno = 0;
+  const int n = device_->waiting();
+  // A device that is gone (its far end closed, unplugged) fails the count while its descriptor
+  // stays ready: it is lost here, not at the next write, which may never come.
+  if (n < 0 && device_gone(errno)) mark_lost_locked(errno);
+  return n;
 }
 
 int SerialPort::wait_fd(int* fd, bool* output_pending) {

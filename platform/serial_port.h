@@ -16,6 +16,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -93,6 +94,15 @@ std::shared_ptr<SerialBackend> serial_backend();
 // Replaces it for the current station (ports already open keep their device).
 void serial_set_backend(std::shared_ptr<SerialBackend> backend);
 
+// What the station's ports tell the layer above; empty members do nothing.
+struct SerialPortHooks {
+  // A port's device failed a write or a read and the port counts as lost. Called on the
+  // thread that found it, under that port's lock (the hook must not call the port back): the
+  // thread that reports losses and reopens lost ports is woken, so it never has to look.
+  std::function<void()> device_lost;
+};
+SerialPortHooks& serial_port_hooks();
+
 class SerialPort {
  public:
   // Bytes of output the port keeps for a device that cannot take them at once.
@@ -123,7 +133,8 @@ class SerialPort {
   // Writes the bytes (or keeps what the device cannot take yet). 0, or -1 when the port is
   // closed or the device failed.
   int output(const uint8_t* bytes, int count);
-  // Bytes waiting to be read; -1 when closed or failed.
+  // Bytes waiting to be read; -1 when closed or failed (a device that is gone makes the port
+  // lost, as a failed read does).
   int in_buffer_count();
   // Reads up to `max` waiting bytes; -1 when closed or failed.
   int input(uint8_t* bytes, int max);
@@ -143,8 +154,9 @@ class SerialPort {
   // device has no descriptor and must be polled.
   int wait_fd(int* fd, bool* output_pending);
 
-  // A device that failed a write or a read (unplugged, its far end gone) is closed and the
-  // port counts as lost: not open, until `reopen_lost` finds the device back.
+  // A device that failed a write or a read, or whose waiting count says it is gone
+  // (unplugged, its far end closed), is closed and the port counts as lost: not open, until
+  // `reopen_lost` finds the device back.
   bool lost() const;
   // Once per loss: "PATH: reason" (the device path and the system's reason).
   bool take_loss_report(std::string* text);

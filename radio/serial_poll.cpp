@@ -1,5 +1,6 @@
 #include "radio/serial_poll.h"
 
+#include <algorithm>
 #include <string>
 
 #include "db/log.h"
@@ -57,7 +58,7 @@ void watch_lost_ports(SerialPollState& s) {
       log_printf("[%s][%s][SERIAL PORT ERROR: %s. Port closed until the device is back.]\n", log_time_stamp().c_str(),
                  log_current_channel_stamp().c_str(), reason.c_str());
     }
-    if (!port.lost() || now - s.reopen_tried_ms[role] < 1000) continue;
+    if (!port.lost() || now - s.reopen_tried_ms[role] < kLostPortRetryMs) continue;
     s.reopen_tried_ms[role] = now;
     if (!port.reopen_lost()) continue;
     log_printf("[%s][%s][SERIAL PORT: %s is back and open again]\n", log_time_stamp().c_str(),
@@ -98,6 +99,15 @@ bool port_input_wait_fds(std::vector<WakeFd>* fds) {
     if (r < 0) all = false;
   }
   return all;
+}
+
+int64_t port_reopen_due_ns() {
+  const SerialPollState& s = poll_state();
+  int64_t due_ms = INT64_MAX;
+  for (int role = 0; role < SERIAL_ROLE_COUNT; ++role)
+    if (serial_control(static_cast<SerialPortRole>(role)).lost())
+      due_ms = std::min(due_ms, s.reopen_tried_ms[role] + kLostPortRetryMs);
+  return due_ms == INT64_MAX ? kWakeNever : due_ms * 1000000;
 }
 
 void port_poll_input() {

@@ -63,9 +63,17 @@ struct SerialPollState {
   int64_t reopen_tried_ms[SERIAL_ROLE_COUNT] = {};  // a lost port's last attempt
 };
 
+// A lost port's device is tried again this long after the last attempt.
+inline constexpr int64_t kLostPortRetryMs = 1000;
+
 // Reads every port; before that, a port whose device failed is reported once (device path
-// and reason) and opened again, at most once a second, when the device is back.
+// and reason) and opened again, at most once every kLostPortRetryMs, when the device is back.
 void port_poll_input();
+
+// When the ports need looking at without any input: the time (the station clock's monotonic
+// nanoseconds) of the next attempt to reopen a lost port, or kWakeNever while no port is lost.
+// A loss itself wakes the worker through the ports' hook.
+int64_t port_reopen_due_ns();
 
 // The descriptors of the ports `port_poll_input` reads, for a thread that blocks until input
 // comes. False when an open port has a device without one (a test's fake): such ports are

@@ -44,6 +44,7 @@
 #include "modem/call_recorder.h"
 #include "modem/fsk8.h"
 #include "modem/sound_card.h"
+#include "platform/serial_port.h"
 #include "platform/station.h"
 #include "platform/thread.h"
 #include "radio/dispatch.h"
@@ -164,6 +165,8 @@ void wire_radio() {
   serial_poll_hooks().timer_start_twa = timer_start_twa;
   serial_poll_hooks().emul_frame = emul_handle_frame;
   serial_poll_hooks().port_lost = ptt_port_lost;
+  // The worker reports a lost port and tries it again: a loss found on any thread wakes it.
+  serial_port_hooks().device_lost = [] { engine_queue().wake.notify(); };
   // The radio's set-up pauses between its commands: it runs where commands run, not on the worker.
   serial_poll_hooks().port_back = [](SerialPortRole role) {
     if (role == SERIAL_ROLE_RADIO) mmi_post_task(radio_setup_after_reopen);

@@ -94,11 +94,12 @@ void ale_engine_pass() {
   ale_engine_step();
   if (clock.real_time() && engine_queue_count() > 0) return;
   // Nothing queued: wait for a post, for input on a serial port, for the next tick at which a
-  // timer or the data link is due, or for the next look at ports that were lost. Ports whose
-  // device reports a hang-up are looked at on a short period instead (their descriptor stays
-  // ready); a test's fake ports on every millisecond.
+  // timer or the data link is due, or, while a port is lost, for the next attempt to reopen it
+  // (a port's loss wakes the worker through the ports' hook). Ports whose device reports a
+  // hang-up are looked at on a short period instead (their descriptor stays ready); a test's
+  // fake ports on every millisecond.
   const int64_t now = clock.mono_ns();
-  int64_t deadline = std::min(now + kEngineIdleWaitMs * 1000000, timer_next_due_ns());
+  int64_t deadline = std::min(timer_next_due_ns(), port_reopen_due_ns());
   if (!port_input_wait_fds(&s.wait_fds)) deadline = now + kEngineFakePortPollMs * 1000000;
   std::vector<WakeFd> fds;
   fds.reserve(s.wait_fds.size());

@@ -1,5 +1,5 @@
 // The ALE engine's runtime: the worker that runs the engine's queue (ale/engine/engine_queue.h)
-// and polls the serial ports, and its stop. The station's start-up, which brings every module
+// and reads the serial ports, and its stop. The station's start-up, which brings every module
 // up in its fixed order before the worker starts, is the station's wiring (ui/station_wiring.h).
 //
 // The worker's work is one step function. In real time a StationThread runs it again while
@@ -22,9 +22,6 @@ struct EngineCalls;
 inline constexpr int kCommandLineMaxFlags = 20;
 // How long the stop waits for the worker's current pass to end.
 inline constexpr int64_t kEngineStopLimitMs = 5000;
-// The idle worker's longest wait: lost serial ports are looked at again (at most once a
-// second) and their loss reported.
-inline constexpr int64_t kEngineIdleWaitMs = 1000;
 // How often the worker reads ports it cannot block on: a device without a descriptor, and
 // one whose descriptor reports a hang-up.
 inline constexpr int64_t kEngineFakePortPollMs = 1;

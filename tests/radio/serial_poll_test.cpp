@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <fstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "db/log.h"
@@ -24,6 +25,12 @@ namespace vesk {
 namespace {
 
 using Frames = std::vector<std::string>;
+
+std::size_t count_of(const std::string& text, const std::string& what) {
+  std::size_t n = 0;
+  for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+  return n;
+}
 
 // The radio port on a pseudo-terminal: bytes written to the master arrive as the radio's.
 class PtyPollTest : public ::testing::Test {
@@ -100,6 +107,61 @@ TEST_F(PtyPollTest, UnfinishedReplyWaitsAcrossPasses) {
   EXPECT_TRUE(frames_.empty());
   arrive("7100000;");
   EXPECT_EQ(frames_, Frames{"FA00007100000;"});
+}
+
+// The radio's far end goes away while the station only listens, or as a write from another
+// thread finds it gone: the port is lost at once and the worker woken, the loss reported on its
+// next pass, and the port looked at again once a second, only while it is lost, until its device
+// is back.
+TEST_F(PtyPollTest, ALostPortIsLookedAtOnlyWhileLost) {
+  const struct {
+    const char* what;
+    bool write_from_another_thread;
+  } cases[] = {{"found by the poll's count", false}, {"found by a write", true}};
+  SimClock& clock = *station_.sim_clock();
+  SerialPort& radio = serial_control(SERIAL_ROLE_RADIO);
+  int wakes = 0, losses = 0;
+  serial_port_hooks().device_lost = [&wakes] { ++wakes; };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    clock.advance_ms(5000);  // well after any earlier look
+    wakes = 0;
+    EXPECT_EQ(port_reopen_due_ns(), kWakeNever) << "nothing lost, nothing to look at";
+    close(master_);
+    master_ = -1;
+    if (c.write_from_another_thread) {
+      std::thread writer([&] {
+        StationScope scope(station_);
+        radio.output(reinterpret_cast<const uint8_t*>("FA;"), 3);
+      });
+      writer.join();
+    } else {
+      port_poll_input();
+    }
+    EXPECT_TRUE(radio.lost());
+    EXPECT_EQ(wakes, 1);
+    EXPECT_LE(port_reopen_due_ns(), clock.mono_ns()) << "the first look at once";
+    port_poll_input();
+    EXPECT_EQ(count_of(log_monitor_text(), "Input/output error. Port closed until the device is back.]"), ++losses)
+        << log_monitor_text();
+    EXPECT_EQ(port_reopen_due_ns(), clock.mono_ns() + kLostPortRetryMs * 1000000) << "the device is not back";
+    clock.advance_ms(kLostPortRetryMs - 1);
+    port_poll_input();
+    EXPECT_TRUE(radio.lost());
+
+    char name[128];
+    close(slave_);
+    ASSERT_EQ(openpty(&master_, &slave_, name, nullptr, nullptr), 0);
+    std::ofstream(station_.path("PORTS.MAP")) << "1 " << name << "\n";
+    clock.advance_ms(1);
+    ASSERT_LE(port_reopen_due_ns(), clock.mono_ns());
+    port_poll_input();
+    EXPECT_TRUE(radio.is_open());
+    EXPECT_NE(log_monitor_text().find(std::string("[SERIAL PORT: ") + name + " is back and open again]"),
+              std::string::npos);
+    EXPECT_EQ(port_reopen_due_ns(), kWakeNever);
+    EXPECT_EQ(wakes, 1);
+  }
 }
 
 class FakePollTest : public ::testing::Test {
