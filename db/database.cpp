@@ -40,8 +40,18 @@ DbLock::DbLock() {
   db_ = s.image.get();
 }
 
+DbLock::DbLock(Reading) : DbLock() { may_change_ = false; }
+
+DbLock::~DbLock() {
+  if (!may_change_) return;
+  DbState& s = db_state();
+  // Only the first change after the keeper's check wakes it; the rest cost one atomic load.
+  if (s.changed.load(std::memory_order_relaxed) || s.changed.exchange(true)) return;
+  if (s.keeper != nullptr) db_keeper_wake(*s.keeper);
+}
+
 int db_loaded() {
-  DbLock lock;
+  DbLock lock(DbLock::kReading);
   return db_state().loaded;
 }
 
@@ -92,7 +102,7 @@ uint32_t now_seconds() { return static_cast<uint32_t>(station().clock().utc_ms()
 void db_age_elapsed() {
   int64_t minutes;
   {
-    DbLock lock;
+    DbLock lock(DbLock::kReading);
     // Stamps are unsigned 32-bit seconds; a clock set back (now before the stamp) ages nothing.
     const int64_t now = static_cast<int64_t>(station().clock().utc_ms() / 1000);
     const int64_t stamp = static_cast<int64_t>(lock.db().age_stamp);

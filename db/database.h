@@ -12,6 +12,7 @@
 // write a log line or call into another module while holding a `DbLock`.
 #pragma once
 
+#include <atomic>
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>
@@ -198,6 +199,8 @@ static_assert(offsetof(StationDatabase, age_stamp) == 563860);
 static_assert(offsetof(StationDatabase, crc) == kCrcOffset);
 static_assert(sizeof(StationDatabase) == kImageSize);
 
+struct DbKeeperState;
+
 // Module state of the database.
 struct DbState {
   std::recursive_mutex mutex;
@@ -214,6 +217,10 @@ struct DbState {
   // written again; and the last failure of a save that was not asked for, reported once.
   std::vector<uint8_t> saved_image;
   std::string autosave_failure;
+  // Set when a lock that may change the image ends, cleared by the keeper as it checks: the
+  // keeper sleeps while it is clear.
+  std::atomic<bool> changed{false};
+  DbKeeperState* keeper = nullptr;  // the running keeper, told of the first change (under mutex)
 };
 DbState& db_state();
 
@@ -221,15 +228,23 @@ DbState& db_state();
 // value accessors may be called while a DbLock is held on the same thread.
 class DbLock {
  public:
+  // Taken only to read the image (or to refresh its CRC field): no save falls due for it.
+  enum Reading { kReading };
+
   DbLock();
+  explicit DbLock(Reading);
+  ~DbLock();
   DbLock(const DbLock&) = delete;
   DbLock& operator=(const DbLock&) = delete;
   StationDatabase& db() { return *db_; }
   StationOptions& options() { return db_->options; }
+  // A lock taken for reading changed the image after all: a save falls due when it ends.
+  void note_change() { may_change_ = true; }
 
  private:
   std::unique_lock<std::recursive_mutex> lock_;
   StationDatabase* db_;
+  bool may_change_ = true;
 };
 
 // Encodes the image as the file's bytes (`out` holds kImageSize bytes) and back.
@@ -255,8 +270,9 @@ int db_save();
 // Writes "ALE.DAT" when the image differs from what was last saved (the trace switches are
 // left as they are). Returns 0 on a failed write, else 1.
 int db_save_if_changed();
-// While the station runs on real time, a changed image is saved this often at the latest, so
-// a crash or a power cut loses no change older than this.
+// While the station runs on real time, a change to the image is saved this long after it at
+// the latest, so a crash or a power cut loses no change older than this; the changes made in
+// the meantime go with it in one write.
 inline constexpr int kDbSaveCheckMs = 5000;
 struct DbKeeperState {
   ~DbKeeperState();
@@ -264,9 +280,13 @@ struct DbKeeperState {
   std::mutex mutex;
   std::condition_variable cv;
   bool stop = false;
+  DbState* db = nullptr;  // the database whose changes wake it, once started
 };
-// Starts (and stops) the thread that runs db_save_if_changed every kDbSaveCheckMs.
+// Starts (and stops) the keeper: a thread that sleeps until a lock that may change the image
+// ends, waits kDbSaveCheckMs more and runs db_save_if_changed. Nothing changed, it never wakes.
 void db_keeper_start();
+// Wakes the keeper for a change (the database lock held).
+void db_keeper_wake(DbKeeperState& keeper);
 void db_keeper_stop();
 // Makes saves write `secs` as the TWA time-out instead of the value in memory; -1 ends it.
 void db_hold_saved_twa(int32_t secs);

@@ -306,7 +306,7 @@ int32_t db_compute_crc(const StationDatabase& db) {
 }
 
 int db_check_crc() {
-  DbLock lock;
+  DbLock lock(DbLock::kReading);
   return lock.db().crc == db_compute_crc(lock.db()) ? 1 : 0;
 }
 
@@ -464,9 +464,10 @@ int db_save_if_changed() {
   thread_local std::vector<uint8_t> bytes;
   bytes.resize(kImageSize);
   {
-    // The check runs every few seconds on an idle station: the CRC is worked out only for an
-    // image that changed.
-    DbLock lock;
+    // The keeper's check follows every change, also one that leaves the image as it was: the
+    // CRC is worked out only for an image that differs. The CRC field is not compared, so
+    // writing it makes no save due.
+    DbLock lock(DbLock::kReading);
     if (s.loaded != 1 || !s.unreadable.empty()) return 1;
     encode_without_crc(s, lock.db(), bytes);
     if (same_as_saved(s, bytes)) return 1;
@@ -480,6 +481,10 @@ int db_save_if_changed() {
 }
 
 DbKeeperState::~DbKeeperState() {
+  if (db != nullptr) {
+    std::lock_guard<std::recursive_mutex> lock(db->mutex);
+    if (db->keeper == this) db->keeper = nullptr;
+  }
   {
     std::lock_guard<std::mutex> lock(mutex);
     stop = true;
@@ -488,25 +493,45 @@ DbKeeperState::~DbKeeperState() {
   thread.stop();
 }
 
+void db_keeper_wake(DbKeeperState& keeper) {
+  { std::lock_guard<std::mutex> lock(keeper.mutex); }  // a keeper about to wait sees the change
+  keeper.cv.notify_all();
+}
+
 void db_keeper_start() {
   DbKeeperState& k = station().state<DbKeeperState>();
+  DbState& s = db_state();
   {
     std::lock_guard<std::mutex> lock(k.mutex);
     k.stop = false;
   }
-  k.thread.start(station(), "db-keeper", [&k] {
+  k.db = &s;
+  {
+    DbLock lock(DbLock::kReading);
+    s.keeper = &k;
+  }
+  k.thread.start(station(), "db-keeper", [&k, &s] {
     {
-      // The check waits on real time: it guards against a crash of the real process.
+      // The waits are on real time: the keeper guards against a crash of the real process.
       std::unique_lock<std::mutex> lock(k.mutex);
+      k.cv.wait(lock, [&] { return k.stop || s.changed.load(); });
+      if (k.stop) return;
+      // The changes of the next kDbSaveCheckMs go into the same write.
       k.cv.wait_for(lock, std::chrono::milliseconds(kDbSaveCheckMs), [&k] { return k.stop; });
       if (k.stop) return;
     }
+    // Cleared before the check: a change from here on is saved by the next one.
+    s.changed = false;
     db_save_if_changed();
   });
 }
 
 void db_keeper_stop() {
   DbKeeperState& k = station().state<DbKeeperState>();
+  {
+    DbLock lock(DbLock::kReading);
+    db_state().keeper = nullptr;
+  }
   {
     std::lock_guard<std::mutex> lock(k.mutex);
     k.stop = true;

@@ -26,12 +26,12 @@ int opt_date() { return db_get_show_date(); }
 int opt_frequency_display() { return db_get_freq_display(); }
 int channel_rx_freq_hz(int channel) {
   if (channel < 0 || channel >= kChannelCount) return 0;
-  DbLock lock;
+  DbLock lock(DbLock::kReading);
   return lock.db().channels[channel].rx_freq_hz;
 }
 int channel_tx_freq_hz(int channel) {
   if (channel < 0 || channel >= kChannelCount) return 0;
-  DbLock lock;
+  DbLock lock(DbLock::kReading);
   return lock.db().channels[channel].tx_freq_hz;
 }
 int current_channel_number() { return db_current_channel_number(); }

@@ -113,7 +113,7 @@ LqaRecord* db_get_lqa_record(DbLock& lock, const char* address, int channel) {
 
 int db_copy_lqa_record(const char* address, int channel, LqaRecord* out) {
   if (out == nullptr) return -1;
-  DbLock lock;
+  DbLock lock(DbLock::kReading);
   const LqaRecord* q = db_get_lqa_record(lock, address, channel);
   if (q == nullptr) return -1;
   *out = *q;

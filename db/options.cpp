@@ -160,7 +160,7 @@ static_assert(rows_in_offset_order(), "option rows must be aligned ints in offse
 constexpr int32_t kMinuteClassFloor[8] = {0, 1, 21, 101, 501, 2001, 10001, 60001};
 
 int32_t get(std::size_t off) {
-  DbLock lock;
+  DbLock lock(DbLock::kReading);
   return lock.options().i32(off);
 }
 
@@ -250,27 +250,34 @@ int32_t db_option_int(std::size_t offset) {
 
 void db_set_option_int(std::size_t offset, int32_t value) {
   if (offset + 4 > kOptionsSize) return;
-  DbLock lock;
+  // Many callers write the value the field already holds (a tune clears the mode resend every
+  // time): such a write makes no save due.
+  DbLock lock(DbLock::kReading);
   StationOptions& o = lock.options();
   const OptionSpec* spec = option_spec(offset);
-  o.set_i32(offset, spec ? option_apply_rule(*spec, o.i32(offset), value) : value);
+  const int32_t v = spec ? option_apply_rule(*spec, o.i32(offset), value) : value;
+  if (v == o.i32(offset)) return;
+  o.set_i32(offset, v);
+  lock.note_change();
 }
 
 uint8_t db_option_byte(std::size_t offset) {
   if (offset >= kOptionsSize) return 0;
-  DbLock lock;
+  DbLock lock(DbLock::kReading);
   return lock.options().u8(offset);
 }
 
 void db_set_option_byte(std::size_t offset, uint8_t value) {
   if (offset >= kOptionsSize) return;
-  DbLock lock;
+  DbLock lock(DbLock::kReading);
+  if (lock.options().u8(offset) == value) return;
   lock.options().set_u8(offset, value);
+  lock.note_change();
 }
 
 std::string db_option_text(std::size_t offset, std::size_t size) {
   if (offset + size > kOptionsSize) return std::string();
-  DbLock lock;
+  DbLock lock(DbLock::kReading);
   const StationOptions& o = lock.options();
   return std::string(reinterpret_cast<const char*>(o.bytes + offset), o.text_length(offset, size));
 }
@@ -316,7 +323,7 @@ int db_get_scan_rate() { return get(opt::SCAN_RATE); }
 void db_set_scan_rate(int rate) { set(opt::SCAN_RATE, rate); }
 
 int db_get_scan_dwell_ms() {
-  DbLock lock;
+  DbLock lock(DbLock::kReading);
   const int rate = lock.options().i32(opt::SCAN_RATE);
   if (lock.options().i32(opt::AQC) != 0) {
     if (rate == 0 || rate == 1) return 500;
@@ -494,7 +501,7 @@ int db_get_emulation_enabled() { return get(opt::EMULATION_ENABLED); }
 int db_get_tnc_baud() { return get(opt::TNC_BAUD); }
 
 double db_get_freq_offset_khz() {
-  DbLock lock;
+  DbLock lock(DbLock::kReading);
   return lock.options().f64(opt::FREQ_OFFSET_KHZ);
 }
 
@@ -550,7 +557,7 @@ void db_set_atu_tone_tune(int on) { set(opt::ATU_TONE_TUNE, on); }
 // ---- host port ----
 
 uint32_t db_get_host_ip() {
-  DbLock lock;
+  DbLock lock(DbLock::kReading);
   uint32_t v;
   std::memcpy(&v, lock.options().bytes + opt::HOST_IP, 4);  // bytes as stored: network order
   return v;
@@ -562,7 +569,7 @@ void db_set_host_ip(uint32_t ip_network_order) {
 }
 
 uint16_t db_get_tcp_port() {
-  DbLock lock;
+  DbLock lock(DbLock::kReading);
   uint16_t v;
   std::memcpy(&v, lock.options().bytes + opt::TCP_PORT, 2);
   return v;
@@ -590,7 +597,7 @@ void db_set_log_to_disk(int on) { set(opt::LOG_TO_DISK, on); }
 // ---- data link and modem ----
 
 void db_get_m110_params(int32_t out[10]) {
-  DbLock lock;
+  DbLock lock(DbLock::kReading);
   for (int i = 0; i < 10; ++i) out[i] = lock.options().i32(opt::M110_PARAMS + 4 * static_cast<std::size_t>(i));
 }
 
@@ -671,7 +678,7 @@ int db_get_secure_transfers() { return get(opt::SECURE_TRANSFERS); }
 void db_set_secure_transfers(int on) { set(opt::SECURE_TRANSFERS, on); }
 
 void db_get_transfer_keys(uint8_t out[24]) {
-  DbLock lock;
+  DbLock lock(DbLock::kReading);
   std::memcpy(out, lock.options().bytes + opt::TRANSFER_KEYS, 24);
 }
 

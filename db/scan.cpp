@@ -13,7 +13,7 @@ int db_select_channel(int n) {
   if (n < 0 || n >= kChannelCount) return -1;
   ChannelRecord copy;
   {
-    DbLock lock;
+    DbLock lock(DbLock::kReading);
     copy = lock.db().channels[n];
   }
   copy.number = static_cast<uint8_t>(n % 256);
@@ -40,7 +40,7 @@ bool walkable(const StationDatabase& db, int n) {
 
 // One walk of at most 257 steps in the direction `step` (+1 or -1).
 int walk(int step) {
-  DbLock lock;
+  DbLock lock(DbLock::kReading);
   ScanState& s = scan_state();
   const int start = s.cursor;
   int cursor = start;
@@ -84,13 +84,13 @@ int db_next_scan_channel() { return walk(+1); }
 int db_prev_scan_channel() { return walk(-1); }
 
 int db_current_scan_channel() {
-  DbLock lock;
+  DbLock lock(DbLock::kReading);
   const int c = scan_state().cursor;
   return (c >= 0 && c < kChannelCount) ? c : 0;
 }
 
 int db_count_group_channels() {
-  DbLock lock;
+  DbLock lock(DbLock::kReading);
   int count = 0;
   for (int n = 1; n < kChannelCount; ++n) {
     const ChannelRecord& ch = lock.db().channels[n];
@@ -101,20 +101,20 @@ int db_count_group_channels() {
 
 int db_channel_in_use(int n) {
   if (n < 0 || n >= kChannelCount) return 0;
-  DbLock lock;
+  DbLock lock(DbLock::kReading);
   return lock.db().channels[n].in_use == 1 ? 1 : 0;
 }
 
 int db_channel_in_group(int n) {
   if (n < 0 || n >= kChannelCount) return 0;
-  DbLock lock;
+  DbLock lock(DbLock::kReading);
   const ChannelRecord& ch = lock.db().channels[n];
   return (ch.in_use == 1 && dbi::in_current_group(lock.db(), ch)) ? 1 : 0;
 }
 
 int db_channel_has_groups(int n) {
   if (n < 0 || n >= kChannelCount) return 0;
-  DbLock lock;
+  DbLock lock(DbLock::kReading);
   const ChannelRecord& ch = lock.db().channels[n];
   return (ch.in_use == 1 && ch.scan_groups != 0) ? 1 : 0;
 }

@@ -133,7 +133,7 @@ ChannelRecord* db_get_channel(DbLock& lock, int n) { return at(lock.db().channel
 
 int db_copy_channel(int n, ChannelRecord* out) {
   if (!valid_channel(n) || out == nullptr) return DB_ERR_INVALID;
-  DbLock lock;
+  DbLock lock(DbLock::kReading);
   *out = lock.db().channels[n];
   return 0;
 }
@@ -274,7 +274,7 @@ int db_remove_channel_groups(int n, int bits) {
 
 int db_channel_scannable(int n) {
   if (!valid_channel(n)) return 0;
-  DbLock lock;
+  DbLock lock(DbLock::kReading);
   const ChannelRecord& ch = lock.db().channels[n];
   return (ch.in_use == 1 && (ch.permission & 2) != 0 && dbi::in_current_group(lock.db(), ch)) ? 1 : 0;
 }
@@ -300,7 +300,7 @@ OwnAddressRecord* db_find_own_address(DbLock& lock, const char* text) {
 }
 
 int db_find_own_address_index(const char* text) {
-  DbLock lock;
+  DbLock lock(DbLock::kReading);
   return find_own(lock.db(), bounded(text));
 }
 
@@ -364,7 +364,7 @@ std::string db_get_my_address() { return db_option_text(opt::MY_ADDRESS, opt::MY
 
 int db_own_address_in_use(int i) {
   if (!valid_own(i)) return 0;
-  DbLock lock;
+  DbLock lock(DbLock::kReading);
   const StationDatabase& db = lock.db();
   for (int n = 1; n < kChannelCount; ++n)
     if (db.channels[n].in_use == 1 && db.channels[n].own_index == i) return 1;
@@ -384,7 +384,7 @@ OtherAddressRecord* db_find_other_address(DbLock& lock, const char* text) {
 }
 
 int db_find_other_address_index(const char* text) {
-  DbLock lock;
+  DbLock lock(DbLock::kReading);
   return dbi::find_other(lock.db(), bounded(text));
 }
 
@@ -413,7 +413,7 @@ void db_set_all_twr_ms(int ms) {
 
 int db_other_address_in_use(int i) {
   if (!valid_other(i)) return 0;
-  DbLock lock;
+  DbLock lock(DbLock::kReading);
   for (const auto& net : lock.db().nets) {
     if (net.in_use != 1) continue;
     const int count = net.member_count < kNetMemberSlots ? net.member_count : kNetMemberSlots;
@@ -434,7 +434,7 @@ NetRecord* db_find_net(DbLock& lock, const char* text) {
 }
 
 int db_find_net_index(const char* text) {
-  DbLock lock;
+  DbLock lock(DbLock::kReading);
   return find_net(lock.db(), bounded(text));
 }
 
@@ -444,7 +444,7 @@ NetRecord* db_find_net_by_prefix(DbLock& lock, const char* text) {
 }
 
 int db_find_net_by_prefix_index(const char* text) {
-  DbLock lock;
+  DbLock lock(DbLock::kReading);
   return find_net_by_prefix(lock.db(), text);
 }
 
@@ -572,7 +572,7 @@ LpKeyRecord* db_get_lp_key(DbLock& lock, int i) { return at(lock.db().lp_keys, i
 
 int db_copy_lp_key(int i, LpKeyRecord* out) {
   if (!valid_key(i) || out == nullptr) return DB_ERR_INVALID;
-  DbLock lock;
+  DbLock lock(DbLock::kReading);
   *out = lock.db().lp_keys[i];
   return 0;
 }
@@ -608,7 +608,7 @@ void db_clear_lp_keys() {
 AmdStoreEntry* db_get_amd_store(DbLock& lock) { return lock.db().amd; }
 
 int db_get_amd_store_index() {
-  DbLock lock;
+  DbLock lock(DbLock::kReading);
   const int i = lock.db().amd_index;
   return (i >= 0 && i < kAmdStoreCount) ? i : 0;
 }
@@ -632,7 +632,7 @@ void db_store_amd(const AmdStoreEntry& entry) {
 void db_list_amd_store() {
   std::vector<AmdStoreEntry> valid;
   {
-    DbLock lock;
+    DbLock lock(DbLock::kReading);
     for (const auto& e : lock.db().amd)
       if (e.valid == 1) valid.push_back(e);
   }

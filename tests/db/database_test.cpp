@@ -7,14 +7,18 @@
 #include <climits>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <random>
 
 #include "db/crc16.h"
 #include "db/log.h"
 #include "db/lqa.h"
 #include "db/options.h"
+#include "db/scan.h"
+#include "db/tables.h"
 #include "platform/serial_port.h"
 #include "tests/db/db_fixture.h"
+#include "tests/support/waits.h"
 
 namespace vesk {
 namespace {
@@ -378,6 +382,56 @@ TEST_F(DbAgeingTest, Sgc2000TypeMarksChannelZeroAndDoesNotAge) {
   DbLock lock;
   EXPECT_EQ(lock.db().channels[0].in_use, 1);
   EXPECT_EQ(lock.db().channels[0].scan_groups, 0x80);
+}
+
+// What an idle station does with the database (its getters, a tune's clearing of a flag that is
+// clear, the keeper's own check) leaves no save due, so the keeper sleeps; a change does.
+TEST_F(DbTest, OnlyAChangeMakesASaveDue) {
+  open();
+  ASSERT_EQ(db_save(), 1);
+  DbState& s = db_state();
+  const struct {
+    const char* what;
+    std::function<void()> run;
+    bool due;
+  } cases[] = {
+      {"an option read", [] { db_get_radio_type(); }, false},
+      {"a byte and a text read", [] { db_option_byte(opt::RADIO_TYPE), db_option_text(opt::MY_ADDRESS, opt::MY_ADDRESS_SIZE); }, false},
+      {"the scan's reads", [] { db_get_scan_dwell_ms(), db_channel_scannable(1), db_current_scan_channel(); }, false},
+      {"a table read", [] {
+         ChannelRecord ch;
+         LqaRecord q;
+         db_copy_channel(1, &ch), db_find_own_address_index("ALFA"), db_copy_lqa_record("BRAVO", 1, &q);
+       }, false},
+      {"a value written again", [] { db_clear_mode_resend(), db_set_radio_type(db_get_radio_type()); }, false},
+      {"a byte written again", [] { db_set_option_byte(opt::RADIO_TYPE, db_option_byte(opt::RADIO_TYPE)); }, false},
+      {"the keeper's check", [] { db_save_if_changed(); }, false},
+      {"an option changed", [] { db_set_radio_type(7); }, true},
+      {"a byte changed", [] { db_set_option_byte(opt::RADIO_TYPE, 8); }, true},
+      {"a table changed", [] { db_add_own_address("ALFA"); }, true},
+      {"a lock for writing", [] { DbLock lock; }, true},
+  };
+  for (const auto& c : cases) {
+    s.changed = false;
+    c.run();
+    EXPECT_EQ(s.changed.load(), c.due) << c.what;
+  }
+}
+
+// The keeper writes a change kDbSaveCheckMs after it without being asked, and its own check
+// leaves nothing due (it would wake every kDbSaveCheckMs otherwise); its stop ends it at once.
+TEST_F(DbTest, TheKeeperSavesAChangeByItself) {
+  open();
+  ASSERT_EQ(db_save(), 1);
+  db_keeper_start();
+  ASSERT_NE(le32(read_bytes("ALE.DAT"), kOpt + opt::RADIO_TYPE), 7);
+  db_set_radio_type(7);
+  db_set_radio_type(9);  // the second change goes into the same write
+  EXPECT_TRUE(test::wait_until([&] { return le32(read_bytes("ALE.DAT"), kOpt + opt::RADIO_TYPE) == 9; }, 30000));
+  EXPECT_FALSE(db_state().changed.load()) << "the keeper's check made a save due";
+  db_set_radio_type(4);
+  db_keeper_stop();
+  EXPECT_EQ(le32(read_bytes("ALE.DAT"), kOpt + opt::RADIO_TYPE), 9) << "a stop leaves the save to the shut-down";
 }
 
 TEST(DbHeadless, LeavesAFileOfDefaultsWithACorrectCrc) {
