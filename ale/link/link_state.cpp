@@ -165,6 +165,9 @@ void ale_track_in_frame(int event) {
     case EV_AQC_FRAME_END:
     case EV_FRAME_FOR_ME:
     case EV_FRAME_FOR_ME_CLEAR:
+    // A clear for others and a global clear are raised at their frame's end, in its place.
+    case EV_FRAME_NOT_FOR_ME_CLEAR:
+    case EV_FRAME_GLOBAL_CLEAR:
     case EV_RESET_MODEM:
     // The receiver was reset at this station's own transmission: what it heard is over.
     case EV_TRANSMISSION_COMPLETE:
@@ -174,6 +177,11 @@ void ale_track_in_frame(int event) {
       // Also raised as soon as a frame names others only (its calling cycle's repeated
       // address, a FROM word), while the frame goes on for seconds: a scanning call lasts its
       // whole cycle. The channel is busy until the frame's end is heard.
+      if (ale_frame_context().end_handled != 0) link_state().in_frame = 0;
+      break;
+    case EV_RX_THIS_IS_SOUND:
+    case EV_RX_THIS_WAS_SOUND:
+      // A sounding is known from its repeated ending, also before its frame is over.
       if (ale_frame_context().end_handled != 0) link_state().in_frame = 0;
       break;
     default:

@@ -256,6 +256,23 @@ TEST_F(LinkAgreementSimTest, ClearWaitsForAScanningCallOnTheChannel) {
   }
 }
 
+// A linked station that heard a clear between two other stations on its channel keys its own
+// CLEAR: the clear's frame end leaves the channel free (no link waits for its time-out).
+TEST_F(LinkAgreementSimTest, ClearGoesOutAfterAClearBetweenOthersWasHeard) {
+  for (const char* n : {"ALFA", "BRAVO", "CHARLIE"}) station(n, {"ALFA", "BRAVO", "CHARLIE"});
+  const test::SimRun r = run("awgn", 15, 1, 150,
+                             {{10000, "CHARLIE", "CALL ALFA"},
+                              {40000, "BRAVO", "CALL ALFA"},
+                              {70000, "BRAVO", "CLEAR ALFA"},
+                              {90000, "CHARLIE", "CLEAR ALFA"}});
+  ASSERT_TRUE(r.linked("ALFA", "BRAVO")) << r.text;
+  ASSERT_GT(r.at("ALFA", "[CLEARED ][BRAVO", 70), 0) << r.text;
+  const double cleared = r.at("ALFA", "[CLEARED ][CHARLIE", 90);
+  EXPECT_GT(cleared, 0) << r.text;
+  EXPECT_LT(cleared, 110) << r.text;
+  EXPECT_EQ(r.count("[TIME OUT]"), 0);
+}
+
 // In AQC-ALE a text addressed to a station outside the link is not shown at the linked
 // station that hears it.
 TEST_F(LinkAgreementSimTest, AqcTextToAnotherStationIsNotShownAtTheLinkedOne) {
