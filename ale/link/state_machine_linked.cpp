@@ -6,6 +6,7 @@
 #include "ale/engine/host_reports.h"
 #include "ale/link/state_machine_linked.h"
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -103,6 +104,7 @@ int retry_spread() { return random_below(kInitiateRetrySteps); }
 
 // An acknowledgement of a received data block waits to be sent.
 bool ack_pending() { return ale_section_count(SECTIONS_ACK) > 0; }
+
 
 // The frame went unanswered: back to LINKED, and the next send step (which repeats a block
 // still unacknowledged) follows. A station that heard a frame end after its own (the peer's
@@ -221,6 +223,17 @@ void inlink_word_in_idle() {
 }  // namespace
 
 // ---- shared steps ----
+
+void ale_sm_link_with_answering_station(bool called_only) {
+  const std::string peer = ale_sm_linked_frame_partner();
+  if (peer.empty() || ale_linked_absent(peer.c_str()) == 0) return;
+  if (called_only) {
+    const AddressList called = ale_called_list();
+    if (std::find(called.begin(), called.end(), peer) == called.end()) return;
+  }
+  ale_linked_add(peer.c_str());
+  log_linked(peer.c_str());
+}
 
 void ale_sm_clear_asked() {
   LinkedStatesState& ls = linked_states();
@@ -463,7 +476,10 @@ void ale_sm_linked_wait_response(int event) {
         ale_amd_handshake_answered();
         ale_return_to_linked();
       } else {
+        // A handshake: the station answered is acknowledged, and links (a text that the answer
+        // acknowledged needs no acknowledgement, and links no one).
         ale_amd_handshake_answered();
+        ale_sm_link_with_answering_station(true);
         go(ALE_STATE_IND_LINKED_WAIT_COMPLETION_OF_ACK);
         ale_sm_key();
       }

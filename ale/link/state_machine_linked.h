@@ -99,6 +99,11 @@ bool ale_sm_clear_put_off();
 // Back to LINKED IDLE after this station's own frame closed an exchange: the peer has the
 // first turn.
 void ale_sm_linked_after_own_frame();
+// A station that answered this one's call inside the link is linked with it too (its answer
+// is acknowledged, and it logged the link): added and logged when not linked yet. With
+// `called_only`, only a station the call named (an individual call; a net's members answer for
+// the net's name).
+void ale_sm_link_with_answering_station(bool called_only);
 // The AQC-ALE events from the call probe to the TIS sounding probe, the in-link word among them.
 bool ale_sm_is_aqc_event(int event);
 

@@ -213,6 +213,7 @@ void ale_sm_net_linked_wait_response(int event) {
   switch (event) {
     case EV_FRAME_FOR_ME:
       log_respond(ale_frame_caller());
+      ale_sm_link_with_answering_station(false);
       dtm_dbm_acks_from(ale_frame_caller());
       if (ls.key_after_reply != 0) key_ack();
       return;

@@ -273,6 +273,22 @@ TEST_F(LinkAgreementSimTest, ClearGoesOutAfterAClearBetweenOthersWasHeard) {
   EXPECT_EQ(r.count("[TIME OUT]"), 0);
 }
 
+// A station called inside a link is linked at both ends: the caller that acknowledged its
+// answer keeps it when it clears its first peer, and its later CLEAR reaches it.
+TEST_F(LinkAgreementSimTest, AStationCalledInsideALinkIsLinkedAtBothEnds) {
+  for (const char* n : {"ALFA", "BRAVO", "CHARLIE"}) station(n, {"ALFA", "BRAVO", "CHARLIE"});
+  const test::SimRun r = run("good", 15, 1, 150,
+                             {{10000, "CHARLIE", "CALL ALFA"},
+                              {40000, "CHARLIE", "CALL BRAVO"},
+                              {70000, "CHARLIE", "CLEAR ALFA"},
+                              {100000, "CHARLIE", "CLEAR BRAVO"}});
+  ASSERT_TRUE(r.linked("BRAVO", "CHARLIE")) << r.text;
+  EXPECT_TRUE(r.linked("CHARLIE", "BRAVO")) << r.text;
+  EXPECT_GT(r.at("ALFA", "[CLEARED ][CHARLIE", 70), 0) << r.text;
+  EXPECT_GT(r.at("BRAVO", "[CLEARED ][CHARLIE", 100), 0) << r.text;
+  EXPECT_EQ(r.count("[TIME OUT]"), 0);
+}
+
 // In AQC-ALE a text addressed to a station outside the link is not shown at the linked
 // station that hears it.
 TEST_F(LinkAgreementSimTest, AqcTextToAnotherStationIsNotShownAtTheLinkedOne) {
