@@ -153,13 +153,38 @@ bool start_on_ranked_channels(const AddressList& list, int call_type) {
 // The end of a call over ranked channels: the stations called are the answers awaited, the
 // message is queued and the call starts.
 void initiate_listed_call(const CallTarget& target, int event) {
+  call_setup().call_asked_ms = station().clock().mono_ms();
   ale_called_clear();
   ale_called_add_all(target.list);
   ale_queue_message(target.text, message_queue());
   start_initiate(event);
 }
 
+// A handshake or an exchange of the link is under way: its frames are composed from the call
+// state (the stations called, the own address) and its states take no initiate of another call.
+bool handshake_under_way(int state) {
+  return (state >= ALE_STATE_IND_WAIT_COMPLETION_OF_RESPONSE && state <= ALE_STATE_IND_WAIT_RESPONSE) ||
+         (state > ALE_STATE_LINKED_IDLE && state <= ALE_STATE_NET_LINKED_WAIT_RESPONSE);
+}
+
+// Holds a call or a clear asked for during a handshake until it is over; true when held.
+bool hold_during_handshake(HeldKind kind, const AddressList& addresses, const char* message) {
+  CallSetupState& c = call_setup();
+  if (!handshake_under_way(ale_link_state()) || c.held_amd.size() >= kHeldAmdMax) return false;
+  c.held_amd.push_back({addresses, message == nullptr ? "" : message, kind});
+  c.exchange_seen = true;
+  return true;
+}
+
 }  // namespace
+
+bool ale_call_initiate_pending() {
+  for (int event : {EV_INITIATE_INDIVIDUAL_CALL, EV_INITIATE_NET_CALL, EV_INITIATE_GROUP_CALL, EV_INITIATE_ALLCALL,
+                    EV_INITIATE_ANYCALL, EV_INITIATE_INLINKCALL})
+    if (timer_is_running(event) != 0) return true;
+  // An initiate that ran out on the tick just gone is queued, no longer running.
+  return station().clock().mono_ms() - call_setup().call_asked_ms <= 2 * kCallInitiateDelayMs;
+}
 
 int ale_call_peer_index() {
   const CallPeer& p = call_setup().peer;
@@ -202,6 +227,7 @@ int ale_classify_call(AddressList& addresses) {
 // A new call awaits the answers of its own stations only: the called list is replaced, so that
 // calls that went unanswered never fill it up.
 void ale_place_call(const AddressList& addresses, const char* message) {
+  if (hold_during_handshake(HeldKind::Call, addresses, message)) return;
   CallSetupState& c = call_setup();
   const CallTarget target = begin_call(addresses, message);
   c.channel_next = 0;
@@ -365,7 +391,7 @@ void hold_amd(const AddressList& addresses, const char* text) {
                log_current_channel_stamp().c_str(), first.c_str(), t.c_str(), c.held_amd.size());
     return;
   }
-  c.held_amd.push_back({addresses, t});
+  c.held_amd.push_back({addresses, t, HeldKind::Amd});
   c.exchange_seen = true;
   log_printf("[%s][%s][AMD HELD][%-15s][%s] UNTIL THE EXCHANGE UNDER WAY ENDS\n", log_time_stamp().c_str(),
              log_current_channel_stamp().c_str(), first.c_str(), t.c_str());
@@ -382,7 +408,17 @@ void ale_release_held_amd() {
   const HeldAmd& h = c.held_amd.front();
   // When it cannot be posted now, the next link event tries again.
   c.exchange_seen = true;
-  if (engine_request(SendAmd{h.addresses, h.text}) == 0) return;
+  if (h.kind == HeldKind::Clear && ale_is_idle() != 0) {
+    // The exchange ended the link, or there was none: nothing is left to end.
+    const std::string first = h.addresses.empty() ? std::string() : h.addresses[0].substr(0, 15);
+    log_printf("[%s][%s][CLEAR REFUSED][%-15s] NO LINK LEFT TO END\n", log_time_stamp().c_str(),
+               log_current_channel_stamp().c_str(), first.c_str());
+  } else {
+    const int posted = h.kind == HeldKind::Amd    ? engine_request(SendAmd{h.addresses, h.text})
+                       : h.kind == HeldKind::Call ? engine_request(PlaceCall{h.addresses, h.text})
+                                                  : engine_request(ClearLink{h.addresses, h.text});
+    if (posted == 0) return;
+  }
   c.held_amd.pop_front();
   c.exchange_seen = false;
 }
@@ -397,6 +433,7 @@ void ale_send_amd(const AddressList& addresses, const char* text) {
 void ale_send_amd_address(const char* address, const char* text) { ale_send_amd({address}, text); }
 
 void ale_terminate_link(const AddressList& addresses, const char* message) {
+  if (hold_during_handshake(HeldKind::Clear, addresses, message)) return;
   CallSetupState& c = call_setup();
   const CallTarget target = begin_call(addresses, message);
   timer_stop(EV_SM_POLL_TIMER);

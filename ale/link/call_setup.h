@@ -46,11 +46,13 @@ struct CallPeer {
   int tt_ms = 0;
 };
 
-// An AMD given while the station was in an exchange with another station, kept until the
-// exchange is over.
+// What the operator asked for while the station was in an exchange with another station, kept
+// until the exchange is over: an AMD, a call, or a clear.
+enum class HeldKind { Amd, Call, Clear };
 struct HeldAmd {
   AddressList addresses;
   std::string text;
+  HeldKind kind = HeldKind::Amd;
 };
 inline constexpr std::size_t kHeldAmdMax = 16;
 
@@ -68,6 +70,9 @@ struct CallSetupState {
   std::atomic<int> binary_message{0};
   std::deque<HeldAmd> held_amd;
   bool exchange_seen = false;  // the link state was in an exchange at the last look
+  // When the last call was asked for (monotonic ms): inside a link, traffic is not handed
+  // over until its initiate has been taken, whose expiry may already be queued.
+  int64_t call_asked_ms = -1000000;
 };
 
 CallSetupState& call_setup();
@@ -90,9 +95,14 @@ void ale_resend_amd_linked();
 // handshake or sounding with another station, the AMD is held (and said so in the log) and
 // given again once that exchange is over; more than kHeldAmdMax waiting are refused.
 void ale_send_amd(const AddressList& addresses, const char* text);
+// Whether a call asked for is still to be taken by the link (its initiate is under way).
+bool ale_call_initiate_pending();
 // After each link event: when an exchange has just ended, the oldest held AMD is posted.
 void ale_release_held_amd();
 void ale_send_amd_address(const char* address, const char* text);
+// A call or a clear asked for during a handshake or an exchange of the link is held, as an AMD
+// is, and given again once it is over: the exchange's frames are composed from the call state
+// that a new call or clear would change, and the state that sends them would drop its initiate.
 void ale_terminate_link(const AddressList& addresses, const char* message);
 void ale_terminate_address(const char* address, const char* message);
 

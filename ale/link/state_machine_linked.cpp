@@ -354,7 +354,8 @@ void ale_sm_linked_idle(int event) {
       // An operator's clear waiting for its turn goes before any more traffic: the repeats of
       // a block no longer answered would otherwise keep the link busy, and the clear put off,
       // for good.
-      if (timer_is_running(EV_INITIATE_CLEAR) != 0) {
+      // So does a call asked for: a block handed over now would take the call's place.
+      if (timer_is_running(EV_INITIATE_CLEAR) != 0 || ale_call_initiate_pending()) {
         timer_start(TimerOwner::Link, EV_SM_POLL_TIMER, kSendPollMs);
         return;
       }

@@ -289,6 +289,34 @@ TEST_F(LinkAgreementSimTest, AStationCalledInsideALinkIsLinkedAtBothEnds) {
   EXPECT_EQ(r.count("[TIME OUT]"), 0);
 }
 
+// A call or a clear the operator types while a handshake is under way waits for its end: it
+// neither changes the stations the handshake answers nor is dropped by the state it comes in.
+// BRAVO's CLEAR of a station it is not linked with comes while it waits for CHARLIE's
+// acknowledgement; ALFA's call to CHARLIE comes as its text to BRAVO is handed over, or while
+// that text is on the air.
+TEST_F(LinkAgreementSimTest, CallOrClearTypedDuringAHandshakeWaitsForItsEnd) {
+  for (const char* n : {"ALFA", "BRAVO", "CHARLIE"}) station(n, {"ALFA", "BRAVO", "CHARLIE"});
+  {
+    const test::SimRun r = run("good", 15, 1, 90,
+                               {{10000, "CHARLIE", "CALL ALFA"},
+                                {40000, "CHARLIE", "CALL BRAVO"},
+                                {50000, "BRAVO", "CLEAR ALFA"}});
+    ASSERT_GT(r.at("BRAVO", "STATUS 1: WAIT ACK", 40), 0) << r.text;
+    ASSERT_LT(r.at("BRAVO", "STATUS 1: WAIT ACK", 40), 50) << r.text;
+    EXPECT_TRUE(r.linked("BRAVO", "CHARLIE")) << r.text;
+  }
+  for (int typed_ms : {40000, 40050, 46000}) {
+    const test::SimRun r = run("good", 15, 1, 90,
+                               {{10000, "ALFA", "CALL BRAVO"},
+                                {40000, "ALFA", "DTMARQ BRAVO HELLO"},
+                                {typed_ms, "ALFA", "CALL CHARLIE"}});
+    ASSERT_EQ(r.count_of("BRAVO", "]<< HELLO"), 1) << typed_ms << "\n" << r.text;
+    EXPECT_EQ(r.count_of("ALFA", "[MSG SENT][BRAVO"), 1) << typed_ms;
+    // The call went out: BRAVO, on the link's channel, hears it.
+    EXPECT_GT(r.at("BRAVO", "[TO ][CHARLIE        ][TIS][ALFA", typed_ms / 1000.0), 0) << typed_ms << "\n" << r.text;
+  }
+}
+
 // In AQC-ALE a text addressed to a station outside the link is not shown at the linked
 // station that hears it.
 TEST_F(LinkAgreementSimTest, AqcTextToAnotherStationIsNotShownAtTheLinkedOne) {
