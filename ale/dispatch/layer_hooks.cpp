@@ -1,6 +1,8 @@
 // Binds the hooks between the ale folders.
 #include "ale/dispatch/layer_hooks.h"
 
+#include <algorithm>
+#include <cstring>
 #include <string>
 
 #include "ale/engine/engine_queue.h"
@@ -56,6 +58,13 @@ void ale_bind_layer_hooks() {
     const bool net = db_find_net_index(address) >= 0 && ale_signalling_mode() != ALE_SIGNALLING_ALTERNATE;
     return net ? ale_linked_name_list() : std::vector<std::string>{};
   };
+  send.answers_for = [](const char* address, const char* sender) {
+    if (std::strcmp(address, sender) == 0) return true;
+    // A net's block in AQC-ALE: one member answers for the net.
+    if (db_find_net_index(address) < 0) return false;
+    const std::vector<std::string> linked = ale_linked_name_list();
+    return std::find(linked.begin(), linked.end(), sender) != linked.end();
+  };
   FrameSectionHooks& sections = frame_sections().hooks;
   sections.dtm_block = dtm_transmit;
   sections.dtm_ack = dtm_build_ack;
@@ -71,6 +80,8 @@ void ale_bind_layer_hooks() {
   parser.message_words_clear = [] {
     dtm_rx_clear_words();
     dbm_rx_clear();
+    // An acknowledgement in a frame cut off before its sender was heard is not counted.
+    dtm_dbm_frame_acks_from("");
   };
   parser.dbm_cut_off = dbm_rx_cut_off;
   parser.frame_ending = [] {
@@ -79,6 +90,7 @@ void ale_bind_layer_hooks() {
     const std::string caller = c.endings_seen > 0 ? c.caller.data() : "";
     dtm_rx_frame_end(caller);
     dbm_rx_frame_end(caller);
+    dtm_dbm_frame_acks_from(caller.c_str());
   };
   parser.frame_ended = xfer_frame_ended;
   xfer_state().hooks.file_payload = xfer_receive;

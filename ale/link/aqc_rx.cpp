@@ -16,6 +16,7 @@
 #include "ale/link/link_state.h"
 #include "ale/messages/dbm.h"
 #include "ale/messages/dtm.h"
+#include "ale/messages/send_queue.h"
 #include "ale/words/linking_protection.h"
 #include "db/crc16.h"
 #include "db/database.h"
@@ -377,6 +378,7 @@ void aqc_rx_frame_end() {
   const std::string sender = s.inlink ? s.caller : std::string();
   dtm_rx_frame_end(sender);
   dbm_rx_frame_end(sender);
+  dtm_dbm_frame_acks_from(sender.c_str());
   FrameContext& c = frame_event_state().ctx;
   const bool sounding = event == EV_AQC_TIS_SOUND_PROBE || event == EV_AQC_TWS_SOUND_PROBE;
   if (s.recognised || sounding) {

@@ -200,15 +200,26 @@ Step step(MessageBlock*& waiting, int& retries, int retries_option, void (*fail_
 }
 
 
-void ack_match(MessageBlock*& waiting, int& retries, int header) {
+// An acknowledgement carries the block's toggles only: whose it is, the end of the frame that
+// brought it tells (its sender), and only the block's addressee's counts.
+void ack_match(MessageBlock*& waiting, int header) {
   if (waiting == nullptr || (header & kKd4) != 0) return;
   if ((header & kKdToggles) != (waiting->header & kKdToggles)) return;
-  if (!waiting->acks_due.empty()) {
-    // A net's block waits for the acknowledgement of every member; whose this one is, the
-    // reply's end tells.
-    waiting->ack_heard = true;
-    return;
-  }
+  waiting->ack_heard = true;
+}
+
+bool answers_for(const MessageBlock& b, const char* sender) {
+  const SendQueueHooks& hooks = send_queue_state().hooks;
+  if (hooks.answers_for) return hooks.answers_for(b.destination, sender);
+  return std::strcmp(b.destination, sender) == 0;
+}
+
+// The frame that brought an acknowledgement of a block to one station ended, sent by `sender`
+// (empty: not known).
+void frame_ack_from(MessageBlock*& waiting, int& retries, const char* sender) {
+  if (waiting == nullptr || !waiting->ack_heard || !waiting->acks_due.empty()) return;
+  waiting->ack_heard = false;
+  if (sender == nullptr || sender[0] == '\0' || !answers_for(*waiting, sender)) return;
   if (waiting->more_follow == 0) message_sent(waiting->destination);
   release(waiting);
   retries = 0;
@@ -380,14 +391,14 @@ void dtm_dbm_send_next() {
   (void)step(s.waiting_dbm, s.dbm_retries, db_get_dbm_retries(), log_dbm_fail, SEND_DBM_TEXT, SEND_DBM_BINARY);
 }
 
-void dtm_ack_received(int header) {
-  SendQueueState& s = send_queue_state();
-  ack_match(s.waiting_dtm, s.dtm_retries, header);
-}
+void dtm_ack_received(int header) { ack_match(send_queue_state().waiting_dtm, header); }
 
-void dbm_ack_received(int header) {
+void dbm_ack_received(int header) { ack_match(send_queue_state().waiting_dbm, header); }
+
+void dtm_dbm_frame_acks_from(const char* sender) {
   SendQueueState& s = send_queue_state();
-  ack_match(s.waiting_dbm, s.dbm_retries, header);
+  frame_ack_from(s.waiting_dtm, s.dtm_retries, sender);
+  frame_ack_from(s.waiting_dbm, s.dbm_retries, sender);
 }
 
 void dtm_dbm_acks_from(const char* caller) {

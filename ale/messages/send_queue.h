@@ -36,6 +36,9 @@ struct SendQueueHooks {
   // The stations that must each acknowledge a block sent to `address`: the linked members
   // when it is a net; none (one acknowledgement is enough) otherwise.
   std::function<std::vector<std::string>(const char* address)> acks_expected;
+  // Whether `sender`'s acknowledgement counts for a block sent to `address` (unbound: the
+  // sender is the address).
+  std::function<bool(const char* address, const char* sender)> answers_for;
 };
 
 struct SendQueueState {
@@ -80,9 +83,14 @@ int dbm_binary_ended_fits(int n);
 
 // One send step (LINKED IDLE, on the send poll timer with no traffic pending).
 void dtm_dbm_send_next();
-// Acknowledgement matches (from the receivers).
+// Acknowledgement matches (from the receivers): an acknowledgement of the waiting block's
+// toggles was heard; whose it is, its frame's end tells.
 void dtm_ack_received(int header);
 void dbm_ack_received(int header);
+// The frame that brought the acknowledgements heard since the last call ended, sent by `sender`
+// (empty: not known): a block to one station counts as sent when the acknowledgement came from
+// that station; from another, or from a sender not known, it is repeated as unanswered.
+void dtm_dbm_frame_acks_from(const char* sender);
 // The reply that carried the acknowledgements heard since the last call came from `caller`: a
 // block sent to a net counts as sent once every member expected has acknowledged it.
 void dtm_dbm_acks_from(const char* caller);

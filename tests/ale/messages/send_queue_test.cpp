@@ -80,17 +80,49 @@ TEST_F(SendQueueTest, OnlyTheMatchingAckReleasesTheBlock) {
   const auto first = step();
   ASSERT_EQ(first.size(), 1u);
   const int toggles = first[0]->header & kKdToggles;
-  dtm_ack_received(toggles);
+  // Each acknowledgement comes in a frame of the addressee's.
+  auto ack = [](int header) {
+    dtm_ack_received(header);
+    dtm_dbm_frame_acks_from("B2");
+  };
+  ack(toggles);
   const auto second = step();
   ASSERT_EQ(second.size(), 1u);
   EXPECT_NE(second[0]->header & kKd1, toggles & kKd1);
   // A late ACK of the first block, and a NAK of the second, change nothing.
-  dtm_ack_received(toggles);
-  dtm_ack_received((second[0]->header & kKdToggles) | kKd4);
+  ack(toggles);
+  ack((second[0]->header & kKdToggles) | kKd4);
   EXPECT_EQ(lines("[MSG SENT]"), 0);
   EXPECT_EQ(step().size(), 1u);  // repeated
-  dtm_ack_received(second[0]->header & kKdToggles);
+  ack(second[0]->header & kKdToggles);
   EXPECT_EQ(lines("[MSG SENT][B2             ]"), 1);
+  EXPECT_TRUE(step().empty());
+}
+
+// A block to one station counts as sent on an acknowledgement of its toggles only when the
+// frame that brought it came from that station: another station's acknowledgement with the same
+// toggles (of a block of its own), or one whose frame ended without a sender heard, leaves the
+// block to be repeated.
+TEST_F(SendQueueTest, AnAcknowledgementCountsOnlyFromTheAddressee) {
+  queue_text("HELLO B2");
+  const auto sent = step();
+  ASSERT_EQ(sent.size(), 1u);
+  const int toggles = sent[0]->header & kKdToggles;
+  const struct {
+    const char* from;
+    int sent_lines;
+  } frames[] = {{"C3", 0}, {"", 0}, {"B2", 1}};
+  for (const auto& f : frames) {
+    dtm_ack_received(toggles);
+    dtm_dbm_frame_acks_from(f.from);
+    EXPECT_EQ(lines("[MSG SENT][B2             ]"), f.sent_lines) << f.from;
+    if (f.sent_lines == 0) {
+      EXPECT_EQ(step().size(), 1u) << f.from;  // repeated
+    }
+  }
+  // A frame of the addressee's without an acknowledgement releases nothing more.
+  dtm_dbm_frame_acks_from("B2");
+  EXPECT_EQ(lines("[MSG SENT]"), 1);
   EXPECT_TRUE(step().empty());
 }
 
