@@ -343,12 +343,14 @@ int lp(const fs::path& root, int seeds, int from) {
 // TEAM (ALFA, BRAVO, CHARLIE) and CREW (CHARLIE, DELTA, ECHO), for 30 simulated minutes on a
 // CCIR good channel at 15 dB: every 40 s a station drawn by the seed calls a station or a net,
 // sends it a text with ARQ 30 s later and clears 60 s later (the operators do not wait for one
-// another). Counted: texts, texts reported sent, of those the ones some addressee never showed
-// (lost; a net text's addressees are the members its call linked with the sender, and the
-// members it did not link are counted apart), texts shown more than once at an addressee,
-// one-sided links (a LINKED line whose peer logged no LINKED line for it within 30 s), stuck
-// waits (link time-outs) and overlapping transmissions (two stations keyed at once on the same
-// channel). With LOGDIR, each run's lines go to LOGDIR/busy-SEED.log and every case is named.
+// another). Counted: texts, texts reported sent (each MSG SENT line reports the text its
+// addressee showed before it, or else the oldest not yet reported), of those the ones some
+// addressee never showed (lost; a net text's addressees are the members its call linked with
+// the sender, and the members it did not link are counted apart), texts shown more than once
+// at an addressee, one-sided links (a LINKED line whose peer logged no LINKED line for it
+// within 30 s and was not linked with it already), stuck waits (link time-outs) and
+// overlapping transmissions (two stations keyed at once on the same channel). With LOGDIR,
+// each run's lines go to LOGDIR/busy-SEED.log and every case is named.
 
 constexpr int64_t kBusyRunMs = 1800000;
 
@@ -435,30 +437,46 @@ void busy_script(const BusyNetwork& network, int seed, std::vector<BusyText>* se
   }
 }
 
-// Whether text `i` was reported sent: a MSG SENT line for its destination at its sender before
-// the sender's next text to the same destination. `reported_at` gets the line's time (ms), or
-// the end of that span.
-bool busy_reported_sent(const Lines& l, const std::vector<BusyText>& sends, std::size_t i, double* reported_at) {
-  const BusyText& t = sends[i];
-  int64_t until = kBusyRunMs + 1;
-  for (std::size_t k = i + 1; k < sends.size(); ++k)
-    if (sends[k].from == t.from && sends[k].to == t.to) {
-      until = sends[k].at_ms;
-      break;
-    }
-  bool reported = false;
-  *reported_at = static_cast<double>(until);
-  std::string field = t.to;
-  field.resize(15, ' ');
+// Whether `t` was shown at one of its addressees after it was typed and before `at_ms`.
+bool busy_shown_before(const Lines& l, const BusyText& t, double at_ms) {
   for (const std::string& line : l.all) {
     const double at = std::atof(line.c_str()) * 1000;
-    if (!reported && at > static_cast<double>(t.at_ms) && at < static_cast<double>(until) &&
-        line.find(" " + t.from + " ") != std::string::npos && line.find("[MSG SENT][" + field) != std::string::npos) {
-      reported = true;
-      *reported_at = at;
-    }
+    if (at >= at_ms) break;
+    if (at <= static_cast<double>(t.at_ms) || line.find("]<< " + t.text) == std::string::npos) continue;
+    for (const std::string& a : t.addressees)
+      if (line.find(" " + a + " ") != std::string::npos) return true;
   }
-  return reported;
+  return false;
+}
+
+// When each text was reported sent (ms), or -1. A text still in its sender's queue when the
+// next one is typed is reported later, so a MSG SENT line goes to the text its addressee
+// showed before it (the acknowledgement follows the text shown), among those of that sender
+// and destination typed before it and not reported yet; when none of them was shown, to the
+// oldest of them, which is then lost.
+std::vector<double> busy_reported(const Lines& l, const std::vector<BusyText>& sends) {
+  std::vector<double> reported_at(sends.size(), -1);
+  for (const std::string& line : l.all) {
+    const std::size_t mark = line.find("[MSG SENT][");
+    char who[32] = {};
+    double when = 0;
+    if (mark == std::string::npos || std::sscanf(line.c_str(), "%lf %31s", &when, who) != 2) continue;
+    std::string to = line.substr(mark + 11, 15);
+    while (!to.empty() && to.back() == ' ') to.pop_back();
+    const double at_ms = when * 1000;
+    std::size_t pick = sends.size();
+    for (std::size_t i = 0; i < sends.size(); ++i) {
+      const BusyText& t = sends[i];
+      if (t.from != who || t.to != to || reported_at[i] >= 0 || static_cast<double>(t.at_ms) >= at_ms) continue;
+      if (pick == sends.size()) pick = i;
+      if (busy_shown_before(l, t, at_ms)) {
+        pick = i;
+        break;
+      }
+    }
+    if (pick < sends.size()) reported_at[pick] = at_ms;
+  }
+  return reported_at;
 }
 
 // Whether net member `member` linked with the sender of `t` after its call and up to
@@ -478,10 +496,11 @@ bool busy_linked_with_sender(const Lines& l, const BusyText& t, const std::strin
 
 // The texts of a run: reported sent, lost, shown twice, net members not linked.
 void busy_count_texts(const Lines& l, const std::vector<BusyText>& sends, bool verbose, BusyCounts* c) {
+  const std::vector<double> reported_ats = busy_reported(l, sends);
   for (std::size_t i = 0; i < sends.size(); ++i) {
     const BusyText& t = sends[i];
-    double reported_at = 0;
-    const bool reported = busy_reported_sent(l, sends, i, &reported_at);
+    const bool reported = reported_ats[i] >= 0;
+    const double reported_at = reported ? reported_ats[i] : static_cast<double>(kBusyRunMs + 1);
     // A net text goes to the members that linked with its sender before it was reported sent;
     // a member that did not is counted apart.
     bool missing = false;
@@ -506,28 +525,48 @@ void busy_count_texts(const Lines& l, const std::vector<BusyText>& sends, bool v
   }
 }
 
-// One-sided links: a LINKED line whose peer logged none for this station within 30 s.
+// Whether `line` ends a link with the station whose address field is `field`.
+bool busy_ends_link(const std::string& line, const std::string& field) {
+  return line.find("[CLEARED ][" + field) != std::string::npos || line.find("[TIME OUT]") != std::string::npos ||
+         line.find("STATUS 1: SCANNING") != std::string::npos;
+}
+
+// One-sided links: a LINKED line whose peer logged none for this station within 30 s and was
+// not linked with it already (its last LINKED line for the station before was followed by a
+// CLEARED line for it, a TIME OUT or a return to scanning). Each is named with how long this
+// end stayed linked.
 int busy_one_sided_links(const Lines& l, bool verbose) {
   int one_sided = 0;
   for (const std::string& line : l.all) {
     const std::size_t at = line.find("][LINKED  ][");
     if (at == std::string::npos || line.find("[01/") != std::string::npos) continue;
-    std::string peer = line.substr(at + 12, 15);
+    const std::string peer_field = line.substr(at + 12, 15);
+    std::string peer = peer_field;
     while (!peer.empty() && peer.back() == ' ') peer.pop_back();
     char who[32] = {};
     double when = 0;
     if (std::sscanf(line.c_str(), "%lf %31s", &when, who) != 2) continue;
     std::string field = who;
     field.resize(15, ' ');
-    bool matched = false;
+    bool matched = false, standing = false;
+    double lasted = -1;
     for (const std::string& other : l.all) {
       double t2 = 0;
       char w2[32] = {};
-      if (std::sscanf(other.c_str(), "%lf %31s", &t2, w2) != 2 || peer != w2 || std::abs(t2 - when) > 30) continue;
-      if (other.find("][LINKED  ][" + field) != std::string::npos) matched = true;
+      if (std::sscanf(other.c_str(), "%lf %31s", &t2, w2) != 2) continue;
+      if (peer == w2) {
+        const bool links = other.find("][LINKED  ][" + field) != std::string::npos;
+        matched = matched || (links && std::abs(t2 - when) <= 30);
+        if (t2 < when && links) standing = true;
+        if (t2 < when && busy_ends_link(other, field)) standing = false;
+      }
+      if (lasted < 0 && t2 > when && std::string(w2) == who && busy_ends_link(other, peer_field)) lasted = t2 - when;
     }
+    matched = matched || standing;
     one_sided += matched ? 0 : 1;
-    if (verbose && !matched) std::printf("  one-sided: %s\n", line.c_str());
+    if (verbose && !matched)
+      std::printf("  one-sided for %.0f s: %s\n", lasted < 0 ? static_cast<double>(kBusyRunMs) / 1000 - when : lasted,
+                  line.c_str());
   }
   return one_sided;
 }
