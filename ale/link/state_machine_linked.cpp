@@ -336,6 +336,15 @@ void ale_sm_linked_idle(int event) {
     case EV_FRAME_FOR_ME:
       frame_for_me_in_link();
       return;
+    case EV_FRAME_NOT_FOR_ME:
+      // A frame between other stations that asks for an answer (it ends with TIS) has ended:
+      // its answer (a response's acknowledgement, say) follows at once, and gets the channel
+      // as this station's peer would.
+      if (ale_frame_context().end_handled != 0) {
+        LinkedStatesState& ls = linked_states();
+        ls.peer_turn_until_ms = std::max(ls.peer_turn_until_ms, station().clock().mono_ms() + kPeerTurnMs);
+      }
+      return;
     case EV_FRAME_FOR_ME_CLEAR: {
       const std::string peer = ale_sm_linked_frame_partner();
       ale_linked_remove(peer.c_str());

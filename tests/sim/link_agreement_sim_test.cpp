@@ -317,6 +317,30 @@ TEST_F(LinkAgreementSimTest, CallOrClearTypedDuringAHandshakeWaitsForItsEnd) {
   }
 }
 
+// A linked station leaves the channel to the answer of a frame between other stations: its
+// CLEAR, typed as DELTA's response to CHARLIE's call ends, waits for CHARLIE's acknowledgement
+// instead of keying over it, and both the new link and the clear reach their stations.
+TEST_F(LinkAgreementSimTest, ClearWaitsForTheAcknowledgementOfAResponseBetweenOthers) {
+  const std::vector<std::string> all = {"ALFA", "BRAVO", "CHARLIE", "DELTA"};
+  for (const std::string& n : all) station(n, all);
+  spectrum_ = true;
+  for (int typed_ms : {55980, 56050}) {
+    const test::SimRun r = run("awgn", 15, 1, 90,
+                               {{10000, "ALFA", "CALL BRAVO"},
+                                {40000, "CHARLIE", "CALL DELTA"},
+                                {typed_ms, "ALFA", "CLEAR BRAVO"}});
+    ASSERT_TRUE(r.linked("BRAVO", "ALFA")) << r.text;
+    ASSERT_GT(r.at("CHARLIE", "[LINKED  ][DELTA", 50), 0) << typed_ms << "\n" << r.text;
+    EXPECT_GT(r.at("DELTA", "[LINKED  ][CHARLIE", 50), 0) << typed_ms << "\n" << r.text;
+    EXPECT_GT(r.at("BRAVO", "[CLEARED ][ALFA", typed_ms / 1000.0), 0) << typed_ms;
+    const std::vector<test::OnAir> air = test::on_air(r.lines, 40);
+    for (std::size_t i = 0; i < air.size(); ++i)
+      for (std::size_t j = i + 1; j < air.size(); ++j)
+        EXPECT_FALSE(air[i].from < air[j].to && air[j].from < air[i].to)
+            << typed_ms << ": " << air[i].who << " and " << air[j].who << " at once\n" << r.text;
+  }
+}
+
 // In AQC-ALE a text addressed to a station outside the link is not shown at the linked
 // station that hears it.
 TEST_F(LinkAgreementSimTest, AqcTextToAnotherStationIsNotShownAtTheLinkedOne) {
