@@ -48,7 +48,8 @@ inline constexpr int LINK_TIS_IN_PROGRESS = 31;
 // Radio control belongs to one thread, the engine's worker: tunes, keying by hand, muting and
 // the panel's actions asked from any other thread (a command, the window) are handed to it, and
 // the caller waits for the action's completion (a reply it needs, the order of what it does
-// next). On the worker, and while no owner is bound, the action runs at once.
+// next); one that comes while a radio set-up runs there runs after the set-up. On the worker,
+// and while no owner is bound, the action runs at once.
 void radio_on_owner(const std::function<void()>& action);
 
 // Writes "[time][channel][text]\n" with the usual stamps.

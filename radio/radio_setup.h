@@ -8,22 +8,38 @@
 // opens the emulation port; then the PTT-line, tuner, antenna-switch and TNC ports. A port
 // that cannot be opened is reported (radio_hooks.h `message_box`) and ends the set-up.
 //
-// It runs on its caller's thread and pauses that thread between commands; two set-ups never
-// run at once. Types whose driver is not built yet write one line and open no radio port;
-// the steps after the radio block still run.
+// It runs on the thread that owns radio control (the engine's worker), one set-up at a time,
+// and pauses no thread: a step after a pause runs when the radio's command sequence reaches the
+// pause's end. Radio actions asked from other threads while it runs wait for its end. Types
+// whose driver is not built yet write one line and open no radio port; the steps after the
+// radio block still run.
 #pragma once
 
+#include <functional>
 #include <string>
 
 namespace vesk {
 
 struct SetupScript;
 
+// Hands the set-up to the owner of radio control and returns once it has started there (or,
+// while another runs, once it waits for that one's end).
 void radio_setup();
 // The radio port's device is back after a loss: the radio block runs again on the port (the
 // type's settings, lines and set-up commands, a Kenwood's identification), then the key state
-// the station means and the receiver's muting. On a thread that may pause (not the worker).
+// the station means and the receiver's muting. Handed over as `radio_setup`.
 void radio_setup_after_reopen();
+// True from a set-up's start until its last step has run (its last pause included).
+bool radio_setup_running();
+// While a set-up runs: keeps `work` to run on the owner when it has ended (after what was kept
+// before), and returns true; false when none runs. Called on the owner of radio control.
+bool radio_setup_hold(std::function<void()> work);
+// The station's start, which stands for the worker until the worker runs: runs the running
+// set-up's steps at their times, waiting on the station's clock until the last has run.
+void radio_setup_run_out();
+// Runs `after` on the owner of radio control once the set-ups asked so far have ended (at once
+// when none runs); the caller goes on at once.
+void radio_setup_then(std::function<void()> after);
 
 // The settings text the radio block of `type` opens the port with, from the type's row and
 // the configured values; empty for a type without a block.

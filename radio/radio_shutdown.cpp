@@ -122,13 +122,6 @@ void radio_release_replaced(int type) {
   radio_shutdown();
 }
 
-void radio_queue_wait_drained(int limit_ms) {
-  Clock& clock = station().clock();
-  const int64_t until = clock.mono_ns() + int64_t{limit_ms} * 1000000;
-  while ((!radio_queue_drained() || radio_sequence_lead_ms() > 0) && clock.mono_ns() < until) clock.sleep_ms(10);
-  serial_sequence_run_waiting();
-}
-
 // The Skanti's bytes wait in its pacing buffer before they reach the radio queue.
 bool radio_queue_drained() { return serial_queue_count(SQ_RADIO) == 0 && skanti_buffer_empty(); }
 

@@ -25,10 +25,6 @@ void radio_shutdown();
 // its own commands whatever the options now say.
 void radio_release_replaced(int type);
 bool radio_queue_drained();
-// Waits, at most `limit_ms` on the station's clock, until the radio queue has sent everything,
-// the calling thread's pauses have run and the sequences' port lines have been set. Not on the
-// engine's worker, which moves the queue on.
-void radio_queue_wait_drained(int limit_ms);
 void serial_release_ports();
 
 }  // namespace vesk

@@ -36,12 +36,6 @@ void radio_pause_ms(int ms) {
   serial_sequence_pause(ms);
 }
 
-void radio_wait_ms(int ms) {
-  radio_pause_ms(ms);
-  const int64_t until = serial_sequence_ns();
-  if (until > station().clock().mono_ns()) station().clock().sleep_until_ns(until);
-}
-
 int64_t radio_sequence_ms() { return serial_sequence_ns() / 1000000; }
 
 int radio_sequence_lead_ms() {

@@ -36,11 +36,8 @@ void radio_queue_timer(int timer_id);
 // and the commands the calling thread hands over next (on any port) are not written before it
 // has run from where the sequence stands; the thread goes on at once.
 void radio_pause_ms(int ms);
-// A pause whose end gates what the calling thread does itself (the set-up's next port step,
-// the shut-down's closing of the port, a sound that follows a keying sequence): kept as above,
-// and the calling thread sleeps until its sequence time. Port lines and writes outside the
-// queue need no sleep: they follow the sequence as its actions (`serial_sequence_then`).
-void radio_wait_ms(int ms);
+// What must follow a pause and is no queued command (a port line, a write outside the queue,
+// the set-up's next step) goes as an action of the sequence (`serial_sequence_then`).
 // Where the calling thread's command sequence stands: the clock, or later while pauses it
 // kept still run. Commands handed over now leave the queue at that time.
 int64_t radio_sequence_ms();

@@ -454,23 +454,32 @@ int64_t action_delay_locked(const SerialQueuesState& s, int64_t stamp) {
 // may have waited for one of them. The next one not yet due arms the timer; with no engine
 // timer (a harness without one) the calling thread waits for it. One thread runs them at a
 // time: a caller that finds another running leaves the actions to it (with `all`, it waits
-// for it to finish first).
+// for it to finish first); an action that hands over more runs the due ones at once.
 void run_actions(bool all) {
   SerialQueuesState& s = serial_queues();
+  // Asked for by an action that runs now (a set-up's step that hands over a line, or releases
+  // a radio): the due ones run here at once, as for a caller outside an action, and the run
+  // around this one goes on after them.
+  bool nested = false;
   {
     std::unique_lock<std::mutex> lock(s.actions_lock);
-    if (all) s.actions_idle.wait(lock, [&s] { return !s.actions_running; });
-    if (s.actions_running) return;
-    s.actions_running = true;
+    nested = s.actions_running && s.actions_runner == std::this_thread::get_id();
+    if (!nested) {
+      if (all) s.actions_idle.wait(lock, [&s] { return !s.actions_running; });
+      if (s.actions_running) return;
+      s.actions_running = true;
+      s.actions_runner = std::this_thread::get_id();
+    }
   }
   bool ran = false;
   for (;;) {
     std::function<void()> run;
     int64_t wait_ms = 0;
+    bool later = false;  // the next is not due yet: the run around this one sees to it
     {
       std::lock_guard<std::mutex> lock(s.actions_lock);
       if (s.actions.empty()) {
-        s.actions_running = false;
+        if (!nested) s.actions_running = false;
         break;
       }
       auto it = s.actions.begin();
@@ -478,7 +487,9 @@ void run_actions(bool all) {
       const int64_t stamp = it->second.stamp_ns;
       const int64_t delayed = stamp + action_delay_locked(s, stamp);
       const int64_t due = delayed > it->first ? delayed : it->first;
-      if (due > now && !all) {
+      if (due > now && !all && nested) {
+        later = true;
+      } else if (due > now && !all) {
         wait_ms = (due - now + 999999) / 1000000;
         if (s.timers.start) s.actions_running = false;
       } else {
@@ -495,6 +506,7 @@ void run_actions(bool all) {
       ran = true;
       continue;
     }
+    if (later) break;
     if (auto& start = s.timers.start) {
       start(EV_SERIAL_SEQUENCE_TIMER, static_cast<int>(wait_ms));
       break;
@@ -538,6 +550,16 @@ void serial_line_then(SerialPortRole role, SerialLine line, bool on) {
 }
 
 void serial_sequence_timer() { run_actions(false); }
+
+int64_t serial_sequence_next_due_ns() {
+  SerialQueuesState& s = serial_queues();
+  std::lock_guard<std::mutex> lock(s.actions_lock);
+  if (s.actions.empty()) return 0;
+  const auto it = s.actions.begin();
+  const int64_t stamp = it->second.stamp_ns;
+  const int64_t delayed = stamp + action_delay_locked(s, stamp);
+  return delayed > it->first ? delayed : it->first;
+}
 
 void serial_sequence_run_waiting() { run_actions(true); }
 

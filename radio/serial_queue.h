@@ -191,7 +191,8 @@ struct SerialQueuesState {
   std::multimap<int64_t, SequenceAction> actions;
   int64_t action_ran_stamp_ns = 0;
   int64_t action_ran_late_ns = 0;
-  bool actions_running = false;  // a thread runs actions now
+  bool actions_running = false;  // a thread runs actions now: this one
+  std::thread::id actions_runner;
   std::condition_variable actions_idle;
   std::atomic<uint64_t> hand_overs{0};
 };
@@ -234,6 +235,8 @@ void serial_sequence_then(std::function<void()> action);
 void serial_line_then(SerialPortRole role, SerialLine line, bool on);
 // The expiry of the actions' timer: runs the actions that are due.
 void serial_sequence_timer();
+// When the next action that waits is due (0: none waits).
+int64_t serial_sequence_next_due_ns();
 // Runs at once, in order, the actions that still wait (the station shuts down).
 void serial_sequence_run_waiting();
 // Writes the message of one slot of the queue's ring (its length byte first) to the port

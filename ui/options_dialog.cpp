@@ -307,7 +307,8 @@ ConfigOutcome options_ok(const OptionsView& v) {
       radio_setup();
     else if (emulation_switched)
       emul_port_open_basic();
-    serial_control(SERIAL_ROLE_RADIO).set_dtr(!dtr_ptt);
+    // The radio port's DTR as the dialog left it, once the set-up has run.
+    radio_setup_then([dtr_ptt] { serial_control(SERIAL_ROLE_RADIO).set_dtr(!dtr_ptt); });
   });
   return {};
 }

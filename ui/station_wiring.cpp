@@ -167,9 +167,9 @@ void wire_radio() {
   serial_poll_hooks().port_lost = ptt_port_lost;
   // The worker reports a lost port and tries it again: a loss found on any thread wakes it.
   serial_port_hooks().device_lost = [] { engine_queue().wake.notify(); };
-  // The radio's set-up pauses between its commands: it runs where commands run, not on the worker.
+  // The radio port's device is back: the radio is set up again (its pauses wait for no one).
   serial_poll_hooks().port_back = [](SerialPortRole role) {
-    if (role == SERIAL_ROLE_RADIO) mmi_post_task(radio_setup_after_reopen);
+    if (role == SERIAL_ROLE_RADIO) radio_setup_after_reopen();
   };
 }
 
@@ -284,7 +284,13 @@ constexpr StartStep kStartOrder[] = {
        ant_queue_init();
        tnc_queue_init();
      }},
-    {"radio port queue and radio set-up", [] { radio_port_init(); }},
+    {"radio port queue and radio set-up",
+     [] {
+       radio_port_init();
+       // Nothing else reaches the radio before it is set up: the start runs the set-up's
+       // steps at their times before it goes on (no worker takes them yet).
+       radio_setup_run_out();
+     }},
     {"scanning marked inactive", [] { db_clear_scan_active(); }},
     {"recorder state", [] { ale_recorder_init(); }},
     {"command-line parameters", [] { ale_apply_command_line(); }},

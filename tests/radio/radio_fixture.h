@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -60,8 +61,12 @@ class RadioFixture : public ::testing::Test {
     fake_->clear_events();
     log_.clear();
   }
-  // Lets the pauses of the test's last operation run (the queue writes what waits for them).
-  void settle_sequence() { clock().sleep_ms(radio_sequence_lead_ms()); }
+  // Lets the pauses of the test's last operation run (the queue writes what waits for them),
+  // a set-up's steps to its last one included.
+  void settle_sequence() {
+    while (radio_setup_running()) clock().sleep_ms(std::max(1, radio_sequence_lead_ms()));
+    clock().sleep_ms(radio_sequence_lead_ms());
+  }
   // Lets the last operation's pauses and then `ms` of station time pass (the tick runs meanwhile).
   void run_ms(int ms) {
     settle_sequence();

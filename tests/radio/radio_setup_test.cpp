@@ -32,6 +32,11 @@ class RadioSetupTest : public test::RadioFixture {
     log_set_notifier(recorder_);
     db_set_option_int(opt::EMULATION_ENABLED, 0);
   }
+  // Runs a set-up to its last step.
+  void set_up() {
+    radio_setup();
+    settle_sequence();
+  }
   void configure_baud(int baud, char parity, char data, char stop) {
     db_set_option_int(opt::RADIO_BAUD, baud);
     db_set_option_byte(opt::RADIO_PARITY, static_cast<uint8_t>(parity));
@@ -84,7 +89,7 @@ TEST_F(RadioSetupTest, SettingsTextFollowsTheTypeOrTheConfiguredValues) {
 TEST_F(RadioSetupTest, Ic746WithBaudZeroOpensAt19200AndEndsInItsTerminators) {
   db_set_radio_type(DB_IC746);
   configure_baud(0, 'N', '8', '1');
-  radio_setup();
+  set_up();
   EXPECT_TRUE(fake().is_open(1));
   EXPECT_EQ(settings_of(1), "19200,N,8,1");
   const ReplyTerminators t = serial_reply_terminators(SERIAL_ROLE_RADIO);
@@ -95,8 +100,7 @@ TEST_F(RadioSetupTest, Ic746WithBaudZeroOpensAt19200AndEndsInItsTerminators) {
 
 TEST_F(RadioSetupTest, Ic703LinesAndCommandsWithTheSwitchOffAndOn) {
   db_set_radio_type(DB_IC703);
-  radio_setup();
-  settle_sequence();
+  set_up();
   EXPECT_EQ(setup_lines(), (std::vector<std::string>{
                                "IC-703 being initialized", "IC-703 set AGC to FAST", "IC-703 set ATT to OFF",
                                "IC-703 set PREAMP to OFF", "Please set your NOISE BLANKER to OFF",
@@ -108,8 +112,7 @@ TEST_F(RadioSetupTest, Ic703LinesAndCommandsWithTheSwitchOffAndOn) {
                                                     "1200 FE FE 68 E0 16 41 00 FD", "1400 FE FE 68 E0 1C 00 00 FD"}));
   clear();
   db_set_option_int(opt::RADIO_PRECONFIG_DISABLED, 1);
-  radio_setup();
-  settle_sequence();
+  set_up();
   EXPECT_EQ(setup_lines(), (std::vector<std::string>{"IC-703 being initialized",
                                                      "Radio Setup Preconfiguration is Disabled",
                                                      "IC-703 initialization completed"}));
@@ -119,7 +122,7 @@ TEST_F(RadioSetupTest, Ic703LinesAndCommandsWithTheSwitchOffAndOn) {
 TEST_F(RadioSetupTest, LinesWrittenAheadOfTheSwitchAndAroundThePort) {
   db_set_option_int(opt::RADIO_PRECONFIG_DISABLED, 1);
   db_set_radio_type(DB_IC7700);
-  radio_setup();
+  set_up();
   EXPECT_EQ(setup_lines(), (std::vector<std::string>{"IC-7700 being initialized",
                                                      "IC-7700 partially supports SPLIT MODE for QS/S",
                                                      "Radio Setup Preconfiguration is Disabled",
@@ -129,7 +132,7 @@ TEST_F(RadioSetupTest, LinesWrittenAheadOfTheSwitchAndAroundThePort) {
   clear();
   fake().set_unavailable(1, true);
   db_set_radio_type(DB_R9000);
-  radio_setup();
+  set_up();
   EXPECT_EQ(setup_lines(), (std::vector<std::string>{"R9000 being initialized"}));
 }
 
@@ -137,7 +140,7 @@ TEST_F(RadioSetupTest, Tk90SendsItsChannelModeWhateverTheSwitch) {
   db_set_radio_type(DB_TK90);
   db_enable_memory_channels();
   db_set_option_int(opt::RADIO_PRECONFIG_DISABLED, 1);
-  radio_setup();
+  set_up();
   EXPECT_EQ(setup_lines(), (std::vector<std::string>{"TK90 being initialized",
                                                      "Radio Setup Preconfiguration is Disabled",
                                                      "TK90 has been initialized"}));
@@ -148,7 +151,7 @@ TEST_F(RadioSetupTest, Tk90SendsItsChannelModeWhateverTheSwitch) {
 TEST_F(RadioSetupTest, KenwoodAsksForItsIdentityAndSetsItsVfosWhenResourcesAreNotClaimed) {
   db_set_radio_type(DB_KENWOOD);
   db_set_resources(0);
-  radio_setup();
+  set_up();
   run_ms(200);
   // RTS up around the query, then both VFOs to A, and the release's unkey.
   EXPECT_EQ(fake().written(1), "ID;FR0;FT0;RX;");
@@ -171,7 +174,7 @@ TEST_F(RadioSetupTest, MissingRadioPortGivesOneNoticeAndOpensNothingElse) {
   db_set_ant_switch_type(ANT_LDG_DTS4);
   db_set_tnc_port(6);
   fake().set_unavailable(1, true);
-  radio_setup();
+  set_up();
   EXPECT_EQ(boxes, std::vector<std::string>{"ERROR: Serial Port 1 NOT Available for Radio 1 (COM1: not available)"});
   EXPECT_TRUE(opened_ports().empty());
   EXPECT_FALSE(log_has("PTT now RELEASED"));
@@ -183,7 +186,7 @@ TEST_F(RadioSetupTest, TypesWithoutABlockOrDriverLeaveTheRadioClosedAndRunTheRes
   for (int type : {0, 48}) {
     clear();
     db_set_radio_type(type);
-    radio_setup();
+    set_up();
     EXPECT_FALSE(fake().is_open(1)) << type;
     EXPECT_TRUE(fake().is_open(4)) << type;
     EXPECT_TRUE(boxes.empty());
@@ -193,7 +196,7 @@ TEST_F(RadioSetupTest, TypesWithoutABlockOrDriverLeaveTheRadioClosedAndRunTheRes
     if (row.type == 0) continue;
     clear();
     db_set_radio_type(row.type);
-    radio_setup();
+    set_up();
     EXPECT_FALSE(log_has("radio driver not built yet")) << row.type;
   }
 }
@@ -207,7 +210,7 @@ TEST_F(RadioSetupTest, AccessoryPortsKeepTheirOwnTerminatorsAndTheRadioItsFramin
   db_set_radio_type(DB_IC746);
   db_set_atu_port(4);
   db_set_atu_type(ATU_Z100);
-  radio_setup();
+  set_up();
   EXPECT_EQ(pair_of(SERIAL_ROLE_RADIO), (std::pair<int, int>{0xFD, 0xFD}));
   EXPECT_EQ(pair_of(SERIAL_ROLE_ATU), (std::pair<int, int>{0x0D, 0x0D}));
   EXPECT_EQ(settings_of(4), "2400,N,8,1");
@@ -218,7 +221,7 @@ TEST_F(RadioSetupTest, AccessoryPortsKeepTheirOwnTerminatorsAndTheRadioItsFramin
   db_set_ant_switch_type(ANT_LDG_DTS4);
   db_set_tnc_port(6);
   db_set_tnc_handshake(1);
-  radio_setup();
+  set_up();
   EXPECT_EQ(pair_of(SERIAL_ROLE_RADIO).first, ';');
   EXPECT_EQ(pair_of(SERIAL_ROLE_ANT_SWITCH), (std::pair<int, int>{0xFF, 0xFF}));
   EXPECT_EQ(pair_of(SERIAL_ROLE_TNC).first, 0x0D);
@@ -236,7 +239,7 @@ TEST_F(RadioSetupTest, AccessoryTypesThatOpenNoPort) {
     clear();
     db_set_atu_type(atu);
     db_set_ant_switch_type(ant);
-    radio_setup();
+    set_up();
     EXPECT_EQ(opened_ports(), std::set<int>{1});
   }
 }
@@ -245,7 +248,7 @@ TEST_F(RadioSetupTest, AlternatePttPortAgainstTheReopenedRadioPort) {
   db_set_radio_type(DB_IC746);
   db_set_dtr_ptt(1);
   // Equal numbers (both 0 in a new database): not opened, DTR still dropped on its control.
-  radio_setup();
+  set_up();
   EXPECT_EQ(opened_ports(), std::set<int>{1});
   EXPECT_FALSE(serial_control(SERIAL_ROLE_PTT).dtr());
 
@@ -256,7 +259,7 @@ TEST_F(RadioSetupTest, AlternatePttPortAgainstTheReopenedRadioPort) {
   db_set_atu_port(4);
   db_set_atu_type(ATU_Z100);
   fake().set_unavailable(0, true);
-  radio_setup();
+  set_up();
   EXPECT_EQ(boxes, std::vector<std::string>{"ERROR: Serial Port 0 NOT Available for Alternate PTT (COM0: not available)"});
   EXPECT_FALSE(fake().is_open(4));
 
@@ -264,7 +267,7 @@ TEST_F(RadioSetupTest, AlternatePttPortAgainstTheReopenedRadioPort) {
   clear();
   boxes.clear();
   db_set_alt_ptt_port(7);
-  radio_setup();
+  set_up();
   EXPECT_TRUE(fake().is_open(7));
   const auto dtr = fake().events(7, Kind::Dtr);
   ASSERT_GE(dtr.size(), 2u);
@@ -280,21 +283,21 @@ TEST_F(RadioSetupTest, TunerFailureStopsBeforeTheAntennaSwitchAndTnc) {
   db_set_ant_switch_type(ANT_LDG_DTS4);
   db_set_tnc_port(6);
   fake().set_unavailable(4, true);
-  radio_setup();
+  set_up();
   EXPECT_EQ(boxes, std::vector<std::string>{"ERROR: Serial Port 4 NOT Available for External ATU (COM4: not available)"});
   EXPECT_EQ(opened_ports(), std::set<int>{1});
   // A TNC failure is silent.
   boxes.clear();
   fake().set_unavailable(4, false);
   fake().set_unavailable(6, true);
-  radio_setup();
+  set_up();
   EXPECT_TRUE(boxes.empty());
   EXPECT_TRUE(fake().is_open(5));
 }
 
 TEST_F(RadioSetupTest, NoneTypeWritesItsLineAndDropsDtr) {
   db_set_radio_type(kRadioTypeDefault);
-  radio_setup();
+  set_up();
   EXPECT_TRUE(log_has("[Radio Type NONE is active. Only RTS/DTR for PTT available.]\n"));
   EXPECT_EQ(settings_of(1), "4800,N,8,2");
   EXPECT_EQ(fake().written(1), "");

@@ -91,17 +91,20 @@ TEST_F(YaesuStationTest, ReceiverSetUpLines) {
     clear();
     db_set_radio_type(c.type);
     radio_setup();
+    settle_sequence();
     EXPECT_EQ(setup_lines(), (std::vector<std::string>{c.label + " being initialized", c.label + " has been initialized"}));
   }
   clear();
   fake().set_unavailable(1, true);
   radio_setup();
+  settle_sequence();
   EXPECT_EQ(setup_lines(), (std::vector<std::string>{"VR-5000 being initialized"}));
 }
 
 TEST_F(YaesuStationTest, SetUpLinesAndTheSwitch) {
   db_set_radio_type(DB_FT990);
   radio_setup();
+  settle_sequence();
   EXPECT_EQ(setup_lines(), (std::vector<std::string>{
                                "FT-990/Generic Yaesu being initialized", "FT-990 set to VFO A",
                                "FT-990 supports SPLIT MODE for QS/S", "FT-990 CLARIFIER set to OFF",
