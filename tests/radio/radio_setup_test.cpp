@@ -164,6 +164,32 @@ TEST_F(RadioSetupTest, KenwoodAsksForItsIdentityAndSetsItsVfosWhenResourcesAreNo
   EXPECT_EQ(t.first, ';');
 }
 
+// The set-up's caller goes on at once: the HF90M's break held 1 s and the steps after it wait
+// for the radio's sequence to reach the pause's end, not on a sleeping thread. What is asked
+// meanwhile (a follow-up, another set-up) runs when the set-up has ended.
+TEST_F(RadioSetupTest, ItsCallerGoesOnAtOnceAndWhatIsAskedMeanwhileFollowsIt) {
+  db_set_radio_type(DB_HF90M);
+  radio_setup();
+  EXPECT_TRUE(radio_setup_running());
+  const auto breaks = [this] {
+    std::vector<int> values;
+    for (const auto& e : fake().events(1, Kind::Break)) values.push_back(e.value);
+    return values;
+  };
+  EXPECT_EQ(breaks(), std::vector<int>{1}) << "on, the rest waiting for the pause";
+  std::vector<int> seen_by_follow_up;
+  radio_setup_then([&] { seen_by_follow_up = breaks(); });
+  radio_setup();
+  settle_sequence();
+  EXPECT_FALSE(radio_setup_running());
+  EXPECT_EQ(seen_by_follow_up, (std::vector<int>{1, 0})) << "the follow-up after the first set-up";
+  const auto events = fake().events(1, Kind::Break);
+  ASSERT_EQ(breaks(), (std::vector<int>{1, 0, 1, 0})) << "the second set-up after the first";
+  EXPECT_EQ(events[1].t_ms - events[0].t_ms, 1000);
+  EXPECT_GE(events[2].t_ms - events[1].t_ms, 100);
+  EXPECT_EQ(events[3].t_ms - events[2].t_ms, 1000);
+}
+
 TEST_F(RadioSetupTest, MissingRadioPortGivesOneNoticeAndOpensNothingElse) {
   db_set_radio_type(DB_IC746);
   db_set_option_int(opt::EMULATION_ENABLED, 1);

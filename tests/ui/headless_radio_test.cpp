@@ -714,6 +714,31 @@ TEST(HeadlessRadio, AReplacedRadioIsUnkeyedAndReleasedBeforeTheNewOneIsSetUp) {
   }
 }
 
+// Commands that come while a radio set-up waits out its pauses are answered at once: the
+// set-up holds no thread. Two set-ups asked one after the other (a TNC model changed twice) run
+// one after the other, each identifying the Kenwood and releasing it ("RX;") 600 ms later.
+TEST(HeadlessRadio, CommandsDuringASetUpsPausesAreAnsweredAtOnce) {
+  KeyedKenwood station;
+  ASSERT_TRUE(station.p && station.client >= 0);
+  const std::size_t from = station.radio.received().size();
+  std::vector<std::string> got;
+  std::string pending;
+  host_line(station.client, "CMD SET EXTMODEM KAME");
+  host_line(station.client, "CMD SET EXTMODEM KAMPLUS");
+  ASSERT_TRUE(replies(*station.p, station.client, 2, &got, &pending, 10000)) << station.p->output();
+  EXPECT_EQ(got, (std::vector<std::string>{"OK", "OK"}));
+  EXPECT_EQ(station.radio.received().substr(from).find("RX;"), std::string::npos)
+      << "both answered before the first set-up's release: " << station.radio.received().substr(from);
+  ASSERT_TRUE(test::wait_until([&] { return count_of(station.radio.received().substr(from), "RX;") >= 2; }, 10000))
+      << station.radio.received().substr(from);
+  const std::string wire = station.radio.received().substr(from);
+  const std::size_t first_release = wire.find("RX;"), second_id = wire.find("ID;", first_release);
+  EXPECT_LT(wire.find("ID;"), first_release) << wire;
+  EXPECT_NE(second_id, std::string::npos) << "the second set-up after the first: " << wire;
+  EXPECT_LT(second_id, wire.find("RX;", first_release + 1)) << wire;
+  station.stop();
+}
+
 // The Kenwood's cable is pulled while it transmits and put back: the station counts the
 // transmitter released at once, refuses the operator's unkey (it cannot reach the radio) with a
 // line, and once the radio is back sets it up again (its identification first) and unkeys it.
