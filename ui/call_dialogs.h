@@ -1,7 +1,8 @@
 // The call and clear dialogs without the window: the lists they offer, the checks of their
 // fields, and what each OK hands to the engine. The checks run at once (the dialog stays
-// open, or shows a box); the engine's part is handed on to the engine's worker
-// (`mmi_post_engine_task`), so the window never waits for the link.
+// open, or shows a box); the engine's part is its typed request, handed on to the engine's
+// worker through the command executor (`mmi_post_engine_request`), so the window never waits
+// for the link.
 #pragma once
 
 #include <string>

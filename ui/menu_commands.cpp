@@ -61,8 +61,11 @@ void app_toggle_scan() {
 
 void app_stop_scan() {
   // The radio's scan stops before the link state machine's, as the two lines are logged; both on
-  // the worker, in one request.
-  mmi_post_engine_request(StopScanning{true});
+  // the worker.
+  mmi_post_task([] {
+    engine_call(radio_scan_stop);
+    engine_request(StopScanning{});
+  });
 }
 
 void app_step(bool forward) {
@@ -75,7 +78,7 @@ void app_step(bool forward) {
 
 // Behind the command tasks posted before it, as the command's KILL.
 void app_kill() {
-  mmi_post_task([] { engine_request_wait(AbortLink{}); });
+  mmi_post_engine_request(AbortLink{});
 }
 void app_clear_screen() { display_clear_monitor(); }
 void app_mute_toggle() { mmi_post_task(radio_mute_toggle); }

@@ -330,10 +330,7 @@ void api_dispatch(EngineRequest& request) {
           [](StoreNet& r) { db_store_net(r.record); },
           [](DeleteRecord& r) { delete_record(r); },
           [](StartScanning&) { ale_link_event(EV_START_SCAN); },
-          [](StopScanning& r) {
-            if (r.radio_first) radio_scan_stop();
-            ale_link_event(EV_STOP_SCAN);
-          },
+          [](StopScanning&) { ale_link_event(EV_STOP_SCAN); },
           [](ToggleScanning&) { ale_link_event(EV_TOGGLE_SCANNING); },
           [](AbortLink&) { ale_abort(); },
           [](VoiceDetected&) { ale_link_event(EV_VOICE_DETECTED); },

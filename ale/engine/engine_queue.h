@@ -3,7 +3,8 @@
 // Every thread that wants the engine to act posts a typed item here: the word receiver and
 // the transmit side (a received word, a frame's begin or end, the end of a transmission), the
 // tick (a timer expiry), any thread with an API request (window, command interpreter, host
-// port, transfer queue), a thread that hands the worker work and waits for it (engine_call),
+// port, transfer queue), a thread that waits for its request to have run (engine_request_wait)
+// or hands the worker radio control's work (engine_call),
 // and the data link (its work, ticks and indications: ale/engine/data_link_items.h). The one
 // worker takes the items in the order they were posted and waits on the queue's wake-up while
 // it is empty. Items are held by value or owned by the queue, so no

@@ -195,12 +195,9 @@ struct DeleteRecord {
   DbTable table = DbTable::Channels;
   int index = 0;
 };
-// Scanning: each raises its event in the link state machine (`radio_first`: the radio's own
-// scan stopped before it, in the same action).
+// Scanning: each raises its event in the link state machine.
 struct StartScanning {};
-struct StopScanning {
-  bool radio_first = false;
-};
+struct StopScanning {};
 struct ToggleScanning {};
 // KILL: the link and everything under way abandoned.
 struct AbortLink {};

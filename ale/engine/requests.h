@@ -79,7 +79,8 @@ std::string engine_request_text(const EngineRequest& request);
 int api_queue_count();
 // The queued expiries of this number that are still current (no stop or restart since).
 int api_current_expiries(int event_number);
-// Runs `work` on the engine's worker and returns once it has run. On the worker itself, and
+// Runs `work` on the engine's worker and returns once it has run (radio control's own actions,
+// and tests; an operation of the engine is a request, engine_request_wait). On the worker itself, and
 // while no worker thread runs (a stepped harness, after the worker's end), it runs at once on
 // the calling thread, one such caller at a time. The caller must hold no lock that the worker
 // takes.
