@@ -1,4 +1,0 @@
-// Moved to radio/makes/kenwood/kenwood.h; this path stays until radio/radio_setup.cpp includes that one.
-#pragma once
-
-#include "radio/makes/kenwood/kenwood.h"
