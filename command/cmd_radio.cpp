@@ -13,6 +13,7 @@
 #include "platform/station.h"
 #include "radio/drivers/radio_types.h"
 #include "radio/keying.h"
+#include "radio/radio_hooks.h"
 #include "radio/serial_output.h"
 #include "radio/serial_queue.h"
 #include "radio/setup_table.h"
@@ -24,6 +25,9 @@ namespace {
 // A queue slot holds this many bytes of one command.
 constexpr std::size_t kSlotBytes = 49;
 
+
+// What became of a raw command handed to the radio's owner.
+enum class RawSend { Sent, PortClosed, QueueFull };
 
 const char* terminator_of(int code) {
   switch (code) {
@@ -120,13 +124,21 @@ void mmi_cmd_radcmd(MmiLine& line) {
     log_stamped_printf("[MMI ERROR: Radio command not sent. Longer than %zu bytes.]\n", kSlotBytes);
     return;
   }
-  // A port that is not open (never opened, or its device gone) sends nothing: not logged as sent.
-  if (!serial_control(SERIAL_ROLE_RADIO).is_open()) {
+  // Sent by the owner of radio control, so a running set-up's commands stay together and this
+  // one follows them. A port that is not open (never opened, or its device gone) sends nothing:
+  // not logged as sent.
+  RawSend sent = RawSend::Sent;
+  radio_on_owner([&] {
+    if (!serial_control(SERIAL_ROLE_RADIO).is_open()) sent = RawSend::PortClosed;
+    else if (radio_send(reinterpret_cast<const uint8_t*>(text.data()), static_cast<int>(text.size())) != 0)
+      sent = RawSend::QueueFull;
+  });
+  if (sent == RawSend::PortClosed) {
     log_stamped_printf("[MMI ERROR: Radio command not sent. Radio port closed.]\n");
     line.refused = true;
     return;
   }
-  if (radio_send(reinterpret_cast<const uint8_t*>(text.data()), static_cast<int>(text.size())) != 0) {
+  if (sent == RawSend::QueueFull) {
     log_stamped_printf("[MMI ERROR: Radio command not sent. Radio output queue full.]\n");
     line.refused = true;
     return;
@@ -142,7 +154,9 @@ void mmi_cmd_hexradcmd(MmiLine& line) {
   uint8_t bytes[30];
   const int count = line.count - 1;
   for (int i = 0; i < count; ++i) bytes[i] = static_cast<uint8_t>(std::strtol(line.words[i + 1], nullptr, 16) & 0xFF);
-  if (radio_send(bytes, count) != 0) {
+  bool full = false;
+  radio_on_owner([&] { full = radio_send(bytes, count) != 0; });  // after a running set-up, as RADCMD
+  if (full) {
     log_stamped_printf("[MMI ERROR: Radio command not sent. Radio output queue full.]\n");
     line.refused = true;
     return;

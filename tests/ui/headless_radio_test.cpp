@@ -739,6 +739,35 @@ TEST(HeadlessRadio, CommandsDuringASetUpsPausesAreAnsweredAtOnce) {
   station.stop();
 }
 
+// The operator's raw radio commands asked during a set-up's pause go out after the set-up's last
+// command: a RADCMD and a HEXRADCMD given between the Kenwood's identification and its release
+// ("RX;") reach the wire after the release, in the order given, and are answered.
+TEST(HeadlessRadio, RawRadioCommandsDuringASetUpFollowItsLastCommand) {
+  KeyedKenwood station;
+  ASSERT_TRUE(station.p && station.client >= 0);
+  const std::size_t from = station.radio.received().size();
+  std::vector<std::string> got;
+  std::string pending;
+  host_line(station.client, "CMD SET EXTMODEM KAME");
+  ASSERT_TRUE(replies(*station.p, station.client, 1, &got, &pending, 10000)) << station.p->output();
+  ASSERT_EQ(station.radio.received().substr(from).find("RX;"), std::string::npos) << "the set-up still runs";
+  host_line(station.client, "CMD RADCMD MARK;");
+  host_line(station.client, "CMD HEXRADCMD 48 45 58 3B");  // "HEX;"
+  ASSERT_TRUE(replies(*station.p, station.client, 3, &got, &pending, 10000)) << station.p->output();
+  EXPECT_EQ(got, (std::vector<std::string>{"OK", "OK", "OK"}));
+  ASSERT_TRUE(station.radio.wait_for("HEX;", 10000)) << station.radio.received().substr(from);
+  const std::string wire = station.radio.received().substr(from);
+  const std::size_t id = wire.find("ID;"), release = wire.find("RX;"), mark = wire.find("MARK;");
+  ASSERT_NE(id, std::string::npos) << wire;
+  ASSERT_NE(release, std::string::npos) << wire;
+  EXPECT_LT(id, release) << wire;
+  EXPECT_GT(mark, release) << "the raw command after the set-up's release: " << wire;
+  EXPECT_GT(wire.find("HEX;"), mark) << wire;
+  EXPECT_TRUE(station.p->wait_for_output("[MMI CHANGE: Sent HEX radio command: 4]", 10000)) << station.p->output();
+  EXPECT_EQ(count_of(station.p->output(), "[MMI CHANGE: Sent radio command MARK;]"), 1u) << station.p->output();
+  station.stop();
+}
+
 // The Kenwood's cable is pulled while it transmits and put back: the station counts the
 // transmitter released at once, refuses the operator's unkey (it cannot reach the radio) with a
 // line, and once the radio is back sets it up again (its identification first) and unkeys it.
