@@ -35,24 +35,18 @@ namespace vesk {
 
 namespace {
 
-// The link's port: what the link asks of the modem side.
-class BindingPort : public Fs1052Port {
- public:
-  void transmit(std::vector<uint8_t> bytes) override;
-  void receiver_reset() override;
-  void set_mode(const char* mode_name) override {
-    std::lock_guard<std::mutex> lock(mutex);
-    mode = mode_name;
-  }
-  void trace(const std::string& text) override { log_printf("%s", text.c_str()); }
-
+// The modem mode the link last chose for its transmissions.
+struct TxMode {
   std::mutex mutex;
   std::string mode = "600S";
 };
 
+void port_transmit(std::vector<uint8_t> bytes);
+void port_receiver_reset();
+
 struct Fs1052Binding {
   Fs1052Link link;
-  BindingPort port;
+  TxMode tx_mode;
   Fs1052ModemHooks modem;
   std::atomic<bool> opened{false};  // read by the tick, which may run on past a close
   // The link's ticks are counted by the tick, on whatever thread runs it, and played on the
@@ -78,7 +72,16 @@ struct Fs1052Binding {
   std::mutex release_mutex;
   std::string release_peer;
 
-  Fs1052Binding() { link.set_port(&port); }
+  // What the link asks of the modem side.
+  Fs1052Binding() {
+    link.hooks.transmit = port_transmit;
+    link.hooks.receiver_reset = port_receiver_reset;
+    link.hooks.set_mode = [this](const char* mode_name) {
+      std::lock_guard<std::mutex> lock(tx_mode.mutex);
+      tx_mode.mode = mode_name;
+    };
+    link.hooks.trace = [](const std::string& text) { log_printf("%s", text.c_str()); };
+  }
 };
 
 Fs1052Binding& binding() { return station().state<Fs1052Binding>(); }
@@ -219,7 +222,7 @@ void release_link() {
   if (!peer.empty()) engine_request_wait(ClearLink{{peer}, ""});
 }
 
-void BindingPort::transmit(std::vector<uint8_t> bytes) {
+void port_transmit(std::vector<uint8_t> bytes) {
   // A transmission that cannot reach the air ends the transfers at once. The link is in the
   // middle of a step: the end runs as the next one.
   const Fs1052ModemHooks& modem = binding().modem;
@@ -229,14 +232,15 @@ void BindingPort::transmit(std::vector<uint8_t> bytes) {
   }
   std::string m;
   {
-    std::lock_guard<std::mutex> lock(mutex);
-    m = mode;
+    TxMode& t = binding().tx_mode;
+    std::lock_guard<std::mutex> lock(t.mutex);
+    m = t.mode;
   }
   // A transmission the modem refused never ends: the link's retries take over.
   modem_transmit(std::move(bytes), m, true);
 }
 
-void BindingPort::receiver_reset() {
+void port_receiver_reset() {
   if (const Fs1052ModemHooks& m = binding().modem; m.rx_reset) m.rx_reset();
 }
 

@@ -838,17 +838,17 @@ void Fs1052Link::append_series(std::vector<uint8_t>& out) {
 }
 
 void Fs1052Link::transmit(std::vector<uint8_t> bytes) {
-  if (!bytes.empty() && port_) {
+  if (!bytes.empty() && hooks.transmit) {
     ++tx_outstanding_;
-    port_->transmit(std::move(bytes));
+    hooks.transmit(std::move(bytes));
   }
-  parser_.reset(*this);
+  parser_.reset(frame_hooks_);
 }
 
 void Fs1052Link::send_control() {
   std::vector<uint8_t> out;
   append_control(out);
-  if (!out.empty() && port_) port_->set_mode(rates_[FS_RATE_CONTROL].mode);
+  if (!out.empty() && hooks.set_mode) hooks.set_mode(rates_[FS_RATE_CONTROL].mode);
   transmit(std::move(out));
 }
 
@@ -866,7 +866,7 @@ void Fs1052Link::send_series() {
   out.push_back(kFs1052Sync);
   append_series(out);
   // The series goes out at the rate its frames and its announcement name.
-  if (port_) port_->set_mode(rates_[FS_RATE_TX].mode);
+  if (hooks.set_mode) hooks.set_mode(rates_[FS_RATE_TX].mode);
   transmit(std::move(out));
 }
 
@@ -880,7 +880,7 @@ void Fs1052Link::send_control_and_series() {
     fs1052_set_rate(cfg_.broadcast_rate, &rates_[FS_RATE_CONTROL]);
     fs1052_set_rate(cfg_.broadcast_rate, &rates_[FS_RATE_TX]);
   }
-  if (port_) port_->set_mode(rates_[FS_RATE_TX].mode);
+  if (hooks.set_mode) hooks.set_mode(rates_[FS_RATE_TX].mode);
   transmit(std::move(out));
 }
 

@@ -59,7 +59,16 @@ bool Fs1052Reassembly::add(int off, int len, int* contiguous) {
 
 // ---- object ----
 
-Fs1052Link::Fs1052Link() : data_table_(kFs1052MaxSeriesFrames) { init(); }
+Fs1052Link::Fs1052Link() : data_table_(kFs1052MaxSeriesFrames) {
+  frame_hooks_.rx_series_frames = [this] { return rx_series_.frames; };
+  frame_hooks_.rx_bytes_per_frame = [this] { return rx_series_.bytes_per_frame; };
+  frame_hooks_.on_control_frame = [this](const Fs1052ControlFrame& f) { on_control_frame(f); };
+  frame_hooks_.on_data_frame = [this](const Fs1052DataFrame& f) { on_data_frame(f); };
+  frame_hooks_.on_parser_event = [this](int event) { on_parser_event(event); };
+  frame_hooks_.on_receiver_reset = [this] { on_receiver_reset(); };
+  frame_hooks_.on_trace = [this](const std::string& text) { trace(text); };
+  init();
+}
 
 void Fs1052Link::init() {
   cfg_ = Fs1052Config{};
@@ -96,17 +105,17 @@ void Fs1052Link::set_own_address(const char* text, int length) {
 void Fs1052Link::set_remote_address(const char* text, int length) { copy_address(remote_, &remote_len_, text, length); }
 
 void Fs1052Link::trace(const std::string& text) {
-  if (port_ && cfg_.trace == 1) port_->trace(text);
+  if (hooks.trace && cfg_.trace == 1) hooks.trace(text);
 }
 
 void Fs1052Link::tracef(const char* fmt, ...) {
-  if (!port_ || cfg_.trace != 1) return;
+  if (!hooks.trace || cfg_.trace != 1) return;
   char buf[256];
   va_list ap;
   va_start(ap, fmt);
   std::vsnprintf(buf, sizeof buf, fmt, ap);
   va_end(ap);
-  port_->trace(buf);
+  hooks.trace(buf);
 }
 
 // ---- slots and indications ----
@@ -413,7 +422,7 @@ void Fs1052Link::tx_complete() {
 // ---- received frames ----
 
 void Fs1052Link::on_receiver_reset() {
-  if (port_) port_->receiver_reset();
+  if (hooks.receiver_reset) hooks.receiver_reset();
 }
 
 void Fs1052Link::on_control_frame(const Fs1052ControlFrame& f) {

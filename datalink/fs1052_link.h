@@ -11,6 +11,7 @@
 
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <limits>
 #include <mutex>
 #include <string>
@@ -85,17 +86,15 @@ struct Fs1052Config {
   int lowest_bps = 75;        // lowest data rate for rate reduction
 };
 
-// What the link asks of the modem side.
-class Fs1052Port {
- public:
-  virtual ~Fs1052Port() = default;
-  // Starts a modem transmission of these bytes (the port owns them from now on). The port
+// What the link asks of the modem side: hooks bound by whoever builds the link.
+struct Fs1052PortHooks {
+  // Starts a modem transmission of these bytes (the modem side owns them from now on). It
   // calls Fs1052Link::tx_complete when the modem has sent them.
-  virtual void transmit(std::vector<uint8_t> bytes) = 0;
+  std::function<void(std::vector<uint8_t> bytes)> transmit;
   // The modem restarts its synchronisation search.
-  virtual void receiver_reset() = 0;
-  virtual void set_mode(const char* mode_name) = 0;
-  virtual void trace(const std::string& text) = 0;
+  std::function<void()> receiver_reset;
+  std::function<void(const char* mode_name)> set_mode;
+  std::function<void(const std::string& text)> trace;
 };
 
 struct Fs1052Series {
@@ -184,13 +183,15 @@ enum class Fs1052DataState : int {
 // Names of the rate records.
 enum Fs1052RateIndex : int { FS_RATE_CONTROL = 0, FS_RATE_TX = 1, FS_RATE_PEER = 2, FS_RATE_RX = 3, FS_RATE_SPARE = 4 };
 
-class Fs1052Link : public Fs1052FrameSink {
+class Fs1052Link {
  public:
   Fs1052Link();
   Fs1052Link(const Fs1052Link&) = delete;
   Fs1052Link& operator=(const Fs1052Link&) = delete;
 
-  void set_port(Fs1052Port* port) { port_ = port; }
+  // What the link asks of the modem side; unbound hooks are not called.
+  Fs1052PortHooks hooks;
+
   void set_random_seed(uint64_t seed) { rng_ = seed ? seed : 1; }
 
   void init();
@@ -210,7 +211,7 @@ class Fs1052Link : public Fs1052FrameSink {
   bool active() const { return active_; }
 
   // One byte from the modem's receiver.
-  void rx_byte(uint8_t byte) { parser_.rx_byte(byte, *this); }
+  void rx_byte(uint8_t byte) { parser_.rx_byte(byte, frame_hooks_); }
   // The modem has found a new transmission: the parser starts hunting for its sync, so what
   // is left of a broken earlier one cannot swallow it.
   void rx_begin() { parser_.begin(); }
@@ -251,14 +252,11 @@ class Fs1052Link : public Fs1052FrameSink {
   int timeout_code() const;
   int data_table_in_use() const;
 
-  // Fs1052FrameSink: what the receive parser hands over.
-  int rx_series_frames() override { return rx_series_.frames; }
-  int rx_bytes_per_frame() override { return rx_series_.bytes_per_frame; }
-  void on_control_frame(const Fs1052ControlFrame& f) override;
-  void on_data_frame(const Fs1052DataFrame& f) override;
-  void on_parser_event(int event) override;
-  void on_receiver_reset() override;
-  void on_trace(const std::string& text) override { trace(text); }
+  // What the receive parser hands over (through frame_hooks_).
+  void on_control_frame(const Fs1052ControlFrame& f);
+  void on_data_frame(const Fs1052DataFrame& f);
+  void on_parser_event(int event);
+  void on_receiver_reset();
 
  private:
   enum Kind { KIND_A, KIND_B, KIND_C, KIND_D, KIND_E, KIND_F, KIND_G, KIND_H, KIND_I, KIND_J, KIND_K };
@@ -354,7 +352,6 @@ class Fs1052Link : public Fs1052FrameSink {
   void append_series(std::vector<uint8_t>& out);
   void transmit(std::vector<uint8_t> bytes);
 
-  Fs1052Port* port_ = nullptr;
   Fs1052Config cfg_;
   Fs1052LinkState lsm_ = Fs1052LinkState::Idle;
   Fs1052DataState dsm_ = Fs1052DataState::Idle;
@@ -396,6 +393,7 @@ class Fs1052Link : public Fs1052FrameSink {
   Fs1052Timer timers_[kFs1052Timers];
   int64_t tick_count_ = 0;
   Fs1052Parser parser_;
+  Fs1052FrameHooks frame_hooks_;  // the parser's hooks, bound to this link when it is built
   bool active_ = false;
   int frames_acked_ = 0;
   int poll_ms_ = 0;

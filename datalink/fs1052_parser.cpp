@@ -85,12 +85,12 @@ void Fs1052Parser::begin() {
   hunted = 0;
 }
 
-void Fs1052Parser::reset(Fs1052FrameSink& sink) {
+void Fs1052Parser::reset(const Fs1052FrameHooks& hooks) {
   count = 0;
   state = 0;
   hunted = 0;
-  sink.on_receiver_reset();
-  sink.on_trace(">>>> Parser Reset\r\n");
+  if (hooks.on_receiver_reset) hooks.on_receiver_reset();
+  if (hooks.on_trace) hooks.on_trace(">>>> Parser Reset\r\n");
 }
 
 // A frame that cannot be read is skipped: the parser looks for the next frame's syncs in the
@@ -101,19 +101,19 @@ void Fs1052Parser::hunt() {
   state = 0;
 }
 
-void Fs1052Parser::hunt_byte(uint8_t byte, Fs1052FrameSink& sink) {
+void Fs1052Parser::hunt_byte(uint8_t byte, const Fs1052FrameHooks& hooks) {
   if (byte == kFs1052Sync) {
     state = 1;
     return;
   }
   state = 0;
-  const int b = std::clamp(sink.rx_bytes_per_frame(), 0, kFs1052MaxBytesPerFrame);
+  const int b = std::clamp(hooks.rx_bytes_per_frame ? hooks.rx_bytes_per_frame() : 0, 0, kFs1052MaxBytesPerFrame);
   // Four of the longest frames the series can hold, syncs included, and never less than
   // four control frames.
-  if (++hunted > 4 * std::max(b + 11, kFs1052MaxControlFrame + 3)) reset(sink);
+  if (++hunted > 4 * std::max(b + 11, kFs1052MaxControlFrame + 3)) reset(hooks);
 }
 
-void Fs1052Parser::data_header(uint8_t byte, Fs1052FrameSink& sink) {
+void Fs1052Parser::data_header(uint8_t byte, const Fs1052FrameHooks& hooks) {
   count = 0;
   data = Fs1052DataFrame{};
   data.rate_relative = (byte >> 2) & 1;
@@ -121,12 +121,12 @@ void Fs1052Parser::data_header(uint8_t byte, Fs1052FrameSink& sink) {
   data.interleaver_long = (byte >> 6) & 1;
   data.reserved_a = (byte >> 7) & 1;
   // B comes from the peer's control frame: kept within the record's data area.
-  bytes_per_frame = std::clamp(sink.rx_bytes_per_frame(), 0, kFs1052MaxBytesPerFrame);
+  bytes_per_frame = std::clamp(hooks.rx_bytes_per_frame ? hooks.rx_bytes_per_frame() : 0, 0, kFs1052MaxBytesPerFrame);
   state = 7;
   count = 1;
 }
 
-void Fs1052Parser::header_byte(uint8_t byte, Fs1052FrameSink& sink) {
+void Fs1052Parser::header_byte(uint8_t byte, const Fs1052FrameHooks& hooks) {
   hunted = 0;
   if ((byte & 1) == 0) {
     // Not a header: a damaged one, or a false sync. Look for the next frame.
@@ -140,24 +140,24 @@ void Fs1052Parser::header_byte(uint8_t byte, Fs1052FrameSink& sink) {
     state = 8;
     count = 1;
   } else {
-    data_header(byte, sink);
+    data_header(byte, hooks);
   }
 }
 
-void Fs1052Parser::rx_byte(uint8_t byte, Fs1052FrameSink& sink) {
+void Fs1052Parser::rx_byte(uint8_t byte, const Fs1052FrameHooks& hooks) {
   crc = fs1052_crc32_update(byte, crc);
   const bool sync = byte == kFs1052Sync;
   switch (state) {
     case 0:
-      hunt_byte(byte, sink);
+      hunt_byte(byte, hooks);
       break;
     case 1:
       // A second sync: a frame may follow.
       if (!sync) {
-        hunt_byte(byte, sink);
+        hunt_byte(byte, hooks);
         return;
       }
-      frames_expected = std::clamp(sink.rx_series_frames(), 0, kFs1052MaxSeriesFrames);
+      frames_expected = std::clamp(hooks.rx_series_frames ? hooks.rx_series_frames() : 0, 0, kFs1052MaxSeriesFrames);
       state = 2;
       break;
     case 2:
@@ -167,7 +167,7 @@ void Fs1052Parser::rx_byte(uint8_t byte, Fs1052FrameSink& sink) {
       // lost a frame picks the next one up.
       if (!sync) {
         crc = fs1052_crc32_update(byte, 0);
-        header_byte(byte, sink);
+        header_byte(byte, hooks);
       }
       break;
     case 3:
@@ -196,9 +196,9 @@ void Fs1052Parser::rx_byte(uint8_t byte, Fs1052FrameSink& sink) {
         break;
       }
       if (extra_sync)
-        header_byte(byte, sink);
+        header_byte(byte, hooks);
       else
-        data_header(byte, sink);
+        data_header(byte, hooks);
       break;
     case 6:
       // Further syncs of a transmission's prefix, then the first header.
@@ -206,13 +206,13 @@ void Fs1052Parser::rx_byte(uint8_t byte, Fs1052FrameSink& sink) {
         crc = 0;
         break;
       }
-      header_byte(byte, sink);
+      header_byte(byte, hooks);
       break;
     case 7:
-      data_byte(byte, sink);
+      data_byte(byte, hooks);
       break;
     case 8:
-      control_byte(byte, sink);
+      control_byte(byte, hooks);
       break;
     case 9:
       // After a complete frame: its two syncs, one of them possibly damaged.
@@ -224,7 +224,7 @@ void Fs1052Parser::rx_byte(uint8_t byte, Fs1052FrameSink& sink) {
       sync_hits += sync ? 1 : 0;
       if (sync_hits == 0) {
         hunt();
-        sink.on_parser_event(kFs1052EvUnexpected);
+        if (hooks.on_parser_event) hooks.on_parser_event(kFs1052EvUnexpected);
         return;
       }
       state = 6;
@@ -235,7 +235,7 @@ void Fs1052Parser::rx_byte(uint8_t byte, Fs1052FrameSink& sink) {
   }
 }
 
-void Fs1052Parser::data_byte(uint8_t byte, Fs1052FrameSink& sink) {
+void Fs1052Parser::data_byte(uint8_t byte, const Fs1052FrameHooks& hooks) {
   const int i = count++;
   const int b = bytes_per_frame;
   if (i == 1) {
@@ -252,7 +252,7 @@ void Fs1052Parser::data_byte(uint8_t byte, Fs1052FrameSink& sink) {
   if (i < b + 8) return;
   if (crc == 0) {
     data.length = b;
-    sink.on_data_frame(data);
+    if (hooks.on_data_frame) hooks.on_data_frame(data);
   }
   // The frames of a series count down to 1: a good frame's number says how many follow, also
   // after frames lost before it.
@@ -263,13 +263,13 @@ void Fs1052Parser::data_byte(uint8_t byte, Fs1052FrameSink& sink) {
   if (frames_expected > 0) {
     state = 3;
   } else {
-    reset(sink);
-    sink.on_parser_event(kFs1052EvSeriesEnd);
+    reset(hooks);
+    if (hooks.on_parser_event) hooks.on_parser_event(kFs1052EvSeriesEnd);
     state = 9;
   }
 }
 
-void Fs1052Parser::control_byte(uint8_t byte, Fs1052FrameSink& sink) {
+void Fs1052Parser::control_byte(uint8_t byte, const Fs1052FrameHooks& hooks) {
   const int i = count++;
   control_bytes[i] = byte;
   int type = 0;
@@ -281,7 +281,7 @@ void Fs1052Parser::control_byte(uint8_t byte, Fs1052FrameSink& sink) {
     } else {
       // No length fits: the frame is lost. When it was a short one, the data frames behind it
       // began inside the 65 bytes read: look for their syncs there.
-      sink.on_parser_event(kFs1052EvBadControl);
+      if (hooks.on_parser_event) hooks.on_parser_event(kFs1052EvBadControl);
       hunt();
       if (preset_type == 4) return;
       for (int end : {10, 45, 57}) {
@@ -289,7 +289,7 @@ void Fs1052Parser::control_byte(uint8_t byte, Fs1052FrameSink& sink) {
         uint8_t rest[kFs1052MaxControlFrame];
         const int n = kFs1052MaxControlFrame - end;
         std::memcpy(rest, control_bytes + end, static_cast<std::size_t>(n));
-        for (int k = 0; k < n; ++k) rx_byte(rest[k], sink);
+        for (int k = 0; k < n; ++k) rx_byte(rest[k], hooks);
         break;
       }
       return;
@@ -298,9 +298,9 @@ void Fs1052Parser::control_byte(uint8_t byte, Fs1052FrameSink& sink) {
   if (type == 0) return;
   fs1052_decode_control_frame(control_bytes, type, &control);
   state = 9;
-  sink.on_control_frame(control);
+  if (hooks.on_control_frame) hooks.on_control_frame(control);
   // A control frame followed by its series announces that series: count its frames.
-  frames_expected = std::clamp(sink.rx_series_frames(), 0, kFs1052MaxSeriesFrames);
+  frames_expected = std::clamp(hooks.rx_series_frames ? hooks.rx_series_frames() : 0, 0, kFs1052MaxSeriesFrames);
 }
 
 }  // namespace vesk

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #include "datalink/fs1052_frames.h"
@@ -14,19 +15,17 @@ inline constexpr int kFs1052EvSeriesEnd = 18;     // end of a received data seri
 inline constexpr int kFs1052EvUnexpected = 20;    // unexpected byte after a frame
 inline constexpr int kFs1052EvBadControl = 21;    // control frame with a bad CRC
 
-// What the parser needs of its link and hands to it.
-class Fs1052FrameSink {
- public:
-  virtual ~Fs1052FrameSink() = default;
+// What the parser needs of its link and hands to it: hooks the link binds when it is built.
+struct Fs1052FrameHooks {
   // The receive series parameters: frames in the series the peer announced, and B.
-  virtual int rx_series_frames() = 0;
-  virtual int rx_bytes_per_frame() = 0;
-  virtual void on_control_frame(const Fs1052ControlFrame& f) = 0;
-  virtual void on_data_frame(const Fs1052DataFrame& f) = 0;
-  virtual void on_parser_event(int event) = 0;
+  std::function<int()> rx_series_frames;
+  std::function<int()> rx_bytes_per_frame;
+  std::function<void(const Fs1052ControlFrame&)> on_control_frame;
+  std::function<void(const Fs1052DataFrame&)> on_data_frame;
+  std::function<void(int event)> on_parser_event;
   // The modem restarts its synchronisation search.
-  virtual void on_receiver_reset() = 0;
-  virtual void on_trace(const std::string& text) = 0;
+  std::function<void()> on_receiver_reset;
+  std::function<void(const std::string&)> on_trace;
 };
 
 // Fills a control frame record from its `type`'s bytes (10, 45, 57 or 65 of them, CRC
@@ -47,18 +46,18 @@ struct Fs1052Parser {
   Fs1052ControlFrame control;
   Fs1052DataFrame data;
 
-  void rx_byte(uint8_t byte, Fs1052FrameSink& sink);
-  void reset(Fs1052FrameSink& sink);
+  void rx_byte(uint8_t byte, const Fs1052FrameHooks& hooks);
+  void reset(const Fs1052FrameHooks& hooks);
   // A new reception begins (the modem found a new transmission): hunt for its sync.
   void begin();
 
  private:
   void hunt();
-  void hunt_byte(uint8_t byte, Fs1052FrameSink& sink);
-  void header_byte(uint8_t byte, Fs1052FrameSink& sink);
-  void data_header(uint8_t byte, Fs1052FrameSink& sink);
-  void control_byte(uint8_t byte, Fs1052FrameSink& sink);
-  void data_byte(uint8_t byte, Fs1052FrameSink& sink);
+  void hunt_byte(uint8_t byte, const Fs1052FrameHooks& hooks);
+  void header_byte(uint8_t byte, const Fs1052FrameHooks& hooks);
+  void data_header(uint8_t byte, const Fs1052FrameHooks& hooks);
+  void control_byte(uint8_t byte, const Fs1052FrameHooks& hooks);
+  void data_byte(uint8_t byte, const Fs1052FrameHooks& hooks);
 };
 
 }  // namespace vesk

@@ -172,7 +172,7 @@ TEST(Fs1052Frames, BroadcastIsCompleteOnlyAtItsLastByteAndBadFramesAreEvent21) {
   const std::vector<uint8_t> air = framed_control(control(4, FS1052_BROADCAST, 1, "ALFA", "@?@"));
   feed(p, sink, std::vector<uint8_t>(air.begin(), air.end() - 1));
   EXPECT_TRUE(sink.controls.empty());
-  p.rx_byte(air.back(), sink);
+  p.rx_byte(air.back(), sink.hooks());
   EXPECT_EQ(sink.controls.size(), 1u);
 
   // A corrupted frame fails at every length: event 21, and the parser hunts again, so the
@@ -250,9 +250,9 @@ TEST(Fs1052Frames, DataSeriesRoundTripCountsBadFramesAndEnds) {
     }
     // Bytes other than the sync after the series: one may be a damaged sync; two are
     // unexpected (event 20).
-    p.rx_byte(0x00, sink);
+    p.rx_byte(0x00, sink.hooks());
     EXPECT_EQ(sink.events.back(), kFs1052EvSeriesEnd);
-    p.rx_byte(0x00, sink);
+    p.rx_byte(0x00, sink.hooks());
     EXPECT_EQ(sink.events.back(), kFs1052EvUnexpected);
   }
 }
@@ -260,19 +260,19 @@ TEST(Fs1052Frames, DataSeriesRoundTripCountsBadFramesAndEnds) {
 TEST(Fs1052Frames, ControlFrameAheadOfItsSeriesSetsTheFramesExpected) {
   // The series' length is the one its own control frame announces, not the one known when
   // the sync began.
-  struct AnnouncingSink : RecordingSink {
-    void on_control_frame(const Fs1052ControlFrame& f) override {
-      RecordingSink::on_control_frame(f);
-      series_frames = f.frames_next;
-      bytes_per_frame = f.bytes_per_frame;
-    }
-  } sink;
+  RecordingSink sink;
+  Fs1052FrameHooks announcing = sink.hooks();
+  announcing.on_control_frame = [&sink](const Fs1052ControlFrame& f) {
+    sink.controls.push_back(f);
+    sink.series_frames = f.frames_next;
+    sink.bytes_per_frame = f.bytes_per_frame;
+  };
   sink.series_frames = 1;
   Fs1052ControlFrame head = control(4, FS1052_BROADCAST, 1, "ALFA", "@?@");
   head.frames_next = 3;
   head.bytes_per_frame = 50;
   Fs1052Parser p;
-  feed(p, sink, series(data_frames(3, 50), 50, &head));
+  feed(p, announcing, series(data_frames(3, 50), 50, &head));
   EXPECT_EQ(sink.controls.size(), 1u);
   EXPECT_EQ(sink.datas.size(), 3u);
   EXPECT_EQ(sink.events, std::vector<int>{kFs1052EvSeriesEnd});
@@ -285,7 +285,8 @@ TEST(Fs1052Frames, LengthsFromThePeerStayInsideTheRecords) {
   sink.series_frames = 100000;
   Fs1052Parser p;
   std::mt19937 rng(3);
-  for (int i = 0; i < 20000; ++i) p.rx_byte(i < 3 ? 0x5C : (i == 3 ? 0x01 : static_cast<uint8_t>(rng())), sink);
+  const Fs1052FrameHooks hooks = sink.hooks();
+  for (int i = 0; i < 20000; ++i) p.rx_byte(i < 3 ? 0x5C : (i == 3 ? 0x01 : static_cast<uint8_t>(rng())), hooks);
   EXPECT_LE(p.bytes_per_frame, kFs1052MaxBytesPerFrame);
   EXPECT_LE(p.frames_expected, kFs1052MaxSeriesFrames);
 }

@@ -10,12 +10,10 @@
 
 namespace {
 
-struct FuzzSink : vesk::Fs1052FrameSink {
+struct FuzzSink {
   int frames = 0;
   int bytes = 0;
-  int rx_series_frames() override { return frames; }
-  int rx_bytes_per_frame() override { return bytes; }
-  void on_control_frame(const vesk::Fs1052ControlFrame& f) override {
+  void on_control_frame(const vesk::Fs1052ControlFrame& f) {
     if (f.source_len < 0 || f.source_len > vesk::kFs1052MaxAddress || f.destination_len < 0 ||
         f.destination_len > vesk::kFs1052MaxAddress || f.type < 1 || f.type > 4)
       std::abort();
@@ -24,12 +22,9 @@ struct FuzzSink : vesk::Fs1052FrameSink {
       bytes = f.bytes_per_frame;
     }
   }
-  void on_data_frame(const vesk::Fs1052DataFrame& f) override {
+  static void on_data_frame(const vesk::Fs1052DataFrame& f) {
     if (f.length < 0 || f.length > vesk::kFs1052MaxBytesPerFrame) std::abort();
   }
-  void on_parser_event(int) override {}
-  void on_receiver_reset() override {}
-  void on_trace(const std::string&) override {}
 };
 
 }  // namespace
@@ -40,13 +35,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // Up to 2047 bytes per frame and 511 frames: beyond what the records hold.
   sink.bytes = (data[0] << 3) | (data[1] & 7);
   sink.frames = data[1] << 1;
+  vesk::Fs1052FrameHooks hooks;
+  hooks.rx_series_frames = [&sink] { return sink.frames; };
+  hooks.rx_bytes_per_frame = [&sink] { return sink.bytes; };
+  hooks.on_control_frame = [&sink](const vesk::Fs1052ControlFrame& f) { sink.on_control_frame(f); };
+  hooks.on_data_frame = FuzzSink::on_data_frame;
   vesk::Fs1052Parser parser;
   for (size_t i = 2; i < size; ++i) {
-    parser.rx_byte(data[i], sink);
+    parser.rx_byte(data[i], hooks);
     // Sync bytes are rare in random input: start frames often.
     if ((data[i] & 0x0F) == 0x0F) {
-      parser.rx_byte(0x5C, sink);
-      parser.rx_byte(0x5C, sink);
+      parser.rx_byte(0x5C, hooks);
+      parser.rx_byte(0x5C, hooks);
     }
   }
   return 0;

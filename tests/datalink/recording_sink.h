@@ -9,7 +9,7 @@
 
 namespace vesk::test {
 
-struct RecordingSink : Fs1052FrameSink {
+struct RecordingSink {
   int series_frames = 0;
   int bytes_per_frame = 100;
   std::vector<Fs1052ControlFrame> controls;
@@ -18,17 +18,25 @@ struct RecordingSink : Fs1052FrameSink {
   int receiver_resets = 0;
   std::string trace;
 
-  int rx_series_frames() override { return series_frames; }
-  int rx_bytes_per_frame() override { return bytes_per_frame; }
-  void on_control_frame(const Fs1052ControlFrame& f) override { controls.push_back(f); }
-  void on_data_frame(const Fs1052DataFrame& f) override { datas.push_back(f); }
-  void on_parser_event(int event) override { events.push_back(event); }
-  void on_receiver_reset() override { ++receiver_resets; }
-  void on_trace(const std::string& text) override { trace += text; }
+  // The parser's hooks, recording into this sink.
+  Fs1052FrameHooks hooks() {
+    Fs1052FrameHooks h;
+    h.rx_series_frames = [this] { return series_frames; };
+    h.rx_bytes_per_frame = [this] { return bytes_per_frame; };
+    h.on_control_frame = [this](const Fs1052ControlFrame& f) { controls.push_back(f); };
+    h.on_data_frame = [this](const Fs1052DataFrame& f) { datas.push_back(f); };
+    h.on_parser_event = [this](int event) { events.push_back(event); };
+    h.on_receiver_reset = [this] { ++receiver_resets; };
+    h.on_trace = [this](const std::string& text) { trace += text; };
+    return h;
+  }
 };
 
-inline void feed(Fs1052Parser& p, Fs1052FrameSink& sink, const std::vector<uint8_t>& bytes) {
-  for (uint8_t b : bytes) p.rx_byte(b, sink);
+inline void feed(Fs1052Parser& p, const Fs1052FrameHooks& hooks, const std::vector<uint8_t>& bytes) {
+  for (uint8_t b : bytes) p.rx_byte(b, hooks);
+}
+inline void feed(Fs1052Parser& p, RecordingSink& sink, const std::vector<uint8_t>& bytes) {
+  feed(p, sink.hooks(), bytes);
 }
 
 }  // namespace vesk::test

@@ -58,7 +58,8 @@ inline double air_seconds(std::size_t bytes, const std::string& mode) {
 
 class Fs1052AirPair {
  public:
-  struct Port : Fs1052Port {
+  // What each side's link asks of its modem.
+  struct Port {
     Fs1052AirPair* pair = nullptr;
     int side = 0;
     std::string mode = "600S";
@@ -66,13 +67,12 @@ class Fs1052AirPair {
     bool keep_trace = false;
     int transmissions = 0;
     std::size_t largest = 0;  // bytes of the longest transmission
-    void transmit(std::vector<uint8_t> bytes) override {
+    void transmit(std::vector<uint8_t> bytes) {
       largest = std::max(largest, bytes.size());
       pair->send(side, std::move(bytes), mode);
     }
-    void receiver_reset() override {}
-    void set_mode(const char* m) override { mode = m; }
-    void trace(const std::string& t) override {
+    void set_mode(const char* m) { mode = m; }
+    void trace(const std::string& t) {
       if (keep_trace) trace_text += t;
     }
   };
@@ -90,7 +90,10 @@ class Fs1052AirPair {
     for (int i = 0; i < 2; ++i) {
       port[i].pair = this;
       port[i].side = i;
-      link[i].set_port(&port[i]);
+      Port& pt = port[i];
+      link[i].hooks.transmit = [&pt](std::vector<uint8_t> bytes) { pt.transmit(std::move(bytes)); };
+      link[i].hooks.set_mode = [&pt](const char* m) { pt.set_mode(m); };
+      link[i].hooks.trace = [&pt](const std::string& t) { pt.trace(t); };
       link[i].set_random_seed(air.seed * 7 + static_cast<uint64_t>(i));
       link[i].configure(cfg);
       link[i].set_own_address(names[i], static_cast<int>(std::strlen(names[i])));
