@@ -108,20 +108,6 @@ void timer_kill_id(int id) {
   kill_locked(s, id);
 }
 
-int timer_alloc_slot(TimerOwner owner, int id, int ticks, int kind) {
-  TimerState& s = timers();
-  timer_catch_up();
-  int started;
-  bool sooner;
-  {
-    std::lock_guard<std::mutex> lock(s.mutex);
-    started = alloc_locked(s, owner, id, ticks < 1 ? 1 : ticks, kind);
-    sooner = sooner_than_the_tick_waits_for(s, ticks < 1 ? 1 : ticks);
-  }
-  if (sooner) timer_wake_tick();
-  return started;
-}
-
 int timer_is_running(int id) {
   TimerState& s = timers();
   timer_catch_up();

@@ -86,9 +86,6 @@ void timer_start_periodic(TimerOwner owner, int id, int ms);
 void timer_stop(int id);
 // Frees every slot of this number; its expiries still queued become stale.
 void timer_kill_id(int id);
-// The first free slot gets the timer; with none free, "No Timers left" is logged. Returns
-// 1 when started.
-int timer_alloc_slot(TimerOwner owner, int id, int ticks, int kind);
 int timer_is_running(int id);
 // Adds ms/10 ticks to every running slot of this number.
 void timer_extend(int id, int ms);
