@@ -27,6 +27,11 @@ const FamilyOps& family_ops(DriverFamily family) {
   }
 }
 
+void radio_forget_identities() {
+  for (auto f = static_cast<uint8_t>(DriverFamily::None); f <= static_cast<uint8_t>(DriverFamily::PluginLibrary); ++f)
+    if (const FamilyOps& ops = family_ops(static_cast<DriverFamily>(f)); ops.forget_identity) ops.forget_identity();
+}
+
 const RadioTypeRow& configured_radio() { return radio_type_row(driver_radio_type()); }
 
 }  // namespace vesk

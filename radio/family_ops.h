@@ -66,8 +66,9 @@ struct FamilyOps {
   // The radio port's settings when the family gives them: 1 with `settings` filled, 0 to open
   // the port without new settings, -1 to leave it closed.
   int (*port_settings)(std::string& settings) = nullptr;
-  // The model's own start step among the port steps (SetupStart::Driver).
-  void (*setup_start)(const RadioTypeRow& row) = nullptr;
+  // The model's own start step `step` among the port steps (a Start step of its set-up row;
+  // most families have one, step 0).
+  void (*setup_start)(const RadioTypeRow& row, int step) = nullptr;
   void (*setup_commands)(const RadioTypeRow& row, const RadioSetupRow& setup) = nullptr;
   // A channel added to or replaced in the station's table (radios that keep it in a memory).
   void (*store_channel)(const RadioTypeRow& row, const ChannelRecord& channel) = nullptr;
@@ -76,8 +77,11 @@ struct FamilyOps {
   // The keep-alive poll (timer 1028): sends it and returns the period until the next, 0 for none.
   int (*keepalive)(const RadioTypeRow& row) = nullptr;
   // The radio's own step at the station's shut-down (the plug-in's command 9, the generic
-  // file's STOP sequence), for the shut-down to call.
+  // file's STOP sequence, a Kenwood's VFOs back to A), for the shut-down to call.
   void (*shutdown)(const RadioTypeRow& row) = nullptr;
+  // A radio set-up begins: what the family's radio said it is is forgotten, so its next
+  // identity reply sets its model up again, and a model set-up in progress ends.
+  void (*forget_identity)() = nullptr;
 
   // Replies and the model timers 1025 to 1027.
   RadioReplyParser on_reply = nullptr;
@@ -111,6 +115,10 @@ extern const FamilyOps kPluginLibraryOps;
 // The operations of a family; a family without a driver has an empty record.
 const FamilyOps& family_ops(DriverFamily family);
 inline const FamilyOps& radio_ops(const RadioTypeRow& row) { return family_ops(row.family); }
+
+// A radio set-up begins: every family forgets the model its radio identified as (whatever type
+// was configured before, a model set-up of its still in progress ends).
+void radio_forget_identities();
 
 // The row of the configured radio type.
 const RadioTypeRow& configured_radio();

@@ -28,8 +28,6 @@
 #include "radio/drivers/setup_script.h"
 #include "radio/family_ops.h"
 #include "radio/keying.h"
-#include "radio/makes/kenwood/kenwood.h"
-#include "radio/makes/kenwood/kenwood_identify.h"
 #include "radio/muting.h"
 #include "radio/port_reopen.h"
 #include "radio/radio_hooks.h"
@@ -195,21 +193,10 @@ bool release_replaced_radio() {
   return true;
 }
 
-void run_start_step(SetupStart start) {
-  switch (start) {
-    case SetupStart::KenwoodReadId: kenwood_read_id(cat_slot_next()); break;
-    case SetupStart::KenwoodVfo:
-      if (db_get_resources() != 1) {
-        kenwood_set_rx_vfo(cat_slot_next(), 0);
-        radio_pause_ms(kSequencePauseMs);
-        kenwood_set_tx_vfo(cat_slot_next(), 0);
-        radio_pause_ms(kSequencePauseMs);
-      }
-      break;
-    case SetupStart::Driver:
-      if (const RadioTypeRow& row = configured_radio(); radio_ops(row).setup_start) radio_ops(row).setup_start(row);
-      break;
-  }
+// The family's own start step `step` among the port steps.
+void run_start_step(int step) {
+  const RadioTypeRow& row = configured_radio();
+  if (radio_ops(row).setup_start) radio_ops(row).setup_start(row, step);
 }
 
 // A port step other than a pause; false when the port refused it.
@@ -220,7 +207,7 @@ bool run_port_step(SerialPort& port, const SetupStep& s) {
     case SetupStepKind::Rts: return port.set_rts(s.value != 0) == 0;
     case SetupStepKind::Dtr: return port.set_dtr(s.value != 0) == 0;
     case SetupStepKind::Break: return port.set_break(s.value != 0) == 0;
-    case SetupStepKind::Start: run_start_step(s.start); return true;
+    case SetupStepKind::Start: run_start_step(s.value); return true;
     case SetupStepKind::Timer:
       if (auto& start = serial_queues().timers.start) start(s.value, s.extra);
       return true;
@@ -299,7 +286,7 @@ bool radio_block(int type, int number) {
     else if (row->lines_only)
       log_printf("[%s][%s][Radio Type NONE is active. Only RTS/DTR for PTT available.]\n", log_time_stamp().c_str(),
                  log_current_channel_stamp().c_str());
-    // Kenwood types: the model's own set-up follows its answer to "ID;" (reply dispatch).
+    // A family that identifies its model sets it up on the identity reply (reply dispatch).
     // A command the port refused while the block ran counts as a radio port failure.
     return serial_control(SERIAL_ROLE_RADIO).is_open() || radio_port_failure(number);
   });
@@ -363,8 +350,8 @@ bool tnc_block(int number) {
 // port that was not open is no failure here).
 bool close_ports() {
   setup_state().set_up = configured_set_up_radio();
-  // A Kenwood radio's next identity reply sets its model up again.
-  kenwood_identify_reset();
+  // A radio's next identity reply sets its model up again.
+  radio_forget_identities();
   SerialPort& radio = serial_control(SERIAL_ROLE_RADIO);
   radio.close();
   serial_control(SERIAL_ROLE_PTT).close();
@@ -436,7 +423,7 @@ std::vector<SetupStepFn> setup_after_reopen() {
             SerialPort& radio = serial_control(SERIAL_ROLE_RADIO);
             if (!radio.is_open()) return false;  // lost again, or closed by a set-up meanwhile
             // The radio may have been switched off and on: it is identified and set up again.
-            kenwood_identify_reset();
+            radio_forget_identities();
             radio_flags().radio_last_tx_freq = kTxFreqUnknown;
             const int number = radio.port_number();
             radio.close();

@@ -13,8 +13,6 @@
 #include "radio/family_ops.h"
 #include "radio/keying.h"
 #include "radio/makes/icom/icom_civ.h"
-#include "radio/makes/kenwood/kenwood.h"
-#include "radio/makes/kenwood/kenwood_identify.h"
 #include "radio/muting.h"
 #include "radio/serial_output.h"
 #include "radio/serial_queue.h"
@@ -45,11 +43,6 @@ void run_step(const ShutdownStep& step, const RadioTypeRow& type_row, int level)
   switch (step.kind) {
     case ShutdownKind::CivSplitOff: civ_split_off(); break;
     case ShutdownKind::CivAfGain: civ_set_af_gain(level); break;
-    case ShutdownKind::KenwoodVfoA: kenwood_set_rx_vfo(cat_slot_next(), 0); break;
-    case ShutdownKind::KenwoodTxVfoA: kenwood_set_tx_vfo(cat_slot_next(), 0); break;
-    case ShutdownKind::KenwoodAf:
-      if (kenwood_model_full_featured()) kenwood_set_af_gain(cat_slot_next(), level);
-      break;
     case ShutdownKind::Bytes: send_command(std::string(step.text, step.length), false); break;
     case ShutdownKind::Level3: {
       char digits[16];
@@ -85,11 +78,13 @@ void run_step(const ShutdownStep& step, const RadioTypeRow& type_row, int level)
     // The mute lines and the port's closing follow the pause (they wait for the sequence).
     case ShutdownKind::Pause: radio_pause_ms(kShutdownPauseMs); break;
     case ShutdownKind::FamilyAf:
+    case ShutdownKind::FamilyMuteAf:
     case ShutdownKind::FamilyMuteOff:
     case ShutdownKind::FamilyShutdown: {
       const RadioTypeRow& row = configured_radio();
       const FamilyOps& ops = radio_ops(row);
       if (step.kind == ShutdownKind::FamilyAf && ops.set_af_gain) ops.set_af_gain(row, level);
+      if (step.kind == ShutdownKind::FamilyMuteAf && ops.mute_af_gain) ops.mute_af_gain(row, level);
       if (step.kind == ShutdownKind::FamilyMuteOff && ops.mute) ops.mute(row, false, level);
       if (step.kind == ShutdownKind::FamilyShutdown && ops.shutdown) ops.shutdown(row);
       break;

@@ -11,20 +11,14 @@
 
 namespace vesk {
 
-// A start step that belongs to a model's driver.
-enum class SetupStart : uint8_t {
-  Driver,          // the model's own start step (driver of its make)
-  KenwoodReadId,   // "ID;" query
-  KenwoodVfo,      // both VFOs to A unless the resources-claimed flag reads 1
-};
-
 enum class SetupStepKind : uint8_t { End, Pause, Handshake, Rts, Dtr, Break, Start, Timer };
 
+// A Start step runs the family's own start step number `value` (FamilyOps::setup_start): a
+// family with more than one among its port steps tells them apart by it.
 struct SetupStep {
   SetupStepKind kind = SetupStepKind::End;
-  int value = 0;  // ms, handshaking, line state, timer id
+  int value = 0;  // ms, handshaking, line state, timer id, start step
   int extra = 0;  // timer ms
-  SetupStart start = SetupStart::Driver;
 };
 
 inline constexpr int kSetupMaxSteps = 10;

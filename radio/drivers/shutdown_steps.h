@@ -1,7 +1,8 @@
 // The steps a radio is handed back with when the station closes: each radio type's row names
 // one of the lists below (`RadioTypeRow::shutdown_steps`), and radio/radio_shutdown.cpp runs
 // it. Types whose release depends on their driver's state (remote control, a stored level, a
-// pacing buffer, a command file, a library) release through their family's operations.
+// pacing buffer, a command file, a library, an identified model) release through their
+// family's operations.
 #pragma once
 
 #include <cstddef>
@@ -14,9 +15,6 @@ namespace vesk {
 enum class ShutdownKind : uint8_t {
   CivSplitOff,     // CI-V 0F 00
   CivAfGain,       // CI-V 14 01 with L
-  KenwoodVfoA,     // FR0;
-  KenwoodTxVfoA,   // FT0;
-  KenwoodAf,       // AG0 + L as three digits + ';' for the newer models only
   Bytes,           // fixed bytes, through the queue
   Level3,          // text + L as three digits + tail
   LevelByte,       // text + L as one byte + tail
@@ -24,6 +22,7 @@ enum class ShutdownKind : uint8_t {
   Picoa,           // "$PICOA,90,0" + the type's id digit + text, "*" + checksum when tail is "*"
   Pause,           // 200 ms
   FamilyAf,        // the family's audio level command with L (it keeps the radio's state)
+  FamilyMuteAf,    // the family's muting level command with L (sent only where the model takes it)
   FamilyMuteOff,   // the family's muting off at L (a radio that restores its own level)
   FamilyShutdown,  // the family's own shut-down step
 };
@@ -58,6 +57,7 @@ inline constexpr ShutdownStep kYaesuSplitOff = bytes("\x00\x00\x00\x00\x01");
 inline constexpr ShutdownStep kPicoaSpeakerOn{ShutdownKind::Picoa, true, ",SP,ON", 6};
 inline constexpr ShutdownStep kPicoaRemoteOff{ShutdownKind::Picoa, false, ",REMOTE,OFF", 11, "*", 1};
 inline constexpr ShutdownStep kFamilyAf{ShutdownKind::FamilyAf, true};
+inline constexpr ShutdownStep kFamilyMuteAf{ShutdownKind::FamilyMuteAf, true};
 inline constexpr ShutdownStep kFamilyMuteOff{ShutdownKind::FamilyMuteOff, true};
 inline constexpr ShutdownStep kFamilyShutdown{ShutdownKind::FamilyShutdown};
 
@@ -73,9 +73,8 @@ inline constexpr ShutdownStep kReleaseIcomMarine[] = {shutdown_step::kPicoaSpeak
                                                       ShutdownStep{ShutdownKind::Pause, true},
                                                       shutdown_step::kPicoaRemoteOff, shutdown_step::kPause};
 inline constexpr ShutdownStep kReleaseK505dsp[] = {shutdown_step::level(ShutdownKind::Level255Now, "\x02V", "\x03")};
-inline constexpr ShutdownStep kReleaseKenwood[] = {ShutdownStep{ShutdownKind::KenwoodVfoA}, shutdown_step::kPause,
-                                                   ShutdownStep{ShutdownKind::KenwoodTxVfoA}, shutdown_step::kPause,
-                                                   ShutdownStep{ShutdownKind::KenwoodAf, true}};
+inline constexpr ShutdownStep kReleaseFamilyShutdownMuteAf[] = {shutdown_step::kFamilyShutdown,
+                                                                 shutdown_step::kFamilyMuteAf};
 inline constexpr ShutdownStep kReleaseYaesuTextAf[] = {shutdown_step::kYaesuAf};
 inline constexpr ShutdownStep kReleaseYaesuOff[] = {shutdown_step::kYaesuOff};
 inline constexpr ShutdownStep kReleaseFt757[] = {shutdown_step::bytes("\x00\x00\x00\x00\x04")};

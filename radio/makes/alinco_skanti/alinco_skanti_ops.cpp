@@ -178,7 +178,7 @@ void refresh(const RadioTypeRow& row) {
   skanti_queue(";" + skanti_freq_field(hz));
 }
 
-void setup_start(const RadioTypeRow& row) {
+void setup_start(const RadioTypeRow& row, int) {
   if (!is_skanti(row)) return;
   {
     SkantiState& s = skanti();

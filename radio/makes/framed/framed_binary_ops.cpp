@@ -321,7 +321,7 @@ void af_gain(const RadioTypeRow& row, int level) {
 
 int keepalive(const RadioTypeRow& row) { return row.framed().set == FramedSet::K505dsp ? k505_keepalive() : 0; }
 
-void setup_start(const RadioTypeRow& row) {
+void setup_start(const RadioTypeRow& row, int) {
   switch (row.framed().set) {
     case FramedSet::K505dsp: timer_start(EV_RADIO_TX_POLL_TIMER, k505_keepalive()); return;
     case FramedSet::Lcr2000: send(lcr_text("X1")); return;

@@ -301,7 +301,7 @@ void setup_before_port(const RadioSetupRow& setup) {
 }
 
 // The three start steps of the RF-350 ALK: polling ("?" and the first "U"), "'1", quote-0.
-void setup_start(const RadioTypeRow& row) {
+void setup_start(const RadioTypeRow& row, int) {
   if (!alk(row)) return;
   int step;
   {

@@ -147,7 +147,7 @@ int tuner(const RadioTypeRow& row, TunerStep step) {
 
 // ---- set-up ----
 
-void setup_start(const RadioTypeRow& row) {
+void setup_start(const RadioTypeRow& row, int) {
   if (row.marine().set == MarineSet::Pcr1000) {
     cat_send(pcr_text("H101")), cat_send(pcr_text("J407F"));
   } else if (row.marine().set == MarineSet::Pcr1500) {

@@ -1,5 +1,6 @@
 // The Kenwood ASCII family's operations (the eight Kenwood types). What an identified model
 // takes is read from the quirks of the model the identity reply left (radio/makes/kenwood/kenwood_identify.h).
+#include "db/options.h"
 #include "platform/station.h"
 #include "radio/channel.h"
 #include "radio/dispatch.h"
@@ -147,6 +148,28 @@ int tuner(const RadioTypeRow&, TunerStep step) {
   return 1;
 }
 
+// The set-up's start steps: 0 asks the radio's identity ("ID;"); 1 puts receive and transmit
+// on VFO A, unless the operator has claimed the radio's resources.
+void setup_start(const RadioTypeRow&, int step) {
+  if (step == 0) {
+    kenwood_read_id(cat_slot_next());
+    return;
+  }
+  if (db_get_resources() == 1) return;
+  kenwood_set_rx_vfo(cat_slot_next(), 0);
+  radio_pause_ms(kSequencePauseMs);
+  kenwood_set_tx_vfo(cat_slot_next(), 0);
+  radio_pause_ms(kSequencePauseMs);
+}
+
+// At the shut-down: receive and transmit back on VFO A, each followed by the release's pause.
+void shutdown(const RadioTypeRow&) {
+  kenwood_set_rx_vfo(cat_slot_next(), 0);
+  radio_pause_ms(kSequencePauseMs);
+  kenwood_set_tx_vfo(cat_slot_next(), 0);
+  radio_pause_ms(kSequencePauseMs);
+}
+
 }  // namespace
 
 // The set-up commands follow the radio's answer to "ID;" (the reply handler), paced on the
@@ -168,6 +191,9 @@ const FamilyOps kKenwoodOps{
     .mute_af_gain = mute_af_gain,
     .select_antenna = select_antenna,
     .tuner = tuner,
+    .setup_start = setup_start,
+    .shutdown = shutdown,
+    .forget_identity = kenwood_identify_reset,
     .on_reply = kenwood_handle_reply,
     .on_timer = kenwood_setup_timer,
     .set_vfo_b_freq = set_vfo_b_freq,

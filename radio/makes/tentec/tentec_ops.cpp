@@ -564,7 +564,7 @@ void rx_mute(const RadioTypeRow& row, bool on, int level) {
   rx320_volume(on ? 0 : percent);
 }
 
-void rx_setup_start(const RadioTypeRow& row) {
+void rx_setup_start(const RadioTypeRow& row, int) {
   if (tt550_type(row)) tt550_reset();
   else if (row.tentec().set == TenTecSet::Rx320) rx320_initialize();
   else if (row.tentec().set == TenTecSet::Rx340) send(rx340_text("*R1"));

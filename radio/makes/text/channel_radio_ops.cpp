@@ -151,9 +151,9 @@ void on_timer(int timer_id) {
   if (timer_id == EV_RADIO_CONFIG_TIMER && hf90m_load_state().step >= 0) hf90m_load_more();
 }
 
-void setup_start(const RadioTypeRow& row) {
+void setup_start(const RadioTypeRow& row, int step) {
   if (row.text().channel_set == ChannelSet::Hf90m) hf90m_load(row);
-  else text_setup_start(row);
+  else text_setup_start(row, step);
 }
 
 void setup_commands(const RadioTypeRow& row, const RadioSetupRow&) {

@@ -91,7 +91,7 @@ void setup_before_port(const RadioSetupRow& setup) {
 }
 
 // The start command; without one, remote control on with the stored level back at 0.
-void setup_start(const RadioTypeRow& row) {
+void setup_start(const RadioTypeRow& row, int) {
   if (row.text().start_text != nullptr) {
     text_send(row, row.text().start_text);
     return;

@@ -43,7 +43,7 @@ void text_setup_before_port_line(const RadioSetupRow& setup) {
   if (const char* line = radio_type_row(setup.type).setup_before_port_line) radio_setup_line(line);
 }
 
-void text_setup_start(const RadioTypeRow& row) {
+void text_setup_start(const RadioTypeRow& row, int) {
   if (row.text().start_text != nullptr) text_send(row, row.text().start_text);
 }
 

@@ -24,7 +24,7 @@ void text_ptt_on(const RadioTypeRow& row, int tx_mode);
 void text_ptt_off(const RadioTypeRow& row);
 void text_attenuator(const RadioTypeRow& row, bool on);
 void text_setup_before_port_line(const RadioSetupRow& setup);
-void text_setup_start(const RadioTypeRow& row);  // the row's start command
+void text_setup_start(const RadioTypeRow& row, int step);  // the row's start command
 // The types whose answers acknowledge (reply_acks); the others' commands leave at the reply
 // timer's pace.
 void text_on_reply(const uint8_t* reply, int length);

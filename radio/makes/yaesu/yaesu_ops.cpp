@@ -248,7 +248,7 @@ constexpr const char* kNb = "Please set your NOISE BLANKER to OFF";
 bool preconfig_off(const RadioSetupRow& setup) { return setup.preconfig_flag && driver_preconfig_disabled() != 0; }
 
 // The start step that follows opening the port.
-void setup_start(const RadioTypeRow& row) {
+void setup_start(const RadioTypeRow& row, int) {
   forget_tuned();
   switch (row.yaesu().start) {
     case YaesuStart::Op00: op(0x00, 0x00); return;

@@ -33,14 +33,14 @@ class SkantiTest : public test::DriverTest {
 };
 
 TEST_F(SkantiTest, SetUpBytesAndPauses) {
-  ops().setup_start(row());
+  ops().setup_start(row(), 0);
   settle(2000);
   // 40 ms after a byte, 200 ms after a command's last byte; bit 7 never reaches the radio.
   EXPECT_EQ(sent_golden(), "01 | +40 02 | +200 6C | +200 4B | +200 58 | +200 42");
 }
 
 TEST_F(SkantiTest, RefusalEmptiesTheBufferAndRestartsCommandMode) {
-  ops().setup_start(row());
+  ops().setup_start(row(), 0);
   settle(100);  // 01 and 02 gone; "l", "K", "X", "B" still waiting
   restart();
   reply({0x06});  // an acknowledgement changes nothing

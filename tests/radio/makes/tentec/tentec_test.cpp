@@ -80,7 +80,7 @@ TEST_F(TenTecTest, Tt550StartHandshakeAndWatchdog) {
   log_set_sink([&log](LogText, const std::string& line) { log += line; });
   set_type(DB_TT550);
   const RadioTypeRow& row = configured_radio();
-  radio_ops(row).setup_start(row);
+  radio_ops(row).setup_start(row, 0);
   settle(6500);
   EXPECT_EQ(sent_golden(), "58 58 0D | +1000 58 58 0D | +1000 58 58 0D | +1000 58 58 0D | +1000 58 58 0D | "
                            "+1000 58 58 0D | +1000 58 58 0D");

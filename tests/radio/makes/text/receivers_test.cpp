@@ -109,7 +109,7 @@ TEST_F(ReceiversTest, JrcAfLevelAndRemote) {
 TEST_F(ReceiversTest, Nrd545RemoteOnResendsTheStoredLevel) {
   set_type(DB_NRD545);
   const RadioTypeRow& nrd = configured_radio();
-  radio_ops(nrd).setup_start(nrd);
+  radio_ops(nrd).setup_start(nrd, 0);
   radio_ops(nrd).set_af_gain(nrd, 40);
   radio_ops(nrd).shutdown(nrd);
   radio_ops(nrd).set_af_gain(nrd, 100);
