@@ -27,11 +27,4 @@ int radio_reply_dispatch(const uint8_t* frame, int count);
 // The parser of a type that acknowledges every frame, whatever it holds.
 void radio_reply_ack_any(const uint8_t* frame, int count);
 
-// The MICOM branch: writes the identity lines that the frame carries (each line only when the
-// frame holds every byte it prints), then hands the frame to nothing further.
-void micom_identity_lines(const uint8_t* frame, int count);
-// Radio set-up calls this just before it queues the identity-block read, so that the next
-// block is logged once.
-void micom_identity_reset();
-
 }  // namespace vesk

@@ -336,7 +336,7 @@ const std::array<RadioTypeRow, kRadioTypeCount> kRadioTypeTable{{
      .antenna_after_channel = true, .tuner_command = true, .tuner_at_scan_stop = true,
      .scan_stop_unsplits = true},
     {.number = 59, .options_keyword = "MICOM", .command_keyword = "MICOM", .report_name = "MICOM",
-     .make_model = "MICOM", .family = DriverFamily::FramedBinary, .framed_rec = &kFramedMicom, .own_reply = micom_identity_lines,
+     .make_model = "MICOM", .family = DriverFamily::FramedBinary, .framed_rec = &kFramedMicom,
      .freq_mode_steps = true, .split_sets_freq_mode = true, .emulation_sets_mode = true, .ptt_command = true,
      .af_level_command = true, .mute_by_command = true, .panel_af_max = 255},
     {.number = 60, .options_keyword = "SGC2000", .command_keyword = "SGC2000", .report_name = "SGC SG2000",

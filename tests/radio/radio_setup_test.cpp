@@ -12,6 +12,7 @@
 #include "radio/drivers/radio_types.h"
 #include "radio/makes/kenwood/kenwood_identify.h"
 #include "radio/radio_hooks.h"
+#include "radio/reply_dispatch.h"
 #include "radio/setup_table.h"
 #include "tests/radio/radio_fixture.h"
 
@@ -162,6 +163,34 @@ TEST_F(RadioSetupTest, KenwoodAsksForItsIdentityAndSetsItsVfosWhenResourcesAreNo
   EXPECT_EQ(rts[2].t_ms - rts[1].t_ms, 400);
   const ReplyTerminators t = serial_reply_terminators(SERIAL_ROLE_RADIO);
   EXPECT_EQ(t.first, ';');
+}
+
+// The MICOM's identity block, read by each set-up, is logged once per set-up: a repeat of the
+// block is not logged again, a later set-up's block is.
+TEST_F(RadioSetupTest, MicomIdentityBlockIsLoggedOnceAfterEachSetUp) {
+  db_set_radio_type(DB_MICOM);
+  std::string block = {'$', static_cast<char>(0xCD), static_cast<char>(0x81), 0x20, 0, 0, 0, static_cast<char>(0xC8)};
+  std::string area(200, '.');
+  area.replace(0x34, 5, "CS7.8");
+  block += area + "\x03";
+  const auto reply = [&] {
+    radio_reply_dispatch(reinterpret_cast<const uint8_t*>(block.data()), static_cast<int>(block.size()));
+  };
+  const auto logged = [&] {
+    const std::string text = log_text();
+    int n = 0;
+    for (std::size_t at = text.find("[MICOM CH SW Ver: = CS7.8 ]"); at != std::string::npos;
+         at = text.find("[MICOM CH SW Ver: = CS7.8 ]", at + 1))
+      ++n;
+    return n;
+  };
+  set_up();
+  reply();
+  reply();
+  EXPECT_EQ(logged(), 1);
+  set_up();
+  reply();
+  EXPECT_EQ(logged(), 2);
 }
 
 // The set-up's caller goes on at once: the HF90M's break held 1 s and the steps after it wait

@@ -9,6 +9,7 @@
 #include "db/log.h"
 #include "db/options.h"
 #include "db/scan.h"
+#include "radio/makes/framed/micom_identity.h"
 #include "radio/serial_output.h"
 #include "radio/serial_queue.h"
 #include "tests/support/serial_harness.h"

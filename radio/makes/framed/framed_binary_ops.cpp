@@ -19,7 +19,7 @@
 #include "radio/drivers/cat_contract.h"
 #include "radio/family_ops.h"
 #include "radio/makes/framed/framed_binary.h"
-#include "radio/makes/kenwood/kenwood_identify.h"
+#include "radio/makes/framed/micom_identity.h"
 #include "radio/radio_events.h"
 #include "radio/radio_hooks.h"
 #include "radio/radio_setup.h"
@@ -355,7 +355,8 @@ void setup_commands(const RadioTypeRow& row, const RadioSetupRow&) {
       return;
     case FramedSet::Micom:
       if (disabled) radio_setup_line(kPreconfigDisabledLine);
-      kenwood_set_model(0);
+      // The block the read brings back is logged once more.
+      micom_identity_reset();
       send(micom_frame(0x24, {0x00, 0x00, 0x00, 0xC8}));
       radio_setup_line(db_get_memory_channels() == 1 ? "MICOM Radio Memory Mode has been initialized"
                                                      : "MICOM has been initialized");
@@ -401,7 +402,8 @@ void on_reply(const uint8_t* frame, int length) {
         else if (frame[4] == 0xFA) cat_nak();
       }
       return;
-    default: return;  // MICOM, K505DSP, AR7030: not answered
+    case FramedSet::Micom: micom_identity_lines(frame, length); return;  // never acknowledged
+    default: return;  // K505DSP, AR7030: not answered
   }
 }
 

@@ -22,8 +22,8 @@
 
 namespace vesk {
 
-// The model code of the connected Kenwood radio (0: none identified). The MICOM type also
-// uses it as its once-only flag. Written on the engine thread, read anywhere.
+// The model code of the connected Kenwood radio (0: none identified). Written on the engine
+// thread, read anywhere.
 struct KenwoodModelState {
   std::atomic<int32_t> model{0};
 };
