@@ -126,6 +126,9 @@ void ale_sm_listen_before_call(int event) {
 }
 
 void ale_sm_wait_ack(int event) {
+  // A frame of another station (a call or a clear between others, or one naming this station)
+  // is not the acknowledgement and ends nothing: the wait goes on for the reply time after it.
+  auto wait_on = [] { timer_start(TimerOwner::Link, EV_TWR_TIMER, ale_twr_period_ms()); };
   switch (event) {
     case EV_RX_FRAME_BEGIN:
     case EV_AQC_FRAME_BEGIN:
@@ -133,10 +136,14 @@ void ale_sm_wait_ack(int event) {
       return;
     case EV_FRAME_FOR_ME:
       if (acknowledges_the_response(ale_frame_caller())) responder_linked(ale_frame_caller(), false);
-      else ale_return_to_scan();
+      else wait_on();
       return;
     case EV_FRAME_FOR_ME_CLEAR:
     case EV_FRAME_GLOBAL_CLEAR:
+      if (!acknowledges_the_response(ale_frame_caller())) {
+        wait_on();
+        return;
+      }
       // The caller ended the call instead of acknowledging it: nothing was linked.
       ale_link_cleared(ale_frame_caller());
       ale_return_to_scan();
@@ -144,29 +151,28 @@ void ale_sm_wait_ack(int event) {
     case EV_AQC_CALL_HANDSHAKE:
     case EV_AQC_INLINK: {
       const std::string caller = ale_frame_context().aqc.caller;
-      if (event == EV_AQC_INLINK && aqc_rx_inlink_ends_link(aqc_rx_last_inlink())) {
+      if (!acknowledges_the_response(caller)) {
+        wait_on();
+      } else if (event == EV_AQC_INLINK && aqc_rx_inlink_ends_link(aqc_rx_last_inlink())) {
         ale_link_cleared(caller.c_str());
         ale_return_to_scan();
-      } else if (acknowledges_the_response(caller)) {
-        responder_linked(caller, true);
       } else {
-        ale_return_to_scan();
+        responder_linked(caller, true);
       }
       return;
     }
-    case EV_AQC_FRAME_END:
-      // The frame whose beginning stopped the wait was not the acknowledgement (its end came
-      // without one): the wait goes on for the reply time.
-      timer_start(TimerOwner::Link, EV_TWR_TIMER, ale_twr_period_ms());
-      return;
-    case EV_TWR_TIMER:
-      if (ale_rx_channel_activity() != 0) timer_start(TimerOwner::Link, EV_TWR_TIMER, ale_twr_period_ms());
-      else ale_return_to_scan();
-      return;
     case EV_RX_FRAME_END:
+    case EV_AQC_FRAME_END:
     case EV_FRAME_NOT_FOR_ME:
     case EV_FRAME_NOT_FOR_ME_CLEAR:
     case EV_AQC_NOT_FOR_ME:
+      // The frame whose beginning stopped the wait was not the acknowledgement.
+      wait_on();
+      return;
+    case EV_TWR_TIMER:
+      if (ale_rx_channel_activity() != 0) wait_on();
+      else ale_return_to_scan();
+      return;
     case EV_RESET_MODEM:
       ale_return_to_scan();
       return;

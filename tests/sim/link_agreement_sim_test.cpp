@@ -341,6 +341,34 @@ TEST_F(LinkAgreementSimTest, ClearWaitsForTheAcknowledgementOfAResponseBetweenOt
   }
 }
 
+// A called station waiting for its caller's acknowledgement hears CHARLIE, linked with DELTA on
+// the same channel, send a clear (to DELTA, or naming it): another station's clear ends nothing,
+// and the acknowledgement that follows links it. ALFA keys slowly (8 s), so its acknowledgement
+// comes after CHARLIE's turn; BRAVO knows ALFA's reply time.
+TEST_F(LinkAgreementSimTest, AClearOfAnotherStationDoesNotEndTheWaitForTheAcknowledgement) {
+  station("ALFA", {"BRAVO", "CHARLIE", "DELTA"}, "SET PTTD 8000\n");
+  station("BRAVO", {"CHARLIE", "DELTA"}, "ADD OTHER ALFA 14000 0\n");
+  station("CHARLIE", {"ALFA", "BRAVO", "DELTA"});
+  station("DELTA", {"ALFA", "BRAVO", "CHARLIE"});
+  for (const char* clear : {"CLEAR DELTA", "CLEAR BRAVO"}) {
+    const test::SimRun r = run("awgn", 15, 1, 100,
+                               {{10000, "CHARLIE", "CALL DELTA"},
+                                {40000, "ALFA", "CALL BRAVO"},
+                                {63000, "CHARLIE", clear}});
+    ASSERT_TRUE(r.linked("DELTA", "CHARLIE")) << r.text;
+    const double waits = r.at("BRAVO", "STATUS 1: WAIT ACK", 40);
+    ASSERT_GT(waits, 0) << r.text;
+    // CHARLIE's clear was on the air while BRAVO waited.
+    const double cleared = r.at("ALFA", "[TWS][CHARLIE", waits);
+    ASSERT_GT(cleared, 0) << clear << "\n" << r.text;
+    const double linked = r.at("BRAVO", "[LINKED  ][ALFA", waits);
+    EXPECT_GT(linked, cleared) << clear << "\n" << r.text;
+    const double scans = r.at("BRAVO", "STATUS 1: SCANNING", waits);
+    EXPECT_TRUE(scans < 0 || scans > linked) << clear << "\n" << r.text;
+    EXPECT_EQ(r.count_of("BRAVO", "[CLEARED ]"), 0) << clear;
+  }
+}
+
 // In AQC-ALE a text addressed to a station outside the link is not shown at the linked
 // station that hears it.
 TEST_F(LinkAgreementSimTest, AqcTextToAnotherStationIsNotShownAtTheLinkedOne) {

@@ -54,6 +54,45 @@ TEST_F(StateMachineTest, ResponderLinksOnTheAcknowledgement) {
   EXPECT_EQ(states, (std::vector<int>{2, 4, 6, 9, 11}));
 }
 
+// While the responder waits for its caller's acknowledgement, another station's frame (a clear
+// or a call, between others or naming this station) ends nothing: the acknowledgement that
+// follows it links. Only the caller's own clear ends the wait.
+TEST_F(StateMachineTest, OnlyTheCallersFramesEndTheWaitForTheAcknowledgement) {
+  struct Case {
+    const char* what;
+    const char* called;
+    const char* caller;
+    bool tis;
+    bool ends_wait;
+  };
+  const Case cases[] = {
+      {"a clear between others", "DEF", "XYZ", false, false},
+      {"another station's clear of this one", "ME", "XYZ", false, false},
+      {"a call between others", "DEF", "XYZ", true, false},
+      {"another station's call of this one", "ME", "XYZ", true, false},
+      {"the caller's clear", "ME", "ABC", false, true},
+  };
+  for (const Case& c : cases) {
+    ale_return_to_scan();
+    start_scanning();
+    receive_frame("ME", "ABC");
+    run_ms(1500);
+    ASSERT_EQ(ale_link_state(), ALE_STATE_IND_WAIT_ACK) << c.what;
+    receive_frame(c.called, c.caller, c.tis);
+    if (c.ends_wait) {
+      EXPECT_EQ(ale_link_state(), ALE_STATE_SCANNING) << c.what;
+      EXPECT_TRUE(logged("[CLEARED ][ABC")) << c.what;
+      continue;
+    }
+    EXPECT_EQ(ale_link_state(), ALE_STATE_IND_WAIT_ACK) << c.what;
+    run_ms(500);
+    receive_frame("ME", "ABC");
+    EXPECT_EQ(ale_link_state(), ALE_STATE_LINKED_IDLE) << c.what;
+    EXPECT_EQ(ale_linked_name_list(), std::vector<std::string>{"ABC"}) << c.what;
+    EXPECT_FALSE(logged("[CLEARED ][XYZ")) << c.what;
+  }
+}
+
 TEST_F(StateMachineTest, KeyingTimes) {
   db_set_ptt_delay(100);
   start_scanning();
