@@ -20,9 +20,34 @@
 #include "ale/messages/file_transfer.h"
 #include "ale/messages/send_queue.h"
 #include "ale/words/word_queue.h"
+#include "db/database.h"
 #include "db/tables.h"
 
 namespace vesk {
+
+namespace {
+
+// The sender a frame's data blocks are delivered under: its caller as named, or, when that is
+// no address the operator entered, the one entered address it begins (a caller whose last word
+// was lost), so that the block's repeat in a frame heard whole is known as the same sender's.
+std::string block_sender(const std::string& caller) {
+  if (caller.empty()) return caller;
+  std::string begun;
+  int begins = 0;
+  DbLock lock(DbLock::kReading);
+  for (const OtherAddressRecord& r : lock.db().other) {
+    if (r.in_use == 0 || r.learned != 0) continue;
+    const std::string a(r.address, strnlen(r.address, sizeof r.address));
+    if (a == caller) return caller;
+    if (a.size() > caller.size() && a.compare(0, caller.size(), caller) == 0) {
+      begun = a;
+      ++begins;
+    }
+  }
+  return begins == 1 ? begun : caller;
+}
+
+}  // namespace
 
 void ale_bind_layer_hooks() {
   // The word layer's events (received words, frame begins and ends, underruns) go on the
@@ -88,8 +113,10 @@ void ale_bind_layer_hooks() {
     // The data blocks of the frame are delivered under the caller its ending named.
     const FrameContext& c = ale_frame_context();
     const std::string caller = c.endings_seen > 0 ? c.caller.data() : "";
-    dtm_rx_frame_end(caller);
-    dbm_rx_frame_end(caller);
+    const std::string sender = block_sender(caller);
+    dtm_rx_frame_end(sender);
+    dbm_rx_frame_end(sender);
+    // An acknowledgement counts only from the caller as named.
     dtm_dbm_frame_acks_from(caller.c_str());
   };
   parser.frame_ended = xfer_frame_ended;

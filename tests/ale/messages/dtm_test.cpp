@@ -82,6 +82,31 @@ TEST_F(MessageStationTest, DtmRepeatAfterReturnToScanIsNotDeliveredAgain) {
   EXPECT_EQ(delivered(), "ALFA DTM 2\n");
 }
 
+// A frame whose caller's last word was lost ("ECH" for ECHO) names no station of the table: its
+// block is the sender's all the same, and the block's repeat in a frame heard whole (or the
+// other way round) is not shown again after a return to scan.
+TEST_F(MessageStationTest, DtmRepeatFromACallerCutShortIsNotDeliveredAgain) {
+  db_add_other_address("ECHO", 0, 0, 0);
+  const std::vector<AleWord> block_words = dtm_words(block(kDtmTextArq, "ECHO DTM 1"));
+  auto frame_from = [&](bool whole) {
+    begin();
+    feed({word(ALE_TO, "ABC")});
+    for (const RxWordRecord& r : records(block_words)) ale_rx_word(r);
+    feed({word(ALE_TIS, "ECH")});
+    if (whole) feed({word(ALE_DATA, "O@@")});
+    feed_bad(1);
+  };
+  for (bool whole_first : {false, true}) {
+    dtm_rx_init();
+    frame_from(whole_first);
+    EXPECT_EQ(delivered(), "ECHO DTM 1\n") << whole_first;
+    dtm_rx_reset();
+    frame_from(!whole_first);
+    EXPECT_EQ(delivered(), "") << whole_first;
+    EXPECT_EQ(answers(SECTION_DTM_CONTROL), (std::vector<int>{0, 0})) << "each copy acknowledged";
+  }
+}
+
 // A sender whose toggles moved on with blocks for other stations while this station stayed
 // linked sends a new block under the toggle of the last one delivered: it is shown, and only
 // its own repeat is dropped.
