@@ -235,6 +235,15 @@ void ale_sm_link_with_answering_station(bool called_only) {
   log_linked(peer.c_str());
 }
 
+bool ale_sm_peer_cleared() {
+  const std::string peer = ale_sm_linked_frame_partner();
+  ale_linked_remove(peer.c_str());
+  ale_link_cleared(peer.c_str());
+  if (ale_linked_count() != 0) return false;
+  ale_leave_link();
+  return true;
+}
+
 void ale_sm_clear_asked() {
   LinkedStatesState& ls = linked_states();
   ls.clear_called.clear();
@@ -345,13 +354,9 @@ void ale_sm_linked_idle(int event) {
         ls.peer_turn_until_ms = std::max(ls.peer_turn_until_ms, station().clock().mono_ms() + kPeerTurnMs);
       }
       return;
-    case EV_FRAME_FOR_ME_CLEAR: {
-      const std::string peer = ale_sm_linked_frame_partner();
-      ale_linked_remove(peer.c_str());
-      ale_link_cleared(peer.c_str());
-      if (ale_linked_count() == 0) ale_leave_link();
+    case EV_FRAME_FOR_ME_CLEAR:
+      ale_sm_peer_cleared();
       return;
-    }
     case EV_FRAME_GLOBAL_CLEAR: {
       const std::string peer = ale_sm_linked_frame_partner();
       ale_linked_remove(peer.c_str());
@@ -457,6 +462,11 @@ void ale_sm_linked_wait_ack(int event) {
       ale_return_to_linked();
       return;
     }
+    case EV_FRAME_FOR_ME_CLEAR:
+      // A linked station left (its clear ends its frame in place of the frame end): the wait
+      // for the acknowledgement goes on with those left.
+      if (!ale_sm_peer_cleared()) timer_start(TimerOwner::Link, EV_TWR_TIMER, ale_twr_period_ms());
+      return;
     case EV_TWR_TIMER:
       ale_return_to_linked();
       return;
@@ -494,6 +504,13 @@ void ale_sm_linked_wait_response(int event) {
         ale_sm_key();
       }
       ale_host_report_amd_sent();
+      return;
+    case EV_FRAME_FOR_ME_CLEAR:
+      // A linked station left instead of answering: the frame went unanswered, as at a frame
+      // end, for the stations left.
+      if (ale_sm_peer_cleared()) return;
+      ale_amd_handshake_failed();
+      return_unanswered(true);
       return;
     case EV_RX_FRAME_END:
     case EV_AQC_FRAME_END:  // an AQC-ALE frame that was not the answer (its event came first)

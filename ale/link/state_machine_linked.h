@@ -104,6 +104,10 @@ void ale_sm_linked_after_own_frame();
 // `called_only`, only a station the call named (an individual call; a net's members answer for
 // the net's name).
 void ale_sm_link_with_answering_station(bool called_only);
+// A linked station's clear for this one (EV_FRAME_FOR_ME_CLEAR), heard in any linked state: the
+// station leaves the link and CLEARED is logged; with none left, this station leaves the link
+// too (true). Otherwise the state goes on with the others.
+bool ale_sm_peer_cleared();
 // The AQC-ALE events from the call probe to the TIS sounding probe, the in-link word among them.
 bool ale_sm_is_aqc_event(int event);
 

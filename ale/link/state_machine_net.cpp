@@ -189,6 +189,10 @@ void ale_sm_net_linked_wait_ack(int event) {
       ale_amd_handshake_failed();
       ale_return_to_linked();
       return;
+    case EV_FRAME_FOR_ME_CLEAR:
+      // A linked station left: with others left, its clear ends its frame as a frame end.
+      if (ale_sm_peer_cleared()) return;
+      [[fallthrough]];
     case EV_RX_FRAME_END:
     case EV_FRAME_NOT_FOR_ME:
     case EV_FRAME_NOT_FOR_ME_CLEAR:
@@ -225,10 +229,13 @@ void ale_sm_net_linked_wait_response(int event) {
       }
       key_ack();
       return;
+    case EV_FRAME_FOR_ME_CLEAR:
+      // A linked station left: the replies of the others are still heard and acknowledged.
+      if (ale_sm_peer_cleared()) return;
+      [[fallthrough]];
     case EV_RX_FRAME_END:
     case EV_FRAME_NOT_FOR_ME:
     case EV_FRAME_NOT_FOR_ME_CLEAR:
-    case EV_FRAME_FOR_ME_CLEAR:
       if (ls.key_after_reply != 0) key_ack();
       return;
     case EV_RESET_MODEM:

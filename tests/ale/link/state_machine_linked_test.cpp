@@ -306,6 +306,50 @@ TEST_F(LinkedStatesTest, ClearLeavesTheLinkUpWhileStationsRemain) {
   EXPECT_EQ(ale_link_state(), ALE_STATE_SCANNING);
 }
 
+// A linked station's clear heard while this station waits for an answer inside the link ends
+// the link with it (the clear ends its frame in place of the frame end, and the wait stood
+// until the link's time-out, the station kept): with no station left the link ends, with one
+// left the wait goes on for it.
+TEST_F(LinkedStatesTest, ClearHeardDuringAWaitInsideTheLinkEndsTheLinkWithItsSender) {
+  db_set_option_int(opt::LINKED_TWX, 1);
+  struct Case {
+    const char* name;
+    const char* to;      // the station or net sent a text, or empty
+    const char* called;  // the frame received, or empty
+    int wait_ms;
+    int state;
+  } cases[] = {
+      {"response", "ABC", "", 1000, ALE_STATE_IND_LINKED_WAIT_RESPONSE},
+      {"acknowledgement", "", "ME", 1500, ALE_STATE_IND_LINKED_WAIT_ACK},
+      {"net replies", "NETA", "", 3000, ALE_STATE_NET_LINKED_WAIT_RESPONSE},
+      {"net acknowledgement", "", "NETB", 5000, ALE_STATE_NET_LINKED_WAIT_ACK},
+  };
+  for (const Case& c : cases) {
+    for (const bool another : {false, true}) {
+      SCOPED_TRACE(std::string(c.name) + (another ? ", another station linked" : ""));
+      link_with_abc();
+      if (another) ale_linked_add("A1");
+      if (c.to[0] != '\0') ale_send_amd_address(c.to, "HELLO");
+      if (c.called[0] != '\0') receive_frame(c.called, std::string(c.called) == "ME" ? "ABC" : "CAL");
+      run_ms(c.wait_ms);
+      ASSERT_EQ(ale_link_state(), c.state);
+      const std::size_t cleared = log_monitor_text().rfind("[CLEARED ][ABC");
+      receive_frame("ME", "ABC", false);
+      EXPECT_NE(log_monitor_text().rfind("[CLEARED ][ABC"), cleared);
+      EXPECT_EQ(ale_linked_has("ABC"), 0);
+      run_ms(25000);
+      if (another) {
+        EXPECT_EQ(ale_link_state(), ALE_STATE_LINKED_IDLE);
+        EXPECT_EQ(ale_linked_name_list(), std::vector<std::string>{"A1"});
+        ale_abort();
+        run_ms(500);
+      } else {
+        EXPECT_EQ(ale_link_state(), ALE_STATE_SCANNING);
+      }
+    }
+  }
+}
+
 TEST_F(LinkedStatesTest, PollAnswerGoesOutWithTheClear) {
   start_scanning();
   ale_start_poll("ABC", 2);
