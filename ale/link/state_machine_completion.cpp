@@ -147,6 +147,9 @@ const CompletionRow kRows[] = {
              ale_link_cleared(ale_called_list_text().c_str());
              ale_leave_link();
            } else {
+             // The stations the clear went to have left the link, the others stay: the
+             // operator sees the clear carried out as when the last one leaves.
+             log_cleared(ale_called_list_text().c_str());
              ale_return_to_linked();
            }
            return true;

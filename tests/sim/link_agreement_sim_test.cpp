@@ -285,6 +285,7 @@ TEST_F(LinkAgreementSimTest, AStationCalledInsideALinkIsLinkedAtBothEnds) {
   ASSERT_TRUE(r.linked("BRAVO", "CHARLIE")) << r.text;
   EXPECT_TRUE(r.linked("CHARLIE", "BRAVO")) << r.text;
   EXPECT_GT(r.at("ALFA", "[CLEARED ][CHARLIE", 70), 0) << r.text;
+  EXPECT_GT(r.at("CHARLIE", "[CLEARED ][ALFA", 70), 0) << "the first clear is reported while BRAVO stays";
   EXPECT_GT(r.at("BRAVO", "[CLEARED ][CHARLIE", 100), 0) << r.text;
   EXPECT_EQ(r.count("[TIME OUT]"), 0);
 }

@@ -302,6 +302,7 @@ TEST_F(LinkedStatesTest, ClearLeavesTheLinkUpWhileStationsRemain) {
   run_ms(3000);
   EXPECT_EQ(ale_link_state(), ALE_STATE_LINKED_IDLE);
   EXPECT_EQ(ale_linked_name_list(), std::vector<std::string>{"A1"});
+  EXPECT_TRUE(logged("[CLEARED ][ABC")) << "the clear is reported carried out";
   receive_frame("ME", "A1", false);
   EXPECT_EQ(ale_link_state(), ALE_STATE_SCANNING);
 }
