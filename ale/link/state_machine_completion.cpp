@@ -72,6 +72,19 @@ void slot_starts(int event) {
   if (event == EV_SWT_TIMER) ale_sm_key();
 }
 
+// A net frame inside the link is answered in this station's slot, unless a linked station's
+// clear (the net caller's, say) comes before the slot: the station that cleared has left, and
+// an answer to it would only hold the others' channel.
+void linked_slot_starts(int event) {
+  if (event == EV_FRAME_FOR_ME_CLEAR && state_machine().keyed_for_frame.load() == 0) {
+    timer_stop(EV_SWT_TIMER);
+    timer_stop(EV_TWAN_TIMER);
+    if (!ale_sm_peer_cleared()) ale_return_to_linked();
+    return;
+  }
+  slot_starts(event);
+}
+
 const CompletionRow kRows[] = {
     // The individual handshake: the responder's response, the caller's call and acknowledgement.
     {.state = ALE_STATE_IND_WAIT_COMPLETION_OF_RESPONSE,
@@ -223,7 +236,7 @@ const CompletionRow kRows[] = {
            return false;
          },
      .next = ALE_STATE_NET_LINKED_WAIT_ACK,
-     .other = slot_starts},
+     .other = linked_slot_starts},
 
     // The soundings.
     {.state = ALE_STATE_TWAS_SOUND_IN_PROGRESS,

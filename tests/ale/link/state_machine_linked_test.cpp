@@ -351,6 +351,31 @@ TEST_F(LinkedStatesTest, ClearHeardDuringAWaitInsideTheLinkEndsTheLinkWithItsSen
   }
 }
 
+// A net frame inside the link whose caller clears before this station's slot is not
+// answered: the caller leaves the link (CLEARED), and the link stands while others are left.
+TEST_F(LinkedStatesTest, NetFrameWhoseCallerClearsBeforeTheSlotIsNotAnswered) {
+  for (const bool another : {true, false}) {
+    SCOPED_TRACE(another ? "another station linked" : "the caller alone linked");
+    link_with_abc();
+    if (another) ale_linked_add("CAL");
+    const char* caller = another ? "CAL" : "ABC";
+    receive_frame("NETB", caller);
+    ASSERT_EQ(ale_link_state(), ALE_STATE_NET_LINKED_WAIT_COMPLETION_OF_RESPONSE);
+    receive_frame("NETB", caller, false);
+    EXPECT_TRUE(logged(std::string("[CLEARED ][") + caller));
+    run_ms(8000);
+    EXPECT_TRUE(frames.empty()) << "no answer after the clear";
+    if (another) {
+      EXPECT_EQ(ale_link_state(), ALE_STATE_LINKED_IDLE);
+      EXPECT_EQ(ale_linked_name_list(), std::vector<std::string>{"ABC"});
+      ale_abort();
+      run_ms(500);
+    } else {
+      EXPECT_EQ(ale_link_state(), ALE_STATE_SCANNING);
+    }
+  }
+}
+
 TEST_F(LinkedStatesTest, PollAnswerGoesOutWithTheClear) {
   start_scanning();
   ale_start_poll("ABC", 2);
