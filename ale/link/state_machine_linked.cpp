@@ -26,7 +26,9 @@
 #include "ale/messages/send_queue.h"
 #include "db/log.h"
 #include "db/log_lines.h"
+#include "db/database.h"
 #include "db/options.h"
+#include "db/tables.h"
 #include "platform/station.h"
 #include "radio/channel.h"
 #include "radio/dispatch.h"
@@ -224,13 +226,38 @@ void inlink_word_in_idle() {
 
 // ---- shared steps ----
 
+namespace {
+
+// Whether `station` is a member of the net this station called (its own slot aside).
+bool member_of_called_net(const std::string& station) {
+  const int net = call_setup().peer_net;
+  if (net < 0) return false;
+  DbLock lock;
+  const NetRecord* rec = db_get_net(lock, net);
+  if (rec == nullptr) return false;
+  for (int i = 0; i < rec->member_count && i < kNetMemberSlots; ++i) {
+    if (i == rec->own_slot) continue;
+    const OtherAddressRecord* other = db_get_other_address(lock, rec->members[i]);
+    if (other != nullptr && other->in_use == 1 &&
+        station == std::string(other->address, strnlen(other->address, sizeof other->address)))
+      return true;
+  }
+  return false;
+}
+
+}  // namespace
+
 void ale_sm_link_with_answering_station(bool called_only) {
   const std::string peer = ale_sm_linked_frame_partner();
   if (peer.empty() || ale_linked_absent(peer.c_str()) == 0) return;
-  if (called_only) {
-    const AddressList called = ale_called_list();
-    if (std::find(called.begin(), called.end(), peer) == called.end()) return;
-  }
+  const AddressList called = ale_called_list();
+  const bool named = std::find(called.begin(), called.end(), peer) != called.end();
+  // A net's members answer for the net's name; any station answers an anycall. Another
+  // station's frame heard in the wait (its own call to this station, say) answered nothing.
+  const int type = ale_call_type();
+  const bool answers = named || (!called_only && (type == ALE_CALL_ANYCALL ||
+                                                  (type == ALE_CALL_NET && member_of_called_net(peer))));
+  if (!answers) return;
   ale_linked_add(peer.c_str());
   log_linked(peer.c_str());
 }

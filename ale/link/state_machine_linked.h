@@ -101,8 +101,8 @@ bool ale_sm_clear_put_off();
 void ale_sm_linked_after_own_frame();
 // A station that answered this one's call inside the link is linked with it too (its answer
 // is acknowledged, and it logged the link): added and logged when not linked yet. With
-// `called_only`, only a station the call named (an individual call; a net's members answer for
-// the net's name).
+// `called_only`, only a station the call named (an individual call); otherwise also a member of
+// the net called (they answer for the net's name) or any station answering an anycall.
 void ale_sm_link_with_answering_station(bool called_only);
 // A linked station's clear for this one (EV_FRAME_FOR_ME_CLEAR), heard in any linked state: the
 // station leaves the link and CLEARED is logged; with none left, this station leaves the link

@@ -418,6 +418,20 @@ TEST_F(LinkedStatesTest, NetExchangeInsideTheLink) {
   EXPECT_EQ(states, (std::vector<int>{11, 25, 26, 11}));
 }
 
+// The replies to a net frame inside the link link the net's members that answer; another
+// station's frame heard meanwhile (its own call to this station) links no one.
+TEST_F(LinkedStatesTest, OnlyTheCalledNetsMembersLinkByTheirReplies) {
+  link_with_abc();
+  ale_send_amd_address("NETA", "HELLO");
+  run_ms(3000);
+  ASSERT_EQ(ale_link_state(), ALE_STATE_NET_LINKED_WAIT_RESPONSE);
+  receive_frame("ME", "A2");
+  receive_frame("ME", "CAL");
+  EXPECT_TRUE(logged("[LINKED  ][A2"));
+  EXPECT_FALSE(logged("[LINKED  ][CAL"));
+  EXPECT_EQ(ale_linked_name_list(), (std::vector<std::string>{"ABC", "A2"}));
+}
+
 TEST_F(LinkedStatesTest, SendQueueIsPolledWhileLinked) {
   link_with_abc();
   run_ms(1000);
