@@ -449,13 +449,42 @@ bool busy_shown_before(const Lines& l, const BusyText& t, double at_ms) {
   return false;
 }
 
+// A sender's queue to a destination emptied on its return to scan ("UNSENT DTM MESSAGE TO
+// <to> DROPPED"): who, to whom, when (ms).
+struct BusyDrop {
+  std::string from, to;
+  double at_ms;
+};
+
+std::vector<BusyDrop> busy_drops(const Lines& l) {
+  std::vector<BusyDrop> drops;
+  const std::string mark = "UNSENT DTM MESSAGE TO ";
+  for (const std::string& line : l.all) {
+    const std::size_t at = line.find(mark);
+    char who[32] = {};
+    double when = 0;
+    if (at == std::string::npos || std::sscanf(line.c_str(), "%lf %31s", &when, who) != 2) continue;
+    const std::size_t end = line.find(" DROPPED", at);
+    if (end == std::string::npos) continue;
+    drops.push_back({who, line.substr(at + mark.size(), end - at - mark.size()), when * 1000});
+  }
+  return drops;
+}
+
 // When each text was reported sent (ms), or -1. A text still in its sender's queue when the
 // next one is typed is reported later, so a MSG SENT line goes to the text its addressee
 // showed before it (the acknowledgement follows the text shown), among those of that sender
-// and destination typed before it and not reported yet; when none of them was shown, to the
-// oldest of them, which is then lost.
+// and destination typed before it, not reported yet and not dropped from the queue since;
+// when none of them was shown, to the oldest of them, which is then lost.
 std::vector<double> busy_reported(const Lines& l, const std::vector<BusyText>& sends) {
   std::vector<double> reported_at(sends.size(), -1);
+  const std::vector<BusyDrop> drops = busy_drops(l);
+  auto dropped = [&drops](const BusyText& t, double before_ms) {
+    for (const BusyDrop& d : drops)
+      if (d.from == t.from && d.to == t.to && d.at_ms > static_cast<double>(t.at_ms) && d.at_ms < before_ms)
+        return true;
+    return false;
+  };
   for (const std::string& line : l.all) {
     const std::size_t mark = line.find("[MSG SENT][");
     char who[32] = {};
@@ -467,7 +496,9 @@ std::vector<double> busy_reported(const Lines& l, const std::vector<BusyText>& s
     std::size_t pick = sends.size();
     for (std::size_t i = 0; i < sends.size(); ++i) {
       const BusyText& t = sends[i];
-      if (t.from != who || t.to != to || reported_at[i] >= 0 || static_cast<double>(t.at_ms) >= at_ms) continue;
+      if (t.from != who || t.to != to || reported_at[i] >= 0 || static_cast<double>(t.at_ms) >= at_ms ||
+          dropped(t, at_ms))
+        continue;
       if (pick == sends.size()) pick = i;
       if (busy_shown_before(l, t, at_ms)) {
         pick = i;
