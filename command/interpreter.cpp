@@ -234,7 +234,7 @@ void mmi_post_script(const std::string& file_name) {
   cs.executor_cv.notify_one();
 }
 
-void mmi_post_task(std::function<void()> task) {
+void mmi_post_window_task(std::shared_ptr<const WindowTask> task) {
   CommandState& cs = command_state();
   std::lock_guard<std::mutex> guard(cs.executor_mutex);
   cs.executor_queue.push_back({false, std::string(), std::move(task)});
@@ -259,8 +259,10 @@ bool mmi_executor_step() {
   }
   if (item.request)
     engine_request_wait(std::move(*item.request));
-  else if (item.task)
-    item.task();
+  else if (item.window_task) {
+    const InterpreterHooks& hooks = interpreter_hooks();
+    if (hooks.window_task) hooks.window_task(*item.window_task);
+  }
   else if (item.script)
     script_run_file(item.text);
   else

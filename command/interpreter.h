@@ -12,6 +12,7 @@
 #include <condition_variable>
 #include <deque>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -21,6 +22,9 @@
 #include "platform/thread.h"
 
 namespace vesk {
+
+// A window's task: a type of the layer above (ui/window_tasks.h), carried here by name only.
+struct WindowTask;
 
 inline constexpr int kMmiMaxWords = 50;
 // Script lines are read into a buffer of this size (at most 999 characters and the end).
@@ -87,7 +91,7 @@ struct CommandState {
   struct ExecutorItem {
     bool script = false;         // text names a script file; otherwise it is one line
     std::string text;
-    std::function<void()> task;  // set: run this instead (a window's action that may wait)
+    std::shared_ptr<const WindowTask> window_task{};  // set: hand this to the window's layer
     std::optional<EngineRequest> request{};  // set: hand this to the engine and wait for it
   };
   std::deque<ExecutorItem> executor_queue;
@@ -105,8 +109,11 @@ CommandState& command_state();
 
 // What the interpreter asks of the layer above: a line whose first word begins with "@" stands
 // for a dialog's button; `dialog_line` runs it and returns false when it names no dialog.
+// A window's task posted to the command executor (`mmi_post_window_task`) is run by
+// `window_task`.
 struct InterpreterHooks {
   std::function<bool(const std::string& line)> dialog_line;
+  std::function<void(const WindowTask& task)> window_task;
 };
 InterpreterHooks& interpreter_hooks();  // the current station's
 
@@ -135,8 +142,9 @@ void mmi_post_line(const std::string& line);
 void mmi_post_script(const std::string& file_name);
 // Whether the executor thread runs (not in a stepped harness).
 bool mmi_executor_running();
-// Hands any action to the same queue, so it runs in order with the lines and scripts.
-void mmi_post_task(std::function<void()> task);
+// Hands a window's task to the same queue, so it runs in order with the lines and scripts;
+// the executor runs it through the `window_task` hook.
+void mmi_post_window_task(std::shared_ptr<const WindowTask> task);
 // The same for a request to the engine (a window's call, clear or order): the executor hands
 // it on to the engine's worker and waits for it there, so the window never waits, the link
 // changes on the worker only, and the request runs in order with the lines before it.

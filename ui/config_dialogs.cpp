@@ -25,6 +25,7 @@
 #include "radio/radio_setup.h"
 #include "ui/dialog_fields.h"
 #include "ui/status_texts.h"
+#include "ui/window_tasks.h"
 
 namespace vesk {
 
@@ -220,17 +221,7 @@ void soundcard_ok(const SoundView& v) {
     DbLock lock;
     lock.options().set_i32(opt::MIXER_INPUT, v.mic_in ? 1 : 0);
   }
-  const bool mic = v.mic_in;
-  mmi_post_task([mic] {
-    // While the resources are released the card stays closed; the reclaim opens it.
-    if (db_get_resources() == 1) {
-      snd_close();
-      snd_open();
-    }
-    mixer_set_input_level(db_get_rx_audio_level());
-    mixer_set_wave_out_level(db_get_tx_audio_level());
-    mixer_select_input(mic ? 1 : 0);
-  });
+  window_post(SoundReopen{v.mic_in});
 }
 
 // ---- TCP/IP, Email, FTP ----
@@ -273,13 +264,7 @@ ConfigOutcome tcpip_ok(const TcpIpView& v) {
   uint32_t new_ip = 0;
   std::memcpy(&new_ip, bytes, 4);
   const bool moved = new_ip != old_ip || new_port != old_port;
-  const bool enabled = v.enabled;
-  mmi_post_task([enabled, moved] {
-    // A running port moves to a changed address or port; unchanged, its client stays.
-    if (!enabled || moved) host_stop();
-    if (enabled) host_start();
-    db_save();
-  });
+  window_post(HostPortChoice{v.enabled, moved});
   return {};
 }
 
@@ -294,18 +279,14 @@ void email_ok(const EmailView& v) {
     lock.options().set_i32(opt::MAIL_SETTING, v.secure ? 1 : 0);
   }
   db_set_email_enabled(v.enabled ? 1 : 0);
-  const bool enabled = v.enabled;
-  mmi_post_task([enabled] {
-    db_save();
-    enabled ? mail_start() : mail_stop();
-  });
+  window_post(MailChoice{v.enabled});
 }
 
 bool ftp_open() { return db_get_secure_transfers() == 1; }
 
 void ftp_ok(bool secure) {
   db_set_secure_transfers(secure ? 1 : 0);
-  mmi_post_task([] { db_save(); });
+  window_post(DatabaseSave{});
 }
 
 // ---- Radio 1 Custom Port Parameters, DLL Radio Filename ----
@@ -364,7 +345,7 @@ ConfigOutcome radio_port_ok(const RadioPortView& v) {
     o.set_i32(opt::RADIO_PRECONFIG_DISABLED, v.preconfig_disabled ? 1 : 0);
     o.set_u8(kRadioAddressOffset, static_cast<uint8_t>(address));
   }
-  mmi_post_task(radio_setup);
+  window_post(RadioSetup{});
   return {};
 }
 

@@ -24,6 +24,7 @@
 #include "radio/muting.h"
 #include "radio/serial_output.h"
 #include "radio/serial_queue.h"
+#include "ui/window_tasks.h"
 
 namespace vesk {
 
@@ -219,11 +220,7 @@ std::string data_bar_mils_brd() {
     if (OwnAddressRecord* r = db_get_own_address(lock, 0); r != nullptr)
       own.assign(r->address, strnlen(r->address, sizeof r->address));
   }
-  mmi_post_task([] {
-    if (ale_link_state() != ALE_STATE_SCANNING_STOPPED) return;
-    if (db_get_listen_mode() == 0) mmi_run_line(std::string("ENABLE LISTEN"));
-    engine_request_wait(EnterLinked{"", true, ""});
-  });
+  window_post(MilsBroadcast{});
   return own;
 }
 

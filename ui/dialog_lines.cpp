@@ -26,6 +26,7 @@
 #include "ui/db_dialogs.h"
 #include "ui/message_dialogs.h"
 #include "ui/options_dialog.h"
+#include "ui/window_tasks.h"
 
 namespace vesk {
 
@@ -374,10 +375,7 @@ bool set_emulation(OptionsView& v, const std::string& value) {
   const int on = upper(value) == "OFF" ? 0 : 1;
   if (db_get_emulation_enabled() != on) {
     db_set_option_int(opt::EMULATION_ENABLED, on);
-    mmi_post_task([] {
-      emul_port_open_basic();
-      db_save();
-    });
+    window_post(EmulationSwitch{});
   }
   return true;
 }
@@ -398,7 +396,7 @@ bool set_baud(const std::string& value) {
     options_refuse(out.warning);
     return false;
   }
-  mmi_post_task([] { db_save(); });
+  window_post(DatabaseSave{});
   return true;
 }
 
@@ -413,7 +411,7 @@ bool set_sound(const std::string& name, const std::string& value) {
   (input ? sound.input_name : sound.output_name) = device;
   (input ? sound.input_device : sound.output_device) = -1;
   soundcard_ok(sound);
-  mmi_post_task([] { db_save(); });
+  window_post(DatabaseSave{});
   return true;
 }
 

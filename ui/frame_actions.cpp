@@ -11,6 +11,7 @@
 #include "db/log.h"
 #include "db/options.h"
 #include "platform/shell.h"
+#include "ui/window_tasks.h"
 
 namespace vesk {
 
@@ -86,14 +87,11 @@ void frame_choose_sclc(int index) {
 void frame_run_macro(int index) {
   if (index < 0 || index >= kFrameMacros) return;
   const int n = index + 1;
-  mmi_post_task([n] {
-    script_run_file("MACRO" + std::to_string(n) + ".MAC");
-    log_stamped_line("MMI CHANGE: MMI MACRO " + std::to_string(n) + " REQUEST EXECUTED");
-  });
+  window_post(RunMacro{n});
 }
 
 void frame_do_cmd(const std::string& text) {
-  mmi_post_task([text] { host_handle_line(text.data(), text.size()); });
+  window_post(HostLine{text});
 }
 
 std::filesystem::path frame_help_document(const std::filesystem::path& station_dir) {
@@ -122,6 +120,6 @@ std::string frame_open_document(const std::filesystem::path& document, const std
   return {};
 }
 
-void frame_resources() { mmi_post_task(mmi_toggle_resources); }
+void frame_resources() { window_post(ToggleResources{}); }
 
 }  // namespace vesk

@@ -17,6 +17,7 @@
 #include "radio/keying.h"
 #include "radio/muting.h"
 #include "ui/station_app.h"
+#include "ui/window_tasks.h"
 
 namespace vesk {
 
@@ -60,20 +61,12 @@ void app_toggle_scan() {
 }
 
 void app_stop_scan() {
-  // The radio's scan stops before the link state machine's, as the two lines are logged; both on
-  // the worker.
-  mmi_post_task([] {
-    engine_call(radio_scan_stop);
-    engine_request(StopScanning{});
-  });
+  // The radio's scan stops before the link state machine's, as the two lines are logged.
+  window_post(StopScan{});
 }
 
 void app_step(bool forward) {
-  mmi_post_task([forward] {
-    db_set_mode_resend();
-    forward ? radio_channel_up() : radio_channel_down();
-    report_refresh_status_bar();
-  });
+  window_post(ChannelStep{forward, true});
 }
 
 // Behind the command tasks posted before it, as the command's KILL.
@@ -81,11 +74,11 @@ void app_kill() {
   mmi_post_engine_request(AbortLink{});
 }
 void app_clear_screen() { display_clear_monitor(); }
-void app_mute_toggle() { mmi_post_task(radio_mute_toggle); }
-void app_mute(bool on) { mmi_post_task(on ? radio_mute_on : radio_mute_off); }
-void app_push_to_talk() { mmi_post_task(ptt_toggle); }
+void app_mute_toggle() { window_post(SetMute{MuteAction::Toggle}); }
+void app_mute(bool on) { window_post(SetMute{on ? MuteAction::On : MuteAction::Off}); }
+void app_push_to_talk() { window_post(PushToTalk{}); }
 // The identification keys, plays and unkeys: it returns when done, so never on the window.
-void app_voice_id() { mmi_post_task([] { station_app_tools_voice_id(); }); }
+void app_voice_id() { window_post(VoiceIdentification{}); }
 
 void app_reset_amd(bool yes) {
   if (!yes) return;
@@ -110,6 +103,6 @@ bool app_dump_qrg_now(const std::string& path) {
   return false;
 }
 
-void app_dump_qrg(const std::string& path) { mmi_post_task([path] { app_dump_qrg_now(path); }); }
+void app_dump_qrg(const std::string& path) { window_post(DumpQrg{path}); }
 
 }  // namespace vesk

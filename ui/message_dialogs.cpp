@@ -28,6 +28,7 @@
 #include "radio/serial_output.h"
 #include "radio/serial_queue.h"
 #include "ui/data_bar.h"
+#include "ui/window_tasks.h"
 
 namespace vesk {
 
@@ -167,11 +168,7 @@ DialogOutcome tnc_message_ok(const std::string& text) {
   if (text.empty()) return {true, "No Message!", "TNC Message", false};
   if (!serial_control(SERIAL_ROLE_TNC).is_open())
     return warn("Enter TNC Message", "The TNC port is closed: the message cannot be sent.");
-  const std::vector<std::string> pieces = tnc_message_pieces(db_get_tnc_type(), text);
-  mmi_post_task([pieces] {
-    for (const std::string& p : pieces) tnc_send(reinterpret_cast<const uint8_t*>(p.data()), static_cast<int>(p.size()));
-    if (!pieces.empty()) timer_start_twa();
-  });
+  window_post(TncText{tnc_message_pieces(db_get_tnc_type(), text)});
   return {};
 }
 
@@ -224,22 +221,7 @@ DialogOutcome mil110_ok(const std::string& text, const std::string& address, boo
   const bool async = db_get_data_link_mode() == 0;
   if (!async && address.size() > kMil110AddressMax)
     return warn("Enter MIL-STD 188-110 Message", "The address holds more than 15 characters.");
-  mmi_post_task([=] {
-    if (text.empty() || (!async && address.empty())) return;
-    if (!async && ale_is_idle() == 1) {
-      // While idle the text goes once, in the immediate-call request: the transfer queue
-      // calls the station and sends it over the link once linked.
-      log_stamped_line("FS-1052 IMMEDIATE MODE INDIVIDUAL CALL LINK");
-      xfer_queue_request_text(address, text);
-    } else {
-      if (!async) fs1052_set_remote_address(address.c_str());
-      xfer_select_modem_path();
-      ui_transfer_send(text, broadcast ? 1 : 0);
-    }
-    ui_set_terminate_when_done(terminate ? 1 : 0);
-    // Every send names its own addressee in the report ("@?@" only when none was given).
-    fs1052_report_arm(address.empty() ? "@?@" : address);
-  });
+  window_post(Mil110Text{text, address, broadcast, terminate, async});
   return {};
 }
 

@@ -16,6 +16,7 @@
 #include "radio/radio_setup.h"
 #include "radio/serial_queue.h"
 #include "ui/dialog_fields.h"
+#include "ui/window_tasks.h"
 
 namespace vesk {
 
@@ -298,18 +299,7 @@ ConfigOutcome options_ok(const OptionsView& v) {
   }
   const int tx_level = static_cast<int>(values[13]), rx_level = static_cast<int>(values[14]);
   const bool dtr_ptt = v.checks[25];
-  mmi_post_task([tx_level, rx_level, changed, emulation_switched, dtr_ptt] {
-    mixer_set_wave_out_level(tx_level);
-    mixer_set_input_level(rx_level);
-    db_save();
-    // The set-up opens the emulation port itself; a switch alone opens or closes it.
-    if (changed)
-      radio_setup();
-    else if (emulation_switched)
-      emul_port_open_basic();
-    // The radio port's DTR as the dialog left it, once the set-up has run.
-    radio_setup_then([dtr_ptt] { serial_control(SERIAL_ROLE_RADIO).set_dtr(!dtr_ptt); });
-  });
+  window_post(OptionsApplied{tx_level, rx_level, changed, emulation_switched, dtr_ptt});
   return {};
 }
 

@@ -19,6 +19,7 @@
 #include "radio/makes/kenwood/kenwood_identify.h"
 #include "radio/muting.h"
 #include "ui/call_dialogs.h"
+#include "ui/window_tasks.h"
 
 namespace vesk {
 
@@ -44,17 +45,8 @@ std::string hz_text(int hz) { return " " + std::to_string(hz); }
 // control's owner and refreshes the status bar once it is handed to the ports.
 void send(RadioPanel& p, int tune_type = 0, bool select0 = false) {
   db_store_channel(0, p.record);
-  const ChannelRecord rec = p.record;
   ++p.tunings;
-  mmi_post_task([rec, tune_type, select0] {
-    if (select0) db_select_channel(0);
-    // The data variants' panel sends the mode it shows: the plain model's tune builder (its
-    // row's `panel_tune_type`), not the variant's, which always sends its data mode.
-    if (tune_type == 0) radio_tune_channel(0, rec);
-    else radio_tune_channel_as(0, rec, tune_type);
-    // The status bar shows the tuned frequency and mode at once.
-    report_refresh_status_bar();
-  });
+  window_post(PanelTune{p.record, tune_type, select0});
 }
 
 void set_freq(RadioPanel& p, int hz) {
@@ -254,9 +246,7 @@ void panel_slider(int radio_type, int kenwood, int position) {
   const int max = panel_slider_max(radio_type, kenwood);
   if (max == 0) return;
   const int level = max - position;
-  mmi_post_task([level] {
-    if (level != radio_load_af_level()) radio_set_af_level(level);
-  });
+  window_post(PanelAfLevel{level});
 }
 
 std::string panel_save_channel(RadioPanel& p) {
@@ -298,13 +288,10 @@ void panel_stop_scan() {
 }
 
 void panel_channel_step(bool up) {
-  mmi_post_task([up] {
-    up ? radio_channel_up() : radio_channel_down();
-    report_refresh_status_bar();
-  });
+  window_post(ChannelStep{up, false});
 }
 
-void panel_mute() { mmi_post_task(radio_mute_toggle); }
+void panel_mute() { window_post(SetMute{MuteAction::Toggle}); }
 
 bool goto_channel_ok(const std::string& text, bool* closes) {
   *closes = true;
@@ -322,11 +309,7 @@ bool goto_channel_ok(const std::string& text, bool* closes) {
     rec = *c;
   }
   // Scanning stops before the channel is tuned, both on the worker, in this order.
-  mmi_post_task([n, rec] {
-    engine_request_wait(StopScanning{});
-    radio_set_channel(n, rec);
-    engine_request_wait(StopScanning{});
-  });
+  window_post(GotoChannel{n, rec});
   return true;
 }
 

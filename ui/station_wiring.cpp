@@ -59,6 +59,7 @@
 #include "ui/dialog_lines.h"
 #include "ui/message_dialogs.h"
 #include "ui/station_app.h"
+#include "ui/window_tasks.h"
 
 namespace vesk {
 
@@ -233,7 +234,10 @@ void wire_ale() {
 
 // ---- what the command interpreter asks of the dialogs ----
 
-void wire_command() { interpreter_hooks().dialog_line = dialog_run_line; }
+void wire_command() {
+  interpreter_hooks().dialog_line = dialog_run_line;
+  interpreter_hooks().window_task = window_task_run;
+}
 
 struct StartStep {
   const char* what;

@@ -5,7 +5,9 @@
 #include <fstream>
 
 #include "ale/engine/requests.h"
+#include "command/interpreter.h"
 #include "db/database.h"
+#include "db/scan.h"
 #include "db/options.h"
 #include "db/tables.h"
 #include "tests/ui/station_fixture.h"
@@ -139,6 +141,30 @@ TEST_F(MenuCommands, FailedDumpKeepsTheOldFile) {
   std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   EXPECT_EQ(text, "OLD CONTENTS\n");
   EXPECT_TRUE(logged("[FILE ERROR: QRG FILE " + old.string() + " NOT WRITTEN, THE OLD FILE IS KEPT]"));
+}
+
+// The menu's actions go to the command executor as the window's tasks: none runs on the
+// caller's thread, and each runs in its place among the lines posted with them.
+TEST_F(MenuCommands, ActionsRunOnTheExecutorInOrderWithItsLines) {
+  const std::filesystem::path before = station_.path("before.qrg"), after = station_.path("after.qrg");
+  const auto text_of = [](const std::filesystem::path& p) {
+    std::ifstream in(p);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  };
+  const int channel = db_current_channel_number();
+  app_dump_qrg(before.string());
+  app_step(true);
+  mmi_post_line("ADD CHANNEL 14109000");
+  app_dump_qrg(after.string());
+  EXPECT_EQ(queued(), 4u);
+  EXPECT_FALSE(std::filesystem::exists(before)) << "nothing runs on the caller's thread";
+  EXPECT_EQ(db_current_channel_number(), channel);
+  run_executor();
+  EXPECT_EQ(queued(), 0u);
+  EXPECT_NE(text_of(before).find("10145000"), std::string::npos);
+  EXPECT_EQ(text_of(before).find("14109000"), std::string::npos) << "dumped before the line ran";
+  EXPECT_NE(text_of(after).find("14109000"), std::string::npos);
+  EXPECT_NE(db_current_channel_number(), channel);
 }
 
 }  // namespace

@@ -23,6 +23,7 @@
 #include "ui/frame_actions.h"
 #include "ui/station_app.h"
 #include "ui/tuning_display.h"
+#include "ui/window_tasks.h"
 
 namespace vesk {
 namespace {
@@ -150,7 +151,10 @@ TEST(FrameTitle, MinimisedTitleFromTheStatusTexts) {
 
 class FrameControls : public test::LogFixture {
  protected:
-  FrameControls() { db_open(); }
+  FrameControls() {
+    db_open();
+    interpreter_hooks().window_task = window_task_run;  // as the station's wiring binds it
+  }
   bool logged(const std::string& text) const { return log_monitor_text().find(text) != std::string::npos; }
 };
 

@@ -46,6 +46,7 @@
 #include "ui/qt/screen_fit.h"
 #include "ui/qt/views.h"
 #include "ui/data_bar.h"
+#include "ui/window_tasks.h"
 
 namespace vesk {
 
@@ -429,7 +430,7 @@ void CMainFrame::OnEnter() {
   f.command = bar->mmi_cli->isChecked();
   data_bar_remember(f.text);
   const DataBarCheck check = data_bar_check(f);
-  if (check.acts) mmi_post_task([f] { data_bar_enter(f); });
+  if (check.acts) window_post(DataBarEnter{f});
   if (check.clears_text) bar->text->clear();
 }
 
