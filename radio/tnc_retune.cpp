@@ -96,7 +96,7 @@ bool send_shift(const RadioTypeRow& row, const FamilyOps& ops, uint32_t hz, bool
   }
   if (!call(ops.set_freq, row, hz)) return false;
   if (!scanning) return true;
-  if (row.family == DriverFamily::IcomCiv && row.vfo_a_after_tnc) radio_pause_ms(100), civ_vfo_a0();
+  if (row.family == DriverFamily::IcomCiv && row.civ().vfo_a_after_tnc) radio_pause_ms(100), civ_vfo_a0();
   if (row.tnc.split_after_shift) radio_pause_ms(100), cat_send(yaesu_op(0x00, 0x85));
   return true;
 }

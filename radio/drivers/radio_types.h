@@ -191,12 +191,18 @@ struct IcomCivRecord {
   uint8_t data_mode_sub = 0x06;  // "s" of its own data-mode form; the other form takes 06
   bool ptt_function_16 = false;  // 16 00 01 / 16 00 02 instead of 1C 00 01 / 1C 00 00
   bool split_off_at_shutdown = false;
+  bool antenna_on_channel_only = false;  // the antenna is never selected from the operator
+  bool vfo_a_after_tnc = false;          // 07 A0 after the retune for TNC data
 };
 inline constexpr IcomCivRecord kIcomCivDefaults{};  // The Kenwood radios: the ASCII set (radio/makes/kenwood/kenwood_ops.cpp) and the TK set (radio/makes/kenwood/tk_ops.cpp).
 struct KenwoodRecord {
   KenwoodGroup group = KenwoodGroup::None;  // identity replies and preconfiguration
   bool long_split_waits = false;  // longer waits between the VFO commands (RTS/CTS ports)
   uint8_t command_terminator = 0;  // TK sets: the byte ending every command
+  bool emulation_sets_freq = false;  // the emulation port's frequency request is passed on
+  bool antenna_after_channel = false;  // the antenna selected again after every channel setting
+  TunerStop tuner_stop = TunerStop::Bypass;  // the operator's ASTOP
+  bool panel_af_by_kenwood_model = false;  // the panel's level slider only for the models that report their level
 };
 inline constexpr KenwoodRecord kKenwoodDefaults{};  // The Yaesu radios: the five-byte and the text sets (radio/makes/yaesu/yaesu_ops.cpp).
 struct YaesuRecord {
@@ -207,6 +213,14 @@ struct YaesuRecord {
   bool manual_mode_first = false;  // manual tuning: the mode, then the frequency
   YaesuStart start = YaesuStart::None;
   YaesuAsciiSet ascii_set = YaesuAsciiSet::Ft2000;
+  const SetupScript* setup_script = nullptr;  // the lines and commands after the port opens
+  const char* antenna_operator_error = nullptr;  // the operator's ANT command's text for a missing port
+  // The manual control panel.
+  int panel_tune_type = 0;  // the panel's buttons tune with this type's builder; 0: the channel's
+  const char* panel_dig_u_text = nullptr;  // DIG-U's mode text; null: the text stays
+  bool panel_cw_r = false;  // CW-R is sent (it is always stored)
+  bool panel_narrow_cw = false;  // CW-N is sent
+  bool panel_fm_wide = false;  // FM-N/W sets FM-W (never sent)
 };
 inline constexpr YaesuRecord kYaesuDefaults{};  // The Harris radios (radio/makes/harris/harris_ops.cpp).
 struct HarrisRecord {
@@ -222,6 +236,7 @@ struct IcomMarineRecord {
 inline constexpr IcomMarineRecord kIcomMarineDefaults{};  // The framed-command radios (radio/makes/framed/framed_binary_ops.cpp).
 struct FramedRecord {
   FramedSet set = FramedSet::None;  // the framed-command radios' frame set
+  bool antenna_operator_ignored = false;  // the operator's ANT command does nothing
 };
 inline constexpr FramedRecord kFramedDefaults{};  // The Ten-Tec transceivers and receivers (radio/makes/tentec/tentec_ops.cpp).
 struct TenTecRecord {
@@ -281,7 +296,6 @@ struct RadioTypeRow {
   RadioReplyParser own_reply = nullptr;  // replaces the family's reply handling
 
   // Set-up.
-  const SetupScript* setup_script = nullptr;     // the lines and commands after the port opens
   const char* setup_before_port_line = nullptr;  // a set-up line before the port opens
   const char* setup_label = nullptr;             // the model's name in its set-up lines
 
@@ -292,7 +306,6 @@ struct RadioTypeRow {
   // Frequency and mode.
   bool freq_mode_steps = false;       // the basic set-frequency and set-mode steps send
   bool split_sets_freq_mode = false;  // the split set-up sends frequencies and modes
-  bool emulation_sets_freq = false;   // the emulation port's frequency request is passed on
   bool emulation_sets_mode = false;   // the emulation port's mode request is passed on
   EmulationDataMode emulation_data_mode = EmulationDataMode::None;
 
@@ -314,36 +327,24 @@ struct RadioTypeRow {
   const char* antenna_name = nullptr;    // in "<name> only supports <n> ports."
   const char* antenna_error = nullptr;   // the model's own text in place of that one
   bool antenna_on_port_change = false;   // selected when a channel changes the port
-  bool antenna_after_channel = false;    // selected again after every channel setting
-  bool antenna_on_channel_only = false;  // never from the operator
-  const char* antenna_operator_error = nullptr;  // the operator's ANT command's text for a missing port
-  bool antenna_operator_ignored = false;         // the operator's ANT command does nothing
 
   // Tuner.
   bool tuner_command = false;       // tuner on, bypass and start (tuner type RADIO CAT)
   bool tuner_at_scan_stop = false;  // the scan stop switches the tuner too
-  TunerStop tuner_stop = TunerStop::Bypass;  // the operator's ASTOP
 
   // Scanning and shut-down.
   bool scan_start_splits = false;   // split on when scanning starts
   bool scan_stop_unsplits = false;  // split off when scanning stops
-  bool vfo_a_after_tnc = false;
   TncRetune tnc{};
   // What the station sends the radio when it closes (radio/radio_shutdown.cpp); none: nothing.
   std::span<const ShutdownStep> shutdown_steps{};
 
   // The manual control panel.
   int panel_af_max = 0;                       // receiver level slider maximum; 0: no slider
-  bool panel_af_by_kenwood_model = false;     // slider only for the models that report their level
-  int panel_tune_type = 0;                    // the panel's buttons tune with this type's builder; 0: the channel's
   int panel_dig_u_mode = -1;                  // DIG-U's mode code; -1: the button changes nothing
-  const char* panel_dig_u_text = nullptr;     // DIG-U's mode text; null: the text stays
   bool panel_dig_l = false;                   // DIG-L is stored and sent
-  bool panel_cw_r = false;                    // CW-R is sent (it is always stored)
   PanelPkt panel_pkt = PanelPkt::Send;
   bool panel_narrow_am = false;               // AM-N is sent
-  bool panel_narrow_cw = false;               // CW-N is sent
-  bool panel_fm_wide = false;                 // FM-N/W sets FM-W (never sent)
   PanelFsk panel_fsk = PanelFsk::SendUnchanged;
   bool panel_isb = false;                     // ISB is stored and sent
 

@@ -1,6 +1,6 @@
 // A model's set-up after its radio port opens, as data: its opening lines, the
 // preconfiguration (left out when the operator turned preconfiguration off), and its closing
-// lines. A radio type's row names its script (`RadioTypeRow::setup_script`);
+// lines. A radio type's Yaesu record names its script (`YaesuRecord::setup_script`);
 // `radio_setup_run_script` (radio/radio_setup.h) runs it.
 #pragma once
 

@@ -7,7 +7,7 @@
 
 namespace vesk {
 
-inline constexpr FramedRecord kFramedK505Dsp{.set = FramedSet::K505dsp};
+inline constexpr FramedRecord kFramedK505Dsp{.set = FramedSet::K505dsp, .antenna_operator_ignored = true};
 inline constexpr FramedRecord kFramedMicom{.set = FramedSet::Micom};
 inline constexpr FramedRecord kFramedSgc2000{.set = FramedSet::Sgc2000};
 inline constexpr FramedRecord kFramedAr7030{.set = FramedSet::Ar7030};

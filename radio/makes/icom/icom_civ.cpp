@@ -105,7 +105,7 @@ bool civ_type_takes(int type, CivStep step) {
     case CivStep::VfoSelect: return r.civ().split_select == SplitSelect::Vfo;
     case CivStep::MainSubSelect: return r.civ().split_select == SplitSelect::MainSub;
     case CivStep::ModeResendKeying: return r.manual_ptt_swaps_data_mode;
-    case CivStep::VfoA0AfterTnc: return r.vfo_a_after_tnc;
+    case CivStep::VfoA0AfterTnc: return r.civ().vfo_a_after_tnc;
     case CivStep::Ptt: return r.ptt_command && !r.civ().ptt_function_16;
     case CivStep::PttTt586: return r.ptt_command && r.civ().ptt_function_16;
     case CivStep::SplitScan: return r.scan_start_splits;
@@ -115,7 +115,7 @@ bool civ_type_takes(int type, CivStep step) {
     case CivStep::Antenna12: return r.antenna_ports >= 2;
     case CivStep::Antenna3: return r.antenna_ports >= 3;
     case CivStep::Antenna4: return r.antenna_ports >= 4;
-    case CivStep::AntennaChannelOnly: return r.antenna_on_channel_only;
+    case CivStep::AntennaChannelOnly: return r.civ().antenna_on_channel_only;
     case CivStep::Tuner: return r.tuner_command;
     case CivStep::AfLevelSetting: return r.af_level_command;
     case CivStep::AfLevelMute: return r.mute_by_command;

@@ -24,34 +24,40 @@ inline constexpr IcomCivRecord kCivIc736{.address = 0x40};
 inline constexpr IcomCivRecord kCivIc737{.address = 0x3C};
 inline constexpr IcomCivRecord kCivIc738{.address = 0x44};
 inline constexpr IcomCivRecord kCivIc746{
-    .address = 0x56, .split_select = SplitSelect::Vfo, .split_off_at_shutdown = true};
+    .address = 0x56, .split_select = SplitSelect::Vfo, .split_off_at_shutdown = true,
+    .vfo_a_after_tnc = true};
 inline constexpr IcomCivRecord kCivIc746Pro{
     .address = 0x66, .split_select = SplitSelect::Vfo, .tx_prep_wait_ms = 200,
-    .data_mode = CivDataMode::Short, .split_off_at_shutdown = true};
+    .data_mode = CivDataMode::Short, .split_off_at_shutdown = true, .vfo_a_after_tnc = true};
 inline constexpr IcomCivRecord kCivIc751{.address = 0x1C, .mode_before_freq = true};
 inline constexpr IcomCivRecord kCivIc756{
-    .address = 0x50, .split_select = SplitSelect::MainSub, .split_off_at_shutdown = true};
+    .address = 0x50, .split_select = SplitSelect::MainSub, .split_off_at_shutdown = true,
+    .vfo_a_after_tnc = true};
 inline constexpr IcomCivRecord kCivIc756Pro{
     .address = 0x5C, .split_select = SplitSelect::MainSub, .data_mode = CivDataMode::Short,
-    .split_off_at_shutdown = true};
+    .split_off_at_shutdown = true, .vfo_a_after_tnc = true};
 inline constexpr IcomCivRecord kCivIc756Proii{
     .address = 0x64, .split_select = SplitSelect::MainSub, .data_mode = CivDataMode::Short,
-    .split_off_at_shutdown = true};
+    .split_off_at_shutdown = true, .vfo_a_after_tnc = true};
 inline constexpr IcomCivRecord kCivIc756Proiii{
     .address = 0x6E, .split_select = SplitSelect::MainSub, .data_mode = CivDataMode::Short,
-    .split_off_at_shutdown = true};
+    .split_off_at_shutdown = true, .vfo_a_after_tnc = true};
 inline constexpr IcomCivRecord kCivIc761{.address = 0x1E};
 inline constexpr IcomCivRecord kCivIc765{
-    .address = 0x2C, .split_select = SplitSelect::Vfo, .split_off_at_shutdown = true};
-inline constexpr IcomCivRecord kCivIc775Dsp{.address = 0x46, .split_select = SplitSelect::Vfo};
-inline constexpr IcomCivRecord kCivIc781{.address = 0x26, .split_select = SplitSelect::Vfo};
-inline constexpr IcomCivRecord kCivIc7000{.address = 0x70, .split_off_at_shutdown = true};
+    .address = 0x2C, .split_select = SplitSelect::Vfo, .split_off_at_shutdown = true,
+    .vfo_a_after_tnc = true};
+inline constexpr IcomCivRecord kCivIc775Dsp{
+    .address = 0x46, .split_select = SplitSelect::Vfo, .vfo_a_after_tnc = true};
+inline constexpr IcomCivRecord kCivIc781{
+    .address = 0x26, .split_select = SplitSelect::Vfo, .vfo_a_after_tnc = true};
+inline constexpr IcomCivRecord kCivIc7000{
+    .address = 0x70, .split_off_at_shutdown = true, .vfo_a_after_tnc = true};
 inline constexpr IcomCivRecord kCivIc7700{
     .address = 0x74, .split_select = SplitSelect::MainSub, .data_mode = CivDataMode::Long,
-    .split_off_at_shutdown = true};
+    .split_off_at_shutdown = true, .vfo_a_after_tnc = true};
 inline constexpr IcomCivRecord kCivIc7800{
     .address = 0x6A, .split_select = SplitSelect::MainSub, .data_mode = CivDataMode::Long,
-    .split_off_at_shutdown = true};
+    .split_off_at_shutdown = true, .vfo_a_after_tnc = true};
 inline constexpr IcomCivRecord kCivR71{.address = 0x1A};
 inline constexpr IcomCivRecord kCivR72{.address = 0x32};
 inline constexpr IcomCivRecord kCivR75{.address = 0x5A};
@@ -59,11 +65,12 @@ inline constexpr IcomCivRecord kCivR7000{.address = 0x08};
 inline constexpr IcomCivRecord kCivR7100{.address = 0x34};
 inline constexpr IcomCivRecord kCivR8500{.address = 0x4A};
 inline constexpr IcomCivRecord kCivR9000{.address = 0x2A};
-inline constexpr IcomCivRecord kCivR9500{.address = 0x72};
+inline constexpr IcomCivRecord kCivR9500{.address = 0x72, .antenna_on_channel_only = true};
 inline constexpr IcomCivRecord kCivTt586{.address = 0x2C, .four_byte_freq = true, .ptt_function_16 = true};
 inline constexpr IcomCivRecord kCivR10{.address = 0x52};
 inline constexpr IcomCivRecord kCivR20{.address = 0x6C};
 inline constexpr IcomCivRecord kCivIc7200{
-    .address = 0x76, .data_mode = CivDataMode::Long, .data_mode_sub = 0x04, .split_off_at_shutdown = true};
+    .address = 0x76, .data_mode = CivDataMode::Long, .data_mode_sub = 0x04, .split_off_at_shutdown = true,
+    .vfo_a_after_tnc = true};
 
 }  // namespace vesk

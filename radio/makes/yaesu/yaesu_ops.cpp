@@ -267,7 +267,7 @@ void setup_before_port(const RadioSetupRow& setup) {
 // The model's set-up script (the FT-897 has none and writes no line).
 void setup_commands(const RadioTypeRow& row, const RadioSetupRow& setup) {
   forget_tuned();
-  if (row.setup_script != nullptr) radio_setup_run_script(*row.setup_script, preconfig_off(setup));
+  if (row.yaesu().setup_script != nullptr) radio_setup_run_script(*row.yaesu().setup_script, preconfig_off(setup));
 }
 
 // Every frame is an answer where the row says so, some after a status request (0B); the
