@@ -211,11 +211,19 @@ void ale_sm_net_linked_wait_response(int event) {
   LinkedStatesState& ls = linked_states();
   auto key_ack = [&ls] {
     ls.key_after_reply = 0;
+    if (ls.replies_heard == 0) {
+      // Nobody replied: an acknowledgement would acknowledge no one, and stations outside
+      // the link would hear it as a net call and answer it, their answers never acknowledged.
+      ale_amd_handshake_failed();
+      ale_return_to_linked();
+      return;
+    }
     go(ALE_STATE_NET_LINKED_WAIT_COMPLETION_OF_ACK);
     ale_sm_key();
   };
   switch (event) {
     case EV_FRAME_FOR_ME:
+      ++ls.replies_heard;
       log_respond(ale_frame_caller());
       ale_sm_link_with_answering_station(false);
       dtm_dbm_acks_from(ale_frame_caller());

@@ -432,6 +432,19 @@ TEST_F(LinkedStatesTest, OnlyTheCalledNetsMembersLinkByTheirReplies) {
   EXPECT_EQ(ale_linked_name_list(), (std::vector<std::string>{"ABC", "A2"}));
 }
 
+// A net frame inside the link that no member replied to is not acknowledged: the
+// acknowledgement would read as a new net call to the members outside the link.
+TEST_F(LinkedStatesTest, NetFrameInsideTheLinkWithoutRepliesIsNotAcknowledged) {
+  link_with_abc();
+  ale_send_amd_address("NETA", "HELLO");
+  run_ms(3000);
+  ASSERT_EQ(ale_link_state(), ALE_STATE_NET_LINKED_WAIT_RESPONSE);
+  run_ms(20000);
+  EXPECT_EQ(ale_link_state(), ALE_STATE_LINKED_IDLE);
+  EXPECT_EQ(frames.size(), 1u) << "the net frame only";
+  EXPECT_EQ(ale_linked_name_list(), std::vector<std::string>{"ABC"});
+}
+
 TEST_F(LinkedStatesTest, SendQueueIsPolledWhileLinked) {
   link_with_abc();
   run_ms(1000);
