@@ -208,6 +208,15 @@ bool readdress_traffic() {
   return ale_send_in_link({destination}, "", message_header_arq(block->header) ? 1 : 0);
 }
 
+// Whether a clear heard during a wait inside the link comes from a station the link is with:
+// one linked here, or one the frame waited on called.
+bool clear_from_the_link() {
+  const std::string peer = ale_sm_linked_frame_partner();
+  if (ale_linked_has(peer.c_str()) != 0) return true;
+  const AddressList called = ale_called_list();
+  return std::find(called.begin(), called.end(), peer) != called.end();
+}
+
 void inlink_word_in_idle() {
   switch (ale_frame_context().aqc.inlink_answer) {
     case INLINK_ANSWER_RESPONSE:
@@ -385,7 +394,9 @@ void ale_sm_linked_idle(int event) {
       ale_sm_peer_cleared();
       return;
     case EV_FRAME_GLOBAL_CLEAR: {
+      // A global clear ends the link when it comes from a station linked with this one.
       const std::string peer = ale_sm_linked_frame_partner();
+      if (ale_linked_has(peer.c_str()) == 0) return;
       ale_linked_remove(peer.c_str());
       ale_link_cleared(peer.c_str());
       ale_leave_link();
@@ -533,16 +544,30 @@ void ale_sm_linked_wait_response(int event) {
       ale_host_report_amd_sent();
       return;
     case EV_FRAME_FOR_ME_CLEAR:
+      // The clear of a station neither linked here nor called by the frame ends nothing.
+      if (!clear_from_the_link()) {
+        timer_start(TimerOwner::Link, EV_TWR_TIMER, ale_twr_period_ms());
+        return;
+      }
       // A linked station left instead of answering: the frame went unanswered, as at a frame
       // end, for the stations left.
       if (ale_sm_peer_cleared()) return;
       ale_amd_handshake_failed();
       return_unanswered(true);
       return;
-    case EV_RX_FRAME_END:
-    case EV_AQC_FRAME_END:  // an AQC-ALE frame that was not the answer (its event came first)
     case EV_FRAME_NOT_FOR_ME:
     case EV_FRAME_NOT_FOR_ME_CLEAR:
+      // A frame between other stations (it named others only) is neither the answer nor the
+      // peer's frame crossing this one: the answer may still follow it, and is not keyed over.
+      timer_start(TimerOwner::Link, EV_TWR_TIMER, ale_twr_period_ms());
+      return;
+    case EV_RX_FRAME_END:
+      if (ale_frame_context().addressed != 0 && ale_frame_context().for_me == 0) {
+        timer_start(TimerOwner::Link, EV_TWR_TIMER, ale_twr_period_ms());
+        return;
+      }
+      [[fallthrough]];
+    case EV_AQC_FRAME_END:  // an AQC-ALE frame that was not the answer (its event came first)
     case EV_RESET_MODEM:
       ale_amd_handshake_failed();
       return_unanswered(true);

@@ -213,6 +213,50 @@ TEST_F(LinkedStatesTest, ExchangeInsideTheLinkWithLinkedTwx) {
   EXPECT_EQ(frames.size(), 3u);
 }
 
+// A station waiting for the answer to its frame inside the link hears a frame between two other
+// stations end (a call or a clear), or a clear from a station outside the link: the wait goes
+// on, nothing is repeated over the answer that follows, and the answer is taken. A global clear
+// from a station outside the link ends nothing either.
+TEST_F(LinkedStatesTest, AFrameBetweenOthersDoesNotEndTheWaitForTheAnswer) {
+  db_set_option_int(opt::LINKED_TWX, 1);
+  db_add_other_address("XYZ", 0, 0, 0);
+  struct Case {
+    const char* what;
+    const char* called;
+    bool tis;
+  };
+  const Case cases[] = {
+      {"a call between others", "DEF", true},
+      {"a clear between others", "DEF", false},
+      {"the clear of a station outside the link", "ME", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ale_return_to_scan();
+    link_with_abc();
+    ale_send_amd_address("ABC", "HELLO");
+    run_ms(1000);
+    ASSERT_EQ(ale_link_state(), ALE_STATE_IND_LINKED_WAIT_RESPONSE);
+    receive_frame(c.called, "XYZ", c.tis);
+    EXPECT_EQ(ale_link_state(), ALE_STATE_IND_LINKED_WAIT_RESPONSE);
+    run_ms(500);
+    EXPECT_EQ(frames.size(), 1u) << "nothing keyed over the answer";
+    receive_frame("ME", "ABC");
+    run_ms(1500);
+    EXPECT_EQ(ale_link_state(), ALE_STATE_LINKED_IDLE);
+    EXPECT_EQ(frames.size(), 2u) << "the text, then the acknowledgement of the answer";
+  }
+  // An allcall clear from XYZ, which is not linked here.
+  db_enable_allcalls();
+  ale_frame_event_text(EV_RX_FRAME_BEGIN, "");
+  ale_frame_event_text(EV_RX_ALLCALL, "ME");
+  ale_frame_event_text(EV_RX_THIS_WAS, "XYZ");
+  ale_frame_event_text(EV_RX_FRAME_END, "");
+  run_ms(100);
+  EXPECT_EQ(ale_link_state(), ALE_STATE_LINKED_IDLE);
+  EXPECT_EQ(ale_linked_name_list(), std::vector<std::string>{"ABC"});
+}
+
 // A caller word garbled on the air neither links a station nobody called nor replaces the
 // partner of a link.
 TEST_F(LinkedStatesTest, GarbledCallerNeitherLinksNorReplacesThePartner) {
