@@ -93,6 +93,13 @@ struct FamilyOps {
   void (*set_tx_freq)(const RadioTypeRow& row, uint32_t hz) = nullptr;
   void (*set_vfo_b_freq)(const RadioTypeRow& row, uint32_t hz) = nullptr;
   void (*select_channel_freq)(const RadioTypeRow& row, uint32_t hz) = nullptr;
+  // The retune for TNC data while scanning. A radio that splits its VFOs then (its row's
+  // `tnc.split_while_scanning`) takes the data mode and the shifted frequency on both,
+  // receiving on A and transmitting on B; another may follow the shifted frequency with a VFO
+  // or split command of its own.
+  void (*tnc_split_mode)(const RadioTypeRow& row, int mode) = nullptr;
+  void (*tnc_split_shift)(const RadioTypeRow& row, uint32_t hz) = nullptr;
+  void (*after_tnc_shift)(const RadioTypeRow& row) = nullptr;
 };
 
 extern const FamilyOps kIcomCivOps;

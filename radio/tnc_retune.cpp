@@ -1,6 +1,6 @@
 // The retune for TNC data: the data mode and the frequency shift, in the form the radio's row
-// names (`RadioTypeRow::tnc`), and the split sequences of the models that need one while
-// scanning.
+// names (`RadioTypeRow::tnc`); while scanning, the split sequences and the steps after the
+// shift are the radio family's (FamilyOps).
 #include "radio/serial_output.h"
 #include "radio/tnc_retune.h"
 
@@ -17,9 +17,6 @@
 #include "radio/drivers/cat_contract.h"
 #include "radio/drivers/radio_types.h"
 #include "radio/family_ops.h"
-#include "radio/makes/icom/icom_civ.h"
-#include "radio/makes/kenwood/kenwood.h"
-#include "radio/makes/yaesu/yaesu.h"
 #include "radio/radio_hooks.h"
 
 namespace vesk {
@@ -61,26 +58,10 @@ bool call(F f, Args... args) {
   return true;
 }
 
-// The Kenwood split sequence for a data mode: both VFOs take the mode, receive on A and
-// transmit on B.
-void kenwood_split_mode(const RadioTypeRow& row, const FamilyOps& ops, int mode) {
-  ops.set_mode(row, mode);
-  kenwood_set_rx_vfo(cat_slot_next(), 1), radio_pause_ms(100);
-  kenwood_set_tx_vfo(cat_slot_next(), 0), radio_pause_ms(100);
-  ops.set_mode(row, mode), radio_pause_ms(100);
-  radio_pause_ms(500);
-  kenwood_set_rx_vfo(cat_slot_next(), 0), radio_pause_ms(100);
-  kenwood_set_tx_vfo(cat_slot_next(), 1), radio_pause_ms(100);
-}
-
 // The shifted frequency in the type's form; true when a command went out.
 bool send_shift(const RadioTypeRow& row, const FamilyOps& ops, uint32_t hz, bool scanning) {
-  if (scanning && row.tnc.split_while_scanning && ops.set_freq != nullptr && ops.set_vfo_b_freq != nullptr) {
-    ops.set_freq(row, hz), radio_pause_ms(100);
-    ops.set_vfo_b_freq(row, hz), radio_pause_ms(100);
-    radio_pause_ms(500);
-    kenwood_set_rx_vfo(cat_slot_next(), 0), radio_pause_ms(100);
-    kenwood_set_tx_vfo(cat_slot_next(), 1), radio_pause_ms(100);
+  if (scanning && row.tnc.split_while_scanning && ops.tnc_split_shift != nullptr) {
+    ops.tnc_split_shift(row, hz);
     return true;
   }
   switch (row.tnc.shift_form) {
@@ -96,8 +77,7 @@ bool send_shift(const RadioTypeRow& row, const FamilyOps& ops, uint32_t hz, bool
   }
   if (!call(ops.set_freq, row, hz)) return false;
   if (!scanning) return true;
-  if (row.family == DriverFamily::IcomCiv && row.civ().vfo_a_after_tnc) radio_pause_ms(100), civ_vfo_a0();
-  if (row.tnc.split_after_shift) radio_pause_ms(100), cat_send(yaesu_op(0x00, 0x85));
+  call(ops.after_tnc_shift, row);
   return true;
 }
 
@@ -124,9 +104,9 @@ void tnc_retune() {
                          scan.rx_mode == m.skip_when;
     if (!already && row.tnc.*m.takes && ops.set_mode != nullptr) {
       const int mode = mode_for(m, row.tnc);
-      const bool split = scanning && row.tnc.split_while_scanning &&
+      const bool split = scanning && row.tnc.split_while_scanning && ops.tnc_split_mode != nullptr &&
                          (data_mode == TNC_DATA_USB || data_mode == TNC_DATA_LSB || data_mode == TNC_DATA_FSK);
-      split ? kenwood_split_mode(row, ops, mode) : ops.set_mode(row, mode);
+      split ? ops.tnc_split_mode(row, mode) : ops.set_mode(row, mode);
       sent = true;
     }
   }

@@ -196,6 +196,11 @@ void setup_commands(const RadioTypeRow&, const RadioSetupRow& setup) {
   radio_setup_line(label + setup.lines.closing);
 }
 
+// While scanning, the models that ask for it go back to VFO A after the retune's shifted frequency.
+void after_tnc_shift(const RadioTypeRow& row) {
+  if (row.civ().vfo_a_after_tnc) radio_pause_ms(100), civ_vfo_a0();
+}
+
 }  // namespace
 
 const FamilyOps kIcomCivOps{
@@ -218,6 +223,7 @@ const FamilyOps kIcomCivOps{
     .setup_before_port = setup_before_port,
     .setup_commands = setup_commands,
     .on_reply = civ_on_reply,
+    .after_tnc_shift = after_tnc_shift,
 };
 
 }  // namespace vesk

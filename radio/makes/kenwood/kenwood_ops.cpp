@@ -148,6 +148,25 @@ int tuner(const RadioTypeRow&, TunerStep step) {
   return 1;
 }
 
+// The retune for TNC data while scanning: the data mode, or the shifted frequency, on both VFOs,
+// then receive on A and transmit on B.
+void tnc_split_mode(const RadioTypeRow& row, int mode) {
+  set_mode(row, mode);
+  kenwood_set_rx_vfo(cat_slot_next(), 1), radio_pause_ms(100);
+  kenwood_set_tx_vfo(cat_slot_next(), 0), radio_pause_ms(100);
+  set_mode(row, mode), radio_pause_ms(100);
+  radio_pause_ms(500);
+  kenwood_set_rx_vfo(cat_slot_next(), 0), radio_pause_ms(100);
+  kenwood_set_tx_vfo(cat_slot_next(), 1), radio_pause_ms(100);
+}
+void tnc_split_shift(const RadioTypeRow& row, uint32_t hz) {
+  set_freq(row, hz), radio_pause_ms(100);
+  set_vfo_b_freq(row, hz), radio_pause_ms(100);
+  radio_pause_ms(500);
+  kenwood_set_rx_vfo(cat_slot_next(), 0), radio_pause_ms(100);
+  kenwood_set_tx_vfo(cat_slot_next(), 1), radio_pause_ms(100);
+}
+
 // The set-up's start steps: 0 asks the radio's identity ("ID;"); 1 puts receive and transmit
 // on VFO A, unless the operator has claimed the radio's resources.
 void setup_start(const RadioTypeRow&, int step) {
@@ -197,6 +216,8 @@ const FamilyOps kKenwoodOps{
     .on_reply = kenwood_handle_reply,
     .on_timer = kenwood_setup_timer,
     .set_vfo_b_freq = set_vfo_b_freq,
+    .tnc_split_mode = tnc_split_mode,
+    .tnc_split_shift = tnc_split_shift,
 };
 
 }  // namespace vesk

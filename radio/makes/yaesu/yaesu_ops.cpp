@@ -342,6 +342,12 @@ void ascii_on_reply(const uint8_t*, int) {
   if (radio_type_row(driver_radio_type()).reply_acks) cat_ack();
 }
 
+// While scanning, the models that ask for it put split on (op 85) after the retune's shifted
+// frequency.
+void after_tnc_shift(const RadioTypeRow& row) {
+  if (row.tnc.split_after_shift) radio_pause_ms(100), cat_send(yaesu_op(0x00, 0x85));
+}
+
 }  // namespace
 
 const FamilyOps kYaesuFiveByteOps{
@@ -362,6 +368,7 @@ const FamilyOps kYaesuFiveByteOps{
     .setup_commands = setup_commands,
     .on_reply = on_reply,
     .set_vfo_b_freq = freq_b,
+    .after_tnc_shift = after_tnc_shift,
 };
 
 const FamilyOps kYaesuAsciiOps{
