@@ -48,20 +48,6 @@ void aqc_order_record(const char* kind, const AqcOrderFields& fields) {
   o.last_kind = kind;
 }
 
-// The order as the engine's request (the called list is at most 15 long, checked by OK).
-AqcOrder aqc_order_of(AqcOrderKind kind, const AqcOrderFields& f) {
-  AqcOrder o;
-  o.kind = kind;
-  o.addresses = f.addresses;
-  o.ack = f.ack;
-  o.channel_or_slot = f.channel_or_slot;
-  o.rx_mode_or_width = f.rx_mode_or_width;
-  o.tx_mode = f.tx_mode;
-  o.rx_freq_hz = f.rx_freq_hz;
-  o.tx_freq_hz = f.tx_freq_hz;
-  return o;
-}
-
 // A whole decimal number in [min, max]; false for anything else.
 bool read_number(const std::string& text, long min, long max, long* out) {
   if (text.empty() || text.size() > 9) return false;
@@ -327,9 +313,7 @@ DialogOutcome quick_amd_ok(const QuickAmdText& text, const AddressSlots& slots, 
   // The engine's AQC-ALE AMD call queues the coded text itself, without reading the
   // binary-message flag; the flag is left alone, so no later call carries a stale binary message.
   aqc_order_record("DICTIONARY AMD", r);
-  AqcOrder order = aqc_order_of(AqcOrderKind::DictionaryAmd, r);
-  order.coded = text.coded;
-  mmi_post_engine_request(std::move(order));
+  mmi_post_engine_request(AqcOrder{AqcOrderKind::DictionaryAmd, r, text.coded});
   return {};
 }
 
@@ -353,7 +337,7 @@ DialogOutcome meet_me_ok(const std::string& rx_hz, bool rx_lsb, const std::strin
   r.rx_freq_hz = static_cast<int>(rx);
   r.tx_freq_hz = static_cast<int>(tx);
   aqc_order_record("MEET ME", r);
-  mmi_post_engine_request(aqc_order_of(AqcOrderKind::ChannelCommand, r));
+  mmi_post_engine_request(AqcOrder{AqcOrderKind::ChannelCommand, r});
   return {};
 }
 
@@ -393,7 +377,7 @@ DialogOutcome channel_definition_ok(const std::string& channel, const AddressSlo
   r.addresses = slots.called();
   r.ack = ack ? 1 : 0;
   aqc_order_record("CHANNEL DEFINITION", r);
-  mmi_post_engine_request(aqc_order_of(AqcOrderKind::ChannelCommand, r));
+  mmi_post_engine_request(AqcOrder{AqcOrderKind::ChannelCommand, r});
   return {};
 }
 
@@ -409,7 +393,7 @@ DialogOutcome slot_assignment_ok(const std::string& slot, const std::string& wid
   r.channel_or_slot = static_cast<int>(s);
   r.rx_mode_or_width = static_cast<int>(w);
   aqc_order_record(r.addresses.size() > 1 ? "GROUP SLOT ASSIGNMENT" : "SLOT ASSIGNMENT", r);
-  mmi_post_engine_request(aqc_order_of(AqcOrderKind::SlotAssignment, r));
+  mmi_post_engine_request(AqcOrder{AqcOrderKind::SlotAssignment, r});
   return {};
 }
 
@@ -421,7 +405,7 @@ DialogOutcome one_address_order(const char* kind, const char* caption, const std
   AqcOrderFields r;
   r.addresses = {address};
   aqc_order_record(kind, r);
-  mmi_post_engine_request(aqc_order_of(order, r));
+  mmi_post_engine_request(AqcOrder{order, r});
   return {};
 }
 }  // namespace

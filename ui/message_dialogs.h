@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "ale/engine/request_types.h"
 #include "ui/call_dialogs.h"
 
 namespace vesk {
@@ -104,15 +105,6 @@ DialogOutcome quick_amd_ok(const QuickAmdText& text, const AddressSlots& slots, 
 
 // ---- AQC-ALE orders ----
 
-struct AqcOrderFields {
-  std::vector<std::string> addresses;
-  int ack = 0;
-  int channel_or_slot = 0;
-  int rx_mode_or_width = 0;
-  int tx_mode = 0;
-  int rx_freq_hz = 0;
-  int tx_freq_hz = 0;
-};
 inline constexpr int kMeetMeFreqMin = 1000000;
 inline constexpr int kMeetMeFreqMax = 30000000;
 inline constexpr int kSlotNumberMax = 31;

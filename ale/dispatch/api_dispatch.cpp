@@ -237,7 +237,7 @@ void file_transfer(const PrepareFileTransfer& r) {
 }
 
 // The order's fields as the AQC-ALE sender takes them (at most 16 addresses).
-AqcOrderRequest aqc_request(const AqcOrder& o) {
+AqcOrderRequest aqc_request(const AqcOrderFields& o) {
   AqcOrderRequest r;
   for (const std::string& a : o.addresses) {
     if (r.count >= kAqcRequestAddressesMax) break;
@@ -254,14 +254,15 @@ AqcOrderRequest aqc_request(const AqcOrder& o) {
   return r;
 }
 
-void aqc_order(const AqcOrder& o) {
+void aqc_order(const AqcOrder& order) {
+  const AqcOrderFields& o = order.fields;
   const std::string first = o.addresses.empty() ? "" : o.addresses.front();
-  switch (o.kind) {
+  switch (order.kind) {
     case AqcOrderKind::DictionaryAmd: {
       std::vector<const char*> list;
       for (const std::string& a : o.addresses) list.push_back(a.c_str());
       aqc_set_second_word_flag(1);
-      aqc_call_with_amd(list.data(), static_cast<int>(list.size()), o.coded.c_str(), o.ack);
+      aqc_call_with_amd(list.data(), static_cast<int>(list.size()), order.coded.c_str(), o.ack);
       break;
     }
     case AqcOrderKind::ChannelCommand: aqc_send_channel_command(aqc_request(o)); break;

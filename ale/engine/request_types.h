@@ -163,8 +163,9 @@ enum class AqcOrderKind {
   AckConfirm,        // the operator's acknowledgement
   TerminateOwn,      // this station's link ended
 };
-struct AqcOrder {
-  AqcOrderKind kind = AqcOrderKind::AckConfirm;
+// What the order dialogs fill in: the called addresses, the acknowledgement asked, and the
+// channel (its number, modes and frequencies) or the slot (its number and width).
+struct AqcOrderFields {
   AddressList addresses{};
   int ack = 0;
   int channel_or_slot = 0;
@@ -172,7 +173,11 @@ struct AqcOrder {
   int tx_mode = 0;
   int rx_freq_hz = 0;
   int tx_freq_hz = 0;
-  std::string coded{};
+};
+struct AqcOrder {
+  AqcOrderKind kind = AqcOrderKind::AckConfirm;
+  AqcOrderFields fields{};
+  std::string coded{};  // the dictionary AMD's coded text
 };
 // The database's tables changed on the worker.
 struct StoreChannel {

@@ -89,7 +89,7 @@ std::string engine_request_text(const EngineRequest& request) {
                    (r.send ? " send" : "");
           },
           [](const AqcOrder& r) {
-            return "aqc order " + std::to_string(static_cast<int>(r.kind)) + " addresses=" + joined(r.addresses);
+            return "aqc order " + std::to_string(static_cast<int>(r.kind)) + " addresses=" + joined(r.fields.addresses);
           },
           [](const ResetModem&) { return std::string("reset modem"); },
           [](const SendDataMessage& r) {
