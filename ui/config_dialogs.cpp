@@ -9,8 +9,6 @@
 
 #include "ale/frames/pid_dispatch.h"
 #include "command/host_port.h"
-#include "command/interpreter.h"
-#include "command/mail_port.h"
 #include "datalink/fs1052_binding.h"
 #include "command/listings.h"
 #include "db/database.h"
@@ -18,7 +16,6 @@
 #include "db/options.h"
 #include "modem/call_recorder.h"
 #include "modem/sound_card.h"
-#include "modem/sound_card_mixer.h"
 #include "platform/audio.h"
 #include "platform/serial_port.h"
 #include "platform/station.h"

@@ -20,7 +20,6 @@
 #include "platform/serial_port.h"
 #include "platform/station.h"
 #include "radio/drivers/radio_types.h"
-#include "radio/port_reopen.h"
 #include "radio/radio_setup.h"
 #include "ui/config_dialogs.h"
 #include "ui/db_dialogs.h"

@@ -4,10 +4,7 @@
 #include <system_error>
 #include <vector>
 
-#include "command/enable.h"
 #include "command/host_port.h"
-#include "command/interpreter.h"
-#include "command/scripts.h"
 #include "db/log.h"
 #include "db/options.h"
 #include "platform/shell.h"

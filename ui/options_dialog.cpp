@@ -5,14 +5,10 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "command/interpreter.h"
 #include "db/ale_chars.h"
 #include "db/database.h"
 #include "db/options.h"
-#include "modem/sound_card_mixer.h"
-#include "platform/serial_port.h"
 #include "radio/drivers/radio_types.h"
-#include "radio/port_reopen.h"
 #include "radio/radio_setup.h"
 #include "radio/serial_queue.h"
 #include "ui/dialog_fields.h"
