@@ -208,10 +208,9 @@ bool readdress_traffic() {
   return ale_send_in_link({destination}, "", message_header_arq(block->header) ? 1 : 0);
 }
 
-// Whether a clear heard during a wait inside the link comes from a station the link is with:
-// one linked here, or one the frame waited on called.
-bool clear_from_the_link() {
-  const std::string peer = ale_sm_linked_frame_partner();
+// Whether a clear heard inside the link comes from a station the link is with: one linked
+// here, or one this station's last frame called.
+bool clear_from_the_link(const std::string& peer) {
   if (ale_linked_has(peer.c_str()) != 0) return true;
   const AddressList called = ale_called_list();
   return std::find(called.begin(), called.end(), peer) != called.end();
@@ -273,6 +272,8 @@ void ale_sm_link_with_answering_station(bool called_only) {
 
 bool ale_sm_peer_cleared() {
   const std::string peer = ale_sm_linked_frame_partner();
+  // Another station's clear of this one ends nothing here (it logs no CLEARED line).
+  if (!clear_from_the_link(peer)) return false;
   ale_linked_remove(peer.c_str());
   ale_link_cleared(peer.c_str());
   if (ale_linked_count() != 0) return false;
@@ -545,7 +546,7 @@ void ale_sm_linked_wait_response(int event) {
       return;
     case EV_FRAME_FOR_ME_CLEAR:
       // The clear of a station neither linked here nor called by the frame ends nothing.
-      if (!clear_from_the_link()) {
+      if (!clear_from_the_link(ale_sm_linked_frame_partner())) {
         timer_start(TimerOwner::Link, EV_TWR_TIMER, ale_twr_period_ms());
         return;
       }

@@ -109,7 +109,8 @@ void ale_sm_linked_after_own_frame();
 void ale_sm_link_with_answering_station(bool called_only);
 // A linked station's clear for this one (EV_FRAME_FOR_ME_CLEAR), heard in any linked state: the
 // station leaves the link and CLEARED is logged; with none left, this station leaves the link
-// too (true). Otherwise the state goes on with the others.
+// too (true). Otherwise the state goes on with the others. The clear of a station neither
+// linked nor called by this station's last frame changes nothing (false).
 bool ale_sm_peer_cleared();
 // The AQC-ALE events from the call probe to the TIS sounding probe, the in-link word among them.
 bool ale_sm_is_aqc_event(int event);

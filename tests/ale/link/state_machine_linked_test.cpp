@@ -246,7 +246,11 @@ TEST_F(LinkedStatesTest, AFrameBetweenOthersDoesNotEndTheWaitForTheAnswer) {
     EXPECT_EQ(ale_link_state(), ALE_STATE_LINKED_IDLE);
     EXPECT_EQ(frames.size(), 2u) << "the text, then the acknowledgement of the answer";
   }
-  // An allcall clear from XYZ, which is not linked here.
+  // XYZ's clear of this station, and an allcall clear from it: XYZ is not linked here.
+  receive_frame("ME", "XYZ", false);
+  run_ms(100);
+  EXPECT_EQ(ale_link_state(), ALE_STATE_LINKED_IDLE);
+  EXPECT_FALSE(logged("[CLEARED ][XYZ"));
   db_enable_allcalls();
   ale_frame_event_text(EV_RX_FRAME_BEGIN, "");
   ale_frame_event_text(EV_RX_ALLCALL, "ME");
