@@ -505,12 +505,11 @@ bool radio_setup_hold(std::function<void()> work) {
   return true;
 }
 
-void radio_setup_run_out() {
-  Clock& clock = station().clock();
+void radio_setup_step_through(SimClock& clock) {
   while (radio_setup_running()) {
     const int64_t due = serial_sequence_next_due_ns();
     if (due == 0) return;  // nothing left that moves it on here
-    clock.sleep_until_ns(due);
+    if (clock.mono_ns() < due) clock.advance_to_ns(due);
     serial_sequence_timer();
   }
 }

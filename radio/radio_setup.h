@@ -21,6 +21,7 @@
 namespace vesk {
 
 struct SetupScript;
+class SimClock;
 
 // Hands the set-up to the owner of radio control and returns once it has started there (or,
 // while another runs, once it waits for that one's end).
@@ -34,9 +35,10 @@ bool radio_setup_running();
 // While a set-up runs: keeps `work` to run on the owner when it has ended (after what was kept
 // before), and returns true; false when none runs. Called on the owner of radio control.
 bool radio_setup_hold(std::function<void()> work);
-// The station's start, which stands for the worker until the worker runs: runs the running
-// set-up's steps at their times, waiting on the station's clock until the last has run.
-void radio_setup_run_out();
+// A stepped station's start, which stands for its worker on simulated time: moves `clock` on to
+// each of the running set-up's pause ends in turn and runs the steps due there, until the last
+// has run. No thread waits: the clock is the harness's.
+void radio_setup_step_through(SimClock& clock);
 // Runs `after` on the owner of radio control once the set-ups asked so far have ended (at once
 // when none runs); the caller goes on at once.
 void radio_setup_then(std::function<void()> after);

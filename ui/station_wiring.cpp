@@ -290,10 +290,13 @@ constexpr StartStep kStartOrder[] = {
      }},
     {"radio port queue and radio set-up",
      [] {
+       // The set-up's steps after its first pause run on the worker at their times while the
+       // start goes on; a radio action asked meanwhile from another thread follows the set-up.
        radio_port_init();
-       // Nothing else reaches the radio before it is set up: the start runs the set-up's
-       // steps at their times before it goes on (no worker takes them yet).
-       radio_setup_run_out();
+       // A stepped station's start stands for its worker on simulated time: it moves its clock
+       // through the set-up's steps before it goes on.
+       if (SimClock* sim = station().sim_clock(); station_run().stepped && sim != nullptr)
+         radio_setup_step_through(*sim);
      }},
     {"scanning marked inactive", [] { db_clear_scan_active(); }},
     {"recorder state", [] { ale_recorder_init(); }},

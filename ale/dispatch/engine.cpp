@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <memory>
 #include <utility>
 #include <variant>
 
@@ -18,6 +19,7 @@
 #include "db/options.h"
 #include "platform/hook.h"
 #include "platform/station.h"
+#include "radio/radio_setup.h"
 #include "radio/serial_poll.h"
 
 namespace vesk {
@@ -58,7 +60,24 @@ StationThread* ale_engine_start_worker(EngineRun run) {
   return worker.running() ? &worker : nullptr;
 }
 
+namespace {
+
+// A request that comes while a radio set-up runs is taken up once the set-up has ended: what it
+// asks of the radio follows the set-up's last command, as a radio action from another thread
+// does. False when no set-up runs.
+bool held_for_radio_setup(EngineItem& item) {
+  if (!radio_setup_running()) return false;
+  auto kept = std::make_shared<EngineItem>(std::move(item));
+  if (!radio_setup_hold([kept] { ale_engine_run(std::move(*kept)); })) ale_engine_run(std::move(*kept));
+  return true;
+}
+
+}  // namespace
+
 void ale_engine_run(EngineItem item) {
+  if ((std::holds_alternative<EngineRequest>(item) || std::holds_alternative<WaitedRequest>(item)) &&
+      held_for_radio_setup(item))
+    return;
   if (auto* e = std::get_if<EngineEvent>(&item)) {
     ale_engine_dispatch_event(*e);
   } else if (auto* r = std::get_if<EngineRequest>(&item)) {

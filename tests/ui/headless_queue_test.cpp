@@ -121,7 +121,8 @@ class HeadlessQueue : public ::testing::Test {
       }
     });
   }
-  // The station with an RF-350 ALK radio, once its set-up's last command reached the radio.
+  // The station with an RF-350 ALK radio, once it is ready (its set-up has run; the host port
+  // opens before) and the set-up's commands reached the radio.
   void start_rf350alk() {
     {
       Station st(dir_.path(), std::make_unique<SimClock>());
@@ -131,6 +132,7 @@ class HeadlessQueue : public ::testing::Test {
       ASSERT_EQ(db_save(), 1);
     }
     start();
+    ASSERT_TRUE(station_->wait_for_output("headless station started", 60000)) << station_->output();
     ASSERT_TRUE(reached(radio_, "\"0\n", 30000)) << "the set-up's last command";
   }
   void send_line(const std::string& line) {
@@ -223,20 +225,22 @@ TEST_F(HeadlessQueue, EveryRadioCommandReachesASilentRadioInOrder) {
 // The operator keys an RF-350 ALK while five commands still wait for the silent radio: the
 // keying sequence goes ahead of them, and its pauses of 200 ms reach the radio all the same
 // (not shorter than 180 ms; a gap may look 50 ms shorter when this test's reader noted its
-// first command late).
+// first command late). The five wait behind two releases of the transmitter (420 ms of pauses
+// each), longer than the host port takes for the lines (it rests 100 ms after each reply).
 TEST_F(HeadlessQueue, Rf350AlkKeyingPausesReachTheRadio) {
   ASSERT_NO_FATAL_FAILURE(start_rf350alk());
   const std::size_t from = radio_.received().size();
-  std::string lines;
+  std::string lines = "CMD SET TRANSMIT OFF\nCMD SET TRANSMIT OFF\n";
   for (int i = 0; i < 5; ++i) lines += "CMD RADCMD X" + std::to_string(i) + " LF1\n";
   send_line(lines + "CMD SET TRANSMIT ON");
   ASSERT_TRUE(reached(radio_, "X4\n", 30000)) << radio_.received();
   const std::string got = radio_.received();
-  const std::size_t key = got.find(",0\n", from);
-  EXPECT_LT(got.find("\"1\n", from), got.find("X1\n", from)) << "the key waits behind no backlog";
-  ASSERT_NE(key, std::string::npos) << got;
-  const std::size_t apos = got.find("'1\n", key), quote = got.find("\"1\n", key);
-  ASSERT_TRUE(apos != std::string::npos && quote != std::string::npos) << got;
+  // The key: the ",0" that the "'1" follows (the releases send ",0" too, never "'1").
+  const std::size_t apos = got.find("'1\n", from);
+  ASSERT_NE(apos, std::string::npos) << got;
+  const std::size_t key = got.rfind(",0\n", apos), quote = got.find("\"1\n", apos);
+  ASSERT_TRUE(key != std::string::npos && key >= from && quote != std::string::npos) << got;
+  EXPECT_LT(quote, got.find("X1\n", from)) << "the key waits behind no backlog";
   for (const auto& [from, to] : {std::pair{key, apos}, std::pair{apos, quote}}) {
     std::printf("keying step after %lld ms\n", static_cast<long long>(radio_.arrival(to) - radio_.arrival(from)));
     EXPECT_GE(radio_.gap_at_most(from, to), 180);

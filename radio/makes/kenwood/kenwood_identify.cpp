@@ -8,6 +8,7 @@
 #include "radio/drivers/radio_types.h"
 #include "radio/makes/kenwood/kenwood.h"
 #include "radio/radio_events.h"
+#include "radio/radio_setup.h"
 #include "radio/serial_output.h"
 
 namespace vesk {
@@ -357,6 +358,12 @@ void kenwood_handle_reply(const uint8_t* frame, int count) {
     kenwood_on_reply(frame, count);
     return;
   }
+  // An identity that comes while a radio set-up runs starts its series once the set-up's last
+  // step has run: the set-up's own commands and lines come first, whichever was quicker.
+  if (radio_setup_hold([reply = std::vector<uint8_t>(frame, frame + count)] {
+        kenwood_handle_reply(reply.data(), static_cast<int>(reply.size()));
+      }))
+    return;
   // An identity reply is not acknowledged: the "ID;" in flight leaves on its reply timeout.
   KenwoodSetupRun& run = setup_run();
   std::lock_guard<std::mutex> hold(run.mutex);
