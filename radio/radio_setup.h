@@ -10,9 +10,10 @@
 //
 // It runs on the thread that owns radio control (the engine's worker), one set-up at a time,
 // and pauses no thread: a step after a pause runs when the radio's command sequence reaches the
-// pause's end. Radio actions asked from other threads while it runs wait for its end. Types
-// whose driver is not built yet write one line and open no radio port; the steps after the
-// radio block still run.
+// pause's end. Radio actions asked from other threads while it runs wait for its end, as do the
+// requests the engine is asked meanwhile and a Kenwood's identity reply (`radio_setup_hold`).
+// Types whose driver is not built yet write one line and open no radio port; the steps after
+// the radio block still run.
 #pragma once
 
 #include <functional>

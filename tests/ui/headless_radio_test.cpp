@@ -768,6 +768,43 @@ TEST(HeadlessRadio, RawRadioCommandsDuringASetUpFollowItsLastCommand) {
   station.stop();
 }
 
+// The station's start does not wait for the radio's set-up: the host port takes a client and
+// answers it while the Kenwood's set-up waits between its identification ("ID;") and its release
+// ("RX;"). What reaches the radio meanwhile follows the set-up: a raw command given then, and the
+// model's own series (its "AI0;") that the Kenwood's identity reply starts.
+TEST(HeadlessRadio, TheHostPortServesWhileTheStartsSetUpRunsAndRadioWorkFollowsIt) {
+  test::PtyPeer radio;
+  ASSERT_TRUE(radio.ok());
+  test::TempDir dir;
+  make_station(dir.path(), radio.path(), DB_KENWOOD, 7102500);
+  const int port = test::free_tcp_port();
+  ChildProcess p({test::program_path("app/vesk-ale-headless"), "--dir", dir.path(), "--audio-in", "null",
+                  "--audio-out", "null", "-P" + std::to_string(port)});
+  ASSERT_TRUE(p.wait_for_output("TCP/IP HOST PORT LISTENING", 30000)) << p.output();
+  int client = -1;
+  ASSERT_TRUE(test::wait_until([&] { return (client = test::connect_to(port)) >= 0; }, 30000));
+  std::vector<std::string> got;
+  std::string pending;
+  host_line(client, "LINKTIMEOUT:600");
+  ASSERT_TRUE(replies(p, client, 1, &got, &pending, 10000)) << p.output();
+  ASSERT_TRUE(radio.wait_for("ID;", 10000)) << radio.received();
+  EXPECT_EQ(radio.received().find("RX;"), std::string::npos) << "answered before the set-up's release";
+  ASSERT_TRUE(radio.send("ID019;", 5000));
+  host_line(client, "CMD RADCMD MARK;");
+  ASSERT_TRUE(replies(p, client, 2, &got, &pending, 10000)) << p.output();
+  EXPECT_EQ(got, (std::vector<std::string>{"OK", "OK"}));
+  ASSERT_TRUE(radio.wait_for("MARK;", 10000) && radio.wait_for("AI0;", 10000)) << radio.received() << p.output();
+  const std::string wire = radio.received();
+  const std::size_t release = wire.find("RX;");
+  ASSERT_NE(release, std::string::npos) << wire;
+  EXPECT_LT(wire.find("ID;"), release) << wire;
+  EXPECT_GT(wire.find("MARK;"), release) << "the raw command after the set-up's release: " << wire;
+  EXPECT_GT(wire.find("AI0;"), release) << "the model's series after the set-up's release: " << wire;
+  close(client);
+  p.signal(SIGTERM);
+  EXPECT_EQ(p.wait(20000), 0) << p.output();
+}
+
 // The Kenwood's cable is pulled while it transmits and put back: the station counts the
 // transmitter released at once, refuses the operator's unkey (it cannot reach the radio) with a
 // line, and once the radio is back sets it up again (its identification first) and unkeys it.
