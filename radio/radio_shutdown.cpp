@@ -12,7 +12,6 @@
 #include "radio/drivers/radio_types.h"
 #include "radio/family_ops.h"
 #include "radio/keying.h"
-#include "radio/makes/icom/icom_civ.h"
 #include "radio/muting.h"
 #include "radio/serial_output.h"
 #include "radio/serial_queue.h"
@@ -41,8 +40,6 @@ void send_command(const std::string& command, bool now) {
 
 void run_step(const ShutdownStep& step, const RadioTypeRow& type_row, int level) {
   switch (step.kind) {
-    case ShutdownKind::CivSplitOff: civ_split_off(); break;
-    case ShutdownKind::CivAfGain: civ_set_af_gain(level); break;
     case ShutdownKind::Bytes: send_command(std::string(step.text, step.length), false); break;
     case ShutdownKind::Level3: {
       char digits[16];

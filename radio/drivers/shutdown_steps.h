@@ -13,8 +13,6 @@ namespace vesk {
 // One step of a release. Steps marked `af` run only when the station mutes by command (they
 // restore the normal audio level L).
 enum class ShutdownKind : uint8_t {
-  CivSplitOff,     // CI-V 0F 00
-  CivAfGain,       // CI-V 14 01 with L
   Bytes,           // fixed bytes, through the queue
   Level3,          // text + L as three digits + tail
   LevelByte,       // text + L as one byte + tail
@@ -48,8 +46,6 @@ constexpr ShutdownStep level(ShutdownKind kind, const char (&b)[N], const char (
 }
 
 inline constexpr ShutdownStep kPause{ShutdownKind::Pause};
-inline constexpr ShutdownStep kCivSplitOff{ShutdownKind::CivSplitOff};
-inline constexpr ShutdownStep kCivAf{ShutdownKind::CivAfGain, true};
 inline constexpr ShutdownStep kYaesuAf = level(ShutdownKind::Level3, "AG0", ";");
 inline constexpr ShutdownStep kStarU = level(ShutdownKind::LevelByte, "*U", "\r");
 inline constexpr ShutdownStep kYaesuOff = bytes("\x00\x00\x00\x00\x80");
@@ -65,10 +61,11 @@ inline constexpr ShutdownStep kFamilyShutdown{ShutdownKind::FamilyShutdown};
 
 // The release lists, named after the radios that share them.
 inline constexpr ShutdownStep kReleaseCodan[] = {shutdown_step::bytes("mute off\r", true)};
-inline constexpr ShutdownStep kReleaseCivAf[] = {shutdown_step::kCivAf};
-inline constexpr ShutdownStep kReleaseCivSplitOffAf[] = {shutdown_step::kCivSplitOff, shutdown_step::kCivAf};
-inline constexpr ShutdownStep kReleaseCivSplitOff[] = {shutdown_step::kCivSplitOff};
-inline constexpr ShutdownStep kReleaseCivSplitOffPause[] = {shutdown_step::kCivSplitOff, shutdown_step::kPause};
+// CI-V radios: their shut-down step is split off (0F 00), their audio level command 14 01.
+inline constexpr ShutdownStep kReleaseCivAf[] = {shutdown_step::kFamilyAf};
+inline constexpr ShutdownStep kReleaseCivSplitOffAf[] = {shutdown_step::kFamilyShutdown, shutdown_step::kFamilyAf};
+inline constexpr ShutdownStep kReleaseCivSplitOff[] = {shutdown_step::kFamilyShutdown};
+inline constexpr ShutdownStep kReleaseCivSplitOffPause[] = {shutdown_step::kFamilyShutdown, shutdown_step::kPause};
 inline constexpr ShutdownStep kReleaseIcomMarine[] = {shutdown_step::kPicoaSpeakerOn,
                                                       ShutdownStep{ShutdownKind::Pause, true},
                                                       shutdown_step::kPicoaRemoteOff, shutdown_step::kPause};

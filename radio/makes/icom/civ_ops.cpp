@@ -196,6 +196,9 @@ void setup_commands(const RadioTypeRow&, const RadioSetupRow& setup) {
   radio_setup_line(label + setup.lines.closing);
 }
 
+// At the shut-down (the types whose release names it): split off.
+void shutdown(const RadioTypeRow&) { civ_split_off(); }
+
 // While scanning, the models that ask for it go back to VFO A after the retune's shifted frequency.
 void after_tnc_shift(const RadioTypeRow& row) {
   if (row.civ().vfo_a_after_tnc) radio_pause_ms(100), civ_vfo_a0();
@@ -222,6 +225,7 @@ const FamilyOps kIcomCivOps{
     .tuner = tuner,
     .setup_before_port = setup_before_port,
     .setup_commands = setup_commands,
+    .shutdown = shutdown,
     .on_reply = civ_on_reply,
     .after_tnc_shift = after_tnc_shift,
 };
