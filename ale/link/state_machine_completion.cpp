@@ -131,13 +131,14 @@ const CompletionRow kRows[] = {
      .key_up =
          [] {
            // The response carried a message acknowledgement: nothing more to wait for.
-           if (ale_ack_in_frame() == 0) return false;
-           ale_sm_linked_after_own_frame();
+           if (ale_ack_in_frame() != 0) {
+             ale_sm_linked_after_own_frame();
+           } else {
+             go(ALE_STATE_IND_LINKED_WAIT_ACK);
+             ale_sm_reply_wait_starts();
+           }
            return true;
-         },
-     .next = ALE_STATE_IND_LINKED_WAIT_ACK,
-     .timer = EV_TWR_TIMER,
-     .timer_ms = ale_twr_period_ms},
+         }},
     {.state = ALE_STATE_LINKED_BRINGING_DOWN_LINK,
      .send =
          [] {

@@ -24,6 +24,7 @@
 #include "ale/engine/timer.h"
 #include "ale/frames/voice_id.h"
 #include "ale/messages/send_queue.h"
+#include "ale/words/word_rx.h"
 #include "db/log.h"
 #include "db/log_lines.h"
 #include "db/database.h"
@@ -106,6 +107,15 @@ int retry_spread() { return random_below(kInitiateRetrySteps); }
 
 // An acknowledgement of a received data block waits to be sent.
 bool ack_pending() { return ale_section_count(SECTIONS_ACK) > 0; }
+
+// The reply time ran out while tones are heard on the channel: the answer has begun and its
+// first word is not recognised yet. The wait goes on for another reply time (the frame's
+// beginning stops it), as the called station's wait for the acknowledgement does.
+bool answer_coming_in() {
+  if (ale_rx_channel_activity() == 0) return false;
+  timer_start(TimerOwner::Link, EV_TWR_TIMER, ale_twr_period_ms());
+  return true;
+}
 
 
 // The frame went unanswered: back to LINKED, and the next send step (which repeats a block
@@ -233,6 +243,13 @@ void inlink_word_in_idle() {
 }  // namespace
 
 // ---- shared steps ----
+
+void ale_sm_reply_wait_starts() {
+  // What the channel carried before (this station's own frame among it) is forgotten: tones
+  // heard when the reply time runs out are the answer's.
+  ale_rx_channel_activity();
+  timer_start(TimerOwner::Link, EV_TWR_TIMER, ale_twr_period_ms());
+}
 
 namespace {
 
@@ -452,7 +469,7 @@ void ale_sm_linked_wait_completion_of_initial(int event) {
         return;
       }
       go(ALE_STATE_IND_LINKED_WAIT_RESPONSE);
-      timer_start(TimerOwner::Link, EV_TWR_TIMER, ale_twr_period_ms());
+      ale_sm_reply_wait_starts();
       if (ale_end_link() != 0) {
         ale_end_link_set(0);  // one frame's switch
         ale_return_to_scan();
@@ -461,7 +478,7 @@ void ale_sm_linked_wait_completion_of_initial(int event) {
     }
     if (ale_call_type() == ALE_CALL_INDIVIDUAL && db_get_linked_twx() != 0) {
       go(ALE_STATE_IND_LINKED_WAIT_RESPONSE);
-      timer_start(TimerOwner::Link, EV_TWR_TIMER, ale_twr_period_ms());
+      ale_sm_reply_wait_starts();
       return;
     }
     // No answer asked (an allcall, an in-link call, or a frame without Linked TWX).
@@ -507,6 +524,7 @@ void ale_sm_linked_wait_ack(int event) {
       if (!ale_sm_peer_cleared()) timer_start(TimerOwner::Link, EV_TWR_TIMER, ale_twr_period_ms());
       return;
     case EV_TWR_TIMER:
+      if (answer_coming_in()) return;
       ale_return_to_linked();
       return;
     default:
@@ -574,6 +592,7 @@ void ale_sm_linked_wait_response(int event) {
       return_unanswered(true);
       return;
     case EV_TWR_TIMER:
+      if (answer_coming_in()) return;
       ale_channel_return();
       ale_amd_handshake_failed();
       return_unanswered(false);

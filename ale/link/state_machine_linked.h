@@ -112,6 +112,8 @@ void ale_sm_link_with_answering_station(bool called_only);
 // too (true). Otherwise the state goes on with the others. The clear of a station neither
 // linked nor called by this station's last frame changes nothing (false).
 bool ale_sm_peer_cleared();
+// A wait inside the link for the answer to this station's own frame starts: TWR.
+void ale_sm_reply_wait_starts();
 // The AQC-ALE events from the call probe to the TIS sounding probe, the in-link word among them.
 bool ale_sm_is_aqc_event(int event);
 

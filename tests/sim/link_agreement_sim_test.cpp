@@ -370,6 +370,23 @@ TEST_F(LinkAgreementSimTest, AClearOfAnotherStationDoesNotEndTheWaitForTheAcknow
   }
 }
 
+// An answer inside the link whose first word comes after the reply time, its tones heard
+// already, is waited for: the exchange is not taken for unanswered, nor the answer, heard
+// later, for a new call answered in turn.
+TEST_F(LinkAgreementSimTest, AnswerBegunAsTheReplyTimeRunsOutIsHeard) {
+  station("ALFA", {}, "ADD OTHER BRAVO 1800 3000\n");
+  station("BRAVO", {"ALFA"});
+  const test::SimRun r = run("good", 15, 1, 120,
+                             {{10000, "ALFA", "CALL BRAVO"},
+                              {40000, "ALFA", "CALL BRAVO"},
+                              {60000, "ALFA", "CALL BRAVO"},
+                              {80000, "ALFA", "DTMARQ BRAVO HELLO"}});
+  ASSERT_TRUE(r.linked("ALFA", "BRAVO")) << r.text;
+  EXPECT_EQ(r.count("HANDSHAKE FAILED"), 0) << r.text;
+  EXPECT_EQ(r.count_of("BRAVO", "<< HELLO"), 1);
+  EXPECT_EQ(r.count_of("ALFA", "[MSG SENT][BRAVO"), 1);
+}
+
 // In AQC-ALE a text addressed to a station outside the link is not shown at the linked
 // station that hears it.
 TEST_F(LinkAgreementSimTest, AqcTextToAnotherStationIsNotShownAtTheLinkedOne) {
