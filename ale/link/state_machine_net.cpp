@@ -172,11 +172,16 @@ void ale_sm_net_wait_response(int event) {
 
 void ale_sm_net_linked_wait_ack(int event) {
   switch (event) {
-    case EV_FRAME_FOR_ME:
+    case EV_FRAME_FOR_ME: {
+      // The caller acknowledged this station's answer: a caller outside the link (its net call
+      // heard inside this one) is linked now, as it linked this station.
+      const std::string caller = ale_sm_linked_frame_partner();
+      if (!caller.empty() && ale_linked_absent(caller.c_str()) != 0) ale_sm_linked_with(caller, false);
       ale_stop_link_timers();
       ale_ack_wait_set(0);
       ale_return_to_linked();
       return;
+    }
     case EV_TWAN_TIMER:
       if (wait_for_frame_end()) return;
       if (linked_states().ack_grace_used == 0) {

@@ -493,6 +493,20 @@ TEST_F(LinkedStatesTest, NetFrameInsideTheLinkWithoutRepliesIsNotAcknowledged) {
   EXPECT_EQ(ale_linked_name_list(), std::vector<std::string>{"ABC"});
 }
 
+// A member inside a link that answers another station's net call and has its answer
+// acknowledged is linked with that caller too, as the caller is with it.
+TEST_F(LinkedStatesTest, NetCallAnsweredInsideALinkLinksItsCaller) {
+  link_with_abc();
+  receive_frame("NETB", "CAL");
+  ASSERT_EQ(ale_link_state(), ALE_STATE_NET_LINKED_WAIT_COMPLETION_OF_RESPONSE);
+  run_ms(5000);
+  ASSERT_EQ(ale_link_state(), ALE_STATE_NET_LINKED_WAIT_ACK);
+  receive_frame("ME", "CAL");
+  EXPECT_EQ(ale_link_state(), ALE_STATE_LINKED_IDLE);
+  EXPECT_EQ(ale_linked_name_list(), (std::vector<std::string>{"ABC", "CAL"}));
+  EXPECT_TRUE(logged("[LINKED  ][CAL"));
+}
+
 TEST_F(LinkedStatesTest, SendQueueIsPolledWhileLinked) {
   link_with_abc();
   run_ms(1000);
