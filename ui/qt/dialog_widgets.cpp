@@ -148,17 +148,18 @@ TerminationChoice add_termination(OkDialog* dialog, Termination preset) {
   return t;
 }
 
-CAmdTextEdit::CAmdTextEdit(AmdTextOwner* owner, QWidget* parent) : QLineEdit(parent), owner_(owner) {
+CAmdTextEdit::CAmdTextEdit(QWidget* parent) : QLineEdit(parent) {
   setAcceptDrops(false);
   setAttribute(Qt::WA_InputMethodEnabled, true);
 }
 
 void CAmdTextEdit::OnChar(unsigned code) {
   if (code < 0x80) code = static_cast<unsigned>(std::toupper(static_cast<int>(code)));
-  if (code < 0x80 && ale_char_in_64set(static_cast<int>(code)))
-    owner_->amd_append(static_cast<char>(code));
-  else if (code == 0x08)
-    owner_->amd_undo();
+  if (code < 0x80 && ale_char_in_64set(static_cast<int>(code))) {
+    if (hooks.append) hooks.append(static_cast<char>(code));
+  } else if (code == 0x08) {
+    if (hooks.undo) hooks.undo();
+  }
 }
 
 void CAmdTextEdit::keyPressEvent(QKeyEvent* event) {

@@ -69,12 +69,11 @@ struct TerminationChoice {
 };
 TerminationChoice add_termination(OkDialog* dialog, Termination preset);
 
-// The owner of a CAmdTextEdit: keeps the coded text and rebuilds what the edit shows.
-class AmdTextOwner {
- public:
-  virtual ~AmdTextOwner() = default;
-  virtual void amd_append(char c) = 0;  // a character of the ALE 64 set
-  virtual void amd_undo() = 0;
+// What a CAmdTextEdit asks of its owner, the dialog that keeps the coded text and rebuilds
+// what the edit shows; bound by the owner as it builds the edit.
+struct AmdTextHooks {
+  std::function<void(char c)> append;  // a character of the ALE 64 set
+  std::function<void()> undo;
 };
 
 // CAmdTextEdit: every character typed, committed by an input method, pasted or dropped goes
@@ -83,7 +82,8 @@ class AmdTextOwner {
 class CAmdTextEdit : public QLineEdit {
   Q_OBJECT
  public:
-  explicit CAmdTextEdit(AmdTextOwner* owner, QWidget* parent = nullptr);
+  explicit CAmdTextEdit(QWidget* parent = nullptr);
+  AmdTextHooks hooks;
   // One character through the filter (the character message).
   void OnChar(unsigned code);
 
@@ -93,9 +93,6 @@ class CAmdTextEdit : public QLineEdit {
   void dropEvent(QDropEvent* event) override;
   void dragEnterEvent(QDragEnterEvent* event) override;
   void contextMenuEvent(QContextMenuEvent* event) override;
-
- private:
-  AmdTextOwner* owner_;
 };
 
 }  // namespace vesk

@@ -228,7 +228,9 @@ AddressCollection::AddressCollection(QWidget* parent) : QWidget(parent) {
 void AddressCollection::refresh() { line->setText(QString::fromLatin1(slots.line().c_str())); }
 
 CQuickAmdMessageDlg::CQuickAmdMessageDlg(QWidget* parent) : OkDialog("Quick AMD Message", parent) {
-  text = new CAmdTextEdit(this, this);
+  text = new CAmdTextEdit(this);
+  text->hooks.append = [this](char c) { amd_append(c); };
+  text->hooks.undo = [this] { amd_undo(); };
   form->addWidget(text);
   addresses = new AddressCollection(this);
   form->addWidget(addresses);

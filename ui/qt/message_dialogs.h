@@ -98,12 +98,13 @@ class AddressCollection : public QWidget {
   void refresh();
 };
 
-class CQuickAmdMessageDlg : public OkDialog, public AmdTextOwner {
+class CQuickAmdMessageDlg : public OkDialog {
   Q_OBJECT
  public:
   explicit CQuickAmdMessageDlg(QWidget* parent = nullptr);
-  void amd_append(char c) override;
-  void amd_undo() override;
+  // What the AMD edit hands on: a character typed, and Undo.
+  void amd_append(char c);
+  void amd_undo();
   void refresh();
   QuickAmdText coded;
   CAmdTextEdit* text;

@@ -52,7 +52,7 @@ namespace vesk {
 namespace {
 
 // An owner that keeps the coded text: each character and 0x80; Undo removes one byte.
-struct CodedText : AmdTextOwner {
+struct CodedText {
   std::string coded;
   CAmdTextEdit* edit = nullptr;
   void refresh() {
@@ -61,12 +61,12 @@ struct CodedText : AmdTextOwner {
       if (c != '\x80') shown += c;
     edit->setText(QString::fromLatin1(shown.c_str()));
   }
-  void amd_append(char c) override {
+  void amd_append(char c) {
     coded += c;
     coded += '\x80';
     refresh();
   }
-  void amd_undo() override {
+  void amd_undo() {
     if (!coded.empty()) coded.pop_back();
     refresh();
   }
@@ -75,7 +75,9 @@ struct CodedText : AmdTextOwner {
 TEST(AmdTextEdit, EveryByteThroughTheFilter) {
   test::qt_app();
   CodedText owner;
-  CAmdTextEdit edit(&owner);
+  CAmdTextEdit edit;
+  edit.hooks.append = [&owner](char c) { owner.amd_append(c); };
+  edit.hooks.undo = [&owner] { owner.amd_undo(); };
   owner.edit = &edit;
   for (unsigned code = 0; code < 256; ++code) {
     owner.coded.clear();
