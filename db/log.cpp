@@ -359,12 +359,6 @@ void log_set_sink(std::function<void(LogText, const std::string&)> sink) {
   s.sink = std::move(sink);
 }
 
-void log_set_notifier(std::shared_ptr<LogNotifier> notifier) {
-  LogState& s = log_state();
-  std::lock_guard<std::mutex> lock(s.mutex);
-  s.notifier = std::move(notifier);
-}
-
 LogHooks& log_hooks() { return log_state().hooks; }
 
 // ---- switches and the echo queue ----
@@ -668,18 +662,10 @@ LogStatusTexts display_status_texts() {
 // ---- message boxes and the end ----
 
 void display_message_box(const std::string& text) {
-  LogState& s = log_state();
-  std::shared_ptr<LogNotifier> notifier;
-  {
-    std::lock_guard<std::mutex> lock(s.mutex);
-    notifier = s.notifier;
-  }
-  if (notifier) {
-    notifier->message_box(text);
-  } else {
-    log_printf("[%s][%s][MESSAGE BOX: %s]\n", log_time_stamp().c_str(), log_current_channel_stamp().c_str(),
-               text.c_str());
-  }
+  const LogHooks& hooks = log_hooks();
+  if (hooks.message_box && hooks.message_box(text)) return;
+  log_printf("[%s][%s][MESSAGE BOX: %s]\n", log_time_stamp().c_str(), log_current_channel_stamp().c_str(),
+             text.c_str());
 }
 
 void display_exit_program(int status) {

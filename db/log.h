@@ -51,14 +51,6 @@ struct LogEchoItem {
   bool as_line = false;
 };
 
-// Shows the message boxes of the tables and dialogs. A window shows them; without a notifier
-// the text is written as a log line.
-class LogNotifier {
- public:
-  virtual ~LogNotifier() = default;
-  virtual void message_box(const std::string& text) = 0;
-};
-
 // What the log layer asks of the layers above it; the station's wiring binds them before the
 // station starts (`log_hooks()`). Each may be empty: the line is still written and the further effect is skipped (or a neutral value
 // is used).
@@ -77,6 +69,10 @@ struct LogHooks {
   std::function<void()> full_listing;
   // End the station in order (the QUIT and EXIT commands).
   std::function<void()> request_exit;
+  // Show a message box of the tables and dialogs to the operator, never waiting for it; false
+  // when no one shows it (no window is open), and then, as when it is empty, the text is
+  // written as a log line.
+  std::function<bool(const std::string& text)> message_box;
 };
 
 // Texts that the main window shows in its panes.
@@ -117,7 +113,6 @@ struct LogState {
 
   LogStatusTexts status;
   LogHooks hooks;
-  std::shared_ptr<LogNotifier> notifier;
   bool exit_requested = false;
   int exit_status = 0;  // the process's exit status that the request asks for
 
@@ -169,7 +164,6 @@ std::string log_monitor_text();
 std::string log_frame_text();
 // Sets the function that shows each line as it is written.
 void log_set_sink(std::function<void(LogText, const std::string&)> sink);
-void log_set_notifier(std::shared_ptr<LogNotifier> notifier);
 // The layer's hooks (`log_state().hooks`).
 LogHooks& log_hooks();
 
@@ -277,7 +271,7 @@ void display_post_word_figures(int ber_count, float sinad);
 void display_post_audio_update();
 LogStatusTexts display_status_texts();
 
-// Message boxes through the notifier (a log line when there is none).
+// Message boxes through the message_box hook (a log line when no one shows them).
 void display_message_box(const std::string& text);
 
 // Orderly end (QUIT, EXIT): writes "Goodbye......" and asks the station to end.

@@ -59,6 +59,7 @@
 #include "ui/dialog_lines.h"
 #include "ui/message_dialogs.h"
 #include "ui/station_app.h"
+#include "ui/window_posts.h"
 #include "ui/window_tasks.h"
 
 namespace vesk {
@@ -91,6 +92,7 @@ void wire_db() {
   log.request_exit = station_app_exit_now;
   log.tuned_tx_freq_hz = radio_tuned_tx_freq;
   log.lp_level = lp_display_level;
+  log.message_box = window_posts_message_box;
   DbHooks& db = db_hooks();
   db.store_channel = [](int, const ChannelRecord& rec) { radio_store_channel_hook(rec); };
   db.start_tis_sounding = ale_start_tis_sounding;

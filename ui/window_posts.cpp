@@ -10,9 +10,9 @@ namespace {
 
 // Called with the posts' lock held.
 void wake_locked(WindowPosts& p) {
-  if (p.call_pending || !p.wake) return;
+  if (p.call_pending || !p.hooks.wake) return;
   p.call_pending = true;
-  p.wake();
+  p.hooks.wake();
 }
 
 }  // namespace
@@ -20,7 +20,7 @@ void wake_locked(WindowPosts& p) {
 void window_posts_line(LogText text, const std::string& line) {
   WindowPosts& p = window_posts();
   std::lock_guard<std::mutex> lock(p.mutex);
-  if (!p.wake) return;
+  if (!p.hooks.wake) return;
   p.lines.emplace_back(text, line);
   wake_locked(p);
 }
@@ -40,10 +40,18 @@ void window_posts_message(int message) {
   wake_locked(p);
 }
 
+bool window_posts_message_box(const std::string& text) {
+  WindowPosts& p = window_posts();
+  std::lock_guard<std::mutex> lock(p.mutex);
+  if (!p.hooks.message_box) return false;
+  p.hooks.message_box(text);
+  return true;
+}
+
 bool window_attached() {
   WindowPosts& p = window_posts();
   std::lock_guard<std::mutex> lock(p.mutex);
-  return static_cast<bool>(p.wake);
+  return static_cast<bool>(p.hooks.wake);
 }
 
 WindowBatch window_posts_take(const WindowBatch& shown) {

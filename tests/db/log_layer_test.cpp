@@ -340,17 +340,24 @@ TEST_F(LogLayer, ListingStyleAndFullListing) {
   EXPECT_EQ(display_listing_style(), 1);
 }
 
-TEST_F(LogLayer, MessageBoxesGoToTheNotifierOrTheLog) {
+TEST_F(LogLayer, MessageBoxesGoToTheHookOrTheLog) {
   display_message_box("Missing OWN Address");
   EXPECT_EQ(log_monitor_text(), stamps() + "[MESSAGE BOX: Missing OWN Address]\n");
-  struct Recorder : LogNotifier {
-    std::vector<std::string> seen;
-    void message_box(const std::string& t) override { seen.push_back(t); }
+  // A hook that shows the box: no line. One that finds no one to show it: the line.
+  std::vector<std::string> seen;
+  bool shown = true;
+  log_hooks().message_box = [&](const std::string& t) {
+    seen.push_back(t);
+    return shown;
   };
-  auto rec = std::make_shared<Recorder>();
-  log_set_notifier(rec);
   display_message_box("OWN Address In Use");
-  EXPECT_EQ(rec->seen, std::vector<std::string>{"OWN Address In Use"});
+  EXPECT_EQ(seen, std::vector<std::string>{"OWN Address In Use"});
+  EXPECT_EQ(log_monitor_text(), stamps() + "[MESSAGE BOX: Missing OWN Address]\n");
+  shown = false;
+  display_message_box("Serial Port 3 NOT Available");
+  EXPECT_EQ(seen.size(), 2u);
+  EXPECT_EQ(log_monitor_text(), stamps() + "[MESSAGE BOX: Serial Port 3 NOT Available]\n" + stamps() +
+                                    "[MESSAGE BOX: Missing OWN Address]\n");
 }
 
 TEST_F(LogLayer, ExitAsksForAnOrderlyEnd) {

@@ -21,18 +21,18 @@ namespace {
 
 using Kind = FakeSerialBackend::Kind;
 
-// The operator's message boxes, as a window would be told of them.
-struct BoxRecorder : LogNotifier {
-  void message_box(const std::string& text) override { boxes.push_back(text); }
-  std::vector<std::string> boxes;
-};
-
 class RadioSetupTest : public test::RadioFixture {
  protected:
-  RadioSetupTest() : recorder_(std::make_shared<BoxRecorder>()), boxes(recorder_->boxes) {
-    log_set_notifier(recorder_);
+  RadioSetupTest() {
+    // The operator's message boxes, as a window would be told of them.
+    log_hooks().message_box = [this](const std::string& text) {
+      boxes.push_back(text);
+      return true;
+    };
     db_set_option_int(opt::EMULATION_ENABLED, 0);
   }
+  // The station outlives `boxes`: a box of its shut-down is written as a line.
+  ~RadioSetupTest() override { log_hooks().message_box = nullptr; }
   // Runs a set-up to its last step.
   void set_up() {
     radio_setup();
@@ -62,8 +62,7 @@ class RadioSetupTest : public test::RadioFixture {
     for (const auto& [t, bytes] : fake().writes(port)) out.push_back(std::to_string(t) + " " + FakeSerialBackend::hex(bytes));
     return out;
   }
-  std::shared_ptr<BoxRecorder> recorder_;
-  std::vector<std::string>& boxes;
+  std::vector<std::string> boxes;
 };
 
 TEST_F(RadioSetupTest, SettingsTextFollowsTheTypeOrTheConfiguredValues) {

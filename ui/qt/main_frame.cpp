@@ -55,18 +55,6 @@ namespace {
 // The window's size where nothing is crowded; on a smaller screen it takes the screen's room.
 constexpr QSize kComfortableSize(1180, 860);
 
-// Message boxes of the lower layers: shown on the window thread, never waited for.
-class FrameNotifier : public LogNotifier {
- public:
-  explicit FrameNotifier(CMainFrame* frame) : frame_(frame) {}
-  void message_box(const std::string& text) override {
-    QMetaObject::invokeMethod(frame_, [frame = frame_, text] { frame->warning_box(text); }, Qt::QueuedConnection);
-  }
-
- private:
-  CMainFrame* frame_;
-};
-
 // The "FILE ERROR: ..." texts of the lines that `run` logs, one a line (the lines still reach
 // every sink).
 std::string file_errors_of(const std::function<void()>& run) {
@@ -229,9 +217,14 @@ void CMainFrame::attach_to_station() {
   connect(&batch_timer_, &QTimer::timeout, this, &CMainFrame::take_posts);
   since_batch_.start();
   {
+    // Until detach_from_station() empties them. The message boxes of the lower layers are
+    // shown on the window thread, never waited for.
     WindowPosts& posts = window_posts();
     std::lock_guard<std::mutex> lock(posts.mutex);
-    posts.wake = [this] { QMetaObject::invokeMethod(this, &CMainFrame::wake, Qt::QueuedConnection); };
+    posts.hooks.wake = [this] { QMetaObject::invokeMethod(this, &CMainFrame::wake, Qt::QueuedConnection); };
+    posts.hooks.message_box = [this](const std::string& text) {
+      QMetaObject::invokeMethod(this, [this, text] { warning_box(text); }, Qt::QueuedConnection);
+    };
   }
   // The window shows every line; a sink that was there before (a harness's printer) keeps its
   // lines too.
@@ -245,7 +238,6 @@ void CMainFrame::attach_to_station() {
     window_posts_line(text, line);
     if (before) before(text, line);
   });
-  log_set_notifier(std::make_shared<FrameNotifier>(this));
 }
 
 void CMainFrame::show_on_screen() { screen_show_main_window(this, kComfortableSize); }
@@ -260,11 +252,11 @@ CMainFrame::~CMainFrame() {
 }
 
 void CMainFrame::detach_from_station() {
-  log_set_notifier(nullptr);
   log_set_sink(previous_sink_);
   WindowPosts& posts = window_posts();
   std::lock_guard<std::mutex> lock(posts.mutex);
-  posts.wake = nullptr;
+  posts.hooks.wake = nullptr;
+  posts.hooks.message_box = nullptr;
 }
 
 void CMainFrame::shut_down() {

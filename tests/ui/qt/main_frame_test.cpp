@@ -220,6 +220,35 @@ TEST_F(MainFrame, SameWarningTwiceShowsOneBox) {
     if (qobject_cast<QMessageBox*>(w) != nullptr) w->close();
 }
 
+// A box asked while the window is with the station is shown by it and not logged; once the
+// window has left the station (its end without a window), the station's boxes are log lines
+// again and never reach the window.
+TEST_F(MainFrame, MessageBoxesFollowTheWindowUntilItLeaves) {
+  auto visible_boxes = [] {
+    QStringList texts;
+    for (QWidget* w : QApplication::topLevelWidgets())
+      if (auto* box = qobject_cast<QMessageBox*>(w); box != nullptr && box->isVisible()) texts << box->text();
+    return texts;
+  };
+  auto close_boxes = [] {
+    QApplication::processEvents();
+    for (QWidget* w : QApplication::topLevelWidgets())
+      if (auto* box = qobject_cast<QMessageBox*>(w); box != nullptr && box->isVisible()) box->button(QMessageBox::Ok)->click();
+    QApplication::processEvents();
+  };
+  close_boxes();  // the start-up's
+  display_message_box("OWN Address In Use");
+  QApplication::processEvents();
+  EXPECT_EQ(visible_boxes(), QStringList{"OWN Address In Use"});
+  EXPECT_FALSE(logged("[MESSAGE BOX: OWN Address In Use]"));
+  close_boxes();
+  frame_->end_without_window();
+  display_message_box("Missing OWN Address");
+  QApplication::processEvents();
+  EXPECT_TRUE(visible_boxes().isEmpty());
+  EXPECT_TRUE(logged("[MESSAGE BOX: Missing OWN Address]"));
+}
+
 // The AQC menu's items stand between separators; the tool bar ends with the two greyed
 // buttons that carry no command.
 TEST_F(MainFrame, AqcSeparatorsAndTheTwoGreyedButtons) {
