@@ -175,6 +175,7 @@ void frame_begin(int event, const char*) {
   c.end_handled = 0;
   c.own_index = c.net_index = c.other_index = -1;
   c.endings_seen = 0;
+  c.caller_named = 0;
   c.lqa_word = 0;
   c.previous_caller = {};
   called_clear();
@@ -238,6 +239,7 @@ void message_section(int, const char*) {
 void this_is(int, const char* text) {
   FrameContext& c = ctx();
   ++c.endings_seen;
+  c.caller_named = 1;
   set_text(c.caller, text);
   c.caller_words = static_cast<int>((std::strlen(c.caller.data()) + 2) / 3);
   c.ending = kEndingTis;
@@ -283,6 +285,7 @@ void this_is(int, const char* text) {
 void this_was(int, const char* text) {
   FrameContext& c = ctx();
   ++c.endings_seen;
+  c.caller_named = 1;
   set_text(c.caller, text);
   c.caller_words = static_cast<int>((std::strlen(c.caller.data()) + 2) / 3);
   c.ending = kEndingTwas;

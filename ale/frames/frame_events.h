@@ -69,6 +69,8 @@ struct FrameContext {
   int caller_words = 0;
   int ending = 0;
   int endings_seen = 0;
+  // The frame named its caller (a TIS or TWAS word was heard since its begin); kept after its end.
+  int caller_named = 0;
   FrameAddress previous_caller{};
   // Records the frame is addressed to, and the caller's: table indexes, -1 for none.
   int own_index = -1;

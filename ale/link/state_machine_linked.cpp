@@ -218,12 +218,20 @@ bool readdress_traffic() {
   return ale_send_in_link({destination}, "", message_header_arq(block->header) ? 1 : 0);
 }
 
-// Whether a clear heard inside the link comes from a station the link is with: one linked
-// here, or one this station's last frame called.
-bool clear_from_the_link(const std::string& peer) {
+// Whether a frame heard inside the link (a clear, say) comes from a station the link is with:
+// one linked here, or one this station's last frame called.
+bool from_the_link(const std::string& peer) {
   if (ale_linked_has(peer.c_str()) != 0) return true;
   const AddressList called = ale_called_list();
   return std::find(called.begin(), called.end(), peer) != called.end();
+}
+
+// Whether the frame that ended was another station's: it named others only, or its caller
+// (heard in the part after this station's own frame) is neither linked here nor called.
+bool frame_of_others() {
+  const FrameContext& c = ale_frame_context();
+  if (c.addressed != 0 && c.for_me == 0) return true;
+  return c.caller_named != 0 && !from_the_link(ale_sm_linked_frame_partner());
 }
 
 void inlink_word_in_idle() {
@@ -290,7 +298,7 @@ void ale_sm_link_with_answering_station(bool called_only) {
 bool ale_sm_peer_cleared() {
   const std::string peer = ale_sm_linked_frame_partner();
   // Another station's clear of this one ends nothing here (it logs no CLEARED line).
-  if (!clear_from_the_link(peer)) return false;
+  if (!from_the_link(peer)) return false;
   ale_linked_remove(peer.c_str());
   ale_link_cleared(peer.c_str());
   if (ale_linked_count() != 0) return false;
@@ -564,7 +572,7 @@ void ale_sm_linked_wait_response(int event) {
       return;
     case EV_FRAME_FOR_ME_CLEAR:
       // The clear of a station neither linked here nor called by the frame ends nothing.
-      if (!clear_from_the_link(ale_sm_linked_frame_partner())) {
+      if (!from_the_link(ale_sm_linked_frame_partner())) {
         timer_start(TimerOwner::Link, EV_TWR_TIMER, ale_twr_period_ms());
         return;
       }
@@ -581,7 +589,7 @@ void ale_sm_linked_wait_response(int event) {
       timer_start(TimerOwner::Link, EV_TWR_TIMER, ale_twr_period_ms());
       return;
     case EV_RX_FRAME_END:
-      if (ale_frame_context().addressed != 0 && ale_frame_context().for_me == 0) {
+      if (frame_of_others()) {
         timer_start(TimerOwner::Link, EV_TWR_TIMER, ale_twr_period_ms());
         return;
       }

@@ -214,9 +214,10 @@ TEST_F(LinkedStatesTest, ExchangeInsideTheLinkWithLinkedTwx) {
 }
 
 // A station waiting for the answer to its frame inside the link hears a frame between two other
-// stations end (a call or a clear), or a clear from a station outside the link: the wait goes
-// on, nothing is repeated over the answer that follows, and the answer is taken. A global clear
-// from a station outside the link ends nothing either.
+// stations end (a call or a clear, or the last words of one that named only its caller), or a
+// clear from a station outside the link: the wait goes on, nothing is repeated over the answer
+// that follows, and the answer is taken. A global clear from a station outside the link ends
+// nothing either.
 TEST_F(LinkedStatesTest, AFrameBetweenOthersDoesNotEndTheWaitForTheAnswer) {
   db_set_option_int(opt::LINKED_TWX, 1);
   db_add_other_address("XYZ", 0, 0, 0);
@@ -229,6 +230,7 @@ TEST_F(LinkedStatesTest, AFrameBetweenOthersDoesNotEndTheWaitForTheAnswer) {
       {"a call between others", "DEF", true},
       {"a clear between others", "DEF", false},
       {"the clear of a station outside the link", "ME", false},
+      {"the end of an outside station's frame, heard after this station's", nullptr, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -237,7 +239,13 @@ TEST_F(LinkedStatesTest, AFrameBetweenOthersDoesNotEndTheWaitForTheAnswer) {
     ale_send_amd_address("ABC", "HELLO");
     run_ms(1000);
     ASSERT_EQ(ale_link_state(), ALE_STATE_IND_LINKED_WAIT_RESPONSE);
-    receive_frame(c.called, "XYZ", c.tis);
+    if (c.called != nullptr) {
+      receive_frame(c.called, "XYZ", c.tis);
+    } else {
+      ale_frame_event_text(EV_RX_FRAME_BEGIN, "");
+      ale_frame_event_text(EV_RX_THIS_IS, "XYZ");
+      ale_frame_event_text(EV_RX_FRAME_END, "");
+    }
     EXPECT_EQ(ale_link_state(), ALE_STATE_IND_LINKED_WAIT_RESPONSE);
     run_ms(500);
     EXPECT_EQ(frames.size(), 1u) << "nothing keyed over the answer";
