@@ -85,6 +85,20 @@ bool ack_wait_taken() {
   return true;
 }
 
+// Whether a frame for this station comes from the caller it answered: another station's frame
+// (or a caller word too damaged to match) is not the acknowledgement.
+bool from_the_caller(const std::string& caller) {
+  const char* answered = ale_first_called_address();
+  return answered == nullptr || answered[0] == '\0' || caller == answered;
+}
+
+// A wait that ran out during a frame: the acknowledgement may follow the frame just ended.
+void ack_follows_frame() {
+  if (!ack_wait_taken()) return;
+  linked_states().ack_grace_used = 1;
+  timer_start(TimerOwner::Link, EV_TWAN_TIMER, kAckAfterLastAnswerMs);
+}
+
 // An AQC-ALE word ends a net exchange inside the link.
 bool aqc_back_to_linked(int event) {
   if (event != EV_AQC_FRAME_BEGIN && !ale_sm_is_aqc_event(event)) return false;
@@ -99,12 +113,10 @@ bool aqc_back_to_linked(int event) {
 
 void ale_sm_net_wait_ack(int event) {
   switch (event) {
-    case EV_FRAME_FOR_ME:
-      responder_linked(ale_frame_caller(), false);
-      return;
     case EV_AQC_CALL_HANDSHAKE:
     case EV_AQC_INLINK:
-      responder_linked(ale_frame_context().aqc.caller, true);
+      if (from_the_caller(ale_frame_context().aqc.caller)) responder_linked(ale_frame_context().aqc.caller, true);
+      else ack_follows_frame();
       return;
     case EV_TWAN_TIMER: {
       if (wait_for_frame_end()) return;
@@ -121,14 +133,27 @@ void ale_sm_net_wait_ack(int event) {
       ale_return_to_scan();
       return;
     }
-    case EV_RX_FRAME_END:
-    case EV_RESET_MODEM:
-      // An answer heard past the computed wait has ended: the acknowledgement follows it.
-      if (event == EV_RX_FRAME_END) linked_states().last_answer_end_ms = station().clock().mono_ms();
-      if (ack_wait_taken()) {
-        linked_states().ack_grace_used = 1;
-        timer_start(TimerOwner::Link, EV_TWAN_TIMER, kAckAfterLastAnswerMs);
+    case EV_FRAME_FOR_ME:
+      if (from_the_caller(ale_frame_caller())) {
+        responder_linked(ale_frame_caller(), false);
+        return;
       }
+      // Another station's frame for this one is not the acknowledgement: the wait goes on
+      // after it as after any frame.
+      [[fallthrough]];
+    case EV_RX_FRAME_END:
+    case EV_AQC_FRAME_END:
+    case EV_FRAME_NOT_FOR_ME:
+    case EV_FRAME_NOT_FOR_ME_CLEAR:
+    case EV_FRAME_FOR_ME_CLEAR:
+    case EV_FRAME_GLOBAL_CLEAR:
+    case EV_RESET_MODEM:
+      // An answer heard past the computed wait has ended (or any other frame, also one that
+      // ends with a clear): the acknowledgement follows it.
+      // (A frame naming others only is told as soon as it is known, its end comes later.)
+      if (event == EV_FRAME_NOT_FOR_ME && ale_frame_context().end_handled == 0) return;
+      if (event != EV_RESET_MODEM) linked_states().last_answer_end_ms = station().clock().mono_ms();
+      ack_follows_frame();
       return;
     default:
       return;

@@ -139,6 +139,53 @@ TEST_F(LinkedStatesTest, NetResponderAnswersInItsSlotAndLinksOnTheAcknowledgemen
   EXPECT_EQ(states, (std::vector<int>{2, 4, 18, 21, 11}));
 }
 
+TEST_F(LinkedStatesTest, NetResponderTakesOnlyItsCallersAcknowledgement) {
+  // A frame for this station from anyone but the net caller it answered (a damaged caller
+  // word, another station) is not the acknowledgement: the wait goes on and the caller's own
+  // acknowledgement after it links.
+  for (const char* other : {"ECH", "CA", "A1"}) {
+    SCOPED_TRACE(other);
+    start_scanning();
+    receive_frame("NETB", "CAL");
+    run_ms(5000);
+    ASSERT_EQ(ale_link_state(), ALE_STATE_NET_WAIT_ACK);
+    receive_frame("ME", other);
+    EXPECT_EQ(ale_link_state(), ALE_STATE_NET_WAIT_ACK);
+    EXPECT_EQ(ale_linked_count(), 0);
+    EXPECT_FALSE(logged(std::string("[LINKED  ][") + other + " "));
+    receive_frame("ME", "CAL");
+    EXPECT_EQ(ale_link_state(), ALE_STATE_LINKED_IDLE);
+    EXPECT_EQ(ale_linked_name_list(), std::vector<std::string>{"CAL"});
+    ale_abort();
+    run_ms(100);
+  }
+
+  // The wait runs out during such a frame, or during another member's answer to the caller:
+  // it ends by its timer after the frame, never stuck and never linked.
+  struct Late {
+    const char* name;
+    const char* called;
+    const char* caller;
+  } late[] = {{"a damaged caller", "ME", "ECH"}, {"another member's answer", "CAL", "A2"}};
+  for (const Late& c : late) {
+    SCOPED_TRACE(c.name);
+    start_scanning();
+    receive_frame("NETB", "CAL");
+    run_ms(5000);
+    ASSERT_EQ(ale_link_state(), ALE_STATE_NET_WAIT_ACK);
+    begin_frame();
+    ale_link_event(EV_TWAN_TIMER);
+    ale_frame_event_text(EV_RX_TO, c.called);
+    ale_frame_event_text(EV_RX_MESSAGE_SECTION, "");
+    ale_frame_event_text(EV_RX_THIS_IS, c.caller);
+    ale_frame_event_text(EV_RX_FRAME_END, "");
+    EXPECT_EQ(ale_link_state(), ALE_STATE_NET_WAIT_ACK);
+    run_ms(kAckAfterLastAnswerMs + 100);
+    EXPECT_EQ(ale_link_state(), ALE_STATE_SCANNING);
+    EXPECT_EQ(ale_linked_count(), 0);
+  }
+}
+
 TEST_F(LinkedStatesTest, SlottedResponderTimesOut) {
   // The acknowledgement wait runs out during a received frame (another member's late answer):
   // the frame is heard out first, and the caller's acknowledgement after it is waited for.
