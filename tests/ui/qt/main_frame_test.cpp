@@ -46,6 +46,23 @@ std::string read_file(const std::filesystem::path& p) {
   return ss.str();
 }
 
+// The message boxes showing now, their texts sorted.
+QStringList visible_boxes() {
+  QStringList texts;
+  for (QWidget* w : QApplication::topLevelWidgets())
+    if (auto* box = qobject_cast<QMessageBox*>(w); box != nullptr && box->isVisible()) texts << box->text();
+  texts.sort();
+  return texts;
+}
+
+// Answers every box showing now with its OK.
+void close_boxes() {
+  QApplication::processEvents();
+  for (QWidget* w : QApplication::topLevelWidgets())
+    if (auto* box = qobject_cast<QMessageBox*>(w); box != nullptr && box->isVisible()) box->button(QMessageBox::Ok)->click();
+  QApplication::processEvents();
+}
+
 class MainFrame : public FrameFixture {
  protected:
   QString monitor_view() const { return frame_->m_mainView->toPlainText(); }
@@ -192,30 +209,17 @@ TEST_F(MainFrame, ScrolledMonitorKeepsTheReadersPlace) {
 
 // One text, one box: a box that is showing is not shown a second time.
 TEST_F(MainFrame, SameWarningTwiceShowsOneBox) {
-  auto boxes = [] {
-    QStringList texts;
-    for (QWidget* w : QApplication::topLevelWidgets())
-      if (auto* box = qobject_cast<QMessageBox*>(w); box != nullptr && box->isVisible()) texts << box->text();
-    texts.sort();
-    return texts;
-  };
-  auto close_boxes = [] {
-    QApplication::processEvents();
-    for (QWidget* w : QApplication::topLevelWidgets())
-      if (auto* box = qobject_cast<QMessageBox*>(w); box != nullptr && box->isVisible()) box->button(QMessageBox::Ok)->click();
-    QApplication::processEvents();
-  };
   close_boxes();  // the start-up's
-  ASSERT_TRUE(boxes().isEmpty());
+  ASSERT_TRUE(visible_boxes().isEmpty());
   radio_message_box("Serial Port 12 NOT Available for Radio Emulation");
   radio_message_box("Serial Port 12 NOT Available for Radio Emulation");
   radio_message_box("Serial Port 3 NOT Available");
   QApplication::processEvents();
-  EXPECT_EQ(boxes(), (QStringList{"Serial Port 12 NOT Available for Radio Emulation", "Serial Port 3 NOT Available"}));
+  EXPECT_EQ(visible_boxes(), (QStringList{"Serial Port 12 NOT Available for Radio Emulation", "Serial Port 3 NOT Available"}));
   close_boxes();
   radio_message_box("Serial Port 12 NOT Available for Radio Emulation");
   QApplication::processEvents();
-  EXPECT_EQ(boxes(), QStringList{"Serial Port 12 NOT Available for Radio Emulation"}) << "once closed, it shows again";
+  EXPECT_EQ(visible_boxes(), QStringList{"Serial Port 12 NOT Available for Radio Emulation"}) << "once closed, it shows again";
   for (QWidget* w : QApplication::topLevelWidgets())
     if (qobject_cast<QMessageBox*>(w) != nullptr) w->close();
 }
@@ -224,18 +228,6 @@ TEST_F(MainFrame, SameWarningTwiceShowsOneBox) {
 // window has left the station (its end without a window), the station's boxes are log lines
 // again and never reach the window.
 TEST_F(MainFrame, MessageBoxesFollowTheWindowUntilItLeaves) {
-  auto visible_boxes = [] {
-    QStringList texts;
-    for (QWidget* w : QApplication::topLevelWidgets())
-      if (auto* box = qobject_cast<QMessageBox*>(w); box != nullptr && box->isVisible()) texts << box->text();
-    return texts;
-  };
-  auto close_boxes = [] {
-    QApplication::processEvents();
-    for (QWidget* w : QApplication::topLevelWidgets())
-      if (auto* box = qobject_cast<QMessageBox*>(w); box != nullptr && box->isVisible()) box->button(QMessageBox::Ok)->click();
-    QApplication::processEvents();
-  };
   close_boxes();  // the start-up's
   display_message_box("OWN Address In Use");
   QApplication::processEvents();
