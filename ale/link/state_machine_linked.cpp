@@ -234,6 +234,14 @@ bool frame_of_others() {
   return c.caller_named != 0 && !from_the_link(ale_sm_linked_frame_partner());
 }
 
+// Whether a frame for this station, heard while it waits for the acknowledgement of its
+// answer, comes from the link: a linked station, or the station it answered.
+bool acknowledges_in_link(const std::string& peer) {
+  if (ale_linked_has(peer.c_str()) != 0) return true;
+  const char* answered = ale_first_called_address();
+  return answered == nullptr || answered[0] == '\0' || peer == answered;
+}
+
 void inlink_word_in_idle() {
   switch (ale_frame_context().aqc.inlink_answer) {
     case INLINK_ANSWER_RESPONSE:
@@ -512,6 +520,13 @@ void ale_sm_linked_wait_ack(int event) {
       return;
     case EV_FRAME_FOR_ME: {
       const std::string peer = ale_sm_linked_frame_partner();
+      if (!acknowledges_in_link(peer)) {
+        // The frame of a station neither linked nor answered is not the acknowledgement and
+        // links no one (a block it brought is not acknowledged): the wait goes on after it.
+        ale_ack_sections_flush();
+        timer_start(TimerOwner::Link, EV_TWR_TIMER, ale_twr_period_ms());
+        return;
+      }
       if (ale_linked_absent(peer.c_str()) != 0) {
         ale_linked_add(peer.c_str());
         log_linked(peer.c_str());

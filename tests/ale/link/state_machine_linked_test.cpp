@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "ale/link/ale_timing.h"
 #include "ale/link/call_setup.h"
 #include "ale/engine/events.h"
 #include "ale/frames/frame_sections.h"
@@ -346,6 +347,31 @@ TEST_F(LinkedStatesTest, GarbledCallerNeitherLinksNorReplacesThePartner) {
   run_ms(100);
   EXPECT_EQ(ale_linked_count(), 0);
   EXPECT_NE(ale_link_state(), ALE_STATE_LINKED_IDLE);
+}
+
+// A station waiting for the acknowledgement of its answer inside the link hears a frame for
+// it from a station outside the link: that station is not linked (no one-sided link), and
+// the wait goes on to the peer's acknowledgement or its own timer.
+TEST_F(LinkedStatesTest, OutsideStationsFrameInTheAckWaitLinksNoOne) {
+  db_set_option_int(opt::LINKED_TWX, 1);
+  db_add_other_address("XYZ", 0, 0, 0);
+  for (const bool acknowledged : {true, false}) {
+    SCOPED_TRACE(acknowledged ? "the peer's acknowledgement follows" : "the wait runs out");
+    ale_return_to_scan();
+    link_with_abc();
+    receive_frame("ME", "ABC");
+    run_ms(1500);
+    ASSERT_EQ(ale_link_state(), ALE_STATE_IND_LINKED_WAIT_ACK);
+    const std::size_t sent = frames.size();
+    receive_frame("ME", "XYZ");
+    EXPECT_EQ(ale_link_state(), ALE_STATE_IND_LINKED_WAIT_ACK);
+    if (acknowledged) receive_frame("ME", "ABC");
+    else run_ms(ale_twr_period_ms() + 100);
+    EXPECT_EQ(ale_link_state(), ALE_STATE_LINKED_IDLE);
+    EXPECT_EQ(ale_linked_name_list(), std::vector<std::string>{"ABC"});
+    EXPECT_FALSE(logged("[LINKED  ][XYZ"));
+    EXPECT_EQ(frames.size(), sent) << "nothing keyed for the outside station";
+  }
 }
 
 TEST_F(LinkedStatesTest, InLinkFrameWithoutLinkedTwxIsNotAnswered) {
