@@ -46,6 +46,19 @@ class LinkedStatesTest : public StateMachineFixture {
   }
 
   static void begin_frame() { ale_frame_event_text(EV_RX_FRAME_BEGIN, ""); }
+
+  // After a station left the link: with `left` the one station still linked (the link then
+  // ended here), or, when it is empty, the station back to scanning.
+  void expect_link_left_with(const char* left) {
+    if (left[0] == '\0') {
+      EXPECT_EQ(ale_link_state(), ALE_STATE_SCANNING);
+      return;
+    }
+    EXPECT_EQ(ale_link_state(), ALE_STATE_LINKED_IDLE);
+    EXPECT_EQ(ale_linked_name_list(), std::vector<std::string>{left});
+    ale_abort();
+    run_ms(500);
+  }
 };
 
 TEST_F(LinkedStatesTest, NetCallCollectsSlottedResponsesAndAcknowledges) {
@@ -468,14 +481,7 @@ TEST_F(LinkedStatesTest, ClearHeardDuringAWaitInsideTheLinkEndsTheLinkWithItsSen
       EXPECT_NE(log_monitor_text().rfind("[CLEARED ][ABC"), cleared);
       EXPECT_EQ(ale_linked_has("ABC"), 0);
       run_ms(25000);
-      if (another) {
-        EXPECT_EQ(ale_link_state(), ALE_STATE_LINKED_IDLE);
-        EXPECT_EQ(ale_linked_name_list(), std::vector<std::string>{"A1"});
-        ale_abort();
-        run_ms(500);
-      } else {
-        EXPECT_EQ(ale_link_state(), ALE_STATE_SCANNING);
-      }
+      expect_link_left_with(another ? "A1" : "");
     }
   }
 }
@@ -494,14 +500,7 @@ TEST_F(LinkedStatesTest, NetFrameWhoseCallerClearsBeforeTheSlotIsNotAnswered) {
     EXPECT_TRUE(logged(std::string("[CLEARED ][") + caller));
     run_ms(8000);
     EXPECT_TRUE(frames.empty()) << "no answer after the clear";
-    if (another) {
-      EXPECT_EQ(ale_link_state(), ALE_STATE_LINKED_IDLE);
-      EXPECT_EQ(ale_linked_name_list(), std::vector<std::string>{"ABC"});
-      ale_abort();
-      run_ms(500);
-    } else {
-      EXPECT_EQ(ale_link_state(), ALE_STATE_SCANNING);
-    }
+    expect_link_left_with(another ? "ABC" : "");
   }
 }
 
