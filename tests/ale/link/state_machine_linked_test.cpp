@@ -47,6 +47,17 @@ class LinkedStatesTest : public StateMachineFixture {
 
   static void begin_frame() { ale_frame_event_text(EV_RX_FRAME_BEGIN, ""); }
 
+  // A net member that answered CAL's net call, its acknowledgement wait run out while a frame
+  // is being received.
+  void net_ack_wait_ends_inside_a_frame() {
+    start_scanning();
+    receive_frame("NETB", "CAL");
+    run_ms(5000);
+    ASSERT_EQ(ale_link_state(), ALE_STATE_NET_WAIT_ACK);
+    begin_frame();
+    ale_link_event(EV_TWAN_TIMER);
+  }
+
   // After a station left the link: with `left` the one station still linked (the link then
   // ended here), or, when it is empty, the station back to scanning.
   void expect_link_left_with(const char* left) {
@@ -183,12 +194,7 @@ TEST_F(LinkedStatesTest, NetResponderTakesOnlyItsCallersAcknowledgement) {
   } late[] = {{"a damaged caller", "ME", "ECH"}, {"another member's answer", "CAL", "A2"}};
   for (const Late& c : late) {
     SCOPED_TRACE(c.name);
-    start_scanning();
-    receive_frame("NETB", "CAL");
-    run_ms(5000);
-    ASSERT_EQ(ale_link_state(), ALE_STATE_NET_WAIT_ACK);
-    begin_frame();
-    ale_link_event(EV_TWAN_TIMER);
+    net_ack_wait_ends_inside_a_frame();
     ale_frame_event_text(EV_RX_TO, c.called);
     ale_frame_event_text(EV_RX_MESSAGE_SECTION, "");
     ale_frame_event_text(EV_RX_THIS_IS, c.caller);
@@ -203,12 +209,7 @@ TEST_F(LinkedStatesTest, NetResponderTakesOnlyItsCallersAcknowledgement) {
 TEST_F(LinkedStatesTest, SlottedResponderTimesOut) {
   // The acknowledgement wait runs out during a received frame (another member's late answer):
   // the frame is heard out first, and the caller's acknowledgement after it is waited for.
-  start_scanning();
-  receive_frame("NETB", "CAL");
-  run_ms(5000);
-  ASSERT_EQ(ale_link_state(), ALE_STATE_NET_WAIT_ACK);
-  begin_frame();
-  ale_link_event(EV_TWAN_TIMER);
+  net_ack_wait_ends_inside_a_frame();
   EXPECT_EQ(ale_link_state(), ALE_STATE_NET_WAIT_ACK);
   ale_frame_event_text(EV_RX_FRAME_END, "");
   EXPECT_EQ(ale_link_state(), ALE_STATE_NET_WAIT_ACK);
