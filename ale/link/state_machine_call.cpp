@@ -12,6 +12,7 @@
 #include "ale/frames/frame_sections.h"
 #include "ale/link/link_state.h"
 #include "ale/link/state_machine.h"
+#include "ale/link/state_machine_linked.h"
 #include "ale/link/state_machine_states.h"
 #include "ale/engine/timer.h"
 #include "ale/frames/voice_id.h"
@@ -52,12 +53,6 @@ bool answers_the_call(const std::string& responder) {
   for (const std::string& a : ale_called_list())
     if (a == responder) return true;
   return false;
-}
-
-// Whether the acknowledgement comes from the station this one answered.
-bool acknowledges_the_response(const std::string& caller) {
-  const char* answered = ale_first_called_address();
-  return answered == nullptr || answered[0] == '\0' || caller == answered;
 }
 
 }  // namespace
@@ -135,12 +130,12 @@ void ale_sm_wait_ack(int event) {
       timer_stop(EV_TWR_TIMER);
       return;
     case EV_FRAME_FOR_ME:
-      if (acknowledges_the_response(ale_frame_caller())) responder_linked(ale_frame_caller(), false);
+      if (ale_sm_from_the_answered(ale_frame_caller())) responder_linked(ale_frame_caller(), false);
       else wait_on();
       return;
     case EV_FRAME_FOR_ME_CLEAR:
     case EV_FRAME_GLOBAL_CLEAR:
-      if (!acknowledges_the_response(ale_frame_caller())) {
+      if (!ale_sm_from_the_answered(ale_frame_caller())) {
         wait_on();
         return;
       }
@@ -151,7 +146,7 @@ void ale_sm_wait_ack(int event) {
     case EV_AQC_CALL_HANDSHAKE:
     case EV_AQC_INLINK: {
       const std::string caller = ale_frame_context().aqc.caller;
-      if (!acknowledges_the_response(caller)) {
+      if (!ale_sm_from_the_answered(caller)) {
         wait_on();
       } else if (event == EV_AQC_INLINK && aqc_rx_inlink_ends_link(aqc_rx_last_inlink())) {
         ale_link_cleared(caller.c_str());

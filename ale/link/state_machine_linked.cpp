@@ -237,9 +237,7 @@ bool frame_of_others() {
 // Whether a frame for this station, heard while it waits for the acknowledgement of its
 // answer, comes from the link: a linked station, or the station it answered.
 bool acknowledges_in_link(const std::string& peer) {
-  if (ale_linked_has(peer.c_str()) != 0) return true;
-  const char* answered = ale_first_called_address();
-  return answered == nullptr || answered[0] == '\0' || peer == answered;
+  return ale_linked_has(peer.c_str()) != 0 || ale_sm_from_the_answered(peer);
 }
 
 void inlink_word_in_idle() {
@@ -259,6 +257,11 @@ void inlink_word_in_idle() {
 }  // namespace
 
 // ---- shared steps ----
+
+bool ale_sm_from_the_answered(const std::string& caller) {
+  const char* answered = ale_first_called_address();
+  return answered == nullptr || answered[0] == '\0' || caller == answered;
+}
 
 void ale_sm_reply_wait_starts() {
   // What the channel carried before (this station's own frame among it) is forgotten: tones

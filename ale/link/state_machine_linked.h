@@ -114,6 +114,10 @@ void ale_sm_link_with_answering_station(bool called_only);
 bool ale_sm_peer_cleared();
 // A wait inside the link for the answer to this station's own frame starts: TWR.
 void ale_sm_reply_wait_starts();
+// Whether `caller` is the station this one answered (any station when it answered none): only
+// that station's frame acknowledges the answer; another's, or a caller word too damaged to
+// match, does not.
+bool ale_sm_from_the_answered(const std::string& caller);
 // The AQC-ALE events from the call probe to the TIS sounding probe, the in-link word among them.
 bool ale_sm_is_aqc_event(int event);
 

@@ -85,13 +85,6 @@ bool ack_wait_taken() {
   return true;
 }
 
-// Whether a frame for this station comes from the caller it answered: another station's frame
-// (or a caller word too damaged to match) is not the acknowledgement.
-bool from_the_caller(const std::string& caller) {
-  const char* answered = ale_first_called_address();
-  return answered == nullptr || answered[0] == '\0' || caller == answered;
-}
-
 // A wait that ran out during a frame: the acknowledgement may follow the frame just ended.
 void ack_follows_frame() {
   if (!ack_wait_taken()) return;
@@ -115,7 +108,7 @@ void ale_sm_net_wait_ack(int event) {
   switch (event) {
     case EV_AQC_CALL_HANDSHAKE:
     case EV_AQC_INLINK:
-      if (from_the_caller(ale_frame_context().aqc.caller)) responder_linked(ale_frame_context().aqc.caller, true);
+      if (ale_sm_from_the_answered(ale_frame_context().aqc.caller)) responder_linked(ale_frame_context().aqc.caller, true);
       else ack_follows_frame();
       return;
     case EV_TWAN_TIMER: {
@@ -134,7 +127,7 @@ void ale_sm_net_wait_ack(int event) {
       return;
     }
     case EV_FRAME_FOR_ME:
-      if (from_the_caller(ale_frame_caller())) {
+      if (ale_sm_from_the_answered(ale_frame_caller())) {
         responder_linked(ale_frame_caller(), false);
         return;
       }
