@@ -110,14 +110,17 @@ void ale_bind_layer_hooks() {
   };
   parser.dbm_cut_off = dbm_rx_cut_off;
   parser.frame_ending = [] {
-    // The data blocks of the frame are delivered under the caller its ending named.
+    // The data blocks of the frame are delivered under the caller its ending named, unless
+    // another station's words took the frame over after its DTM block: that ending may be the
+    // other station's, so the block has no known sender.
     const FrameContext& c = ale_frame_context();
     const std::string caller = c.endings_seen > 0 ? c.caller.data() : "";
     const std::string sender = block_sender(caller);
-    dtm_rx_frame_end(sender);
+    const bool ending_sure = !ale_rx_ending_doubtful();
+    dtm_rx_frame_end(sender, ending_sure);
     dbm_rx_frame_end(sender);
     // An acknowledgement counts only from the caller as named.
-    dtm_dbm_frame_acks_from(caller.c_str());
+    dtm_dbm_frame_acks_from(ending_sure ? caller.c_str() : "");
   };
   parser.frame_ended = xfer_frame_ended;
   xfer_state().hooks.file_payload = xfer_receive;

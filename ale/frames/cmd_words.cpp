@@ -168,8 +168,10 @@ int ale_rx_cmd_word(const RxWordRecord& record) {
     case 124: s.state = CMD_USER_UNIQUE; break;
     default:
       if (is_check_char(c1)) {
-        if (s.state == CMD_DTM && rx_parser_state().hooks.dtm_check_word)
-          rx_parser_state().hooks.dtm_check_word(record);
+        if (s.state == CMD_DTM) {
+          ale_rx_data_check_heard();
+          if (rx_parser_state().hooks.dtm_check_word) rx_parser_state().hooks.dtm_check_word(record);
+        }
         s.state = CMD_CHECK;
         ale_rx_frame_crc_reset();
         ale_rx_clear_current_word();

@@ -278,6 +278,10 @@ void ale_rx_parse_word(const RxWordRecord& record) {
   RxParserState& p = rx_parser_state();
   p.current = record;
   int input = static_cast<int>(ale_word_type(record.word));
+  if (p.after_data_check) {
+    p.after_data_check = false;
+    if (record.bad != 0 || (input != ALE_CMD && input != ALE_TIS && input != ALE_TWAS)) p.ending_doubtful = true;
+  }
   if (record.bad != 0) {
     if (p.state == PARSER_IDLE || in_ending_state(p.state)) {
       input = PARSER_END_OF_FRAME;
@@ -421,6 +425,8 @@ void ale_parser_reset() {
   p.accumulator_length = 0;
   p.accumulator[0] = '\0';
   p.bad_words = 0;
+  p.after_data_check = false;
+  p.ending_doubtful = false;
   p.state = PARSER_IDLE;
   if (ale_rx_dbm_mode() != 0 && p.hooks.dbm_cut_off) p.hooks.dbm_cut_off();
   ale_rx_dbm_mode_off();
@@ -429,6 +435,8 @@ void ale_parser_reset() {
 
 int ale_parser_state() { return rx_parser_state().state; }
 const char* ale_rx_accumulator() { return rx_parser_state().accumulator.data(); }
+void ale_rx_data_check_heard() { rx_parser_state().after_data_check = true; }
+bool ale_rx_ending_doubtful() { return rx_parser_state().ending_doubtful; }
 
 double ale_rx_frame_sinad() {
   const RxParserState& p = rx_parser_state();

@@ -93,6 +93,11 @@ struct RxParserState {
   int words_summed = 0;
   int amd_coded = 0;
   unsigned resets = 0;  // counts parser resets, so that a step can tell the frame handler reset it
+  // A DTM block's check word was the last word: the next one begins the frame's ending or
+  // another section (a CMD word). Any other word (or a bad one) there means another station's
+  // words took the frame over, so its ending may name that station instead of the block's.
+  bool after_data_check = false;
+  bool ending_doubtful = false;
 
   // Received text and data buffers with their packers.
   std::vector<char> text;
@@ -128,6 +133,10 @@ void ale_parser_reset();
 int ale_parser_state();
 // The address or text gathered last (NUL-terminated).
 const char* ale_rx_accumulator();
+// A DTM check word of this frame was followed by a word that neither ends the frame nor begins
+// a section: its ending is not known to be the block sender's. Reset with the parser.
+void ale_rx_data_check_heard();
+bool ale_rx_ending_doubtful();
 
 // Frame statistics and CRC.
 double ale_rx_frame_sinad();

@@ -47,13 +47,23 @@ bool block_good(const uint32_t* entries, int count, uint32_t check, int32_t star
   return ((~check) & 0xFFFF) == static_cast<uint32_t>(store_crc(entries, count + 1, start));
 }
 
-void deliver(const uint32_t* entries, MessageSequences& sequences) {
+// Delivers a block of `sender`'s sequences, or of no known sender when `sender` is null.
+void deliver(const uint32_t* entries, MessageSenders& senders, MessageSequences* sender) {
   const int header = static_cast<int>(entries[0] & kAleWordBits);
   const bool text = (header & kKd3) != 0;
   const int dc = header & kDcMask;
   const int count = dc_words(dc);
   const uint32_t digest = message_block_digest(entries, count + 1);
-  if (!message_sequence_take(sequences, header, digest)) return;
+  if (sender == nullptr) {
+    if (!message_unowned_take(senders, header, digest)) return;
+  } else {
+    if (!message_sequence_take(*sender, header, digest)) return;
+    if (message_unowned_claim(senders, digest)) {
+      // Shown already from a frame whose ending was another station's: a repeat.
+      message_sequence_delivered(*sender, header, digest);
+      return;
+    }
+  }
   const bool basic = basic_dc(dc);
   const int full = basic ? count - 1 : count;
   for (int i = 1; i <= full; ++i) {
@@ -78,7 +88,10 @@ void deliver(const uint32_t* entries, MessageSequences& sequences) {
     }
   }
   if (text) ale_rx_text_flush();
-  message_sequence_delivered(sequences, header, digest);
+  if (sender == nullptr)
+    message_unowned_delivered(senders, header, digest);
+  else
+    message_sequence_delivered(*sender, header, digest);
 }
 
 // A block received whole: acknowledged now, delivered when its frame has named its sender.
@@ -243,17 +256,17 @@ void dtm_rx_check_word(const RxWordRecord& record) {
   if (best_ok && (best_header & kKd4)) send_answer(best_header, true);
 }
 
-void dtm_rx_frame_end(const std::string& sender) {
+void dtm_rx_frame_end(const std::string& sender, bool sender_known) {
   DtmRxState& s = dtm_rx_state();
   if (s.pending.empty()) return;
   const std::vector<uint32_t> block = std::move(s.pending);
   s.pending.clear();
-  MessageSequences& sequences = message_sequences_of(s.senders, sender);
+  MessageSequences* sequences = sender_known ? &message_sequences_of(s.senders, sender) : nullptr;
   const int header = static_cast<int>(block[0] & kAleWordBits);
   if ((header & kDcMask) == 0)
-    message_sequence_null_block(sequences, header);
+    message_sequence_null_block(sequences != nullptr ? *sequences : s.senders.unowned, header);
   else
-    deliver(block.data(), sequences);
+    deliver(block.data(), s.senders, sequences);
 }
 
 void dtm_rx_clear_words() {

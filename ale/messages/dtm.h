@@ -63,8 +63,9 @@ void dtm_rx_header(const RxWordRecord& record);
 void dtm_rx_data_word(const RxWordRecord& record);
 void dtm_rx_check_word(const RxWordRecord& record);
 // The frame that brought the pending block ended: it is delivered as `sender`'s (empty: the
-// sender heard last).
-void dtm_rx_frame_end(const std::string& sender);
+// sender heard last), or as no known sender's when `sender_known` is false (the frame's ending
+// may be another station's).
+void dtm_rx_frame_end(const std::string& sender, bool sender_known = true);
 void dtm_rx_clear_words();
 void dtm_rx_reset();
 void dtm_rx_init();

@@ -69,6 +69,32 @@ MessageSequences& message_sequences_of(MessageSenders& senders, const std::strin
 
 void message_senders_reset(MessageSenders& senders) {
   for (auto& [name, sequences] : senders.senders) message_sequences_reset(sequences);
+  message_sequences_reset(senders.unowned);
+}
+
+bool message_unowned_take(MessageSenders& senders, int header, uint32_t digest) {
+  const auto& kept = senders.unowned_digests;
+  if (std::find(kept.begin(), kept.end(), digest) != kept.end()) return false;
+  for (auto& [name, sequences] : senders.senders) {
+    const MessageSequence& seq = sequence_of(sequences, header);
+    if (seq.delivered && seq.delivered_digest == digest) return false;
+  }
+  return message_sequence_take(senders.unowned, header, digest);
+}
+
+void message_unowned_delivered(MessageSenders& senders, int header, uint32_t digest) {
+  message_sequence_delivered(senders.unowned, header, digest);
+  auto& kept = senders.unowned_digests;
+  if (kept.size() >= kUnownedBlocksMax) kept.erase(kept.begin());
+  kept.push_back(digest);
+}
+
+bool message_unowned_claim(MessageSenders& senders, uint32_t digest) {
+  auto& kept = senders.unowned_digests;
+  const auto it = std::find(kept.begin(), kept.end(), digest);
+  if (it == kept.end()) return false;
+  kept.erase(it);
+  return true;
 }
 
 void message_sequences_reset(MessageSequences& sequences) {

@@ -37,10 +37,17 @@ struct MessageSequences {
 };
 
 inline constexpr std::size_t kMessageSendersMax = 16;  // the senders remembered, newest kept
+inline constexpr std::size_t kUnownedBlocksMax = 8;    // unowned blocks remembered, newest kept
 
 // The sequences of each sender heard, the one heard last at the back.
+//
+// A frame that another station's words took over after its block ends with that station's
+// address: the block is delivered as nobody's (through `unowned`) and its digest is kept, so
+// that the real sender's repeat, heard whole later, is known as that block and not shown again.
 struct MessageSenders {
   std::vector<std::pair<std::string, MessageSequences>> senders;
+  MessageSequences unowned;
+  std::vector<uint32_t> unowned_digests;  // newest at the back
 };
 
 // The sequences of `sender`; an empty name (a frame cut off before its ending named it) means
@@ -48,6 +55,14 @@ struct MessageSenders {
 MessageSequences& message_sequences_of(MessageSenders& senders, const std::string& sender);
 // Return to scan: every sender's toggles become unknown.
 void message_senders_reset(MessageSenders& senders);
+// Whether the block (`header`, `digest`) of a frame whose sender is not known is to be
+// delivered: not when it is the block a sender, or a frame of no known sender, delivered last.
+bool message_unowned_take(MessageSenders& senders, int header, uint32_t digest);
+// That block was delivered.
+void message_unowned_delivered(MessageSenders& senders, int header, uint32_t digest);
+// Whether a block a sender's frame brings was delivered before from a frame of no known sender;
+// if so it is now that sender's (the caller marks it delivered) and no longer unowned.
+bool message_unowned_claim(MessageSenders& senders, uint32_t digest);
 
 // Whether the block with header `header` and content digest `digest` is to be delivered (it is
 // no repeat). The first block after a reset sets the sequence, unless it is the last block

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "ale/engine/events.h"
+#include "ale/frames/message_block.h"
 #include "ale/frames/pid_dispatch.h"
 #include "ale/link/link_state.h"
 #include "tests/ale/frame_fixture.h"
@@ -247,6 +248,47 @@ TEST_F(RxParserTest, OverlongAmdRaisesErrorsNotText) {
 // scanning returns the station to scanning, which resets this parser and retunes. The rest of
 // that step belongs to the frame on the channel left: its word may neither start an address
 // nor count in the statistics of the next channel's frame.
+// The word after a DTM block's check word begins the frame's ending or another section; any
+// other word means another station's words took the frame over: its ending is doubtful. The
+// frame handler reads this when the frame ends; the next frame starts without it.
+TEST_F(RxParserTest, AFrameTakenOverAfterItsDataBlockHasADoubtfulEnding) {
+  const AleWord header = kDtmHeaderWord | kKd4 | kKd3 | 546;  // ARQ text, "ABCD"
+  const std::vector<AleWord> block = {header, w(ALE_DATA, "ABC"), w(ALE_REP, "D\x7f\x7f"), w(ALE_CMD, "x\0\0")};
+  struct Case {
+    const char* name;
+    bool with_block;
+    std::vector<AleWord> after;  // the words after the block (or after TO ABC without one)
+    bool doubtful;
+  };
+  const std::vector<Case> cases = {
+      {"ending follows", true, {w(ALE_TIS, "B2@")}, false},
+      {"acknowledgement, then ending", true, {kDtmHeaderWord | 352, w(ALE_TIS, "B2@")}, false},
+      {"TWAS ending", true, {w(ALE_TWAS, "B2@")}, false},
+      {"damaged word, then an ending", true, {w(ALE_REP, "eNT"), w(ALE_TIS, "C3@")}, true},
+      {"data word, then an ending", true, {w(ALE_DATA, "RLI"), w(ALE_TIS, "C3@")}, true},
+      {"bad word, then an ending", true, {kBad, w(ALE_TIS, "C3@")}, true},
+      {"no data block", false, {w(ALE_DATA, "RLI"), w(ALE_TIS, "C3@")}, false},
+  };
+  bool doubtful = false;
+  rx_parser_state().hooks.frame_ending = [&doubtful] { doubtful = ale_rx_ending_doubtful(); };
+  for (const Case& c : cases) {
+    doubtful = !c.doubtful;
+    begin();
+    feed({w(ALE_TO, "ABC")});
+    if (c.with_block)
+      for (AleWord x : block) feed({x});
+    for (AleWord x : c.after) {
+      if (x == kBad)
+        feed_bad(1);
+      else
+        feed({x});
+    }
+    feed_bad(1);
+    EXPECT_EQ(doubtful, c.doubtful) << c.name;
+    EXPECT_FALSE(ale_rx_ending_doubtful()) << c.name;
+  }
+}
+
 TEST_F(RxParserTest, AResetByTheFrameHandlerEndsTheWordsStep) {
   db_enable_trace_rx_words();
   ale_link_init();

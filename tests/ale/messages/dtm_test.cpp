@@ -107,6 +107,61 @@ TEST_F(MessageStationTest, DtmRepeatFromACallerCutShortIsNotDeliveredAgain) {
   }
 }
 
+// ALFA's block, cut into after its check word by CHARLIE's frame: the receiver hears a damaged
+// word where ALFA's ending was, then CHARLIE's ending. The block is shown once, whichever copy
+// comes first and whether or not the station returned to scan in between: the copy that ended
+// with CHARLIE's address is nobody's, and ALFA's whole copy (its repeat, or the original) is
+// known as the same block. CHARLIE's own blocks are still shown.
+TEST_F(MessageStationTest, DtmBlockOfAFrameTakenOverByAnotherStationIsShownOnce) {
+  db_add_other_address("ALFA", 0, 0, 0);
+  db_add_other_address("CHARLIE", 0, 0, 0);
+  const std::vector<AleWord> alfa = dtm_words(block(kDtmTextArq, "T4N7 FROM ALFA"));
+  // The frame from the block's check word on: ALFA's ending, or `between` and CHARLIE's.
+  auto frame_with = [](const std::vector<AleWord>& block_words, const std::vector<RxWordRecord>& between,
+                       bool taken_over) {
+    begin();
+    feed({word(ALE_TO, "ABC")});
+    for (const RxWordRecord& r : records(block_words)) ale_rx_word(r);
+    for (const RxWordRecord& r : between) ale_rx_word(r);
+    if (taken_over)
+      feed({word(ALE_TIS, "CHA"), word(ALE_DATA, "RLI"), word(ALE_REP, "E@@")});
+    else
+      feed({word(ALE_TIS, "ALF"), word(ALE_DATA, "A@@")});
+    feed_bad(1);
+  };
+  struct Case {
+    const char* name;
+    std::vector<RxWordRecord> between;  // what was heard where ALFA's ending began
+    std::vector<bool> taken_over;       // the copies heard, in order
+    bool scan_between;                  // the station returned to scan before each later copy
+  };
+  const std::vector<Case> cases = {
+      {"damaged word, repeat heard whole after scan", {rec(word(ALE_REP, "eNT"))}, {true, false}, true},
+      {"data word, repeat heard whole in the link", {rec(word(ALE_DATA, "RLI"))}, {true, false}, false},
+      {"bad word, whole copy first", {rec(word(ALE_DATA, "ZZZ"), true)}, {false, true}, true},
+      {"both copies taken over", {rec(word(ALE_REP, "eNT"))}, {true, true, false}, true},
+  };
+  for (const Case& c : cases) {
+    dtm_rx_init();
+    for (std::size_t i = 0; i < c.taken_over.size(); ++i) {
+      if (i > 0 && c.scan_between) dtm_rx_reset();
+      frame_with(alfa, c.between, c.taken_over[i]);
+      EXPECT_EQ(delivered(), i == 0 ? "T4N7 FROM ALFA\n" : "") << c.name << ", copy " << i;
+      EXPECT_EQ(answers(SECTION_DTM_CONTROL), (std::vector<int>{0})) << c.name << ", copy " << i;
+    }
+    // New blocks are shown: ALFA's next, and CHARLIE's under the toggles ALFA's block had.
+    frame_with(dtm_words(block(kDtmTextArq | kKd1, "T4N8 FROM ALFA")), {}, false);
+    EXPECT_EQ(delivered(), "T4N8 FROM ALFA\n") << c.name;
+    begin();
+    feed({word(ALE_TO, "ABC")});
+    for (const RxWordRecord& r : records(dtm_words(block(kDtmTextArq, "T3N1 FROM CHARLIE")))) ale_rx_word(r);
+    feed({word(ALE_TIS, "CHA"), word(ALE_DATA, "RLI"), word(ALE_REP, "E@@")});
+    feed_bad(1);
+    EXPECT_EQ(delivered(), "T3N1 FROM CHARLIE\n") << c.name;
+    answers(SECTION_DTM_CONTROL);
+  }
+}
+
 // A sender whose toggles moved on with blocks for other stations while this station stayed
 // linked sends a new block under the toggle of the last one delivered: it is shown, and only
 // its own repeat is dropped.
