@@ -44,7 +44,8 @@ int32_t body_crc(const uint32_t* entries, int capacity) {
   return crc & 0xFFFF;
 }
 
-void deliver(const DbmPending& p, MessageSequences& sequences) {
+// Delivers a message of `sender`'s sequences, or of no known sender when `sender` is null.
+void deliver(const DbmPending& p, MessageSenders& senders, MessageSequences* sender) {
   const int header = p.header;
   const bool text = (header & kKd3) != 0;
   const int dc = header & kDcMask;
@@ -53,7 +54,16 @@ void deliver(const DbmPending& p, MessageSequences& sequences) {
   words[0] = static_cast<uint32_t>(header);
   for (int i = 0; i < p.capacity; ++i) words[static_cast<std::size_t>(i) + 1] = entries[i] >> 12;
   const uint32_t digest = message_block_digest(words.data(), p.capacity + 1);
-  if (!message_sequence_take(sequences, header, digest)) return;
+  if (sender == nullptr) {
+    if (!message_unowned_take(senders, header, digest)) return;
+  } else {
+    if (!message_sequence_take(*sender, header, digest)) return;
+    if (message_unowned_claim(senders, digest)) {
+      // Shown already from a frame cut off before its ending: a repeat.
+      message_sequence_delivered(*sender, header, digest);
+      return;
+    }
+  }
   int bits;
   int last_value;  // values 0 .. last_value may be read
   if (p.basic) {
@@ -72,7 +82,10 @@ void deliver(const DbmPending& p, MessageSequences& sequences) {
       ale_rx_data_bits_low(value, take);
     bits -= take;
   }
-  message_sequence_delivered(sequences, header, digest);
+  if (sender == nullptr)
+    message_unowned_delivered(senders, header, digest);
+  else
+    message_sequence_delivered(*sender, header, digest);
   if (text) ale_rx_text_flush();
 }
 
@@ -287,11 +300,13 @@ void dbm_rx_frame_end(const std::string& sender) {
   if (!s.pending.set) return;
   const DbmPending p = std::move(s.pending);
   s.pending = {};
-  MessageSequences& sequences = message_sequences_of(s.senders, sender);
+  // A frame cut off before its ending named anyone is no known sender's: the sender heard last
+  // may be another station.
+  MessageSequences* sequences = sender.empty() ? nullptr : &message_sequences_of(s.senders, sender);
   if ((p.header & kDcMask) == 0)
-    message_sequence_null_block(sequences, p.header);
+    message_sequence_null_block(sequences != nullptr ? *sequences : s.senders.unowned, p.header);
   else
-    deliver(p, sequences);
+    deliver(p, s.senders, sequences);
 }
 
 void dbm_rx_clear() {

@@ -94,8 +94,8 @@ int dbm_build_ack(int value);
 void dbm_rx_header(const RxWordRecord& record);
 void dbm_rx_group(const RxWordRecord& record);
 void dbm_rx_clear();
-// The frame that brought the pending message ended: it is delivered as `sender`'s (empty: the
-// sender heard last).
+// The frame that brought the pending message ended: it is delivered as `sender`'s, or as no
+// known sender's when `sender` is empty (the frame was cut off before its ending).
 void dbm_rx_frame_end(const std::string& sender);
 // The parser ends DBM mode: an unfinished collection is over.
 void dbm_rx_cut_off();

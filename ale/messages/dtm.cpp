@@ -261,7 +261,10 @@ void dtm_rx_frame_end(const std::string& sender, bool sender_known) {
   if (s.pending.empty()) return;
   const std::vector<uint32_t> block = std::move(s.pending);
   s.pending.clear();
-  MessageSequences* sequences = sender_known ? &message_sequences_of(s.senders, sender) : nullptr;
+  // A frame cut off before its ending named anyone (the station keyed over its tail, or the next
+  // frame began) is no known sender's either: the sender heard last may be another station.
+  const bool known = sender_known && !sender.empty();
+  MessageSequences* sequences = known ? &message_sequences_of(s.senders, sender) : nullptr;
   const int header = static_cast<int>(block[0] & kAleWordBits);
   if ((header & kDcMask) == 0)
     message_sequence_null_block(sequences != nullptr ? *sequences : s.senders.unowned, header);

@@ -62,9 +62,9 @@ int dtm_build_ack(int value, std::span<AleWord> out);
 void dtm_rx_header(const RxWordRecord& record);
 void dtm_rx_data_word(const RxWordRecord& record);
 void dtm_rx_check_word(const RxWordRecord& record);
-// The frame that brought the pending block ended: it is delivered as `sender`'s (empty: the
-// sender heard last), or as no known sender's when `sender_known` is false (the frame's ending
-// may be another station's).
+// The frame that brought the pending block ended: it is delivered as `sender`'s, or as no known
+// sender's when `sender` is empty (the frame was cut off before its ending) or `sender_known` is
+// false (the frame's ending may be another station's).
 void dtm_rx_frame_end(const std::string& sender, bool sender_known = true);
 void dtm_rx_clear_words();
 void dtm_rx_reset();

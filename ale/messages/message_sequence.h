@@ -42,16 +42,17 @@ inline constexpr std::size_t kUnownedBlocksMax = 8;    // unowned blocks remembe
 // The sequences of each sender heard, the one heard last at the back.
 //
 // A frame that another station's words took over after its block ends with that station's
-// address: the block is delivered as nobody's (through `unowned`) and its digest is kept, so
-// that the real sender's repeat, heard whole later, is known as that block and not shown again.
+// address, and a frame cut off before its ending (the station keyed over its tail, or the next
+// frame began) names no one: the block is delivered as nobody's (through `unowned`) and its
+// digest is kept, so that the real sender's repeat, heard whole later, is known as that block
+// and not shown again.
 struct MessageSenders {
   std::vector<std::pair<std::string, MessageSequences>> senders;
   MessageSequences unowned;
   std::vector<uint32_t> unowned_digests;  // newest at the back
 };
 
-// The sequences of `sender`; an empty name (a frame cut off before its ending named it) means
-// the sender heard last.
+// The sequences of `sender`; an empty name means the sender heard last.
 MessageSequences& message_sequences_of(MessageSenders& senders, const std::string& sender);
 // Return to scan: every sender's toggles become unknown.
 void message_senders_reset(MessageSenders& senders);

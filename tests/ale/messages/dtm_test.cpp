@@ -1,6 +1,7 @@
 // DTM data messages: the words a block is sent as, and the receive half through the parser.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -159,6 +160,44 @@ TEST_F(MessageStationTest, DtmBlockOfAFrameTakenOverByAnotherStationIsShownOnce)
     feed_bad(1);
     EXPECT_EQ(delivered(), "T3N1 FROM CHARLIE\n") << c.name;
     answers(SECTION_DTM_CONTROL);
+  }
+}
+
+// A frame cut off after its block, before its ending named the sender (this station keyed over
+// its tail, noise took it, or the next frame began): the block is shown, and it is no other
+// station's. Neither the real sender's repeat heard whole later nor the repeat of the block the
+// station heard last from another sender is shown again.
+TEST_F(MessageStationTest, DtmBlockOfAFrameCutOffBeforeItsEndingIsShownOnce) {
+  db_add_other_address("C3", 0, 0, 0);
+  const std::vector<AleWord> from_c3 = dtm_words(block(kDtmTextArq, "C3 TEXT"));
+  const std::vector<AleWord> from_b2 = dtm_words(block(kDtmTextArq, "B2 TEXT"));
+  auto whole_frame = [](const std::vector<AleWord>& words, const char* sender) {
+    begin();
+    feed({word(ALE_TO, "ABC")});
+    for (const RxWordRecord& r : records(words)) ale_rx_word(r);
+    feed({word(ALE_TIS, sender)});
+    feed_bad(1);
+  };
+  const struct {
+    const char* how;
+    std::function<void()> cut;
+  } cuts[] = {
+      {"bad words", [] { feed_bad(kRxBadWordsEnd + 1); }},
+      {"next frame", [] {}},
+  };
+  for (const auto& c : cuts) {
+    dtm_rx_init();
+    whole_frame(from_c3, "C3@");
+    EXPECT_EQ(delivered(), "C3 TEXT\n") << c.how;
+    begin();
+    feed({word(ALE_TO, "ABC")});
+    for (const RxWordRecord& r : records(from_b2)) ale_rx_word(r);
+    c.cut();
+    whole_frame(from_b2, "B2@");
+    EXPECT_EQ(delivered(), "B2 TEXT\n") << c.how << ": shown once, from either copy";
+    whole_frame(from_c3, "C3@");
+    EXPECT_EQ(delivered(), "") << c.how << ": C3's repeat";
+    EXPECT_EQ(answers(SECTION_DTM_CONTROL), (std::vector<int>{0, 0, 0, 0})) << c.how << ": each copy acknowledged";
   }
 }
 
