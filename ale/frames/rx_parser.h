@@ -133,9 +133,10 @@ void ale_parser_reset();
 int ale_parser_state();
 // The address or text gathered last (NUL-terminated).
 const char* ale_rx_accumulator();
-// A DTM check word of this frame was followed by a word that neither ends the frame nor begins
-// a section: its ending is not known to be the block sender's. Reset with the parser.
+// The command-word decoder heard the check word that closes a DTM block.
 void ale_rx_data_check_heard();
+// A DTM check word of this frame was followed by a word that neither begins the ending nor a
+// section: the ending is not known to be the block sender's. Cleared with the parser.
 bool ale_rx_ending_doubtful();
 
 // Frame statistics and CRC.
