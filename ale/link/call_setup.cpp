@@ -247,7 +247,9 @@ void ale_place_call(const AddressList& addresses, const char* message) {
       // The net's own address is the frame's own address on every channel of the call.
       const std::string own = net_own_address(net);
       if (!own.empty()) ale_set_own_address(own.c_str());
-      ale_twrn_net(net, db_get_lqa());
+      // A call placed inside the link goes out as an in-link frame, which carries no LQA word:
+      // the members answer without one and count their slots so, and so does the wait here.
+      ale_twrn_net(net, ale_is_linked() != 0 ? 0 : db_get_lqa());
       return initiate_listed_call(target, EV_INITIATE_NET_CALL);
     }
     case CALL_CLASS_INDIVIDUAL: {

@@ -290,6 +290,23 @@ TEST_F(LinkAgreementSimTest, AStationCalledInsideALinkIsLinkedAtBothEnds) {
   EXPECT_EQ(r.count("[TIME OUT]"), 0);
 }
 
+// A net called from inside a link: the caller's in-link call carries no LQA word, and it keys
+// its acknowledgement while BRAVO, a member that answered from scanning, still waits for it,
+// so both ends are linked (BRAVO went back to scanning, the caller counted it linked).
+TEST_F(LinkAgreementSimTest, NetCalledInsideALinkIsAcknowledgedWhileTheMembersWait) {
+  net_of_three();
+  const test::SimRun r = run("good", 15, 1, 100, {{10000, "CHARLIE", "CALL ALFA"}, {50000, "CHARLIE", "CALL TEAM"}});
+  ASSERT_TRUE(r.linked("CHARLIE", "BRAVO")) << r.text;
+  const double waits = r.at("BRAVO", "WAIT ACK", 50);
+  ASSERT_GT(waits, 0) << r.text;
+  const double linked = r.at("BRAVO", "[LINKED  ][CHARLIE", waits);
+  EXPECT_GT(linked, 0) << r.text;
+  const double scans = r.at("BRAVO", "STATUS 1: SCANNING", waits);
+  EXPECT_TRUE(scans < 0 || scans > linked) << "BRAVO gave up the acknowledgement at " << scans;
+  EXPECT_LT(r.at("ALFA", "STATUS 1: SCANNING", 50), 0) << "ALFA stays linked";
+  EXPECT_EQ(r.count("HANDSHAKE FAILED"), 0);
+}
+
 // A call or a clear the operator types while a handshake is under way waits for its end: it
 // neither changes the stations the handshake answers nor is dropped by the state it comes in.
 // BRAVO's CLEAR of a station it is not linked with comes while it waits for CHARLIE's
