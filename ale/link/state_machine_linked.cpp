@@ -291,17 +291,20 @@ bool member_of_called_net(const std::string& station) {
 
 }  // namespace
 
-void ale_sm_link_with_answering_station(bool called_only) {
+bool ale_sm_frame_answers_the_call(bool called_only) {
   const std::string peer = ale_sm_linked_frame_partner();
-  if (peer.empty() || ale_linked_absent(peer.c_str()) == 0) return;
+  if (peer.empty()) return false;
   const AddressList called = ale_called_list();
-  const bool named = std::find(called.begin(), called.end(), peer) != called.end();
+  if (std::find(called.begin(), called.end(), peer) != called.end()) return true;
   // A net's members answer for the net's name; any station answers an anycall. Another
   // station's frame heard in the wait (its own call to this station, say) answered nothing.
   const int type = ale_call_type();
-  const bool answers = named || (!called_only && (type == ALE_CALL_ANYCALL ||
-                                                  (type == ALE_CALL_NET && member_of_called_net(peer))));
-  if (!answers) return;
+  return !called_only && (type == ALE_CALL_ANYCALL || (type == ALE_CALL_NET && member_of_called_net(peer)));
+}
+
+void ale_sm_link_with_answering_station(bool called_only) {
+  const std::string peer = ale_sm_linked_frame_partner();
+  if (peer.empty() || ale_linked_absent(peer.c_str()) == 0 || !ale_sm_frame_answers_the_call(called_only)) return;
   ale_linked_add(peer.c_str());
   log_linked(peer.c_str());
 }

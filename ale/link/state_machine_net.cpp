@@ -246,9 +246,14 @@ void ale_sm_net_linked_wait_response(int event) {
   };
   switch (event) {
     case EV_FRAME_FOR_ME:
-      ++ls.replies_heard;
-      log_respond(ale_frame_caller());
-      ale_sm_link_with_answering_station(false);
+      // Only the called stations' frames are replies: a linked station's own frame heard in
+      // the wait (a text it sends, say) is not acknowledged as one, nor does it make the net's
+      // acknowledgement go out when no member replied.
+      if (ale_sm_frame_answers_the_call(false)) {
+        ++ls.replies_heard;
+        log_respond(ale_frame_caller());
+        ale_sm_link_with_answering_station(false);
+      }
       dtm_dbm_acks_from(ale_frame_caller());
       if (ls.key_after_reply != 0) key_ack();
       return;

@@ -574,6 +574,24 @@ TEST_F(LinkedStatesTest, NetFrameInsideTheLinkWithoutRepliesIsNotAcknowledged) {
   EXPECT_EQ(ale_linked_name_list(), std::vector<std::string>{"ABC"});
 }
 
+// Frames for this station heard while it waits for the replies to its net frame inside the
+// link, from the linked station outside the net (its own text, say) and from a station calling
+// it, are no replies: none is logged as one, and with no member's reply the frame is not
+// acknowledged.
+TEST_F(LinkedStatesTest, OtherStationsFramesInTheNetsReplyWaitAreNoReplies) {
+  link_with_abc();
+  ale_send_amd_address("NETA", "HELLO");
+  run_ms(3000);
+  ASSERT_EQ(ale_link_state(), ALE_STATE_NET_LINKED_WAIT_RESPONSE);
+  receive_frame("ME", "ABC");
+  receive_frame("ME", "CAL");
+  run_ms(20000);
+  EXPECT_FALSE(logged("[RESPOND ]"));
+  EXPECT_EQ(ale_link_state(), ALE_STATE_LINKED_IDLE);
+  EXPECT_EQ(frames.size(), 1u) << "the net frame only";
+  EXPECT_EQ(ale_linked_name_list(), std::vector<std::string>{"ABC"});
+}
+
 // A member inside a link that answers another station's net call and has its answer
 // acknowledged is linked with that caller too, as the caller is with it.
 TEST_F(LinkedStatesTest, NetCallAnsweredInsideALinkLinksItsCaller) {
