@@ -18,6 +18,7 @@
 
 #include "tests/support/child_process.h"
 #include "tests/support/net.h"
+#include "tests/support/waits.h"
 
 namespace vesk {
 namespace {
@@ -206,19 +207,26 @@ TEST(StationFiles, KilledStationsDailyFileHoldsEveryLineShown) {
   EXPECT_GE(marks, 4) << shown;
 }
 
-// A change made over the host port is on disk long before any orderly stop.
+// A change made over the host port is on disk long before any orderly stop: the running
+// station saves it by itself, and a kill after that save leaves the whole database with it.
+// The client comes once the start-up has ended: a client's command turns the log's echo on,
+// so one that came while the start-up still wrote its lines would receive them too.
 TEST(StationFiles, AddOtherOverTheHostPortSurvivesAKill) {
   test::TempDir dir;
   const int port = test::free_tcp_port();
   ChildProcess p(headless_argv(dir.path(), {"-P" + std::to_string(port)}));
-  ASSERT_TRUE(p.wait_for_output("TCP/IP HOST PORT LISTENING", 10000)) << p.output();
+  ASSERT_TRUE(p.wait_for_output("headless station started", 30000)) << p.output();
+  ASSERT_NE(p.output().find("TCP/IP HOST PORT LISTENING"), std::string::npos) << p.output();
   ChildProcess nc({"/usr/bin/env", "nc", "-N", "127.0.0.1", std::to_string(port)}, "CMD ADD OTHER K1ABC\n");
   ASSERT_EQ(nc.wait(10000), 0);
   ASSERT_EQ(nc.output(), "OK\n\r");
-  std::this_thread::sleep_for(std::chrono::seconds(10));
+  // The save is the sign: the file is replaced whole (written aside, then renamed).
+  const fs::path file = fs::path(dir.path()) / "ALE.DAT";
+  auto saved_with_k1abc = [&] { return station_file_bytes(file).find(std::string("K1ABC") + '\0') != std::string::npos; };
+  ASSERT_TRUE(test::wait_until(saved_with_k1abc, 60000, 50)) << p.output();
   p.signal(SIGKILL);
   EXPECT_EQ(p.wait(5000), 128 + SIGKILL);
-  const std::string saved = station_file_bytes(fs::path(dir.path()) / "ALE.DAT");
+  const std::string saved = station_file_bytes(file);
   EXPECT_EQ(saved.size(), 563872u);
   EXPECT_NE(saved.find(std::string("K1ABC") + '\0'), std::string::npos);
 }
