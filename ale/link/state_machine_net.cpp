@@ -191,6 +191,15 @@ void ale_sm_net_wait_response(int event) {
 void ale_sm_net_linked_wait_ack(int event) {
   switch (event) {
     case EV_FRAME_FOR_ME: {
+      // Only the caller this station answered acknowledges its answer; another station's frame
+      // for it (its own net call, say) is not the acknowledgement, and links no one: the wait
+      // goes on after it as after any frame.
+      if (!ale_sm_from_the_answered(ale_frame_caller())) {
+        if (!ack_wait_taken()) return;
+        ale_amd_handshake_failed();
+        ale_return_to_linked();
+        return;
+      }
       // The caller acknowledged this station's answer: a caller outside the link (its net call
       // heard inside this one) is linked now, as it linked this station.
       const std::string caller = ale_sm_linked_frame_partner();

@@ -606,6 +606,25 @@ TEST_F(LinkedStatesTest, NetCallAnsweredInsideALinkLinksItsCaller) {
   EXPECT_TRUE(logged("[LINKED  ][CAL"));
 }
 
+// A member inside a link waiting for the acknowledgement of its answer takes it only from the
+// caller it answered: another station's frame for it (A1's own net call, a damaged caller
+// word) links no one, and the caller's acknowledgement after it still links the caller.
+TEST_F(LinkedStatesTest, LinkedNetResponderTakesOnlyItsCallersAcknowledgement) {
+  link_with_abc();
+  for (const char* other : {"A1", "CA"}) {
+    SCOPED_TRACE(other);
+    receive_frame("NETB", "CAL");
+    run_ms(5000);
+    ASSERT_EQ(ale_link_state(), ALE_STATE_NET_LINKED_WAIT_ACK);
+    receive_frame("ME", other);
+    EXPECT_EQ(ale_link_state(), ALE_STATE_NET_LINKED_WAIT_ACK);
+    EXPECT_FALSE(logged(std::string("[LINKED  ][") + other + " "));
+    receive_frame("ME", "CAL");
+    EXPECT_EQ(ale_link_state(), ALE_STATE_LINKED_IDLE);
+    EXPECT_EQ(ale_linked_name_list(), (std::vector<std::string>{"ABC", "CAL"}));
+  }
+}
+
 TEST_F(LinkedStatesTest, SendQueueIsPolledWhileLinked) {
   link_with_abc();
   run_ms(1000);
