@@ -67,6 +67,8 @@ namespace {
 // does. False when no set-up runs.
 bool held_for_radio_setup(EngineItem& item) {
   if (!radio_setup_running()) return false;
+  // Its caller, if one waits, waits for this item itself: items behind it run before it.
+  if (const auto* waited = std::get_if<WaitedRequest>(&item)) engine_hand_over_put_off(waited->ticket);
   auto kept = std::make_shared<EngineItem>(std::move(item));
   if (!radio_setup_hold([kept] { ale_engine_run(std::move(*kept)); })) ale_engine_run(std::move(*kept));
   return true;

@@ -170,8 +170,9 @@ bool engine_hand_over_wait(uint64_t ticket, EngineItem* left) {
   EngineCalls& c = api_state().calls;
   {
     std::unique_lock<std::mutex> lock(c.mutex);
-    c.done_cv.wait(lock, [&] { return c.done >= ticket || !c.worker_running; });
-    if (c.done >= ticket) return true;
+    const auto run = [&] { return c.done >= ticket && c.put_off.count(ticket) == 0; };
+    c.done_cv.wait(lock, [&] { return run() || !c.worker_running; });
+    if (run()) return true;
   }
   // The worker ended first: the item may still be queued, for the caller to run.
   return !engine_queue_take_work(ticket, left);
@@ -182,9 +183,18 @@ void engine_hand_over_done(uint64_t ticket) {
   EngineCalls& c = api_state().calls;
   {
     std::lock_guard<std::mutex> lock(c.mutex);
-    c.done = ticket;
+    // A put-off item runs after later ones: the mark never moves back.
+    if (ticket > c.done) c.done = ticket;
+    c.put_off.erase(ticket);
   }
   c.done_cv.notify_all();
+}
+
+void engine_hand_over_put_off(uint64_t ticket) {
+  if (ticket == 0) return;
+  EngineCalls& c = api_state().calls;
+  std::lock_guard<std::mutex> lock(c.mutex);
+  c.put_off.insert(ticket);
 }
 
 void engine_call(std::function<void()> work) {

@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <functional>
 #include <mutex>
+#include <set>
 #include <string>
 #include <thread>
 #include <variant>
@@ -49,6 +50,9 @@ struct EngineCalls {
   std::condition_variable done_cv;
   uint64_t posted = 0;
   uint64_t done = 0;  // the last ticket run (in order)
+  // Tickets whose items the worker put off to run later (behind a radio set-up): a later ticket
+  // run does not mark them run.
+  std::set<uint64_t> put_off;
   bool worker_running = false;
   std::thread::id worker;
   // While no worker runs, handed work runs on its callers' threads one at a time (work handed
@@ -98,6 +102,9 @@ void engine_run_work(HandedWork work);
 uint64_t engine_hand_over_post(EngineItem item, bool* alone);
 bool engine_hand_over_wait(uint64_t ticket, EngineItem* left);
 void engine_hand_over_done(uint64_t ticket);
+// The worker's mark that the ticket's item runs later than the items behind it: its caller goes
+// on waiting for it alone (ticket 0: nobody waits).
+void engine_hand_over_put_off(uint64_t ticket);
 // The worker's start (running: handed work waits for it) and end (not running: waiting
 // callers then run their work themselves). Either way no thread is the worker until one
 // says so with engine_calls_worker_thread.
