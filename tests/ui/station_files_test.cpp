@@ -74,7 +74,8 @@ TEST(StationFiles, UnreadableOrFifoFileStopsTheStartAndIsLeftAsItIs) {
     }
     ChildProcess p(argv);
     ASSERT_TRUE(p.started());
-    EXPECT_EQ(p.wait(3000), 1) << p.output();
+    // It ends at once; the limit only guards against a hang (a loaded machine starts slowly).
+    EXPECT_EQ(p.wait(60000), 1) << p.output();
     EXPECT_NE(p.output().find(std::string(c.name) + " in " + dir.path()), std::string::npos) << p.output();
     EXPECT_NE(p.output().find(c.reason), std::string::npos) << p.output();
     if (c.fifo) {
@@ -104,7 +105,7 @@ TEST(StationFiles, LinkedDatabaseStopsTheStartAndIsLeftAsItIs) {
     if (!c.dangling) std::ofstream(target) << "the operator's own bytes";
     fs::create_symlink(target, d / "ALE.DAT");
     ChildProcess p(headless_argv(dir.path()));
-    EXPECT_EQ(p.wait(5000), 1) << p.output();
+    EXPECT_EQ(p.wait(60000), 1) << p.output();
     EXPECT_NE(p.output().find("ALE.DAT in " + d.string()), std::string::npos) << p.output();
     EXPECT_NE(p.output().find(c.why), std::string::npos) << p.output();
     EXPECT_TRUE(fs::is_symlink(d / "ALE.DAT"));
