@@ -46,10 +46,32 @@ void copy_name(char* dst, const char* src) {
   dst[kAddressFieldSize - 1] = '\0';
 }
 
+int64_t now_ms() { return station().clock().mono_ms(); }
+
 bool is_linked_state(int state) {
   return (state >= ALE_STATE_LINKED_IDLE && state <= ALE_STATE_LINKED_BRINGING_DOWN_LINK) ||
          (state >= ALE_STATE_NET_LINKED_WAIT_COMPLETION_OF_INITIAL_FRAME &&
           state <= ALE_STATE_NET_LINKED_WAIT_RESPONSE);
+}
+
+// A heard frame that named its caller tells that a linked station is still there, whoever the
+// frame was for.
+void note_linked_station_heard(int event) {
+  const FrameContext& c = ale_frame_context();
+  switch (event) {
+    case EV_FRAME_FOR_ME:
+    case EV_FRAME_FOR_ME_CLEAR:
+    case EV_FRAME_NOT_FOR_ME:
+    case EV_FRAME_NOT_FOR_ME_CLEAR:
+    case EV_FRAME_GLOBAL_CLEAR:
+    case EV_RX_FRAME_END:
+      if (c.caller_named != 0) ale_linked_heard(c.caller.data());
+      return;
+    default:
+      // An AQC-ALE frame's event is raised only when the frame was recognised, its caller read.
+      if (event >= EV_AQC_CALL_PROBE && event <= EV_AQC_TWS_SOUND_PROBE) ale_linked_heard(c.aqc.caller.c_str());
+      return;
+  }
 }
 
 }  // namespace
@@ -62,6 +84,7 @@ void ale_link_handle_event(int event) {
   LinkState& s = link_state();
   if (event == EV_INITIALISE) ale_set_link_state(ALE_STATE_SCANNING_STOPPED);
   ale_track_in_frame(event);
+  note_linked_station_heard(event);
   ale_trace_event(event);
   if (event == EV_TWA_TIMER) {
     // A manual transmission restarts the activity time-out while scanning; when it runs out
@@ -203,8 +226,40 @@ void ale_linked_add(const char* address) {
     e.used = true;
     e.other_index = index;
     copy_name(e.name, address);
+    e.heard_ms = now_ms();
     return;
   }
+}
+
+void ale_linked_heard(const char* caller) {
+  if (caller == nullptr || caller[0] == '\0') return;
+  const int64_t now = now_ms();
+  LinkState& s = link_state();
+  std::lock_guard<std::mutex> hold(s.tables_mutex);
+  for (LinkedEntry& e : s.linked) {
+    if (!e.used || !same_name(e.name, caller)) continue;
+    e.heard_ms = now;
+    return;
+  }
+  if (std::strlen(caller) < 3) return;
+  for (LinkedEntry& e : s.linked)
+    if (e.used && std::strncmp(e.name, caller, 3) == 0) e.heard_ms = now;
+}
+
+AddressList ale_linked_drop_unheard(int64_t period_ms) {
+  const int64_t now = now_ms();
+  LinkState& s = link_state();
+  std::lock_guard<std::mutex> hold(s.tables_mutex);
+  const LinkedEntry* last = nullptr;
+  for (const LinkedEntry& e : s.linked)
+    if (e.used && (last == nullptr || e.heard_ms > last->heard_ms)) last = &e;
+  AddressList dropped;
+  for (LinkedEntry& e : s.linked) {
+    if (!e.used || &e == last || now - e.heard_ms < period_ms) continue;
+    dropped.emplace_back(e.name);
+    e = LinkedEntry{};
+  }
+  return dropped;
 }
 
 int ale_linked_has(const char* address) {
@@ -404,10 +459,12 @@ void ale_link_cleared(const char* address) {
   call_hook(link_state().hooks.link_cleared);
 }
 
-void ale_link_timed_out() {
-  log_time_out("");
+void ale_link_station_timed_out(const char* address) {
+  log_time_out(address);
   call_hook(link_state().hooks.link_cleared);
 }
+
+void ale_link_timed_out() { ale_link_station_timed_out(""); }
 
 namespace {
 

@@ -17,6 +17,7 @@
 
 #include <array>
 #include <atomic>
+#include <cstdint>
 #include <functional>
 #include <mutex>
 #include <string>
@@ -89,11 +90,13 @@ inline constexpr const char* kUnlinkedScript = "UNLINKED.DAT";
 inline constexpr const char* kLinkBatchFile = "linkup.bat";
 
 // One entry of the linked-station table: the station's name and its other-address record
-// (-1 when the station has no record).
+// (-1 when the station has no record), and when a frame of the station was last heard
+// (monotonic ms; its entry's time when none was).
 struct LinkedEntry {
   bool used = false;
   int other_index = -1;
   char name[kAddressFieldSize]{};
+  int64_t heard_ms = 0;
 };
 
 // What the link state tells the command layer above it; the station's wiring binds them.
@@ -188,6 +191,13 @@ int ale_linked_has(const char* address);
 void ale_linked_remove(const char* address);
 void ale_linked_clear();
 int ale_linked_count();
+// A frame whose caller is `caller` was heard: the linked station it names (by its whole name,
+// or else by its first three characters, as a caller word cut short reads) was heard now.
+void ale_linked_heard(const char* caller);
+// Removes the linked stations not heard for `period_ms` and returns their names. The one
+// heard last always stays: when no station has been heard for that long, the link's own
+// time-out ends it.
+AddressList ale_linked_drop_unheard(int64_t period_ms);
 // Names of the stations in table order, at most `max` of them; returns how many.
 int ale_linked_names(char (*out)[kAddressFieldSize], int max);
 AddressList ale_linked_name_list();
@@ -222,9 +232,10 @@ void ale_return_to_linked();
 void ale_leave_link();
 // "LINKED.DAT" or "UNLINKED.DAT", then "linkup.bat" when `batch` is on.
 void ale_run_link_scripts(const char* script, int batch);
-// A link with `address` cleared, or the link timed out: writes CLEARED or TIME OUT, then runs
-// the link_cleared hook.
+// A link with `address` cleared, or the link timed out (with one station of it: `address`,
+// the link as a whole: no name): writes CLEARED or TIME OUT, then runs the link_cleared hook.
 void ale_link_cleared(const char* address);
+void ale_link_station_timed_out(const char* address);
 void ale_link_timed_out();
 
 }  // namespace vesk

@@ -240,6 +240,16 @@ bool acknowledges_in_link(const std::string& peer) {
   return ale_linked_has(peer.c_str()) != 0 || ale_sm_from_the_answered(peer);
 }
 
+// A linked station not heard for the link's time-out has left it (or never linked at its end)
+// while the traffic with the others keeps the link up: it times out alone, and the link goes
+// on with the stations heard.
+void drop_unheard_stations() {
+  const int secs = db_get_twa_secs();
+  if (secs <= 0) return;
+  for (const std::string& name : ale_linked_drop_unheard(int64_t{secs} * 1000))
+    ale_link_station_timed_out(name.c_str());
+}
+
 void inlink_word_in_idle() {
   switch (ale_frame_context().aqc.inlink_answer) {
     case INLINK_ANSWER_RESPONSE:
@@ -443,6 +453,7 @@ void ale_sm_linked_idle(int event) {
       return;
     }
     case EV_SM_POLL_TIMER:
+      drop_unheard_stations();
       // An operator's clear waiting for its turn goes before any more traffic: the repeats of
       // a block no longer answered would otherwise keep the link busy, and the clear put off,
       // for good.

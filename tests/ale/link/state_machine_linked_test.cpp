@@ -450,6 +450,51 @@ TEST_F(LinkedStatesTest, ClearLeavesTheLinkUpWhileStationsRemain) {
   EXPECT_EQ(ale_link_state(), ALE_STATE_SCANNING);
 }
 
+// A station of the link not heard from for the link's time-out, while the traffic with another
+// keeps the link up, times out alone (its TIME OUT line names it) and the link goes on with the
+// station heard; one heard meanwhile, in a frame to anyone, stays. The last station heard is
+// left to the link's own time-out.
+TEST_F(LinkedStatesTest, StationNotHeardForTheTimeOutLeavesTheLinkAlone) {
+  db_set_option_int(opt::LINKED_TWX, 0);
+  db_set_twa_secs(60);
+  db_add_other_address("XYZ", 0, 0, 0);
+  struct Case {
+    const char* name;
+    const char* a1_calls;  // the station A1's frame at 40 s is for, or null
+    std::vector<std::string> linked;
+  } cases[] = {
+      {"never heard", nullptr, {"ABC"}},
+      {"heard calling another station", "XYZ", {"ABC", "A1"}},
+      {"heard calling this station", "ME", {"ABC", "A1"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    link_with_abc();
+    ale_linked_add("A1");
+    mark_log();
+    for (int t = 0; t < 4; ++t) {
+      run_ms(20000);
+      receive_frame("ME", "ABC");
+      if (t == 1 && c.a1_calls != nullptr) receive_frame(c.a1_calls, "A1");
+    }
+    run_ms(100);
+    EXPECT_EQ(ale_link_state(), ALE_STATE_LINKED_IDLE);
+    EXPECT_EQ(ale_linked_name_list(), c.linked);
+    const std::string lines = new_log();
+    EXPECT_EQ(lines.find("[TIME OUT][A1 ") != std::string::npos, c.linked.size() == 1);
+    EXPECT_EQ(lines.find("[CLEARED ]"), std::string::npos);
+    if (c.linked.size() == 1) {
+      // ABC falls silent too: the link ends by its own time-out.
+      run_ms(61000);
+      EXPECT_EQ(ale_link_state(), ALE_STATE_SCANNING);
+      EXPECT_NE(new_log().find("[TIME OUT][               ]"), std::string::npos);
+      EXPECT_EQ(new_log().find("[TIME OUT][ABC"), std::string::npos);
+    }
+    ale_abort();
+    run_ms(500);
+  }
+}
+
 // A linked station's clear heard while this station waits for an answer inside the link ends
 // the link with it (the clear ends its frame in place of the frame end, and the wait stood
 // until the link's time-out, the station kept): with no station left the link ends, with one
