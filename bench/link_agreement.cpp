@@ -348,9 +348,10 @@ int lp(const fs::path& root, int seeds, int from) {
 // addressee never showed (lost; a net text's addressees are the members its call linked with
 // the sender, and the members it did not link are counted apart), texts shown more than once
 // at an addressee, one-sided links (a LINKED line whose peer logged no LINKED line for it
-// within 30 s and was not linked with it already), stuck waits (link time-outs) and
-// overlapping transmissions (two stations keyed at once on the same channel). With LOGDIR,
-// each run's lines go to LOGDIR/busy-SEED.log and every case is named.
+// within 30 s and was not linked with it already), stuck waits (link time-outs; a station's
+// own time-out inside a link that goes on is named apart) and overlapping transmissions (two
+// stations keyed at once on the same channel). With LOGDIR, each run's lines go to
+// LOGDIR/busy-SEED.log and every case is named.
 
 constexpr int64_t kBusyRunMs = 1800000;
 
@@ -558,7 +559,8 @@ void busy_count_texts(const Lines& l, const std::vector<BusyText>& sends, bool v
 
 // Whether `line` ends a link with the station whose address field is `field`.
 bool busy_ends_link(const std::string& line, const std::string& field) {
-  return line.find("[CLEARED ][" + field) != std::string::npos || line.find("[TIME OUT]") != std::string::npos ||
+  return line.find("[CLEARED ][" + field) != std::string::npos || line.find("[TIME OUT][" + field) != std::string::npos ||
+         line.find("[TIME OUT][               ]") != std::string::npos ||
          line.find("STATUS 1: SCANNING") != std::string::npos;
 }
 
@@ -638,7 +640,14 @@ int busy(int seeds, int from, const std::string& log_dir) {
     busy_count_texts(l, sends, verbose, &c);
     c.one_sided = busy_one_sided_links(l, verbose);
     c.overlaps = busy_overlaps(l, verbose);
-    c.stuck = l.count("", "[TIME OUT]");
+    // A link's own time-out names no station; one naming a station is that station dropped
+    // from a link that went on with the others.
+    const std::string link_time_out = "[TIME OUT][               ]";
+    c.stuck = l.count("", link_time_out);
+    if (verbose)
+      for (const std::string& line : l.all)
+        if (line.find("[TIME OUT][") != std::string::npos && line.find(link_time_out) == std::string::npos)
+          std::printf("  station timed out of a link: %s\n", line.c_str());
     all.add(c);
     std::printf("seed %2d: texts %zu, reported sent %d, lost %d, shown twice %d, one-sided links %d, stuck waits %d, "
                 "overlapping transmissions %d, net members not linked %d\n",
