@@ -302,6 +302,11 @@ TEST(HeadlessRadio, StopSignalReleasesAKeyedRadioAheadOfABacklog) {
     // Every command either queued or refused, and the log says which.
     ASSERT_TRUE(logged(*p, {"Sent radio command N", "Radio command not sent"}, static_cast<std::size_t>(commands), 30000))
         << p->output();
+    // The raw commands on the wire when the signal is given: the queue goes on draining until
+    // the station takes the signal up, so only those that went after it are counted.
+    const std::string before_stop = radio.received();
+    const auto sent_before_stop = std::count(before_stop.begin() + static_cast<std::ptrdiff_t>(before_stop.rfind("TX;")),
+                                             before_stop.end(), 'N');
     p->signal(SIGTERM);
     EXPECT_EQ(p->wait(20000), 0) << p->output();
     ASSERT_TRUE(radio.wait_for("FT0;", 3000)) << radio.received();
@@ -312,7 +317,8 @@ TEST(HeadlessRadio, StopSignalReleasesAKeyedRadioAheadOfABacklog) {
     const std::size_t release = tail.find("RX;");
     ASSERT_NE(release, std::string::npos) << tail.substr(0, 400);
     EXPECT_EQ(tail.substr(release), "RX;FR0;FT0;") << "the wire ends with the release";
-    EXPECT_LT(std::count(tail.begin(), tail.end(), 'N'), 30) << "at most a few raw commands went first";
+    EXPECT_LT(std::count(tail.begin(), tail.end(), 'N') - sent_before_stop, 30)
+        << "at most a few raw commands went after the signal";
     EXPECT_NE(p->output().find("[RADIO PORT: "), std::string::npos) << p->output();
     EXPECT_NE(p->output().find(" message(s) not sent at shut-down]"), std::string::npos);
     close(client);
