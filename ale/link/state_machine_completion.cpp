@@ -223,7 +223,7 @@ const CompletionRow kRows[] = {
      .key_up =
          [] {
            linked_states().key_after_reply = 0;
-           linked_states().replies_heard = 0;
+           linked_states().repliers.clear();
            return false;
          },
      .next = ALE_STATE_NET_LINKED_WAIT_RESPONSE,

@@ -66,9 +66,9 @@ struct LinkedStatesState {
   // A net caller whose reply wait ran out while a reply was still being heard keys its
   // acknowledgement once that reply has ended.
   int key_after_reply = 0;
-  // Replies a net caller inside the link heard to its frame: with none there is nothing to
-  // acknowledge.
-  int replies_heard = 0;
+  // The stations that replied to a net caller's frame inside the link: its acknowledgement
+  // goes to them, and with none there is nothing to acknowledge.
+  std::vector<std::string> repliers;
   // The last clear asked for: the frame's addresses and end-of-link switch as they were set for
   // it (the exchanges it waits for set their own), and whether it has been put off.
   std::vector<std::string> clear_called;

@@ -243,13 +243,17 @@ void ale_sm_net_linked_wait_response(int event) {
   LinkedStatesState& ls = linked_states();
   auto key_ack = [&ls] {
     ls.key_after_reply = 0;
-    if (ls.replies_heard == 0) {
+    if (ls.repliers.empty()) {
       // Nobody replied: an acknowledgement would acknowledge no one, and stations outside
       // the link would hear it as a net call and answer it, their answers never acknowledged.
       ale_amd_handshake_failed();
       ale_return_to_linked();
       return;
     }
+    // The acknowledgement names the stations heard, as after a net call from scanning: a
+    // member whose reply was not heard does not take it for its own, nor does a member that
+    // missed the frame take it for a new net call.
+    if (ale_signalling_mode() == ALE_SIGNALLING_NORMAL) ale_set_called_list(ls.repliers);
     go(ALE_STATE_NET_LINKED_WAIT_COMPLETION_OF_ACK);
     ale_sm_key();
   };
@@ -259,7 +263,9 @@ void ale_sm_net_linked_wait_response(int event) {
       // the wait (a text it sends, say) is not acknowledged as one, nor does it make the net's
       // acknowledgement go out when no member replied.
       if (ale_sm_frame_answers_the_call(false)) {
-        ++ls.replies_heard;
+        const std::string replier = ale_sm_linked_frame_partner();
+        if (std::find(ls.repliers.begin(), ls.repliers.end(), replier) == ls.repliers.end())
+          ls.repliers.push_back(replier);
         log_respond(ale_frame_caller());
         ale_sm_link_with_answering_station(false);
       }

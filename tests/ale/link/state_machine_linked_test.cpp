@@ -606,6 +606,28 @@ TEST_F(LinkedStatesTest, OnlyTheCalledNetsMembersLinkByTheirReplies) {
   EXPECT_EQ(ale_linked_name_list(), (std::vector<std::string>{"ABC", "A2"}));
 }
 
+// The acknowledgement of a net frame inside the link names the members whose replies were
+// heard, as after a net call from scanning: A1, whose reply was not heard, does not take it
+// for its own, nor would a member that missed the frame take it for a new net call.
+TEST_F(LinkedStatesTest, NetFrameInsideTheLinkIsAcknowledgedToTheMembersHeard) {
+  link_with_abc();
+  ale_send_amd_address("NETA", "HELLO");
+  run_ms(3000);
+  ASSERT_EQ(ale_link_state(), ALE_STATE_NET_LINKED_WAIT_RESPONSE);
+  receive_frame("ME", "A2");
+  receive_frame("ME", "A3");
+  run_ms(20000);
+  ASSERT_EQ(frames.size(), 2u);
+  std::string ack;
+  for (AleWord w : frames[1])
+    for (int c : {ale_word_char1(w), ale_word_char2(w), ale_word_char3(w)}) ack += static_cast<char>(c);
+  EXPECT_NE(ack.find("A2"), std::string::npos) << ack;
+  EXPECT_NE(ack.find("A3"), std::string::npos) << ack;
+  EXPECT_EQ(ack.find("A1"), std::string::npos) << ack;
+  EXPECT_EQ(ack.find("NETA"), std::string::npos) << ack;
+  EXPECT_EQ(ale_link_state(), ALE_STATE_LINKED_IDLE);
+}
+
 // A net frame inside the link that no member replied to is not acknowledged: the
 // acknowledgement would read as a new net call to the members outside the link.
 TEST_F(LinkedStatesTest, NetFrameInsideTheLinkWithoutRepliesIsNotAcknowledged) {
