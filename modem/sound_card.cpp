@@ -348,6 +348,9 @@ int snd_open() {
   snd_alloc_rx_buffers();
   sc.next_tx = sc.next_rx = 0;
   sc.rx_at_device = 0;
+  // The blocks a close left in the queues are gone: none waits. Taken only ever grows.
+  sc.rx_frames_delivered.store(sc.rx_frames_taken.load());
+  sc.rx_frames_at_device.store(0);
   // Before anything is sent the card counts as idle, so a transmission queued before the
   // open is seen to start and to end like any other.
   sc.last_submitted_tag = BLOCK_TAG_LAST;
@@ -423,6 +426,18 @@ int snd_close() {
 }
 
 // ---- lost devices ----
+
+int64_t snd_rx_frames_taken() { return sound_card().rx_frames_taken.load(std::memory_order_relaxed); }
+
+int64_t snd_rx_frames_waiting() {
+  const SoundCardState& sc = sound_card();
+  if (!sc.running.load(std::memory_order_acquire) || sc.input_loss.lost.load(std::memory_order_acquire)) return 0;
+  // Taken is read first: what moves on in between can only add to the count, never hide a
+  // block that waits.
+  const int64_t taken = sc.rx_frames_taken.load(std::memory_order_relaxed);
+  const int64_t queued = sc.rx_frames_delivered.load(std::memory_order_relaxed) - taken;
+  return std::max<int64_t>(queued, 0) + sc.rx_frames_at_device.load(std::memory_order_relaxed);
+}
 
 bool snd_output_lost() { return sound_card().output_loss.lost.load(std::memory_order_acquire); }
 bool snd_input_lost() { return sound_card().input_loss.lost.load(std::memory_order_acquire); }
@@ -525,9 +540,14 @@ void snd_service_lost(AudioDirection dir) {
 void snd_wave_callback(AudioDirection dir, AudioBuffer* buffer) {
   if (buffer == nullptr) return;
   SoundCardState& sc = sound_card();
-  if (dir == AudioDirection::Input) sc.rx[static_cast<std::size_t>(buffer->user)].at_device.store(false);
+  if (dir == AudioDirection::Input) {
+    sc.rx[static_cast<std::size_t>(buffer->user)].at_device.store(false);
+    sc.rx_frames_delivered.fetch_add(buffer->frames, std::memory_order_relaxed);
+  }
   LockedQueue* q = dir == AudioDirection::Output ? sc.tx_done_queue : sc.rx_data_queue;
-  if (q != nullptr) queue_push(q, buffer);  // a full queue drops it
+  // A full queue drops it.
+  if ((q == nullptr || queue_push(q, buffer) == nullptr) && dir == AudioDirection::Input)
+    sc.rx_frames_taken.fetch_add(buffer->frames, std::memory_order_relaxed);
   (dir == AudioDirection::Output || sc.pump_in_audio ? sc.audio_wake : sc.pump_wake).notify();
 }
 
@@ -545,8 +565,11 @@ void snd_pump_step() {
       // The hand-over is full: the block is lost and its header free again.
       sc.rx[static_cast<std::size_t>(static_cast<AudioBuffer*>(p)->user)].tag.store(0, std::memory_order_release);
       sc.rx_blocks_dropped++;
+      sc.rx_frames_taken.fetch_add(static_cast<AudioBuffer*>(p)->frames, std::memory_order_relaxed);
     }
   }
+  sc.rx_frames_at_device.store(sc.input_open.load() && sc.input ? sc.input->input_frames_waiting() : 0,
+                               std::memory_order_relaxed);
   // One wake for what this pass handed over: the audio thread takes every block waiting.
   if (handed && !sc.pump_in_audio) sc.audio_wake.notify();
   // Keep the device supplied with processed buffers; when the audio thread still holds them
@@ -590,6 +613,7 @@ void snd_audio_step() {
       process_rx_block(sc, &h);
       sc.rx_blocks_processed++;
     }
+    sc.rx_frames_taken.fetch_add(b->frames, std::memory_order_relaxed);
     h.tag.store(0, std::memory_order_release);
     // The header is free again: a pump that found none to give the device looks again.
     if (!sc.pump_in_audio && sc.pump_short.load(std::memory_order_acquire)) sc.pump_wake.notify();

@@ -252,6 +252,13 @@ struct SoundCardState {
   std::atomic<int64_t> rx_blocks_processed{0};
   std::atomic<int64_t> rx_blocks_dropped{0};
   std::atomic<int64_t> tx_ends{0};
+  // The receive path's progress through what was captured, in frames: handed back filled by
+  // the input device; taken by the audio thread (demodulated, or passed over while sending)
+  // or lost on the way; and held by the device for want of a buffer, as the input pump last
+  // saw it.
+  std::atomic<int64_t> rx_frames_delivered{0};
+  std::atomic<int64_t> rx_frames_taken{0};
+  std::atomic<int64_t> rx_frames_at_device{0};
 };
 
 SoundCardState& sound_card();
@@ -291,6 +298,12 @@ SndHeader* snd_next_rx_header();
 void snd_queue_rx_buffer();
 
 int snd_audio_state();
+// How far the receive path has got through the captured sound, for a station whose receiver
+// may lag the clock on a busy machine: the frames it has taken in since the card opened
+// (demodulated, passed over while sending, or lost), and the frames captured that still wait
+// for it (in the hand-over queues and at the device). Any thread.
+int64_t snd_rx_frames_taken();
+int64_t snd_rx_frames_waiting();
 // Whether a device of the card is lost (and not yet open again): the output, the input, or
 // either. Nothing keys the transmitter while the output is lost.
 bool snd_output_lost();

@@ -94,6 +94,9 @@ class AudioDevice {
   // Input: how many buffers the owner keeps queued for filling. A device that captures a long
   // period at a time wants more than one period's worth waiting.
   virtual int input_buffers_wanted() const { return 4; }
+  // Input: frames captured that wait for a buffer of the owner's (a device whose owner fell
+  // behind holds them); 0 for the back ends that capture only into the buffers. Any thread.
+  virtual int64_t input_frames_waiting() const { return 0; }
 };
 
 // In-process audio path from one station's output to another's input, indexed by the

@@ -128,6 +128,7 @@ class AlsaDevice : public AudioDevice {
   // More than a capture period (100 ms, about four blocks) held, so that each period reaches
   // the station in one hand-over.
   int input_buffers_wanted() const override { return 6; }
+  int64_t input_frames_waiting() const override { return backlog_frames_.load(std::memory_order_relaxed); }
   std::string card_mixer() const override { return card_ >= 0 ? "hw:" + std::to_string(card_) : std::string(); }
 
   int open(AudioCallbacks callbacks) override {
@@ -219,6 +220,7 @@ class AlsaDevice : public AudioDevice {
     pcm_ = nullptr;
     std::lock_guard<std::mutex> lock(mutex_);
     fifo_.clear();
+    backlog_frames_.store(0, std::memory_order_relaxed);
   }
 
  private:
@@ -458,6 +460,7 @@ class AlsaDevice : public AudioDevice {
           }
         }
         backlog_waiting_ = !backlog.empty();
+        backlog_frames_.store(static_cast<int64_t>(backlog.size()), std::memory_order_relaxed);
       }
       for (AudioBuffer* b : done)
         if (callbacks_.done) callbacks_.done(b);
@@ -489,6 +492,7 @@ class AlsaDevice : public AudioDevice {
   std::deque<AudioBuffer*> fifo_;
   bool open_ = false;  // guarded by mutex_
   bool backlog_waiting_ = false;  // input: captured samples wait for a buffer; guarded by mutex_
+  std::atomic<int64_t> backlog_frames_{0};  // input: how many (read by the owner's threads)
   int wake_fd_ = -1;   // eventfd: wakes the I/O thread
   std::vector<pollfd> poll_fds_;  // the I/O thread's own
 };

@@ -210,6 +210,13 @@ bool timer_expiry_is_current(int id, uint64_t generation) {
   return it != s.current_generation.end() && it->second == generation;
 }
 
+uint64_t timer_generation(int id) {
+  TimerState& s = timers();
+  std::lock_guard<std::mutex> lock(s.mutex);
+  auto it = s.current_generation.find(id);
+  return it == s.current_generation.end() ? 0 : it->second;
+}
+
 void timer_tick_start() {
   TimerState& s = timers();
   timer_tick_stop();

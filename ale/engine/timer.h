@@ -110,6 +110,9 @@ int64_t timer_next_due_ns();
 // True unless a timer expiry with this generation was overtaken by a stop or restart of its
 // number (generation 0: not from a timer slot, always current).
 bool timer_expiry_is_current(int id, uint64_t generation);
+// The generation of the number's latest start or stop (0 before any): an expiry being handled
+// came from the start made with it.
+uint64_t timer_generation(int id);
 
 // The scan dwell in received audio blocks: the dwell time of the scan rate divided by
 // 26.25 ms, truncated (1000 ms: 38 blocks).

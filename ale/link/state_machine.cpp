@@ -2,6 +2,8 @@
 // binding into the link state module and the engine.
 #include "ale/link/state_machine.h"
 
+#include <algorithm>
+
 #include "ale/engine/engine_queue.h"
 #include "ale/engine/requests.h"
 
@@ -214,6 +216,27 @@ void ale_sm_set_addresses_from_probe() {
 
 void ale_sm_frame_begins() {
   ale_set_signalling_mode(ale_frame_context().aqc.first_word ? ALE_SIGNALLING_ALTERNATE : ALE_SIGNALLING_NORMAL);
+}
+
+bool ale_sm_reply_wait_catches_up(int id) {
+  StateMachineState& m = state_machine();
+  const int64_t now_ms = station().clock().mono_ms();
+  const int64_t taken = snd_rx_frames_taken();
+  const bool carried_on = m.rx_catch_up_timer == id && m.rx_catch_up_generation == timer_generation(id);
+  m.rx_catch_up_timer = 0;
+  if (!carried_on) {
+    const int64_t waiting = snd_rx_frames_waiting();
+    if (waiting * 1000 <= int64_t{kRxLagToleranceMs} * kAudioRate) return false;
+    m.rx_catch_up_to = taken + waiting;
+    m.rx_catch_up_since_ms = now_ms;
+  }
+  const int64_t left = m.rx_catch_up_to - taken;
+  if (left <= 0 || snd_input_lost() || now_ms - m.rx_catch_up_since_ms >= kRxCatchUpLongestMs) return false;
+  // The receiver takes in at least the sample rate: by then it has, or it is asked again.
+  timer_start(TimerOwner::Link, id, static_cast<int>(std::max<int64_t>(left * 1000 / kAudioRate, kTickMs)));
+  m.rx_catch_up_timer = id;
+  m.rx_catch_up_generation = timer_generation(id);
+  return true;
 }
 
 bool ale_sm_is_initiate(int event) {

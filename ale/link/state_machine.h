@@ -40,10 +40,22 @@ struct StateMachineState {
   // A frame was heard while listening before a call: the channel is busy, and the frame is
   // heard out in case it is the station called calling this one.
   bool listen_busy = false;
+  // A reply wait that ran out while the receiver lagged goes on until the receiver has taken
+  // in `rx_catch_up_to` frames: what had been captured when it ran out. The timer start that
+  // carries it on (number and generation), and when the wait first ran out (station's ms).
+  int64_t rx_catch_up_to = 0;
+  int rx_catch_up_timer = 0;
+  uint64_t rx_catch_up_generation = 0;
+  int64_t rx_catch_up_since_ms = 0;
 };
 
 // The longest a frame heard while listening before a call is heard out.
 inline constexpr int kListenBusyHearOutMs = 20000;
+// A receiver lagging the clock by up to the sound device's capture period (what reaches the
+// station a period at a time) is on time; and one that has not taken in what it lagged by
+// this long after a wait ran out has stalled: the wait ends.
+inline constexpr int kRxLagToleranceMs = 100;
+inline constexpr int kRxCatchUpLongestMs = 10000;
 
 StateMachineState& state_machine();
 
@@ -75,6 +87,11 @@ std::string ale_sm_linked_frame_partner();
 // The same as ale_sm_set_addresses_from_frame, with that partner as the called address.
 void ale_sm_set_addresses_from_linked_frame();
 void ale_sm_frame_begins();
+// A reply wait's timer `id` ran out: true when the wait goes on because the receiver lags the
+// clock (a busy machine kept its audio thread from running). What had been captured when the
+// wait ran out may still wait unread and hold the reply: the timer is started again for the
+// time the receiver needs to take it in, until it has; the wait then ends as it would have.
+bool ale_sm_reply_wait_catches_up(int id);
 // Releases a transmitter keyed for a frame that will not be sent, when the machine is back
 // in a scanning state.
 void ale_sm_release_unsent();

@@ -165,6 +165,7 @@ void ale_sm_wait_ack(int event) {
       wait_on();
       return;
     case EV_TWR_TIMER:
+      if (ale_sm_reply_wait_catches_up(EV_TWR_TIMER)) return;
       if (ale_rx_channel_activity() != 0) wait_on();
       else ale_return_to_scan();
       return;
@@ -206,10 +207,14 @@ void ale_sm_wait_response(int event) {
       ale_link_cleared(ale_frame_caller());
       ale_return_to_scan();
       return;
+    case EV_TWRT_TIMER:
+      // A receiver that lags the clock may not have heard the response yet.
+      if (ale_sm_reply_wait_catches_up(EV_TWRT_TIMER)) return;
+      ale_sm_next_channel_or_fail(true);
+      return;
     case EV_RX_FRAME_END:
     case EV_FRAME_NOT_FOR_ME:
     case EV_FRAME_NOT_FOR_ME_CLEAR:
-    case EV_TWRT_TIMER:
     case EV_AQC_FRAME_END:
     case EV_AQC_NOT_FOR_ME:
     case EV_RESET_MODEM:

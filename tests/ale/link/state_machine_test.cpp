@@ -13,6 +13,7 @@
 #include "ale/engine/timer.h"
 #include "db/lqa.h"
 #include "db/options.h"
+#include "modem/sound_card.h"
 #include "tests/ale/state_machine_fixture.h"
 
 namespace vesk::test {
@@ -91,6 +92,91 @@ TEST_F(StateMachineTest, OnlyTheCallersFramesEndTheWaitForTheAcknowledgement) {
     EXPECT_EQ(ale_linked_name_list(), std::vector<std::string>{"ABC"}) << c.what;
     EXPECT_FALSE(logged("[CLEARED ][XYZ")) << c.what;
   }
+}
+
+// A station whose receiver lags the clock (a busy machine kept its audio thread from running)
+// may have the reply's tones in its unread input when its wait for the reply runs out: the
+// caller's wait for the response, the responder's for the acknowledgement. The wait goes on
+// until the receiver has taken in what had been captured by then, and the reply heard
+// meanwhile links. A receiver that catches up with no reply in it, one that lags by no more
+// than the sound device's period, and one that has stalled leave the wait to end.
+TEST_F(StateMachineTest, AReplyInTheUnreadInputOfALaggingReceiverIsHeardBeforeTheWaitEnds) {
+  SoundCardState& sc = sound_card();
+  constexpr int64_t kFramesPerMs = kAudioRate / 1000;
+  enum class Then { Reply, CatchUp, Stall };
+  struct Case {
+    const char* what;
+    bool caller;
+    int lag_ms;
+    Then then;
+    bool wait_goes_on;
+  };
+  const Case cases[] = {
+      {"the caller hears the response", true, 2000, Then::Reply, true},
+      {"the responder hears the acknowledgement", false, 2000, Then::Reply, true},
+      {"the caller catches up with no response", true, 2000, Then::CatchUp, true},
+      {"the caller's receiver stalls", true, 2000, Then::Stall, true},
+      {"the caller lags by the device's period", true, kRxLagToleranceMs, Then::CatchUp, false},
+  };
+  sc.running = true;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ale_return_to_scan();
+    sc.rx_frames_delivered = sc.rx_frames_taken.load();
+    start_scanning();
+    if (c.caller) {
+      ale_call_address("ABC", "");
+      run_ms(3000);
+    } else {
+      receive_frame("ME", "ABC");
+      run_ms(1500);
+    }
+    const int waiting_state = c.caller ? ALE_STATE_IND_WAIT_RESPONSE : ALE_STATE_IND_WAIT_ACK;
+    ASSERT_EQ(ale_link_state(), waiting_state);
+    const std::size_t frames_sent = frames.size();
+    // The wait ended: the caller went on to its next channel (where it calls again).
+    states.clear();
+    auto wait_ended = [&] {
+      return std::find(states.begin(), states.end(), ALE_STATE_LISTEN_BEFORE_CALL) != states.end();
+    };
+    // The wait's time runs out while the receiver is `lag_ms` behind.
+    sc.rx_frames_delivered += c.lag_ms * kFramesPerMs;
+    run_ms(ale_twrt_period_ms() + 100);
+    if (!c.wait_goes_on) {
+      EXPECT_TRUE(wait_ended());
+      continue;
+    }
+    ASSERT_EQ(ale_link_state(), waiting_state);
+    ASSERT_TRUE(states.empty());
+    EXPECT_EQ(frames.size(), frames_sent) << "no new call";
+    if (c.then == Then::Stall) {
+      run_ms(kRxCatchUpLongestMs + c.lag_ms);
+      EXPECT_TRUE(wait_ended());
+      continue;
+    }
+    // Half the backlog taken in: the wait goes on for the rest.
+    sc.rx_frames_taken += c.lag_ms / 2 * kFramesPerMs;
+    run_ms(c.lag_ms / 4);
+    ASSERT_EQ(ale_link_state(), waiting_state);
+    ASSERT_TRUE(states.empty());
+    if (c.then == Then::Reply) {
+      auto linked_lines = [] {
+        const std::string log = log_monitor_text();
+        std::size_t n = 0;
+        for (std::size_t at = log.find("[LINKED  ][ABC"); at != std::string::npos; at = log.find("[LINKED  ][ABC", at + 1)) ++n;
+        return n;
+      };
+      const std::size_t linked_before = linked_lines();
+      receive_frame("ME", "ABC");
+      EXPECT_EQ(linked_lines(), linked_before + 1);
+      EXPECT_EQ(ale_link_state(), c.caller ? ALE_STATE_IND_WAIT_COMPLETION_OF_ACK : ALE_STATE_LINKED_IDLE);
+      continue;
+    }
+    sc.rx_frames_taken += c.lag_ms / 2 * kFramesPerMs;
+    run_ms(c.lag_ms + 100);
+    EXPECT_TRUE(wait_ended()) << "the wait ends once the receiver has caught up";
+  }
+  sc.running = false;
 }
 
 TEST_F(StateMachineTest, KeyingTimes) {
