@@ -99,7 +99,11 @@ void sender_step() {
     // This thread's own lines (the send traces) are never echoed; every other line queued
     // for the client wakes it.
     log_echo_attach([&s] { s.send_wake.notify(); });
-    s.echo_attached = true;
+    {
+      std::lock_guard<std::mutex> lock(s.mutex);
+      s.echo_attached = true;
+    }
+    s.cv.notify_all();
   }
   std::unique_lock<std::mutex> lock(s.mutex);
   pull_echo_locked(s);
@@ -381,8 +385,14 @@ void host_start() {
     s.out.clear();
     s.line.clear();
   }
-  s.listener.start(station(), "host-listen", listener_step);
+  // Clients are taken only once the sender takes the log's echo: the lines a client's command
+  // writes reach it however late the sender thread first runs on a busy machine.
   s.sender.start(station(), "host-send", sender_step, [&s] { s.send_wake.notify(); });
+  {
+    std::unique_lock<std::mutex> lock(s.mutex);
+    s.cv.wait(lock, [&s] { return s.echo_attached; });
+  }
+  s.listener.start(station(), "host-listen", listener_step);
 }
 
 void host_stop() {

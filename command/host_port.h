@@ -77,7 +77,9 @@ struct HostPortState {
   StationThread listener;
   StationThread sender;
   Wakeup send_wake;  // a text queued for the client, or a stop
-  bool echo_attached = false;  // touched by the sender thread only
+  // The sender takes the log's echo (set by the sender thread at its first step, under the
+  // lock; the listener starts only then).
+  bool echo_attached = false;
 };
 
 HostPortState& host_port();
