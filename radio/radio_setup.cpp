@@ -161,11 +161,12 @@ void look_again(SetupStepFn step) {
 }
 
 // Once the replaced radio's release has left (or the bound has passed), no keying line is left
-// raised on its ports.
-SetupStepFn release_drained_step(int64_t until_ns) {
-  return [until_ns] {
-    if (!radio_queue_drained() && station().clock().mono_ns() < until_ns) {
-      look_again(release_drained_step(until_ns));
+// raised on its ports. The looks are counted as well as timed: a shut-down that runs every
+// waiting step at once (no time passes between them, nor does the queue move) ends them too.
+SetupStepFn release_drained_step(int64_t until_ns, int looks_left) {
+  return [until_ns, looks_left] {
+    if (!radio_queue_drained() && station().clock().mono_ns() < until_ns && looks_left > 0) {
+      look_again(release_drained_step(until_ns, looks_left - 1));
       return true;
     }
     serial_sequence_run_waiting();
@@ -188,7 +189,8 @@ bool release_replaced_radio() {
   if (old.type < 0 || old == configured_set_up_radio()) return true;
   if (!serial_control(SERIAL_ROLE_RADIO).is_open() && !serial_control(SERIAL_ROLE_PTT).is_open()) return true;
   radio_release_replaced(old.type);
-  steps_next({release_drained_step(station().clock().mono_ns() + int64_t{kReleaseDrainMs} * 1000000)});
+  steps_next({release_drained_step(station().clock().mono_ns() + int64_t{kReleaseDrainMs} * 1000000,
+                                    kReleaseDrainMs / kReleaseLookMs)});
   setup_state().paused = true;
   return true;
 }

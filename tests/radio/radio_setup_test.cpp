@@ -218,6 +218,25 @@ TEST_F(RadioSetupTest, ItsCallerGoesOnAtOnceAndWhatIsAskedMeanwhileFollowsIt) {
   EXPECT_EQ(events[3].t_ms - events[2].t_ms, 1000);
 }
 
+// The station shuts down while a set-up waits for the replaced radio's release to leave: the
+// shut-down, which runs every waiting step at once, ends that wait and the set-up, and then
+// releases the new radio.
+TEST_F(RadioSetupTest, AShutDownWhileTheReplacedRadiosReleaseLeavesEndsTheSetUp) {
+  db_set_radio_type(DB_IC746);
+  test::radio_setup_at_start();
+  settle_sequence();
+  db_set_radio_type(DB_KENWOOD);
+  radio_setup();
+  ASSERT_TRUE(radio_setup_running()) << "waiting for the IC-746's release to leave";
+  clear();
+  radio_shutdown();
+  settle_sequence();
+  EXPECT_FALSE(radio_setup_running());
+  const auto writes = fake().writes(1);
+  ASSERT_FALSE(writes.empty());
+  EXPECT_EQ(writes.back().second, "FT0;") << "the Kenwood's release last";
+}
+
 TEST_F(RadioSetupTest, MissingRadioPortGivesOneNoticeAndOpensNothingElse) {
   db_set_radio_type(DB_IC746);
   db_set_option_int(opt::EMULATION_ENABLED, 1);
