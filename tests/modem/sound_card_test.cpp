@@ -472,6 +472,27 @@ TEST_F(SoundCardTest, ReceivePathFeedsTheDemodulatorAndDropsBlocksWhileTransmitt
   EXPECT_EQ(sound_card().rx_blocks_processed, processed_before);
 }
 
+// How far the receive path has got through the captured sound: blocks captured while the audio
+// thread is kept from running wait, and count as waiting until it has taken them in.
+TEST_F(SoundCardTest, CapturedBlocksNotYetTakenInCountAsWaiting) {
+  open();
+  run_ms(200);
+  EXPECT_EQ(snd_rx_frames_waiting(), 0);
+  const int64_t taken = snd_rx_frames_taken();
+  // 150 ms in which only the input pump runs: it hands over what the device captured.
+  for (int ms = 0; ms < 150; ++ms) {
+    st_.sim_clock()->advance_ms(1);
+    snd_pump_step();
+  }
+  const int64_t waiting = snd_rx_frames_waiting();
+  EXPECT_NEAR(static_cast<double>(waiting), 150.0 * kAudioRate / 1000, kSndRxBlockSamples);
+  EXPECT_EQ(snd_rx_frames_taken(), taken);
+  // The audio thread runs again and takes the backlog in.
+  for (int i = 0; i < kSndRxHeaders; ++i) snd_audio_step();
+  EXPECT_EQ(snd_rx_frames_waiting(), 0);
+  EXPECT_EQ(snd_rx_frames_taken(), taken + waiting);
+}
+
 TEST_F(SoundCardTest, CloseAndReopen) {
   for (int i = 0; i < 3; ++i) {
     open();
