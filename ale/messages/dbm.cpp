@@ -54,16 +54,7 @@ void deliver(const DbmPending& p, MessageSenders& senders, MessageSequences* sen
   words[0] = static_cast<uint32_t>(header);
   for (int i = 0; i < p.capacity; ++i) words[static_cast<std::size_t>(i) + 1] = entries[i] >> 12;
   const uint32_t digest = message_block_digest(words.data(), p.capacity + 1);
-  if (sender == nullptr) {
-    if (!message_unowned_take(senders, header, digest)) return;
-  } else {
-    if (!message_sequence_take(*sender, header, digest)) return;
-    if (message_unowned_claim(senders, digest)) {
-      // Shown already from a frame cut off before its ending: a repeat.
-      message_sequence_delivered(*sender, header, digest);
-      return;
-    }
-  }
+  if (!message_block_take(senders, sender, header, digest)) return;
   int bits;
   int last_value;  // values 0 .. last_value may be read
   if (p.basic) {
@@ -82,10 +73,7 @@ void deliver(const DbmPending& p, MessageSenders& senders, MessageSequences* sen
       ale_rx_data_bits_low(value, take);
     bits -= take;
   }
-  if (sender == nullptr)
-    message_unowned_delivered(senders, header, digest);
-  else
-    message_sequence_delivered(*sender, header, digest);
+  message_block_delivered(senders, sender, header, digest);
   if (text) ale_rx_text_flush();
 }
 

@@ -54,16 +54,7 @@ void deliver(const uint32_t* entries, MessageSenders& senders, MessageSequences*
   const int dc = header & kDcMask;
   const int count = dc_words(dc);
   const uint32_t digest = message_block_digest(entries, count + 1);
-  if (sender == nullptr) {
-    if (!message_unowned_take(senders, header, digest)) return;
-  } else {
-    if (!message_sequence_take(*sender, header, digest)) return;
-    if (message_unowned_claim(senders, digest)) {
-      // Shown already from a frame whose ending was another station's: a repeat.
-      message_sequence_delivered(*sender, header, digest);
-      return;
-    }
-  }
+  if (!message_block_take(senders, sender, header, digest)) return;
   const bool basic = basic_dc(dc);
   const int full = basic ? count - 1 : count;
   for (int i = 1; i <= full; ++i) {
@@ -88,10 +79,7 @@ void deliver(const uint32_t* entries, MessageSenders& senders, MessageSequences*
     }
   }
   if (text) ale_rx_text_flush();
-  if (sender == nullptr)
-    message_unowned_delivered(senders, header, digest);
-  else
-    message_sequence_delivered(*sender, header, digest);
+  message_block_delivered(senders, sender, header, digest);
 }
 
 // A block received whole: acknowledged now, delivered when its frame has named its sender.

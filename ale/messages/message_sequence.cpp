@@ -97,6 +97,21 @@ bool message_unowned_claim(MessageSenders& senders, uint32_t digest) {
   return true;
 }
 
+bool message_block_take(MessageSenders& senders, MessageSequences* sender, int header, uint32_t digest) {
+  if (sender == nullptr) return message_unowned_take(senders, header, digest);
+  if (!message_sequence_take(*sender, header, digest)) return false;
+  if (!message_unowned_claim(senders, digest)) return true;
+  message_sequence_delivered(*sender, header, digest);
+  return false;
+}
+
+void message_block_delivered(MessageSenders& senders, MessageSequences* sender, int header, uint32_t digest) {
+  if (sender == nullptr)
+    message_unowned_delivered(senders, header, digest);
+  else
+    message_sequence_delivered(*sender, header, digest);
+}
+
 void message_sequences_reset(MessageSequences& sequences) {
   for (MessageSequence* seq : {&sequences.text, &sequences.binary}) {
     seq->block = kSequenceUnknown;

@@ -64,6 +64,11 @@ void message_unowned_delivered(MessageSenders& senders, int header, uint32_t dig
 // Whether a block a sender's frame brings was delivered before from a frame of no known sender;
 // if so it is now that sender's (the caller marks it delivered) and no longer unowned.
 bool message_unowned_claim(MessageSenders& senders, uint32_t digest);
+// The two above for a block of `sender`'s sequences, or of no known sender when `sender` is
+// null: whether it is to be shown (a sender's block shown already from a frame of no known
+// sender is its repeat: marked delivered and not shown); and, once shown, its mark.
+bool message_block_take(MessageSenders& senders, MessageSequences* sender, int header, uint32_t digest);
+void message_block_delivered(MessageSenders& senders, MessageSequences* sender, int header, uint32_t digest);
 
 // Whether the block with header `header` and content digest `digest` is to be delivered (it is
 // no repeat). The first block after a reset sets the sequence, unless it is the last block

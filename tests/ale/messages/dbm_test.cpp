@@ -146,37 +146,10 @@ TEST_F(MessageStationTest, DbmReceiveRecoversALostGroupPerCopy) {
 // frame began): the message is shown, and it is no other station's. Neither the real sender's
 // repeat heard whole nor the repeat of the message last heard from another sender is shown again.
 TEST_F(MessageStationTest, DbmMessageOfAFrameCutOffBeforeItsEndingIsShownOnce) {
-  db_add_other_address("C3", 0, 0, 0);
+  // Sent in this order: the transmitter's toggles follow it.
   const Sent from_c3 = sent_by_transmit(block(kTextArq, "C3 TEXT"));
   const Sent from_b2 = sent_by_transmit(block(kTextArq, "B2 TEXT"));
-  auto whole_frame = [](const Sent& s, const char* sender) {
-    begin();
-    feed({word(ALE_TO, "ABC")});
-    for (const RxWordRecord& r : dbm_records(s, -1)) ale_rx_word(r);
-    feed({word(ALE_TIS, sender)});
-    feed_bad(1);
-  };
-  const struct {
-    const char* how;
-    std::function<void()> cut;
-  } cuts[] = {
-      {"bad words", [] { feed_bad(kRxBadWordsEnd + 1); }},
-      {"next frame", [] {}},
-  };
-  for (const auto& c : cuts) {
-    dbm_rx_init();
-    whole_frame(from_c3, "C3@");
-    EXPECT_EQ(delivered(), "C3 TEXT\n") << c.how;
-    begin();
-    feed({word(ALE_TO, "ABC")});
-    for (const RxWordRecord& r : dbm_records(from_b2, -1)) ale_rx_word(r);
-    c.cut();
-    whole_frame(from_b2, "B2@");
-    EXPECT_EQ(delivered(), "B2 TEXT\n") << c.how << ": shown once, from either copy";
-    whole_frame(from_c3, "C3@");
-    EXPECT_EQ(delivered(), "") << c.how << ": C3's repeat";
-    EXPECT_EQ(answers(SECTION_DBM_ACK), (std::vector<int>{0, 0, 0, 0})) << c.how << ": each copy acknowledged";
-  }
+  expect_cut_off_block_shown_once(dbm_records(from_c3, -1), dbm_records(from_b2, -1), dbm_rx_init, SECTION_DBM_ACK);
 }
 
 TEST_F(MessageStationTest, DbmBadCopyIsAnsweredWithNak) {

@@ -168,37 +168,9 @@ TEST_F(MessageStationTest, DtmBlockOfAFrameTakenOverByAnotherStationIsShownOnce)
 // station's. Neither the real sender's repeat heard whole later nor the repeat of the block the
 // station heard last from another sender is shown again.
 TEST_F(MessageStationTest, DtmBlockOfAFrameCutOffBeforeItsEndingIsShownOnce) {
-  db_add_other_address("C3", 0, 0, 0);
   const std::vector<AleWord> from_c3 = dtm_words(block(kDtmTextArq, "C3 TEXT"));
   const std::vector<AleWord> from_b2 = dtm_words(block(kDtmTextArq, "B2 TEXT"));
-  auto whole_frame = [](const std::vector<AleWord>& words, const char* sender) {
-    begin();
-    feed({word(ALE_TO, "ABC")});
-    for (const RxWordRecord& r : records(words)) ale_rx_word(r);
-    feed({word(ALE_TIS, sender)});
-    feed_bad(1);
-  };
-  const struct {
-    const char* how;
-    std::function<void()> cut;
-  } cuts[] = {
-      {"bad words", [] { feed_bad(kRxBadWordsEnd + 1); }},
-      {"next frame", [] {}},
-  };
-  for (const auto& c : cuts) {
-    dtm_rx_init();
-    whole_frame(from_c3, "C3@");
-    EXPECT_EQ(delivered(), "C3 TEXT\n") << c.how;
-    begin();
-    feed({word(ALE_TO, "ABC")});
-    for (const RxWordRecord& r : records(from_b2)) ale_rx_word(r);
-    c.cut();
-    whole_frame(from_b2, "B2@");
-    EXPECT_EQ(delivered(), "B2 TEXT\n") << c.how << ": shown once, from either copy";
-    whole_frame(from_c3, "C3@");
-    EXPECT_EQ(delivered(), "") << c.how << ": C3's repeat";
-    EXPECT_EQ(answers(SECTION_DTM_CONTROL), (std::vector<int>{0, 0, 0, 0})) << c.how << ": each copy acknowledged";
-  }
+  expect_cut_off_block_shown_once(records(from_c3), records(from_b2), dtm_rx_init, SECTION_DTM_CONTROL);
 }
 
 // A sender whose toggles moved on with blocks for other stations while this station stayed

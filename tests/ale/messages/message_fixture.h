@@ -46,13 +46,39 @@ class MessageStationTest : public FrameStationTest {
     for (int i = 0; i < n; ++i) words.push_back(out[static_cast<std::size_t>(i)] & kAleWordBits);
     return words;
   }
-  // Frame begin, TO ABC, then `words` as records, then TIS B2 and the end of the frame.
-  static void frame(const std::vector<RxWordRecord>& records) {
+  // Frame begin, TO ABC, then `words` as records, then TIS `sender` (B2) and the end of the frame.
+  static void frame(const std::vector<RxWordRecord>& records, const char* sender = "B2@") {
     begin();
     feed({word(ALE_TO, "ABC")});
     for (const RxWordRecord& r : records) ale_rx_word(r);
-    feed({word(ALE_TIS, "B2@")});
+    feed({word(ALE_TIS, sender)});
     feed_bad(1);
+  }
+  // A block (`b2`, the text "B2 TEXT") of a frame cut off before its ending named its sender,
+  // by bad words or by the next frame, after C3's block (`c3`, "C3 TEXT") was heard whole; then
+  // B2's and C3's repeats heard whole. Each text is shown once and every copy acknowledged
+  // (`ack`: the receiver's acknowledgement section; `init` clears the receiver).
+  static void expect_cut_off_block_shown_once(const std::vector<RxWordRecord>& c3, const std::vector<RxWordRecord>& b2,
+                                              void (*init)(), int ack) {
+    db_add_other_address("C3", 0, 0, 0);
+    const struct {
+      const char* how;
+      int bad_words;  // 0: the next frame begins
+    } cuts[] = {{"bad words", kRxBadWordsEnd + 1}, {"next frame", 0}};
+    for (const auto& c : cuts) {
+      init();
+      frame(c3, "C3@");
+      EXPECT_EQ(delivered(), "C3 TEXT\n") << c.how;
+      begin();
+      feed({word(ALE_TO, "ABC")});
+      for (const RxWordRecord& r : b2) ale_rx_word(r);
+      if (c.bad_words > 0) feed_bad(c.bad_words);
+      frame(b2);
+      EXPECT_EQ(delivered(), "B2 TEXT\n") << c.how << ": shown once, from either copy";
+      frame(c3, "C3@");
+      EXPECT_EQ(delivered(), "") << c.how << ": C3's repeat";
+      EXPECT_EQ(answers(ack), (std::vector<int>{0, 0, 0, 0})) << c.how << ": each copy acknowledged";
+    }
   }
   static std::vector<RxWordRecord> records(const std::vector<AleWord>& words) {
     std::vector<RxWordRecord> out;
