@@ -2,6 +2,7 @@
 // slotted responses (states 21, 22) and of the net exchanges inside a link (26, 27). Sending
 // their frames (18 to 20, 23 to 25) is in state_machine_completion.cpp.
 #include <algorithm>
+#include <cstring>
 #include <string>
 
 #include "ale/link/amd_retry.h"
@@ -92,6 +93,18 @@ void ack_follows_frame() {
   timer_start(TimerOwner::Link, EV_TWAN_TIMER, kAckAfterLastAnswerMs);
 }
 
+// A frame of the caller this station answered that names others only: the caller sent its
+// acknowledgement (or went on) without this station, which is not linked. Waiting on after it
+// would take whatever the busy channel carries next for the acknowledgement, the caller's next
+// net call among it.
+bool caller_acknowledged_others(int event) {
+  if (event != EV_FRAME_NOT_FOR_ME && event != EV_FRAME_NOT_FOR_ME_CLEAR) return false;
+  const FrameContext& c = ale_frame_context();
+  const char* answered = ale_first_called_address();
+  return c.caller_named != 0 && answered != nullptr && answered[0] != '\0' &&
+         std::strcmp(ale_frame_caller(), answered) == 0;
+}
+
 // An AQC-ALE word ends a net exchange inside the link.
 bool aqc_back_to_linked(int event) {
   if (event != EV_AQC_FRAME_BEGIN && !ale_sm_is_aqc_event(event)) return false;
@@ -145,6 +158,10 @@ void ale_sm_net_wait_ack(int event) {
       // ends with a clear): the acknowledgement follows it.
       // (A frame naming others only is told as soon as it is known, its end comes later.)
       if (event == EV_FRAME_NOT_FOR_ME && ale_frame_context().end_handled == 0) return;
+      if (caller_acknowledged_others(event)) {
+        ale_return_to_scan();
+        return;
+      }
       if (event != EV_RESET_MODEM) linked_states().last_answer_end_ms = station().clock().mono_ms();
       ack_follows_frame();
       return;

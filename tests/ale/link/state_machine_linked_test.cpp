@@ -206,6 +206,43 @@ TEST_F(LinkedStatesTest, NetResponderTakesOnlyItsCallersAcknowledgement) {
   }
 }
 
+// On a busy channel the acknowledgement wait runs out inside one frame after another. A frame
+// of the caller this station answered that names others only (its acknowledgement of the
+// other members, its clear of another station) ends the wait: the station is back to scanning,
+// linked with no one, and answers the caller's next net call as a new call instead of taking
+// it for the acknowledgement.
+TEST_F(LinkedStatesTest, NetResponderStopsWaitingOnceItsCallerAcknowledgedOthers) {
+  struct Case {
+    const char* name;
+    const char* called;
+    bool tis;
+  } cases[] = {{"acknowledgement of another member", "A2", true}, {"clear of another station", "A1", false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    net_ack_wait_ends_inside_a_frame();
+    ale_frame_event_text(EV_RX_TO, "A1");
+    ale_frame_event_text(EV_RX_MESSAGE_SECTION, "");
+    ale_frame_event_text(EV_RX_THIS_IS, "A3");
+    ale_frame_event_text(EV_RX_FRAME_END, "");
+    begin_frame();
+    run_ms(kAckAfterLastAnswerMs + 100);
+    ASSERT_EQ(ale_link_state(), ALE_STATE_NET_WAIT_ACK) << "the wait runs out inside the next frame";
+    ale_frame_event_text(EV_RX_TO, c.called);
+    ale_frame_event_text(EV_RX_MESSAGE_SECTION, "");
+    ale_frame_event_text(c.tis ? EV_RX_THIS_IS : EV_RX_THIS_WAS, "CAL");
+    ale_frame_event_text(EV_RX_FRAME_END, "");
+    EXPECT_EQ(ale_link_state(), ALE_STATE_SCANNING);
+    EXPECT_EQ(ale_linked_count(), 0);
+
+    receive_frame("NETB", "CAL");
+    EXPECT_EQ(ale_link_state(), ALE_STATE_NET_WAIT_COMPLETION_OF_RESPONSE);
+    EXPECT_EQ(ale_linked_count(), 0);
+    EXPECT_FALSE(logged("[LINKED  ][CAL "));
+    ale_abort();
+    run_ms(100);
+  }
+}
+
 TEST_F(LinkedStatesTest, SlottedResponderTimesOut) {
   // The acknowledgement wait runs out during a received frame (another member's late answer):
   // the frame is heard out first, and the caller's acknowledgement after it is waited for.
