@@ -301,15 +301,18 @@ bool member_of_called_net(const std::string& station) {
 
 }  // namespace
 
-bool ale_sm_frame_answers_the_call(bool called_only) {
-  const std::string peer = ale_sm_linked_frame_partner();
-  if (peer.empty()) return false;
+bool ale_sm_station_answers_the_call(const std::string& station, bool called_only) {
+  if (station.empty()) return false;
   const AddressList called = ale_called_list();
-  if (std::find(called.begin(), called.end(), peer) != called.end()) return true;
+  if (std::find(called.begin(), called.end(), station) != called.end()) return true;
   // A net's members answer for the net's name; any station answers an anycall. Another
   // station's frame heard in the wait (its own call to this station, say) answered nothing.
   const int type = ale_call_type();
-  return !called_only && (type == ALE_CALL_ANYCALL || (type == ALE_CALL_NET && member_of_called_net(peer)));
+  return !called_only && (type == ALE_CALL_ANYCALL || (type == ALE_CALL_NET && member_of_called_net(station)));
+}
+
+bool ale_sm_frame_answers_the_call(bool called_only) {
+  return ale_sm_station_answers_the_call(ale_sm_linked_frame_partner(), called_only);
 }
 
 void ale_sm_link_with_answering_station(bool called_only) {

@@ -111,6 +111,9 @@ void ale_sm_link_with_answering_station(bool called_only);
 // from a station called (with `called_only`, only that), a member of the net called, or any
 // station for an anycall.
 bool ale_sm_frame_answers_the_call(bool called_only);
+// Whether `station` answers the call: a station called (with `called_only`, only that), a
+// member of the net called, or any station for an anycall.
+bool ale_sm_station_answers_the_call(const std::string& station, bool called_only);
 // A linked station's clear for this one (EV_FRAME_FOR_ME_CLEAR), heard in any linked state: the
 // station leaves the link and CLEARED is logged; with none left, this station leaves the link
 // too (true). Otherwise the state goes on with the others. The clear of a station neither

@@ -173,7 +173,9 @@ void ale_sm_net_wait_ack(int event) {
 void ale_sm_net_wait_response(int event) {
   switch (event) {
     case EV_FRAME_FOR_ME:
-      response_heard(ale_frame_caller(), false);
+      // Only a station called answers: a caller word garbled by overlapping replies, or
+      // another station's frame for this one, links no one.
+      if (ale_sm_station_answers_the_call(ale_frame_caller(), false)) response_heard(ale_frame_caller(), false);
       if (ack_wait_taken()) responses_over();
       return;
     case EV_AQC_CALL_HANDSHAKE:

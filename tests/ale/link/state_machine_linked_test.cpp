@@ -109,6 +109,36 @@ TEST_F(LinkedStatesTest, CallerHearsTheLastSlotOutBeforeAcknowledging) {
   EXPECT_EQ(ale_linked_name_list(), (std::vector<std::string>{"A1", "A3"}));
 }
 
+// Only the stations a call from scanning named answer it: a caller word garbled by replies
+// overlapping in their slots ("AH"), or a known station outside the call, is neither linked
+// nor acknowledged.
+TEST_F(LinkedStatesTest, OnlyTheCalledStationsRepliesToACallFromScanningLink) {
+  struct Case {
+    const char* name;
+    AddressList called;
+    std::vector<const char*> replies;
+    std::vector<std::string> linked;
+  } cases[] = {
+      {"net call", {"NETA"}, {"A1", "AH", "CAL"}, {"A1"}},
+      {"group call", {"A1", "A2"}, {"A2", "AH", "A3"}, {"A2"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    start_scanning();
+    ale_place_call(c.called, "");
+    run_ms(3000);
+    ASSERT_EQ(ale_link_state(), ALE_STATE_NET_WAIT_RESPONSE);
+    for (const char* replier : c.replies) receive_frame("ME", replier);
+    run_ms(20000);
+    EXPECT_EQ(ale_link_state(), ALE_STATE_LINKED_IDLE);
+    EXPECT_EQ(ale_linked_name_list(), c.linked);
+    for (const char* outsider : {"AH", "CAL", "A3"}) EXPECT_FALSE(logged(std::string("[LINKED  ][") + outsider + " "));
+    ale_abort();
+    run_ms(500);
+    frames.clear();
+  }
+}
+
 TEST_F(LinkedStatesTest, UnansweredCallsRetryOrGiveUp) {
   struct Case {
     const char* name;
