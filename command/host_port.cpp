@@ -387,8 +387,7 @@ void host_start() {
   }
   // Clients are taken only once the sender takes the log's echo: the lines a client's command
   // writes reach it however late the sender thread first runs on a busy machine.
-  s.sender.start(station(), "host-send", sender_step, [&s] { s.send_wake.notify(); });
-  {
+  if (s.sender.start(station(), "host-send", sender_step, [&s] { s.send_wake.notify(); })) {
     std::unique_lock<std::mutex> lock(s.mutex);
     s.cv.wait(lock, [&s] { return s.echo_attached; });
   }
