@@ -65,11 +65,19 @@ trap 'for p in ${pid:-} ${xpid:-} ${socat_pid:-} ${wm_pid:-}; do kill -9 "$p" 2>
 start_window_manager() {
   XDG_CONFIG_HOME="$work/wm" XDG_CACHE_HOME="$work/wm" openbox --sm-disable > "$work/openbox.log" 2>&1 &
   wm_pid=$!
-  for _ in $(seq 600); do
-    xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id" && return 0
+  # Up to three minutes: a loaded machine starts it slowly. One that has ended is told at once.
+  local until=$(( $(date +%s) + 180 ))
+  while [ "$(date +%s)" -lt "$until" ]; do
+    timeout 20 xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id" && return 0
+    if ! kill -0 "$wm_pid" 2>/dev/null; then
+      echo "FAIL: the window manager ended before it started:"
+      cat "$work/openbox.log"
+      exit 1
+    fi
     sleep 0.1
   done
-  echo "FAIL: no window manager on $DISPLAY in 60 s"
+  echo "FAIL: no window manager on $DISPLAY in 180 s:"
+  cat "$work/openbox.log"
   exit 1
 }
 start_window_manager
