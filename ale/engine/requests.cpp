@@ -224,6 +224,8 @@ void engine_calls_worker(bool running) {
     std::lock_guard<std::mutex> lock(c.mutex);
     c.worker_running = running;
     c.worker = std::thread::id();
+    // What the ended worker put off never runs there: its callers run it or go on.
+    if (!running) c.put_off.clear();
   }
   c.done_cv.notify_all();
 }
