@@ -23,13 +23,15 @@
 // orders: RUNS seeds (default 40) each of the AQC-ALE orders at 20 dB: an ACK request the
 // operator confirms (no NAK follows), and terminate-other (both ends unlinked).
 // lp: RUNS seeds (default 40) each of linking protection at 20 dB: AL1 with AQC-ALE (a Quick
-// AMD, then terminate-own), AL1 and AL2 with plain words (an AMD, then CLEAR). Good: the text
+// AMD, then terminate-own), AL1 and AL2 with plain words (an AMD, then CLEAR), each seed at its
+// own time of day (minute, hour and day boundaries among them). Good: the text
 // arrives as sent, no other AMD is shown, and both ends go down.
 // busy: a busy network of five stations with nets (see busy() below); LOGDIR keeps its lines.
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <functional>
 #include <fstream>
@@ -312,6 +314,19 @@ int orders(const fs::path& root, int seeds, int from) {
   return 0;
 }
 
+// The start of an lp run: a time of day and a day of the year drawn by the seed; every fourth
+// seed calls across a minute's end, every eighth across an hour's, every sixteenth across a
+// day's (the call goes out 10 s in, its handshake lasts some 20 s).
+int64_t lp_start_ms(int seed) {
+  constexpr int64_t kMinute = 60000, kHour = 60 * kMinute, kDay = 24 * kHour;
+  const int64_t day = kDay * ((seed * 53) % 365);
+  int64_t minute = kMinute * ((seed * 617) % 1440);
+  if (seed % 16 == 0) minute = kDay - kMinute;
+  else if (seed % 8 == 0) minute = (minute / kHour) * kHour + 59 * kMinute;
+  const int64_t second = seed % 4 == 0 ? 40000 : 1000 * ((seed * 23) % 60);
+  return 1767225600000LL + day + minute + second;  // from 2026-01-01 00:00:00 UTC
+}
+
 int lp(const fs::path& root, int seeds, int from) {
   struct Case {
     const char* name;
@@ -324,13 +339,25 @@ int lp(const fs::path& root, int seeds, int from) {
     int good = 0;
     for (int seed = from; seed < from + seeds; ++seed) {
       const std::vector<vesk::SimCommand> cmds = vesk::test::protected_link_script(c.level, c.aqc);
-      const Lines l = run(root, "awgn", 20, static_cast<uint64_t>(seed), 80000, cmds);
+      vesk::SimOptions o;
+      o.stations = {{"ALFA", (root / "alfa").string()}, {"BRAVO", (root / "bravo").string()}};
+      o.channel = "awgn";
+      o.snr_db = 20;
+      o.seed = static_cast<uint64_t>(seed);
+      o.start_utc_ms = lp_start_ms(seed);
+      o.duration_ms = 80000;
+      o.commands = cmds;
+      Lines l;
+      vesk::sim_run(o, [&l](const std::string& line) { l.all.push_back(line); });
       const int amds = l.count("BRAVO", "[AMD]"), right = l.count("BRAVO", "[HELLO ]");
       const bool down = l.count("ALFA", "UNLINKED.DAT") > 0 && l.count("BRAVO", "UNLINKED.DAT") > 0;
       const bool ok = amds == 1 && right == 1 && down;
       good += ok ? 1 : 0;
-      std::printf("%s seed %2d: AMD lines %d (as sent %d), both ends down %s\n", c.name, seed, amds, right,
-                  down ? "yes" : "NO");
+      const std::time_t start = static_cast<std::time_t>(o.start_utc_ms / 1000);
+      char when[32];
+      std::strftime(when, sizeof when, "%m-%d %H:%M:%S", std::gmtime(&start));
+      std::printf("%s seed %2d, start %s: AMD lines %d (as sent %d), both ends down %s\n", c.name, seed, when, amds,
+                  right, down ? "yes" : "NO");
       std::fflush(stdout);
     }
     std::printf("%s: %d of %d good\n", c.name, good, seeds);

@@ -310,7 +310,9 @@ void several(LpRxState& r, uint32_t word) {
   // was handed on: this seed's reading of that word replaces it.
   if (r.current != handed && aqc_pair_first(first) && aqc_from_reading(w)) r.corrected = first;
   if (kept > 1) return;
-  if (aqc_from_reading(w) && aqc_pair_first(first) && ale_word_type(first) == ALE_THRU)
+  if (r.candidates[static_cast<std::size_t>(r.current)].word == 2)
+    r.state = LP_RX_AFTER;  // a frame numbered on under one seed (a response, an acknowledgement)
+  else if (aqc_from_reading(w) && aqc_pair_first(first) && ale_word_type(first) == ALE_THRU)
     r.state = LP_RX_AFTER;  // the message words of an in-link frame go on under its seed
   else if (ending_word(w))
     r.state = LP_RX_ENDING;
@@ -325,10 +327,21 @@ void calling(LpRxState& r, uint32_t word) {
   const uint32_t previous = c.last;
   if (c.word == 1) {
     // A new calling cycle or address pair under a fresh seed, of this step or the next.
-    LpSeed same = c, next = c;
+    LpSeed same = c, next = c, on = c;
     same.word = 0;
     lp_seed_next_step(next);
+    on.word = 2;
     const bool same_reads = try_seed(same, r.key, word), next_reads = try_seed(next, r.key, word);
+    // Or a frame numbered on under one seed (a leading call, a response): a wrong seed reads
+    // some word now and then, but seldom the address that the pair before began with, which
+    // such frames repeat.
+    auto repeats = [&r](bool reads, const LpSeed& s) { return reads && s.last == r.handed_before; };
+    if (repeats(try_seed(on, r.key, word), on) && !repeats(same_reads, same) && !repeats(next_reads, next)) {
+      c = on;
+      r.alternate_kept = false;
+      r.state = LP_RX_AFTER;
+      return;
+    }
     r.alternate_kept = same_reads && next_reads;
     if (r.alternate_kept) r.alternate = next;  // decided by the pair's FROM word
     if (same_reads) {
@@ -654,6 +667,7 @@ uint32_t lp_rx_word(uint32_t word) {
   // of word taken (141A or AQC-ALE) is that of its reading.
   if (entered == LP_RX_SEVERAL && r.match_count > 0) (void)ale_word_acceptable(c.last);
   r.display_level.store(c.level, std::memory_order_relaxed);
+  r.handed_before = r.last_handed;
   r.last_handed = c.last;
   return c.last;
 }

@@ -89,6 +89,7 @@ struct LpRxState {
   int state = LP_RX_SEARCH;
   int count = 0;
   uint32_t last_handed = 0;
+  uint32_t handed_before = 0;  // the word handed on before the last
   // The next step's seed also read the first word of an AQC-ALE pair handed on under this
   // step's; the pair's FROM word decides. `corrected` is the first word's reading to hand on
   // in its place, or 0.

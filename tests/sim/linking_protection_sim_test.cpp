@@ -61,6 +61,31 @@ TEST_F(LinkingProtectionSimTest, SameKeyLinks) {
   }
 }
 
+// AL-2 calls over three scanned channels at times of day whose seeds once let a wrong reading
+// pass: a response or an acknowledgement numbers its words on under one seed, which the called
+// station must follow instead of taking a fresh seed's chance reading.
+TEST_F(LinkingProtectionSimTest, Al2CallsLinkAtEveryTimeOfDay) {
+  for (const char* start : {"2026-01-01T00:13:00", "2026-01-01T00:31:00", "2026-01-01T06:49:00",
+                            "2026-03-07T17:45:00", "2026-01-01T23:59:45", "2026-12-31T23:59:50"}) {
+    for (const std::string own : {"ALFA", "BRAVO"})
+      test::make_station_folder(fs::path(root_.path()) / own, [] {},
+                                "ADD OWN " + own + "\nADD CHANNEL 7000000\nADD CHANNEL 10145000\nADD CHANNEL 14109000\n" +
+                                    "ADD OTHER " + (own == "ALFA" ? "BRAVO" : "ALFA") + "\nENABLE SCANNING\n");
+    SimOptions o;
+    for (const std::string own : {"ALFA", "BRAVO"}) o.stations.push_back({own, (fs::path(root_.path()) / own).string()});
+    ASSERT_TRUE(sim_parse_utc(start, &o.start_utc_ms));
+    o.channel = "clean";
+    o.duration_ms = 60000;
+    o.commands = {{0, "ALFA", "@LPKEY 0 0123456789ABCD AL2"},
+                  {0, "BRAVO", "@LPKEY 0 0123456789ABCD AL2"},
+                  {10000, "ALFA", "CALL BRAVO"}};
+    const test::SimRun r = test::sim_collect(o);
+    EXPECT_TRUE(r.linked("ALFA", "BRAVO") && r.linked("BRAVO", "ALFA")) << start << "\n" << r.text;
+    EXPECT_EQ(r.count("KEY DOES NOT READ"), 0) << start;
+    EXPECT_EQ(r.count("[CLEARED ]"), 0) << start;
+  }
+}
+
 // Inside a protected link the DTM data words and DBM groups go in clear between enciphered
 // headers and endings; the receivers tell linking protection how many follow.
 TEST_F(LinkingProtectionSimTest, DataMessagesInsideAProtectedLink) {
