@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 
 #include "command/cmd_db.h"
 #include "command/keyword_codes.h"
@@ -116,6 +117,17 @@ int run_script(const std::string& file_name, bool* refused = nullptr) {
 
 long decimal(const char* word) { return std::strtol(word, nullptr, 10); }
 
+// The file a command names, as `prefix` + name + `suffix`: the name as written when the folder
+// holds that file, else its upper-case form, which older station folders hold (names were
+// upper-cased once). When neither is there, the name as written, for the FILE NOT FOUND line.
+std::string named_file(const MmiLine& line, int word, const std::string& prefix, const std::string& suffix) {
+  const std::string written = prefix + line.word_as_typed(word) + suffix;
+  const std::string upper = prefix + line.word(word) + suffix;
+  std::error_code error;
+  if (written == upper || std::filesystem::exists(station().path(written), error)) return written;
+  return std::filesystem::exists(station().path(upper), error) ? upper : written;
+}
+
 constexpr int64_t kDelayStepMs = 20;
 
 }  // namespace
@@ -127,7 +139,7 @@ void mmi_cmd_macro(MmiLine& line) {
   if (line.count > 2) return line.fail(MMI_ERROR_TOO_MANY_PARAMETERS);
   if (!safe_file_name(line.words[1])) return log_invalid_file_name(line.words[1]);
   // A macro whose commands could not all be queued is an error to whoever ran it.
-  run_script(std::string("MACRO/") + line.words[1] + ".MAC", &line.refused);
+  run_script(named_file(line, 1, "MACRO/", ".MAC"), &line.refused);
 }
 
 void mmi_cmd_delay(MmiLine& line) {
@@ -152,7 +164,7 @@ void mmi_cmd_load(MmiLine& line) {
     case KW_CONFIG:
       if (line.count < 3) return line.fail(MMI_ERROR_NOT_ENOUGH_PARAMETERS);
       if (!safe_file_name(line.words[2])) return log_invalid_file_name(line.words[2]);
-      run_script(line.words[2], &line.refused);
+      run_script(named_file(line, 2, "", ""), &line.refused);
       break;
     case MMI_AMBIGUOUS: line.fail(MMI_ERROR_AMBIGUOUS, line.words[1]); break;
     default: line.fail(MMI_ERROR_NO_COMMAND, line.words[1]); break;
@@ -163,7 +175,7 @@ void mmi_cmd_help(MmiLine& line) {
   if (line.count == 1)
     mmi_help_menu();
   else
-    mmi_help_topic(line.words[1]);
+    mmi_help_topic(line.word_as_typed(1), named_file(line, 1, "", ".txt"));
 }
 
 void mmi_help_menu() {
@@ -216,9 +228,9 @@ void mmi_help_menu() {
   for (const char* text : kMenu) log_printf("%s", text);
 }
 
-void mmi_help_topic(const char* topic) {
+void mmi_help_topic(const std::string& topic, const std::string& file_name) {
   std::string reason;
-  std::FILE* f = safe_file_name(topic) ? open_text_file(std::string(topic) + ".txt", reason) : nullptr;
+  std::FILE* f = safe_file_name(topic.c_str()) ? open_text_file(file_name, reason) : nullptr;
   if (f == nullptr) {
     log_printf("* Help on %s not found\n\r", log_field_text(topic).c_str());
     return;

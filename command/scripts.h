@@ -21,6 +21,7 @@ void mmi_cmd_load(MmiLine& line);
 void mmi_cmd_help(MmiLine& line);
 void mmi_cmd_myaddress(MmiLine& line);
 void mmi_help_menu();
-void mmi_help_topic(const char* topic);
+// HELP TOPIC: the topic as written, and the file that holds it (TOPIC.txt).
+void mmi_help_topic(const std::string& topic, const std::string& file_name);
 
 }  // namespace vesk
