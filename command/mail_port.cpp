@@ -199,6 +199,11 @@ void smtp_command(SmtpSession& m, const std::string& line) {
       smtp_reply("250 OK\n");
     }
   } else if (verb == "DATA") {
+    // A message no recipient was accepted for would be kept and never queued.
+    if (m.recipients.empty()) {
+      smtp_reply("503 No valid recipients\n");
+      return;
+    }
     const uint64_t stored = mail_store_bytes();
     if (!mail_store_fits(stored, kStoreCheckBytes)) {
       smtp_reply("452 Insufficient mail storage\n");

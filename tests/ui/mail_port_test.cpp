@@ -137,6 +137,31 @@ time.sleep(0.3)
   EXPECT_EQ(mail_files(), 1);  // the killed client's message was not kept
 }
 
+// DATA with no accepted recipient (its RCPT refused, or none at all) is refused, and nothing is
+// kept in the mail folder; a routed message then goes as usual.
+TEST_F(MailPortTest, DataWithoutARecipientIsRefusedAndNothingKept) {
+  const auto [status, out] = python(R"(
+s = smtplib.SMTP("127.0.0.1", smtp, timeout=10)
+s.helo("me")
+print(s.mail("x@y.z")[0], s.rcpt("op@nowhere.net")[0], s.docmd("DATA")[0])
+s.rset()
+print(s.docmd("DATA")[0])
+s.quit()
+r = socket.create_connection(("127.0.0.1", smtp))
+r.settimeout(5)
+r.recv(100)
+r.sendall(b"DATA\r\nbody\r\n.\r\n")
+time.sleep(0.3)
+print(repr(r.recv(200).decode()))
+r.close()
+print(smtplib.SMTP("127.0.0.1", smtp, timeout=10).sendmail("x@y.z", ["op@alpha.net"], "routed"))
+)");
+  EXPECT_EQ(status, 0) << out;
+  EXPECT_EQ(out, "250 550 503\n503\n'503 No valid recipients\\n500 Command not recognized\\n500 Command not recognized\\n'\n{}\n");
+  EXPECT_EQ(mail_files(), 1);
+  EXPECT_EQ(queue(), "email/m   2.txt BRAVO7 0\n");
+}
+
 // The log shows the dialogue, not the message: a body of 2 MB of empty lines (and one whose
 // client leaves in the middle of it) adds one line each to the daily file and the output.
 TEST_F(MailPortTest, MessageTextIsNotLogged) {
