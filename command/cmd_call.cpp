@@ -109,7 +109,8 @@ void data_arq(MmiLine& line, bool dbm) {
     // calls the destination first, and the blocks wait for the link, as the dialogs do.
     if (!addresses_ok(line, 1, 1)) return;
     log_stamped_line(std::string(dbm ? "DBM" : "DTM") + " IMMEDIATE MODE INDIVIDUAL CALL LINK");
-    engine_request(PlaceCall{addresses_of(line, 1, 1), ""});
+    // Taken before the text: a call held until an exchange under way ends holds its text too.
+    engine_request_wait(PlaceCall{addresses_of(line, 1, 1), ""});
   }
   // The destination and the blocks are the worker's call state: they are set there.
   engine_request_wait(SendArqText{dbm ? DataBlocks::Dbm : DataBlocks::Dtm, line.words[1], text});

@@ -162,6 +162,9 @@ void amd_message(const SendAmdMessage& r) {
 
 void arq_text(const SendArqText& r) {
   const bool dbm = r.blocks == DataBlocks::Dbm;
+  // Its call waits for an exchange under way to end: so do the blocks, which its return to
+  // scan would drop.
+  if (ale_hold_text_with_call(dbm, r.destination, r.text)) return;
   xfer_set_dest_address(address_field(r.destination).c_str());
   if (dbm) db_set_dbm_arq();
   else db_set_dtm_arq();
@@ -204,6 +207,8 @@ void data_message(const SendDataMessage& r) {
       ale_end_calls_with_tis();
       ale_call_address(address.c_str(), "");
     }
+    // A call held until an exchange under way ends holds a text with acknowledgement too.
+    if (!r.broadcast && !r.terminate && ale_hold_text_with_call(!dtm, address, r.text + "\n")) return;
     if (ale_link_state() == ALE_STATE_LINKED_IDLE)
       log_stamped_line(std::string(r.aqc ? "AQC-ALE " : "ALE ") + kind + " MESSAGE SENDING");
     dtm ? xfer_select_dtm_path() : xfer_select_dbm_path();

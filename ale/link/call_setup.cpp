@@ -167,12 +167,29 @@ bool handshake_under_way(int state) {
          (state > ALE_STATE_LINKED_IDLE && state <= ALE_STATE_NET_LINKED_WAIT_RESPONSE);
 }
 
-// Holds a call or a clear asked for during a handshake until it is over; true when held.
+// A frame is being heard, or a call, handshake or sounding is under way: the frames of that
+// exchange are composed from the call state and section queues that a new call would change,
+// and a scan paused on a frame takes no initiate.
+bool exchange_under_way(int state) {
+  return (state >= ALE_STATE_PAUSE_SCAN && state <= ALE_STATE_IND_WAIT_RESPONSE) || state > ALE_STATE_LINKED_IDLE;
+}
+
+void log_held(const char* what, const AddressList& addresses) {
+  const std::string first = addresses.empty() ? std::string() : addresses[0].substr(0, 15);
+  log_printf("[%s][%s][%s HELD][%-15s] UNTIL THE EXCHANGE UNDER WAY ENDS\n", log_time_stamp().c_str(),
+             log_current_channel_stamp().c_str(), what, first.c_str());
+}
+
+// Holds a call asked for during an exchange, or a clear during a handshake, until it is over;
+// true when held.
 bool hold_during_handshake(HeldKind kind, const AddressList& addresses, const char* message) {
   CallSetupState& c = call_setup();
-  if (!handshake_under_way(ale_link_state()) || c.held_amd.size() >= kHeldAmdMax) return false;
+  const int state = ale_link_state();
+  const bool busy = kind == HeldKind::Call ? exchange_under_way(state) : handshake_under_way(state);
+  if (!busy || c.held_amd.size() >= kHeldAmdMax) return false;
   c.held_amd.push_back({addresses, message == nullptr ? "" : message, kind});
   c.exchange_seen = true;
+  if (kind == HeldKind::Call) log_held("CALL", addresses);
   return true;
 }
 
@@ -378,12 +395,6 @@ void ale_resend_amd_linked() {
 
 namespace {
 
-// A frame is being heard, or a call, handshake or sounding is under way: the frames of that
-// exchange are composed from the call state and section queues that an AMD entry would change.
-bool exchange_under_way(int state) {
-  return (state >= ALE_STATE_PAUSE_SCAN && state <= ALE_STATE_IND_WAIT_RESPONSE) || state > ALE_STATE_LINKED_IDLE;
-}
-
 void hold_amd(const AddressList& addresses, const char* text) {
   CallSetupState& c = call_setup();
   const std::string first = addresses.empty() ? std::string() : addresses[0].substr(0, 15);
@@ -423,6 +434,23 @@ void ale_release_held_amd() {
   }
   c.held_amd.pop_front();
   c.exchange_seen = false;
+  // A text held with its call goes with it: its blocks wait for the link the call makes, as
+  // when both are asked for while scanning.
+  while (!c.held_amd.empty() && is_text(c.held_amd.front().kind)) {
+    const HeldAmd& t = c.held_amd.front();
+    const DataBlocks blocks = t.kind == HeldKind::DbmText ? DataBlocks::Dbm : DataBlocks::Dtm;
+    if (engine_request(SendArqText{blocks, t.addresses.empty() ? "" : t.addresses[0], t.text}) == 0) return;
+    c.held_amd.pop_front();
+  }
+}
+
+bool ale_hold_text_with_call(bool dbm, const std::string& destination, const std::string& text) {
+  CallSetupState& c = call_setup();
+  if (c.held_amd.empty() || c.held_amd.size() >= kHeldAmdMax) return false;
+  const HeldAmd& call = c.held_amd.back();
+  if (call.kind != HeldKind::Call || call.addresses.empty() || call.addresses[0] != destination) return false;
+  c.held_amd.push_back({{destination}, text, dbm ? HeldKind::DbmText : HeldKind::DtmText});
+  return true;
 }
 
 void ale_send_amd(const AddressList& addresses, const char* text) {

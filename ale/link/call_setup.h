@@ -48,7 +48,9 @@ struct CallPeer {
 
 // What the operator asked for while the station was in an exchange with another station, kept
 // until the exchange is over: an AMD, a call, or a clear.
-enum class HeldKind { Amd, Call, Clear };
+// A text held with the call before it (a DTM or DBM text with acknowledgement) goes with it.
+enum class HeldKind { Amd, Call, Clear, DtmText, DbmText };
+inline bool is_text(HeldKind k) { return k == HeldKind::DtmText || k == HeldKind::DbmText; }
 struct HeldAmd {
   AddressList addresses;
   std::string text;
@@ -100,6 +102,9 @@ bool ale_call_initiate_pending();
 // After each link event: when an exchange has just ended, the oldest held AMD is posted.
 void ale_release_held_amd();
 void ale_send_amd_address(const char* address, const char* text);
+// A text with acknowledgement asked for right after a call that was held: it is held too, and
+// given with that call. True when held.
+bool ale_hold_text_with_call(bool dbm, const std::string& destination, const std::string& text);
 // A call or a clear asked for during a handshake or an exchange of the link is held, as an AMD
 // is, and given again once it is over: the exchange's frames are composed from the call state
 // that a new call or clear would change, and the state that sends them would drop its initiate.
