@@ -32,12 +32,6 @@ case "$mode" in
 esac
 screen_w=${screen%x*}
 screen_h=${screen#*x}
-if [ -z "${XVFB_INNER:-}" ]; then
-  export XVFB_INNER=1
-  # The search for a free display starts at a number of this run's own, so two runs started
-  # together (two build trees on one machine) do not take the same one.
-  exec xvfb-run -a -n $((100 + $$ % 800)) -s "-screen 0 ${screen}x24" "$0" "$@"
-fi
 # Every xdotool call is bounded: a --sync that waits for a focus a box has taken would hold the
 # test for good.
 xdotool_program=$(command -v xdotool)
@@ -48,19 +42,40 @@ xdotool() { timeout 20 "$xdotool_program" "$@"; }
 activate() {
   xdotool windowactivate --sync "$1" 2>/dev/null || xdotool windowfocus --sync "$1"
 }
-# The X server answers before the window is started (a loaded machine starts it slowly).
-x_up=0
-for _ in $(seq 1200); do
-  xdotool getdisplaygeometry > /dev/null 2>&1 && x_up=1 && break
-  sleep 0.1
-done
-if [ "$x_up" = 0 ]; then
-  echo "FAIL: the X server on $DISPLAY did not answer in 120 s"
-  exit 1
-fi
 mkdir -p "$artefacts"
 work=$(mktemp -d)
-trap 'for p in ${pid:-} ${xpid:-} ${socat_pid:-} ${wm_pid:-}; do kill -9 "$p" 2>/dev/null; done; rm -rf "$work"' EXIT
+# The X server is ended last, and by SIGTERM, so that it takes its display's lock and socket away.
+trap 'for p in ${pid:-} ${xpid:-} ${socat_pid:-} ${wm_pid:-}; do kill -9 "$p" 2>/dev/null; done
+  [ -n "${own_xpid:-}" ] && kill "$own_xpid" 2>/dev/null && wait "$own_xpid" 2>/dev/null; rm -rf "$work"' EXIT
+# Starts a virtual X server of the screen $1 on a display the server chooses itself: with
+# -displayfd it takes the first number no other server holds (its lock is taken atomically) and
+# writes it once it answers, so runs started together, or any other X server on the machine,
+# never share a display. Sets $x_display and $x_server (the server's PID).
+start_x_server() {  # SCREEN LOG
+  local number_file
+  number_file=$(mktemp "$work/display.XXXXXX")
+  Xvfb -displayfd 3 -screen 0 "${1}x24" -nolisten tcp 3> "$number_file" > "$2" 2>&1 &
+  x_server=$!
+  # Up to two minutes: a loaded machine starts it slowly.
+  for _ in $(seq 1200); do
+    if [ "$(wc -l < "$number_file")" -ge 1 ]; then
+      x_display=:$(head -1 "$number_file")
+      return 0
+    fi
+    if ! kill -0 "$x_server" 2>/dev/null; then
+      echo "FAIL: the X server ended before it answered:"
+      cat "$2"
+      exit 1
+    fi
+    sleep 0.1
+  done
+  echo "FAIL: no X server answered in 120 s:"
+  cat "$2"
+  exit 1
+}
+start_x_server "$screen" "$work/xvfb-main.log"
+own_xpid=$x_server
+export DISPLAY=$x_display
 # The window manager, as on a desktop; it has started when it has named itself on the root window.
 start_window_manager() {
   XDG_CONFIG_HOME="$work/wm" XDG_CACHE_HOME="$work/wm" openbox --sm-disable > "$work/openbox.log" 2>&1 &
@@ -689,19 +704,10 @@ grep -aq HUPSAVED "$station/ALE.DAT" || fail "the address added before SIGHUP is
   fail "no lines came in while the monitor was scrolled"
 
 # ---- fourth run: the X server goes away under the window ----
-n=$((100 + ($$ + 401) % 800))
-for _ in $(seq 50); do
-  [ -e "/tmp/.X$n-lock" ] || [ -e "/tmp/.X11-unix/X$n" ] || break
-  n=$((n + 1))
-done
-Xvfb ":$n" -screen 0 1024x768x24 -nolisten tcp > "$work/xvfb" 2>&1 &
-xpid=$!
-for _ in $(seq 100); do
-  [ -e "/tmp/.X11-unix/X$n" ] && break
-  sleep 0.1
-done
+start_x_server 1024x768 "$work/xvfb"
+xpid=$x_server
 outer_display=$DISPLAY
-export DISPLAY=":$n"
+export DISPLAY=$x_display
 start_station
 add_other xgone
 kill -KILL "$xpid"
