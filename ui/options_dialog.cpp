@@ -210,8 +210,8 @@ OptionsView options_open() {
   v.tnc_type = pick(kTncNames, o.i32(opt::TNC_TYPE), "GENERIC");
   v.tnc_handshake = pick(option_tnc_handshakes(), o.i32(opt::TNC_HANDSHAKE), "CTS/RTS");
   v.tnc_mode = pick(option_tnc_modes(), o.i32(kTncRadioMode), "USB");
-  const std::string baud = std::to_string(o.i32(opt::TNC_BAUD));
-  v.tnc_baud = index_of(option_tnc_bauds(), baud) >= 0 ? baud : "9600";
+  // A rate the list does not offer (an older file's) is shown as it is, so that OK keeps it.
+  v.tnc_baud = o.i32(opt::TNC_BAUD) > 0 ? std::to_string(o.i32(opt::TNC_BAUD)) : "9600";
   v.freq_offset = "0";
   const double offset = o.f64(opt::FREQ_OFFSET_KHZ);
   for (const std::string& e : option_freq_offsets())
@@ -238,14 +238,36 @@ ConfigOutcome options_ok(const OptionsView& v) {
       return {false, "MOTD: only the ALE 64-character set can be sent.", kFieldMotd};
   const int radio = option_radio_number(v.radio);
   if (radio < 0) return {false, "R1: " + v.radio + " is no radio type of the list.", kFieldRadio};
-  long baud = 0;
-  if (!dialog_read_long(v.tnc_baud, 1, 999999, &baud)) return {false, "TNC baud rate: enter a number.", kFieldTncBaud};
   double offset = 0;
   if (!read_decimal(v.freq_offset, &offset)) return {false, "Freq. Offset Khz.: enter a number.", kFieldFreqOffset};
-  const int atu = index_of(kAtuNames, v.atu), ant = index_of(kAntNames, v.ant_switch);
-  const int tnc_type = index_of(kTncNames, v.tnc_type);
-  const int handshake = index_of(option_tnc_handshakes(), v.tnc_handshake);
-  const int tnc_mode = index_of(option_tnc_modes(), v.tnc_mode);
+  // A device text is one of its list's, or the text the dialog showed for the stored value
+  // (kept as it is: an older file's value the list does not name); any other text is refused
+  // with the texts allowed, so that nothing else is stored in its place.
+  const OptionsView shown = options_open();
+  struct DeviceText {
+    const char* label;
+    const std::string& text;
+    const std::string& shown;
+    const std::vector<std::string>& names;
+    std::size_t offset;
+    int field;
+    int value = -1;  // the index of the text in its list; -1: the stored value is kept
+  };
+  DeviceText devices[] = {
+      {"ATU Type", v.atu, shown.atu, kAtuNames, opt::ATU_TYPE, kFieldAtu},
+      {"ANT Switch Type", v.ant_switch, shown.ant_switch, kAntNames, opt::ANT_SWITCH_TYPE, kFieldAntSwitch},
+      {"TNC Type", v.tnc_type, shown.tnc_type, kTncNames, opt::TNC_TYPE, kFieldTncType},
+      {"TNC Baud", v.tnc_baud, shown.tnc_baud, option_tnc_bauds(), opt::TNC_BAUD, kFieldTncBaud},
+      {"TNC Handshake", v.tnc_handshake, shown.tnc_handshake, option_tnc_handshakes(), opt::TNC_HANDSHAKE, kFieldTncHandshake},
+      {"TNC Mode", v.tnc_mode, shown.tnc_mode, option_tnc_modes(), kTncRadioMode, kFieldTncMode},
+  };
+  for (DeviceText& d : devices) {
+    d.value = index_of(d.names, d.text);
+    if (d.value >= 0 || d.text == d.shown) continue;
+    std::string allowed;
+    for (const std::string& name : d.names) allowed += (allowed.empty() ? "" : ", ") + name;
+    return {false, std::string(d.label) + ": " + d.text + " is none of " + allowed + ".", d.field};
+  }
 
   bool changed = false, emulation_changed = false, emulation_switched = false;
   {
@@ -283,12 +305,12 @@ ConfigOutcome options_ok(const OptionsView& v) {
     o.set_f64(opt::FREQ_OFFSET_KHZ, offset);
     db_set_motd(motd.c_str());
     store_device(opt::RADIO_TYPE, radio);
-    store_device(opt::TNC_TYPE, tnc_type >= 0 ? tnc_type : 2);
-    store_device(opt::TNC_BAUD, static_cast<int32_t>(baud));
-    store_device(opt::TNC_HANDSHAKE, handshake >= 0 ? handshake : 1);
-    store_device(kTncRadioMode, tnc_mode >= 0 ? tnc_mode : 0);
-    store_device(opt::ATU_TYPE, atu >= 0 ? atu : (v.atu == "NONE" ? 0 : 1));
-    store_device(opt::ANT_SWITCH_TYPE, ant >= 0 ? ant : (v.ant_switch == "NONE" ? 0 : 1));
+    for (const DeviceText& d : devices) {
+      if (d.value < 0) continue;
+      // The baud rate is stored as the number; the others as their place in the list.
+      store_device(d.offset, d.offset == opt::TNC_BAUD ? static_cast<int32_t>(std::strtol(d.text.c_str(), nullptr, 10))
+                                                       : d.value);
+    }
     // A new emulation port switches emulation on, unless the operator switched it off here.
     if (emulation_changed && o.i32(opt::EMULATION_ENABLED) == emulation_before) o.set_i32(opt::EMULATION_ENABLED, 1);
     emulation_switched = o.i32(opt::EMULATION_ENABLED) != emulation_before;

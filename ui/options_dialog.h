@@ -43,7 +43,9 @@ struct OptionsView {
   std::string motd, radio, atu, ant_switch, tnc_type, tnc_baud, tnc_handshake, tnc_mode, freq_offset;
 };
 // Fields that take the focus after a refusal: a number's index, or these.
-inline constexpr int kFieldMotd = 1000, kFieldRadio = 1001, kFieldTncBaud = 1002, kFieldFreqOffset = 1003;
+inline constexpr int kFieldMotd = 1000, kFieldRadio = 1001, kFieldTncBaud = 1002, kFieldFreqOffset = 1003,
+                     kFieldAtu = 1004, kFieldAntSwitch = 1005, kFieldTncType = 1006, kFieldTncHandshake = 1007,
+                     kFieldTncMode = 1008;
 
 OptionsView options_open();
 std::string option_radio_text(int type);

@@ -5,6 +5,7 @@
 
 #include <cstdlib>
 #include <fstream>
+#include <sstream>
 #include <string>
 
 #include "tests/support/child_process.h"
@@ -55,6 +56,42 @@ TEST(DialogLines, OptionsFieldsAreCheckedStoredAndKept) {
                            "[DIALOG: OPTIONS \"Max frame time\" 12]", "[DIALOG: OPTIONS \"Max Frame time\" 10]",
                            "[DIALOG: OPTIONS \"Sounding Period\" 60]"})
     EXPECT_NE(listed.find(kept), std::string::npos) << kept << "\n" << listed;
+}
+
+// The listing's lines without their stamps.
+std::string options_listing(const std::string& dir) {
+  std::istringstream out(mmi_run(dir, "@OPTIONS\n"));
+  std::string listing;
+  for (std::string line; std::getline(out, line);)
+    if (const std::size_t at = line.find("[DIALOG: OPTIONS "); at != std::string::npos) listing += line.substr(at) + "\n";
+  return listing;
+}
+
+// A device text that no list names is refused with the texts allowed, and nothing is stored in
+// its place.
+TEST(DialogLines, UnknownDeviceTextsAreRefused) {
+  test::TempDir dir;
+  const std::string before = options_listing(dir.path());
+  const struct {
+    std::string line, reply;
+  } cases[] = {
+      {"@OPTIONS \"ATU Type\" LDG", "ATU Type: LDG is none of NONE, RADIO CAT, AT200PC, Z100, SteppIR, LDG PRO, RS232_LINES.]"},
+      {"@OPTIONS \"ATU Type\" LDGPRO", "ATU Type: LDGPRO is none of NONE,"},
+      {"@OPTIONS \"ATU Type\" AT-200PC", "ATU Type: AT-200PC is none of NONE,"},
+      {"@OPTIONS \"ANT Switch Type\" LDG", "ANT Switch Type: LDG is none of NONE, RADIO CAT, LDG_DTS4,"},
+      {"@OPTIONS \"TNC Type\" NONE", "TNC Type: NONE is none of KAME, KAMPLUS, KAMXL,"},
+      {"@OPTIONS \"TNC Type\" KAM", "TNC Type: KAM is none of KAME,"},
+      {"@OPTIONS \"TNC Baud\" 1234", "TNC Baud: 1234 is none of 9600, 12000,"},
+      {"@OPTIONS \"TNC Handshake\" RTS", "TNC Handshake: RTS is none of NONE, CTS/RTS,"},
+      {"@OPTIONS \"TNC Mode\" AM", "TNC Mode: AM is none of USB,"},
+  };
+  std::string lines;
+  for (const auto& c : cases) lines += c.line + "\n";
+  const std::string out = mmi_run(dir.path(), lines);
+  for (const auto& c : cases)
+    EXPECT_NE(out.find("[DIALOG: OPTIONS REFUSED: " + c.reply), std::string::npos) << c.line << "\n" << out;
+  EXPECT_EQ(out.find("STORED"), std::string::npos) << out;
+  EXPECT_EQ(options_listing(dir.path()), before);
 }
 
 // The sound devices are listed by name: the cards and the sound servers, not ALSA's plugins;

@@ -54,7 +54,7 @@ TEST_F(OptionsDialog, DeviceTexts) {
     const char* shown;
   } cases[] = {{"radio", "FT100", 133, "NONE"}, {"radio", "IC7200", 149, "IC7200"},
                {"atu", "Z100", 3, "Z100"},      {"atu", "SteppIR", 4, "SteppIR"},
-               {"ant", "LPT_LINES", 7, "LPT_LINES"}, {"atu", "SOMETHING", 1, "RADIO CAT"}};
+               {"ant", "LPT_LINES", 7, "LPT_LINES"}, {"atu", "NONE", 0, "NONE"}};
   for (const auto& c : cases) {
     const std::string f = c.field;
     ASSERT_TRUE(ok_with([&](OptionsView& v) { (f == "radio" ? v.radio : f == "atu" ? v.atu : v.ant_switch) = c.text; }).ok)
@@ -73,9 +73,9 @@ TEST_F(OptionsDialog, DeviceTexts) {
 }
 
 TEST_F(OptionsDialog, TypedNumbersAndTexts) {
-  ASSERT_TRUE(ok_with([](OptionsView& v) { v.tnc_baud = "4800"; }).ok);
-  EXPECT_EQ(db_get_tnc_baud(), 4800);
-  EXPECT_EQ(options_open().tnc_baud, "9600");
+  ASSERT_TRUE(ok_with([](OptionsView& v) { v.tnc_baud = "19200"; }).ok);
+  EXPECT_EQ(db_get_tnc_baud(), 19200);
+  EXPECT_EQ(options_open().tnc_baud, "19200");
   ASSERT_TRUE(ok_with([](OptionsView& v) { v.freq_offset = "0.33"; }).ok);
   EXPECT_EQ(db_get_freq_offset_khz(), 0.33);
   EXPECT_EQ(options_open().freq_offset, "0");
@@ -88,6 +88,14 @@ TEST_F(OptionsDialog, TypedNumbersAndTexts) {
       {[](OptionsView& v) { v.motd = std::string(91, 'A'); }, kFieldMotd},
       {[](OptionsView& v) { v.motd = "A{B"; }, kFieldMotd},
       {[](OptionsView& v) { v.tnc_baud = "fast"; }, kFieldTncBaud},
+      // Texts no list names: nothing else is stored in their place.
+      {[](OptionsView& v) { v.tnc_baud = "4800"; }, kFieldTncBaud},
+      {[](OptionsView& v) { v.atu = "LDG"; }, kFieldAtu},
+      {[](OptionsView& v) { v.atu = "radio cat"; }, kFieldAtu},
+      {[](OptionsView& v) { v.ant_switch = "LDG"; }, kFieldAntSwitch},
+      {[](OptionsView& v) { v.tnc_type = "NONE"; }, kFieldTncType},
+      {[](OptionsView& v) { v.tnc_handshake = "RTS"; }, kFieldTncHandshake},
+      {[](OptionsView& v) { v.tnc_mode = "AM"; }, kFieldTncMode},
       {[](OptionsView& v) { v.freq_offset = "abc"; }, kFieldFreqOffset},
       {[this](OptionsView& v) { v.numbers[number_index("Sounding Period")] = "0"; }, number_index("Sounding Period")},
       {[this](OptionsView& v) { v.numbers[number_index("Sounding Attempts")] = "6"; }, number_index("Sounding Attempts")},
@@ -101,6 +109,18 @@ TEST_F(OptionsDialog, TypedNumbersAndTexts) {
     EXPECT_EQ(o.field, r.field);
   }
   EXPECT_EQ(options_bytes(), before) << "a refusal stores nothing";
+}
+
+// A value an older file holds that no list names is shown as the dialog shows it, and OK keeps it.
+TEST_F(OptionsDialog, UnlistedStoredValuesAreKeptByOk) {
+  db_set_option_int(opt::TNC_BAUD, 4800);
+  db_set_option_int(opt::ANT_SWITCH_TYPE, 9);
+  const OptionsView v = options_open();
+  EXPECT_EQ(v.tnc_baud, "4800");
+  EXPECT_EQ(v.ant_switch, "INTERNAL");
+  ASSERT_TRUE(ok_with([](OptionsView&) {}).ok);
+  EXPECT_EQ(db_get_tnc_baud(), 4800);
+  EXPECT_EQ(db_get_ant_switch_type(), 9);
 }
 
 TEST_F(OptionsDialog, PortChangesRerunTheSetUp) {

@@ -194,6 +194,11 @@ ConfigOutcome CMil141OptionsDlg::check_at_ok() {
                      : o.field == kFieldRadio      ? radio
                      : o.field == kFieldTncBaud    ? tnc_baud
                      : o.field == kFieldFreqOffset ? freq_offset
+                     : o.field == kFieldAtu ? atu
+                     : o.field == kFieldAntSwitch ? ant_switch
+                     : o.field == kFieldTncType ? tnc_type
+                     : o.field == kFieldTncHandshake ? tnc_handshake
+                     : o.field == kFieldTncMode ? tnc_mode
                                                    : nullptr;
     if (focus != nullptr) {
       // The base puts the focus on numbered fields; these are named.
