@@ -1,5 +1,6 @@
 // mmi-run: runs the lines of standard input through the command interpreter on a station in
-// a folder (default: a fresh temporary one) and prints the log, oldest line first.
+// a folder (default: a fresh temporary one, removed at the end, which it says) and prints the
+// log, oldest line first.
 //
 //   mmi-run [--dir DIR] [--audio DEVICE] [--api] [--dump FILE] < lines
 //
@@ -23,6 +24,7 @@
 #include "ale/engine/requests.h"
 #include "command/host_port.h"
 #include "command/interpreter.h"
+#include "command/mail_port.h"
 #include "command/keyword_codes.h"
 #include "command/keywords.h"
 #include "command/scripts.h"
@@ -43,15 +45,22 @@ std::string upper(std::string text) {
 
 void usage(std::FILE* out) {
   std::fprintf(out,
-               "usage: mmi-run [--dir DIR] [--audio DEVICE] [--api] [--dump FILE] < lines\n"
-               "  Runs each line of standard input as a command line (dialog lines such as\n"
-               "  @OPTIONS too) on the station folder DIR (default: a temporary one) and saves\n"
-               "  ALE.DAT at the end (not after QUIT). A folder that a running station holds is\n"
-               "  refused: give such a station its lines over its host port (CMD LINE).\n"
-               "  --audio DEVICE: null or wav:PATH, opened for both directions first\n"
-               "  --api: print the requests the lines post to the engine instead of running them\n"
-               "  --dump FILE: write the frequency file of the tables at the end\n"
-               "  --version: print the version\n");
+               "Usage: mmi-run [--dir DIR] [--audio DEVICE] [--api] [--dump FILE] < lines\n"
+               "\n"
+               "Runs each line of standard input as a command line (dialog lines such as @OPTIONS\n"
+               "too) on a station folder and saves its ALE.DAT at the end (not after QUIT). A folder\n"
+               "that a running station holds is refused: give such a station its lines over its\n"
+               "host port (CMD LINE).\n"
+               "\n"
+               "Options:\n"
+               "  --dir DIR       the station folder; without it the lines run on a scratch folder\n"
+               "                  that is removed at the end, so nothing they change is kept\n"
+               "  --audio DEVICE  null or wav:PATH, opened for both directions first\n"
+               "  --api           print the requests the lines post to the engine instead of\n"
+               "                  running them\n"
+               "  --dump FILE     write the frequency file of the tables at the end\n"
+               "  --help          print this usage\n"
+               "  --version       print the version\n");
 }
 
 int refuse(const std::string& why) {
@@ -150,8 +159,9 @@ int run_lines(const RunOptions& o, const vesk::StationFolderClaim& folder, bool 
     std::fprintf(stderr, "mmi-run: ALE.DAT in %s could not be saved\n", folder.dir.c_str());
     status = 1;
   }
-  // A host port that a TCP/IP dialog line opened closes with the run.
+  // A host port or mail ports that a dialog line opened close with the run.
   vesk::host_stop();
+  vesk::mail_stop();
   vesk::snd_close();
   std::fflush(stdout);
   return status;
@@ -171,6 +181,8 @@ int main(int argc, char** argv) {
     }
     o.dir = tmpl;
     temporary = true;
+    std::fprintf(stderr, "mmi-run: no --dir: the lines run on a scratch station folder, removed at the end "
+                         "(nothing they change is kept)\n");
   }
   const vesk::StationFolderClaim folder = vesk::station_folder_claim(o.dir, "mmi-run");
   if (!folder.refusal.empty()) {

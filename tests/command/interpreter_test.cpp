@@ -280,7 +280,8 @@ TEST_F(CommandTest, ExecutorRunsPostedLinesInOrder) {
   EXPECT_NE(got[1].find("=> LISTEN"), std::string::npos);
 }
 
-// mmi-run as a person uses it: lines on standard input, the log on standard output.
+// mmi-run as a person uses it: lines on standard input, the log on standard output; without
+// --dir it says first that nothing will be kept.
 TEST(MmiRun, ThePartsLinesInOrder) {
   test::ChildProcess p({test::program_path("tools/mmi-run")},
                        "myaddress\n\"myaddress\"\n# x\n#c\nLIST\nSTA\nEX\nLISTEN\n");
@@ -290,6 +291,7 @@ TEST(MmiRun, ThePartsLinesInOrder) {
   for (std::size_t pos = 0, nl; (nl = out.find('\n', pos)) != std::string::npos; pos = nl + 1)
     got.push_back(out.substr(pos, nl - pos));
   const std::vector<std::string> expect = {
+      "mmi-run: no --dir: the lines run on a scratch station folder, removed at the end (nothing they change is kept)",
       "* MY ADDRESS NOT SET",
       "MMI CHANGE SYNTAX ERROR: NO MMI COMMAND => myaddress]",
       "MMI CHANGE ERROR: AMBIGUOUS COMMAND]",

@@ -134,7 +134,9 @@ TEST(Headless, StationFolderIsMadeOnlyAsTheLastFolderAndRefusedWithTheReason) {
   EXPECT_FALSE(std::filesystem::exists(base / "typo"));
 }
 
-// Every program says its version; the installed manual page of each reads with man.
+// Every program says its version; the installed manual page of each reads with man, with the
+// station's files, the exit status and the pages to see too. The programs target alone (the
+// programs-only build) makes the pages the install takes.
 TEST(Programs, VersionAndInstalledManualPages) {
   for (const char* program : {"app/vesk-ale-headless", "app/vesk-ale-sim", "tools/mmi-run", "tools/catgen", "tools/ale-wav",
                               "tools/hfsim", "tools/m110-wav"}) {
@@ -146,6 +148,15 @@ TEST(Programs, VersionAndInstalledManualPages) {
   }
   if (!std::filesystem::exists(test::program_path("man/vesk-ale-headless.1")))
     GTEST_SKIP() << "help2man is not installed: no manual pages were made";
+  const std::string ninja = test::find_program("ninja");
+  if (std::filesystem::exists(test::program_path("build.ninja")) && !ninja.empty()) {
+    // The commands that building the programs target runs (nothing is run here).
+    ChildProcess commands({ninja, "-C", test::program_path(""), "-t", "commands", "programs"});
+    ASSERT_EQ(commands.wait(20000), 0) << commands.output();
+    for (const char* page : {"vesk-ale-headless", "mmi-run", "vesk-ale-sim", "catgen"})
+      EXPECT_NE(commands.output().find(std::string("/man/") + page + ".1 "), std::string::npos)
+          << page << " is not made by the programs target";
+  }
   const std::string man = test::find_program("man");
   if (man.empty()) GTEST_SKIP() << "man is not installed";
   test::TempDir prefix;
@@ -158,7 +169,18 @@ TEST(Programs, VersionAndInstalledManualPages) {
     EXPECT_NE(read.output().find("NAME"), std::string::npos) << read.output();
     EXPECT_NE(read.output().find(std::string(page) + " - "), std::string::npos) << read.output();
     EXPECT_NE(read.output().find("--version"), std::string::npos) << read.output();
+    for (const char* section : {"EXIT STATUS", "SEE ALSO"})
+      EXPECT_NE(read.output().find(section), std::string::npos) << section << "\n" << read.output();
+    if (std::string(page) != "vesk-ale-sim") {
+      EXPECT_NE(read.output().find("CONFIG.DAT"), std::string::npos) << read.output();
+    }
   }
+  // The mmi-run page lists its options one by one.
+  ChildProcess mmi_page(
+      {"/usr/bin/env", "MANWIDTH=80", "MANPAGER=cat", man, "-l", prefix.path() + "/share/man/man1/mmi-run.1"});
+  ASSERT_EQ(mmi_page.wait(20000), 0);
+  EXPECT_NE(mmi_page.output().find("OPTIONS"), std::string::npos) << mmi_page.output();
+  EXPECT_NE(mmi_page.output().find("\n       --dump FILE\n"), std::string::npos) << mmi_page.output();
   EXPECT_TRUE(std::filesystem::exists(prefix.path() + "/share/vesk-ale/commands.md"));
   EXPECT_TRUE(std::filesystem::exists(prefix.path() + "/share/vesk-ale/options.md"));
 }
