@@ -19,6 +19,7 @@
 #include "modem/sound_card.h"
 #include "platform/station.h"
 #include "platform/serial_port.h"
+#include "platform/version.h"
 #include "radio/drivers/radio_types.h"
 #include "radio/serial_queue.h"
 
@@ -231,7 +232,7 @@ void report_status() {
     log_printf(" ]\n");
     return;
   }
-  log_printf("VESK-ALE SE v1.02 B102A8h1\n");
+  log_printf("VESK-ALE SE v%s B%s\n", vesk_release(), vesk_build());
   log_printf("CURRENT GROUP %-2X\n", static_cast<unsigned>(db_get_scan_group()));
   log_printf("INACT (TWA)   %-2dm    ", db_get_twa_secs() / 60);
   log_printf("PTTD PERIOD   %-3dms  ", db_get_ptt_delay());

@@ -284,6 +284,7 @@ void options_list() {
   dialog_note("OPTIONS HOSTADDRESS " + host.address[0] + "." + host.address[1] + "." + host.address[2] + "." + host.address[3]);
   dialog_note("OPTIONS HOSTPORT " + host.port);
   dialog_note(std::string("OPTIONS HOSTENABLED ") + (host.enabled ? "ON" : "OFF"));
+  dialog_note(std::string("OPTIONS EMAIL ") + (email_open().enabled ? "ON" : "OFF"));
   // The whole dialog, by its labels.
   for (std::size_t i = 0; i < option_checks().size(); ++i)
     dialog_note("OPTIONS \"" + trimmed(option_checks()[i].text) + "\" " + (v.checks[i] ? "1" : "0"));
@@ -444,6 +445,19 @@ bool set_by_label(OptionsView& v, const std::string& field, const std::string& v
   return false;
 }
 
+// The e-mail dialog's switch: the SMTP and POP3 ports started or stopped, saved.
+bool set_email(const std::string& value) {
+  const std::string v = upper(value);
+  if (v != "1" && v != "0" && v != "ON" && v != "OFF") {
+    options_refuse("EMAIL takes ON or OFF (1 or 0)");
+    return false;
+  }
+  EmailView email = email_open();
+  email.enabled = v == "1" || v == "ON";
+  email_ok(email);
+  return true;
+}
+
 // One field: the short names first, then the dialog's labels.
 bool options_set(const std::string& field, const std::string& value) {
   const std::string name = upper(field);
@@ -456,6 +470,7 @@ bool options_set(const std::string& field, const std::string& value) {
   if (name == "EMULATION") return set_emulation(v, value);
   if (name == "BAUD") return set_baud(value);
   if (name == "SOUNDIN" || name == "SOUNDOUT") return set_sound(name, value);
+  if (name == "EMAIL") return set_email(value);
   return set_by_label(v, field, value);
 }
 

@@ -16,6 +16,7 @@
 #include "modem/sound_card.h"
 #include "platform/station.h"
 #include "platform/station_files.h"
+#include "platform/version.h"
 #include "radio/channel.h"
 #include "radio/keying.h"
 #include "radio/radio_shutdown.h"
@@ -75,7 +76,10 @@ void station_app_write_banner() {
   log_stamped_line("For a listing of QS/S supported radios in see Radio Help Guide Appendix A. ");
   log_stamped_line(frame);
   log_stamped_line(frame);
-  log_stamped_line("VESK-ALE Standard Edition (SE) v2.00 started. Running build: B200A6        ");
+  char started[80];
+  std::snprintf(started, sizeof started, "VESK-ALE Standard Edition (SE) v%s started. Running build: B%-13s",
+                vesk_release(), vesk_build());
+  log_stamped_line(started);
   log_stamped_line(frame);
   log_stamped_line("Be sure to use widest IF BW filters and/or set IF SHIFT to 1625hz.");
   log_stamped_line("Uncheck MOTD for hardware ALE stations or AQC-ALE interoperability.");

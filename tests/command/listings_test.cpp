@@ -199,7 +199,7 @@ TEST_F(ListingsTest, NetsAndKeys) {
 TEST_F(ListingsTest, StatusReportForms) {
   db_set_twa_secs(300);
   const std::string manual = joined("OPTIONS");
-  EXPECT_EQ(manual.find("VESK-ALE SE v1.02 B102A8h1\nCURRENT GROUP 0 \nINACT (TWA)   5 m    "), 0u);
+  EXPECT_EQ(manual.find("VESK-ALE SE v2.00 B200A6\nCURRENT GROUP 0 \nINACT (TWA)   5 m    "), 0u);
   EXPECT_NE(manual.find("RADIO TYPE > YAESU FT100\n"), std::string::npos);
   db_set_radio_type(0);
   EXPECT_NE(joined("OPTIONS").find("\nUNKNOWN RADIO\n"), std::string::npos);

@@ -41,6 +41,8 @@ TEST(DialogLines, OptionsFieldsAreCheckedStoredAndKept) {
       {"@OPTIONS SOUNDIN alsa:plughw:CARD=Radio,DEV=0", "[DIALOG: OPTIONS SOUNDIN alsa:plughw:CARD=Radio,DEV=0 STORED]"},
       {"@OPTIONS SOUNDOUT pulse", "[DIALOG: OPTIONS SOUNDOUT pulse STORED]"},
       {"@OPTIONS EMULATION OFF", "[DIALOG: OPTIONS EMULATION OFF STORED]"},
+      {"@OPTIONS EMAIL maybe", "[DIALOG: OPTIONS REFUSED: EMAIL takes ON or OFF (1 or 0)]"},
+      {"@OPTIONS EMAIL OFF", "[DIALOG: OPTIONS EMAIL OFF STORED]"},
       {"@OPTIONS \"Sounding Period\" 0", "[DIALOG: OPTIONS REFUSED: Sounding Period: enter a number from 1 to 300.]"},
       {"@OPTIONS \"listen time\" 20", "[DIALOG: OPTIONS listen time 20 STORED]"},
       {"@OPTIONS \"Max frame time\" 12", "[DIALOG: OPTIONS Max frame time 12 STORED]"},  // DTM's; DBM's is "Max Frame time"
@@ -52,7 +54,7 @@ TEST(DialogLines, OptionsFieldsAreCheckedStoredAndKept) {
   for (const char* kept : {"[DIALOG: OPTIONS RADIO GENERIC ICOM (1)]", "[DIALOG: OPTIONS PTT DTR]",
                            "[DIALOG: OPTIONS RXAL 40]", "[DIALOG: OPTIONS TXAL 10]", "[DIALOG: OPTIONS BAUD 4800]",
                            "[DIALOG: OPTIONS SOUNDIN alsa:plughw:CARD=Radio,DEV=0]", "[DIALOG: OPTIONS SOUNDOUT alsa:pulse]",
-                           "[DIALOG: OPTIONS EMULATION OFF]", "[DIALOG: OPTIONS \"Listen time\" 20]",
+                           "[DIALOG: OPTIONS EMULATION OFF]", "[DIALOG: OPTIONS EMAIL OFF]", "[DIALOG: OPTIONS \"Listen time\" 20]",
                            "[DIALOG: OPTIONS \"Max frame time\" 12]", "[DIALOG: OPTIONS \"Max Frame time\" 10]",
                            "[DIALOG: OPTIONS \"Sounding Period\" 60]"})
     EXPECT_NE(listed.find(kept), std::string::npos) << kept << "\n" << listed;

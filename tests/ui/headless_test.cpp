@@ -146,6 +146,15 @@ TEST(Programs, VersionAndInstalledManualPages) {
     EXPECT_EQ(p.output().rfind(name + " ", 0), 0u) << p.output();
     EXPECT_EQ(std::count(p.output().begin(), p.output().end(), '\n'), 1) << p.output();
   }
+  // The status report says the release and build --version says: "mmi-run 2.00 (build 200A6)".
+  ChildProcess version({test::program_path("tools/mmi-run"), "--version"});
+  ASSERT_EQ(version.wait(10000), 0);
+  char release[16] = "", build[16] = "";
+  ASSERT_EQ(std::sscanf(version.output().c_str(), "mmi-run %15s (build %15[^)])", release, build), 2) << version.output();
+  ChildProcess report({test::program_path("tools/mmi-run")}, "OPTIONS\n");
+  ASSERT_EQ(report.wait(20000), 0);
+  EXPECT_NE(report.output().find(std::string("\nVESK-ALE SE v") + release + " B" + build + "\n"), std::string::npos)
+      << report.output();
   if (!std::filesystem::exists(test::program_path("man/vesk-ale-headless.1")))
     GTEST_SKIP() << "help2man is not installed: no manual pages were made";
   const std::string ninja = test::find_program("ninja");

@@ -28,6 +28,7 @@
 #include "db/options.h"
 #include "db/scan.h"
 #include "platform/station.h"
+#include "platform/version.h"
 #include "ui/commands.h"
 #include "ui/document.h"
 #include "ui/frame_actions.h"
@@ -487,9 +488,10 @@ CAboutDlg::CAboutDlg(QWidget* parent) : QDialog(parent) {
   icon->setPixmap(style()->standardIcon(QStyle::SP_ComputerIcon).pixmap(48, 48));
   row->addWidget(icon, 0, Qt::AlignTop);
   auto* column = new QVBoxLayout;
-  for (const char* line : {"VESK-ALE Standard Edition (SE) v2.00 [Build 200A6]",
-                           "MIL-STD-188-141A H.F Link Establishment Controller", "MIL-STD-188-110A Serial Tone Modem",
-                           "FED-STD-1052 Appendix B  Data Link Controller"})
+  const std::string release =
+      std::string("VESK-ALE Standard Edition (SE) v") + vesk_release() + " [Build " + vesk_build() + "]";
+  for (const char* line : {release.c_str(), "MIL-STD-188-141A H.F Link Establishment Controller",
+                           "MIL-STD-188-110A Serial Tone Modem", "FED-STD-1052 Appendix B  Data Link Controller"})
     column->addWidget(new QLabel(line, this));
   auto* ok = new QPushButton("OK", this);
   ok->setDefault(true);
