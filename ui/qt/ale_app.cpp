@@ -81,18 +81,24 @@ std::optional<int> answer_before_start(const CALECommandLineInfo& info, bool par
 }
 
 // The document named on the command line, relative to the station folder; false when it
-// cannot be read (said on standard error).
+// cannot be read.
 bool load_document(const CALECommandLineInfo& info, const std::filesystem::path& dir, std::string& document,
                    std::filesystem::path& document_path) {
   namespace fs = std::filesystem;
   if (info.m_bPlainParam == 0) return true;
   document_path = fs::path(info.m_strPlainParam).is_absolute() ? fs::path(info.m_strPlainParam)
                                                                 : dir / info.m_strPlainParam;
-  if (!doc_load(document_path, document)) {
-    std::fprintf(stderr, "vesk-ale: cannot open document %s\n", document_path.c_str());
-    return false;
-  }
-  return true;
+  return doc_load(document_path, document);
+}
+
+// A start refused (the folder held or not writable, a document or ALE.DAT that cannot be read):
+// said on standard error, and in a box too when a screen shows it (started from a desktop's
+// menu, standard error is unseen). The exit status.
+int refuse_start(const std::string& why) {
+  std::fprintf(stderr, "vesk-ale: %s\n", why.c_str());
+  if (QGuiApplication::platformName() != "offscreen" && QGuiApplication::platformName() != "minimal")
+    QMessageBox::critical(nullptr, "VESK-ALE", QString::fromStdString(why));
+  return 1;
 }
 
 // The window and the station until the window closes (a stop signal on `signal_fd` closes
@@ -140,15 +146,6 @@ int CALEApp::run(int argc, char** argv) {
   CALECommandLineInfo info;
   const bool parsed = info.parse(argc, argv);
   if (const std::optional<int> status = answer_before_start(info, parsed)) return *status;
-  const StationFolderClaim folder = station_folder_claim(info.dir, "vesk-ale");
-  if (!folder.refusal.empty()) {
-    std::fprintf(stderr, "vesk-ale: %s\n", folder.refusal.c_str());
-    return 1;
-  }
-  if (folder.made) std::printf("vesk-ale: made the station folder %s\n", folder.dir.c_str());
-  std::string document;
-  std::filesystem::path document_path;
-  if (!load_document(info, folder.dir, document, document_path)) return 1;
 
   // The stop signals are taken by the window thread only: every thread started later blocks them.
   // SIGHUP (the session that started the window ended) ends the station like the others.
@@ -160,15 +157,16 @@ int CALEApp::run(int argc, char** argv) {
   // Every dialog fits the screen it opens on.
   ScreenFitFilter screen_fit;
   app.installEventFilter(&screen_fit);
+  const StationFolderClaim folder = station_folder_claim(info.dir, "vesk-ale");
+  if (!folder.refusal.empty()) return refuse_start(folder.refusal);
+  if (folder.made) std::printf("vesk-ale: made the station folder %s\n", folder.dir.c_str());
+  std::string document;
+  std::filesystem::path document_path;
+  if (!load_document(info, folder.dir, document, document_path))
+    return refuse_start("cannot open document " + document_path.string());
   Station st(folder.dir);
   StationScope scope(st);
-  if (const std::string problem = station_app_file_problem(); !problem.empty()) {
-    std::fprintf(stderr, "vesk-ale: %s\n", problem.c_str());
-    // Told in a box too when a screen shows it (started from a menu, standard error is unseen).
-    if (QGuiApplication::platformName() != "offscreen" && QGuiApplication::platformName() != "minimal")
-      QMessageBox::critical(nullptr, "VESK-ALE", QString::fromStdString(problem));
-    return 1;
-  }
+  if (const std::string problem = station_app_file_problem(); !problem.empty()) return refuse_start(problem);
   if (!document.empty()) log_open_document(document);
   info.apply_port_choices();
 

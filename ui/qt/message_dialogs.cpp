@@ -128,6 +128,8 @@ CFileTransferDlg::CFileTransferDlg(QWidget* parent) : OkDialog("File Transfer Di
   form->addLayout(row);
   auto* file_row = new QHBoxLayout;
   file_button = new QPushButton("File", this);
+  // Enter is OK once a file is chosen (the focus back on this button), not the chooser again.
+  file_button->setAutoDefault(false);
   file = new QLabel(this);
   file_row->addWidget(file_button);
   file_row->addWidget(file, 1);
@@ -143,6 +145,7 @@ CFileTransferDlg::CFileTransferDlg(QWidget* parent) : OkDialog("File Transfer Di
   });
   add_buttons();
   ok_button = ok_button_of(this);
+  if (ok_button != nullptr) ok_button->setDefault(true);
   restriction = message_dialog_restriction(MessageDialog::FileTransfer);
   restrict(this, restriction, ok_button);
   ok = [this] { return file_transfer_ok(vesk::text_of(address), path, dbm->isChecked()); };

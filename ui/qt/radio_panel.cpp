@@ -46,6 +46,8 @@ CRadioControlPanelDlg::CRadioControlPanelDlg(QWidget* parent) : QDialog(parent) 
 
 void CRadioControlPanelDlg::add_button(QGridLayout* grid, const char* face, int r, int c, std::function<void()> act) {
   auto* b = new QPushButton(face, this);
+  // Enter closes the panel as QUIT does: a button clicked before does not take it.
+  b->setAutoDefault(false);
   grid->addWidget(b, r, c);
   connect(b, &QPushButton::clicked, this, [this, act] {
     act();

@@ -550,8 +550,9 @@ for dialog_case in "32817 dtm-message Enter DTM Message" "32818 dbm-message Ente
   close_with_escape "$title"
 done
 # File Transfer: the file chooser (its File button, two Tabs on from the address) opens in the
-# station folder: "saved.ale", which only the station folder holds, is taken by its name. OK
-# without an address is then refused with a box of its own, and the dialog stays open.
+# station folder: "saved.ale", which only the station folder holds, is taken by its name. Enter
+# is then OK (not the chooser again): without an address it is refused with a box of its own,
+# and the dialog stays open.
 open_dialog "$(keys_of 32845)" "File Transfer Dialog" file-transfer
 xdotool key Tab Tab space
 chooser=$(wait_window '^File$' 100) || fail "no file chooser"
@@ -562,14 +563,22 @@ xdotool key Return
 wait_until windows_named File 0 || fail "the chooser did not take saved.ale: not opened in the station folder"
 sleep 0.3
 import -window "$dialog" "$artefacts/file-transfer-chosen.png"
-activate "$dialog" && xdotool key Tab Return
-wait_until windows_named "File Transfer Dialog" 2 || fail "no box after OK without an address"
+activate "$dialog" && xdotool key Return
+wait_until windows_named "File Transfer Dialog" 2 || fail "no box after Enter without an address"
+windows_named File 0 || fail "Enter after a file was chosen opened the chooser again"
 sleep 0.3
 import -window "$(xdotool search --onlyvisible --name '^File Transfer Dialog$' | grep -vx "$dialog" | head -1)" \
   "$artefacts/file-transfer-no-address.png"
 xdotool key Return
 wait_until windows_named "File Transfer Dialog" 1 || fail "the box after OK without an address stayed"
 close_with_escape "File Transfer Dialog"
+# The manual radio panel: after a button was clicked (UP, by its key Alt+U), Enter closes the
+# panel as QUIT does.
+open_dialog "$(keys_of 32853)" "Manual Radio Asset Control Panel" radio-panel
+xdotool key alt+u
+sleep 0.5
+xdotool key Return
+wait_closed "Manual Radio Asset Control Panel"
 # The station options (the picture shows the number fields): R1 typed "RF350" is type 96, not
 # RF350ALK; then "FT100" is type 133 (not FT1000MP), and its radio set-up shows the boxes of the
 # start-up's, none twice.
@@ -773,6 +782,25 @@ for state in DISABLED ENABLED; do
   fi
 done
 import -window "$main" "$artefacts/main-window-native.png"
+# A second window on the folder this one holds is refused: said on standard error and in a box,
+# which Enter closes; the program then ends with status 1.
+"$prog" --dir "$station" --audio-in null --audio-out null > "$work/second" 2>&1 &
+second=$!
+refusal=""
+for _ in $(seq 300); do
+  refusal=$(xdotool search --onlyvisible --pid "$second" --name '^VESK-ALE$' 2>/dev/null | head -1)
+  [ -n "$refusal" ] && break
+  kill -0 "$second" 2>/dev/null || break
+  sleep 0.1
+done
+[ -n "$refusal" ] || { cat "$work/second"; fail "no box refusing a second window on the folder"; }
+import -window "$refusal" "$artefacts/folder-in-use.png"
+activate "$refusal" && xdotool key Return
+window_pid=$pid pid=$second
+wait_end "its refusal box was closed"
+pid=$window_pid
+[ "$status" -eq 1 ] || fail "exit status $status of the refused second window"
+grep -q "in use" "$work/second" || fail "the refusal was not said on standard error: $(cat "$work/second")"
 kill -TERM "$pid"
 wait_end SIGTERM
 echo "PASS"
