@@ -19,6 +19,7 @@
 #include "db/tables.h"
 #include "platform/station.h"
 #include "radio/port_reopen.h"
+#include "radio/radio_setup.h"
 
 namespace vesk {
 
@@ -312,6 +313,38 @@ bool running() {
   return s.running;
 }
 
+void handle_line(std::string line, bool from_client);
+
+// Waits until the radio set-up running now has opened its port or refused it (not for its
+// pauses: commands are answered while those run); a port that stops waits no more.
+void wait_for_radio_port(HostPortState& s) {
+  auto ended = std::make_shared<bool>(false);
+  radio_setup_port_tried_then([&s, ended] {
+    {
+      std::lock_guard<std::mutex> lock(s.mutex);
+      *ended = true;
+    }
+    s.cv.notify_all();
+  });
+  std::unique_lock<std::mutex> lock(s.mutex);
+  s.cv.wait(lock, [&] { return *ended || !s.running; });
+}
+
+// What a client's command handed on writes its lines before the command's reply: a call's
+// failure on the engine's worker, the script a link's end runs on the command executor, a
+// device reopened there, the radio port that a set-up for a new radio or port opens. The worker, the executor
+// and the set-up each finish what was handed to them, twice over, as each may hand work to the
+// others. A port that stops, or a station that ends, waits no more.
+void settle_command() {
+  HostPortState& s = host_port();
+  for (int round = 0; round < 2; ++round) {
+    if (!running() || mmi_stop_requested()) return;
+    engine_call([] {});
+    mmi_executor_drain([] { return !running(); });
+    wait_for_radio_port(s);
+  }
+}
+
 const char* step_name(NetStep step) {
   switch (step) {
     case NetStep::Socket: return "SOCKET";
@@ -418,6 +451,7 @@ void host_stop() {
     net_shutdown(s.client_fd);  // ends a send blocked on a client that does not read
     s.cv.notify_all();
   }
+  mmi_executor_wake_waiters();  // a client's command waiting for the executor waits no more
   s.listener.stop();
   s.sender.stop();
   log_echo_detach();
@@ -463,7 +497,7 @@ void host_collect_bytes(const char* bytes, std::size_t count, bool paced) {
       // A station that is ending runs no more of a client's lines (a flood of DELAYs would
       // hold its shut-down).
       if (mmi_stop_requested()) continue;
-      host_handle_line(line.data(), line.size());
+      handle_line(line, paced);
       // A client that has gone gets no reply, and its leftover lines no pause.
       if (paced && host_client_connected()) rest(s);
     } else if (s.line.size() < kHostLineMax) {
@@ -474,6 +508,14 @@ void host_collect_bytes(const char* bytes, std::size_t count, bool paced) {
 
 void host_handle_line(const char* text, std::size_t length) {
   std::string line(text, std::min(length, kHostHandleMax));
+  handle_line(line, false);
+}
+
+namespace {
+
+// `from_client`: the listener runs a client's line, and a command's reply waits for the lines of
+// what it handed on (other callers, the window's DO CMD and the remote replies, never wait there).
+void handle_line(std::string line, bool from_client) {
   line.resize(std::strlen(line.c_str()));  // the line ends at a NUL, as the C text it was
   if (trace_on()) log_printf(">>TO ZIRVO->%s\r\n", line.c_str());
   auto starts = [&](const char* verb) { return line.compare(0, std::strlen(verb), verb) == 0; };
@@ -527,11 +569,14 @@ void host_handle_line(const char* text, std::size_t length) {
   } else if (starts("CMD")) {
     // A command that could not be queued is an error to the client.
     if (mmi_run_line(rest(3)) != 0) reply = "ERROR\n";
+    if (from_client) settle_command();
   } else {
     reply = kHostNotSupported;
   }
   host_send_text(reply);
 }
+
+}  // namespace
 
 void host_send_text(const std::string& text) { enqueue({text}, false); }
 void host_send_line(const std::string& text) { enqueue({text}, true); }

@@ -204,6 +204,7 @@ void mmi_request_stop(bool here) {
   std::lock_guard<std::mutex> guard(cs.ending_mutex);
   if (here) cs.shutdown_thread = std::this_thread::get_id();
   cs.ending.store(true);
+  mmi_executor_wake_waiters();
 }
 
 bool mmi_stop_requested() {
@@ -224,6 +225,7 @@ void mmi_post_line(const std::string& line) {
   CommandState& cs = command_state();
   std::lock_guard<std::mutex> guard(cs.executor_mutex);
   cs.executor_queue.push_back({false, line, {}});
+  ++cs.executor_posted;
   cs.executor_cv.notify_one();
 }
 
@@ -231,6 +233,7 @@ void mmi_post_script(const std::string& file_name) {
   CommandState& cs = command_state();
   std::lock_guard<std::mutex> guard(cs.executor_mutex);
   cs.executor_queue.push_back({true, file_name, {}});
+  ++cs.executor_posted;
   cs.executor_cv.notify_one();
 }
 
@@ -238,6 +241,7 @@ void mmi_post_window_task(std::shared_ptr<const WindowTask> task) {
   CommandState& cs = command_state();
   std::lock_guard<std::mutex> guard(cs.executor_mutex);
   cs.executor_queue.push_back({false, std::string(), std::move(task)});
+  ++cs.executor_posted;
   cs.executor_cv.notify_one();
 }
 
@@ -245,6 +249,7 @@ void mmi_post_engine_request(EngineRequest request) {
   CommandState& cs = command_state();
   std::lock_guard<std::mutex> guard(cs.executor_mutex);
   cs.executor_queue.push_back({false, std::string(), nullptr, std::move(request)});
+  ++cs.executor_posted;
   cs.executor_cv.notify_one();
 }
 
@@ -267,12 +272,21 @@ bool mmi_executor_step() {
     script_run_file(item.text);
   else
     mmi_run_line(item.text);
+  {
+    std::lock_guard<std::mutex> guard(cs.executor_mutex);
+    ++cs.executor_done;
+  }
+  cs.executor_done_cv.notify_all();
   return true;
 }
 
 void mmi_executor_start() {
   Station& s = station();
   CommandState& state = s.state<CommandState>();
+  {
+    std::lock_guard<std::mutex> guard(state.executor_mutex);
+    state.executor_live = true;
+  }
   state.executor.start(
       s, "commands",
       [] {
@@ -299,6 +313,26 @@ void mmi_executor_stop() {
     cs.executor_cv.notify_all();
   }
   cs.executor.stop();
+  {
+    std::lock_guard<std::mutex> guard(cs.executor_mutex);
+    cs.executor_live = false;
+  }
+  cs.executor_done_cv.notify_all();
+}
+
+void mmi_executor_drain(const std::function<bool()>& give_up) {
+  CommandState& cs = command_state();
+  std::unique_lock<std::mutex> lock(cs.executor_mutex);
+  const uint64_t target = cs.executor_posted;
+  cs.executor_done_cv.wait(lock, [&] {
+    return cs.executor_done >= target || !cs.executor_live || cs.ending.load() || give_up();
+  });
+}
+
+void mmi_executor_wake_waiters() {
+  CommandState& cs = command_state();
+  { std::lock_guard<std::mutex> guard(cs.executor_mutex); }
+  cs.executor_done_cv.notify_all();
 }
 
 }  // namespace vesk

@@ -9,6 +9,7 @@
 #pragma once
 
 #include <atomic>
+#include <cstdint>
 #include <condition_variable>
 #include <deque>
 #include <functional>
@@ -97,6 +98,12 @@ struct CommandState {
   std::deque<ExecutorItem> executor_queue;
   std::condition_variable executor_cv;                      // work arrived, or stop
   StationThread executor;
+  // Items posted and items run (a drain waits for the count it saw), and whether the
+  // executor thread runs; the cv is notified after each item, at the stop and at the ending.
+  uint64_t executor_posted = 0;
+  uint64_t executor_done = 0;
+  bool executor_live = false;
+  std::condition_variable executor_done_cv;
 
   // The station is ending: scripts stop at their next line, DELAY returns, and the host port
   // runs no further lines, on every thread but the one running the shut-down.
@@ -154,5 +161,11 @@ void mmi_post_engine_request(EngineRequest request);
 bool mmi_executor_step();
 void mmi_executor_start();
 void mmi_executor_stop();
+// Waits until the executor thread has run everything posted before the call, so that what a
+// command handed on has written its lines; returns at once when no executor thread runs, and
+// early when the station is ending or `give_up` holds (looked at whenever
+// mmi_executor_wake_waiters is called). Never on the executor thread itself.
+void mmi_executor_drain(const std::function<bool()>& give_up);
+void mmi_executor_wake_waiters();
 
 }  // namespace vesk

@@ -70,6 +70,11 @@ struct RadioSetupState {
   bool running = false;
   // What was asked while a set-up ran (another set-up, a radio action): run when it ends.
   std::deque<std::function<void()>> held;
+  // Set-ups started, and the last of them whose radio port has been opened or refused (or that
+  // ended); what waits for that, with the set-up it waits for. Only the run touches them.
+  uint64_t started = 0;
+  uint64_t port_tried = 0;
+  std::vector<std::pair<uint64_t, std::function<void()>>> port_waiters;
 };
 
 RadioSetupState& setup_state() { return station().state<RadioSetupState>(); }
@@ -97,6 +102,18 @@ SetupStepFn pause_step(int ms) {
 }
 
 void setup_ended();
+
+// The set-up running now has opened its radio port or given up: what waited for that runs.
+void tell_port_tried() {
+  RadioSetupState& s = setup_state();
+  s.port_tried = s.started;
+  std::vector<std::pair<uint64_t, std::function<void()>>> waiting;
+  waiting.swap(s.port_waiters);
+  for (auto& [set_up, after] : waiting) {
+    if (set_up <= s.port_tried) after();
+    else s.port_waiters.emplace_back(set_up, std::move(after));
+  }
+}
 
 // Runs the steps up to the next pause or the end. The set-up's messages go in the urgent lane:
 // the radio is set up before anything queued meanwhile reaches it.
@@ -129,6 +146,7 @@ void setup_start(std::vector<SetupStepFn> steps) {
     std::lock_guard<std::mutex> guard(s.lock);
     s.running = true;
   }
+  ++s.started;
   s.steps.assign(std::make_move_iterator(steps.begin()), std::make_move_iterator(steps.end()));
   run_steps();
 }
@@ -137,6 +155,7 @@ void setup_start(std::vector<SetupStepFn> steps) {
 // rest then waits for that one).
 void setup_ended() {
   RadioSetupState& s = setup_state();
+  tell_port_tried();
   for (;;) {
     std::function<void()> next;
     {
@@ -259,7 +278,10 @@ bool radio_block(int type, int number) {
   bool apply_settings = true;
   if (ops.port_settings) {
     const int how = ops.port_settings(settings);
-    if (how < 0) return true;
+    if (how < 0) {
+      tell_port_tried();
+      return true;
+    }
     apply_settings = how > 0;
   }
   SerialPort& port = serial_control(SERIAL_ROLE_RADIO);
@@ -293,6 +315,7 @@ bool radio_block(int type, int number) {
     return serial_control(SERIAL_ROLE_RADIO).is_open() || radio_port_failure(number);
   });
   steps_next(std::move(steps));
+  tell_port_tried();
   return true;
 }
 
@@ -514,6 +537,22 @@ void radio_setup_step_through(SimClock& clock) {
     if (clock.mono_ns() < due) clock.advance_to_ns(due);
     serial_sequence_timer();
   }
+}
+
+void radio_setup_port_tried_then(std::function<void()> after) {
+  const auto run = [after = std::move(after)] {
+    RadioSetupState& s = setup_state();
+    bool running = false;
+    {
+      std::lock_guard<std::mutex> guard(s.lock);
+      running = s.running;
+    }
+    if (!running || s.port_tried >= s.started) return after();
+    s.port_waiters.emplace_back(s.started, after);
+  };
+  auto& owner = radio_hooks().on_owner;
+  if (owner) owner(run);
+  else run();
 }
 
 void radio_setup_then(std::function<void()> after) {

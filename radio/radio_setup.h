@@ -43,6 +43,10 @@ void radio_setup_step_through(SimClock& clock);
 // Runs `after` on the owner of radio control once the set-ups asked so far have ended (at once
 // when none runs); the caller goes on at once.
 void radio_setup_then(std::function<void()> after);
+// Runs `after` on the owner of radio control once the set-up running now (if any) has opened its
+// radio port or refused it with its line, without waiting for its pauses or for set-ups asked
+// after it; the caller goes on at once.
+void radio_setup_port_tried_then(std::function<void()> after);
 
 // The settings text the radio block of `type` opens the port with, from the type's row and
 // the configured values; empty for a type without a block.

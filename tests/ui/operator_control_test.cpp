@@ -4,12 +4,15 @@
 // programs.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
+#include <memory>
 #include <fstream>
 #include <string>
 #include <vector>
 
 #include "tests/support/child_process.h"
+#include "tests/support/net.h"
 
 namespace vesk {
 namespace {
@@ -48,6 +51,81 @@ TEST(OperatorFiles, NamesAsWrittenFirstThenUpperCase) {
     EXPECT_NE(out.find(ran), std::string::npos) << ran << "\n" << out;
   EXPECT_EQ(out.find("BOTHUPPER"), std::string::npos) << out;
   EXPECT_EQ(out.find("FILE NOT FOUND ERROR: M"), std::string::npos) << out;
+}
+
+// A headless station on a host port, as the shipped unit runs it (-P), and a client that sends
+// lines one at a time, each after the reply to the one before.
+class HeadlessClient : public ::testing::Test {
+ protected:
+  void start(const std::vector<std::string>& more = {}) {
+    std::vector<std::string> argv = {test::program_path("app/vesk-ale-headless"), "--dir", dir_.path(), "--audio-in",
+                                     "null", "--audio-out", "null", "-P" + std::to_string(port_)};
+    argv.insert(argv.end(), more.begin(), more.end());
+    station_ = std::make_unique<ChildProcess>(argv);
+    ASSERT_TRUE(station_->wait_for_output("started", 10000)) << station_->output();
+  }
+  void TearDown() override {
+    if (!station_) return;
+    station_->signal(SIGTERM);
+    EXPECT_EQ(station_->wait(20000), 0) << station_->output();
+  }
+  // What came back for each line, up to and with its reply (OK, ERROR or READY); the client
+  // connects to `port` (the station's -P when 0) and gives up after 30 s.
+  std::vector<std::string> exchange(const std::vector<std::string>& lines, int port = 0) {
+    std::string script = R"(
+import re, socket, sys
+s = socket.create_connection(("127.0.0.1", int(sys.argv[1])))
+s.settimeout(30)
+got = b""
+for line in sys.argv[2:]:
+    s.sendall(line.encode() + b"\n")
+    while not (reply := re.search(rb"(?<![^\r])(OK|ERROR|READY)\n\r", got)):
+        more = s.recv(4096)
+        if not more: sys.exit("closed after " + repr(got))
+        got += more
+    sys.stdout.write(repr(got[:reply.end()].decode()) + "\n")
+    got = got[reply.end():]
+)";
+    std::vector<std::string> argv = {"/usr/bin/env", "python3", "-c", script, std::to_string(port == 0 ? port_ : port)};
+    argv.insert(argv.end(), lines.begin(), lines.end());
+    ChildProcess p(argv);
+    EXPECT_EQ(p.wait(60000), 0) << p.output() << station_->output();
+    std::vector<std::string> replies;
+    std::string out = p.output();
+    for (std::size_t at = 0, end; (end = out.find('\n', at)) != std::string::npos; at = end + 1)
+      replies.push_back(out.substr(at, end - at));
+    replies.resize(lines.size());
+    return replies;
+  }
+  test::TempDir dir_;
+  int port_ = test::free_tcp_port();
+  std::unique_ptr<ChildProcess> station_;
+};
+
+// A command's own lines reach the client before its OK: a call's failure on the engine, and
+// the lines of the script that KILL's end of the link runs (here: that there is none), and the
+// error of the radio set-up that a new radio port starts.
+TEST_F(HeadlessClient, ACommandsOwnLinesComeBeforeItsOk) {
+  // A radio on a port the machine does not have.
+  std::ofstream(dir_.path() + "/PORTS.MAP") << "3 " << dir_.path() << "/no-such-tty\n";
+  ASSERT_EQ(ChildProcess({test::program_path("tools/mmi-run"), "--dir", dir_.path()}, "@OPTIONS RADIO KENWOOD\n").wait(20000), 0);
+  start();
+  const struct {
+    std::string line, before_ok;
+  } cases[] = {
+      {"CMD CALL ZZZZ", "[FAILED  ] - UNKNOWN ADDRESS ZZZZ\\n"},
+      {"CMD KILL", "[FILE NOT FOUND ERROR: UNLINKED.DAT]"},
+      // The radio set-up opens the radio's port: its error line.
+      {"CMD @OPTIONS RADIOPORT 3", "Serial Port 3 NOT Available for Radio 1"},
+  };
+  std::vector<std::string> lines;
+  for (const auto& c : cases) lines.push_back(c.line);
+  const std::vector<std::string> replies = exchange(lines);
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    EXPECT_NE(replies[i].find(cases[i].before_ok), std::string::npos) << cases[i].line << ": " << replies[i];
+    for (std::size_t j = i + 1; j < lines.size(); ++j)
+      EXPECT_EQ(replies[j].find(cases[i].before_ok), std::string::npos) << cases[i].line << " late: " << replies[j];
+  }
 }
 
 }  // namespace
