@@ -14,6 +14,7 @@
 #include "ale/frames/rx_parser.h"
 #include "ale/link/call_setup.h"
 #include "ale/link/link_state.h"
+#include "ale/link/state_machine.h"
 #include "ale/words/word_queue.h"
 #include "db/log.h"
 #include "db/options.h"
@@ -144,6 +145,7 @@ void ale_engine_dispatch_event(const EngineEvent& event) {
   if (number <= EV_MIN_EVENT || number >= EV_MAX_EVENT) {
     log_printf("ILLEGAL EVENT ID %d\n", number);
   } else if (number == EV_ALE_WORD) {
+    if (event.record.bad == 0) ale_sm_word_heard();
     ale_rx_word(event.record);
   } else if (number == EV_RX_FRAME_BEGIN || number == EV_AQC_FRAME_BEGIN) {
     ale_frame_event(number);

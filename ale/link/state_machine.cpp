@@ -128,6 +128,9 @@ void ale_sm_key(int extra_ms) {
   const int radio_ms = radio_sequence_lead_ms();
   state_machine().keyed_for_frame = 1;
   timer_start(TimerOwner::Link, EV_KEYDOWN_TIMER, db_get_ptt_delay() + extra_ms + radio_ms);
+  // Without a linking-protection key for the channel the frame is refused word by word: the
+  // states go through it, but the transmitter is not keyed for nothing.
+  if (lp_tx_key_missing()) return;
   timer_start(TimerOwner::KeyTransmitter, kKeyTransmitterTimer, kKeyTransmitterMs + radio_ms);
 }
 
@@ -168,6 +171,7 @@ void ale_sm_release_unsent() {
 
 void ale_sm_start_call(int event) {
   state_machine().listen_busy = false;
+  state_machine().lp_refusal_logged = false;
   ale_set_call_type(call_type_of(event));
   ale_linked_clear();
   ale_set_link_state(ALE_STATE_LISTEN_BEFORE_CALL);
@@ -275,7 +279,10 @@ constexpr int kCallRetrySpreadSteps = 20;
 
 void ale_sm_next_channel_or_fail(bool from_response_wait) {
   state_machine().listen_busy = false;
-  if (ale_scan_mode() == ALE_SCAN_MODE_SCANNING && ale_next_call_channel() == 0) {
+  bool next = ale_scan_mode() == ALE_SCAN_MODE_SCANNING && ale_next_call_channel() == 0;
+  // A channel without a linking-protection key is passed over: nothing could be sent on it.
+  while (next && lp_tx_key_missing()) next = ale_next_call_channel() == 0;
+  if (next) {
     ale_set_link_state(ALE_STATE_LISTEN_BEFORE_CALL);
     // The listen before the next try is drawn longer by a random part: two stations that
     // call each other at the same moment would otherwise try in step, each deaf while the

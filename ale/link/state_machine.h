@@ -40,6 +40,8 @@ struct StateMachineState {
   // A frame was heard while listening before a call: the channel is busy, and the frame is
   // heard out in case it is the station called calling this one.
   bool listen_busy = false;
+  // The call's lack of a linking-protection key has been said.
+  bool lp_refusal_logged = false;
   // A reply wait that ran out while the receiver lagged goes on until the receiver has taken
   // in `rx_catch_up_to` frames: what had been captured when it ran out. The timer start that
   // carries it on (number and generation), and when the wait first ran out (station's ms).
@@ -103,5 +105,8 @@ int ale_sm_random_below(int n);
 void ale_sm_random_seed(uint64_t seed);
 // The timer-1085 expiry: keys the transmitter.
 void ale_sm_key_transmitter();
+// A well-received word was taken from the word receiver (on the worker): while listening
+// before a call it is activity on the channel.
+void ale_sm_word_heard();
 
 }  // namespace vesk

@@ -16,6 +16,7 @@
 #include "ale/link/state_machine_states.h"
 #include "ale/engine/timer.h"
 #include "ale/frames/voice_id.h"
+#include "ale/words/linking_protection.h"
 #include "ale/words/word_rx.h"
 #include "db/log_lines.h"
 #include "modem/fsk8.h"
@@ -56,6 +57,15 @@ bool answers_the_call(const std::string& responder) {
 }
 
 }  // namespace
+
+void ale_sm_word_heard() {
+  StateMachineState& m = state_machine();
+  if (ale_link_state() != ALE_STATE_LISTEN_BEFORE_CALL || m.listen_busy) return;
+  // A word of a frame that began before the listen: the channel is as busy as with a frame
+  // begun during it, and the frame is heard out the same way.
+  m.listen_busy = true;
+  timer_start(TimerOwner::Link, EV_TWT_TIMER, kListenBusyHearOutMs);
+}
 
 void ale_sm_listen_before_call(int event) {
   StateMachineState& m = state_machine();
@@ -100,6 +110,13 @@ void ale_sm_listen_before_call(int event) {
     case EV_TWT_TIMER:
       if (m.listen_busy) {
         // The busy channel's frame was not heard to its end.
+        ale_sm_next_channel_or_fail(false);
+        return;
+      }
+      if (lp_tx_key_missing()) {
+        // Nothing can be sent on this channel: the call goes on to the next, or fails.
+        if (!m.lp_refusal_logged) lp_log_no_key();
+        m.lp_refusal_logged = true;
         ale_sm_next_channel_or_fail(false);
         return;
       }

@@ -550,12 +550,13 @@ uint32_t lp_tx_word(uint32_t word, bool* ok) {
   const int tag = ale_word_tag(word);
   if (tag == 1 || tag == 3) {
     int freq = 0;
+    const bool was_refused = t.refused;
     t.ready = channel_key(&t.key, &freq, true);
     t.refused = !t.ready;
-    if (!t.ready) {
-      log_printf("[%s][%s][LP ERROR: NO VALID KEY FOR THIS CHANNEL, NOTHING SENT]\n", log_time_stamp().c_str(),
-                 log_current_channel_stamp().c_str());
-    } else {
+    // Said once for a run of refused words (a frame's calling cycles each take a fresh seed).
+    if (!t.ready && !was_refused) {
+      lp_log_no_key();
+    } else if (t.ready) {
       t.seed = LpSeed{};
       t.seed.level = channel_tx_level();
       t.seed.freq = freq;
@@ -580,6 +581,18 @@ uint32_t lp_tx_word(uint32_t word, bool* ok) {
   }
   lp_seed_pack(t.seed);
   return lp_encrypt_word(word & kAleWordBits, t.key, t.seed.packed);
+}
+
+void lp_log_no_key() {
+  log_printf("[%s][%s][LP ERROR: NO VALID KEY FOR THIS CHANNEL, NOTHING SENT]\n", log_time_stamp().c_str(),
+             log_current_channel_stamp().c_str());
+}
+
+bool lp_tx_key_missing() {
+  if (db_get_lp() == 0) return false;
+  LpKey key{};
+  int freq = 0;
+  return !channel_key(&key, &freq, true);
 }
 
 bool lp_tx_frame_refused() {

@@ -110,6 +110,9 @@ LpRxState& lp_rx_state();
 uint32_t lp_tx_word(uint32_t word, bool* ok);
 // Whether linking protection refused the frame last built (no valid key for the channel).
 bool lp_tx_frame_refused();
+// Linking protection is on and the current channel has no valid key: nothing can be sent.
+bool lp_tx_key_missing();
+void lp_log_no_key();
 
 // Receive step while searching: whether any candidate reads the word (the reading in `out`),
 // without changing the receive state.

@@ -116,22 +116,29 @@ TEST_F(LinkingProtectionSimTest, AnotherKeyDoesNotLink) {
   EXPECT_EQ(r.count_of("BRAVO", "RESPONDING"), 0);
 }
 
-// A station with linking protection on but no key for its channel sends nothing; it releases
-// the transmitter at once and its call ends unanswered instead of staying keyed.
-TEST_F(LinkingProtectionSimTest, WithoutAKeyNothingGoesOutAndTheTransmitterIsReleased) {
-  test::make_station_folder(fs::path(root_.path()) / "a", [] { db_enable_lp(); },
-                            "ADD OWN ALFA\nADD CHANNEL 7000000\nADD OTHER BRAVO\nENABLE SCANNING\n");
-  station("b", "BRAVO", "ALFA", 1 << 2);
-  const test::SimRun r = run(0, 90);
-  const double refused = r.at("ALFA", "[LP ERROR: NO VALID KEY FOR THIS CHANNEL, NOTHING SENT]");
-  ASSERT_GT(refused, 0) << r.text;
-  const double released = r.at("ALFA", "PTT now RELEASED", refused - 1);
-  EXPECT_GT(released, 0);
-  EXPECT_LT(released, refused + 1) << r.text;
-  EXPECT_EQ(r.count("PTT now ACTIVE", 1), r.count("PTT now RELEASED", 1));
-  EXPECT_EQ(r.count_of("ALFA", "[FAILED  ][BRAVO          ]"), 1) << "the call ends unanswered";
-  EXPECT_GT(r.at("ALFA", "STATUS 1: SCANNING", refused), 0);
-  EXPECT_EQ(r.count_of("BRAVO", "RESPONDING"), 0);
+// A station with linking protection on but no key for its channels keys nothing: a call, and an
+// AMD that places one, fail once each with the reason, without a key-up on any channel.
+TEST_F(LinkingProtectionSimTest, WithoutAKeyNothingIsKeyedAndTheCallFailsOnceWithTheReason) {
+  for (const char* line : {"CALL BRAVO", "AMD BRAVO HELLO"}) {
+    test::make_station_folder(fs::path(root_.path()) / "a", [] { db_enable_lp(); },
+                              "ADD OWN ALFA\nADD CHANNEL 7000000\nADD CHANNEL 10145000\nADD CHANNEL 14109000\n"
+                              "ADD OTHER BRAVO\nENABLE SCANNING\n");
+    station("b", "BRAVO", "ALFA", 1 << 2);
+    SimOptions o;
+    o.stations = {{"ALFA", (fs::path(root_.path()) / "a").string()}, {"BRAVO", (fs::path(root_.path()) / "b").string()}};
+    o.duration_ms = 150000;
+    o.commands = {{10000, "ALFA", line}};
+    const test::SimRun r = test::sim_collect(o);
+    EXPECT_EQ(r.count("PTT now ACTIVE", 1), 0)
+        << line << "\n" << r.text;
+    const double refused = r.at("ALFA", "[LP ERROR: NO VALID KEY FOR THIS CHANNEL, NOTHING SENT]");
+    EXPECT_GT(refused, 10) << line;
+    const double failed = r.at("ALFA", "[FAILED  ][BRAVO          ]");
+    EXPECT_GE(failed, refused) << line;
+    EXPECT_EQ(r.count_of("ALFA", "[FAILED  ][BRAVO          ]"), r.count_of("ALFA", "[LP ERROR: NO VALID KEY")) << line;
+    EXPECT_GT(r.at("ALFA", "STATUS 1: SCANNING", failed - 1), 0) << line;
+    EXPECT_EQ(r.count_of("BRAVO", "RESPONDING"), 0) << line;
+  }
 }
 
 TEST_F(LinkingProtectionSimTest, UnprotectedCallerGetsAnAnswerItCannotRead) {
