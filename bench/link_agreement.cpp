@@ -375,7 +375,8 @@ int lp(const fs::path& root, int seeds, int from) {
 // addressee never showed (lost; a net text's addressees are the members its call linked with
 // the sender, and the members it did not link are counted apart), texts shown more than once
 // at an addressee, one-sided links (a LINKED line whose peer logged no LINKED line for it
-// within 30 s and was not linked with it already), stuck waits (link time-outs; a station's
+// within 30 s and was not linked with it already), texts shown at a station they were not sent
+// to, texts shown at an addressee that their sender reported dropped unsent, stuck waits (link time-outs; a station's
 // own time-out inside a link that goes on is named apart) and overlapping transmissions (two
 // stations keyed at once on the same channel). With LOGDIR, each run's lines go to
 // LOGDIR/busy-SEED.log and every case is named.
@@ -400,9 +401,17 @@ struct BusyText {
 // What a run (or all of them) counted.
 struct BusyCounts {
   int texts = 0, sent = 0, lost = 0, twice = 0, one_sided = 0, stuck = 0, overlaps = 0, unlinked = 0;
+  int elsewhere = 0, shown_dropped = 0;
   void add(const BusyCounts& c) {
     texts += c.texts, sent += c.sent, lost += c.lost, twice += c.twice, one_sided += c.one_sided;
     stuck += c.stuck, overlaps += c.overlaps, unlinked += c.unlinked;
+    elsewhere += c.elsewhere, shown_dropped += c.shown_dropped;
+  }
+  void print(const char* name) const {
+    std::printf("%s: texts %d, reported sent %d, lost %d, shown twice %d, shown at a station not addressed %d, "
+                "shown and reported dropped %d, one-sided links %d, stuck waits %d, overlapping transmissions %d, "
+                "net members not linked %d\n",
+                name, texts, sent, lost, twice, elsewhere, shown_dropped, one_sided, stuck, overlaps, unlinked);
   }
 };
 
@@ -576,6 +585,24 @@ void busy_count_texts(const Lines& l, const std::vector<BusyText>& sends, bool v
       shown_at += " " + a + " " + std::to_string(shown);
       if (verbose && shown > 1) std::printf("  shown twice at %s: %s\n", a.c_str(), t.text.c_str());
     }
+    // Shown at a station it was not sent to (nor its sender).
+    for (const std::string& other : BusyNetwork{}.names) {
+      if (other == t.from || std::find(t.addressees.begin(), t.addressees.end(), other) != t.addressees.end()) continue;
+      const int shown = l.count(other, "]<< " + t.text);
+      c->elsewhere += shown;
+      if (verbose && shown > 0) std::printf("  shown at %s, not addressed: %s to %s\n", other.c_str(), t.text.c_str(), t.to.c_str());
+    }
+    // Shown at an addressee, yet its sender dropped it from its queue unsent: an operator who
+    // believes that sends it again.
+    if (!reported && busy_shown_before(l, t, static_cast<double>(kBusyRunMs + 1))) {
+      for (const BusyDrop& d : busy_drops(l)) {
+        if (d.from != t.from || d.to != t.to || d.at_ms <= static_cast<double>(t.at_ms)) continue;
+        ++c->shown_dropped;
+        if (verbose)
+          std::printf("  shown and reported dropped at %.2f s: %s to %s\n", d.at_ms / 1000, t.text.c_str(), t.to.c_str());
+        break;
+      }
+    }
     c->sent += reported ? 1 : 0;
     c->lost += reported && missing ? 1 : 0;
     if (verbose && reported && (missing || shown_at.find("not linked") != std::string::npos))
@@ -676,14 +703,10 @@ int busy(int seeds, int from, const std::string& log_dir) {
         if (line.find("[TIME OUT][") != std::string::npos && line.find(link_time_out) == std::string::npos)
           std::printf("  station timed out of a link: %s\n", line.c_str());
     all.add(c);
-    std::printf("seed %2d: texts %zu, reported sent %d, lost %d, shown twice %d, one-sided links %d, stuck waits %d, "
-                "overlapping transmissions %d, net members not linked %d\n",
-                seed, sends.size(), c.sent, c.lost, c.twice, c.one_sided, c.stuck, c.overlaps, c.unlinked);
+    c.print(("seed " + std::to_string(seed)).c_str());
     std::fflush(stdout);
   }
-  std::printf("all: texts %d, reported sent %d, lost %d, shown twice %d, one-sided links %d, stuck waits %d, "
-              "overlapping transmissions %d, net members not linked %d\n",
-              all.texts, all.sent, all.lost, all.twice, all.one_sided, all.stuck, all.overlaps, all.unlinked);
+  all.print("all");
   fs::remove_all(root);
   return 0;
 }

@@ -81,7 +81,15 @@ void ale_bind_layer_hooks() {
     // In AQC-ALE one member answers for the net (the net's slots hold no in-link answer): its
     // acknowledgement is the net's.
     const bool net = db_find_net_index(address) >= 0 && ale_signalling_mode() != ALE_SIGNALLING_ALTERNATE;
-    return net ? ale_linked_name_list() : std::vector<std::string>{};
+    if (!net) return std::vector<std::string>{};
+    // The net's members that are linked: a station linked by another call (a second net's
+    // member) is not sent the block and never answers it.
+    AddressList members = {address};
+    (void)ale_classify_call(members);
+    std::vector<std::string> due;
+    for (const std::string& linked : ale_linked_name_list())
+      if (std::find(members.begin(), members.end(), linked) != members.end()) due.push_back(linked);
+    return due;
   };
   send.answers_for = [](const char* address, const char* sender) {
     if (std::strcmp(address, sender) == 0) return true;

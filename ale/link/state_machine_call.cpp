@@ -227,6 +227,13 @@ void ale_sm_wait_response(int event) {
     case EV_TWRT_TIMER:
       // A receiver that lags the clock may not have heard the response yet.
       if (ale_sm_reply_wait_catches_up(EV_TWRT_TIMER)) return;
+      // Nor one whose first words are on the air as the wait runs out: given up now, the call
+      // would go out again over the response, which the station called takes for the
+      // acknowledgement of this one.
+      if (ale_rx_channel_activity() != 0) {
+        timer_start(TimerOwner::Link, EV_TWRT_TIMER, ale_twr_period_ms());
+        return;
+      }
       ale_sm_next_channel_or_fail(true);
       return;
     case EV_RX_FRAME_END:
@@ -234,6 +241,10 @@ void ale_sm_wait_response(int event) {
     case EV_FRAME_NOT_FOR_ME_CLEAR:
     case EV_AQC_FRAME_END:
     case EV_AQC_NOT_FOR_ME:
+      // Another station's frame, or a piece of one, is not the response and ends nothing: the
+      // response may still follow it, and the wait goes on for the reply time after it.
+      timer_start(TimerOwner::Link, EV_TWRT_TIMER, ale_twr_period_ms());
+      return;
     case EV_RESET_MODEM:
       ale_sm_next_channel_or_fail(true);
       return;

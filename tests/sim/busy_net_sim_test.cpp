@@ -17,24 +17,28 @@ namespace fs = std::filesystem;
 
 class BusyNetSimTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    const std::vector<std::string> names = {"ALFA", "BRAVO", "CHARLIE"};
+  // The stations, each scanning three channels and knowing the others; with `nets`, ALFA,
+  // BRAVO and CHARLIE are the net TEAM and CHARLIE, DELTA and ECHO the net CREW.
+  void stations(const std::vector<std::string>& names, bool nets = false) {
+    names_ = names;
     for (const std::string& own : names) {
       std::string config = "ADD OWN " + own + "\nADD CHANNEL 7000000\nADD CHANNEL 10145000\nADD CHANNEL 14109000\n";
       for (const std::string& other : names)
         if (other != own) config += "ADD OTHER " + other + "\n";
+      if (nets && (own == "ALFA" || own == "BRAVO" || own == "CHARLIE")) config += "ADD NET TEAM ALFA BRAVO CHARLIE\n";
+      if (nets && (own == "CHARLIE" || own == "DELTA" || own == "ECHO")) config += "ADD NET CREW CHARLIE DELTA ECHO\n";
       test::make_station_folder(fs::path(root_.path()) / own, [] {}, config + "ENABLE SCANNING\n");
     }
   }
   test::SimRun run(int seconds, const std::vector<SimCommand>& commands) {
     SimOptions o;
-    for (const std::string name : {"ALFA", "BRAVO", "CHARLIE"})
-      o.stations.push_back({name, (fs::path(root_.path()) / name).string()});
+    for (const std::string& name : names_) o.stations.push_back({name, (fs::path(root_.path()) / name).string()});
     o.duration_ms = seconds * 1000LL;
     o.commands = commands;
     return test::sim_collect(o);
   }
   test::TempDir root_;
+  std::vector<std::string> names_;
 };
 
 // ALFA's operator asks for a call or a text to BRAVO while ALFA's scan is paused on CHARLIE's
@@ -51,6 +55,7 @@ TEST_F(BusyNetSimTest, WhatIsAskedForDuringAnotherHandshakeFollowsIt) {
                         {"CALL BRAVO", 15, nullptr},
                         {"CALL BRAVO", 20, nullptr}};
   for (const Case& c : cases) {
+    stations({"ALFA", "BRAVO", "CHARLIE"});
     const test::SimRun r = run(150, {{10000, "CHARLIE", "CALL BRAVO"}, {c.at_s * 1000, "ALFA", c.line}});
     const std::string what = std::string(c.line) + " at " + std::to_string(c.at_s);
     EXPECT_GT(r.at("ALFA", "[CALL HELD][BRAVO          ]"), c.at_s - 1) << what << "\n" << r.text;
@@ -62,6 +67,23 @@ TEST_F(BusyNetSimTest, WhatIsAskedForDuringAnotherHandshakeFollowsIt) {
     EXPECT_EQ(r.count_of("BRAVO", c.shown), 1) << what << "\n" << r.text;
     EXPECT_EQ(r.count_of("ALFA", "[MSG SENT][BRAVO          ]"), 1) << what;
   }
+}
+
+// CHARLIE links with its net TEAM, then calls its other net CREW inside the link, and sends
+// TEAM a text: the members of TEAM acknowledge it and it is reported sent; the members of CREW,
+// linked too, are not sent it and are not waited for.
+TEST_F(BusyNetSimTest, ANetTextWaitsForTheAnswersOfItsOwnMembersOnly) {
+  stations({"ALFA", "BRAVO", "CHARLIE", "DELTA", "ECHO"}, true);
+  const test::SimRun r = run(150, {{10000, "CHARLIE", "CALL TEAM"},
+                                   {45000, "CHARLIE", "CALL CREW"},
+                                   {75000, "CHARLIE", "DTMARQ TEAM HELLO TEAM"}});
+  for (const char* member : {"ALFA", "BRAVO", "DELTA", "ECHO"})
+    ASSERT_TRUE(r.linked("CHARLIE", member)) << member << "\n" << r.text;
+  EXPECT_EQ(r.count_of("ALFA", "]<< HELLO TEAM"), 1) << r.text;
+  EXPECT_EQ(r.count_of("BRAVO", "]<< HELLO TEAM"), 1);
+  EXPECT_EQ(r.count("]<< HELLO TEAM") , 2);
+  EXPECT_EQ(r.count_of("CHARLIE", "[MSG SENT][TEAM           ]"), 1);
+  EXPECT_EQ(r.count("DROPPED"), 0);
 }
 
 }  // namespace
