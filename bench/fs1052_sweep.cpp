@@ -84,7 +84,7 @@ Outcome run_one(const fs::path& root, const std::string& sent, const std::string
       o,
       [&](const std::string& l) {
         now = std::atof(l.c_str());
-        if (on(l, "BRAVO", "[LOCAL][SAVED] download\\FILE.BIN")) {
+        if (on(l, "BRAVO", "[LOCAL][SAVED] download/FILE.BIN")) {
           out.saved = true;
           out.saved_at = now;
         }

@@ -71,6 +71,9 @@ struct Fs1052Binding {
   std::string refused_why;
   std::mutex release_mutex;
   std::string release_peer;
+  // The transfers ended while the modem's transmission was on the air: the clear waits for
+  // that transmission's end, so that it is keyed whole after it.
+  bool clear_after_tx_end = false;
 
   // What the link asks of the modem side.
   Fs1052Binding() {
@@ -203,11 +206,13 @@ void end_transfers(Fs1052Link& l, const std::string& why, bool refused) {
              log_current_channel_stamp().c_str(), why.c_str(), log_field_text(peer).c_str());
   Fs1052Binding& b = binding();
   // What the modem still holds of the link's transmissions goes too.
+  const bool on_air = b.modem.on_air && b.modem.on_air();
   if (b.modem.tx_abort) b.modem.tx_abort();
   l.reset();
   if (refused) l.tx_complete();
   std::lock_guard<std::mutex> lock(b.release_mutex);
   b.release_peer = peer;
+  b.clear_after_tx_end = on_air;
 }
 
 // After the failures that end_transfers reported: the ALE link with the peer is cleared, on
@@ -217,6 +222,7 @@ void release_link() {
   std::string peer;
   {
     std::lock_guard<std::mutex> lock(b.release_mutex);
+    if (b.clear_after_tx_end) return;  // fs1052_modem_tx_end clears it
     peer.swap(b.release_peer);
   }
   if (!peer.empty()) engine_request_wait(ClearLink{{peer}, ""});
@@ -289,6 +295,7 @@ Fs1052ModemHooks fs1052_serial_tone_modem() {
   m.rx_reset = [] { m110_rx_reset(); };
   m.tx_abort = [] { m110_tx_abort(); };
   m.refusal = xfer_modem_path_refusal;
+  m.on_air = [] { return snd_audio_state() == AUDIO_TX; };
   return m;
 }
 
@@ -322,6 +329,7 @@ void fs1052_set_link_addresses() {
 }
 
 void fs1052_enable() { post(DataLinkControl::Enable); }
+void fs1052_new_link() { post(DataLinkControl::NewLink); }
 void fs1052_disable() { post(DataLinkControl::Disable); }
 void fs1052_disable_on_kill() { fs1052_disable(); }
 void fs1052_reset_link() { post(DataLinkControl::Reset); }
@@ -375,20 +383,57 @@ int xfer_send_modem_payload(const uint8_t* data, std::size_t length, int id, int
   }
 }
 
+// A message for a station other than the one the ALE link stands with, or than the one the
+// data link has messages under way with, waits in the transfer queue until that link has
+// ended (the queue then calls its station): handed to the link now, it would turn the
+// exchange under way to the other station. True when it was queued (or refused there).
+namespace {
+
+bool waits_for_other_link(const std::string& destination, const uint8_t* data, std::size_t length) {
+  if (db_get_data_link_mode() != kDataLinkFs1052 || destination.empty()) return false;
+  std::string other;
+  if (ale_linked_count() > 0 && ale_linked_has(destination.c_str()) == 0) {
+    const AddressList linked = ale_linked_name_list();
+    other = linked.empty() ? std::string() : linked.front();
+  } else if (const Fs1052Link& l = binding().link;
+             l.tx_slots_in_use() + l.rx_slots_in_use() > 0 && l.remote_address() != destination) {
+    other = l.remote_address();
+  }
+  if (other.empty()) return false;
+  log_printf("[%s][%s][FS-1052: MESSAGE FOR %s WAITS FOR THE END OF THE LINK WITH %s]\n", log_time_stamp().c_str(),
+             log_current_channel_stamp().c_str(), log_field_text(destination).c_str(), log_field_text(other).c_str());
+  xfer_queue_add_message(destination.c_str(), data, static_cast<int>(length), 0);
+  return true;
+}
+
+}  // namespace
+
 int xfer_send_modem_payload_to(const char* destination, const uint8_t* data, std::size_t length, int id) {
-  if (db_get_data_link_mode() == kDataLinkFs1052 && destination != nullptr && destination[0] != '\0')
+  if (db_get_data_link_mode() == kDataLinkFs1052 && destination != nullptr && destination[0] != '\0') {
+    if (waits_for_other_link(destination, data, length)) return 1;
     fs1052_set_remote_address(destination);
+  }
   return xfer_send_modem_payload(data, length, id, 0);
 }
 
-int xfer_send_modem_text(const std::string& text, int broadcast) {
-  if (!xfer_text_check(text.substr(0, 10000), db_get_data_link_mode() == kDataLinkAsync ? "MODEM" : "FS-1052")) return 0;
+namespace {
+
+// The text (at most 10,000 characters) as a modem payload. The data-type byte tells a
+// FED-STD-1052 receiver what a message holds; an asynchronous receiver prints every character
+// it gets, so there the text goes alone.
+std::vector<uint8_t> modem_text_payload(const std::string& text) {
   std::vector<uint8_t> payload;
   payload.reserve(text.size() + 1);
-  // The data-type byte tells a FED-STD-1052 receiver what a message holds; an asynchronous
-  // receiver prints every character it gets, so there the text goes alone.
   if (db_get_data_link_mode() != kDataLinkAsync) payload.push_back(PID_TEXT);
   payload.insert(payload.end(), text.begin(), text.begin() + static_cast<std::ptrdiff_t>(std::min<std::size_t>(text.size(), 10000)));
+  return payload;
+}
+
+}  // namespace
+
+int xfer_send_modem_text(const std::string& text, int broadcast) {
+  if (!xfer_text_check(text.substr(0, 10000), db_get_data_link_mode() == kDataLinkAsync ? "MODEM" : "FS-1052")) return 0;
+  const std::vector<uint8_t> payload = modem_text_payload(text);
   return xfer_send_modem_payload(payload.data(), payload.size(), 0, broadcast);
 }
 
@@ -400,9 +445,15 @@ void xfer_modem_text_request(const SendModemText& request) {
     return;
   }
   xfer_set_dest_address(to.c_str());
-  fs1052_set_remote_address(xfer_dest_address());
   xfer_select_modem_path();
-  xfer_send_modem_text(request.text, 0);
+  if (db_get_data_link_mode() == kDataLinkAsync) {
+    xfer_send_modem_text(request.text, 0);
+    return;
+  }
+  if (!xfer_text_check(request.text.substr(0, 10000), "FS-1052")) return;
+  // The link's remote address becomes the destination, unless the text waits for another link.
+  const std::vector<uint8_t> payload = modem_text_payload(request.text);
+  xfer_send_modem_payload_to(to.c_str(), payload.data(), payload.size(), 0);
 }
 
 void fs1052_modem_rx_start() {
@@ -430,6 +481,16 @@ void fs1052_modem_rx_end() {
 
 void fs1052_modem_tx_end() {
   Fs1052Binding& b = binding();
+  {
+    std::string peer;
+    {
+      std::lock_guard<std::mutex> lock(b.release_mutex);
+      if (b.clear_after_tx_end) peer.swap(b.release_peer);
+      b.clear_after_tx_end = false;
+    }
+    // Posted: this is the audio thread, which must not wait for the worker.
+    if (!peer.empty()) engine_request(ClearLink{{peer}, ""});
+  }
   bool from_link = false;
   {
     std::lock_guard<std::mutex> lock(b.tx_mutex);
@@ -462,6 +523,7 @@ void fs1052_run_work(DataLinkWork& work) {
         } else if constexpr (std::is_same_v<R, DataLinkControl>) {
           switch (r) {
             case DataLinkControl::Enable: l.enable(); break;
+            case DataLinkControl::NewLink: l.new_connection(); break;
             case DataLinkControl::Disable: l.disable(); break;
             case DataLinkControl::Reset: l.reset(); break;
             case DataLinkControl::CallFailed:
@@ -508,7 +570,7 @@ void fs1052_report_indication(DataLinkIndication& ind) {
         confirm_line(ind);
       else
         log_printf("[%s][FS-1052 Message ID %d failed %s]\r\n", log_time_stamp().c_str(), ind.id, log_field_text(ind.first).c_str());
-      call_hook(link_state().hooks.data_link_message_done);
+      call_hook(link_state().hooks.data_link_message_done, confirmed);
       release_link();
       break;
     }
@@ -516,10 +578,26 @@ void fs1052_report_indication(DataLinkIndication& ind) {
     case FS_IND_RX_PROGRESS: progress_line(ind); break;
     case FS_IND_RX_FAILED:
       display_post_transfer_progress({});
-      log_printf("[%s][FS-1052 Message ID %d failed %s]\r\n", log_time_stamp().c_str(), ind.id, log_field_text(ind.first).c_str());
+      log_printf("[%s][FS-1052 Message ID %d failed %s] %d of %d bytes received, dropped\r\n", log_time_stamp().c_str(),
+                 ind.id, log_field_text(ind.first).c_str(), ind.done, ind.total);
       release_link();
       break;
     default: break;
+  }
+}
+
+void fs1052_drop_all(const char* why) {
+  Fs1052Link& l = binding().link;
+  l.disable();
+  Fs1052Indication ind;
+  while (l.pop_indication(&ind)) {
+    const std::string peer = log_field_text(ind.first);
+    if (ind.type == FS_IND_MESSAGE_FAILED)
+      log_printf("[%s][FS-1052 Message ID %d for %s dropped%s: %d of %d bytes acknowledged]\r\n",
+                 log_time_stamp().c_str(), ind.id, peer.c_str(), why, ind.done, ind.total);
+    else if (ind.type == FS_IND_RX_FAILED)
+      log_printf("[%s][FS-1052 Message ID %d from %s dropped%s: %d of %d bytes received]\r\n", log_time_stamp().c_str(),
+                 ind.id, peer.c_str(), why, ind.done, ind.total);
   }
 }
 

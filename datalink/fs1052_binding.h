@@ -41,6 +41,8 @@ struct Fs1052ModemHooks {
   std::function<void()> tx_abort;
   // Why the modem cannot send now (empty: it can); unset, it always can.
   std::function<std::string()> refusal;
+  // Whether a transmission is on the air now (its end, fs1052_modem_tx_end, is still to come).
+  std::function<bool()> on_air;
 };
 
 Fs1052ModemHooks& fs1052_modem_hooks();
@@ -61,6 +63,11 @@ void fs1052_set_remote_address(const char* text);
 // address of the current call.
 void fs1052_set_link_addresses();
 void fs1052_enable();
+// A new ALE link (a call answered or acknowledged): what the link held of the peer's messages
+// is never continued by the new one (the peer may have been restarted, its link cut): each
+// message partly received is dropped and reported, and no message counts as delivered
+// already.
+void fs1052_new_link();
 void fs1052_disable();
 void fs1052_disable_on_kill();
 void fs1052_reset_link();
@@ -109,6 +116,10 @@ void fs1052_modem_tx_end();
 void fs1052_run_work(DataLinkWork& work);
 // Reports one indication: its log line, and a received message or a message's end handed on.
 void fs1052_report_indication(DataLinkIndication& indication);
+
+// The station's stop, once the engine's worker has ended: every message the link holds, to
+// send or partly received, is dropped with a line each (how far it had got), `why` ending it.
+void fs1052_drop_all(const char* why);
 
 // The station's link object, for tests and traces; touch it only through the entry points
 // while the engine's worker runs.

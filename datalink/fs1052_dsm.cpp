@@ -102,7 +102,7 @@ float Fs1052Link::retry_wait() {
 
 // The time a message is given from its start: the longest the retries may take (the retry
 // limit and one more, 78.8 s each) and four times its air time at the ARQ rate (with the
-// defaults at 600S: 28 minutes, and 11 more for every 10,000 bytes).
+// default retry limit of 10 at 600S: 14.5 minutes, and 9 more for every 10,000 bytes).
 float Fs1052Link::message_time_limit(const Fs1052MessageSlot& s) const {
   return static_cast<float>(cfg_.retry_limit + 1) * (kAckWait + 30.0f) +
          4.0f * static_cast<float>(s.length) * 8.0f / static_cast<float>(bps_of(cfg_.arq_rate));
@@ -302,6 +302,16 @@ void Fs1052Link::take_data_ack(const Fs1052ControlFrame& f) {
 bool Fs1052Link::take_peer_message(const Fs1052ControlFrame& f) {
   const int size_bytes = (f.tx_msg_size_bits + 7) / 8;
   Fs1052MessageSlot* slot = rx_slot_by_id(f.tx_msg_id);
+  // A message announced from its start under the number of one partly received (of another
+  // size, or whose start has come): the peer lost what it had sent (its link was cut, it was
+  // restarted) and numbers its messages from 0 again. What is held is never continued with
+  // the new one: it is dropped, and reported.
+  if (slot && f.tx_next_byte == 0 && (slot->size_bits != f.tx_msg_size_bits || slot->contiguous > 0)) {
+    tracef("FS-1052 MESSAGE %d ANNOUNCED ANEW: %d BYTES RECEIVED OF THE OLD ONE DROPPED\n", slot->message_id,
+           slot->contiguous);
+    drop_rx_slot(*slot);
+    slot = nullptr;
+  }
   if (slot) {
     cur_rx_ = slot;
     if (slot->contiguous < slot->length) {
@@ -555,6 +565,8 @@ void Fs1052Link::dsm(int event, const Fs1052ControlFrame* cf, const Fs1052DataFr
     apply_advice(FS_RATE_PEER, df->rate_relative, df->rate_code, df->interleaver_long);
     timer_stop(FS_EV_LINK_TIMER);
   }
+  // The link state machine aborts the exchange under way, whatever it was.
+  if (event == FS_EV_ABORT) dsm_ = Fs1052DataState::Idle;
   switch (dsm_) {
     case Fs1052DataState::Idle:
       dsm_idle(event, cf, df);
@@ -676,9 +688,6 @@ void Fs1052Link::dsm_idle(int event, const Fs1052ControlFrame* cf, const Fs1052D
 
 void Fs1052Link::dsm_receiving(int event, const Fs1052ControlFrame* cf, const Fs1052DataFrame* df) {
   switch (event) {
-    case FS_EV_ABORT:
-      dsm_ = Fs1052DataState::Idle;
-      break;
     case FS_EV_CONTROL_FRAME:
       if (cf->ack_type == FS1052_DATA_ACK_REQUEST) {
         lower_tx_rate();
@@ -720,9 +729,6 @@ void Fs1052Link::dsm_receiving(int event, const Fs1052ControlFrame* cf, const Fs
 
 void Fs1052Link::dsm_announcing(int event, const Fs1052ControlFrame* cf) {
   switch (event) {
-    case FS_EV_ABORT:
-      dsm_ = Fs1052DataState::Idle;
-      break;
     case FS_EV_CONTROL_FRAME:
       if (cf->ack_type == FS1052_HERALD_ACK) {
         if (cf->has_series && cf->has_message) {
@@ -774,9 +780,6 @@ void Fs1052Link::dsm_announcing(int event, const Fs1052ControlFrame* cf) {
 
 void Fs1052Link::dsm_awaiting_ack(int event, const Fs1052ControlFrame* cf) {
   switch (event) {
-    case FS_EV_ABORT:
-      dsm_ = Fs1052DataState::Idle;
-      break;
     case FS_EV_CONTROL_FRAME:
       if (cf->ack_type == FS1052_DATA_ACK) take_data_ack(*cf);
       if (cf->has_series && cf->has_message) take_peer_message(*cf);

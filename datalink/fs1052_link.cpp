@@ -157,8 +157,10 @@ int Fs1052Link::send_message(const uint8_t* data, int length, int priority, int 
 }
 
 void Fs1052Link::post_indication(int type, const std::string& first, const std::string& second,
-                                 const std::vector<uint8_t>* data, int value, int id) {
+                                 const std::vector<uint8_t>* data, int value, int id, int done, int total) {
   Fs1052Indication ind;
+  ind.done = done;
+  ind.total = total;
   ind.type = type;
   ind.first = first;
   ind.second = second;
@@ -211,14 +213,21 @@ void Fs1052Link::forget_delivered() {
   delivered_next_ = 0;
 }
 
-void Fs1052Link::fail_all(int kind) {
+// A message of this station's that will not be sent: its failure, with its bytes and how far
+// it had got.
+void Fs1052Link::fail_tx_slots() {
   for (auto& s : tx_slots_) {
     if (!s.in_use) continue;
     std::vector<uint8_t> data = s.data;
     data.resize(static_cast<std::size_t>(s.length));
-    post_indication(FS_IND_MESSAGE_FAILED, remote_address(), own_address(), &data, s.priority, s.user_id);
+    post_indication(FS_IND_MESSAGE_FAILED, remote_address(), own_address(), &data, s.priority, s.user_id, s.contiguous,
+                    s.length);
     free_slot(s);
   }
+}
+
+void Fs1052Link::fail_all(int kind) {
+  fail_tx_slots();
   fail_rx_slots();
   post_indication(kind, remote_address(), own_address(), nullptr, 0, 0);
   forget_delivered();
@@ -232,25 +241,34 @@ void Fs1052Link::fail_all(int kind) {
 // A message partly received when the link ends is reported too: the receiving station would
 // otherwise never learn that what it was receiving is lost.
 void Fs1052Link::fail_rx_slots() {
-  for (auto& s : rx_slots_) {
-    if (s.in_use) post_indication(FS_IND_RX_FAILED, remote_address(), own_address(), nullptr, s.priority, s.message_id);
-    free_slot(s);
-  }
+  for (auto& s : rx_slots_) drop_rx_slot(s);
+}
+
+void Fs1052Link::drop_rx_slot(Fs1052MessageSlot& s) {
+  if (s.in_use)
+    post_indication(FS_IND_RX_FAILED, remote_address(), own_address(), nullptr, s.priority, s.message_id, s.contiguous,
+                    s.length);
+  free_slot(s);
 }
 
 // Messages still queued are reported failed: their senders wait for an answer.
 void Fs1052Link::disable() {
   active_ = false;
-  for (auto& s : tx_slots_) {
-    if (!s.in_use) continue;
-    std::vector<uint8_t> data = s.data;
-    post_indication(FS_IND_MESSAGE_FAILED, remote_address(), own_address(), &data, s.priority, s.user_id);
-    free_slot(s);
-  }
+  fail_tx_slots();
   fail_rx_slots();
   clear_data_table();
   forget_delivered();
   reset_machines();
+}
+
+void Fs1052Link::new_connection() {
+  fail_rx_slots();
+  forget_delivered();
+  if (dsm_ == Fs1052DataState::Receiving) {
+    dsm_ = Fs1052DataState::Idle;
+    for (int ev : {FS_EV_LINK_TIMER, FS_EV_RX_REMAINING}) timer_stop(ev);
+  }
+  if (msm_ == Fs1052MessageState::Receiving) msm_ = Fs1052MessageState::Idle;
 }
 
 void Fs1052Link::reset() {

@@ -206,6 +206,9 @@ class Fs1052Link {
   // Returns 0, or -1 when refused.
   int send_message(const uint8_t* data, int length, int priority, int user_id, int broadcast);
   void enable() { active_ = true; }
+  // A new connection with the peer: each message partly received is dropped (reported) and
+  // none counts as delivered already; a reception under way ends. Messages to send stay.
+  void new_connection();
   void disable();
   void reset();
   bool active() const { return active_; }
@@ -272,11 +275,15 @@ class Fs1052Link {
   void trace(const std::string& text);
   void tracef(const char* fmt, ...) __attribute__((format(printf, 2, 3)));
   void post_indication(int type, const std::string& first, const std::string& second,
-                       const std::vector<uint8_t>* data, int value, int id);
+                       const std::vector<uint8_t>* data, int value, int id, int done = 0, int total = 0);
   void post_progress(int type, const Fs1052MessageSlot& s, int id);
   void push_indication(Fs1052Indication ind);
   void fail_all(int kind);
+  void fail_tx_slots();
   void fail_rx_slots();
+  // A partly received message is dropped: reported (FS_IND_RX_FAILED, how far it had got) and
+  // its slot freed.
+  void drop_rx_slot(Fs1052MessageSlot& s);
   void free_slot(Fs1052MessageSlot& s);
   Fs1052MessageSlot* alloc_rx_slot(int message_id, int size_bits, int priority);
   Fs1052MessageSlot* tx_slot_by_id(int id);

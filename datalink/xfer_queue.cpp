@@ -10,6 +10,7 @@
 #include "ale/frames/frame_sections.h"
 #include "ale/frames/pid_dispatch.h"
 #include "ale/link/call_setup.h"
+#include "ale/link/link_state.h"
 #include "datalink/fs1052_binding.h"
 #include "db/log.h"
 #include "platform/station.h"
@@ -60,8 +61,9 @@ void call_next(XferQueue& q) {
     q.state = XFER_IDLE;
     return;
   }
-  // While another link stands the call waits for its end.
-  if (q.linked) {
+  // While another link stands (this station's call, or a call it answered) the call waits for
+  // its end.
+  if (q.linked || ale_linked_count() > 0) {
     q.state = XFER_LINKED;
     return;
   }

@@ -1,6 +1,7 @@
 #include "platform/station_files.h"
 
 #include <fcntl.h>
+#include <stdio.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
@@ -132,7 +133,9 @@ int station_create_fresh(const std::string& name) {
   return fd;
 }
 
-int station_rename(const std::string& from, const std::string& to) {
+namespace {
+
+int rename_in_folder(const std::string& from, const std::string& to, bool replace) {
   std::string from_leaf, to_leaf;
   const int dir = open_parent(to, to_leaf);
   if (dir < 0) return -1;
@@ -142,11 +145,24 @@ int station_rename(const std::string& from, const std::string& to) {
     return -1;
   }
   from_leaf = from.substr(folder_of(from).size());
-  const int r = ::renameat(dir, from_leaf.c_str(), dir, to_leaf.c_str());
+  int r = ::renameat2(dir, from_leaf.c_str(), dir, to_leaf.c_str(), replace ? 0 : RENAME_NOREPLACE);
+  // A file system without the no-replace rename: a hard link fails on an existing name too.
+  if (r != 0 && !replace && errno == EINVAL) {
+    r = ::linkat(dir, from_leaf.c_str(), dir, to_leaf.c_str(), 0);
+    if (r == 0) ::unlinkat(dir, from_leaf.c_str(), 0);
+  }
   const int e = errno;
   ::close(dir);
   errno = e;
   return r;
+}
+
+}  // namespace
+
+int station_rename(const std::string& from, const std::string& to) { return rename_in_folder(from, to, true); }
+
+int station_rename_no_replace(const std::string& from, const std::string& to) {
+  return rename_in_folder(from, to, false);
 }
 
 }  // namespace vesk

@@ -45,5 +45,7 @@ int station_create_fresh(const std::string& name);
 // folder), following no link in the folders on the way; a link at `to` is replaced, never
 // followed. 0, or -1 with errno set.
 int station_rename(const std::string& from, const std::string& to);
+// The same, but never over an existing `to` (of any kind): -1 with errno EEXIST then.
+int station_rename_no_replace(const std::string& from, const std::string& to);
 
 }  // namespace vesk

@@ -226,8 +226,10 @@ std::string data_bar_mils_brd() {
 
 void ui_set_terminate_when_done(int flag) { data_bar_state().terminate_when_done = flag; }
 
-void ui_message_sent(const char* address) {
-  log_msg_sent(address);
+void ui_message_sent(const char* address) { ui_message_done(address, true); }
+
+void ui_message_done(const char* address, bool sent) {
+  if (sent) log_msg_sent(address);
   if (data_bar_state().terminate_when_done.load() != 1) return;
   const std::string peer = address != nullptr ? std::string(address) : std::string();
   // The clear belongs to the worker (where the confirmations are handled, so it runs at once).

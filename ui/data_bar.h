@@ -66,5 +66,8 @@ void ui_set_terminate_when_done(int flag);
 // A message to one address has been sent: logged, and the link with it ended when the
 // terminate-when-done switch is set.
 void ui_message_sent(const char* address);
+// A message to one address is done: sent (as ui_message_sent), or failed (its failure has its
+// own line; the link is ended all the same when the switch is set).
+void ui_message_done(const char* address, bool sent);
 
 }  // namespace vesk

@@ -198,9 +198,10 @@ void wire_ale() {
   host.remote_amd_command = mmi_remote_amd_command;
   host.remote_command_reply = mmi_remote_command_reply;
   host.progress = host_send_text;
-  link.data_link_up = [](const char* peer) {
+  link.data_link_up = [](const char* peer, bool new_link) {
     fs1052_set_own_address(ale_channel_own_address().c_str());
     if (peer != nullptr && peer[0] != '\0') fs1052_set_remote_address(peer);
+    if (new_link) fs1052_new_link();
     fs1052_enable();
   };
   link.data_link_down = [] {
@@ -213,9 +214,9 @@ void wire_ale() {
     m110_tx_abort();
   };
   send_queue_state().hooks.message_sent = ui_message_sent;
-  link.data_link_message_done = [] {
+  link.data_link_message_done = [](bool delivered) {
     std::string address;
-    if (fs1052_report_take(&address)) ui_message_sent(address.c_str());
+    if (fs1052_report_take(&address)) ui_message_done(address.c_str(), delivered);
   };
   timers().hooks.data_link_tick = fs1052_tick;
   timers().hooks.data_link_ticks_until_due = fs1052_ticks_until_due;
@@ -347,6 +348,7 @@ int station_stop() {
   if (ended != 0) {
     log_dropped_messages(dtm_dbm_flush(), " AT SHUT-DOWN");
     xfer_queue_drop_all(" AT SHUT-DOWN");
+    fs1052_drop_all(" at shut-down");
   }
   mmi_executor_stop();
   fs1052_close();

@@ -32,7 +32,7 @@ struct DataLinkAddress {
   std::string text;
 };
 // CallFailed: an ALE call failed; an inactive link fails the messages that wait for it.
-enum class DataLinkControl { Enable, Disable, Reset, CallFailed };
+enum class DataLinkControl { Enable, Disable, Reset, CallFailed, NewLink };
 // The modem found a new transmission.
 struct DataLinkRxBegin {};
 struct DataLinkRxByte {

@@ -471,7 +471,7 @@ namespace {
 void enter_linked(bool scripts) {
   LinkState& s = link_state();
   ale_set_link_state(ALE_STATE_LINKED_IDLE);
-  call_hook(s.hooks.data_link_up, ale_first_called_address());
+  call_hook(s.hooks.data_link_up, ale_first_called_address(), scripts);
   api_post_link_up();
   timer_start_twa();
   timer_start(TimerOwner::Link, EV_SM_POLL_TIMER, 100);

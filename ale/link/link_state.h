@@ -107,12 +107,14 @@ struct LinkHooks {
   // Runs a command script ("LINKED.DAT", "UNLINKED.DAT").
   std::function<void(const char* script)> run_script;
   // The data link: a link with `peer` is entered (the data link's addresses are set and it is
-  // enabled), left (disabled and reset), or abandoned by the operator.
-  std::function<void(const char* peer)> data_link_up;
+  // enabled; `new_link`: made by a call just answered or acknowledged, not entered again after
+  // a frame sent in it), left (disabled and reset), or abandoned by the operator.
+  std::function<void(const char* peer, bool new_link)> data_link_up;
   std::function<void()> data_link_down;
   std::function<void()> data_link_abort;
-  // The data link confirmed or failed a message (the operator's pending report, if any).
-  std::function<void()> data_link_message_done;
+  // The data link confirmed (`delivered`) or failed a message: the operator's pending report,
+  // if any (a failed message is never reported sent).
+  std::function<void(bool delivered)> data_link_message_done;
   // A link cleared or timed out, its line written: the external TNC is reset.
   std::function<void()> link_cleared;
 };

@@ -34,7 +34,7 @@ void go(int state) { ale_set_link_state(state); }
 void responder_linked(const std::string& caller, bool aqc) {
   ale_sm_linked_with(caller, aqc);
   radio_on_linked();
-  call_hook(link_state().hooks.data_link_up, caller.c_str());
+  call_hook(link_state().hooks.data_link_up, caller.c_str(), true);
   ale_return_to_linked();
   ale_host_report_linked_to(caller);
 }

@@ -94,6 +94,32 @@ void queue_report(const std::string& address, bool known, const std::string& tex
   if (s.reports.size() == 1) timer_start(TimerOwner::FileTransferReport, EV_XFER_REPORT_TIMER, kXferReportDelayMs);
 }
 
+// `name` with a number of its own before its extension: "dup.bin" gives "dup(1).bin". The
+// stem is cut (at a character's start) when the name would pass the folder's 255 bytes.
+std::string numbered_name(const std::string& name, int number) {
+  const std::string mark = "(" + std::to_string(number) + ")";
+  const auto dot = name.find_last_of('.');
+  std::string stem = dot == std::string::npos || dot == 0 ? name : name.substr(0, dot);
+  const std::string ext = name.substr(stem.size());
+  std::size_t keep = std::min(stem.size(), kFileNameMax - std::min(kFileNameMax, mark.size() + ext.size()));
+  while (keep > 0 && keep < stem.size() && (static_cast<unsigned char>(stem[keep]) & 0xC0) == 0x80) --keep;
+  return stem.substr(0, keep) + mark + ext;
+}
+
+// Renames the part file to `wanted` in the download folder, or to the first numbered name not
+// taken; `*saved` gets the name used. False, with errno set, when the rename fails otherwise.
+bool save_under_own_name(const std::string& part, const std::string& wanted, std::string* saved) {
+  for (int number = 0; number < 1000; ++number) {
+    const std::string name = number == 0 ? wanted : numbered_name(wanted, number);
+    if (station_rename_no_replace(part, std::string(kDownloadFolder) + "/" + name) == 0) {
+      *saved = name;
+      return true;
+    }
+    if (errno != EEXIST) return false;
+  }
+  return false;
+}
+
 void receive_file(std::vector<uint8_t> frame, const char* sender) {
   xfer_decrypt(frame.data() + 1, frame.size() - 1);
   // The report goes back to the station whose frame brought the file, whatever happens after:
@@ -105,13 +131,13 @@ void receive_file(std::vector<uint8_t> frame, const char* sender) {
   const std::string from = caller == nullptr ? std::string() : std::string(caller);
   if (frame.size() < 3 || frame_crc(frame.data(), frame.size()) != 0) {
     log_local("FTP CRC failure");
-    queue_report(from, known, "FAIL ");
+    queue_report(from, known, "FAIL : CRC FAILURE");
     return;
   }
   const XferFrame f = xfer_parse_frame(frame.data(), frame.size());
   if (!f.ok) {
     log_local("FTP frame malformed");
-    queue_report(from, known, "FAIL ");
+    queue_report(from, known, "FAIL : FRAME MALFORMED");
     return;
   }
   // A refused name is named, with the reason, here and in the report to the sender.
@@ -120,35 +146,42 @@ void receive_file(std::vector<uint8_t> frame, const char* sender) {
     queue_report(from, known, "FAIL " + f.name + ": FILE NAME REFUSED (" + why + ")");
     return;
   }
-  // The report to the sender names the file as it came; the station's own line escapes the
-  // name, which may hold brackets and other bytes a reader would take for the line's own.
-  const std::string reported = std::string(kDownloadFolder) + "\\" + f.name;
-  const std::string shown = std::string(kDownloadFolder) + "\\" + log_field_text(f.name);
   // Written to a part file made anew and renamed: no link planted in the folder is followed.
-  const std::string final_name = std::string(kDownloadFolder) + "/" + f.name;
   // The part file's name keeps within the file system's 255 bytes for any accepted name.
   const std::string temp_name = std::string(kDownloadFolder) + "/." +
                                 f.name.substr(0, std::min(f.name.size(), kFileNameMax - 6)) + ".part";
-  // Each step that fails is named in the line, with the file and the system's reason.
+  // Each step that fails is named in the line, with the file and the system's reason, and the
+  // report to the sender gives the reason too.
   const char* failed = nullptr;
   int error = 0;
   const int fd = station_create_fresh(temp_name);
-  if (fd < 0) failed = "FTP File open failure ", error = errno;
+  if (fd < 0) failed = "FTP File open failure", error = errno;
   for (std::size_t done = 0; !failed && done < f.data_length;) {
     const ssize_t n = ::write(fd, frame.data() + f.data_at + done, f.data_length - done);
     if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) failed = "FTP File write failure ", error = n < 0 ? errno : EIO;
+    if (n <= 0) failed = "FTP File write failure", error = n < 0 ? errno : EIO;
     else done += static_cast<std::size_t>(n);
   }
-  if (fd >= 0 && !failed && ::fsync(fd) != 0) failed = "FTP File write failure ", error = errno;
-  if (fd >= 0 && ::close(fd) != 0 && !failed) failed = "FTP File write failure ", error = errno;
-  if (!failed && station_rename(temp_name, final_name) != 0) failed = "FTP File save failure ", error = errno;
+  if (fd >= 0 && !failed && ::fsync(fd) != 0) failed = "FTP File write failure", error = errno;
+  if (fd >= 0 && ::close(fd) != 0 && !failed) failed = "FTP File write failure", error = errno;
+  // A file already there (another sender's of the same name, an earlier one) is never
+  // replaced: this one is saved under a name of its own.
+  std::string name = f.name;
+  if (!failed && !save_under_own_name(temp_name, f.name, &name)) failed = "FTP File save failure", error = errno;
+  // The report to the sender names the file as it came; the station's own line escapes the
+  // name, which may hold brackets and other bytes a reader would take for the line's own.
+  const std::string reported = std::string(kDownloadFolder) + "/" + name;
+  const std::string shown = std::string(kDownloadFolder) + "/" + log_field_text(name);
   if (failed) {
     if (fd >= 0) ::unlink(station().path(temp_name).c_str());
-    log_local(failed, shown + ": " + std::strerror(error));
-    queue_report(from, known, "FAIL " + reported);
+    const std::string why = std::strerror(error);
+    log_local(failed, " " + shown + ": " + why);
+    queue_report(from, known, "FAIL " + reported + ": " + failed + " (" + why + ")");
     return;
   }
+  if (name != f.name)
+    log_printf("[%s][LOCAL]FTP file %s/%s already there: saved as %s\n", log_time_stamp().c_str(), kDownloadFolder,
+               log_field_text(f.name).c_str(), shown.c_str());
   log_printf("[%s][LOCAL][SAVED] %s\n", log_time_stamp().c_str(), shown.c_str());
   queue_report(from, known, "OK " + reported);
   ale_host_report_progress("DBM FTP MESSAGE COMPLETE");

@@ -10,7 +10,9 @@
 //
 // A received name is refused when it is empty, holds '/', '\', "..", or a control character;
 // the file is written under a temporary name inside the download folder and renamed when whole
-// (an existing file of that name is replaced). Reports wait 5 s on an engine timer, each with
+// (an existing file of that name is never replaced: the file is saved as "name(1).ext", or the
+// next number free, and the line says so). A FAIL report says why ("FAIL download/x: FTP File
+// write failure (No space left on device)", "FAIL : CRC FAILURE"). Reports wait 5 s on an engine timer, each with
 // its own copy of the address it goes to, and go back on the data path the file came by.
 #pragma once
 

@@ -116,8 +116,8 @@ class FileTransferSimTest : public ::testing::Test {
                                 {31000, "ALFA", kSimSendFile}},
                                &got);
     EXPECT_EQ(r.count_of("ALFA", "[LOCAL][SENDING] FILE.BIN"), 1) << r.text;
-    EXPECT_EQ(r.count_of("BRAVO", "[LOCAL][SAVED] download\\FILE.BIN"), 1) << r.text;
-    EXPECT_EQ(r.count_of("ALFA", "[REMOTE][TRANSFER] OK download\\FILE.BIN"), 1);
+    EXPECT_EQ(r.count_of("BRAVO", "[LOCAL][SAVED] download/FILE.BIN"), 1) << r.text;
+    EXPECT_EQ(r.count_of("ALFA", "[REMOTE][TRANSFER] OK download/FILE.BIN"), 1);
     ASSERT_EQ(got.count("download/FILE.BIN"), 1u);
     EXPECT_TRUE(got["download/FILE.BIN"] == sent) << "the received file differs";
     EXPECT_TRUE(r.keyings_released());
@@ -163,10 +163,10 @@ TEST_F(FileTransferSimTest, TwoFilesBackToBackArriveUnderTheirOwnNames) {
                               {40500, "ALFA", "DBMFTP BRAVO MIXED.BIN"},
                               {40500, "ALFA", kSimSendFile}},
                              &got, 15);
-  EXPECT_EQ(r.count_of("BRAVO", "[LOCAL][SAVED] download\\m1.txt"), 1) << r.text;
-  EXPECT_EQ(r.count_of("BRAVO", "[LOCAL][SAVED] download\\Mixed.Bin"), 1) << r.text;
-  EXPECT_EQ(r.count_of("ALFA", "[REMOTE][TRANSFER] OK download\\m1.txt"), 1);
-  EXPECT_EQ(r.count_of("ALFA", "[REMOTE][TRANSFER] OK download\\Mixed.Bin"), 1);
+  EXPECT_EQ(r.count_of("BRAVO", "[LOCAL][SAVED] download/m1.txt"), 1) << r.text;
+  EXPECT_EQ(r.count_of("BRAVO", "[LOCAL][SAVED] download/Mixed.Bin"), 1) << r.text;
+  EXPECT_EQ(r.count_of("ALFA", "[REMOTE][TRANSFER] OK download/m1.txt"), 1);
+  EXPECT_EQ(r.count_of("ALFA", "[REMOTE][TRANSFER] OK download/Mixed.Bin"), 1);
   EXPECT_EQ(r.count("FAIL"), 0);
   EXPECT_TRUE(got["download/m1.txt"] == first) << "the first file differs";
   EXPECT_TRUE(got["download/Mixed.Bin"] == binary_bytes(400)) << "the second file differs";
@@ -211,9 +211,9 @@ TEST_F(FileTransferSimTest, OverTheDataLinkAFileArrivesByteIdentical) {
   ASSERT_TRUE(r.linked("ALFA", "BRAVO")) << r.text;
   EXPECT_EQ(r.count_of("ALFA", "[LOCAL][SENDING] BINARY.BIN"), 1) << r.text;
   EXPECT_NE(r.at("ALFA", "[FS-1052 Message Confirm ID 0 BRAVO]"), -1) << r.text;
-  EXPECT_EQ(r.count_of("BRAVO", "[LOCAL][SAVED] download\\BINARY.BIN"), 1) << r.text;
+  EXPECT_EQ(r.count_of("BRAVO", "[LOCAL][SAVED] download/BINARY.BIN"), 1) << r.text;
   // BRAVO's report comes back over the data link to the station that sent the file.
-  EXPECT_EQ(r.count_of("ALFA", "[REMOTE][TRANSFER] OK download\\BINARY.BIN"), 1) << r.text;
+  EXPECT_EQ(r.count_of("ALFA", "[REMOTE][TRANSFER] OK download/BINARY.BIN"), 1) << r.text;
   EXPECT_EQ(r.count("FS-1052 Message ID"), 0);  // nothing failed
   ASSERT_EQ(got.count("download/BINARY.BIN"), 1u);
   EXPECT_TRUE(got["download/BINARY.BIN"] == sent) << "the received file differs";
@@ -249,10 +249,10 @@ TEST_F(FileTransferSimTest, OverTheDataLinkFilesCrossingBothEndWell) {
     std::map<std::string, std::string> got;
     const test::SimRun r = run(900, commands, &got, 15);
     ASSERT_TRUE(r.linked("ALFA", "BRAVO")) << r.text;
-    EXPECT_EQ(r.count_of("BRAVO", "[LOCAL][SAVED] download\\A2B.BIN"), 1) << r.text;
-    EXPECT_EQ(r.count_of("ALFA", "[LOCAL][SAVED] download\\B2A.BIN"), 1) << r.text;
-    EXPECT_EQ(r.count_of("ALFA", "[REMOTE][TRANSFER] OK download\\A2B.BIN"), 1) << r.text;
-    EXPECT_EQ(r.count_of("BRAVO", "[REMOTE][TRANSFER] OK download\\B2A.BIN"), 1) << r.text;
+    EXPECT_EQ(r.count_of("BRAVO", "[LOCAL][SAVED] download/A2B.BIN"), 1) << r.text;
+    EXPECT_EQ(r.count_of("ALFA", "[LOCAL][SAVED] download/B2A.BIN"), 1) << r.text;
+    EXPECT_EQ(r.count_of("ALFA", "[REMOTE][TRANSFER] OK download/A2B.BIN"), 1) << r.text;
+    EXPECT_EQ(r.count_of("BRAVO", "[REMOTE][TRANSFER] OK download/B2A.BIN"), 1) << r.text;
     EXPECT_EQ(r.count("FS-1052 Message ID"), 0) << r.text;  // nothing failed
     EXPECT_EQ(r.count("[TRANSFER] FAIL"), 0);
     EXPECT_TRUE(got["download/A2B.BIN"] == to_bravo) << "the file BRAVO received differs";
@@ -299,7 +299,7 @@ TEST_F(FileTransferSimTest, OverTheDataLinkALongTransferEndsSavedOrFailedOnBothS
     std::map<std::string, std::string> got;
     const test::SimRun r = run(c.seconds, commands, &got, 25, true, c.snr_from);
     if (c.saved) {
-      EXPECT_EQ(r.count_of("BRAVO", "[LOCAL][SAVED] download\\FILE.BIN"), 1) << r.text;
+      EXPECT_EQ(r.count_of("BRAVO", "[LOCAL][SAVED] download/FILE.BIN"), 1) << r.text;
       EXPECT_EQ(r.count_of("ALFA", "[FS-1052 Message Confirm ID 0 BRAVO]"), 1);
       ASSERT_EQ(got.count("download/FILE.BIN"), 1u);
       EXPECT_TRUE(got["download/FILE.BIN"] == sent) << "the received file differs";
@@ -340,7 +340,7 @@ TEST_F(FileTransferSimTest, OverTheDataLinkBothEndsShowHowFarATransferHasGot) {
   };
   std::map<std::string, std::string> got;
   const test::SimRun r = run(400, commands, &got, 30, true, {}, watch);
-  ASSERT_EQ(r.count_of("BRAVO", "[LOCAL][SAVED] download\\FILE.BIN"), 1) << r.text;
+  ASSERT_EQ(r.count_of("BRAVO", "[LOCAL][SAVED] download/FILE.BIN"), 1) << r.text;
   EXPECT_TRUE(got["download/FILE.BIN"] == sent) << "the received file differs";
   // The message: the file frame (its type, name, NUL, bytes and CRC).
   const int total = 1 + 8 + 1 + 60000 + 2;
@@ -406,7 +406,7 @@ TEST_F(FileTransferSimTest, OverTheDataLinkTheRateFollowsAChannelThatFadesAndRec
   };
   std::map<std::string, std::string> got;
   const test::SimRun r = run(1500, commands, &got, 25, true, {{250000, 5}, {550000, 25}}, watch);
-  EXPECT_EQ(r.count_of("BRAVO", "[LOCAL][SAVED] download\\FILE.BIN"), 1) << r.text;
+  EXPECT_EQ(r.count_of("BRAVO", "[LOCAL][SAVED] download/FILE.BIN"), 1) << r.text;
   ASSERT_EQ(got.count("download/FILE.BIN"), 1u);
   EXPECT_TRUE(got["download/FILE.BIN"] == sent) << "the received file differs";
   auto bps = [](const std::string& text) { return std::atoi(text.c_str() + 3); };  // "TX 600 BPS SHORT"

@@ -174,18 +174,24 @@ TEST_F(MessageDialogs, Mil110SendsOnceAndTheReportNamesEachSend) {
   EXPECT_EQ(to, "BRAVO") << "the data link's report names the addressee too";
 }
 
-// The data link's confirmation or failure reports the pending send through the station's
-// wiring: one message-sent line for the address the dialog armed, then none.
+// The data link's confirmation reports the pending send through the station's wiring: one
+// message-sent line for the address the dialog armed, then none. A failure takes the pending
+// report without a message-sent line.
 TEST_F(MessageDialogs, DataLinkReportsThePendingSendOnce) {
   db_set_data_link_mode(0);
   mil110_ok("THREE", "CHARLIE", false, false);
   run_executor();
-  const std::size_t m = mark();
-  for (int i = 0; i < 2; ++i) link_state().hooks.data_link_message_done();
+  std::size_t m = mark();
+  for (int i = 0; i < 2; ++i) link_state().hooks.data_link_message_done(true);
   const std::string lines = since(m);
   const std::size_t first = lines.find("[MSG SENT][CHARLIE        ]");
   ASSERT_NE(first, std::string::npos) << lines;
   EXPECT_EQ(lines.find("[MSG SENT]", first + 1), std::string::npos) << lines;
+  mil110_ok("FOUR", "DELTA", false, false);
+  run_executor();
+  m = mark();
+  for (const bool delivered : {false, true}) link_state().hooks.data_link_message_done(delivered);
+  EXPECT_EQ(since(m).find("[MSG SENT]"), std::string::npos) << since(m);
 }
 
 TEST_F(MessageDialogs, FileTransferNeedsAnAddressAndAReadableFile) {

@@ -5,6 +5,7 @@
 #include <csignal>
 #include <sys/resource.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -109,23 +110,34 @@ TEST_F(FileTransferTest, ReceivedFramesAreChecked) {
   const std::string body = "hello";
   const auto* data = reinterpret_cast<const uint8_t*>(body.data());
   receive(xfer_build_frame("good.txt", data, body.size()), false);
-  EXPECT_EQ(reports(), (std::vector<std::string>{":OK download\\good.txt"}));
-  // A second file of the same name replaces the first.
-  receive(xfer_build_frame("good.txt", reinterpret_cast<const uint8_t*>("HI"), 2), false);
-  EXPECT_EQ(reports(), (std::vector<std::string>{":OK download\\good.txt"}));
-  std::ifstream in(fs::path(dir_.path()) / "download" / "good.txt", std::ios::binary);
-  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "HI");
+  EXPECT_EQ(reports(), (std::vector<std::string>{":OK download/good.txt"}));
+  // A second file of the same name never replaces the first: it is saved under a numbered
+  // name, said in the line and in the report; so is a third.
+  for (const char* name : {"good(1).txt", "good(2).txt"}) {
+    clear_monitor();
+    receive(xfer_build_frame("good.txt", reinterpret_cast<const uint8_t*>(name), 4), false);
+    EXPECT_EQ(reports(), (std::vector<std::string>{std::string(":OK download/") + name}));
+    EXPECT_NE(log_monitor_text().find(std::string("[LOCAL]FTP file download/good.txt already there: saved as download/") +
+                                      name),
+              std::string::npos)
+        << log_monitor_text();
+    std::ifstream in(fs::path(dir_.path()) / "download" / name, std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), std::string(name, 4));
+  }
+  std::ifstream first(fs::path(dir_.path()) / "download" / "good.txt", std::ios::binary);
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(first), {}), body);
 
   struct Case {
     std::string name;
     std::vector<uint8_t> frame;
     bool fix_crc;
     std::string log;
+    std::string report = {};  // the report, when no name is refused
   };
   std::vector<uint8_t> damaged = xfer_build_frame("x.txt", data, body.size());
   damaged.back() ^= 1;
   const std::vector<Case> cases = {
-      {"damaged CRC", damaged, false, "[LOCAL]FTP CRC failure"},
+      {"damaged CRC", damaged, false, "[LOCAL]FTP CRC failure", ":FAIL : CRC FAILURE"},
       {"parent folder", xfer_build_frame("../x", data, 5), true, "[LOCAL]FTP file name refused"},
       {"dots", xfer_build_frame("..", data, 5), true, "[LOCAL]FTP file name refused"},
       {"slash", xfer_build_frame("a/b", data, 5), true, "[LOCAL]FTP file name refused"},
@@ -138,14 +150,14 @@ TEST_F(FileTransferTest, ReceivedFramesAreChecked) {
       {"OSC and ST", xfer_build_frame("a\xc2\x9d" "0;x\xc2\x9c", data, 5), true, "[LOCAL]FTP file name refused"},
       {"direction override", xfer_build_frame("txt.\xe2\x80\xae" "exe", data, 5), true, "[LOCAL]FTP file name refused"},
       {"direction isolate", xfer_build_frame("a\xe2\x81\xa6" "b", data, 5), true, "[LOCAL]FTP file name refused"},
-      {"no name end", {0, 'a', 'b', 'c', 0, 0}, true, "[LOCAL]FTP frame malformed"},
-      {"too short", {0, 0, 0}, true, "[LOCAL]FTP"},
+      {"no name end", {0, 'a', 'b', 'c', 0, 0}, true, "[LOCAL]FTP frame malformed", ":FAIL : FRAME MALFORMED"},
+      {"too short", {0, 0, 0}, true, "[LOCAL]FTP", ":FAIL : FRAME MALFORMED"},
   };
   for (const Case& c : cases) {
     clear_monitor();
     receive(c.frame, c.fix_crc);
     // A refused name is named to the sender with the reason; a frame that could not be read
-    // has no name to give.
+    // has no name to give, only the reason.
     const std::vector<std::string> got = reports();
     ASSERT_EQ(got.size(), 1u) << c.name;
     if (c.log == "[LOCAL]FTP file name refused") {
@@ -153,7 +165,7 @@ TEST_F(FileTransferTest, ReceivedFramesAreChecked) {
       EXPECT_EQ(got[0], ":FAIL " + f.name + ": FILE NAME REFUSED (" + xfer_name_refusal(f.name) + ")") << c.name;
       EXPECT_FALSE(xfer_name_refusal(f.name).empty()) << c.name;
     } else {
-      EXPECT_EQ(got[0], ":FAIL ") << c.name;
+      EXPECT_EQ(got[0], c.report) << c.name;
     }
     EXPECT_NE(log_monitor_text().find(c.log), std::string::npos) << c.name << log_monitor_text();
   }
@@ -161,12 +173,14 @@ TEST_F(FileTransferTest, ReceivedFramesAreChecked) {
   std::vector<std::string> written;
   for (const auto& e : fs::recursive_directory_iterator(dir_.path()))
     if (e.is_regular_file() && e.path().filename() != "ALE.DAT") written.push_back(e.path().filename().string());
-  EXPECT_EQ(written, (std::vector<std::string>{"good.txt"}));
+  std::sort(written.begin(), written.end());
+  EXPECT_EQ(written, (std::vector<std::string>{"good(1).txt", "good(2).txt", "good.txt"}));
 }
 
 // A name with brackets or letters beyond ASCII is taken and saved as it came; the station's
 // line shows it escaped, so it cannot pass for fields of the line. Links planted at the part
-// file's name or the file's own are never followed: what they name stays as it was.
+// file's name or the file's own are never followed: what they name stays as it was (a link at
+// the file's own name is left, and the file saved beside it).
 TEST_F(FileTransferTest, AcceptedNamesAreEscapedInTheLineAndNoLinkIsFollowed) {
   const fs::path download = fs::path(dir_.path()) / "download";
   const fs::path outside = fs::path(dir_.path()) / "outside.txt";
@@ -174,19 +188,19 @@ TEST_F(FileTransferTest, AcceptedNamesAreEscapedInTheLineAndNoLinkIsFollowed) {
   fs::create_symlink(outside, download / ".][LINKED].txt.part");
   fs::create_symlink(outside, download / "caf\xc3\xa9.txt");
   const struct {
-    std::string name, line;
+    std::string name, saved, line;
   } cases[] = {
-      {"][LINKED].txt", "[LOCAL][SAVED] download\\\\x5D\\x5BLINKED\\x5D.txt\n"},
-      {"caf\xc3\xa9.txt", "[LOCAL][SAVED] download\\caf\\xC3\\xA9.txt\n"},
+      {"][LINKED].txt", "][LINKED].txt", "[LOCAL][SAVED] download/\\x5D\\x5BLINKED\\x5D.txt\n"},
+      {"caf\xc3\xa9.txt", "caf\xc3\xa9(1).txt", "[LOCAL][SAVED] download/caf\\xC3\\xA9(1).txt\n"},
   };
   for (const auto& c : cases) {
     clear_monitor();
     receive(xfer_build_frame(c.name, reinterpret_cast<const uint8_t*>("DATA"), 4), false);
-    EXPECT_EQ(reports(), (std::vector<std::string>{":OK download\\" + c.name}));
+    EXPECT_EQ(reports(), (std::vector<std::string>{":OK download/" + c.saved}));
     EXPECT_NE(log_monitor_text().find(c.line), std::string::npos) << log_monitor_text();
-    std::ifstream in(download / c.name, std::ios::binary);
+    std::ifstream in(download / c.saved, std::ios::binary);
     EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "DATA") << c.name;
-    EXPECT_FALSE(fs::is_symlink(download / c.name)) << c.name;
+    EXPECT_FALSE(fs::is_symlink(download / c.saved)) << c.name;
   }
   std::ifstream kept(outside);
   EXPECT_EQ(std::string(std::istreambuf_iterator<char>(kept), {}), "keep me");
@@ -198,7 +212,7 @@ TEST_F(FileTransferTest, NamesUpTo255BytesAreSaved) {
   for (const std::size_t length : {249u, 250u, 254u, 255u}) {
     const std::string name = std::string(length - 4, 'n') + ".bin";
     receive(xfer_build_frame(name, reinterpret_cast<const uint8_t*>("DATA"), 4), false);
-    EXPECT_EQ(reports(), (std::vector<std::string>{":OK download\\" + name})) << length;
+    EXPECT_EQ(reports(), (std::vector<std::string>{":OK download/" + name})) << length;
     std::ifstream in(fs::path(dir_.path()) / "download" / name, std::ios::binary);
     EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "DATA") << length;
   }
@@ -225,8 +239,9 @@ TEST_F(FileTransferTest, AFailedWriteNamesTheFileAndTheReason) {
   receive(xfer_build_frame("big.bin", reinterpret_cast<const uint8_t*>(body.data()), body.size()), false);
   setrlimit(RLIMIT_FSIZE, &old_limit);
   std::signal(SIGXFSZ, old_handler);
-  EXPECT_EQ(reports(), (std::vector<std::string>{":FAIL download\\big.bin"}));
-  EXPECT_NE(log_monitor_text().find(std::string("[LOCAL]FTP File write failure download\\big.bin: ") + std::strerror(EFBIG)),
+  EXPECT_EQ(reports(), (std::vector<std::string>{std::string(":FAIL download/big.bin: FTP File write failure (") +
+                                                  std::strerror(EFBIG) + ")"}));
+  EXPECT_NE(log_monitor_text().find(std::string("[LOCAL]FTP File write failure download/big.bin: ") + std::strerror(EFBIG)),
             std::string::npos)
       << log_monitor_text();
   EXPECT_FALSE(fs::exists(fs::path(dir_.path()) / "download" / "big.bin"));
@@ -277,7 +292,7 @@ TEST_F(FileTransferTest, AFileOverTheDataLinkIsAnsweredToItsSenderOnTheSamePath)
   xfer_select_dbm_path();
   station_.sim_clock()->advance_ms(kXferReportDelayMs);
   xfer_report_timer();
-  EXPECT_EQ(modem, (std::vector<std::string>{std::string("ALFA:\x01OK download\\m.txt\0", 24)}));
+  EXPECT_EQ(modem, (std::vector<std::string>{std::string("ALFA:\x01OK download/m.txt\0", 24)}));
   EngineRequest r;
   EXPECT_FALSE(api_take_request(&r));  // no DTM or DBM request
   std::ifstream in(fs::path(dir_.path()) / "download" / "m.txt", std::ios::binary);
@@ -292,10 +307,10 @@ TEST_F(FileTransferTest, EncipheredFrameNeedsTheSameKeys) {
   db_set_secure_transfers(1);
   xfer_encrypt(f.data() + 1, f.size() - 1);
   xfer_receive(f.data(), f.size());
-  EXPECT_EQ(reports(), (std::vector<std::string>{":OK download\\s.txt"}));
+  EXPECT_EQ(reports(), (std::vector<std::string>{":OK download/s.txt"}));
   db_set_secure_transfers(0);  // the receiver without the cipher cannot read it
   xfer_receive(f.data(), f.size());
-  EXPECT_EQ(reports(), (std::vector<std::string>{":FAIL "}));
+  EXPECT_EQ(reports(), (std::vector<std::string>{":FAIL : CRC FAILURE"}));
 }
 
 }  // namespace

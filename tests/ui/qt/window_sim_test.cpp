@@ -251,7 +251,7 @@ TEST_F(WindowInSimulator, DoCmdDataBarAndFileTransferReachBravo) {
   EXPECT_GT(r.at("BRAVO", "HELLO FROM THE DATA BAR", 30.0), 30.0) << "the DTM text arrives";
   EXPECT_GT(r.at("ALFA", "[MSG SENT][BRAVO          ]", 30.0), 30.0);
   EXPECT_EQ(r.count_of("ALFA", "NOT AVAILABLE"), 0);
-  EXPECT_EQ(r.count_of("BRAVO", "[LOCAL][SAVED] download\\NOTE.TXT"), 1) << r.text;
+  EXPECT_EQ(r.count_of("BRAVO", "[LOCAL][SAVED] download/NOTE.TXT"), 1) << r.text;
   EXPECT_EQ(saved, "A SHORT NOTE FOR BRAVO\n");
 }
 
@@ -455,7 +455,7 @@ TEST_F(WindowInSimulator, EncryptionKeyFromTheDialogSecuresTheFileTransfer) {
     EXPECT_GT(r.at("ALFA", "[LOCAL][SENDING]", 30.0), 30.0) << r.text;
     if (c.arrives) {
       EXPECT_EQ(saved, "FOR BRAVO'S EYES ONLY\n") << r.text;
-      EXPECT_GT(r.at("ALFA", "[REMOTE][TRANSFER] OK download\\NOTE.TXT", 30.0), 30.0);
+      EXPECT_GT(r.at("ALFA", "[REMOTE][TRANSFER] OK download/NOTE.TXT", 30.0), 30.0);
     } else {
       EXPECT_EQ(saved, "(none)") << r.text;
       EXPECT_EQ(r.count_of("BRAVO", "[LOCAL][SAVED]"), 0);

@@ -1,0 +1,204 @@
+// Files and texts over the data link when the link changes under them, between whole stations
+// on the simulated ether (the serial-tone modem in the sound path while linked): a message cut
+// short by a KILL is never continued by the next one; a message for a third station waits for
+// the transfer under way; the clear after the modem is taken out of the sound path is keyed
+// whole; two senders' files of one name are both kept.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <memory>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "ale/frames/pid_dispatch.h"
+#include "db/options.h"
+#include "platform/station.h"
+#include "sim/multi_station.h"
+#include "tests/sim/sim_run.h"
+#include "tests/support/child_process.h"
+
+namespace vesk {
+namespace {
+
+namespace fs = std::filesystem;
+
+class DataLinkChangesSimTest : public ::testing::Test {
+ protected:
+  // ALFA, BRAVO and CHARLIE, each knowing the other two, on the FED-STD-1052 data link.
+  void stations() {
+    const char* names[] = {"ALFA", "BRAVO", "CHARLIE"};
+    for (const char* own : names) {
+      std::string config = std::string("ADD OWN ") + own + "\nADD CHANNEL 7000000\n";
+      for (const char* other : names)
+        if (std::string(other) != own) config += std::string("ADD OTHER ") + other + "\n";
+      test::make_station_folder(dir(own), [] {
+        db_set_data_link_mode(kDataLinkFs1052);
+        db_set_twx_mode(1);
+        db_set_ptt_status_display(1);
+      }, config + "ENABLE SCANNING\n");
+      fs::create_directories(dir(own) / "download");
+    }
+  }
+  fs::path dir(const std::string& who) const { return fs::path(root_.path()) / who; }
+  std::string put_file(const std::string& who, const std::string& name, std::size_t size, unsigned seed) const {
+    std::mt19937 rng(seed);
+    std::string bytes(size, '\0');
+    for (char& c : bytes) c = static_cast<char>(rng());
+    std::ofstream(dir(who) / name, std::ios::binary) << bytes;
+    return bytes;
+  }
+  // Runs the stations named; `received` gets BRAVO's download folder at the end, by name.
+  test::SimRun run(const std::vector<std::string>& names, int seconds, const std::vector<test::TimedStep>& steps,
+                   std::map<std::string, std::string>* received = nullptr, double snr_db = 20) {
+    SimOptions o;
+    for (const std::string& n : names) o.stations.push_back({n, dir(n).string()});
+    o.channel = "awgn";
+    o.snr_db = snr_db;
+    o.seed = 1;
+    o.duration_ms = seconds * 1000LL;
+    std::vector<test::TimedStep> all = steps;
+    if (received != nullptr)
+      all.push_back({seconds * 1000LL - 100, "BRAVO", "", [received] {
+                       for (const auto& e : fs::directory_iterator(station().dir() / "download")) {
+                         std::ifstream in(e.path(), std::ios::binary);
+                         (*received)[e.path().filename().string()] = std::string(std::istreambuf_iterator<char>(in), {});
+                       }
+                     }});
+    return test::sim_collect_steps(o, all);
+  }
+  test::TempDir root_;
+};
+
+// ALFA's message to BRAVO is cut short by a KILL; ALFA calls again at once (BRAVO still holds
+// the link and the part it received) and sends another of the same kind. BRAVO gets the second
+// exactly, never a line or a byte of the first, which it drops and reports; ALFA reports the
+// first failed and never sent. (The second went on where the first had stopped: BRAVO showed
+// lines of the first and NULs, or a file that failed its CRC, and ALFA reported both sent.)
+TEST_F(DataLinkChangesSimTest, AMessageCutShortIsNeverContinuedByTheNext) {
+  struct Case {
+    const char* what;
+    std::vector<std::string> first, second;  // ALFA's command lines for each message
+  };
+  const Case cases[] = {
+      {"texts", {"@MIL110 BRAVO msgA.txt"}, {"@MIL110 BRAVO msgB.txt"}},
+      {"files of one size", {"DBMFTP BRAVO A.BIN", "@SENDFILE MODEM"}, {"DBMFTP BRAVO B.BIN", "@SENDFILE MODEM"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove_all(root_.path());
+    stations();
+    std::string a_text, b_text;
+    for (int i = 0; i < 80; ++i) a_text += "A-LINE " + std::to_string(i) + " OF THE FIRST MESSAGE, CUT SHORT\n";
+    for (int i = 0; i < 5; ++i) b_text += "B-LINE " + std::to_string(i) + " OF THE SECOND\n";
+    std::ofstream(dir("ALFA") / "msgA.txt") << a_text;
+    std::ofstream(dir("ALFA") / "msgB.txt") << b_text;
+    put_file("ALFA", "A.BIN", 4000, 1);
+    const std::string b_file = put_file("ALFA", "B.BIN", 4000, 2);
+    std::vector<test::TimedStep> steps;
+    for (const std::string& line : c.first) steps.push_back({10000, "ALFA", line});
+    steps.push_back({70000, "ALFA", "KILL"});
+    for (const std::string& line : c.second) steps.push_back({80000, "ALFA", line});
+    std::map<std::string, std::string> got;
+    const test::SimRun r = run({"ALFA", "BRAVO"}, 300, steps, &got);
+    const double killed = r.at("ALFA", "[FS-1052 Message ID 0 failed BRAVO]");
+    ASSERT_NE(killed, -1) << r.text;
+    const double first_sent = r.at("ALFA", "[MSG SENT]");
+    EXPECT_TRUE(first_sent == -1 || first_sent > killed) << "no MSG SENT for the failed one\n" << r.text;
+    EXPECT_NE(r.at("BRAVO", "[FS-1052 Message ID 0 failed ALFA]"), -1) << "BRAVO drops what it held, aloud";
+    EXPECT_NE(r.at("ALFA", "[FS-1052 Message Confirm ID 0 BRAVO]", killed), -1) << r.text;
+    EXPECT_EQ(r.count_of("BRAVO", "A-LINE"), 0) << r.text;
+    EXPECT_EQ(r.count("FTP CRC failure"), 0) << r.text;
+    EXPECT_EQ(r.count_of("BRAVO", "\\x00"), 0) << r.text;
+    if (c.first.size() == 1) {
+      for (int i = 0; i < 5; ++i) EXPECT_EQ(r.count_of("BRAVO", "]<< B-LINE " + std::to_string(i) + " OF THE SECOND"), 1) << i;
+    } else {
+      EXPECT_EQ(got.count("A.BIN"), 0u);
+      ASSERT_EQ(got.count("B.BIN"), 1u) << r.text;
+      EXPECT_TRUE(got["B.BIN"] == b_file) << "the second file differs";
+    }
+  }
+}
+
+// ALFA sends 20 kB to BRAVO; while it arrives BRAVO's operator sends a text to CHARLIE. The text
+// waits (BRAVO says so) until the link with ALFA has ended, then goes to CHARLIE; ALFA's file
+// arrives exact. (BRAVO turned the transfer under way to CHARLIE: both messages failed.)
+TEST_F(DataLinkChangesSimTest, AMessageForAThirdStationWaitsForTheTransferUnderWay) {
+  stations();
+  const std::string sent = put_file("ALFA", "BIG.BIN", 20000, 3);
+  std::map<std::string, std::string> got;
+  const test::SimRun r = run({"ALFA", "BRAVO", "CHARLIE"}, 900,
+                             {{10000, "ALFA", "CALL BRAVO"},
+                              {30000, "ALFA", "DBMFTP BRAVO BIG.BIN"},
+                              {31000, "ALFA", "@SENDFILE MODEM"},
+                              {90000, "BRAVO", "1052ARQ CHARLIE HELLO CHARLIE"}},
+                             &got);
+  EXPECT_NE(r.at("BRAVO", "[FS-1052: MESSAGE FOR CHARLIE WAITS FOR THE END OF THE LINK WITH ALFA]"), -1) << r.text;
+  const double saved = r.at("BRAVO", "[LOCAL][SAVED] download/BIG.BIN");
+  ASSERT_NE(saved, -1) << r.text;
+  EXPECT_TRUE(got["BIG.BIN"] == sent) << "the file BRAVO received differs";
+  EXPECT_GT(r.at("CHARLIE", "]<< HELLO CHARLIE"), saved) << r.text;
+  EXPECT_NE(r.at("BRAVO", "[FS-1052 Message Confirm ID", saved), -1) << r.text;
+  EXPECT_EQ(r.count("failed"), 0) << r.text;
+}
+
+// The TWX mode turned off while ALFA's modem transmits a series: the transfer ends and the ALE
+// clear goes out keyed from its first word to its last, after the modem's transmission has
+// ended; BRAVO hears it. (The clear went out while the modem's end released the transmitter,
+// keyed for 0.4 s of its 2.4.)
+TEST_F(DataLinkChangesSimTest, TheClearAfterTheModemIsTakenOutIsKeyedWhole) {
+  stations();
+  put_file("ALFA", "BIG.BIN", 20000, 4);
+  const test::SimRun r = run({"ALFA", "BRAVO"}, 200,
+                             {{1000, "ALFA", "@MIL110OPTIONS 1 1"},
+                              {10000, "ALFA", "CALL BRAVO"},
+                              {30000, "ALFA", "DBMFTP BRAVO BIG.BIN"},
+                              {31000, "ALFA", "@SENDFILE MODEM"},
+                              {70000, "ALFA", "@MIL110OPTIONS 1 0"}},
+                             nullptr, 25);
+  const double off = r.at("ALFA", "TRANSFER WITH BRAVO ENDED, LINK CLEARED");
+  ASSERT_NE(off, -1) << r.text;
+  const double cleared = r.at("ALFA", "[CLEARED ][BRAVO");
+  ASSERT_NE(cleared, -1) << r.text;
+  EXPECT_NE(r.at("BRAVO", "[CLEARED ][ALFA"), -1) << r.text;
+  EXPECT_LT(r.at("BRAVO", "[CLEARED ][ALFA"), off + 30);
+  // The last keying before ALFA's clear line lasts the clear's whole length (at least 2 s).
+  double keyed = -1, released = -1;
+  for (const std::string& l : r.lines) {
+    double t = 0;
+    if (std::sscanf(l.c_str(), "%lf", &t) != 1 || t > cleared || l.find(" ALFA ") == std::string::npos) continue;
+    if (l.find("PTT now ACTIVE") != std::string::npos) keyed = t;
+    if (l.find("PTT now RELEASED") != std::string::npos) released = t;
+  }
+  EXPECT_GT(keyed, off) << r.text;
+  EXPECT_GT(released - keyed, 2.0) << r.text;
+  EXPECT_TRUE(r.keyings_released());
+}
+
+// ALFA and then CHARLIE (once ALFA has cleared its link with BRAVO) each send BRAVO a file
+// named dup.bin: BRAVO keeps both, the second under a name of its own, says so, and each
+// sender's report names the file it became.
+TEST_F(DataLinkChangesSimTest, TwoSendersFilesOfOneNameAreBothKept) {
+  stations();
+  const std::string from_alfa = put_file("ALFA", "dup.bin", 3000, 5);
+  const std::string from_charlie = put_file("CHARLIE", "dup.bin", 3500, 6);
+  std::map<std::string, std::string> got;
+  const test::SimRun r = run({"ALFA", "BRAVO", "CHARLIE"}, 500,
+                             {{10000, "ALFA", "DBMFTP BRAVO dup.bin"},
+                              {11000, "ALFA", "@SENDFILE MODEM"},
+                              {200000, "ALFA", "CLEAR BRAVO"},
+                              {240000, "CHARLIE", "DBMFTP BRAVO dup.bin"},
+                              {241000, "CHARLIE", "@SENDFILE MODEM"}},
+                             &got);
+  EXPECT_EQ(r.count_of("ALFA", "[REMOTE][TRANSFER] OK download/dup.bin"), 1) << r.text;
+  EXPECT_EQ(r.count_of("CHARLIE", "[REMOTE][TRANSFER] OK download/dup(1).bin"), 1) << r.text;
+  EXPECT_EQ(r.count_of("BRAVO", "[LOCAL]FTP file download/dup.bin already there: saved as download/dup(1).bin"), 1);
+  EXPECT_TRUE(got["dup.bin"] == from_alfa) << "ALFA's file differs";
+  EXPECT_TRUE(got["dup(1).bin"] == from_charlie) << "CHARLIE's file differs";
+}
+
+}  // namespace
+}  // namespace vesk
