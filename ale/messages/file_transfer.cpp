@@ -38,6 +38,7 @@ namespace {
 constexpr uint8_t kTypeFile = 0;
 constexpr std::size_t kFileNameMax = 255;  // bytes of one name in a folder
 constexpr uint8_t kTypeReport = 1;
+constexpr std::size_t kXferAwaitedMax = 100;  // files remembered while their reports are awaited
 
 int32_t frame_crc(const uint8_t* bytes, std::size_t length) {
   int32_t crc;
@@ -353,6 +354,9 @@ void xfer_send_file(const std::string& destination, const std::string& path) {
     return;
   }
   log_printf("[%s][LOCAL][SENDING] %s\n", log_time_stamp().c_str(), path.c_str());
+  std::deque<XferAwaitedReport>& awaited = xfer_file_state().awaited;
+  awaited.push_back({destination, name});
+  if (awaited.size() > kXferAwaitedMax) awaited.pop_front();
 }
 
 void xfer_receive(const uint8_t* payload, std::size_t length, const char* from) {
@@ -361,8 +365,22 @@ void xfer_receive(const uint8_t* payload, std::size_t length, const char* from) 
     receive_file(std::vector<uint8_t>(payload, payload + length), from);
   } else if (payload[0] == kTypeReport) {
     const auto* text = reinterpret_cast<const char*>(payload + 1);
-    const std::size_t n = strnlen(text, length - 1);
-    log_printf("[%s][REMOTE][TRANSFER] %s\n", log_time_stamp().c_str(), log_visible_text(std::string(text, n)).c_str());
+    const std::string report(text, strnlen(text, length - 1));
+    // The file this report answers: the oldest sent to its station. A report without a path
+    // ("FAIL " or "FAIL : CRC FAILURE") is shown with that file's name.
+    const char* sender = from != nullptr && from[0] != '\0' ? from : ale_frame_caller();
+    std::deque<XferAwaitedReport>& awaited = xfer_file_state().awaited;
+    std::string file;
+    const auto it = std::find_if(awaited.begin(), awaited.end(), [&](const XferAwaitedReport& a) {
+      return sender != nullptr && a.address == sender;
+    });
+    if (it != awaited.end()) {
+      file = it->name;
+      awaited.erase(it);
+    }
+    const bool nameless = report.rfind("FAIL ", 0) == 0 && (report.size() == 5 || report[5] == ':');
+    const std::string shown = nameless && !file.empty() ? report + " (file " + file + ")" : report;
+    log_printf("[%s][REMOTE][TRANSFER] %s\n", log_time_stamp().c_str(), log_visible_text(shown).c_str());
   }
 }
 

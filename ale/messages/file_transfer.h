@@ -12,8 +12,9 @@
 // the file is written under a temporary name inside the download folder and renamed when whole
 // (an existing file of that name is never replaced: the file is saved as "name(1).ext", or the
 // next number free, and the line says so). A FAIL report says why ("FAIL download/x: FTP File
-// write failure (No space left on device)", "FAIL : CRC FAILURE"). Reports wait 5 s on an engine timer, each with
-// its own copy of the address it goes to, and go back on the data path the file came by.
+// write failure (No space left on device)", "FAIL : CRC FAILURE"). Reports wait 5 s on an
+// engine timer, each with its own copy of the address it goes to, and go back on the data path
+// the file came by.
 #pragma once
 
 #include <cstddef>
@@ -43,11 +44,20 @@ struct XferFileHooks {
   std::function<void(const char* address)> call_unless_linked;
 };
 
+// A file sent whose report has not come yet: the station it went to and its name.
+struct XferAwaitedReport {
+  std::string address;
+  std::string name;
+};
+
 struct XferFileState {
   XferFileHooks hooks;
   std::string file_path;
   int modem_transfer = 0;
   std::deque<XferReport> reports;
+  // Oldest first; a report from a station answers the oldest file sent to it, and a report
+  // that names no file (the receiver could not read the frame) is shown with that file's name.
+  std::deque<XferAwaitedReport> awaited;
 };
 
 XferFileState& xfer_file_state();

@@ -313,5 +313,30 @@ TEST_F(FileTransferTest, EncipheredFrameNeedsTheSameKeys) {
   EXPECT_EQ(reports(), (std::vector<std::string>{":FAIL : CRC FAILURE"}));
 }
 
+// The sender shows each report as it came; one that names no file (the receiver could not
+// read the frame) is shown with the name of the oldest file sent to that station whose report
+// had not come, so the operator knows which file failed.
+TEST_F(FileTransferTest, AReportWithoutANameIsShownWithTheFileItAnswers) {
+  xfer_select_dbm_path();
+  send(file("first.bin", 10));
+  send(file("second.bin", 10));
+  ASSERT_GE(posted_bytes(), 0);
+  const struct {
+    std::string report, line;
+  } cases[] = {
+      {"OK download/first.bin", "[REMOTE][TRANSFER] OK download/first.bin\n"},
+      {"FAIL : CRC FAILURE", "[REMOTE][TRANSFER] FAIL : CRC FAILURE (file second.bin)\n"},
+      {"FAIL : CRC FAILURE", "[REMOTE][TRANSFER] FAIL : CRC FAILURE\n"},  // none awaited now
+  };
+  for (const auto& c : cases) {
+    clear_monitor();
+    std::vector<uint8_t> frame{1};
+    frame.insert(frame.end(), c.report.begin(), c.report.end());
+    frame.push_back(0);
+    xfer_receive(frame.data(), frame.size(), "B2");
+    EXPECT_NE(log_monitor_text().find(c.line), std::string::npos) << log_monitor_text();
+  }
+}
+
 }  // namespace
 }  // namespace vesk::test
