@@ -56,9 +56,20 @@ void fail_destination(XferQueue& q, const std::string dest, const char* why = ""
   }
 }
 
+bool send_next(XferQueue& q);
+
 void call_next(XferQueue& q) {
   if (q.queue.empty()) {
     q.state = XFER_IDLE;
+    return;
+  }
+  // A link with the head's station that this station answered carries its messages at once.
+  const std::string& head = q.slots[q.queue.front()].destination;
+  if (!q.linked && ale_linked_has(head.c_str()) != 0) {
+    q.linked = true;
+    q.peer = head;
+    q.state = XFER_LINKED;
+    send_next(q);
     return;
   }
   // While another link stands (this station's call, or a call it answered) the call waits for

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "ale/engine/requests.h"
 #include "ale/frames/pid_dispatch.h"
 #include "db/options.h"
 #include "platform/station.h"
@@ -143,6 +144,23 @@ TEST_F(DataLinkChangesSimTest, AMessageForAThirdStationWaitsForTheTransferUnderW
   EXPECT_GT(r.at("CHARLIE", "]<< HELLO CHARLIE"), saved) << r.text;
   EXPECT_NE(r.at("BRAVO", "[FS-1052 Message Confirm ID", saved), -1) << r.text;
   EXPECT_EQ(r.count("failed"), 0) << r.text;
+}
+
+// A message queued at BRAVO for ALFA, whose call BRAVO answered, goes over that link at once:
+// it neither waits for the link's end nor calls ALFA again.
+TEST_F(DataLinkChangesSimTest, AMessageForTheStationWhoseCallWasAnsweredGoesOverThatLink) {
+  stations();
+  const test::SimRun r = run({"ALFA", "BRAVO"}, 150,
+                             {{10000, "ALFA", "CALL BRAVO"}, {40000, "BRAVO", "", [] {
+                                const std::string payload = "\x04HELLO FROM BRAVO\n";
+                                engine_request(QueueTransfer{"ALFA", std::vector<uint8_t>(payload.begin(), payload.end()), 0});
+                              }}});
+  ASSERT_TRUE(r.linked("BRAVO", "ALFA")) << r.text;
+  const double shown = r.at("ALFA", "]<< HELLO FROM BRAVO");
+  ASSERT_NE(shown, -1) << r.text;
+  EXPECT_LT(shown, 100) << r.text;
+  EXPECT_EQ(r.count_of("BRAVO", "STATUS 1: CALLING"), 0) << r.text;
+  EXPECT_NE(r.at("BRAVO", "[FS-1052 Message Confirm ID"), -1) << r.text;
 }
 
 // The TWX mode turned off while ALFA's modem transmits a series: the transfer ends and the ALE
