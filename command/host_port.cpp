@@ -191,12 +191,26 @@ void admit_or_refuse(HostPortState& s) {
   net_close(fd);
 }
 
+void retry_listen(HostPortState& s);
+
 // One pass of the listener thread: accept a client (or take the one waiting), or take the
 // bytes the served one sent; a served client that has sent no whole line for the idle time
 // while another waits is dropped.
 void listener_step() {
   HostPortState& s = host_port();
   int fd = -1, waiting = -1, idle_ms = 0;
+  {
+    std::lock_guard<std::mutex> lock(s.mutex);
+    // A moved port: the new socket listens, the old one closes (a client keeps its connection).
+    if (s.next_listen_fd >= 0) {
+      net_close(s.listen_fd);
+      s.listen_fd = s.next_listen_fd;
+      s.next_listen_fd = -1;
+      // The wake that told of it is used up (a stop's wake is kept).
+      if (s.running) s.waker->clear();
+    }
+  }
+  if (s.listen_fd < 0) return retry_listen(s);
   {
     std::lock_guard<std::mutex> lock(s.mutex);
     fd = s.client_fd;
@@ -354,6 +368,65 @@ const char* step_name(NetStep step) {
   }
 }
 
+// The listening socket's line, and the warning for a port open beyond this machine.
+void log_listening(const NetListenResult& r) {
+  log_stamped_printf("[TCP/IP HOST PORT LISTENING ON %s:%u]\n", net_address_text(r.ip).c_str(),
+                     static_cast<unsigned>(r.port));
+  if (!net_is_loopback(r.ip))
+    log_stamped_printf("[TCP/IP WARNING: HOST PORT %u IS OPEN BEYOND THIS MACHINE ON %s WITHOUT AUTHENTICATION; "
+                       "BIND IT TO 127.0.0.1 OR KEEP IT BEHIND A FIREWALL]\n",
+                       static_cast<unsigned>(r.port), net_address_text(r.ip).c_str());
+}
+
+// Opens a listening socket on `ip` and `port`, and says how it went: the address used in place
+// of one this machine does not have, the failed step with the address, port and the system's
+// reason, or where it listens.
+NetListenResult open_listener(uint32_t ip, uint16_t port) {
+  const NetListenResult r = net_listen(ip, port, kNetListenBacklog);
+  if (r.fell_back)
+    log_stamped_printf("[TCP/IP HOST ADDRESS %s IS NOT AN ADDRESS OF THIS MACHINE: 127.0.0.1 USED]\n",
+                       net_address_text(ip).c_str());
+  if (r.fd < 0)
+    log_printf("TCP/IP %s ERROR %d ON %s:%u: %s\n", step_name(r.failed), r.error,
+               net_address_text(r.fell_back ? htonl(INADDR_LOOPBACK) : ip).c_str(), static_cast<unsigned>(port),
+               std::strerror(r.error));
+  else
+    log_listening(r);
+  return r;
+}
+
+// The listener while the port cannot listen yet: the next try at its time (a stop, or a new
+// address or port, ends the wait), quietly, as the first failure has been told; the wait doubles
+// up to its longest.
+void retry_listen(HostPortState& s) {
+  uint32_t ip = 0;
+  uint16_t port = 0;
+  {
+    std::unique_lock<std::mutex> lock(s.mutex);
+    s.cv.wait_until(lock, s.retry_at,
+                    [&] { return !s.running || std::chrono::steady_clock::now() >= s.retry_at; });
+    if (!s.running) return;
+    ip = s.wanted_ip;
+    port = s.wanted_port;
+  }
+  const NetListenResult r = net_listen(ip, port, kNetListenBacklog);
+  {
+    std::lock_guard<std::mutex> lock(s.mutex);
+    if (r.fd < 0) {
+      s.retry_ms = std::min(2 * s.retry_ms, kHostRetryLongestMs);
+      s.retry_at = std::chrono::steady_clock::now() + std::chrono::milliseconds(s.retry_ms);
+      return;
+    }
+    if (!s.running || s.wanted_ip != ip || s.wanted_port != port) {
+      net_close(r.fd);  // stopped, or moved meanwhile: the next pass tries the new one
+      return;
+    }
+    s.listen_fd = r.fd;
+    s.bound_port = r.port;
+  }
+  log_listening(r);
+}
+
 }  // namespace
 
 void host_init() {
@@ -389,30 +462,24 @@ void host_start() {
   const uint32_t ip = db_get_host_ip();
   const int choice = host_port_choice();
   const uint16_t port = choice > 0 ? static_cast<uint16_t>(choice) : ntohs(db_get_tcp_port());
-  const NetListenResult r = net_listen(ip, port, kNetListenBacklog);
-  if (r.fell_back)
-    log_stamped_printf("[TCP/IP HOST ADDRESS %s IS NOT AN ADDRESS OF THIS MACHINE: 127.0.0.1 USED]\n",
-                       net_address_text(ip).c_str());
-  if (r.fd < 0) {
-    // The address and port tried, and the system's reason.
-    log_printf("TCP/IP %s ERROR %d ON %s:%u: %s\n", step_name(r.failed), r.error,
-               net_address_text(r.fell_back ? htonl(INADDR_LOOPBACK) : ip).c_str(), static_cast<unsigned>(port),
-               std::strerror(r.error));
-    return;
-  }
-  log_stamped_printf("[TCP/IP HOST PORT LISTENING ON %s:%u]\n", net_address_text(r.ip).c_str(),
-                     static_cast<unsigned>(r.port));
-  if (!net_is_loopback(r.ip))
-    log_stamped_printf("[TCP/IP WARNING: HOST PORT %u IS OPEN BEYOND THIS MACHINE ON %s WITHOUT AUTHENTICATION; "
-                       "BIND IT TO 127.0.0.1 OR KEEP IT BEHIND A FIREWALL]\n",
-                       static_cast<unsigned>(r.port), net_address_text(r.ip).c_str());
+  const NetListenResult r = open_listener(ip, port);
+  // A port asked for on the command line that cannot listen ends that run (its caller says so).
+  if (r.fd < 0 && choice > 0) return;
+  if (r.fd < 0)
+    log_stamped_printf("[TCP/IP HOST PORT %s:%u TRIED AGAIN, EVERY 1 S TO 30 S, UNTIL IT LISTENS]\n",
+                       net_address_text(ip).c_str(), static_cast<unsigned>(port));
   {
     std::lock_guard<std::mutex> lock(s.mutex);
     if (!s.waker) s.waker = std::make_unique<NetWaker>();
     s.waker->clear();
     s.running = true;
     s.listen_fd = r.fd;
-    s.bound_port = r.port;
+    s.next_listen_fd = -1;
+    s.bound_port = r.fd >= 0 ? r.port : 0;
+    s.wanted_ip = ip;
+    s.wanted_port = port;
+    s.retry_ms = kHostRetryFirstMs;
+    s.retry_at = std::chrono::steady_clock::now() + std::chrono::milliseconds(s.retry_ms);
     s.client_fd = s.waiting_fd = -1;
     s.closing = s.broken = s.sending = false;
     s.out.clear();
@@ -425,6 +492,74 @@ void host_start() {
     s.cv.wait(lock, [&s] { return s.echo_attached; });
   }
   s.listener.start(station(), "host-listen", listener_step);
+}
+
+void host_apply_choice(bool enabled, bool from_client) {
+  HostPortState& s = host_port();
+  const uint32_t ip = db_get_host_ip();
+  const uint16_t port = ntohs(db_get_tcp_port());
+  uint32_t old_ip = 0;
+  uint16_t old_port = 0;
+  bool listening = false, was_running = false;
+  {
+    std::lock_guard<std::mutex> lock(s.mutex);
+    was_running = s.running;
+    if (s.running) {
+      old_ip = s.wanted_ip;
+      old_port = s.wanted_port;
+      listening = s.listen_fd >= 0 || s.next_listen_fd >= 0;
+      if (enabled && !listening) {
+        // Not listening yet: the new address and port are tried at once.
+        s.wanted_ip = ip;
+        s.wanted_port = port;
+        s.retry_ms = kHostRetryFirstMs;
+        s.retry_at = std::chrono::steady_clock::now();
+        s.cv.notify_all();
+        return;
+      }
+    }
+  }
+  if (!was_running) {
+    if (enabled) host_start();
+    return;
+  }
+  const std::string old_text = net_address_text(old_ip) + ":" + std::to_string(old_port);
+  const std::string new_text = net_address_text(ip) + ":" + std::to_string(port);
+  if (!enabled) {
+    if (!from_client) return host_stop();
+    // Its client's only way into the station stays open; the stored choice holds from the next start.
+    log_stamped_printf("[TCP/IP HOST PORT KEPT OPEN ON %s FOR THIS RUN: THE COMMAND TO TURN IT OFF CAME IN ON IT; "
+                       "OFF FROM THE NEXT START]\n",
+                       old_text.c_str());
+    return;
+  }
+  if (ip == old_ip && port == old_port) {
+    log_stamped_printf("[TCP/IP HOST PORT STAYS ON %s]\n", old_text.c_str());
+    return;
+  }
+  // The new listener first; the old one closes only once the new one listens.
+  const NetListenResult r = open_listener(ip, port);
+  if (r.fd < 0) {
+    log_stamped_printf("[TCP/IP HOST PORT STAYS ON %s: %s CANNOT LISTEN]\n", old_text.c_str(), new_text.c_str());
+    return;
+  }
+  {
+    std::lock_guard<std::mutex> lock(s.mutex);
+    net_close(s.next_listen_fd);
+    s.next_listen_fd = r.fd;
+    s.bound_port = r.port;
+    s.wanted_ip = ip;
+    s.wanted_port = port;
+    s.waker->wake();
+  }
+  log_stamped_printf("[TCP/IP HOST PORT MOVED FROM %s TO %s; A CONNECTED CLIENT STAYS CONNECTED]\n", old_text.c_str(),
+                     new_text.c_str());
+}
+
+bool host_on_client_line() {
+  HostPortState& s = host_port();
+  std::lock_guard<std::mutex> lock(s.mutex);
+  return s.client_line_thread == std::this_thread::get_id();
 }
 
 void host_stop() {
@@ -460,7 +595,8 @@ void host_stop() {
   net_close(s.client_fd);
   net_close(s.waiting_fd);
   net_close(s.listen_fd);
-  s.client_fd = s.waiting_fd = s.listen_fd = -1;
+  net_close(s.next_listen_fd);
+  s.client_fd = s.waiting_fd = s.listen_fd = s.next_listen_fd = -1;
   s.bound_port = 0;
   s.out.clear();
 }
@@ -517,6 +653,20 @@ namespace {
 // what it handed on (other callers, the window's DO CMD and the remote replies, never wait there).
 void handle_line(std::string line, bool from_client) {
   line.resize(std::strlen(line.c_str()));  // the line ends at a NUL, as the C text it was
+  if (from_client) {
+    HostPortState& s = host_port();
+    std::lock_guard<std::mutex> lock(s.mutex);
+    s.client_line_thread = std::this_thread::get_id();
+  }
+  struct ClientLineEnd {
+    bool from_client;
+    ~ClientLineEnd() {
+      if (!from_client) return;
+      HostPortState& s = host_port();
+      std::lock_guard<std::mutex> lock(s.mutex);
+      s.client_line_thread = std::thread::id();
+    }
+  } client_line_end{from_client};
   if (trace_on()) log_printf(">>TO ZIRVO->%s\r\n", line.c_str());
   auto starts = [&](const char* verb) { return line.compare(0, std::strlen(verb), verb) == 0; };
   auto rest = [&](std::size_t from) { return from <= line.size() ? line.substr(from) : std::string(); };

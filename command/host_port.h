@@ -9,6 +9,7 @@
 // the network.
 #pragma once
 
+#include <chrono>
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>
@@ -16,6 +17,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <thread>
 
 #include "platform/net.h"
 #include "platform/thread.h"
@@ -30,6 +32,9 @@ inline constexpr std::size_t kHostAmdTextMax = 99;
 inline constexpr std::size_t kHostReceiveBlock = 200;
 inline constexpr int kHostPaceMs = 100;                 // the listener's rest after each line's reply
 inline constexpr int kHostStopWaitMs = 1000;           // how long the stop waits for "EXIT" to leave
+// A configured port that cannot listen is tried again after 1 s, the wait doubling to 30 s.
+inline constexpr int kHostRetryFirstMs = 1000;
+inline constexpr int kHostRetryLongestMs = 30000;
 // Texts waiting for the client beyond this are dropped oldest first, so a client that stops
 // reading cannot make the station's memory grow.
 inline constexpr std::size_t kHostQueueMax = 20000;
@@ -62,6 +67,19 @@ struct HostPortState {
   std::deque<HostOutText> out;
   uint64_t dropped = 0;
   uint16_t bound_port = 0;
+  // The address and port the listener was asked for (network order; the port in host order).
+  uint32_t wanted_ip = 0;
+  uint16_t wanted_port = 0;
+  // A listening socket that takes the place of listen_fd at the listener's next step (a moved
+  // port: the old one closes once the new one listens).
+  int next_listen_fd = -1;
+  // No listening socket yet (the port was busy): the next try, on the wall clock, and the wait
+  // after it.
+  std::chrono::steady_clock::time_point retry_at{};
+  int retry_ms = kHostRetryFirstMs;
+  // The thread running a client's line now (the listener), so a change the line makes to the
+  // port knows it came in on it.
+  std::thread::id client_line_thread{};
   // The program's -P for this run: -1 none (the options decide), 0 off, else the port to
   // listen on whatever the options say. Never stored in the options.
   int port_choice = -1;
@@ -86,9 +104,17 @@ HostPortState& host_port();
 
 // Engine start: the port stopped, then started when its start-at-start-up option is on.
 void host_init();
-// Opens the listener on the configured address and port and starts the threads. A bind or
-// listen failure is logged and leaves the port stopped. Nothing while running.
+// Opens the listener on the configured address and port and starts the threads. Nothing while
+// running. A bind or listen failure is logged; a port given by -P is then left stopped, while a
+// configured one is tried again (1 s, doubling to 30 s) until it listens.
 void host_start();
+// The TCP/IP dialog's OK (any thread but the listener): the port started, kept, moved to the
+// configured address and port, or stopped, each said in the log. A moved port keeps listening
+// where it was until the new one listens (its client stays connected); `from_client`: the change
+// came in on the port itself, which a switch-off then leaves open for this run.
+void host_apply_choice(bool enabled, bool from_client);
+// Whether the calling thread runs a line that a client of the port sent.
+bool host_on_client_line();
 // Tells the client "EXIT", waits for it to leave (at most a second), closes the connection
 // and the listener and ends the threads. Nothing when the port is not running.
 void host_stop();

@@ -232,6 +232,12 @@ TcpIpView tcpip_open() {
   const uint16_t port = db_get_tcp_port();
   v.port = std::to_string(((port & 0xFF) << 8) | (port >> 8));
   v.enabled = db_get_tcp_autostart() == 1;
+  // In a run whose port the command line chose (-P), the dialog shows the port that runs.
+  const int choice = host_port_choice();
+  if (choice > 0) {
+    v.port = std::to_string(choice);
+    v.enabled = true;
+  }
   return v;
 }
 
@@ -247,8 +253,6 @@ ConfigOutcome tcpip_ok(const TcpIpView& v) {
   if (!dialog_read_long(v.port, 0, 65535, &port, kMaxDigits)) return refuse(4, "Port: enter a number from 0 to 65535.");
   // Port 0 would make the system pick one that no client knows.
   if (port == 0 && v.enabled) return refuse(4, "Port: an enabled interface needs a port from 1 to 65535.");
-  const uint32_t old_ip = db_get_host_ip();
-  const uint16_t old_port = db_get_tcp_port();
   {
     DbLock lock;
     std::memcpy(lock.options().bytes + opt::HOST_IP, bytes, 4);
@@ -258,10 +262,7 @@ ConfigOutcome tcpip_ok(const TcpIpView& v) {
   db_set_tcp_autostart(v.enabled ? 1 : 0);
   // What the operator chose now holds over the program's -P for this run.
   host_set_port_choice(-1);
-  uint32_t new_ip = 0;
-  std::memcpy(&new_ip, bytes, 4);
-  const bool moved = new_ip != old_ip || new_port != old_port;
-  window_post(HostPortChoice{v.enabled, moved});
+  window_post(HostPortChoice{v.enabled, host_on_client_line()});
   return {};
 }
 

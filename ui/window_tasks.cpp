@@ -113,9 +113,7 @@ void run(const SoundReopen& t) {
 }
 
 void run(const HostPortChoice& t) {
-  // A running port moves to a changed address or port; unchanged, its client stays.
-  if (!t.enabled || t.moved) host_stop();
-  if (t.enabled) host_start();
+  host_apply_choice(t.enabled, t.from_client);
   db_save();
 }
 

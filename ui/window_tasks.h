@@ -68,11 +68,11 @@ struct EmulationSwitch {};
 struct SoundReopen {
   bool mic_in = false;
 };
-// The TCP/IP dialog's choice: a running port that moved (or is disabled) stopped, an enabled
-// one started, the database written.
+// The TCP/IP dialog's choice: the port started, kept, moved or stopped (host_apply_choice), the
+// database written. `from_client`: the OK came in on the host port itself.
 struct HostPortChoice {
   bool enabled = false;
-  bool moved = false;
+  bool from_client = false;
 };
 // The e-mail dialog's choice: the database written, the gateway started or stopped.
 struct MailChoice {

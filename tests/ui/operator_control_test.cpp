@@ -3,6 +3,10 @@
 // (its replies after the command's own lines, its moves and restarts), all over the running
 // programs.
 #include <gtest/gtest.h>
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <filesystem>
@@ -126,6 +130,61 @@ TEST_F(HeadlessClient, ACommandsOwnLinesComeBeforeItsOk) {
     for (std::size_t j = i + 1; j < lines.size(); ++j)
       EXPECT_EQ(replies[j].find(cases[i].before_ok), std::string::npos) << cases[i].line << " late: " << replies[j];
   }
+}
+
+// The port the command came in on is the operator's only way into a headless station: setting
+// the address or port it already has keeps it; a move listens on the new port first and keeps
+// the client connected; turning it off from the port itself leaves it open for this run. Each
+// says what it did.
+TEST_F(HeadlessClient, ChangingTheHostPortOverItKeepsAWayIn) {
+  start();
+  const std::string here = std::to_string(port_);
+  const int moved = test::free_tcp_port();
+  const std::vector<std::string> replies =
+      exchange({"CMD @OPTIONS HOSTPORT " + here, "CMD @OPTIONS HOSTADDRESS 127.0.0.1", "CMD TIMEOUT",
+                "CMD @OPTIONS HOSTPORT " + std::to_string(moved), "CMD TIMEOUT", "CMD @OPTIONS HOSTENABLED OFF",
+                "CMD TIMEOUT"});
+  for (const std::string& r : replies) EXPECT_NE(r.find("OK\\n\\r"), std::string::npos) << r;
+  EXPECT_NE(replies[0].find("[TCP/IP HOST PORT STAYS ON 127.0.0.1:" + here + "]"), std::string::npos) << replies[0];
+  EXPECT_NE(replies[1].find("[TCP/IP HOST PORT STAYS ON 127.0.0.1:" + here + "]"), std::string::npos) << replies[1];
+  EXPECT_NE(replies[3].find("[TCP/IP HOST PORT MOVED FROM 127.0.0.1:" + here + " TO 127.0.0.1:" + std::to_string(moved)),
+            std::string::npos)
+      << replies[3];
+  EXPECT_NE(replies[5].find("[TCP/IP HOST PORT KEPT OPEN ON 127.0.0.1:" + std::to_string(moved) + " FOR THIS RUN"),
+            std::string::npos)
+      << replies[5];
+  // A new client is answered on the port it moved to; the old one is closed.
+  EXPECT_NE(exchange({"CMD TIMEOUT"}, moved)[0].find("OK"), std::string::npos);
+  EXPECT_FALSE(test::can_connect(port_));
+}
+
+// A configured host port that another program holds at the start is tried again, told once,
+// and listens soon after it is freed.
+TEST_F(HeadlessClient, ABusyConfiguredPortListensOnceFreed) {
+  ASSERT_EQ(ChildProcess({test::program_path("tools/mmi-run"), "--dir", dir_.path()},
+                         "@OPTIONS HOSTPORT " + std::to_string(port_) + "\n@OPTIONS HOSTENABLED ON\n")
+                .wait(20000),
+            0);
+  const int busy = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);  // not held by the station
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_port = htons(static_cast<uint16_t>(port_));
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  ASSERT_EQ(bind(busy, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+  ASSERT_EQ(listen(busy, 1), 0);
+  station_ = std::make_unique<ChildProcess>(std::vector<std::string>{
+      test::program_path("app/vesk-ale-headless"), "--dir", dir_.path(), "--audio-in", "null", "--audio-out", "null"});
+  ASSERT_TRUE(station_->wait_for_output("started", 10000)) << station_->output();
+  const std::string where = "127.0.0.1:" + std::to_string(port_);
+  EXPECT_NE(station_->output().find("TCP/IP BIND ERROR 98 ON " + where), std::string::npos) << station_->output();
+  EXPECT_NE(station_->output().find("[TCP/IP HOST PORT " + where + " TRIED AGAIN"), std::string::npos)
+      << station_->output();
+  close(busy);
+  ASSERT_TRUE(station_->wait_for_output("[TCP/IP HOST PORT LISTENING ON " + where + "]", 15000)) << station_->output();
+  EXPECT_NE(exchange({"CMD TIMEOUT"})[0].find("OK"), std::string::npos);
+  // Told once: the tries before it listened wrote nothing.
+  const std::string out = station_->output();
+  EXPECT_EQ(out.find("BIND ERROR", out.find("BIND ERROR") + 1), std::string::npos) << out;
 }
 
 }  // namespace
