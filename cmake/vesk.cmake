@@ -150,6 +150,56 @@ macro(vesk_test_program target)
   endif()
 endmacro()
 
+# vesk_started_programs(OUT FILES...): the project's programs that the test sources FILES start,
+# found by the path they name (`program_path("tools/catgen")`), following their includes of
+# tests/ headers and those headers' sources (a helper that starts a program starts it for each
+# test that includes it). A source that names the build folder itself (`program_path("")`, as
+# `cmake --install` does) needs every program. The files scanned are configure dependencies, so
+# a test that starts one more program gets its dependency at the next build.
+function(vesk_started_programs out)
+  set(queue ${ARGN})
+  set(seen)
+  set(started)
+  while(queue)
+    list(POP_FRONT queue f)
+    if(f IN_LIST seen OR NOT EXISTS ${f})
+      continue()
+    endif()
+    list(APPEND seen ${f})
+    file(READ ${f} text)
+    string(REGEX MATCHALL "#include \"tests/[^\"]+\"" includes "${text}")
+    foreach(inc ${includes})
+      string(REGEX REPLACE "#include \"(tests/[^\"]+)\"" "\\1" header "${inc}")
+      string(REGEX REPLACE "\\.h$" ".cpp" source "${header}")
+      list(APPEND queue ${PROJECT_SOURCE_DIR}/${header} ${PROJECT_SOURCE_DIR}/${source})
+    endforeach()
+    foreach(prog ${VESK_PROGRAMS})
+      get_target_property(dir ${prog} SOURCE_DIR)
+      file(RELATIVE_PATH rel ${PROJECT_SOURCE_DIR} ${dir})
+      string(FIND "${text}" "\"${rel}/${prog}\"" at)
+      if(at GREATER -1)
+        list(APPEND started ${prog})
+      endif()
+    endforeach()
+    string(FIND "${text}" "program_path(\"\")" at)
+    if(at GREATER -1)
+      list(APPEND started ${VESK_PROGRAMS})
+    endif()
+  endwhile()
+  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${seen})
+  list(REMOVE_DUPLICATES started)
+  set(${out} ${started} PARENT_SCOPE)
+endfunction()
+
+# vesk_test_starts(TARGET FILES...): TARGET, a test program made of FILES, depends on the
+# programs that its tests start (and only those: a radio test builds no window).
+function(vesk_test_starts target)
+  vesk_started_programs(progs ${ARGN})
+  foreach(prog ${progs})
+    add_dependencies(${target} ${prog})
+  endforeach()
+endfunction()
+
 # Every test runs on the tests' own ALSA configuration, never the machine's (whose "default"
 # may be a sound server or a card).
 set(VESK_TEST_ALSA "ALSA_CONFIG_PATH=${PROJECT_SOURCE_DIR}/tests/support/asound.conf")
@@ -182,17 +232,12 @@ function(vesk_tests folder)
   set_property(DIRECTORY PROPERTY LABELS ${label})
   if(plain AND NOT VESK_TSAN_ONLY)
     vesk_test_program(${tgt}_tests ${plain} ${support})
-    # Tests may start the project's programs: build them first.
-    foreach(prog ${VESK_PROGRAMS})
-      add_dependencies(${tgt}_tests ${prog})
-    endforeach()
+    vesk_test_starts(${tgt}_tests ${plain} ${support})
     gtest_discover_tests(${tgt}_tests PROPERTIES ENVIRONMENT ${VESK_TEST_ALSA} DISCOVERY_TIMEOUT 60)
   endif()
   if(simrun AND VESK_SIM_RUN_TESTS AND NOT VESK_TSAN_ONLY)
     vesk_test_program(${tgt}_sim_tests ${simrun} ${support})
-    foreach(prog ${VESK_PROGRAMS})
-      add_dependencies(${tgt}_sim_tests ${prog})
-    endforeach()
+    vesk_test_starts(${tgt}_sim_tests ${simrun} ${support})
     # The longest tests: a high cost makes ctest start them first, so they do not run alone
     # at the end.
     gtest_discover_tests(${tgt}_sim_tests PROPERTIES LABELS simrun COST 100 ENVIRONMENT ${VESK_TEST_ALSA}
