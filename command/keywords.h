@@ -3,6 +3,8 @@
 
 #include <cstdint>
 
+#include "command/keyword_codes.h"
+
 namespace vesk {
 
 struct MmiKeyword {
@@ -10,10 +12,12 @@ struct MmiKeyword {
   int32_t code;
 };
 
-inline constexpr int kMmiKeywordCount = 392;
+#define VESK_KEYWORD_COUNT(...) +1
+inline constexpr int kMmiKeywordCount = 0 VESK_MMI_KEYWORDS(VESK_KEYWORD_COUNT, VESK_KEYWORD_COUNT);
+#undef VESK_KEYWORD_COUNT
 inline constexpr int MMI_AMBIGUOUS = 190;
 
-// The 392 keywords in table order, then the end entry "END" with code 0.
+// The keywords in table order (VESK_MMI_KEYWORDS), then the end entry "END" with code 0.
 extern const MmiKeyword MmiKeywordTable[kMmiKeywordCount + 1];
 
 // The code of the one keyword that `word` is a prefix of (case-sensitive); 0 when none,

@@ -82,22 +82,19 @@ TEST(MmiKeywords, ThirtyFiveKeywordsCanNeverBeSelected) {
   EXPECT_STREQ(MmiKeywordTable[kMmiKeywordCount].name, "END");
 }
 
-// Every keyword code the commands act on by name is the code of its keyword in the table.
-TEST(MmiKeywords, NamedCodesAreTheTablesCodes) {
+// Every keyword the commands act on by name is selected by its own text.
+TEST(MmiKeywords, NamedKeywordsAreSelectable) {
   struct Named {
     const char* keyword;
     int code;
   } named[] = {
-#define VESK_KEYWORD_ROW(name, text, code) {text, code},
-      VESK_KEYWORD_CODES(VESK_KEYWORD_ROW)
-#undef VESK_KEYWORD_ROW
+#define VESK_KEYWORD_UNNAMED(text, code)
+#define VESK_KEYWORD_NAMED(name, text, code) {text, name},
+      VESK_MMI_KEYWORDS(VESK_KEYWORD_UNNAMED, VESK_KEYWORD_NAMED)
+#undef VESK_KEYWORD_NAMED
+#undef VESK_KEYWORD_UNNAMED
   };
-  for (const Named& n : named) {
-    bool found = false;
-    for (const MmiKeyword* k = MmiKeywordTable; k->code != 0 && !found; ++k)
-      found = std::string(k->name) == n.keyword && k->code == n.code;
-    EXPECT_TRUE(found) << n.keyword << " " << n.code;
-  }
+  for (const Named& n : named) EXPECT_EQ(mmi_lookup_keyword(n.keyword), n.code) << n.keyword;
 }
 
 using CommandTest = test::CommandFixture;
