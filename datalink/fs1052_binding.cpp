@@ -287,18 +287,6 @@ void confirm_line(const Fs1052Indication& ind) {
 
 Fs1052ModemHooks& fs1052_modem_hooks() { return binding().modem; }
 
-Fs1052ModemHooks fs1052_serial_tone_modem() {
-  Fs1052ModemHooks m;
-  m.transmit = [](std::vector<uint8_t> bytes, const std::string& mode) {
-    return m110_transmit(bytes.data(), bytes.size(), mode);
-  };
-  m.rx_reset = [] { m110_rx_reset(); };
-  m.tx_abort = [] { m110_tx_abort(); };
-  m.refusal = xfer_modem_path_refusal;
-  m.on_air = [] { return snd_audio_state() == AUDIO_TX; };
-  return m;
-}
-
 void fs1052_open() {
   int32_t values[10];
   db_get_m110_params(values);

@@ -9,8 +9,8 @@
 // which the link acts. Every indication the link raises is posted as a DataLinkIndication and
 // reported by fs1052_report_indication when the worker takes it, so it is logged when it happens.
 //
-// The modem is reached through Fs1052ModemHooks, which the station's wiring fills (the
-// serial-tone modem on the sound card, fs1052_serial_tone_modem) and a test may replace.
+// The modem is reached through Fs1052ModemHooks, which the station's wiring binds hook by hook
+// (the serial-tone modem on the sound card) and a test may replace.
 #pragma once
 
 #include <cstddef>
@@ -46,9 +46,6 @@ struct Fs1052ModemHooks {
 };
 
 Fs1052ModemHooks& fs1052_modem_hooks();
-// The station's serial-tone modem on its sound card, as the link's modem: each transmission
-// is queued with its own mode; the reset ends the receiver's reception.
-Fs1052ModemHooks fs1052_serial_tone_modem();
 
 // Sound-card open: configures the link from the ten stored values; its ticks count from now.
 void fs1052_open();

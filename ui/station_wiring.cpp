@@ -127,7 +127,16 @@ void wire_modem() {
   };
   data_link.rx_end = fs1052_modem_rx_end;
   data_link.tx_end = fs1052_modem_tx_end;
-  fs1052_modem_hooks() = fs1052_serial_tone_modem();
+  // The data link's modem is the serial-tone modem on the sound card: each transmission is
+  // queued with its own mode; the reset ends the receiver's reception.
+  Fs1052ModemHooks& modem = fs1052_modem_hooks();
+  modem.transmit = [](std::vector<uint8_t> bytes, const std::string& mode) {
+    return m110_transmit(bytes.data(), bytes.size(), mode);
+  };
+  modem.rx_reset = m110_rx_reset;
+  modem.tx_abort = m110_tx_abort;
+  modem.refusal = xfer_modem_path_refusal;
+  modem.on_air = [] { return snd_audio_state() == AUDIO_TX; };
   // A lost or reopened device: the engine ends a transmission that lost its output, and the
   // status shows the sound card's state.
   sound_card().device_hooks.lost_or_back = [](AudioDirection dir) {

@@ -6,6 +6,7 @@
 #include <utility>
 #include <variant>
 
+#include "ale/engine/overloaded.h"
 #include "ale/engine/requests.h"
 #include "ale/engine/timer.h"
 #include "ale/frames/frame_sections.h"
@@ -35,13 +36,6 @@
 namespace vesk {
 
 namespace {
-
-template <class... Handlers>
-struct Overloaded : Handlers... {
-  using Handlers::operator()...;
-};
-template <class... Handlers>
-Overloaded(Handlers...) -> Overloaded<Handlers...>;
 
 // Addresses come from other threads and programs: each is cut to its field and the list bounded.
 AddressList bounded(AddressList addresses) {

@@ -1,6 +1,7 @@
 #include "ale/engine/requests.h"
 
 #include "ale/engine/engine_queue.h"
+#include "ale/engine/overloaded.h"
 
 #include <mutex>
 #include <string>
@@ -29,13 +30,6 @@ std::string joined(const AddressList& addresses) {
 }
 
 std::string quoted(const std::string& text) { return "\"" + text + "\""; }
-
-template <class... Handlers>
-struct Overloaded : Handlers... {
-  using Handlers::operator()...;
-};
-template <class... Handlers>
-Overloaded(Handlers...) -> Overloaded<Handlers...>;
 
 }  // namespace
 

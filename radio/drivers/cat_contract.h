@@ -60,7 +60,9 @@ struct CatRecord {
     std::vector<uint8_t> bytes;
   };
   std::atomic<bool> on{false};
-  std::mutex lock;  // the engine worker, the scan thread and the timers all send
+  // The engine worker sends and counts replies (a plug-in radio library may answer on its own
+  // thread; the shut-down sends on the thread that stops the station); a test or catgen reads.
+  std::mutex lock;
   std::vector<Sent> sent;
   int acks = 0, naks = 0;  // acknowledgements and refusals the reply entries gave
 };

@@ -320,7 +320,7 @@ TEST(Fs1052Binding, WithAWorkerTheLinkRunsOnlyFromTheEnginesQueue) {
   fs1052_enable();
   EXPECT_TRUE(fs1052_station_link().active());
   EXPECT_EQ(engine_queue_count(), 0);
-  fs1052_modem_hooks() = {};
+  fs1052_modem_hooks().transmit = nullptr;
 }
 
 }  // namespace

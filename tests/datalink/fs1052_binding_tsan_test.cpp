@@ -55,7 +55,7 @@ struct RealTimeLink {
     ale_engine_stop();
     timer_tick_stop();
     fs1052_close();
-    fs1052_modem_hooks() = {};
+    fs1052_modem_hooks().transmit = nullptr;
   }
   // Waits (at most a minute, for a loaded machine) until `done`.
   template <class F>
