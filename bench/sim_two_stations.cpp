@@ -1,8 +1,13 @@
 // sim_two_stations [SECONDS]: the multi-station simulator's speed.
 //
 // Runs two stations (fresh folders, each with a small CONFIG.DAT) for a simulated minute (or
-// SECONDS) over each channel kind and prints the simulated-to-wall time ratio and the log
-// lines written.
+// SECONDS) over each channel kind, then five stations that scan three channels and call one
+// another (every 40 s one of them calls the next, sends it a short text with ARQ 25 s later and clears
+// 20 s after that) for ten simulated minutes (or ten times SECONDS), clean and on a CCIR good
+// channel at 15 dB, and prints the simulated-to-wall time ratio, the simulated-to-processor
+// time ratio (all threads' time: one core's figure on a loaded machine) and the lines written.
+#include <time.h>
+
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -13,33 +18,93 @@
 #include "bench/bench_args.h"
 #include "sim/multi_station.h"
 
+namespace {
+
+namespace fs = std::filesystem;
+
+// The process's processor time (every thread's), in seconds.
+double cpu_seconds() {
+  timespec t{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
+
+void header(const char* title) {
+  std::printf("%-16s %8s %8s %8s %8s %10s %8s\n", title, "sim s", "wall s", "ratio", "cpu s", "ratio/cpu", "lines");
+}
+
+// One run: its simulated time over the wall time, and over the processor time of all its
+// threads (what one core would take, however loaded the machine is).
+void run_row(const char* label, const vesk::SimOptions& o) {
+  long lines = 0;
+  const auto t0 = std::chrono::steady_clock::now();
+  const double c0 = cpu_seconds();
+  vesk::sim_run(o, [&](const std::string&) { ++lines; });
+  const double cpu = cpu_seconds() - c0;
+  const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+  const double sim = static_cast<double>(o.duration_ms) / 1000;
+  std::printf("%-16s %8.1f %8.3f %8.1f %8.3f %10.1f %8ld\n", label, sim, wall, sim / wall, cpu, sim / cpu, lines);
+  std::fflush(stdout);
+}
+
+// Five stations, ALFA to ECHO, each scanning three channels and knowing the others; every 40 s
+// one of them (in turn) calls the next, sends it a text and clears.
+vesk::SimOptions five_scanning(const fs::path& root, int64_t duration_ms) {
+  const char* names[] = {"ALFA", "BRAVO", "CHARLIE", "DELTA", "ECHO"};
+  vesk::SimOptions o;
+  for (const char* n : names) {
+    const fs::path dir = root / n;
+    fs::create_directories(dir);
+    std::ofstream config(dir / "CONFIG.DAT");
+    config << "ADD OWN " << n << "\nADD CHANNEL 7000000\nADD CHANNEL 10145000\nADD CHANNEL 14109000\n";
+    for (const char* other : names)
+      if (std::string(other) != n) config << "ADD OTHER " << other << "\n";
+    config << "ENABLE SCANNING\n";
+    o.stations.push_back({n, dir.string()});
+  }
+  for (int64_t t = 10000, i = 0; t + 60000 < duration_ms; t += 40000, ++i) {
+    const std::string from = names[i % 5], to = names[(i + 1) % 5];
+    o.commands.push_back({t, from, "CALL " + to});
+    o.commands.push_back({t + 25000, from, "DTMARQ " + to + " TEXT " + std::to_string(i)});
+    o.commands.push_back({t + 45000, from, "CLEAR " + to});
+  }
+  o.duration_ms = duration_ms;
+  return o;
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
   vesk::bench_args(argc, argv,
-                   "The multi-station simulator's speed.",
+                   "The multi-station simulator's speed: two idle stations, then five scanning and calling.",
                    "[SECONDS]", 1);
   const double seconds = argc > 1 ? std::atof(argv[1]) : 60.0;
   char tmpl[] = "/tmp/sim-bench-XXXXXX";
   if (mkdtemp(tmpl) == nullptr) return 1;
-  const std::filesystem::path root = tmpl;
+  const fs::path root = tmpl;
   vesk::SimOptions base;
   for (const char* name : {"ALFA", "BRAVO"}) {
-    const std::filesystem::path dir = root / name;
-    std::filesystem::create_directories(dir);
+    const fs::path dir = root / name;
+    fs::create_directories(dir);
     std::ofstream(dir / "CONFIG.DAT") << "ENABLE SOUNDING\nENABLE LQA\n";
     base.stations.push_back({name, dir.string()});
   }
   base.duration_ms = static_cast<int64_t>(seconds * 1000);
-  std::printf("%-10s %10s %10s %10s %8s\n", "channel", "sim s", "wall s", "ratio", "lines");
+  header("two stations");
   for (const char* channel : {"clean", "awgn", "good", "poor", "flutter"}) {
     vesk::SimOptions o = base;
     o.channel = channel;
     o.snr_db = 10;
-    long lines = 0;
-    const auto t0 = std::chrono::steady_clock::now();
-    vesk::sim_run(o, [&](const std::string&) { ++lines; });
-    const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-    std::printf("%-10s %10.1f %10.3f %10.1f %8ld\n", channel, seconds, wall, seconds / wall, lines);
+    run_row(channel, o);
   }
-  std::filesystem::remove_all(root);
+  header("five scanning");
+  const vesk::SimOptions five = five_scanning(root / "five", static_cast<int64_t>(seconds * 10000));
+  for (const char* channel : {"clean", "good"}) {
+    vesk::SimOptions o = five;
+    o.channel = channel;
+    o.snr_db = 15;
+    run_row(channel, o);
+  }
+  fs::remove_all(root);
   return 0;
 }

@@ -50,8 +50,96 @@ bool needs_analytic(const ChannelSimConfig& c) {
   return c.fading != FadingPreset::None || c.freq_offset_hz != 0;
 }
 
-// One input sample through fading and frequency offset.
-double fade_and_shift(ChannelSim& s, double x) {
+typedef double Lanes2 __attribute__((vector_size(16)));
+typedef double Lanes4 __attribute__((vector_size(32)));
+
+// The Hilbert sums of the samples from 0 on, eight registers of `kWidth` samples' sums at a
+// time (eight independent chains); returns how many samples it did (a multiple of 8 x kWidth).
+// Each lane adds its terms in the order of the scalar sum.
+template <class Lanes, int kWidth>
+[[gnu::always_inline]] inline int hilbert_groups(const double* line, const int* at, const double* coef, int taps,
+                                                 int count, double* im) {
+  constexpr int kSide = 8 * kWidth;
+  int i = 0;
+  for (; i + kSide <= count; i += kSide) {
+    Lanes a[8] = {};
+    for (int t = 0; t < taps; ++t) {
+      const double* x = line + i + at[t];
+      Lanes h;
+      for (int w = 0; w < kWidth; ++w) h[w] = coef[t];
+#pragma GCC unroll 8
+      for (int j = 0; j < 8; ++j) {
+        Lanes v;
+        __builtin_memcpy(&v, x + kWidth * j, sizeof v);
+        a[j] = a[j] + h * v;
+      }
+    }
+    for (int j = 0; j < 8; ++j)
+      for (int w = 0; w < kWidth; ++w) im[i + kWidth * j + w] = a[j][w];
+  }
+  return i;
+}
+
+int hilbert_groups_sse2(const double* line, const int* at, const double* coef, int taps, int count, double* im) {
+  return hilbert_groups<Lanes2, 2>(line, at, coef, taps, count, im);
+}
+
+// The same with four lanes to a register where the processor has them (the same bits).
+__attribute__((target("avx2"))) int hilbert_groups_avx2(const double* line, const int* at, const double* coef,
+                                                        int taps, int count, double* im) {
+  return hilbert_groups<Lanes4, 4>(line, at, coef, taps, count, im);
+}
+
+// The imaginary part (the Hilbert transform) of each of `count` input samples into
+// s.block_im. Each is the sum over the newest hilbert.size() samples, oldest first, of tap
+// times sample; the taps that are zero add nothing to it (a sum that starts at +0 never
+// becomes -0), so they are left out. Several samples' sums run side by side, each adding its
+// terms in the same order as alone, so every sum comes out to the same bits.
+void hilbert_block(ChannelSim& s, const float* in, int count) {
+  const int len = static_cast<int>(s.hilbert.size());
+  // The len - 1 samples before the block, oldest first, then the block's own.
+  s.block_line.resize(static_cast<std::size_t>(len - 1 + count));
+  std::copy_n(&s.in_line[static_cast<std::size_t>(s.in_pos + 1)], len - 1, s.block_line.begin());
+  for (int i = 0; i < count; ++i) s.block_line[static_cast<std::size_t>(len - 1 + i)] = in[i];
+  s.block_im.resize(static_cast<std::size_t>(count));
+  const double* line = s.block_line.data();
+  const int* at = s.hilbert_at.data();
+  const double* coef = s.hilbert_coef.data();
+  const int taps = static_cast<int>(s.hilbert_at.size());
+  static const bool avx2 = __builtin_cpu_supports("avx2");
+  int i = (avx2 ? hilbert_groups_avx2 : hilbert_groups_sse2)(line, at, coef, taps, count, s.block_im.data());
+  for (; i < count; ++i) {
+    double im = 0;
+    for (int t = 0; t < taps; ++t) im += coef[t] * line[i + at[t]];
+    s.block_im[static_cast<std::size_t>(i)] = im;
+  }
+}
+
+// The frequency offset's phase, one sample on.
+void advance_freq_phase(ChannelSim& s) {
+  s.freq_phase += 2 * kPi * s.config.freq_offset_hz / s.config.sample_rate;
+  if (s.freq_phase > 2 * kPi) s.freq_phase -= 2 * kPi;
+  if (s.freq_phase < -2 * kPi) s.freq_phase += 2 * kPi;
+}
+
+// The paths' gains at input sample `n`.
+void update_gains(ChannelSim& s, int64_t n) {
+  const double t = static_cast<double>(n) / s.config.sample_rate;
+  for (int p = 0; p < 2; ++p) {
+    double gr = 0, gi = 0;
+    for (int r = 0; r < ChannelSim::kRays; ++r) {
+      const double ph = 2 * kPi * s.fade_freq[p][r] * t + s.fade_phase[p][r];
+      gr += std::cos(ph);
+      gi += std::sin(ph);
+    }
+    s.gain[p][0] = gr * s.fade_scale;
+    s.gain[p][1] = gi * s.fade_scale;
+  }
+}
+
+// One input sample through fading and frequency offset; `im` is its imaginary part
+// (hilbert_block), found with the sample pushed on the line.
+double fade_and_shift(ChannelSim& s, double x, double im) {
   const ChannelSimConfig& c = s.config;
   if (!needs_analytic(c)) return x;
   const int len = static_cast<int>(s.hilbert.size());
@@ -59,8 +147,6 @@ double fade_and_shift(ChannelSim& s, double x) {
   s.in_line[s.in_pos] = s.in_line[s.in_pos + len] = x;
   s.in_pos = (s.in_pos + 1) % len;
   const double* run = &s.in_line[s.in_pos];  // oldest first
-  double im = 0;
-  for (int k = 0; k < len; ++k) im += s.hilbert[len - 1 - k] * run[k];
   const double re = run[len / 2];
 
   double out_re = re, out_im = im;
@@ -72,19 +158,7 @@ double fade_and_shift(ChannelSim& s, double x) {
     const double dre = s.path_re[d], dim = s.path_im[d];
     s.path_pos = (s.path_pos + 1) % plen;
     // The gains change slowly (10 Hz at the most): recompute them every fade_step samples.
-    if (s.n % s.fade_step == 0) {
-      const double t = static_cast<double>(s.n) / c.sample_rate;
-      for (int p = 0; p < 2; ++p) {
-        double gr = 0, gi = 0;
-        for (int r = 0; r < ChannelSim::kRays; ++r) {
-          const double ph = 2 * kPi * s.fade_freq[p][r] * t + s.fade_phase[p][r];
-          gr += std::cos(ph);
-          gi += std::sin(ph);
-        }
-        s.gain[p][0] = gr * s.fade_scale;
-        s.gain[p][1] = gi * s.fade_scale;
-      }
-    }
+    if (s.n % s.fade_step == 0) update_gains(s, s.n);
     const auto& g = s.gain;
     out_re = g[0][0] * re - g[0][1] * im + g[1][0] * dre - g[1][1] * dim;
     out_im = g[0][0] * im + g[0][1] * re + g[1][0] * dim + g[1][1] * dre;
@@ -92,9 +166,7 @@ double fade_and_shift(ChannelSim& s, double x) {
   double y = out_re;
   if (c.freq_offset_hz != 0) {
     y = out_re * std::cos(s.freq_phase) - out_im * std::sin(s.freq_phase);
-    s.freq_phase += 2 * kPi * c.freq_offset_hz / c.sample_rate;
-    if (s.freq_phase > 2 * kPi) s.freq_phase -= 2 * kPi;
-    if (s.freq_phase < -2 * kPi) s.freq_phase += 2 * kPi;
+    advance_freq_phase(s);
   }
   return y;
 }
@@ -179,6 +251,13 @@ int channel_sim_init(ChannelSim& s, const ChannelSimConfig& config) {
 
   s.hilbert = make_hilbert(config.sample_rate);
   s.in_line.assign(2 * s.hilbert.size(), 0.0);
+  const int len = static_cast<int>(s.hilbert.size());
+  for (int k = 0; k < len; ++k) {
+    const double h = s.hilbert[static_cast<std::size_t>(len - 1 - k)];
+    if (h == 0) continue;
+    s.hilbert_at.push_back(k);
+    s.hilbert_coef.push_back(h);
+  }
   FadingFigures f = fading_figures(config.fading);
   if (config.delay_s >= 0) f.delay_s = config.delay_s;
   if (config.spread_hz >= 0) f.spread_hz = config.spread_hz;
@@ -214,8 +293,10 @@ int channel_sim_init(ChannelSim& s, const ChannelSimConfig& config) {
 
 void channel_sim_process(ChannelSim& s, const float* in, int count, std::vector<float>& out) {
   const bool resample = s.config.clock_offset_ppm != 0;
+  const bool analytic = needs_analytic(s.config);
+  if (analytic) hilbert_block(s, in, count);
   for (int i = 0; i < count; ++i) {
-    double y = fade_and_shift(s, in[i]);
+    double y = analytic ? fade_and_shift(s, in[i], s.block_im[static_cast<std::size_t>(i)]) : in[i];
     ++s.n;
     if (s.config.noise) y += band_noise(s);
     if (!resample) {
@@ -259,6 +340,44 @@ void channel_sim_process16_inplace(ChannelSim& s, int16_t* samples, int count) {
   std::fill(samples, samples + gap, 0);
   std::copy(s.fifo.begin(), s.fifo.begin() + (count - gap), samples + gap);
   s.fifo.erase(s.fifo.begin(), s.fifo.begin() + (count - gap));
+}
+
+void channel_sim_pass_unheard(ChannelSim& s, const int16_t* samples, int count) {
+  if (s.config.noise || s.config.clock_offset_ppm != 0) {
+    // The noise draws and the resampler's FIFO depend on every sample: run them.
+    s.block_unheard.assign(samples, samples + count);
+    channel_sim_process16_inplace(s, s.block_unheard.data(), count);
+    return;
+  }
+  if (!needs_analytic(s.config)) {
+    s.n += count;
+    return;
+  }
+  const int len = static_cast<int>(s.hilbert.size());
+  const int plen = static_cast<int>(s.path_re.size());
+  const bool fading = s.config.fading != FadingPreset::None;
+  // Only the last gains computed in the block outlast it.
+  const int64_t last_update = (s.n + count - 1) / s.fade_step * s.fade_step;
+  if (fading && last_update >= s.n) update_gains(s, last_update);
+  for (int i = 0; i < count; ++i) {
+    // As channel_sim_process16 hands the sample on.
+    const double x = static_cast<float>(samples[i]) / 32768.0f;
+    s.in_line[s.in_pos] = s.in_line[s.in_pos + len] = x;
+    s.in_pos = (s.in_pos + 1) % len;
+    // The delayed path's history keeps only the block's last plen samples' analytic values.
+    if (fading) {
+      if (i >= count - plen) {
+        const double* run = &s.in_line[s.in_pos];
+        double im = 0;
+        for (std::size_t t = 0; t < s.hilbert_at.size(); ++t) im += s.hilbert_coef[t] * run[s.hilbert_at[t]];
+        s.path_re[s.path_pos] = run[len / 2];
+        s.path_im[s.path_pos] = im;
+      }
+      s.path_pos = (s.path_pos + 1) % plen;
+    }
+    if (s.config.freq_offset_hz != 0) advance_freq_phase(s);
+    ++s.n;
+  }
 }
 
 double channel_measure_power(const float* x, int count, double sample_rate) {

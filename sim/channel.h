@@ -62,6 +62,13 @@ struct ChannelSim {
   std::vector<double> hilbert;
   std::vector<double> in_line;  // last hilbert.size() input samples, circular, kept twice
   int in_pos = 0;
+  // The transformer's taps that are not zero (every other one), as offsets into a run of
+  // samples oldest first and their coefficients, in the order the sum takes them.
+  std::vector<int> hilbert_at;
+  std::vector<double> hilbert_coef;
+  // Scratch of one block: the samples before it and its own, and each sample's imaginary part.
+  std::vector<double> block_line, block_im;
+  std::vector<int16_t> block_unheard;
   // Analytic-signal history for the delayed path.
   std::vector<double> path_re, path_im;
   int path_pos = 0;
@@ -99,6 +106,12 @@ void channel_sim_process16(ChannelSim& sim, const int16_t* in, int count, std::v
 // offset the resampled output passes through a small FIFO, so the delay drifts slowly (as
 // the two cards' clocks do) and silence fills in while the FIFO is still empty.
 void channel_sim_process16_inplace(ChannelSim& sim, int16_t* samples, int count);
+
+// Moves a fixed-rate path (channel_sim_process16_inplace) on by `count` samples whose output
+// nobody hears: its state afterwards is the same as if they had been processed, at a fraction
+// of the cost where there is no noise or clock offset (the delay lines take every sample, the
+// gains and the delayed path only what outlasts the block).
+void channel_sim_pass_unheard(ChannelSim& sim, const int16_t* samples, int count);
 
 // Mean power of the active part of a recording: the samples inside 10 ms blocks whose power
 // is at least a hundredth of the strongest block's (silence before and after does not count).

@@ -272,33 +272,43 @@ void SimEther::capture(int index, int64_t at, int16_t* samples, int count) {
   for (std::size_t i = 0; i < nodes_.size(); ++i) {
     if (static_cast<int>(i) == index) continue;
     const Node& tx = *nodes_[i];
+    const bool on_frequency = tx.tx_freq() == rx_hz;
+    // Without fading paths to move on, what this receiver does not hear is not looked at.
+    if (!on_frequency && config_.fading == FadingPreset::None) continue;
     // What it played in [at, at + count): its held samples there, silence around them.
     const int64_t from = std::clamp<int64_t>(tx.base - at, 0, count);
     const int64_t to = std::clamp<int64_t>(tx.base + static_cast<int64_t>(tx.held()) - at, from, count);
-    bool sounding = false;
     std::fill(heard_.begin(), heard_.begin() + from, int16_t{0});
-    for (int64_t k = from; k < to; ++k) {
-      const int32_t v = tx.played[tx.head + static_cast<std::size_t>(at + k - tx.base)];
-      sounding = sounding || v != 0;
-      heard_[static_cast<std::size_t>(k)] = static_cast<int16_t>(std::clamp<int32_t>(v, -32768, 32767));
+    int32_t any = 0;  // the bits of every sample, ORed
+    if (from < to) {
+      const int32_t* played = tx.played.data() + tx.head + static_cast<std::size_t>(at + from - tx.base);
+      for (int64_t k = from; k < to; ++k) {
+        const int32_t v = played[k - from];
+        any |= v;
+        heard_[static_cast<std::size_t>(k)] = static_cast<int16_t>(std::clamp<int32_t>(v, -32768, 32767));
+      }
     }
     std::fill(heard_.begin() + to, heard_.end(), int16_t{0});
+    const bool sounding = any != 0;
     bool heard_silence = !sounding;
     // Each path fades on its own time, heard or not, so a run does not depend on when
     // frequencies happened to match. Silence through a path that holds only silence stays
-    // silence: only its time moves on.
+    // silence: only its time moves on. What this receiver does not hear only moves the path on.
     if (config_.fading != FadingPreset::None) {
       Link& l = link(static_cast<int>(i), index);
       const int64_t memory = static_cast<int64_t>(l.sim.hilbert.size() + l.sim.path_re.size());
       if (!sounding && l.silent >= memory) {
         l.sim.n += count;
       } else {
-        channel_sim_process16_inplace(l.sim, heard_.data(), count);
+        if (on_frequency)
+          channel_sim_process16_inplace(l.sim, heard_.data(), count);
+        else
+          channel_sim_pass_unheard(l.sim, heard_.data(), count);
         l.silent = sounding ? 0 : l.silent + count;
         heard_silence = false;
       }
     }
-    if (tx.tx_freq() != rx_hz) continue;
+    if (!on_frequency) continue;
     if (sounding) heard_power = std::max(heard_power, tx.tx_power);
     if (heard_silence) continue;  // adds nothing
     for (std::size_t k = 0; k < size; ++k) sum_[k] += heard_[k];

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
 #include <vector>
 
 namespace vesk {
@@ -130,6 +131,50 @@ TEST(ChannelSim, InPlaceKeepsTheSampleCount) {
     // The impulse comes through within a few samples of where it went in.
     EXPECT_GE(delay, 0) << ppm;
     EXPECT_LT(delay, 8) << ppm;
+  }
+}
+
+// A path whose output nobody hears for a while (channel_sim_pass_unheard) goes on exactly as
+// one that processed those samples: what is heard afterwards is the same to the bit.
+TEST(ChannelSim, AnUnheardStretchLeavesThePathAsProcessingItWould) {
+  struct Case {
+    FadingPreset fading;
+    double freq_offset_hz, clock_offset_ppm;
+    bool noise;
+  } cases[] = {{FadingPreset::Good, 0, 0, false},   {FadingPreset::Poor, 0, 0, false},
+               {FadingPreset::Flutter, 2.5, 0, false}, {FadingPreset::None, 2.5, 0, false},
+               {FadingPreset::None, 0, 0, false},   {FadingPreset::Good, 0, 30, false},
+               {FadingPreset::Good, 0, 0, true}};
+  for (const Case& k : cases) {
+    ChannelSimConfig c;
+    c.sample_rate = 48000;
+    c.fading = k.fading;
+    c.freq_offset_hz = k.freq_offset_hz;
+    c.clock_offset_ppm = k.clock_offset_ppm;
+    c.noise = k.noise;
+    ChannelSim all, skipping;
+    ASSERT_EQ(channel_sim_init(all, c), 1);
+    ASSERT_EQ(channel_sim_init(skipping, c), 1);
+    uint32_t r = 1;
+    for (int b = 0; b < 24; ++b) {
+      // Uneven blocks, some shorter than the delay lines, of a noisy tone.
+      const int count = b % 5 == 3 ? 7 : 700 + 97 * (b % 7);
+      std::vector<int16_t> block(static_cast<std::size_t>(count));
+      for (int i = 0; i < count; ++i) {
+        r = r * 1664525u + 1013904223u;
+        block[static_cast<std::size_t>(i)] =
+            static_cast<int16_t>(8000 * std::sin(0.13 * (b * 2000 + i)) + static_cast<int>(r >> 22) - 512);
+      }
+      std::vector<int16_t> heard = block;
+      channel_sim_process16_inplace(all, heard.data(), count);
+      if (b % 3 == 1) {
+        channel_sim_pass_unheard(skipping, block.data(), count);
+        continue;
+      }
+      channel_sim_process16_inplace(skipping, block.data(), count);
+      ASSERT_EQ(block, heard) << "fading " << static_cast<int>(k.fading) << ", offset " << k.freq_offset_hz
+                              << " Hz, " << k.clock_offset_ppm << " ppm, noise " << k.noise << ", block " << b;
+    }
   }
 }
 
