@@ -331,11 +331,13 @@ void calling(LpRxState& r, uint32_t word) {
     same.word = 0;
     lp_seed_next_step(next);
     on.word = 2;
-    const bool same_reads = try_seed(same, r.key, word), next_reads = try_seed(next, r.key, word);
-    // Or a frame numbered on under one seed (a leading call, a response): a wrong seed reads
+    bool same_reads = try_seed(same, r.key, word);
+    const bool next_reads = try_seed(next, r.key, word);
+    // Or a frame numbered on under one seed (a leading call, a response). A wrong seed reads
     // some word now and then, but seldom the address that the pair before began with, which
-    // such frames repeat.
+    // calling cycles and leading calls repeat: a reading that repeats it is taken first.
     auto repeats = [&r](bool reads, const LpSeed& s) { return reads && s.last == r.handed_before; };
+    if (repeats(next_reads, next) && !repeats(same_reads, same)) same_reads = false;
     if (repeats(try_seed(on, r.key, word), on) && !repeats(same_reads, same) && !repeats(next_reads, next)) {
       c = on;
       r.alternate_kept = false;

@@ -66,7 +66,8 @@ TEST_F(LinkingProtectionSimTest, SameKeyLinks) {
 // station must follow instead of taking a fresh seed's chance reading.
 TEST_F(LinkingProtectionSimTest, Al2CallsLinkAtEveryTimeOfDay) {
   for (const char* start : {"2026-01-01T00:13:00", "2026-01-01T00:31:00", "2026-01-01T06:49:00",
-                            "2026-03-07T17:45:00", "2026-01-01T23:59:45", "2026-12-31T23:59:50"}) {
+                            "2026-03-07T17:45:00", "2026-06-09T06:51:09", "2026-01-01T23:59:45",
+                            "2026-12-31T23:59:50"}) {
     for (const std::string own : {"ALFA", "BRAVO"})
       test::make_station_folder(fs::path(root_.path()) / own, [] {},
                                 "ADD OWN " + own + "\nADD CHANNEL 7000000\nADD CHANNEL 10145000\nADD CHANNEL 14109000\n" +
@@ -74,10 +75,12 @@ TEST_F(LinkingProtectionSimTest, Al2CallsLinkAtEveryTimeOfDay) {
     SimOptions o;
     for (const std::string own : {"ALFA", "BRAVO"}) o.stations.push_back({own, (fs::path(root_.path()) / own).string()});
     ASSERT_TRUE(sim_parse_utc(start, &o.start_utc_ms));
-    o.channel = "clean";
+    o.channel = "awgn";
+    o.snr_db = 20;
+    o.seed = 3;
     o.duration_ms = 60000;
-    o.commands = {{0, "ALFA", "@LPKEY 0 0123456789ABCD AL2"},
-                  {0, "BRAVO", "@LPKEY 0 0123456789ABCD AL2"},
+    o.commands = {{1000, "ALFA", "@LPKEY 0 0123456789ABCD AL2"},
+                  {1000, "BRAVO", "@LPKEY 0 0123456789ABCD AL2"},
                   {10000, "ALFA", "CALL BRAVO"}};
     const test::SimRun r = test::sim_collect(o);
     EXPECT_TRUE(r.linked("ALFA", "BRAVO") && r.linked("BRAVO", "ALFA")) << start << "\n" << r.text;
