@@ -174,6 +174,12 @@ bool exchange_under_way(int state) {
   return (state >= ALE_STATE_PAUSE_SCAN && state <= ALE_STATE_IND_WAIT_RESPONSE) || state > ALE_STATE_LINKED_IDLE;
 }
 
+// The monitor following a link it heard made (recording the traffic after it, which may take
+// minutes) holds no call: the call ends the following and goes out, listening first.
+bool call_waits(int state) {
+  return exchange_under_way(state) && ale_scan_monitor_state() != SCAN_MONITOR_ACK_HEARD;
+}
+
 void log_held(const char* what, const AddressList& addresses) {
   const std::string first = addresses.empty() ? std::string() : addresses[0].substr(0, 15);
   log_printf("[%s][%s][%s HELD][%-15s] UNTIL THE EXCHANGE UNDER WAY ENDS\n", log_time_stamp().c_str(),
@@ -185,7 +191,7 @@ void log_held(const char* what, const AddressList& addresses) {
 bool hold_during_handshake(HeldKind kind, const AddressList& addresses, const char* message) {
   CallSetupState& c = call_setup();
   const int state = ale_link_state();
-  const bool busy = kind == HeldKind::Call ? exchange_under_way(state) : handshake_under_way(state);
+  const bool busy = kind == HeldKind::Call ? call_waits(state) : handshake_under_way(state);
   if (!busy || c.held_amd.size() >= kHeldAmdMax) return false;
   c.held_amd.push_back({addresses, message == nullptr ? "" : message, kind});
   c.exchange_seen = true;
@@ -415,7 +421,9 @@ void hold_amd(const AddressList& addresses, const char* text) {
 void ale_release_held_amd() {
   CallSetupState& c = call_setup();
   const bool was = c.exchange_seen;
-  c.exchange_seen = exchange_under_way(ale_link_state());
+  const int state = ale_link_state();
+  const bool call_first = !c.held_amd.empty() && c.held_amd.front().kind == HeldKind::Call;
+  c.exchange_seen = call_first ? call_waits(state) : exchange_under_way(state);
   if (!was || c.exchange_seen || c.held_amd.empty()) return;
   // One at a time: the call it starts is an exchange, whose end releases the next.
   const HeldAmd& h = c.held_amd.front();

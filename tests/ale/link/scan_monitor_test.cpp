@@ -118,19 +118,26 @@ TEST_F(ScanMonitorTest, AFollowedCallLeftForScanningStartsAgainFromTheCall) {
   EXPECT_EQ(rec_is_recording(), 0);
 }
 
+// A call asked for while the handshake heard is under way waits for it (until the pause for
+// the response runs out here); once the monitor follows the link it heard made, the call ends
+// the following and goes out at once.
 TEST_F(ScanMonitorTest, ACallPlacedWhileFollowingAHeardCallGoesOut) {
   struct Case {
     const char* name;
     int frames_heard;
-  } cases[] = {{"after the call", 1}, {"while recording", 3}};
+    bool held;
+    int wait_ms;
+  } cases[] = {{"after the call", 1, true, 13000}, {"while recording", 3, false, 3000}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     const char* const kHeard[][2] = {{"BRAVO", "ALFA"}, {"ALFA", "BRAVO"}, {"BRAVO", "ALFA"}};
     for (int i = 0; i < c.frames_heard; ++i) receive_frame(kHeard[i][0], kHeard[i][1]);
     ASSERT_TRUE(paused());
     const std::size_t sent = frames.size();
+    display_clear_monitor();
     ale_call_address("ABC", "");
-    run_ms(3000);
+    EXPECT_EQ(logged("[CALL HELD][ABC"), c.held);
+    run_ms(c.wait_ms);
     EXPECT_EQ(frames.size(), sent + 1) << "the call went out";
     EXPECT_EQ(ale_scan_monitor_state(), SCAN_MONITOR_IDLE);
     EXPECT_EQ(rec_is_recording(), 0);
