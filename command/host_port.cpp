@@ -75,17 +75,31 @@ void enqueue(std::initializer_list<std::string> texts, bool as_line) {
 // The listener's rest: kHostPaceMs of the station's time or of the wall clock, whichever
 // passes first, cut short when the port stops. It waits for the time to pass and never moves
 // it, so in a simulation the rest cannot push its station ahead of the others, and a station
-// whose time stands still (nothing steps it) still serves its client.
+// whose time stands still (nothing steps it) still serves its client. On the real clock the
+// two are one; on a simulated one a tick at the rest's end, run when the harness moves the
+// time past it, wakes the wait.
 void rest(HostPortState& s) {
   Clock& clock = station().clock();
-  const int64_t until = clock.mono_ms() + kHostPaceMs;
   const auto wall_until = std::chrono::steady_clock::now() + std::chrono::milliseconds(kHostPaceMs);
-  std::unique_lock<std::mutex> lock(s.mutex);
-  while (s.running && clock.mono_ms() < until) {
-    const auto now = std::chrono::steady_clock::now();
-    if (now >= wall_until) return;
-    s.cv.wait_until(lock, std::min(wall_until, now + std::chrono::milliseconds(10)));
+  if (clock.real_time()) {
+    std::unique_lock<std::mutex> lock(s.mutex);
+    s.cv.wait_until(lock, wall_until, [&] { return !s.running; });
+    return;
   }
+  bool due = false;
+  const std::unique_ptr<TickSource> tick = clock.make_tick_source();
+  tick->start(int64_t{kHostPaceMs} * 1000000, [&s, &due] {
+    {
+      std::lock_guard<std::mutex> lock(s.mutex);
+      due = true;
+    }
+    s.cv.notify_all();
+  });
+  {
+    std::unique_lock<std::mutex> lock(s.mutex);
+    s.cv.wait_until(lock, wall_until, [&] { return due || !s.running; });
+  }
+  tick->stop();
 }
 
 bool queued_for(const HostPortState& s, uint64_t connection) {
@@ -566,16 +580,12 @@ void host_stop() {
   HostPortState& s = host_port();
   if (!running()) return;
   host_report_exit();
-  // "EXIT" leaves before the connection closes (at most a second's wait).
-  Clock& clock = station().clock();
-  const int64_t until = clock.mono_ms() + kHostStopWaitMs;
-  for (;;) {
-    {
-      std::lock_guard<std::mutex> lock(s.mutex);
-      if ((s.out.empty() && !s.sending) || s.client_fd < 0 || s.broken) break;
-    }
-    if (clock.mono_ms() >= until) break;
-    clock.sleep_ms(10);
+  // "EXIT" leaves before the connection closes (at most a second's wait, on the wall clock: the
+  // client is a real peer). The sender tells of each text sent or dropped.
+  {
+    std::unique_lock<std::mutex> lock(s.mutex);
+    s.cv.wait_until(lock, std::chrono::steady_clock::now() + std::chrono::milliseconds(kHostStopWaitMs),
+                    [&] { return (s.out.empty() && !s.sending) || s.client_fd < 0 || s.broken; });
   }
   {
     std::lock_guard<std::mutex> lock(s.mutex);

@@ -204,6 +204,7 @@ void mmi_request_stop(bool here) {
   std::lock_guard<std::mutex> guard(cs.ending_mutex);
   if (here) cs.shutdown_thread = std::this_thread::get_id();
   cs.ending.store(true);
+  cs.ending_cv.notify_all();
   mmi_executor_wake_waiters();
 }
 

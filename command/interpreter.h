@@ -110,6 +110,7 @@ struct CommandState {
   std::atomic<bool> ending{false};
   std::mutex ending_mutex;
   std::thread::id shutdown_thread;  // guarded by ending_mutex
+  std::condition_variable ending_cv;  // the ending began (a DELAY on the real clock waits on it)
 };
 
 CommandState& command_state();

@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -128,8 +129,6 @@ std::string named_file(const MmiLine& line, int word, const std::string& prefix,
   return std::filesystem::exists(station().path(upper), error) ? upper : written;
 }
 
-constexpr int64_t kDelayStepMs = 20;
-
 }  // namespace
 
 int script_run_file(const std::string& file_name) { return run_script(file_name); }
@@ -148,11 +147,19 @@ void mmi_cmd_delay(MmiLine& line) {
   long ms = decimal(line.words[1]);
   if (ms < 10) ms = 10;
   if (ms > 1000) ms = 1000;
-  // Slept in short steps towards one deadline, so a station that is ending is not held.
   Clock& clock = station().clock();
-  const int64_t deadline_ns = clock.mono_ns() + ms * 1000000;
-  while (!mmi_stop_requested() && clock.mono_ns() < deadline_ns)
-    clock.sleep_until_ns(std::min(deadline_ns, clock.mono_ns() + kDelayStepMs * 1000000));
+  if (!clock.real_time()) {
+    // Simulated time moves only as its harness (or, alone, the sleeper) moves it: one sleep.
+    clock.sleep_until_ns(clock.mono_ns() + ms * 1000000);
+    return;
+  }
+  // A station that begins to end wakes the wait, so it is not held (its own shut-down thread's
+  // DELAYs run whole).
+  CommandState& cs = command_state();
+  std::unique_lock<std::mutex> lock(cs.ending_mutex);
+  cs.ending_cv.wait_until(lock, std::chrono::steady_clock::now() + std::chrono::milliseconds(ms), [&] {
+    return cs.ending.load() && cs.shutdown_thread != std::this_thread::get_id();
+  });
 }
 
 void mmi_cmd_load(MmiLine& line) {
