@@ -124,6 +124,21 @@ TEST_F(DataLinkChangesSimTest, AMessageCutShortIsNeverContinuedByTheNext) {
   }
 }
 
+// A station stopped during a transfer names the message it drops, how far it had got, at either
+// end: BRAVO is stopped (QUIT) while ALFA's file arrives; ALFA, still sending, at the run's end.
+TEST_F(DataLinkChangesSimTest, AStationStoppedMidTransferNamesTheMessageItDrops) {
+  stations();
+  put_file("ALFA", "BIG.BIN", 20000, 7);
+  const test::SimRun r = run({"ALFA", "BRAVO"}, 100,
+                             {{10000, "ALFA", "CALL BRAVO"},
+                              {30000, "ALFA", "DBMFTP BRAVO BIG.BIN"},
+                              {31000, "ALFA", "@SENDFILE MODEM"},
+                              {75000, "BRAVO", "QUIT"}});
+  EXPECT_NE(r.at("BRAVO", "[FS-1052 Message ID 0 from ALFA dropped at shut-down: "), -1) << r.text;
+  EXPECT_NE(r.at("ALFA", "[FS-1052 Message ID 0 for BRAVO dropped at shut-down: "), -1) << r.text;
+  EXPECT_NE(r.at("ALFA", " of 20011 bytes acknowledged]"), -1) << r.text;
+}
+
 // ALFA sends 20 kB to BRAVO; while it arrives BRAVO's operator sends a text to CHARLIE. The text
 // waits (BRAVO says so) until the link with ALFA has ended, then goes to CHARLIE; ALFA's file
 // arrives exact. (BRAVO turned the transfer under way to CHARLIE: both messages failed.)
