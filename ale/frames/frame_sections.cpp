@@ -19,6 +19,7 @@
 #include "db/log_lines.h"
 #include "modem/wav_player.h"
 #include "platform/station.h"
+#include "platform/wav.h"
 #include "platform/thread.h"
 
 namespace vesk {
@@ -152,9 +153,36 @@ int ale_no_reply() { return frame_flags().no_reply.load(); }
 void ale_end_link_set(int value) { frame_flags().end_link = value; }
 int ale_end_link() { return frame_flags().end_link.load(); }
 
+namespace {
+
+void log_lead_sound_refused(const std::string& file, const std::string& why) {
+  log_printf("[%s][%s][TUNE SOUND: %s not played: %s]\n", log_time_stamp().c_str(),
+             log_current_channel_stamp().c_str(), file.c_str(), why.c_str());
+}
+
+// A sound file that is missing or that no reader takes is refused here, on the caller's
+// thread, so the frame behind it goes at once (and a simulated station does not wait for the
+// player's thread to find it out).
+bool lead_sound_readable(const std::string& file) {
+  std::filesystem::path path(file);
+  if (path.is_relative()) path = station().dir() / path;
+  std::error_code ec;
+  if (!std::filesystem::exists(path, ec)) {
+    log_file_not_found(file.c_str());
+    return false;
+  }
+  WavReader reader;
+  if (reader.open(path.string()) == 1) return true;
+  log_lead_sound_refused(file, reader.error());
+  return false;
+}
+
+}  // namespace
+
 int ale_play_lead_sound(const std::string& file, std::function<void()> handed) {
   FrameSectionState& s = frame_sections();
   if (s.sound_active.load() || wav_player_busy()) return 0;
+  if (!lead_sound_readable(file)) return 0;
   if (s.sound_thread.joinable()) s.sound_thread.join();  // the previous sound's, already ended
   auto once = std::make_shared<std::once_flag>();
   std::function<void()> fire = [once, handed] { std::call_once(*once, handed); };
@@ -171,11 +199,9 @@ int ale_play_lead_sound(const std::string& file, std::function<void()> handed) {
       if (result == WAV_PLAY_NO_FILE && !std::filesystem::exists(st->dir() / file, ec))
         log_file_not_found(file.c_str());
       else if (result != WAV_PLAY_DONE && result != WAV_PLAY_BUSY)
-        log_printf("[%s][%s][TUNE SOUND: %s not played: %s]\n", log_time_stamp().c_str(),
-                   log_current_channel_stamp().c_str(), file.c_str(), wav_player_last_error().c_str());
+        log_lead_sound_refused(file, wav_player_last_error());
     } catch (const std::exception& e) {
-      log_printf("[%s][%s][TUNE SOUND: %s not played: %s]\n", log_time_stamp().c_str(),
-                 log_current_channel_stamp().c_str(), file.c_str(), e.what());
+      log_lead_sound_refused(file, e.what());
     }
     fire();  // not played, or cut short: the frame goes all the same
     s.sound_active.store(false);
