@@ -3,8 +3,10 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <future>
 #include <memory>
 #include <mutex>
+#include <thread>
 
 #include "db/locked_queue.h"
 #include "db/log.h"
@@ -65,10 +67,18 @@ const int16_t* tone_table(SoundCardState& sc, int symbol) {
   return sc.tone_tables + symbol * kSndSymbolSamples;
 }
 
+SndDeviceLoss& loss_of(SoundCardState& sc, AudioDirection dir) {
+  return dir == AudioDirection::Output ? sc.output_loss : sc.input_loss;
+}
+
+// The callbacks of a device about to be opened; they fall silent once the card gives up on it.
 AudioCallbacks callbacks_for(AudioDirection dir) {
   Station* st = &station();
+  auto live = std::make_shared<std::atomic<bool>>(true);
+  loss_of(sound_card(), dir).live = live;
   AudioCallbacks cb;
-  cb.done = [dir, st](AudioBuffer* b) {
+  cb.done = [dir, st, live](AudioBuffer* b) {
+    if (!live->load(std::memory_order_acquire)) return;
     StationScope scope(*st);
     snd_wave_callback(dir, b);
   };
@@ -81,7 +91,8 @@ AudioCallbacks callbacks_for(AudioDirection dir) {
     int64_t reported_ms = 0;
   };
   auto repeats = std::make_shared<Repeats>();
-  cb.lost = [dir, st](const std::string& reason) {
+  cb.lost = [dir, st, live](const std::string& reason) {
+    if (!live->load(std::memory_order_acquire)) return;
     StationScope scope(*st);
     SoundCardState& sc = sound_card();
     SndDeviceLoss& loss = dir == AudioDirection::Output ? sc.output_loss : sc.input_loss;
@@ -90,9 +101,12 @@ AudioCallbacks callbacks_for(AudioDirection dir) {
       loss.reason = reason;
     }
     loss.lost.store(true, std::memory_order_release);
-    (dir == AudioDirection::Output || sc.pump_in_audio ? sc.audio_wake : sc.pump_wake).notify();
+    // The audio thread also ends a serial-tone reception that lost its input.
+    sc.audio_wake.notify();
+    if (dir == AudioDirection::Input) sc.pump_wake.notify();
   };
-  cb.log = [st, repeats](const std::string& line) {
+  cb.log = [st, repeats, live](const std::string& line) {
+    if (!live->load(std::memory_order_acquire)) return;
     StationScope scope(*st);
     const int64_t now = station().clock().mono_ms();
     std::string counted;
@@ -132,6 +146,20 @@ std::string configured_alsa_name(AudioDirection dir, std::string* label) {
   return listed;
 }
 
+// A device that could not be opened: lost from the start, named once, tried again when the
+// retry falls due (on the thread that owns the direction).
+void snd_mark_missing(AudioDirection dir, const std::string& spec, const std::string& reason) {
+  SoundCardState& sc = sound_card();
+  SndDeviceLoss& loss = loss_of(sc, dir);
+  loss.spec = spec;
+  loss.handled = true;
+  loss.retry_ms = kSndReopenFirstMs;
+  loss.reopen_ns = station().clock().mono_ns() + int64_t{loss.retry_ms} * 1000000;
+  loss.lost.store(true, std::memory_order_release);
+  log_printf("[%s][SOUNDCARD: %s %s missing (%s): tried again until it opens]\n", log_time_stamp().c_str(),
+             dir == AudioDirection::Input ? "input" : "output", spec.c_str(), reason.c_str());
+}
+
 // Opens one direction: the harness's device, a device named on the command line, or the
 // ALSA device of the options. An ALSA device that cannot be opened is replaced by the default
 // device, and a machine without any by no device, each logged with the device, the reason and
@@ -168,8 +196,19 @@ std::unique_ptr<AudioDevice> open_device(AudioDirection dir, std::string* opened
     if (const char* text = open_error_text(result, dir)) warn(std::string(text) + " (" + failure + ")");
   };
 
+  const std::string& given = in ? sc.input_spec : sc.output_spec;
+  const std::string kept = in ? snd_option_wave_in_name() : snd_option_wave_out_name();
+  const std::string server = given.empty() ? kept : given;
   if (sc.device_hooks.make_device) {
     try_open(sc.device_hooks.make_device(dir), which);
+  } else if (server.rfind("pulse:", 0) == 0) {
+    // A sound server's device: none other is put in its place. Until it opens (the server
+    // not up yet, the device not there) it is missing, tried again as a lost one is.
+    if (!try_open(audio_device_create(server, dir, clock), server)) {
+      warn_failure();
+      snd_mark_missing(dir, server, reason);
+      return nullptr;
+    }
   } else {
     const std::string& spec = in ? sc.input_spec : sc.output_spec;
     if (!spec.empty() && spec.rfind("alsa:", 0) != 0) {
@@ -228,9 +267,32 @@ int64_t snd_audio_due_ns(SoundCardState& sc) {
   int64_t due = kWakeNever;
   if (sc.output_open.load() && sc.output) due = sc.output->next_due_ns();
   if (sc.pump_in_audio && sc.input_open.load() && sc.input) due = std::min(due, sc.input->next_due_ns());
-  due = std::min(due, snd_reopen_due_ns(sc.output_loss));
-  if (sc.pump_in_audio) due = std::min(due, snd_reopen_due_ns(sc.input_loss));
+  due = std::min({due, snd_reopen_due_ns(sc.output_loss), snd_stall_due_ns(AudioDirection::Output)});
+  if (sc.pump_in_audio)
+    due = std::min({due, snd_reopen_due_ns(sc.input_loss), snd_stall_due_ns(AudioDirection::Input)});
   return due;
+}
+
+// Closes a device, waiting for it at most kSndCloseLimitMs: one that hangs (its sound server
+// stopped in the middle of an answer) is left to end on a thread of its own, its callbacks
+// already silent. A clock-driven device closes at once, on this thread.
+void close_bounded(std::unique_ptr<AudioDevice> dev, SndDeviceLoss& loss, const char* which) {
+  if (!dev) return;
+  if (loss.live) loss.live->store(false, std::memory_order_release);
+  if (dev->clock_driven()) {
+    dev->close();
+    return;
+  }
+  const std::string name = dev->name();
+  auto closed = std::make_shared<std::promise<void>>();
+  std::future<void> done = closed->get_future();
+  std::thread([d = std::move(dev), closed]() mutable {
+    d->close();
+    d.reset();
+    closed->set_value();
+  }).detach();
+  if (done.wait_for(std::chrono::milliseconds(kSndCloseLimitMs)) != std::future_status::ready)
+    log_printf("[%s][SOUNDCARD: %s %s does not close: left behind]\n", log_time_stamp().c_str(), which, name.c_str());
 }
 
 // Until when the card's steps have nothing to do: the next block due on either clock-driven
@@ -305,6 +367,7 @@ bool snd_device_spec_valid(const std::string& spec) {
   if (spec == "null") return true;
   if (spec.rfind("wav:", 0) == 0) return spec.size() > 4;
   if (spec.rfind("alsa:", 0) == 0) return spec.size() > 5;
+  if (spec.rfind("pulse:", 0) == 0) return spec.size() > 6;
   return false;
 }
 
@@ -362,6 +425,12 @@ int snd_open() {
     loss->lost = false;
     loss->handled = false;
   }
+  sc.tx_last_done_ns = 0;
+  sc.rx_last_block_ns.store(station().clock().mono_ns(), std::memory_order_relaxed);
+  sc.tx_blocks_since_open = 0;
+  sc.rx_blocks_since_open = 0;
+  sc.input_name.clear();
+  sc.output_name.clear();
   sc.input = open_device(AudioDirection::Input, &sc.input_name);
   if (sc.input) {
     sc.input_open = 1;
@@ -409,13 +478,11 @@ int snd_close() {
   sc.input_open = 0;
   {
     std::lock_guard<std::mutex> lock(sc.devices_mutex);
-    if (sc.output) sc.output->close();
-    if (sc.input) sc.input->close();
+    close_bounded(std::move(sc.output), sc.output_loss, "output");
+    close_bounded(std::move(sc.input), sc.input_loss, "input");
   }
   sc.audio_thread.stop();
   sc.pump_thread.stop();
-  sc.output.reset();
-  sc.input.reset();
   snd_free_buffers();
   mixer_close();
   queue_destroy(sc.tx_done_queue);
@@ -452,6 +519,7 @@ void free_lost_headers(SoundCardState& sc, AudioDirection dir) {
     }
     for (SndHeader& h : sc.tx) {
       h.tag.store(0);
+      h.at_device.store(false);
       h.carries = false;
       h.modem = false;
     }
@@ -488,6 +556,8 @@ void snd_service_lost(AudioDirection dir) {
   if (!loss.handled) {
     loss.handled = true;
     open_flag = 0;
+    // A transmission under way loses its transmitter first; the engine then ends it.
+    if (out) call(sc.radio_hooks.ptt_off);
     std::string reason;
     {
       std::lock_guard<std::mutex> lock(loss.mutex);
@@ -495,13 +565,11 @@ void snd_service_lost(AudioDirection dir) {
     }
     loss.spec = dev ? dev->name() : std::string();
     {
-      // The device's thread has ended: once closed, it holds no buffer of the card's.
+      // Once closed (or given up on), the device hands nothing back.
       std::lock_guard<std::mutex> lock(sc.devices_mutex);
-      if (dev) dev->close();
+      close_bounded(std::move(dev), loss, which);
     }
     free_lost_headers(sc, dir);
-    // A transmission under way loses its transmitter first; the engine then ends it.
-    if (out) call(sc.radio_hooks.ptt_off);
     log_printf("[%s][SOUNDCARD: %s %s lost: %s]\n", log_time_stamp().c_str(), which, loss.spec.c_str(),
                reason.empty() ? "the device is gone" : reason.c_str());
     if (sc.device_hooks.lost_or_back) sc.device_hooks.lost_or_back(dir);
@@ -520,19 +588,74 @@ void snd_service_lost(AudioDirection dir) {
     std::lock_guard<std::mutex> lock(sc.devices_mutex);
     dev = std::move(again);
   }
+  const bool first = (out ? sc.output_name : sc.input_name).empty();  // missing since the open
   (out ? sc.output_name : sc.input_name) = dev->name();
   loss.handled = false;
   open_flag = 1;
   dev->start();
+  // A device missing at the start gets its levels now.
+  if (first && sc.input && sc.output) mixer_setup(sc.input.get(), sc.output.get());
   if (out) {
+    sc.tx_last_done_ns = 0;
+    sc.tx_blocks_since_open = 0;
     snd_write_next_tx_block();
     snd_write_next_tx_block();
   } else {
+    sc.rx_last_block_ns.store(clock.mono_ns(), std::memory_order_relaxed);
+    sc.rx_blocks_since_open = 0;
     queue_input_buffers(sc, *dev);
   }
   loss.lost.store(false, std::memory_order_release);
-  log_printf("[%s][SOUNDCARD: %s %s reopened]\n", log_time_stamp().c_str(), which, dev->name().c_str());
+  log_printf("[%s][SOUNDCARD: %s %s %s]\n", log_time_stamp().c_str(), which, dev->name().c_str(),
+             first ? "opened" : "reopened");
   if (sc.device_hooks.lost_or_back) sc.device_hooks.lost_or_back(dir);
+}
+
+int64_t snd_stall_due_ns(AudioDirection dir) {
+  SoundCardState& sc = sound_card();
+  if (!sc.running.load(std::memory_order_acquire)) return kWakeNever;
+  const bool out = dir == AudioDirection::Output;
+  const std::unique_ptr<AudioDevice>& dev = out ? sc.output : sc.input;
+  if (!(out ? sc.output_open : sc.input_open).load() || !dev || dev->clock_driven() ||
+      loss_of(sc, dir).lost.load(std::memory_order_acquire))
+    return kWakeNever;
+  // Until a device has run steadily for a while (about two seconds' worth of blocks) it has
+  // the longer start margin: a sound server may play a long piece of its own before it
+  // follows a stream that just joined.
+  const bool steady = out ? sc.tx_blocks_since_open.load(std::memory_order_acquire) >= 5
+                          : sc.rx_blocks_since_open.load(std::memory_order_acquire) >= 80;
+  const int64_t margin = int64_t{steady ? kSndStallMarginMs : kSndStallStartMarginMs} * 1000000;
+  if (out) {
+    // The oldest block the device holds plays after the block before it finished (or, handed
+    // over after that, from its hand-over): it is done one block length later.
+    const SndHeader* oldest = nullptr;
+    for (const SndHeader& h : sc.tx)
+      if (h.at_device.load(std::memory_order_acquire) && (oldest == nullptr || h.submitted_ns < oldest->submitted_ns))
+        oldest = &h;
+    if (oldest == nullptr) return kWakeNever;
+    const int64_t from = std::max(oldest->submitted_ns, sc.tx_last_done_ns.load(std::memory_order_acquire));
+    return from + int64_t{oldest->buffer.frames} * 1000000000 / kAudioRate + margin;
+  }
+  // A device holding buffers hands one back at least every capture period (well under half a
+  // second for any device here).
+  if (sc.rx_at_device == 0) return kWakeNever;
+  return sc.rx_last_block_ns.load(std::memory_order_relaxed) + margin + kSndStallMarginMs * int64_t{500000};
+}
+
+bool snd_check_stall(AudioDirection dir) {
+  const int64_t due = snd_stall_due_ns(dir);
+  if (due == kWakeNever) return false;
+  const int64_t now = station().clock().mono_ns();
+  if (now < due) return false;
+  SoundCardState& sc = sound_card();
+  SndDeviceLoss& loss = loss_of(sc, dir);
+  {
+    std::lock_guard<std::mutex> lock(loss.mutex);
+    loss.reason = std::string("stalled, ") + (dir == AudioDirection::Output ? "no samples taken" : "no samples captured") +
+                  " for over " + std::to_string(kSndStallMarginMs / 1000) + " s past their time";
+  }
+  loss.lost.store(true, std::memory_order_release);
+  return true;
 }
 
 // ---- callback, pump and audio thread ----
@@ -543,6 +666,12 @@ void snd_wave_callback(AudioDirection dir, AudioBuffer* buffer) {
   if (dir == AudioDirection::Input) {
     sc.rx[static_cast<std::size_t>(buffer->user)].at_device.store(false);
     sc.rx_frames_delivered.fetch_add(buffer->frames, std::memory_order_relaxed);
+    sc.rx_last_block_ns.store(station().clock().mono_ns(), std::memory_order_relaxed);
+    sc.rx_blocks_since_open.fetch_add(1, std::memory_order_acq_rel);
+  } else {
+    sc.tx[static_cast<std::size_t>(buffer->user)].at_device.store(false, std::memory_order_release);
+    sc.tx_last_done_ns.store(station().clock().mono_ns(), std::memory_order_release);
+    sc.tx_blocks_since_open.fetch_add(1, std::memory_order_acq_rel);
   }
   LockedQueue* q = dir == AudioDirection::Output ? sc.tx_done_queue : sc.rx_data_queue;
   // A full queue drops it.
@@ -554,6 +683,7 @@ void snd_wave_callback(AudioDirection dir, AudioBuffer* buffer) {
 void snd_pump_step() {
   SoundCardState& sc = sound_card();
   if (!sc.running.load(std::memory_order_acquire)) return;
+  snd_check_stall(AudioDirection::Input);
   if (sc.input_loss.lost.load(std::memory_order_acquire)) snd_service_lost(AudioDirection::Input);
   if (sc.input_open.load() && sc.input) sc.input->poll();
   bool handed = false;
@@ -585,7 +715,10 @@ void snd_pump_step() {
 void snd_audio_step() {
   SoundCardState& sc = sound_card();
   if (!sc.running.load(std::memory_order_acquire)) return;
+  snd_check_stall(AudioDirection::Output);
   if (sc.output_loss.lost.load(std::memory_order_acquire)) snd_service_lost(AudioDirection::Output);
+  // A serial-tone reception whose input is gone ends now, not when sound comes again.
+  if (sc.input_loss.lost.load(std::memory_order_acquire) && sc.m110_rx) sc.m110_rx->end_lost();
   if (sc.output_open.load() && sc.output) sc.output->poll();
   if (auto* b = static_cast<AudioBuffer*>(queue_pop(sc.tx_done_queue))) {
     SndHeader& h = sc.tx[static_cast<std::size_t>(b->user)];
@@ -650,7 +783,7 @@ void snd_pump_pass() {
   if (sc.running.load(std::memory_order_acquire)) {
     if (clock.real_time() && queue_count(sc.rx_data_queue) > 0) return;
     if (sc.input_open.load() && sc.input) due = sc.input->next_due_ns();
-    due = std::min(due, snd_reopen_due_ns(sc.input_loss));
+    due = std::min({due, snd_reopen_due_ns(sc.input_loss), snd_stall_due_ns(AudioDirection::Input)});
   }
   sc.pump_wake.wait_until(clock, due);
 }
@@ -737,7 +870,9 @@ void submit_tx(SoundCardState& sc, SndHeader* h, int frames, int tag, bool carri
   // The output level where the card could not apply it.
   mixer_scale(h->data.data(), frames, mixer_state().tx_gain.load(std::memory_order_relaxed));
   sc.tx_blocks++;
-  sc.output->submit(&h->buffer);
+  h->submitted_ns = station().clock().mono_ns();
+  h->at_device.store(true, std::memory_order_release);
+  if (!sc.output->submit(&h->buffer)) h->at_device.store(false, std::memory_order_release);
 }
 
 // The WAV player's next block, when it has one: submitted as a block of its own length.

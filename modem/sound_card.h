@@ -134,17 +134,29 @@ struct SoundCardDeviceHooks {
 // fails, up to the longest wait (the station never gives up while it runs).
 inline constexpr int kSndReopenFirstMs = 1000;
 inline constexpr int kSndReopenLongestMs = 30000;
+// A device of its own thread (a card, a sound server) that takes no samples (output) or
+// captures none (input) for this long past when it should have is stalled, and treated as
+// lost: the output's blocks in flight are its buffer, this the margin beyond them.
+inline constexpr int kSndStallMarginMs = 1000;
+// The margin while a device opened or reopened has not yet run steadily.
+inline constexpr int kSndStallStartMarginMs = 3000;
+// Closing a device waits this long for it at most; one that hangs (a sound server stopped
+// in the middle of an answer) is left to end on its own.
+inline constexpr int kSndCloseLimitMs = 1500;
 
 // One direction's device loss. The device's I/O thread sets `lost` (with the reason); the
 // thread that owns the direction (audio thread: output; input pump: input) then closes the
-// device, logs the loss once and opens it again by itself.
+// device, logs the loss once and opens it again by itself. A device that could not be opened
+// at the start (a sound server not up yet) is missing: lost from the start, tried again alike.
 struct SndDeviceLoss {
   std::atomic<bool> lost{false};  // from the loss until the device is open again
   std::mutex mutex;               // guards `reason` (written on the device's thread)
   std::string reason;
+  // The open device's callbacks do nothing once this is false (a device given up on).
+  std::shared_ptr<std::atomic<bool>> live;
   // The owning thread's own.
   bool handled = false;  // closed, logged and reported
-  std::string spec;      // what to open again ("alsa:pulse")
+  std::string spec;      // what to open again ("alsa:pulse", "pulse:ab")
   int64_t reopen_ns = 0;
   int retry_ms = kSndReopenFirstMs;
 };
@@ -157,6 +169,8 @@ struct SndHeader {
   std::atomic<int> tag{0};
   // Input: the device holds it (submitted, not yet handed back); a lost device's are freed.
   std::atomic<bool> at_device{false};
+  // Output: when it was handed to the device (the stall check; the station's monotonic ns).
+  int64_t submitted_ns = 0;
   bool carries = false;  // output: the block is part of a transmission (not idle silence)
   bool modem = false;    // output: a serial-tone modem block
 };
@@ -200,6 +214,12 @@ struct SoundCardState {
   std::atomic<int> audio_state{0};
   std::atomic<int> output_open{0};
   std::atomic<int> input_open{0};
+  // The stall checks: when each device last handed a block back (the input: or started).
+  std::atomic<int64_t> tx_last_done_ns{0};
+  std::atomic<int64_t> rx_last_block_ns{0};
+  // Blocks each device has handed back since it was opened.
+  std::atomic<int> tx_blocks_since_open{0};
+  std::atomic<int> rx_blocks_since_open{0};
   int last_submitted_tag = BLOCK_TAG_LAST;
   int last_finished_tag = BLOCK_TAG_LAST;
 
@@ -312,6 +332,12 @@ bool snd_device_lost();
 // The thread owning a lost device's direction: closes it, logs the loss and opens it again
 // when its retry falls due (part of the audio and pump steps).
 void snd_service_lost(AudioDirection dir);
+// A device of its own thread that stopped taking (output) or delivering (input) samples is
+// marked lost as stalled; true when it was. The audio thread checks the output, the pump the
+// input.
+bool snd_check_stall(AudioDirection dir);
+// When the direction's stall check is next due (kWakeNever while none can be).
+int64_t snd_stall_due_ns(AudioDirection dir);
 
 // The serial-tone modem's binding to the card (called by snd_open): makes the transmit worker
 // and the receiver once, switches both on, blank status texts.
@@ -352,7 +378,8 @@ int snd_option_wave_in_device();
 void snd_set_option_wave_in_device(int device);
 int snd_option_wave_out_device();
 void snd_set_option_wave_out_device(int device);
-// The device chosen by its ALSA name; empty: the device number says.
+// The device chosen by its name: an ALSA name, or "pulse:NAME" for a sound server's; empty:
+// the device number says.
 std::string snd_option_wave_in_name();
 std::string snd_option_wave_out_name();
 int snd_option_twx_mode();

@@ -313,6 +313,7 @@ std::unique_ptr<AudioDevice> audio_device_create(const std::string& spec, AudioD
   if (spec == "null") return audio_null_device(dir, clock);
   if (spec.rfind("wav:", 0) == 0 && spec.size() > 4) return audio_wav_device(spec.substr(4), dir, clock);
   if (spec.rfind("alsa:", 0) == 0 && spec.size() > 5) return audio_alsa_device(spec.substr(5), dir);
+  if (spec.rfind("pulse:", 0) == 0 && spec.size() > 6) return audio_pulse_device(spec.substr(6), dir);
   return nullptr;
 }
 

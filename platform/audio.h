@@ -7,6 +7,8 @@
 //     when it has left the card (frames written minus the card's delay);
 //   - null: silence in, nothing out;
 //   - WAV: capture from a file (silence after its end), playback into a file;
+//   - sound server: a sink or source of the desktop's sound server by its name, through the
+//     server's own client library, on a stream the server may not move elsewhere;
 //   - loopback: playback into, and capture from, an AudioLoopback that a harness places
 //     between two stations (through the channel simulator).
 // The null, WAV and loopback back ends have no thread: they run on the station's clock and
@@ -85,8 +87,9 @@ class AudioDevice {
   // Why the last open failed, in the system's words ("No such file or directory"); empty when
   // it did not fail or the back end gives no reason.
   virtual std::string error() const { return {}; }
-  // Whether the device is a sound card of the machine (ALSA), whose mixer levels apply; the
-  // null, WAV and loopback devices play and record the samples as they are.
+  // Whether the device is a sound card of the machine (ALSA) or a sound server's device, whose
+  // levels apply (on the card's controls, else to the samples); the null, WAV and loopback
+  // devices play and record the samples as they are.
   virtual bool is_sound_card() const { return false; }
   // Once open: the control device of the card behind the device ("hw:0"); empty when the
   // device has no card of its own (a sound server such as pulse or pipewire, ALSA's null).
@@ -120,7 +123,8 @@ class AudioLoopback {
 };
 
 // A device from its description: "null", "wav:PATH" (input reads, output writes PATH),
-// "alsa:NAME" (an ALSA PCM name, e.g. "alsa:default" or "alsa:hw:1,0"). Null for a
+// "alsa:NAME" (an ALSA PCM name, e.g. "alsa:default" or "alsa:hw:1,0"), "pulse:NAME" (a sink
+// or source of the sound server, e.g. "pulse:ab" or "pulse:ab.monitor"). Null for a
 // description that names no back end. Clock-driven back ends run on `clock`.
 std::unique_ptr<AudioDevice> audio_device_create(const std::string& spec, AudioDirection dir, Clock& clock);
 std::unique_ptr<AudioDevice> audio_null_device(AudioDirection dir, Clock& clock);
@@ -128,6 +132,8 @@ std::unique_ptr<AudioDevice> audio_wav_device(const std::string& path, AudioDire
 std::unique_ptr<AudioDevice> audio_loopback_device(std::shared_ptr<AudioLoopback> path, AudioDirection dir,
                                                    Clock& clock);
 std::unique_ptr<AudioDevice> audio_alsa_device(const std::string& pcm_name, AudioDirection dir);
+// A sink (Output) or source (Input) of the sound server, by the server's name for it.
+std::unique_ptr<AudioDevice> audio_pulse_device(const std::string& device, AudioDirection dir);
 
 // A clock-driven device whose samples go to `play` and come from `capture`, each given the
 // sample time (48 kHz count on `clock`) of its first sample: the pacing of the null, WAV and
@@ -155,6 +161,9 @@ struct AudioDeviceChoice {
 // the card's name, in its plug form (so mono 16 bit works on any card), and the sound servers
 // (pulse, pipewire, jack); not ALSA's plugins. The default device is not among them.
 std::vector<AudioDeviceChoice> audio_alsa_choices(AudioDirection dir);
+// The sound server's sinks (Output) or sources (Input), each as "pulse:NAME" with the server's
+// description; empty when no server answers within a few seconds.
+std::vector<AudioDeviceChoice> audio_pulse_choices(AudioDirection dir);
 // Whether the PCM opens for the direction at 48 kHz, mono, 16 bit (as the sound card opens it).
 bool audio_alsa_pcm_opens(const std::string& pcm_name, AudioDirection dir);
 

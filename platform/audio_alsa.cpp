@@ -294,7 +294,6 @@ class AlsaDevice : public AudioDevice {
   // once through `lost`, after which the I/O thread ends).
   bool recover(int err, const char* what) {
     if (err == -EAGAIN) return true;
-    if (err == -EPIPE) log(std::string(what) + (dir_ == AudioDirection::Output ? " underrun" : " overrun"));
     if (snd_pcm_recover(pcm_, err, 1) < 0) {
       if (callbacks_.lost)
         callbacks_.lost(snd_strerror(err));
@@ -302,6 +301,9 @@ class AlsaDevice : public AudioDevice {
         log(std::string(what) + " error: " + snd_strerror(err));
       return false;
     }
+    // An overrun or underrun is told once the device is known to go on: a device that is gone
+    // often reports one first.
+    if (err == -EPIPE) log(std::string(what) + (dir_ == AudioDirection::Output ? " underrun" : " overrun"));
     if (dir_ == AudioDirection::Input) snd_pcm_start(pcm_);
     return true;
   }

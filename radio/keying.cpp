@@ -9,6 +9,7 @@
 #include "db/options.h"
 #include "db/scan.h"
 #include "db/tables.h"
+#include "modem/sound_card.h"
 #include "platform/station.h"
 #include "radio/channel.h"
 #include "radio/drivers/cat_contract.h"
@@ -104,8 +105,16 @@ void ptt_lines_then(bool on, std::function<void()> log_line) {
 
 }  // namespace
 
+bool ptt_can_key(std::string* why) {
+  if (snd_output_lost()) {
+    if (why != nullptr) *why = "the sound output is lost";
+    return false;
+  }
+  return true;
+}
+
 int ptt_on() {
-  if (db_current_channel_tx_allowed() == 0) return 0;
+  if (db_current_channel_tx_allowed() == 0 || !ptt_can_key()) return 0;
   const SerialUrgentScope urgent;
   if (auto& twa = serial_poll_hooks().timer_start_twa) twa();
   if (radio_open()) {
@@ -173,6 +182,10 @@ namespace {
 
 int key_by_hand() {
   if (db_current_channel_tx_allowed() == 0) return 0;
+  if (std::string why; !ptt_can_key(&why)) {
+    log_printf("[%s][SOUNDCARD: not keyed, %s]\n", log_time_stamp().c_str(), why.c_str());
+    return 0;
+  }
   const SerialUrgentScope urgent;
   if (radio_open()) {
     const RadioTypeRow& row = configured_radio();

@@ -15,6 +15,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 namespace vesk {
 
@@ -22,9 +23,13 @@ class SerialPort;
 enum class SerialLine;
 enum SerialPortRole : int;
 
-// 1 when the transmitter was keyed (unkeyed); 0 when the channel is receive-only or the radio
-// port is closed (the latter logged; an unkey then still drops the keying lines and counts the
-// transmitter released).
+// Whether the transmitter may be keyed now: nothing is keyed while what carries the
+// transmission is not ready (the sound output lost, stalled or missing). `why` (may be null)
+// gets the reason when not. Every keying asks this one function.
+bool ptt_can_key(std::string* why = nullptr);
+// 1 when the transmitter was keyed (unkeyed); 0 when the channel is receive-only, the radio
+// port is closed (logged; an unkey then still drops the keying lines and counts the
+// transmitter released), or ptt_can_key() says no.
 int ptt_on();
 int ptt_off();
 // Keying by hand (the operator, a command, a voice identification): on the thread that owns

@@ -164,8 +164,10 @@ ConfigOutcome fs1052_options_ok(const Fs1052View& v) {
 std::vector<SoundDevice> sound_devices(bool input) {
   const AudioDirection dir = input ? AudioDirection::Input : AudioDirection::Output;
   std::vector<SoundDevice> out;
-  for (const AudioDeviceChoice& c : audio_alsa_choices(dir))
-    out.push_back({c.name, " " + c.name + (c.description.empty() ? "" : " (" + c.description + ")")});
+  // The sound server's devices first (by the server's names), then the cards.
+  for (const auto& choices : {audio_pulse_choices(dir), audio_alsa_choices(dir)})
+    for (const AudioDeviceChoice& c : choices)
+      out.push_back({c.name, " " + c.name + (c.description.empty() ? "" : " (" + c.description + ")")});
   const std::string chosen = input ? db_get_wave_in_name() : db_get_wave_out_name();
   if (!chosen.empty() && std::none_of(out.begin(), out.end(), [&](const SoundDevice& d) { return d.name == chosen; }))
     out.push_back({chosen, " " + chosen + " (not there now)"});
@@ -174,22 +176,29 @@ std::vector<SoundDevice> sound_devices(bool input) {
 }
 
 bool sound_device_choice(const std::string& text, bool input, std::string* name) {
-  const AudioDirection dir = input ? AudioDirection::Input : AudioDirection::Output;
   std::string t = text;
   if (t.rfind("alsa:", 0) == 0) t = t.substr(5);
   if (t.empty() || t.size() >= opt::WAVE_NAME_SIZE || t.find_first_of(" \t") != std::string::npos) return false;
+  if (t == "pulse:") return false;
   if (t == "-1" || t == "default" || t == "DEFAULT") {
     name->clear();
     return true;
   }
   if (std::all_of(t.begin(), t.end(), [](char c) { return c >= '0' && c <= '9'; })) {
-    // A number of ALSA's whole list, as an older file keeps it: chosen by the name it means now.
+    // A number of the list as sound_devices() shows it: chosen by the name it means now.
     if (t.size() > 6) return false;
-    *name = audio_alsa_device_name(std::stoi(t), dir);
-    return !name->empty();
+    const std::vector<SoundDevice> listed = sound_devices(input);
+    const std::size_t n = std::stoul(t);
+    if (n + 1 >= listed.size()) return false;  // the last entry is the default device
+    *name = listed[n].name;
+    return true;
   }
   *name = t;
   return true;
+}
+
+std::string sound_device_spec(const std::string& name) {
+  return name.rfind("pulse:", 0) == 0 ? name : "alsa:" + name;
 }
 
 SoundView soundcard_open() {

@@ -73,12 +73,12 @@ ConfigOutcome fs1052_options_ok(const Fs1052View& view);
 // ---- Soundcard Configure ----
 
 struct SoundDevice {
-  std::string name;  // the ALSA name kept in the options; empty: the default device
+  std::string name;  // kept in the options: an ALSA name, or "pulse:NAME"; empty: the default device
   std::string text;  // what the list shows
 };
-// The devices a user knows by name (cards by their names, the sound servers), each " NAME
-// (WHAT IT IS)", then " Default Device"; a chosen device that is not there now is shown too, so
-// the dialog keeps it.
+// The devices a user knows by name (the sound server's sinks or sources, cards by their names,
+// the sound servers on ALSA), each " NAME (WHAT IT IS)", then " Default Device"; a chosen
+// device that is not there now is shown too, so the dialog keeps it.
 std::vector<SoundDevice> sound_devices(bool input);
 struct SoundView {
   // The devices by name (empty: the default device, or the number of an older file).
@@ -87,9 +87,11 @@ struct SoundView {
   int rx_level = 0, tx_level = 0;
   bool mic_in = true;
 };
-// A sound device as typed: "alsa:NAME", a name of the list, "default" or -1, or a number of
-// ALSA's whole list (as older files keep them). Empty when it names none.
+// A sound device as typed: "alsa:NAME", "pulse:NAME", a name of the list, "default" or -1, or
+// a number of the list (as @OPTIONS SOUNDDEVICES numbers it). False when it names none.
 bool sound_device_choice(const std::string& text, bool input, std::string* name);
+// A kept device name as the command line and the listings write it ("alsa:NAME", "pulse:NAME").
+std::string sound_device_spec(const std::string& name);
 SoundView soundcard_open();
 // Stores the choice (a device chosen by name is kept by name, its number -1); the sound card is reopened (on the executor) only while the resources
 // are claimed: while released the reclaim opens it.

@@ -252,10 +252,10 @@ int radio_type_of(const std::string& text) {
   return -1;
 }
 
-// A device as the options keep it: "alsa:NAME", "-1 (default)", or an older file's number with
+// A device as the options keep it: "pulse:NAME", "alsa:NAME", "-1 (default)", or an older file's number with
 // the name it means now.
 std::string sound_device_text(const std::string& name, int number, bool input) {
-  if (!name.empty()) return "alsa:" + name;
+  if (!name.empty()) return sound_device_spec(name);
   if (number < 0) return "-1 (default)";
   const std::string listed = audio_alsa_device_name(number, input ? AudioDirection::Input : AudioDirection::Output);
   return std::to_string(number) + " (" + (listed.empty() ? std::string("no such device now") : "alsa:" + listed) + ")";
@@ -405,7 +405,8 @@ bool set_sound(const std::string& name, const std::string& value) {
   SoundView sound = soundcard_open();
   std::string device;
   if (!sound_device_choice(value, input, &device)) {
-    options_refuse(name + " " + value + " is no sound device: alsa:NAME (@OPTIONS SOUNDDEVICES lists them) or -1 (default)");
+    options_refuse(name + " " + value +
+                   " is no sound device: pulse:NAME, alsa:NAME or a number (@OPTIONS SOUNDDEVICES lists them), or -1 (default)");
     return false;
   }
   (input ? sound.input_name : sound.output_name) = device;
@@ -476,9 +477,14 @@ bool options_set(const std::string& field, const std::string& value) {
 
 void sound_devices_list() {
   for (const bool input : {true, false}) {
+    // Each with the number that chooses it.
     const char* field = input ? "SOUNDIN " : "SOUNDOUT ";
-    for (const SoundDevice& d : sound_devices(input))
-      dialog_note(field + (d.name.empty() ? std::string("-1 (default)") : "alsa:" + d.name + d.text.substr(1 + d.name.size())));
+    const std::vector<SoundDevice> listed = sound_devices(input);
+    for (std::size_t n = 0; n < listed.size(); ++n) {
+      const SoundDevice& d = listed[n];
+      dialog_note(field + (d.name.empty() ? std::string("-1 (default)")
+                                          : std::to_string(n) + " " + sound_device_spec(d.name) + d.text.substr(1 + d.name.size())));
+    }
   }
 }
 

@@ -121,7 +121,9 @@ void station_app_print_status() {
   // A scanning station moves to the next channel at every dwell: unless every step is wanted,
   // its channel is printed with a change of its state or settings (not tens of thousands of
   // lines a day).
-  if (!app.config.print_scan_steps && !others_changed && texts[1] == report_link_state_text(ALE_STATE_SCANNING))
+  if (!app.config.print_scan_steps && !others_changed &&
+      (texts[1] == report_link_state_text(ALE_STATE_SCANNING) ||
+       (texts[1] == kSoundLostText && ale_link_state() == ALE_STATE_SCANNING)))
     return;
   for (int pane = 0; pane < kStatusPaneTexts; ++pane) {
     const std::string& text = texts[static_cast<std::size_t>(pane)];

@@ -117,8 +117,8 @@ void ale_state_machine_handle(int event) {
 
 void ale_sm_key(int extra_ms) {
   // No keying without a sound output: the frame is given up as a KILL would end it.
-  if (snd_output_lost()) {
-    log_printf("[%s][SOUNDCARD: not keyed, the sound output is lost]\n", log_time_stamp().c_str());
+  if (std::string why; !ptt_can_key(&why)) {
+    log_printf("[%s][SOUNDCARD: not keyed, %s]\n", log_time_stamp().c_str(), why.c_str());
     engine_queue_post(WaitedRequest{0, SoundOutputLost{true}});
     return;
   }

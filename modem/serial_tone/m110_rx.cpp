@@ -47,6 +47,13 @@ void M110Receiver::rx_samples16(const int16_t* samples, int count) {
 
 void M110Receiver::reset() { reset_request_.store(true); }
 
+void M110Receiver::end_lost() {
+  if (state_ == State::Search) return;
+  ended_in_block_ = false;
+  do_reset(state_ == State::Data ? M110RxEnd::Lost : M110RxEnd::Preamble);
+  ended_in_block_ = false;
+}
+
 // RxEnd with the reason last_end() gives while it is reported.
 void M110Receiver::end_reception(M110RxEnd why) {
   last_end_ = why;

@@ -97,6 +97,9 @@ class M110Receiver {
   void rx_samples16(const int16_t* samples, int count);
   // Ends the reception: RxEnd, back to search, decoder reset.
   void reset();
+  // The signal is gone (its input device lost): a reception under way ends now as lost, with
+  // what it held handed over. On the thread that feeds the samples.
+  void end_lost();
   State state() const { return state_; }
   int rx_mode() const { return rx_mode_; }
   M110RxEnd last_end() const { return last_end_; }

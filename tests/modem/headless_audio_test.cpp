@@ -51,7 +51,7 @@ TEST(HeadlessAudio, PlaysIntoAFileAndFallsBackToTheDefaultDevice) {
 }
 
 TEST(HeadlessAudio, RefusesAnUnknownDevice) {
-  for (const char* spec : {"pulse:x", "wav:", "alsa:"}) {
+  for (const char* spec : {"jack:x", "wav:", "alsa:", "pulse:"}) {
     ChildProcess p({test::program_path("app/vesk-ale-headless"), "--audio-in", spec});
     EXPECT_EQ(p.wait(10000), 2) << spec;
   }

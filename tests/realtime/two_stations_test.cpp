@@ -30,11 +30,12 @@ class RealTime : public ::testing::Test {
     ASSERT_EQ(server_->error(), "");
   }
   std::string path(const std::string& name) const { return dir_.path() + "/" + name; }
+  void released_after_the_last_sample_played(test::SoundPath sound);
   // ALFA and BRAVO, each hearing the other's sink.
   struct CrossedPair {
-    explicit CrossedPair(const std::string& dir)
-        : alfa(dir + "/alfa", "ALFA", "BRAVO", "ab", "ba.monitor"),
-          bravo(dir + "/bravo", "BRAVO", "ALFA", "ba", "ab.monitor") {}
+    explicit CrossedPair(const std::string& dir, test::SoundPath path = test::SoundPath::Alsa)
+        : alfa(dir + "/alfa", "ALFA", "BRAVO", "ab", "ba.monitor", path),
+          bravo(dir + "/bravo", "BRAVO", "ALFA", "ba", "ab.monitor", path) {}
     std::string show() { return "ALFA:\n" + alfa.output() + "\nBRAVO:\n" + bravo.output(); }
     PulseStation alfa, bravo;
   };
@@ -141,10 +142,10 @@ TEST_F(RealTime, AMissingServerDeviceIsNamedWithItsReason) {
 // call's sound is what the monitor carries from the call's command to the next call's (the
 // next call is made only once this one's release was logged, so a tail played after the
 // release is in it); it may have gaps, as when a busy machine kept the station from writing.
-TEST_F(RealTime, TheTransmitterIsReleasedAfterTheLastSamplePlayed) {
+void RealTime::released_after_the_last_sample_played(test::SoundPath sound) {
   test::StampedRecorder recorder("ab", path("ab.fifo"));
   ASSERT_EQ(recorder.error(), "");
-  PulseStation alfa(path("alfa"), "ALFA", "BRAVO", "ab", "ba.monitor");
+  PulseStation alfa(path("alfa"), "ALFA", "BRAVO", "ab", "ba.monitor", sound);
   ASSERT_EQ(alfa.error(), "");
   ASSERT_TRUE(test::wait_until([&] { return recorder.samples().size() > kAudioRate / 10; }, 10000));
   constexpr std::size_t kCalls = 3;
@@ -195,6 +196,14 @@ TEST_F(RealTime, TheTransmitterIsReleasedAfterTheLastSamplePlayed) {
     std::printf("transmission %zu: released %.1f ms after its last sample played\n", k + 1, released - played);
     EXPECT_GE(released, played) << "transmission " << k + 1 << "\n" << alfa.output();
   }
+}
+
+TEST_F(RealTime, TheTransmitterIsReleasedAfterTheLastSamplePlayed) {
+  released_after_the_last_sample_played(test::SoundPath::Alsa);
+}
+
+TEST_F(RealTime, TheTransmitterIsReleasedAfterTheLastSamplePlayedOnTheServersOwnPath) {
+  released_after_the_last_sample_played(test::SoundPath::Server);
 }
 
 // The RMS level (dB of full scale) of each transmission in a recording: runs of 8 ms frames
@@ -262,6 +271,139 @@ TEST_F(RealTime, TheOutputLevelReachesTheSoundServer) {
   std::printf("TX level 100: %.2f dB of full scale, 10: %.2f dB (%zu transmissions)\n", full, tenth, levels.size());
   EXPECT_NEAR(full, -3.01, 1.0);
   EXPECT_NEAR(full - tenth, 20.0, 1.0);
+}
+
+// The radio's last unkey ("RX;") on the wire after byte `from`, as its arrival time; -1 when none.
+int64_t unkey_after(PulseStation& station, std::size_t from) {
+  const std::string wire = station.radio().received();
+  const std::size_t at = wire.find("RX;", from);
+  return at == std::string::npos ? -1 : station.radio().arrival(at + 2);
+}
+
+// The server stops answering (SIGSTOP) while ALFA's scanning call keys the radio: the unkey is
+// on the wire within 2 s, a line names the stalled device, and nothing keys while it is out.
+// The server goes on (SIGCONT): both stations take their devices again by themselves, and the
+// next call links.
+TEST_F(RealTime, AStalledServerReleasesTheTransmitterAtOnce) {
+  CrossedPair pair(dir_.path(), test::SoundPath::Server);
+  PulseStation &alfa = pair.alfa, &bravo = pair.bravo;
+  ASSERT_EQ(alfa.error(), "");
+  ASSERT_EQ(bravo.error(), "");
+  const std::vector<PulseStation*> both = {&alfa, &bravo};
+  auto show = [&] { return pair.show(); };
+  for (int k = 1; k < 10; ++k) ASSERT_TRUE(alfa.command("ADD CHANNEL " + std::to_string(7000000 + 100000 * k)));
+  ASSERT_TRUE(alfa.command("CALL BRAVO"));
+  ASSERT_TRUE(test::wait_for_stations(both, [&] { return alfa.count("PTT now ACTIVE") > 0; }, 60000)) << show();
+  const std::size_t wire_before = alfa.radio().received().size();
+  server_->pause();
+  const int64_t stopped = test::steady_ms();
+  ASSERT_TRUE(test::wait_until([&] { return unkey_after(alfa, wire_before) >= 0; }, 10000)) << show();
+  const int64_t unkeyed = unkey_after(alfa, wire_before);
+  ASSERT_TRUE(test::wait_for_stations(
+      both, [&] { return alfa.count("output pulse:ab lost: stalled") > 0 && alfa.count("[FAILED  ][BRAVO") > 0; },
+      10000))
+      << show();
+  EXPECT_LE(unkeyed - stopped, 2000) << show();
+  // Stopped for a while: the loss is told once, and nothing is retried into the stopped server.
+  std::this_thread::sleep_for(std::chrono::milliseconds(std::max<int64_t>(0, 5000 - (test::steady_ms() - stopped))));
+  server_->resume();
+  ASSERT_TRUE(test::wait_for_stations(
+      both, [&] { return alfa.count("output pulse:ab reopened") > 0 && bravo.count("output pulse:ba reopened") > 0; },
+      60000))
+      << show();
+  EXPECT_EQ(alfa.count("output pulse:ab lost"), 1u) << show();
+  EXPECT_EQ(alfa.count("PTT now ACTIVE"), 1u) << show();
+  ASSERT_TRUE(bravo.command("CALL ALFA"));
+  ASSERT_TRUE(test::wait_for_stations(
+      both, [&] { return alfa.count("[LINKED  ][BRAVO") > 0 && bravo.count("[LINKED  ][ALFA") > 0; }, 120000))
+      << show();
+  std::printf("transmitter released %lld ms after the server stopped\n", static_cast<long long>(unkeyed - stopped));
+}
+
+// ALFA starts 5 s before its server (a system service before the user's server): it says its
+// devices are missing, keys nothing meanwhile, and takes them within 10 s of its start.
+TEST(RealTimeStart, AStationStartedBeforeItsServerTakesItWhenItComes) {
+  if (const std::string missing = PulseServer::missing_program(); !missing.empty())
+    GTEST_SKIP() << missing << " is not installed";
+  test::TempDir dir;
+  PulseServer server(dir.path() + "/server", false);
+  const int64_t started = test::steady_ms();
+  PulseStation alfa(dir.path() + "/alfa", "ALFA", "BRAVO", "ab", "ba.monitor", test::SoundPath::Server);
+  ASSERT_EQ(alfa.error(), "");
+  ASSERT_TRUE(test::wait_for_stations({&alfa}, [&] { return alfa.count("output pulse:ab missing") > 0; }, 10000))
+      << alfa.output();
+  ASSERT_TRUE(alfa.command("CALL BRAVO"));
+  ASSERT_TRUE(test::wait_for_stations({&alfa}, [&] { return alfa.count("[FAILED  ][BRAVO") > 0; }, 20000))
+      << alfa.output();
+  const int64_t waited = 5000 - (test::steady_ms() - started);
+  if (waited > 0) std::this_thread::sleep_for(std::chrono::milliseconds(waited));
+  ASSERT_TRUE(server.start()) << server.error();
+  ASSERT_TRUE(test::wait_for_stations(
+      {&alfa}, [&] { return alfa.count("output pulse:ab opened") > 0 && alfa.count("input pulse:ba.monitor opened") > 0; },
+      20000))
+      << alfa.output();
+  const int64_t taken = test::steady_ms() - started;
+  EXPECT_EQ(alfa.count("PTT now ACTIVE"), 0u) << alfa.output();
+  EXPECT_EQ(alfa.radio().received().find("TX;"), std::string::npos) << alfa.radio().received();
+  EXPECT_LE(taken, 10000) << alfa.output();
+  EXPECT_EQ(server.sink_of_client(alfa.pid()), "ab");
+  std::printf("devices taken %.1f s after the start\n", taken / 1000.0);
+}
+
+// ALFA's sink is unloaded and loaded again: the loss is said, its stream is not moved to the
+// other sink, nothing keys while it is gone, and the stream is on the named sink afterwards.
+TEST_F(RealTime, ASinkThatLeavesIsALossNotAMove) {
+  PulseStation alfa(path("alfa"), "ALFA", "BRAVO", "ab", "ba.monitor", test::SoundPath::Server);
+  ASSERT_EQ(alfa.error(), "");
+  ASSERT_TRUE(test::wait_until([&] { return server_->sink_of_client(alfa.pid()) == "ab"; }, 10000));
+  ASSERT_TRUE(server_->unload_sink("ab"));
+  ASSERT_TRUE(test::wait_for_stations(
+      {&alfa}, [&] { return alfa.count("output pulse:ab lost: the device left the sound server") > 0; }, 10000))
+      << alfa.output();
+  EXPECT_EQ(server_->sink_of_client(alfa.pid()), "") << "the stream was moved";
+  ASSERT_TRUE(alfa.command("CALL BRAVO"));
+  ASSERT_TRUE(test::wait_for_stations({&alfa}, [&] { return alfa.count("[FAILED  ][BRAVO") > 0; }, 20000))
+      << alfa.output();
+  EXPECT_EQ(alfa.count("PTT now ACTIVE"), 0u) << alfa.output();
+  ASSERT_TRUE(server_->load_sink("ab"));
+  ASSERT_TRUE(test::wait_for_stations({&alfa}, [&] { return alfa.count("output pulse:ab reopened") > 0; }, 40000))
+      << alfa.output();
+  EXPECT_EQ(server_->sink_of_client(alfa.pid()), "ab");
+}
+
+// Two stations crossed on one server, chosen by the sinks' and sources' names alone (no
+// PULSE_SINK or PULSE_SOURCE): every call links.
+TEST_F(RealTime, StationsChosenBySinkNamesLinkEveryCall) {
+  CrossedPair pair(dir_.path(), test::SoundPath::Server);
+  PulseStation &alfa = pair.alfa, &bravo = pair.bravo;
+  ASSERT_EQ(alfa.error(), "");
+  ASSERT_EQ(bravo.error(), "");
+  const std::vector<PulseStation*> both = {&alfa, &bravo};
+  constexpr std::size_t kCalls = 10;
+  const int64_t start = test::steady_ms();
+  for (std::size_t k = 0; k < kCalls; ++k) {
+    PulseStation& caller = k % 2 == 0 ? alfa : bravo;
+    ASSERT_TRUE(caller.command(k % 2 == 0 ? "CALL BRAVO" : "CALL ALFA"));
+    ASSERT_TRUE(test::wait_for_stations(
+        both, [&] { return alfa.count("[LINKED  ][BRAVO") > k && bravo.count("[LINKED  ][ALFA") > k; }, 60000))
+        << "call " << k + 1 << "\n" << pair.show();
+    // Both ends leave the link (the other would wait for its link timeout) and scan again.
+    caller.command("KILL");
+    (k % 2 == 0 ? bravo : alfa).command("KILL");
+    ASSERT_TRUE(test::wait_for_stations(
+        both,
+        [&] {
+          for (PulseStation* st : both) {
+            const std::string& out = st->output();
+            const std::size_t at = out.rfind("STATUS 1: ");
+            if (at == std::string::npos || out.compare(at, 18, "STATUS 1: SCANNING") != 0) return false;
+          }
+          return true;
+        },
+        30000))
+        << "after call " << k + 1 << "\n" << pair.show();
+  }
+  std::printf("%zu of %zu calls linked in %.1f s\n", kCalls, kCalls, (test::steady_ms() - start) / 1000.0);
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <limits>
 #include <thread>
 
@@ -35,7 +36,7 @@ std::string PulseServer::missing_program() {
   return "";
 }
 
-PulseServer::PulseServer(const std::string& dir) : dir_(dir) {
+PulseServer::PulseServer(const std::string& dir, bool start_now) : dir_(dir) {
   namespace fs = std::filesystem;
   for (const char* sub : {"pulse", "state", "home"}) fs::create_directories(dir + "/" + sub);
   // The sinks first, the clients' socket last: once a client gets in, both sinks are there.
@@ -52,7 +53,74 @@ PulseServer::PulseServer(const std::string& dir) : dir_(dir) {
   setenv("PULSE_SERVER", ("unix:" + server_socket(dir)).c_str(), 1);
   std::ofstream(dir + "/asound.conf") << "pcm.pulse { type pulse }\nctl.pulse { type pulse }\n";
   setenv("ALSA_CONFIG_PATH", (dir + "/asound.conf").c_str(), 1);
-  start();
+  if (start_now) start();
+}
+
+void PulseServer::pause() {
+  if (server_) server_->signal(SIGSTOP);
+}
+
+void PulseServer::resume() {
+  if (server_) server_->signal(SIGCONT);
+}
+
+namespace {
+
+std::string pactl(const std::vector<std::string>& args, int* status = nullptr) {
+  std::vector<std::string> argv = {find_program("pactl")};
+  argv.insert(argv.end(), args.begin(), args.end());
+  ChildProcess p(argv);
+  const int rc = p.wait(10000);
+  if (status != nullptr) *status = rc;
+  return p.output();
+}
+
+// The rows of a "pactl list short" table, each split at its tabs.
+std::vector<std::vector<std::string>> short_list(const std::string& what) {
+  std::vector<std::vector<std::string>> rows;
+  std::istringstream in(pactl({"list", "short", what}));
+  for (std::string line; std::getline(in, line);) {
+    std::vector<std::string> cells;
+    std::istringstream cells_in(line);
+    for (std::string cell; std::getline(cells_in, cell, '\t');) cells.push_back(cell);
+    if (!cells.empty()) rows.push_back(cells);
+  }
+  return rows;
+}
+
+}  // namespace
+
+bool PulseServer::unload_sink(const std::string& name) {
+  for (const auto& row : short_list("modules"))
+    if (row.size() > 2 && row[1] == "module-null-sink" && row[2].find("sink_name=" + name + " ") != std::string::npos) {
+      int status = -1;
+      pactl({"unload-module", row[0]}, &status);
+      return status == 0;
+    }
+  return false;
+}
+
+bool PulseServer::load_sink(const std::string& name) {
+  int status = -1;
+  pactl({"load-module", "module-null-sink", "sink_name=" + name, "rate=48000", "channels=1"}, &status);
+  return status == 0;
+}
+
+std::string PulseServer::sink_of_client(int pid) const {
+  // The client of that process, then its stream's sink, then that sink's name.
+  std::istringstream clients(pactl({"list", "clients"}));
+  std::string client, line;
+  for (std::string current; std::getline(clients, line);) {
+    if (line.rfind("Client #", 0) == 0) current = line.substr(8);
+    if (line.find("application.process.id = \"" + std::to_string(pid) + "\"") != std::string::npos) client = current;
+  }
+  if (client.empty()) return "";
+  std::string sink;
+  for (const auto& row : short_list("sink-inputs"))
+    if (row.size() > 2 && row[2] == client) sink = row[1];
+  for (const auto& row : short_list("sinks"))
+    if (row.size() > 1 && row[0] == sink) return row[1];
+  return "";
 }
 
 bool PulseServer::start() {
@@ -177,7 +245,7 @@ double StampedRecorder::latest_read_ms() {
 }
 
 PulseStation::PulseStation(const std::string& dir, const std::string& own, const std::string& other,
-                           const std::string& sink, const std::string& source) {
+                           const std::string& sink, const std::string& source, SoundPath path) {
   radio_ = std::make_unique<PtyPeer>();
   if (!radio_->ok()) {
     error_ = "no pseudo-terminal";
@@ -199,17 +267,25 @@ PulseStation::PulseStation(const std::string& dir, const std::string& own, const
     }
   }
   port_ = free_tcp_port();
-  setenv("PULSE_SINK", sink.c_str(), 1);
-  setenv("PULSE_SOURCE", source.c_str(), 1);
-  station_ = std::make_unique<ChildProcess>(std::vector<std::string>{
-      program_path("app/vesk-ale-headless"), "--dir", dir, "--audio-in", "alsa:pulse", "--audio-out", "alsa:pulse",
-      "-P" + std::to_string(port_)});
-  unsetenv("PULSE_SINK");
-  unsetenv("PULSE_SOURCE");
+  if (path == SoundPath::Server) {
+    station_ = std::make_unique<ChildProcess>(std::vector<std::string>{
+        program_path("app/vesk-ale-headless"), "--dir", dir, "--audio-in", "pulse:" + source, "--audio-out",
+        "pulse:" + sink, "-P" + std::to_string(port_)});
+  } else {
+    setenv("PULSE_SINK", sink.c_str(), 1);
+    setenv("PULSE_SOURCE", source.c_str(), 1);
+    station_ = std::make_unique<ChildProcess>(std::vector<std::string>{
+        program_path("app/vesk-ale-headless"), "--dir", dir, "--audio-in", "alsa:pulse", "--audio-out", "alsa:pulse",
+        "-P" + std::to_string(port_)});
+    unsetenv("PULSE_SINK");
+    unsetenv("PULSE_SOURCE");
+  }
   if (!station_->wait_for_output("headless station started", 30000)) error_ = "not started:\n" + station_->output();
 }
 
 PulseStation::~PulseStation() { stop(); }
+
+int PulseStation::pid() const { return station_ ? station_->pid() : -1; }
 
 int PulseStation::stop() {
   if (!station_) return -1;

@@ -23,8 +23,9 @@ class PulseServer {
  public:
   // The name of the first program missing (pulseaudio, pactl), or empty.
   static std::string missing_program();
-  // Starts the server in `dir` and waits (bounded) until it takes clients.
-  explicit PulseServer(const std::string& dir);
+  // Makes the server's folder in `dir` and points this process's clients at it; starts the
+  // server (waiting, bounded, until it takes clients) unless `start_now` is false.
+  explicit PulseServer(const std::string& dir, bool start_now = true);
   ~PulseServer();
   // Empty when started, else what went wrong.
   const std::string& error() const { return error_; }
@@ -33,6 +34,16 @@ class PulseServer {
   // Starts it again, in the same folder and on the same socket; false (error() says why) when
   // it does not come up.
   bool start();
+  // Stops the server as a hung one stands (SIGSTOP), and lets it go on (SIGCONT).
+  void pause();
+  void resume();
+  // Unloads the null sink `name` (the device leaves the server), or loads it again; true when
+  // pactl did it.
+  bool unload_sink(const std::string& name);
+  bool load_sink(const std::string& name);
+  // The name of the sink that the stream of the client with this PID plays into; empty when
+  // it has none.
+  std::string sink_of_client(int pid) const;
   // Records the monitor of `sink` into a raw 48 kHz mono 16-bit file until the object ends.
   std::unique_ptr<ChildProcess> record(const std::string& sink, const std::string& path) const;
 
@@ -78,12 +89,18 @@ class StampedRecorder {
   std::thread reader_;
 };
 
+// How a station reaches the server: ALSA's pulse device (the server's device named through
+// PULSE_SINK and PULSE_SOURCE), or the server's own client library by the device names.
+enum class SoundPath { Alsa, Server };
+
 class PulseStation {
  public:
   // A station folder `dir` for `own` knowing `other`, one scanned channel; started playing into
   // `sink` and recording `source`.
   PulseStation(const std::string& dir, const std::string& own, const std::string& other, const std::string& sink,
-               const std::string& source);
+               const std::string& source, SoundPath path = SoundPath::Alsa);
+  // The station's process id.
+  int pid() const;
   ~PulseStation();
   const std::string& error() const { return error_; }
   // Sends a command line over the host port (as "CMD line"); true when it was taken.

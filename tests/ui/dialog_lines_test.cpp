@@ -96,8 +96,8 @@ TEST(DialogLines, UnknownDeviceTextsAreRefused) {
   EXPECT_EQ(options_listing(dir.path()), before);
 }
 
-// The sound devices are listed by name: the cards and the sound servers, not ALSA's plugins;
-// the default device last.
+// The sound devices are listed by name, each with the number that chooses it: the cards and
+// the sound servers, not ALSA's plugins; the default device last.
 TEST(DialogLines, SoundDevicesAreListedByName) {
   test::TempDir dir;
   std::ofstream(dir.path() + "/asound.conf")
@@ -108,11 +108,17 @@ TEST(DialogLines, SoundDevicesAreListedByName) {
   const std::string before = was != nullptr ? was : "";
   setenv("ALSA_CONFIG_PATH", (dir.path() + "/asound.conf").c_str(), 1);
   const std::string listed = mmi_run(dir.path(), "@OPTIONS SOUNDDEVICES\n");
-  setenv("ALSA_CONFIG_PATH", before.c_str(), 1);
-  for (const char* line : {"[DIALOG: SOUNDIN alsa:pulse (PulseAudio Sound Server)]", "[DIALOG: SOUNDIN -1 (default)]",
-                           "[DIALOG: SOUNDOUT alsa:pulse (PulseAudio Sound Server)]", "[DIALOG: SOUNDOUT -1 (default)]"})
+  for (const char* line : {"[DIALOG: SOUNDIN 0 alsa:pulse (PulseAudio Sound Server)]", "[DIALOG: SOUNDIN -1 (default)]",
+                           "[DIALOG: SOUNDOUT 0 alsa:pulse (PulseAudio Sound Server)]", "[DIALOG: SOUNDOUT -1 (default)]"})
     EXPECT_NE(listed.find(line), std::string::npos) << line << "\n" << listed;
   EXPECT_EQ(listed.find("alsa:null"), std::string::npos) << listed;
+  // A number chooses the device listed with it, and is kept as its name; one not listed is
+  // refused.
+  const std::string chosen = mmi_run(dir.path(), "@OPTIONS SOUNDIN 0\n@OPTIONS SOUNDOUT 1\n@OPTIONS\n");
+  setenv("ALSA_CONFIG_PATH", before.c_str(), 1);
+  EXPECT_NE(chosen.find("[DIALOG: OPTIONS SOUNDIN 0 STORED]"), std::string::npos) << chosen;
+  EXPECT_NE(chosen.find("[DIALOG: OPTIONS SOUNDIN alsa:pulse]"), std::string::npos) << chosen;
+  EXPECT_NE(chosen.find("[DIALOG: OPTIONS REFUSED: SOUNDOUT 1 is no sound device"), std::string::npos) << chosen;
 }
 
 }  // namespace

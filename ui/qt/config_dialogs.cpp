@@ -9,6 +9,7 @@
 #include <QMessageBox>
 #include <QVBoxLayout>
 
+#include "platform/audio.h"
 #include "ui/qt/dialog_widgets.h"
 
 namespace vesk {
@@ -232,7 +233,8 @@ CSoundcardConfigDlg::CSoundcardConfigDlg(QWidget* parent) : ConfigDialog("Soundc
     // An older file's device number shows as the name it means now.
     stored = is_input ? v.input_name : v.output_name;
     const int number = is_input ? v.input_device : v.output_device;
-    if (stored.empty() && number >= 0) sound_device_choice(std::to_string(number), is_input, &stored);
+    if (stored.empty() && number >= 0)
+      stored = audio_alsa_device_name(number, is_input ? AudioDirection::Input : AudioDirection::Output);
     for (const SoundDevice& d : sound_devices(is_input)) {
       combo->addItem(q(d.text), q(d.name));
       if (d.name == stored) combo->setCurrentIndex(combo->count() - 1);
