@@ -360,9 +360,9 @@ void wait_for_radio_port(HostPortState& s) {
 
 // What a client's command handed on writes its lines before the command's reply: a call's
 // failure on the engine's worker, the script a link's end runs on the command executor, a
-// device reopened there, the radio port that a set-up for a new radio or port opens. The worker, the executor
-// and the set-up each finish what was handed to them, twice over, as each may hand work to the
-// others. A port that stops, or a station that ends, waits no more.
+// device reopened there, the radio port that a set-up for a new radio or port opens. The
+// worker, the executor and the set-up each finish what was handed to them, twice over, as each
+// may hand work to the others. A port that stops, or a station that ends, waits no more.
 void settle_command() {
   HostPortState& s = host_port();
   for (int round = 0; round < 2; ++round) {
