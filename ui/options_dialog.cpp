@@ -219,6 +219,20 @@ OptionsView options_open() {
   return v;
 }
 
+namespace {
+
+// The message of the day goes on the air: upper case (made so here), ALE 64 characters, at most
+// 90. Null when it can be sent, else why not.
+const char* motd_refusal(std::string& motd) {
+  for (char& c : motd) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  if (motd.size() > 90) return "MOTD: at most 90 characters.";
+  for (char c : motd)
+    if (!ale_char_in_64set(static_cast<unsigned char>(c))) return "MOTD: only the ALE 64-character set can be sent.";
+  return nullptr;
+}
+
+}  // namespace
+
 ConfigOutcome options_ok(const OptionsView& v) {
   // 1. Every field is checked before anything is stored.
   const auto& numbers = option_numbers();
@@ -229,13 +243,8 @@ ConfigOutcome options_ok(const OptionsView& v) {
       return {false, std::string(n.text) + ": enter a number from " + std::to_string(n.min) + " to " + std::to_string(n.max) + ".",
               static_cast<int>(i)};
   }
-  // The message of the day goes on the air: upper case, ALE 64 characters, at most 90.
   std::string motd = v.motd;
-  for (char& c : motd) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  if (motd.size() > 90) return {false, "MOTD: at most 90 characters.", kFieldMotd};
-  for (char c : motd)
-    if (!ale_char_in_64set(static_cast<unsigned char>(c)))
-      return {false, "MOTD: only the ALE 64-character set can be sent.", kFieldMotd};
+  if (const char* refused = motd_refusal(motd)) return {false, refused, kFieldMotd};
   const int radio = option_radio_number(v.radio);
   if (radio < 0) return {false, "R1: " + v.radio + " is no radio type of the list.", kFieldRadio};
   double offset = 0;
