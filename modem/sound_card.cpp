@@ -3,10 +3,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
-#include <future>
 #include <memory>
 #include <mutex>
-#include <thread>
 
 #include "db/locked_queue.h"
 #include "db/log.h"
@@ -273,28 +271,6 @@ int64_t snd_audio_due_ns(SoundCardState& sc) {
   return due;
 }
 
-// Closes a device, waiting for it at most kSndCloseLimitMs: one that hangs (its sound server
-// stopped in the middle of an answer) is left to end on a thread of its own, its callbacks
-// already silent. A clock-driven device closes at once, on this thread.
-void close_bounded(std::unique_ptr<AudioDevice> dev, SndDeviceLoss& loss, const char* which) {
-  if (!dev) return;
-  if (loss.live) loss.live->store(false, std::memory_order_release);
-  if (dev->clock_driven()) {
-    dev->close();
-    return;
-  }
-  const std::string name = dev->name();
-  auto closed = std::make_shared<std::promise<void>>();
-  std::future<void> done = closed->get_future();
-  std::thread([d = std::move(dev), closed]() mutable {
-    d->close();
-    d.reset();
-    closed->set_value();
-  }).detach();
-  if (done.wait_for(std::chrono::milliseconds(kSndCloseLimitMs)) != std::future_status::ready)
-    log_printf("[%s][SOUNDCARD: %s %s does not close: left behind]\n", log_time_stamp().c_str(), which, name.c_str());
-}
-
 // Until when the card's steps have nothing to do: the next block due on either clock-driven
 // device, while nothing waits in the queues and the input device has all its buffers
 // (only the steps themselves hand the devices buffers). 0 when that cannot be told.
@@ -478,8 +454,8 @@ int snd_close() {
   sc.input_open = 0;
   {
     std::lock_guard<std::mutex> lock(sc.devices_mutex);
-    close_bounded(std::move(sc.output), sc.output_loss, "output");
-    close_bounded(std::move(sc.input), sc.input_loss, "input");
+    snd_close_bounded(std::move(sc.output), sc.output_loss, "output");
+    snd_close_bounded(std::move(sc.input), sc.input_loss, "input");
   }
   sc.audio_thread.stop();
   sc.pump_thread.stop();
@@ -567,7 +543,7 @@ void snd_service_lost(AudioDirection dir) {
     {
       // Once closed (or given up on), the device hands nothing back.
       std::lock_guard<std::mutex> lock(sc.devices_mutex);
-      close_bounded(std::move(dev), loss, which);
+      snd_close_bounded(std::move(dev), loss, which);
     }
     free_lost_headers(sc, dir);
     log_printf("[%s][SOUNDCARD: %s %s lost: %s]\n", log_time_stamp().c_str(), which, loss.spec.c_str(),

@@ -161,6 +161,9 @@ struct SndDeviceLoss {
   int retry_ms = kSndReopenFirstMs;
 };
 
+// Closes a device, waiting for it at most kSndCloseLimitMs (see sound_card_close.cpp).
+void snd_close_bounded(std::unique_ptr<AudioDevice> dev, SndDeviceLoss& loss, const char* which);
+
 struct SndHeader {
   AudioBuffer buffer;
   std::vector<int16_t> data;
