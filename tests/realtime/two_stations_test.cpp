@@ -37,6 +37,15 @@ class RealTime : public ::testing::Test {
         : alfa(dir + "/alfa", "ALFA", "BRAVO", "ab", "ba.monitor", path),
           bravo(dir + "/bravo", "BRAVO", "ALFA", "ba", "ab.monitor", path) {}
     std::string show() { return "ALFA:\n" + alfa.output() + "\nBRAVO:\n" + bravo.output(); }
+    // ALFA calls BRAVO over ten channels, a scanning call that keeps the transmitter keyed for
+    // seconds; true once ALFA has keyed.
+    bool alfa_keyed_in_a_long_call() {
+      for (int k = 1; k < 10; ++k)
+        if (!alfa.command("ADD CHANNEL " + std::to_string(7000000 + 100000 * k))) return false;
+      if (!alfa.command("CALL BRAVO")) return false;
+      const std::vector<PulseStation*> both = {&alfa, &bravo};
+      return test::wait_for_stations(both, [this] { return alfa.count("PTT now ACTIVE") > 0; }, 60000);
+    }
     PulseStation alfa, bravo;
   };
   test::TempDir dir_;
@@ -81,10 +90,7 @@ TEST_F(RealTime, StationsSurviveTheirSoundServer) {
   ASSERT_EQ(bravo.error(), "");
   const std::vector<PulseStation*> both = {&alfa, &bravo};
   auto show = [&] { return pair.show(); };
-  // A call over ten channels: its scanning call keeps the transmitter keyed for seconds.
-  for (int k = 1; k < 10; ++k) ASSERT_TRUE(alfa.command("ADD CHANNEL " + std::to_string(7000000 + 100000 * k)));
-  ASSERT_TRUE(alfa.command("CALL BRAVO"));
-  ASSERT_TRUE(test::wait_for_stations(both, [&] { return alfa.count("PTT now ACTIVE") > 0; }, 60000)) << show();
+  ASSERT_TRUE(pair.alfa_keyed_in_a_long_call()) << show();
   server_->kill();
   const int64_t killed = test::steady_ms();
   ASSERT_TRUE(test::wait_for_stations(both, [&] { return alfa.count("PTT now RELEASED") > 0; }, 30000)) << show();
@@ -291,9 +297,7 @@ TEST_F(RealTime, AStalledServerReleasesTheTransmitterAtOnce) {
   ASSERT_EQ(bravo.error(), "");
   const std::vector<PulseStation*> both = {&alfa, &bravo};
   auto show = [&] { return pair.show(); };
-  for (int k = 1; k < 10; ++k) ASSERT_TRUE(alfa.command("ADD CHANNEL " + std::to_string(7000000 + 100000 * k)));
-  ASSERT_TRUE(alfa.command("CALL BRAVO"));
-  ASSERT_TRUE(test::wait_for_stations(both, [&] { return alfa.count("PTT now ACTIVE") > 0; }, 60000)) << show();
+  ASSERT_TRUE(pair.alfa_keyed_in_a_long_call()) << show();
   const std::size_t wire_before = alfa.radio().received().size();
   server_->pause();
   const int64_t stopped = test::steady_ms();
