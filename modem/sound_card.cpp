@@ -448,8 +448,11 @@ int snd_close() {
   sc.audio_thread.request_stop();
   sc.pump_thread.request_stop();
   sc.audio_state = AUDIO_CLOSING;
-  // Devices first (no completion runs once they are closed), then the threads, and only
-  // then the buffers they might still hold.
+  // The threads first (they alone use the devices, and no device call of theirs blocks),
+  // then the devices (no completion runs once they are closed), and only then the buffers
+  // the devices might still hold.
+  sc.audio_thread.stop();
+  sc.pump_thread.stop();
   sc.output_open = 0;
   sc.input_open = 0;
   {
@@ -457,8 +460,6 @@ int snd_close() {
     snd_close_bounded(std::move(sc.output), sc.output_loss, "output");
     snd_close_bounded(std::move(sc.input), sc.input_loss, "input");
   }
-  sc.audio_thread.stop();
-  sc.pump_thread.stop();
   snd_free_buffers();
   mixer_close();
   queue_destroy(sc.tx_done_queue);
