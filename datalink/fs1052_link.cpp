@@ -446,12 +446,45 @@ void Fs1052Link::on_receiver_reset() {
 void Fs1052Link::on_control_frame(const Fs1052ControlFrame& f) {
   if (cfg_.trace == 1) trace(fs1052_control_frame_text(f, false));
   if (!fs1052_frame_for_me(f, own_, own_len_)) return;
-  if (f.address_mode == 1 && f.link_state == FS1052_CALLING && f.control_mode != FS1052_BROADCAST)
+  if (f.control_mode != FS1052_BROADCAST && !from_remote(f)) {
+    // Another station than the link's peer (a station linked with one answered another's
+    // call): it becomes the peer when it names itself whole and nothing is under way with the
+    // current one. While something is, its frames are not this exchange's: left unanswered,
+    // it tries again later.
+    if (f.address_mode != 1 || exchange_under_way()) {
+      tracef("FRAME FROM %s IGNORED, EXCHANGE WITH %s UNDER WAY\n",
+             std::string(f.source, static_cast<std::size_t>(std::max(f.source_len, 0))).c_str(), remote_address().c_str());
+      return;
+    }
     set_remote_address(f.source, f.source_len);
+    forget_delivered();
+  } else if (f.address_mode == 1 && f.link_state == FS1052_CALLING && f.control_mode != FS1052_BROADCAST) {
+    set_remote_address(f.source, f.source_len);
+  }
   link_timeout_received_ = static_cast<float>((f.timeout_code + 1) * 30);
   msm(FS_EV_CONTROL_FRAME);
   dsm(FS_EV_CONTROL_FRAME, &f, nullptr);
   lsm(FS_EV_CONTROL_FRAME, &f);
+}
+
+// Whether the frame comes from the link's peer: its whole address (address mode 1) or its last
+// two characters (mode 0); the '@' fill of ALE addresses does not count. With no peer yet,
+// every frame does.
+bool Fs1052Link::from_remote(const Fs1052ControlFrame& f) const {
+  auto unfilled = [](const char* text, int len) {
+    len = std::clamp(len, 0, kFs1052MaxAddress);
+    while (len > 0 && text[len - 1] == '@') --len;
+    return std::string(text, static_cast<std::size_t>(len));
+  };
+  const std::string remote = unfilled(remote_, remote_len_);
+  if (remote.empty()) return true;
+  const std::string source = unfilled(f.source, f.source_len);
+  if (f.address_mode == 1) return source == remote;
+  return remote.size() >= source.size() && remote.compare(remote.size() - source.size(), source.size(), source) == 0;
+}
+
+bool Fs1052Link::exchange_under_way() const {
+  return tx_slots_in_use() > 0 || rx_slots_in_use() > 0 || dsm_ != Fs1052DataState::Idle;
 }
 
 void Fs1052Link::on_data_frame(const Fs1052DataFrame& f) {

@@ -312,6 +312,9 @@ class Fs1052Link {
   void dsm_awaiting_ack(int event, const Fs1052ControlFrame* cf);
   bool retry_exhausted();
   bool keeps_announcement(const Fs1052ControlFrame& f) const;
+  bool from_remote(const Fs1052ControlFrame& f) const;
+  // A message of this station's waits or goes, or the peer's is being received.
+  bool exchange_under_way() const;
   void announce_if_preempted();
   void reset_machines();
 

@@ -178,6 +178,20 @@ TEST_F(DataLinkChangesSimTest, AMessageForTheStationWhoseCallWasAnsweredGoesOver
   EXPECT_NE(r.at("BRAVO", "[FS-1052 Message Confirm ID"), -1) << r.text;
 }
 
+// BRAVO, linked with ALFA, answers CHARLIE's call: CHARLIE's data-link text reaches BRAVO over
+// that link, and ALFA's link stays. (BRAVO answered CHARLIE but addressed its data-link
+// answers to ALFA: CHARLIE's text never arrived and failed.)
+TEST_F(DataLinkChangesSimTest, AStationLinkedWithAnotherCarriesTheMessageOfAStationItAnswers) {
+  stations();
+  const test::SimRun r = run({"ALFA", "BRAVO", "CHARLIE"}, 300,
+                             {{10000, "ALFA", "CALL BRAVO"}, {40000, "CHARLIE", "1052ARQ BRAVO HELLO FROM CHARLIE"}});
+  ASSERT_TRUE(r.linked("BRAVO", "ALFA")) << r.text;
+  EXPECT_NE(r.at("BRAVO", "]<< HELLO FROM CHARLIE"), -1) << r.text;
+  EXPECT_NE(r.at("CHARLIE", "[FS-1052 Message Confirm ID"), -1) << r.text;
+  EXPECT_EQ(r.count("failed"), 0) << r.text;
+  EXPECT_EQ(r.count("TRANSMISSION NOT SENT"), 0) << r.text;
+}
+
 // The TWX mode turned off while ALFA's modem transmits a series: the transfer ends and the ALE
 // clear goes out keyed from its first word to its last, after the modem's transmission has
 // ended; BRAVO hears it. (The clear went out while the modem's end released the transmitter,
