@@ -81,6 +81,9 @@ struct SoundCardAleHooks {
   // Whether the ALE link is ready (LINKED IDLE, no frame coming in), for the serial-tone
   // modem's part in the sound path.
   std::function<int()> link_ready;
+  // Whether the station is in an ALE link, ready or not (an exchange inside it, a handshake
+  // with a further station): a modem transmission waits for it to be ready again.
+  std::function<bool()> in_link;
 };
 
 // What the 8-FSK receive path hands up, on the audio thread: each 8 kHz block to the recorder,

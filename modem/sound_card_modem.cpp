@@ -110,6 +110,16 @@ void snd_m110_rx_block(const int16_t* samples, int count) {
   sound_card().m110_rx->rx_samples16(samples, count);
 }
 
+namespace {
+
+// The modem is out of the sound path only for a while: the link stands, but an ALE frame is
+// coming in or an exchange inside the link is under way. A message waits for its end.
+bool modem_waits_for_link(const SoundCardState& sc) {
+  return db_get_twx_mode() == 1 && m110_is_active() == 0 && sc.ale_hooks.in_link && sc.ale_hooks.in_link();
+}
+
+}  // namespace
+
 // The next modem block for the feed, when one may go now. A message starts only once the
 // transmission before it (ALE words or another message) has ended on the air, its release
 // included, and after an idle block: so each is keyed after the release before it, heard with
@@ -119,6 +129,7 @@ bool snd_m110_next_block(float* block, M110TxWorker::BlockInfo* info) {
   SoundCardState& sc = sound_card();
   if (!sc.m110_tx) return false;
   if (!sc.modem_in_message && !(sc.last_submitted_idle && sc.audio_state.load() == AUDIO_RX)) return false;
+  if (!sc.modem_in_message && modem_waits_for_link(sc)) return false;
   // A harness on simulated time, and a message under way, wait for the worker's next block.
   const bool wait = !sc.threaded || sc.modem_in_message;
   if (!sc.m110_tx->pop_block(block, info, wait)) {

@@ -192,6 +192,26 @@ TEST_F(DataLinkChangesSimTest, AStationLinkedWithAnotherCarriesTheMessageOfAStat
   EXPECT_EQ(r.count("TRANSMISSION NOT SENT"), 0) << r.text;
 }
 
+// ALFA and BRAVO call each other inside their link while ALFA's file comes in: the data link's
+// transmissions wait for the end of each handshake, and none of them is dropped for it. (A
+// modem transmission due while the handshake was on was dropped, "TRANSMISSION NOT SENT", and
+// the link waited out its time-out.)
+TEST_F(DataLinkChangesSimTest, AHandshakeInsideTheLinkDropsNoTransmission) {
+  stations();
+  const std::string sent = put_file("ALFA", "BIG.BIN", 8000, 8);
+  std::map<std::string, std::string> got;
+  std::vector<test::TimedStep> steps = {
+      {10000, "ALFA", "CALL BRAVO"}, {30000, "ALFA", "DBMFTP BRAVO BIG.BIN"}, {31000, "ALFA", "@SENDFILE MODEM"}};
+  for (int at = 50; at <= 140; at += 30) {
+    steps.push_back({at * 1000LL, "ALFA", "CALL BRAVO"});
+    steps.push_back({(at + 15) * 1000LL, "BRAVO", "CALL ALFA"});
+  }
+  const test::SimRun r = run({"ALFA", "BRAVO"}, 400, steps, &got);
+  EXPECT_EQ(r.count("TRANSMISSION NOT SENT"), 0) << r.text;
+  ASSERT_NE(r.at("BRAVO", "[LOCAL][SAVED] download/BIG.BIN"), -1) << r.text;
+  EXPECT_TRUE(got["BIG.BIN"] == sent) << "the file BRAVO received differs";
+}
+
 // The TWX mode turned off while ALFA's modem transmits a series: the transfer ends and the ALE
 // clear goes out keyed from its first word to its last, after the modem's transmission has
 // ended; BRAVO hears it. (The clear went out while the modem's end released the transmitter,
