@@ -1,4 +1,4 @@
-// sim_two_stations [SECONDS]: the multi-station simulator's speed.
+// sim_two_stations [SECONDS [two|five]]: the multi-station simulator's speed.
 //
 // Runs two stations (fresh folders, each with a small CONFIG.DAT) for a simulated minute (or
 // SECONDS) over each channel kind, then five stations that scan three channels and call one
@@ -6,6 +6,7 @@
 // 20 s after that) for ten simulated minutes (or ten times SECONDS), clean and on a CCIR good
 // channel at 15 dB, and prints the simulated-to-wall time ratio, the simulated-to-processor
 // time ratio (all threads' time: one core's figure on a loaded machine) and the lines written.
+// "two" or "five" runs only that half (to profile it).
 #include <time.h>
 
 #include <chrono>
@@ -77,8 +78,9 @@ vesk::SimOptions five_scanning(const fs::path& root, int64_t duration_ms) {
 int main(int argc, char** argv) {
   vesk::bench_args(argc, argv,
                    "The multi-station simulator's speed: two idle stations, then five scanning and calling.",
-                   "[SECONDS]", 1);
+                   "[SECONDS [two|five]]", 2);
   const double seconds = argc > 1 ? std::atof(argv[1]) : 60.0;
+  const std::string only = argc > 2 ? argv[2] : "";
   char tmpl[] = "/tmp/sim-bench-XXXXXX";
   if (mkdtemp(tmpl) == nullptr) return 1;
   const fs::path root = tmpl;
@@ -90,16 +92,18 @@ int main(int argc, char** argv) {
     base.stations.push_back({name, dir.string()});
   }
   base.duration_ms = static_cast<int64_t>(seconds * 1000);
-  header("two stations");
+  if (only != "five") header("two stations");
   for (const char* channel : {"clean", "awgn", "good", "poor", "flutter"}) {
+    if (only == "five") break;
     vesk::SimOptions o = base;
     o.channel = channel;
     o.snr_db = 10;
     run_row(channel, o);
   }
-  header("five scanning");
+  if (only != "two") header("five scanning");
   const vesk::SimOptions five = five_scanning(root / "five", static_cast<int64_t>(seconds * 10000));
   for (const char* channel : {"clean", "good"}) {
+    if (only == "two") break;
     vesk::SimOptions o = five;
     o.channel = channel;
     o.snr_db = 15;

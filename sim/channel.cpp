@@ -20,13 +20,18 @@ double blackman(int n, int len) {
 // Odd length of about `ms` milliseconds at the rate.
 int taps_for(double rate, double ms) { return static_cast<int>(rate * ms / 1000.0) | 1; }
 
+// How far apart the Hilbert transformer's taps are at a rate: the largest whole factor that
+// leaves 12 kHz or more to design it at.
+int hilbert_spread(double rate) { return std::max(1, static_cast<int>(rate / 12000)); }
+
 std::vector<double> make_hilbert(double rate) {
-  const int len = taps_for(rate, 16);
+  const int spread = hilbert_spread(rate);
+  const int len = taps_for(rate / spread, 16);
   const int mid = len / 2;
-  std::vector<double> h(len, 0.0);
+  std::vector<double> h(static_cast<std::size_t>((len - 1) * spread + 1), 0.0);
   for (int n = 0; n < len; ++n) {
     const int k = n - mid;
-    if (k % 2 != 0) h[n] = 2.0 / (kPi * k) * blackman(n, len);
+    if (k % 2 != 0) h[static_cast<std::size_t>(n * spread)] = 2.0 / (kPi * k) * blackman(n, len);
   }
   return h;
 }
@@ -53,15 +58,20 @@ bool needs_analytic(const ChannelSimConfig& c) {
 typedef double Lanes2 __attribute__((vector_size(16)));
 typedef double Lanes4 __attribute__((vector_size(32)));
 
-// The Hilbert sums of the samples from 0 on, eight registers of `kWidth` samples' sums at a
-// time (eight independent chains); returns how many samples it did (a multiple of 8 x kWidth).
-// Each lane adds its terms in the order of the scalar sum.
+// The most samples whose Hilbert sums are worked out together, and so the room the line
+// keeps after its newest sample for the runs of the last group's unused places.
+constexpr int kLineSlack = 32;
+// Input samples the line takes before it moves its newest samples back to its start.
+constexpr int kLineBlock = 4096;
+
+// The Hilbert sums of the runs that start at line[0], line[1] ... line[count - 1] (count a
+// multiple of 8 x kWidth), eight registers of `kWidth` samples' sums at a time (eight
+// independent chains). Each lane adds its terms in the order of the scalar sum.
 template <class Lanes, int kWidth>
-[[gnu::always_inline]] inline int hilbert_groups(const double* line, const int* at, const double* coef, int taps,
-                                                 int count, double* im) {
+[[gnu::always_inline]] inline void hilbert_groups(const double* line, const int* at, const double* coef, int taps,
+                                                  int count, double* im) {
   constexpr int kSide = 8 * kWidth;
-  int i = 0;
-  for (; i + kSide <= count; i += kSide) {
+  for (int i = 0; i < count; i += kSide) {
     Lanes a[8] = {};
     for (int t = 0; t < taps; ++t) {
       const double* x = line + i + at[t];
@@ -77,42 +87,47 @@ template <class Lanes, int kWidth>
     for (int j = 0; j < 8; ++j)
       for (int w = 0; w < kWidth; ++w) im[i + kWidth * j + w] = a[j][w];
   }
-  return i;
 }
 
-int hilbert_groups_sse2(const double* line, const int* at, const double* coef, int taps, int count, double* im) {
-  return hilbert_groups<Lanes2, 2>(line, at, coef, taps, count, im);
+void hilbert_groups_sse2(const double* line, const int* at, const double* coef, int taps, int count, double* im) {
+  hilbert_groups<Lanes2, 2>(line, at, coef, taps, count, im);
 }
 
 // The same with four lanes to a register where the processor has them (the same bits).
-__attribute__((target("avx2"))) int hilbert_groups_avx2(const double* line, const int* at, const double* coef,
-                                                        int taps, int count, double* im) {
-  return hilbert_groups<Lanes4, 4>(line, at, coef, taps, count, im);
+__attribute__((target("avx2"))) void hilbert_groups_avx2(const double* line, const int* at, const double* coef,
+                                                         int taps, int count, double* im) {
+  hilbert_groups<Lanes4, 4>(line, at, coef, taps, count, im);
 }
 
-// The imaginary part (the Hilbert transform) of each of `count` input samples into
-// s.block_im. Each is the sum over the newest hilbert.size() samples, oldest first, of tap
-// times sample; the taps that are zero add nothing to it (a sum that starts at +0 never
-// becomes -0), so they are left out. Several samples' sums run side by side, each adding its
-// terms in the same order as alone, so every sum comes out to the same bits.
-void hilbert_block(ChannelSim& s, const float* in, int count) {
-  const int len = static_cast<int>(s.hilbert.size());
-  // The len - 1 samples before the block, oldest first, then the block's own.
-  s.block_line.resize(static_cast<std::size_t>(len - 1 + count));
-  std::copy_n(&s.in_line[static_cast<std::size_t>(s.in_pos + 1)], len - 1, s.block_line.begin());
-  for (int i = 0; i < count; ++i) s.block_line[static_cast<std::size_t>(len - 1 + i)] = in[i];
-  s.block_im.resize(static_cast<std::size_t>(count));
-  const double* line = s.block_line.data();
-  const int* at = s.hilbert_at.data();
-  const double* coef = s.hilbert_coef.data();
-  const int taps = static_cast<int>(s.hilbert_at.size());
-  static const bool avx2 = __builtin_cpu_supports("avx2");
-  int i = (avx2 ? hilbert_groups_avx2 : hilbert_groups_sse2)(line, at, coef, taps, count, s.block_im.data());
-  for (; i < count; ++i) {
-    double im = 0;
-    for (int t = 0; t < taps; ++t) im += coef[t] * line[i + at[t]];
-    s.block_im[static_cast<std::size_t>(i)] = im;
+// Appends `count` input samples to the line (moving its newest hilbert.size() - 1 samples
+// back to its start first where the room after them runs short); returns where the run of
+// the first new sample starts (those samples, then it).
+int line_append(ChannelSim& s, const float* in, int count) {
+  const int keep = static_cast<int>(s.hilbert.size()) - 1;
+  if (static_cast<std::size_t>(s.line_end + count + kLineSlack) > s.line.size()) {
+    std::copy(s.line.begin() + (s.line_end - keep), s.line.begin() + s.line_end, s.line.begin());
+    s.line_end = keep;
+    s.line.resize(std::max(s.line.size(), static_cast<std::size_t>(keep + count + kLineSlack)), 0.0);
   }
+  std::copy_n(in, count, s.line.begin() + s.line_end);
+  s.line_end += count;
+  return s.line_end - count - keep;
+}
+
+// The imaginary part (the Hilbert transform) of `count` samples into s.block_im: the sum
+// over each one's run in the line (line[start + i] on, hilbert.size() samples oldest first
+// ending with it) of tap times sample. The taps that are zero add nothing (a sum that starts
+// at +0 never becomes -0), so they are left out. Samples' sums run side by side in whole
+// groups (the last one's spare places reading the line's room after its newest sample), each
+// adding its terms in the same order as alone, so every sum comes out to the same bits.
+void hilbert_sums(ChannelSim& s, int start, int count) {
+  static const bool avx2 = __builtin_cpu_supports("avx2");
+  const int group = avx2 ? 32 : 16;
+  const int whole = (count + group - 1) / group * group;
+  s.block_im.resize(static_cast<std::size_t>(whole));
+  (avx2 ? hilbert_groups_avx2 : hilbert_groups_sse2)(s.line.data() + start, s.hilbert_at.data(),
+                                                     s.hilbert_coef.data(), static_cast<int>(s.hilbert_at.size()),
+                                                     whole, s.block_im.data());
 }
 
 // The frequency offset's phase, one sample on.
@@ -122,53 +137,88 @@ void advance_freq_phase(ChannelSim& s) {
   if (s.freq_phase < -2 * kPi) s.freq_phase += 2 * kPi;
 }
 
-// The paths' gains at input sample `n`.
-void update_gains(ChannelSim& s, int64_t n) {
-  const double t = static_cast<double>(n) / s.config.sample_rate;
+// The rays' phasors at gain update `m`, worked out afresh.
+void set_phasors(ChannelSim& s, int64_t m) {
+  const double t = static_cast<double>(m * s.fade_step) / s.config.sample_rate;
+  for (int p = 0; p < 2; ++p) {
+    for (int r = 0; r < ChannelSim::kRays; ++r) {
+      const double ph = 2 * kPi * s.fade_freq[p][r] * t + s.fade_phase[p][r];
+      s.fade_re[p][r] = std::cos(ph);
+      s.fade_im[p][r] = std::sin(ph);
+    }
+  }
+  s.fade_update = m;
+}
+
+// The rays' phasors one gain update on.
+void turn_phasors(ChannelSim& s) {
+  for (int p = 0; p < 2; ++p) {
+    for (int r = 0; r < ChannelSim::kRays; ++r) {
+      const double re = s.fade_re[p][r], im = s.fade_im[p][r];
+      s.fade_re[p][r] = re * s.turn_re[p][r] - im * s.turn_im[p][r];
+      s.fade_im[p][r] = re * s.turn_im[p][r] + im * s.turn_re[p][r];
+    }
+  }
+  ++s.fade_update;
+}
+
+// The paths' gains at gain update `m` (input samples m x fade_step on): the phasors worked
+// out at the last anchor (every kFadeAnchor updates) and turned on from there, so the same
+// bits whichever updates came before.
+void update_gains(ChannelSim& s, int64_t m) {
+  if (s.fade_update == m) return;
+  const int64_t anchor = m - m % ChannelSim::kFadeAnchor;
+  if (s.fade_update < anchor || s.fade_update > m) set_phasors(s, anchor);
+  while (s.fade_update < m) turn_phasors(s);
   for (int p = 0; p < 2; ++p) {
     double gr = 0, gi = 0;
     for (int r = 0; r < ChannelSim::kRays; ++r) {
-      const double ph = 2 * kPi * s.fade_freq[p][r] * t + s.fade_phase[p][r];
-      gr += std::cos(ph);
-      gi += std::sin(ph);
+      gr += s.fade_re[p][r];
+      gi += s.fade_im[p][r];
     }
     s.gain[p][0] = gr * s.fade_scale;
     s.gain[p][1] = gi * s.fade_scale;
   }
 }
 
-// One input sample through fading and frequency offset; `im` is its imaginary part
-// (hilbert_block), found with the sample pushed on the line.
-double fade_and_shift(ChannelSim& s, double x, double im) {
+// `count` input samples, whose runs start at line[start] on and whose imaginary parts are in
+// s.block_im, through fading and frequency offset into `out`. The real part is the sample at
+// the middle of its run (the transformer's delay).
+void fade_and_shift(ChannelSim& s, int start, int count, double* out) {
   const ChannelSimConfig& c = s.config;
-  if (!needs_analytic(c)) return x;
-  const int len = static_cast<int>(s.hilbert.size());
-  // The line holds every sample twice, so the newest `len` are one contiguous run.
-  s.in_line[s.in_pos] = s.in_line[s.in_pos + len] = x;
-  s.in_pos = (s.in_pos + 1) % len;
-  const double* run = &s.in_line[s.in_pos];  // oldest first
-  const double re = run[len / 2];
-
-  double out_re = re, out_im = im;
-  if (c.fading != FadingPreset::None) {
-    const int plen = static_cast<int>(s.path_re.size());
-    s.path_re[s.path_pos] = re;
-    s.path_im[s.path_pos] = im;
-    const int d = (s.path_pos - s.path_delay + plen) % plen;
-    const double dre = s.path_re[d], dim = s.path_im[d];
-    s.path_pos = (s.path_pos + 1) % plen;
-    // The gains change slowly (10 Hz at the most): recompute them every fade_step samples.
-    if (s.n % s.fade_step == 0) update_gains(s, s.n);
-    const auto& g = s.gain;
-    out_re = g[0][0] * re - g[0][1] * im + g[1][0] * dre - g[1][1] * dim;
-    out_im = g[0][0] * im + g[0][1] * re + g[1][0] * dim + g[1][1] * dre;
+  const bool fading = c.fading != FadingPreset::None;
+  const double* re = &s.line[static_cast<std::size_t>(start) + s.hilbert.size() / 2];
+  const double* im = s.block_im.data();
+  const int plen = static_cast<int>(s.path_re.size());
+  for (int i = 0; i < count;) {
+    // The gains change slowly (10 Hz at the most): they hold for fade_step samples.
+    const int64_t n = s.n + i;
+    int run = count - i;
+    if (fading) {
+      update_gains(s, n / s.fade_step);
+      run = std::min<int64_t>(run, s.fade_step - n % s.fade_step);
+    }
+    const double g0r = s.gain[0][0], g0i = s.gain[0][1], g1r = s.gain[1][0], g1i = s.gain[1][1];
+    for (int k = i; k < i + run; ++k) {
+      double out_re = re[k], out_im = im[k];
+      if (fading) {
+        // The delayed path: the analytic sample path_delay samples back (plen is one more).
+        s.path_re[s.path_pos] = re[k];
+        s.path_im[s.path_pos] = im[k];
+        s.path_pos = s.path_pos + 1 == plen ? 0 : s.path_pos + 1;
+        const double dre = s.path_re[s.path_pos], dim = s.path_im[s.path_pos];
+        out_re = g0r * re[k] - g0i * im[k] + g1r * dre - g1i * dim;
+        out_im = g0r * im[k] + g0i * re[k] + g1r * dim + g1i * dre;
+      }
+      double y = out_re;
+      if (c.freq_offset_hz != 0) {
+        y = out_re * std::cos(s.freq_phase) - out_im * std::sin(s.freq_phase);
+        advance_freq_phase(s);
+      }
+      out[k] = y;
+    }
+    i += run;
   }
-  double y = out_re;
-  if (c.freq_offset_hz != 0) {
-    y = out_re * std::cos(s.freq_phase) - out_im * std::sin(s.freq_phase);
-    advance_freq_phase(s);
-  }
-  return y;
 }
 
 double band_noise(ChannelSim& s) {
@@ -240,6 +290,68 @@ double SimRandom::gaussian() {
   return r * std::cos(2 * kPi * u2);
 }
 
+namespace {
+
+// The ziggurat of the normal density f(x) = exp(-x^2 / 2): 256 layers of equal area kZigArea,
+// the lowest one the rectangle under f(kZigTail) plus the tail beyond it. x[i] is the width of
+// layer i (x[1] = kZigTail, falling to x[256] = 0) and ratio[i] = x[i + 1] / x[i] the part of
+// layer i that lies wholly under the curve; height[i] = f(x[i]), where layer i starts.
+constexpr int kZigLayers = 256;
+constexpr double kZigTail = 3.6541528853610088;
+constexpr double kZigArea = 0.00492867323399;
+
+struct Ziggurat {
+  double x[kZigLayers + 1];
+  double ratio[kZigLayers];
+  double height[kZigLayers + 1];
+  Ziggurat() {
+    double f = std::exp(-0.5 * kZigTail * kZigTail);
+    x[0] = kZigArea / f;
+    x[1] = kZigTail;
+    x[kZigLayers] = 0;
+    for (int i = 2; i < kZigLayers; ++i) {
+      x[i] = std::sqrt(-2 * std::log(kZigArea / x[i - 1] + f));
+      f = std::exp(-0.5 * x[i] * x[i]);
+    }
+    for (int i = 0; i < kZigLayers; ++i) ratio[i] = x[i + 1] / x[i];
+    for (int i = 0; i <= kZigLayers; ++i) height[i] = std::exp(-0.5 * x[i] * x[i]);
+  }
+};
+
+const Ziggurat& ziggurat() {
+  static const Ziggurat z;
+  return z;
+}
+
+}  // namespace
+
+double SimRandom::gaussian_ziggurat() {
+  const Ziggurat& z = ziggurat();
+  for (;;) {
+    // The top eight bits choose the layer, the 53 below them a point across it (-1 to 1).
+    const uint64_t bits = next();
+    const int i = static_cast<int>(bits >> 56);
+    const double u = static_cast<double>((bits >> 3) & ((uint64_t{1} << 53) - 1)) * (2.0 / 9007199254740992.0) - 1;
+    if (std::fabs(u) < z.ratio[i]) return u * z.x[i];
+    if (i == 0) {
+      // Beyond the tail's start: Marsaglia's exponential method.
+      double a, b;
+      do {
+        double u1 = uniform();
+        while (u1 <= 0) u1 = uniform();
+        double u2 = uniform();
+        while (u2 <= 0) u2 = uniform();
+        a = std::log(u1) / kZigTail;
+        b = std::log(u2);
+      } while (-2 * b < a * a);
+      return u < 0 ? a - kZigTail : kZigTail - a;
+    }
+    // In the layer's wedge: a height across the layer, under the curve or not.
+    const double v = u * z.x[i];
+    if (z.height[i] + uniform() * (z.height[i + 1] - z.height[i]) < std::exp(-0.5 * v * v)) return v;
+  }
+}
+
 int channel_sim_init(ChannelSim& s, const ChannelSimConfig& config) {
   if (!(config.sample_rate >= 8000) || !(config.signal_power >= 0) ||
       std::fabs(config.clock_offset_ppm) > 100000 ||
@@ -250,8 +362,9 @@ int channel_sim_init(ChannelSim& s, const ChannelSimConfig& config) {
   s.rng.seed(config.seed);
 
   s.hilbert = make_hilbert(config.sample_rate);
-  s.in_line.assign(2 * s.hilbert.size(), 0.0);
   const int len = static_cast<int>(s.hilbert.size());
+  s.line.assign(static_cast<std::size_t>(len - 1 + kLineBlock + kLineSlack), 0.0);
+  s.line_end = len - 1;
   for (int k = 0; k < len; ++k) {
     const double h = s.hilbert[static_cast<std::size_t>(len - 1 - k)];
     if (h == 0) continue;
@@ -272,6 +385,9 @@ int channel_sim_init(ChannelSim& s, const ChannelSimConfig& config) {
     for (int r = 0; r < ChannelSim::kRays; ++r) {
       s.fade_freq[p][r] = s.rng.gaussian() * f.spread_hz / 2;
       s.fade_phase[p][r] = s.rng.uniform() * 2 * kPi;
+      const double turn = 2 * kPi * s.fade_freq[p][r] * s.fade_step / config.sample_rate;
+      s.turn_re[p][r] = std::cos(turn);
+      s.turn_im[p][r] = std::sin(turn);
     }
   }
 
@@ -293,17 +409,24 @@ int channel_sim_init(ChannelSim& s, const ChannelSimConfig& config) {
 
 void channel_sim_process(ChannelSim& s, const float* in, int count, std::vector<float>& out) {
   const bool resample = s.config.clock_offset_ppm != 0;
-  const bool analytic = needs_analytic(s.config);
-  if (analytic) hilbert_block(s, in, count);
+  s.block_out.resize(static_cast<std::size_t>(count));
+  double* y = s.block_out.data();
+  if (needs_analytic(s.config)) {
+    const int start = line_append(s, in, count);
+    hilbert_sums(s, start, count);
+    fade_and_shift(s, start, count, y);
+  } else {
+    std::copy_n(in, count, y);
+  }
+  s.n += count;
+  if (s.config.noise)
+    for (int i = 0; i < count; ++i) y[i] += band_noise(s);
+  if (!resample) {
+    out.insert(out.end(), y, y + count);
+    return;
+  }
   for (int i = 0; i < count; ++i) {
-    double y = analytic ? fade_and_shift(s, in[i], s.block_im[static_cast<std::size_t>(i)]) : in[i];
-    ++s.n;
-    if (s.config.noise) y += band_noise(s);
-    if (!resample) {
-      out.push_back(static_cast<float>(y));
-      continue;
-    }
-    s.tail.push_back(y);
+    s.tail.push_back(y[i]);
     // Cubic (Catmull-Rom) interpolation between the two samples around read_pos.
     while (s.read_pos + 2 < static_cast<double>(s.tail.size())) {
       const int k = static_cast<int>(s.read_pos);
@@ -322,15 +445,32 @@ void channel_sim_process(ChannelSim& s, const float* in, int count, std::vector<
   }
 }
 
+namespace {
+
+// 16-bit samples as the channel takes them (input scale 32768), into s.block_in.
+void to_float(ChannelSim& s, const int16_t* in, int count) {
+  s.block_in.resize(static_cast<std::size_t>(count));
+  for (int i = 0; i < count; ++i) s.block_in[static_cast<std::size_t>(i)] = static_cast<float>(in[i]) / 32768.0f;
+}
+
+// The nearest 16-bit sample to v x 32768, halves away from zero (as std::lround), clipped.
+int16_t to_pcm16(float v) {
+  const double x = static_cast<double>(v) * 32768.0;
+  if (!(std::fabs(x) < 65536.0)) return static_cast<int16_t>(std::clamp(std::lround(x), -32768L, 32767L));
+  long r = static_cast<long>(x);                // toward zero
+  const double rest = x - static_cast<double>(r);  // exact
+  if (rest >= 0.5) ++r;
+  if (rest <= -0.5) --r;
+  return static_cast<int16_t>(std::clamp(r, -32768L, 32767L));
+}
+
+}  // namespace
+
 void channel_sim_process16(ChannelSim& s, const int16_t* in, int count, std::vector<int16_t>& out) {
-  std::vector<float> x(static_cast<std::size_t>(count));
-  for (int i = 0; i < count; ++i) x[i] = static_cast<float>(in[i]) / 32768.0f;
-  std::vector<float> y;
-  channel_sim_process(s, x.data(), count, y);
-  for (float v : y) {
-    const long q = std::lround(static_cast<double>(v) * 32768.0);
-    out.push_back(static_cast<int16_t>(std::clamp(q, -32768L, 32767L)));
-  }
+  to_float(s, in, count);
+  s.block_float.clear();
+  channel_sim_process(s, s.block_in.data(), count, s.block_float);
+  for (float v : s.block_float) out.push_back(to_pcm16(v));
 }
 
 void channel_sim_process16_inplace(ChannelSim& s, int16_t* samples, int count) {
@@ -353,31 +493,26 @@ void channel_sim_pass_unheard(ChannelSim& s, const int16_t* samples, int count) 
     s.n += count;
     return;
   }
-  const int len = static_cast<int>(s.hilbert.size());
-  const int plen = static_cast<int>(s.path_re.size());
-  const bool fading = s.config.fading != FadingPreset::None;
-  // Only the last gains computed in the block outlast it.
-  const int64_t last_update = (s.n + count - 1) / s.fade_step * s.fade_step;
-  if (fading && last_update >= s.n) update_gains(s, last_update);
-  for (int i = 0; i < count; ++i) {
-    // As channel_sim_process16 hands the sample on.
-    const double x = static_cast<float>(samples[i]) / 32768.0f;
-    s.in_line[s.in_pos] = s.in_line[s.in_pos + len] = x;
-    s.in_pos = (s.in_pos + 1) % len;
+  // The line takes every sample, as channel_sim_process16 hands it on; the gains are worked
+  // out when next heard.
+  to_float(s, samples, count);
+  const int start = line_append(s, s.block_in.data(), count);
+  if (s.config.fading != FadingPreset::None) {
     // The delayed path's history keeps only the block's last plen samples' analytic values.
-    if (fading) {
-      if (i >= count - plen) {
-        const double* run = &s.in_line[s.in_pos];
-        double im = 0;
-        for (std::size_t t = 0; t < s.hilbert_at.size(); ++t) im += s.hilbert_coef[t] * run[s.hilbert_at[t]];
-        s.path_re[s.path_pos] = run[len / 2];
-        s.path_im[s.path_pos] = im;
-      }
-      s.path_pos = (s.path_pos + 1) % plen;
+    const int plen = static_cast<int>(s.path_re.size());
+    const int first = std::max(0, count - plen);
+    hilbert_sums(s, start + first, count - first);
+    s.path_pos = static_cast<int>((s.path_pos + static_cast<int64_t>(first)) % plen);
+    const double* re = &s.line[static_cast<std::size_t>(start + first) + s.hilbert.size() / 2];
+    for (int i = 0; i < count - first; ++i) {
+      s.path_re[static_cast<std::size_t>(s.path_pos)] = re[i];
+      s.path_im[static_cast<std::size_t>(s.path_pos)] = s.block_im[static_cast<std::size_t>(i)];
+      s.path_pos = s.path_pos + 1 == plen ? 0 : s.path_pos + 1;
     }
-    if (s.config.freq_offset_hz != 0) advance_freq_phase(s);
-    ++s.n;
   }
+  if (s.config.freq_offset_hz != 0)
+    for (int i = 0; i < count; ++i) advance_freq_phase(s);
+  s.n += count;
 }
 
 double channel_measure_power(const float* x, int count, double sample_rate) {

@@ -53,30 +53,47 @@ struct SimRandom {
   uint64_t next();
   double uniform();   // [0, 1)
   double gaussian();  // mean 0, variance 1
+  // The same distribution by the ziggurat method, several times faster (one draw, a table
+  // look-up and a multiply for 99 draws in 100; no logarithm or sine), as a sequence of its own.
+  double gaussian_ziggurat();
 };
 
 struct ChannelSim {
   ChannelSimConfig config;
   SimRandom rng;
-  // Hilbert transformer and the matching delay of the real part.
+  // Hilbert transformer (odd length; its middle is the delay of the real part). From 24 kHz
+  // on it is designed at a quarter, a third ... of the rate, no less than 12 kHz, and its
+  // taps spread out to match: the same response up to 6 kHz (and the same delay) for a
+  // fraction of the work. Above 6 kHz it does not hold (a station's sound stays below 4 kHz).
   std::vector<double> hilbert;
-  std::vector<double> in_line;  // last hilbert.size() input samples, circular, kept twice
-  int in_pos = 0;
-  // The transformer's taps that are not zero (every other one), as offsets into a run of
-  // samples oldest first and their coefficients, in the order the sum takes them.
+  // The transformer's taps that are not zero, as offsets into a run of samples oldest first
+  // and their coefficients, in the order each sum takes them.
   std::vector<int> hilbert_at;
   std::vector<double> hilbert_coef;
-  // Scratch of one block: the samples before it and its own, and each sample's imaginary part.
-  std::vector<double> block_line, block_im;
+  // Input samples oldest first: line[0, line_end) ends with the newest and holds at least the
+  // hilbert.size() - 1 before the block at hand; room after them is zeros or old samples.
+  std::vector<double> line;
+  int line_end = 0;
+  // Scratch of one block: each sample's imaginary part, the output before the resampler and
+  // the block as floats or 16-bit samples.
+  std::vector<double> block_im, block_out;
+  std::vector<float> block_in, block_float;
   std::vector<int16_t> block_unheard;
   // Analytic-signal history for the delayed path.
   std::vector<double> path_re, path_im;
   int path_pos = 0;
   int path_delay = 0;
-  // Fading: per path a sum of complex sinusoids with Gaussian-distributed Doppler frequencies.
+  // Fading: per path a sum of complex sinusoids (rays) with Gaussian-distributed Doppler
+  // frequencies. Each ray's phasor turns by a fixed step from one gain update to the next and
+  // is computed afresh every kFadeAnchor updates, so the gains at an update depend on its
+  // number alone, however the samples came.
   static constexpr int kRays = 24;
+  static constexpr int64_t kFadeAnchor = 64;
   double fade_freq[2][kRays] = {};
   double fade_phase[2][kRays] = {};
+  double fade_re[2][kRays] = {}, fade_im[2][kRays] = {};      // phasors at update fade_update
+  double turn_re[2][kRays] = {}, turn_im[2][kRays] = {};      // their turn per update
+  int64_t fade_update = -1;
   double fade_scale = 0;
   int fade_step = 1;          // samples between gain updates (1 ms)
   double gain[2][2] = {};     // current gain of each path (re, im)
@@ -84,7 +101,7 @@ struct ChannelSim {
   double freq_phase = 0;
   // Noise band-pass filter.
   std::vector<double> noise_fir;
-  std::vector<double> noise_line;  // kept twice, like in_line
+  std::vector<double> noise_line;  // kept twice: the newest noise_fir.size() are one run
   int noise_pos = 0;
   double noise_sigma = 0;
   // Clock-offset resampler.
@@ -109,8 +126,8 @@ void channel_sim_process16_inplace(ChannelSim& sim, int16_t* samples, int count)
 
 // Moves a fixed-rate path (channel_sim_process16_inplace) on by `count` samples whose output
 // nobody hears: its state afterwards is the same as if they had been processed, at a fraction
-// of the cost where there is no noise or clock offset (the delay lines take every sample, the
-// gains and the delayed path only what outlasts the block).
+// of the cost where there is no noise or clock offset (the line takes every sample, the
+// delayed path only what outlasts the block, and the gains are worked out when next heard).
 void channel_sim_pass_unheard(ChannelSim& sim, const int16_t* samples, int count);
 
 // Mean power of the active part of a recording: the samples inside 10 ms blocks whose power

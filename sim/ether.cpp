@@ -42,6 +42,70 @@ int16_t round_to_pcm16(float v) {
   return static_cast<int16_t>(std::clamp(r, -32768L, 32767L));
 }
 
+// The hot loops over a block below go sixteen samples at a time, in loops of a fixed count
+// that the compiler does in vector registers; the rest one by one.
+constexpr int kRun = 16;
+
+// round_to_pcm16 of `n` sums into `out`: clipped, truncated, then a step away from zero for a
+// rest of a half or more.
+void round_block(const float* in, int16_t* out, int n) {
+  int k = 0;
+  for (; k + kRun <= n; k += kRun) {
+    for (int j = 0; j < kRun; ++j) {
+      float v = in[k + j];
+      v = v > -32768.0f ? v : -32768.0f;
+      v = v < 32767.0f ? v : 32767.0f;
+      const int32_t r = static_cast<int32_t>(v);
+      const float rest = v - static_cast<float>(r);
+      out[k + j] = static_cast<int16_t>(r + (rest >= 0.5f) - (rest <= -0.5f));
+    }
+  }
+  for (; k < n; ++k) out[k] = round_to_pcm16(in[k]);
+}
+
+int16_t clip16(int32_t v) { return static_cast<int16_t>(v < -32768 ? -32768 : v > 32767 ? 32767 : v); }
+
+// `n` played sums clipped to 16 bits into `out`; whether any was not 0.
+bool clip_played(const int32_t* played, int n, int16_t* out) {
+  int32_t any = 0;  // the bits of every sample, ORed
+  int k = 0;
+  for (; k + kRun <= n; k += kRun) {
+    for (int j = 0; j < kRun; ++j) {
+      any |= played[k + j];
+      out[k + j] = clip16(played[k + j]);
+    }
+  }
+  for (; k < n; ++k) {
+    any |= played[k];
+    out[k] = clip16(played[k]);
+  }
+  return any != 0;
+}
+
+// The same added to `sum`.
+bool add_played(const int32_t* played, int n, float* sum) {
+  int32_t any = 0;
+  int k = 0;
+  for (; k + kRun <= n; k += kRun) {
+    for (int j = 0; j < kRun; ++j) {
+      any |= played[k + j];
+      sum[k + j] += clip16(played[k + j]);
+    }
+  }
+  for (; k < n; ++k) {
+    any |= played[k];
+    sum[k] += clip16(played[k]);
+  }
+  return any != 0;
+}
+
+void add_heard(const int16_t* heard, int n, float* sum) {
+  int k = 0;
+  for (; k + kRun <= n; k += kRun)
+    for (int j = 0; j < kRun; ++j) sum[k + j] += heard[k + j];
+  for (; k < n; ++k) sum[k] += heard[k];
+}
+
 }  // namespace
 
 SimEther::SimEther(SimEtherConfig config) : config_(std::move(config)) {}
@@ -54,23 +118,27 @@ const SimEther::Band& SimEther::noise_band() {
   return band;
 }
 
-// From two seconds of the filtered noise: a fixed seed through the fixed sections.
+// White noise of unit power comes out of the band with the power of the band's impulse
+// response (the sum of its squares; two seconds of it hold all but a vanishing rest).
 double SimEther::noise_gain() {
   static const double gain = [] {
-    SimRandom rng;
-    rng.seed(12345);
     BandState z{};
-    std::vector<double> noise(2 * kAudioRate);
-    draw_noise(rng, z, noise.data(), static_cast<int>(noise.size()));
+    std::vector<double> response(2 * kAudioRate, 0.0);
+    response[0] = 1;
+    filter_noise(z, response.data(), static_cast<int>(response.size()));
     double power = 0;
-    for (double v : noise) power += v * v;
-    return std::sqrt(0.5 / (power / static_cast<double>(noise.size())));
+    for (double v : response) power += v * v;
+    return std::sqrt(0.5 / power);
   }();
   return gain;
 }
 
 void SimEther::draw_noise(SimRandom& rng, BandState& state, double* out, int count) {
-  for (int k = 0; k < count; ++k) out[k] = rng.gaussian();
+  for (int k = 0; k < count; ++k) out[k] = rng.gaussian_ziggurat();
+  filter_noise(state, out, count);
+}
+
+void SimEther::filter_noise(BandState& state, double* out, int count) {
   // The sections and their states as locals, kept in registers over the block.
   const Band band = noise_band();
   BandState z = state;
@@ -269,49 +337,47 @@ void SimEther::capture(int index, int64_t at, int16_t* samples, int count) {
   heard_.resize(size);
   bool anything = false;  // something other than silence is in `sum_`
   double heard_power = 0;
+  const bool fading = config_.fading != FadingPreset::None;
   for (std::size_t i = 0; i < nodes_.size(); ++i) {
     if (static_cast<int>(i) == index) continue;
     const Node& tx = *nodes_[i];
     const bool on_frequency = tx.tx_freq() == rx_hz;
     // Without fading paths to move on, what this receiver does not hear is not looked at.
-    if (!on_frequency && config_.fading == FadingPreset::None) continue;
-    // What it played in [at, at + count): its held samples there, silence around them.
+    if (!on_frequency && !fading) continue;
+    // What it played in [at, at + count): its held samples there, silence around them. None
+    // of it is sound when its last sound came before.
     const int64_t from = std::clamp<int64_t>(tx.base - at, 0, count);
     const int64_t to = std::clamp<int64_t>(tx.base + static_cast<int64_t>(tx.held()) - at, from, count);
-    std::fill(heard_.begin(), heard_.begin() + from, int16_t{0});
-    int32_t any = 0;  // the bits of every sample, ORed
-    if (from < to) {
-      const int32_t* played = tx.played.data() + tx.head + static_cast<std::size_t>(at + from - tx.base);
-      for (int64_t k = from; k < to; ++k) {
-        const int32_t v = played[k - from];
-        any |= v;
-        heard_[static_cast<std::size_t>(k)] = static_cast<int16_t>(std::clamp<int32_t>(v, -32768, 32767));
+    const bool quiet = from == to || tx.tx_last < at;
+    const int32_t* played = quiet ? nullptr : tx.played.data() + tx.head + static_cast<std::size_t>(at + from - tx.base);
+    if (!fading) {
+      if (!quiet && add_played(played, static_cast<int>(to - from), sum_.data() + from)) {
+        heard_power = std::max(heard_power, tx.tx_power);
+        anything = true;
       }
+      continue;
     }
-    std::fill(heard_.begin() + to, heard_.end(), int16_t{0});
-    const bool sounding = any != 0;
-    bool heard_silence = !sounding;
     // Each path fades on its own time, heard or not, so a run does not depend on when
     // frequencies happened to match. Silence through a path that holds only silence stays
     // silence: only its time moves on. What this receiver does not hear only moves the path on.
-    if (config_.fading != FadingPreset::None) {
-      Link& l = link(static_cast<int>(i), index);
-      const int64_t memory = static_cast<int64_t>(l.sim.hilbert.size() + l.sim.path_re.size());
-      if (!sounding && l.silent >= memory) {
-        l.sim.n += count;
-      } else {
-        if (on_frequency)
-          channel_sim_process16_inplace(l.sim, heard_.data(), count);
-        else
-          channel_sim_pass_unheard(l.sim, heard_.data(), count);
-        l.silent = sounding ? 0 : l.silent + count;
-        heard_silence = false;
-      }
+    std::fill(heard_.begin(), heard_.begin() + from, int16_t{0});
+    std::fill(heard_.begin() + to, heard_.end(), int16_t{0});
+    const bool sounding = !quiet && clip_played(played, static_cast<int>(to - from), heard_.data() + from);
+    if (quiet) std::fill(heard_.begin() + from, heard_.begin() + to, int16_t{0});
+    Link& l = link(static_cast<int>(i), index);
+    const int64_t memory = static_cast<int64_t>(l.sim.hilbert.size() + l.sim.path_re.size());
+    if (!sounding && l.silent >= memory) {
+      l.sim.n += count;
+      continue;
     }
+    if (on_frequency)
+      channel_sim_process16_inplace(l.sim, heard_.data(), count);
+    else
+      channel_sim_pass_unheard(l.sim, heard_.data(), count);
+    l.silent = sounding ? 0 : l.silent + count;
     if (!on_frequency) continue;
     if (sounding) heard_power = std::max(heard_power, tx.tx_power);
-    if (heard_silence) continue;  // adds nothing
-    for (std::size_t k = 0; k < size; ++k) sum_[k] += heard_[k];
+    add_heard(heard_.data(), count, sum_.data());
     anything = true;
   }
   if (heard_power > 0) me.noise_ref = heard_power;
@@ -328,7 +394,7 @@ void SimEther::capture(int index, int64_t at, int16_t* samples, int count) {
     anything = true;
   }
   if (anything) {
-    for (std::size_t k = 0; k < size; ++k) samples[k] = round_to_pcm16(sum_[k]);
+    round_block(sum_.data(), samples, count);
   } else {
     std::fill_n(samples, count, int16_t{0});
   }

@@ -137,6 +137,8 @@ class SimEther {
   // The next `count` samples of band-limited noise from `rng` through the band, whose section
   // states `z` move on.
   static void draw_noise(SimRandom& rng, BandState& z, double* out, int count);
+  // `count` samples through the band, in place.
+  static void filter_noise(BandState& z, double* out, int count);
   Link& link(int from, int to);
   void forget_heard();
 

@@ -36,6 +36,7 @@ std::vector<float> run(const ChannelSimConfig& c, const std::vector<float>& in) 
   ChannelSim sim;
   EXPECT_EQ(channel_sim_init(sim, c), 1);
   std::vector<float> out;
+  out.reserve(in.size() + 64);
   // In uneven blocks, as a sound card would deliver them.
   for (std::size_t i = 0; i < in.size(); i += 211)
     channel_sim_process(sim, &in[i], static_cast<int>(std::min<std::size_t>(211, in.size() - i)), out);
@@ -72,13 +73,25 @@ TEST(ChannelSim, NoiseStaysInsideThe3kHzBand) {
   EXPECT_GT(inside, 30 * region({4500, 6000, 9000}));
 }
 
+// The whole tone moves: at 8 kHz and at 48 kHz (where the Hilbert transformer's taps are
+// four apart), from the bottom of the band to the top, nothing stays behind at the old
+// frequency or appears on the other side (an imperfect transform would leave an image there).
 TEST(ChannelSim, FrequencyOffsetMovesTheTone) {
-  ChannelSimConfig c;
-  c.noise = false;
-  c.freq_offset_hz = 37;
-  const std::vector<float> out = run(c, tone(1000, 8000, 16000, 0.5));
-  EXPECT_GT(power_at(out, 1037, 8000, 400), 100 * power_at(out, 1000, 8000, 400));
-  EXPECT_NEAR(mean_power(out, 400), 0.125, 0.01);
+  for (double rate : {8000.0, 48000.0}) {
+    for (double hz : {400.0, 1000.0, 3000.0}) {
+      SCOPED_TRACE(::testing::Message() << rate << " Hz rate, tone " << hz << " Hz");
+      ChannelSimConfig c;
+      c.sample_rate = rate;
+      c.noise = false;
+      c.freq_offset_hz = 37;
+      const std::vector<float> out = run(c, tone(hz, rate, static_cast<int>(2 * rate), 0.5));
+      const std::size_t skip = static_cast<std::size_t>(rate / 20);
+      const double moved = power_at(out, hz + 37, rate, skip);
+      EXPECT_GT(moved, 100 * power_at(out, hz, rate, skip));
+      EXPECT_GT(moved, 10000 * power_at(out, hz - 37, rate, skip));
+      EXPECT_NEAR(mean_power(out, skip), 0.125, 0.01);
+    }
+  }
 }
 
 TEST(ChannelSim, ClockOffsetResamples) {
@@ -175,6 +188,98 @@ TEST(ChannelSim, AnUnheardStretchLeavesThePathAsProcessingItWould) {
       ASSERT_EQ(block, heard) << "fading " << static_cast<int>(k.fading) << ", offset " << k.freq_offset_hz
                               << " Hz, " << k.clock_offset_ppm << " ppm, noise " << k.noise << ", block " << b;
     }
+  }
+}
+
+// The Gaussian draws of both methods: mean 0, variance 1, fourth moment 3, no correlation
+// from one draw to the next, and the share beyond 1 to 4 standard deviations (the ziggurat's
+// tail starts at 3.65) as the normal law has it.
+TEST(SimRandom, GaussianDrawsFollowTheNormalLaw) {
+  struct Method {
+    const char* name;
+    double (SimRandom::*draw)();
+  } methods[] = {{"Box-Muller", &SimRandom::gaussian}, {"ziggurat", &SimRandom::gaussian_ziggurat}};
+  const double limits[] = {1, 2, 3, 3.65, 4};
+  for (const Method& m : methods) {
+    SCOPED_TRACE(m.name);
+    SimRandom rng;
+    rng.seed(11);
+    constexpr int kDraws = 2000000;
+    double sum = 0, sum2 = 0, sum4 = 0, lag1 = 0, last = 0;
+    int beyond[5] = {};
+    for (int i = 0; i < kDraws; ++i) {
+      const double x = (rng.*m.draw)();
+      lag1 += x * last;
+      last = x;
+      sum += x;
+      sum2 += x * x;
+      sum4 += x * x * x * x;
+      for (int k = 0; k < 5; ++k) beyond[k] += std::fabs(x) > limits[k];
+    }
+    EXPECT_NEAR(sum / kDraws, 0, 0.003);
+    EXPECT_NEAR(sum2 / kDraws, 1, 0.005);
+    EXPECT_NEAR(sum4 / kDraws, 3, 0.03);
+    EXPECT_NEAR(lag1 / kDraws, 0, 0.003);
+    for (int k = 0; k < 5; ++k) {
+      const double expected = std::erfc(limits[k] / std::sqrt(2.0)) * kDraws;
+      EXPECT_NEAR(beyond[k] / expected, 1, 4 / std::sqrt(expected) + 0.002) << "beyond " << limits[k];
+    }
+  }
+}
+
+// What fading does to a 1 kHz tone at 48 kHz, measured at the output over many seeds: the
+// complex gain of each 1 ms (the tone's I/Q average; both paths together) has a mean power
+// of 1 and an rms Doppler spread (from its rate of change) of half the preset's spread.
+TEST(ChannelSim, FadingHasThePresetsMeanPowerAndDopplerSpread) {
+  struct Case {
+    FadingPreset preset;
+    double seconds;
+  } cases[] = {{FadingPreset::Flutter, 8}, {FadingPreset::Poor, 16}};
+  constexpr int kRate = 48000, kBlock = 48, kSeeds = 16;
+  for (const Case& k : cases) {
+    SCOPED_TRACE(static_cast<int>(k.preset));
+    const int samples = static_cast<int>(k.seconds * kRate);
+    const std::vector<float> in = tone(1000, kRate, samples, 0.5);
+    double lo_re[kBlock], lo_im[kBlock];  // one cycle of the tone
+    for (int i = 0; i < kBlock; ++i) {
+      lo_re[i] = std::cos(2 * M_PI * i / kBlock);
+      lo_im[i] = -std::sin(2 * M_PI * i / kBlock);
+    }
+    double power = 0, change = 0;
+    int blocks = 0, steps = 0;
+    for (int seed = 1; seed <= kSeeds; ++seed) {
+      ChannelSimConfig c;
+      c.sample_rate = kRate;
+      c.noise = false;
+      c.fading = k.preset;
+      c.seed = static_cast<uint64_t>(seed);
+      const std::vector<float> out = run(c, in);
+      double last_re = 0, last_im = 0;
+      // From 10 ms on (past the transformer's delay); 1 ms is a whole cycle of the tone, so
+      // the average over it keeps only the gain (times 0.25, the tone's amplitude halved).
+      for (int b = 10; (b + 1) * kBlock <= samples; ++b) {
+        double re = 0, im = 0;
+        for (int i = 0; i < kBlock; ++i) {
+          re += out[static_cast<std::size_t>(b * kBlock + i)] * lo_re[i];
+          im += out[static_cast<std::size_t>(b * kBlock + i)] * lo_im[i];
+        }
+        re /= 0.25 * kBlock;
+        im /= 0.25 * kBlock;
+        power += re * re + im * im;
+        ++blocks;
+        if (b > 10) {
+          change += (re - last_re) * (re - last_re) + (im - last_im) * (im - last_im);
+          ++steps;
+        }
+        last_re = re;
+        last_im = im;
+      }
+    }
+    const double mean_power = power / blocks;
+    // For a gain of Gaussian Doppler spectrum, the mean |dg/dt|^2 is (2 pi sigma)^2 times its power.
+    const double sigma = std::sqrt(change / steps / mean_power) / (2 * M_PI * 0.001);
+    EXPECT_NEAR(mean_power, 1, 0.05);
+    EXPECT_NEAR(2 * sigma / fading_figures(k.preset).spread_hz, 1, 0.1);
   }
 }
 

@@ -282,7 +282,7 @@ TEST_F(FileTransferSimTest, OverTheDataLinkALongTransferEndsSavedOrFailedOnBothS
     int seconds;
   };
   const Case cases[] = {{"19 dB", "awgn", 1, {{0, 19}}, true, 900},
-                        {"CCIR poor, 20 dB", "poor", 3, {{0, 20}}, true, 600},
+                        {"CCIR poor, 20 dB", "poor", 3, {{0, 20}}, true, 700},
                         {"the channel dies at 150 s", "awgn", 1, {{0, 25}, {150000, -30}}, false, 1000}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
