@@ -11,6 +11,7 @@ namespace {
 constexpr double kPi = 3.14159265358979323846;
 constexpr double kNoiseLowHz = 300;
 constexpr double kNoiseHighHz = 3300;
+constexpr uint64_t kXorshiftMultiplier = 0x2545F4914F6CDD1DULL;
 
 double blackman(int n, int len) {
   const double a = 2 * kPi * n / (len - 1);
@@ -271,7 +272,7 @@ uint64_t SimRandom::next() {
   state ^= state >> 12;
   state ^= state << 25;
   state ^= state >> 27;
-  return state * 0x2545F4914F6CDD1DULL;
+  return state * kXorshiftMultiplier;
 }
 
 double SimRandom::uniform() { return static_cast<double>(next() >> 11) * (1.0 / 9007199254740992.0); }
@@ -325,31 +326,63 @@ const Ziggurat& ziggurat() {
 
 }  // namespace
 
-double SimRandom::gaussian_ziggurat() {
-  const Ziggurat& z = ziggurat();
-  for (;;) {
-    // The top eight bits choose the layer, the 53 below them a point across it (-1 to 1).
-    const uint64_t bits = next();
-    const int i = static_cast<int>(bits >> 56);
-    const double u = static_cast<double>((bits >> 3) & ((uint64_t{1} << 53) - 1)) * (2.0 / 9007199254740992.0) - 1;
-    if (std::fabs(u) < z.ratio[i]) return u * z.x[i];
-    if (i == 0) {
-      // Beyond the tail's start: Marsaglia's exponential method.
-      double a, b;
-      do {
-        double u1 = uniform();
-        while (u1 <= 0) u1 = uniform();
-        double u2 = uniform();
-        while (u2 <= 0) u2 = uniform();
-        a = std::log(u1) / kZigTail;
-        b = std::log(u2);
-      } while (-2 * b < a * a);
-      return u < 0 ? a - kZigTail : kZigTail - a;
-    }
-    // In the layer's wedge: a height across the layer, under the curve or not.
-    const double v = u * z.x[i];
-    if (z.height[i] + uniform() * (z.height[i + 1] - z.height[i]) < std::exp(-0.5 * v * v)) return v;
+namespace {
+
+// Where a draw's point fell beyond the part of layer `i` wholly under the curve (about one
+// draw in a hundred): the value, or false to draw again.
+bool ziggurat_edge(SimRandom& rng, const Ziggurat& z, int i, double u, double* out) {
+  if (i == 0) {
+    // Beyond the tail's start: Marsaglia's exponential method.
+    double a, b;
+    do {
+      double u1 = rng.uniform();
+      while (u1 <= 0) u1 = rng.uniform();
+      double u2 = rng.uniform();
+      while (u2 <= 0) u2 = rng.uniform();
+      a = std::log(u1) / kZigTail;
+      b = std::log(u2);
+    } while (-2 * b < a * a);
+    *out = u < 0 ? a - kZigTail : kZigTail - a;
+    return true;
   }
+  // In the layer's wedge: a height across the layer, under the curve or not.
+  const double v = u * z.x[i];
+  *out = v;
+  return z.height[i] + rng.uniform() * (z.height[i + 1] - z.height[i]) < std::exp(-0.5 * v * v);
+}
+
+}  // namespace
+
+double SimRandom::gaussian_ziggurat() {
+  double x;
+  gaussian_ziggurat(&x, 1);
+  return x;
+}
+
+void SimRandom::gaussian_ziggurat(double* out, int count) {
+  const Ziggurat& z = ziggurat();
+  uint64_t st = state;  // in a register over the block; stored around the rare edge cases
+  for (int k = 0; k < count; ++k) {
+    for (;;) {
+      // As next(). The top eight bits choose the layer, the 53 below them a point across it
+      // (-1 to 1).
+      st ^= st >> 12;
+      st ^= st << 25;
+      st ^= st >> 27;
+      const uint64_t bits = st * kXorshiftMultiplier;
+      const int i = static_cast<int>(bits >> 56);
+      const double u = static_cast<double>((bits >> 3) & ((uint64_t{1} << 53) - 1)) * (2.0 / 9007199254740992.0) - 1;
+      if (std::fabs(u) < z.ratio[i]) {
+        out[k] = u * z.x[i];
+        break;
+      }
+      state = st;
+      const bool drawn = ziggurat_edge(*this, z, i, u, &out[k]);
+      st = state;
+      if (drawn) break;
+    }
+  }
+  state = st;
 }
 
 int channel_sim_init(ChannelSim& s, const ChannelSimConfig& config) {

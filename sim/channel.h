@@ -56,6 +56,8 @@ struct SimRandom {
   // The same distribution by the ziggurat method, several times faster (one draw, a table
   // look-up and a multiply for 99 draws in 100; no logarithm or sine), as a sequence of its own.
   double gaussian_ziggurat();
+  // `count` of those, the same as so many calls, at a time.
+  void gaussian_ziggurat(double* out, int count);
 };
 
 struct ChannelSim {

@@ -134,7 +134,7 @@ double SimEther::noise_gain() {
 }
 
 void SimEther::draw_noise(SimRandom& rng, BandState& state, double* out, int count) {
-  for (int k = 0; k < count; ++k) out[k] = rng.gaussian_ziggurat();
+  rng.gaussian_ziggurat(out, count);
   filter_noise(state, out, count);
 }
 

@@ -225,6 +225,14 @@ TEST(SimRandom, GaussianDrawsFollowTheNormalLaw) {
       EXPECT_NEAR(beyond[k] / expected, 1, 4 / std::sqrt(expected) + 0.002) << "beyond " << limits[k];
     }
   }
+  // A block of ziggurat draws is the same sequence as so many single ones (edge cases included).
+  SimRandom one, block;
+  one.seed(5);
+  block.seed(5);
+  std::vector<double> drawn(5000);
+  block.gaussian_ziggurat(drawn.data(), static_cast<int>(drawn.size()));
+  for (double x : drawn) ASSERT_EQ(x, one.gaussian_ziggurat());
+  EXPECT_EQ(block.next(), one.next());
 }
 
 // What fading does to a 1 kHz tone at 48 kHz, measured at the output over many seeds: the
