@@ -17,6 +17,7 @@
 #include "radio/makes/kenwood/kenwood_tk.h"
 #include "radio/muting.h"
 #include "radio/radio_hooks.h"
+#include "radio/radio_setup.h"
 #include "radio/serial_output.h"
 #include "radio/serial_queue.h"
 
@@ -186,12 +187,11 @@ void release_resources() {
   // Only what was actually closed is reopened by the next RESOURCES.
   r.sound = sound && sound_card().tx_done_queue != nullptr && snd_close() == 1;
   // The ports close where radio control runs, between its actions, so no channel setting is
-  // half sent.
+  // half sent; a keyed radio is unkeyed on its wire and its lines dropped before they close.
   radio_on_owner([&r, radio1, alt_ptt] {
-    SerialPort& radio_port = serial_control(SERIAL_ROLE_RADIO);
-    r.radio1 = radio1 && radio_port.is_open() && radio_port.close() == 0;
-    SerialPort& ptt_port = serial_control(SERIAL_ROLE_PTT);
-    r.alt_ptt = alt_ptt && ptt_port.is_open() && ptt_port.close() == 0;
+    const int closed = radio_setup_release(radio1, alt_ptt);
+    r.radio1 = (closed & 1) != 0;
+    r.alt_ptt = (closed & 2) != 0;
   });
 }
 

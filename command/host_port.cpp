@@ -367,7 +367,7 @@ void settle_command() {
   HostPortState& s = host_port();
   for (int round = 0; round < 2; ++round) {
     if (!running() || mmi_stop_requested()) return;
-    engine_call([] {});
+    engine_call_past_gate([] {});
     mmi_executor_drain([] { return !running(); });
     wait_for_radio_port(s);
   }

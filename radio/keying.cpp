@@ -85,8 +85,10 @@ int radio_cat_tuner_stop() {
 }
 
 SerialPort& radio_line_port() {
-  return db_get_alt_ptt_port() == db_get_reopened_radio_port() ? serial_control(SERIAL_ROLE_RADIO)
-                                                               : serial_control(SERIAL_ROLE_PTT);
+  // 0 is no alternate port; the number the radio port is on keys on the radio port.
+  const int alt = db_get_alt_ptt_port();
+  SerialPort& radio = serial_control(SERIAL_ROLE_RADIO);
+  return alt == 0 || alt == radio.port_number() ? radio : serial_control(SERIAL_ROLE_PTT);
 }
 
 namespace {

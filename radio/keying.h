@@ -50,8 +50,8 @@ void radio_prepare_tx_freq();
 void radio_set_operator_call_flag(int on);
 int radio_operator_call_flag();
 
-// The port whose lines key and mute: the radio port when the alternate PTT port number
-// equals the re-opened radio port number, else the PTT-line port.
+// The port whose lines key and mute: the radio port when there is no alternate PTT port (0) or
+// its number is the radio port's, else the PTT-line port.
 SerialPort& radio_line_port();
 
 // Tuner helpers.

@@ -6,6 +6,7 @@
 
 #include "db/options.h"
 #include "radio/radio_hooks.h"
+#include "radio/radio_setup.h"
 #include "radio/serial_poll.h"
 #include "radio/serial_queue.h"
 
@@ -21,24 +22,9 @@ int reopen(SerialPortRole role, int port_number) {
 }  // namespace
 
 int radio_port_reopen(int port_number) {
-  SerialPort& port = serial_control(SERIAL_ROLE_RADIO);
-  const int before = port.port_number();
-  const bool was_open = port.is_open();
-  if (reopen(SERIAL_ROLE_RADIO, port_number) != 0) {
-    // One mistyped number does not take the radio away: the port in use is opened again, and
-    // the failure is told with the device and the reason.
-    char text[128];
-    std::snprintf(text, sizeof text, "ERROR: Serial Port %d NOT Available for Radio 1", port_number);
-    const std::string why = serial_port_failure_reason(port, port_number);
-    port.set_port_number(before);
-    const bool back = was_open && port.open() == 0;
-    radio_log_line((std::string(text) + " (" + why + ")" +
-                    (back ? "; the radio stays on port " + std::to_string(before) : std::string()))
-                       .c_str());
-    return -1;
-  }
-  if (port_number >= 1 && port_number <= 9) db_set_reopened_radio_port(port_number);
-  return 0;
+  int moved = -1;
+  radio_on_owner([&] { moved = radio_setup_move(port_number); });
+  return moved;
 }
 
 int alt_ptt_port_reopen(int port_number) {

@@ -1,13 +1,8 @@
 // Radio control's hooks.
 #include "radio/radio_hooks.h"
 
-#include <condition_variable>
-#include <mutex>
-#include <thread>
-
 #include "db/log.h"
 #include "platform/station.h"
-#include "radio/radio_setup.h"
 
 namespace vesk {
 
@@ -38,24 +33,19 @@ void radio_on_owner(const std::function<void()>& action) {
     action();
     return;
   }
-  // An action from another thread that finds a set-up running waits for the set-up's end: the
-  // owner keeps it, and this thread waits until it has run.
-  const std::thread::id caller = std::this_thread::get_id();
-  std::mutex lock;
-  std::condition_variable ran;
-  bool held = false, done = false;
-  owner([&] {
-    held = std::this_thread::get_id() != caller && radio_setup_hold([&] {
-             action();
-             std::lock_guard<std::mutex> guard(lock);
-             done = true;
-             ran.notify_all();
-           });
-    if (!held) action();
-  });
-  if (!held) return;
-  std::unique_lock<std::mutex> wait(lock);
-  ran.wait(wait, [&done] { return done; });
+  owner(action);
+}
+
+void radio_hand_over(std::function<void()> action) {
+  auto& hand_over = radio_hooks().hand_over;
+  if (hand_over) hand_over(std::move(action));
+  else action();
+}
+
+void radio_post_to_owner(std::function<void()> action) {
+  auto& post = radio_hooks().post;
+  if (post) post(std::move(action));
+  else action();
 }
 
 void radio_log_line(const char* text) {

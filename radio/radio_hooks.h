@@ -18,6 +18,12 @@ struct RadioHooks {
   // Runs a radio action on the thread that owns radio control (the engine's worker) and
   // returns once it has run there.
   std::function<void(const std::function<void()>&)> on_owner;
+  // Queues a radio action on the owner's queue behind what waits there, and returns at once; the
+  // owner's gate holds it while a radio set-up runs.
+  std::function<void(std::function<void()>)> post;
+  // Runs a radio action at once on the owner (or while no owner runs), else queues it there as
+  // `post` does; the caller never waits (a set-up asked from another thread).
+  std::function<void(std::function<void()>)> hand_over;
 };
 RadioHooks& radio_hooks();
 
@@ -48,9 +54,13 @@ inline constexpr int LINK_TIS_IN_PROGRESS = 31;
 // Radio control belongs to one thread, the engine's worker: tunes, keying by hand, muting and
 // the panel's actions asked from any other thread (a command, the window) are handed to it, and
 // the caller waits for the action's completion (a reply it needs, the order of what it does
-// next); one that comes while a radio set-up runs there runs after the set-up. On the worker,
-// and while no owner is bound, the action runs at once.
+// next); one that comes while a radio set-up runs there waits on the owner's queue until the
+// set-up has ended. On the worker, and while no owner is bound, the action runs at once.
 void radio_on_owner(const std::function<void()>& action);
+// Queues the action for the owner without waiting (at once while no owner is bound).
+void radio_post_to_owner(std::function<void()> action);
+// The `hand_over` hook: at once on the owner, else queued there; never waits.
+void radio_hand_over(std::function<void()> action);
 
 // Writes "[time][channel][text]\n" with the usual stamps.
 void radio_log_line(const char* text);

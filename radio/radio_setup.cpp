@@ -24,6 +24,7 @@
 #include "radio/channel.h"
 #include "radio/dispatch.h"
 #include "radio/drivers/cat_contract.h"
+#include "radio/drivers/driver_steps.h"
 #include "radio/drivers/radio_types.h"
 #include "radio/drivers/setup_script.h"
 #include "radio/family_ops.h"
@@ -65,13 +66,23 @@ struct RadioSetupState {
   std::deque<SetupStepFn> steps;
   bool paused = false;
   SetUpRadio set_up;
-  // Taken briefly by the run and by callers that hand work over; never held while a step runs.
-  std::mutex lock;
-  bool running = false;
-  // What was asked while a set-up ran (another set-up, a radio action): run when it ends.
-  std::deque<std::function<void()>> held;
+  // Set and cleared by the owner; read by the owner's queue (its gate) and by tests.
+  std::atomic<bool> running{false};
+  // Counts the runs: a pause's end that belongs to a run cut short (its device lost) runs nothing.
+  uint64_t run = 0;
+  // The run cut short was a whole set-up: the device's return sets everything up again.
+  bool cut_whole = false;
+  bool whole = false;
+  // The radio port's device missing (it did not open): its number and why, told once; looked
+  // for again at `retry_due_ns`, the wait doubling from 1 s to 30 s.
+  int missing_port = 0;
+  std::string missing_told;
+  int64_t retry_due_ns = 0;
+  int retry_wait_ms = 0;
   // Set-ups started, and the last of them whose radio port has been opened or refused (or that
-  // ended); what waits for that, with the set-up it waits for. Only the run touches them.
+  // ended); what waits for that, with the set-up it waits for. Any thread may ask to wait, so
+  // they are taken under `tried_lock` (never held while a waiter runs).
+  std::mutex tried_lock;
   uint64_t started = 0;
   uint64_t port_tried = 0;
   std::vector<std::pair<uint64_t, std::function<void()>>> port_waiters;
@@ -106,13 +117,18 @@ void setup_ended();
 // The set-up running now has opened its radio port or given up: what waited for that runs.
 void tell_port_tried() {
   RadioSetupState& s = setup_state();
-  s.port_tried = s.started;
-  std::vector<std::pair<uint64_t, std::function<void()>>> waiting;
-  waiting.swap(s.port_waiters);
-  for (auto& [set_up, after] : waiting) {
-    if (set_up <= s.port_tried) after();
-    else s.port_waiters.emplace_back(set_up, std::move(after));
+  std::vector<std::function<void()>> ready;
+  {
+    std::lock_guard<std::mutex> guard(s.tried_lock);
+    s.port_tried = s.started;
+    std::vector<std::pair<uint64_t, std::function<void()>>> waiting;
+    waiting.swap(s.port_waiters);
+    for (auto& [set_up, after] : waiting) {
+      if (set_up <= s.port_tried) ready.push_back(std::move(after));
+      else s.port_waiters.emplace_back(set_up, std::move(after));
+    }
   }
+  for (auto& after : ready) after();
 }
 
 // Runs the steps up to the next pause or the end. The set-up's messages go in the urgent lane:
@@ -131,7 +147,9 @@ void run_steps() {
       }
       if (s.paused) {
         s.paused = false;
-        serial_sequence_then(run_steps);
+        serial_sequence_then([run = s.run] {
+          if (run == setup_state().run) run_steps();
+        });
         return;
       }
     }
@@ -139,36 +157,24 @@ void run_steps() {
   setup_ended();
 }
 
-// Starts a set-up of `steps`.
-void setup_start(std::vector<SetupStepFn> steps) {
+// Starts a set-up of `steps` (`whole`: the full set-up of every port).
+void setup_start(std::vector<SetupStepFn> steps, bool whole) {
   RadioSetupState& s = setup_state();
   {
-    std::lock_guard<std::mutex> guard(s.lock);
+    std::lock_guard<std::mutex> guard(s.tried_lock);
+    ++s.started;
     s.running = true;
   }
-  ++s.started;
+  ++s.run;
+  s.whole = whole;
   s.steps.assign(std::make_move_iterator(steps.begin()), std::make_move_iterator(steps.end()));
   run_steps();
 }
 
-// What waited for the set-up runs now, in order, until one of it starts another set-up (the
-// rest then waits for that one).
+// What waited on the owner's queue behind the gate runs now, in its order.
 void setup_ended() {
-  RadioSetupState& s = setup_state();
   tell_port_tried();
-  for (;;) {
-    std::function<void()> next;
-    {
-      std::lock_guard<std::mutex> guard(s.lock);
-      s.running = false;
-      if (s.held.empty()) return;
-      next = std::move(s.held.front());
-      s.held.pop_front();
-    }
-    next();
-    std::lock_guard<std::mutex> guard(s.lock);
-    if (s.running) return;
-  }
+  setup_state().running = false;
 }
 
 // The set-up goes on with `step` once a while has passed (the look at the replaced radio's
@@ -199,20 +205,25 @@ SetupStepFn release_drained_step(int64_t until_ns, int looks_left) {
   };
 }
 
-// The radio being replaced (another type, port or keying line) is released on its own port with
-// its own commands before the new one is set up: a transmitter it keys is unkeyed, its release
-// sequence goes out, and no keying line is left raised on its ports. The set-up goes on when the
-// release's pauses have run.
-bool release_replaced_radio() {
+// Leaving the radio on the wire it is on (a set-up, a move, a release of the resources): a radio
+// being replaced (another type, port or keying line) is released with its own commands; the same
+// radio keyed is unkeyed (command and line); then, once that has left (or the bound has passed),
+// no keying line is left raised on its ports. The steps after it run on the old wire's end.
+bool leave_wire(bool replaced_or_moved) {
   const SetUpRadio old = setup_state().set_up;
-  if (old.type < 0 || old == configured_set_up_radio()) return true;
   if (!serial_control(SERIAL_ROLE_RADIO).is_open() && !serial_control(SERIAL_ROLE_PTT).is_open()) return true;
-  radio_release_replaced(old.type);
+  if (old.type >= 0 && replaced_or_moved && old != configured_set_up_radio()) {
+    radio_release_replaced(old.type);
+  } else if (ptt_is_active() != 0) {
+    const DriverTypeScope wire(old.type >= 0 ? old.type : driver_radio_type());
+    ptt_off();
+  }
   steps_next({release_drained_step(station().clock().mono_ns() + int64_t{kReleaseDrainMs} * 1000000,
                                     kReleaseDrainMs / kReleaseLookMs)});
   setup_state().paused = true;
   return true;
 }
+bool release_replaced_radio() { return leave_wire(true); }
 
 // The family's own start step `step` among the port steps.
 void run_start_step(int step) {
@@ -256,6 +267,31 @@ bool port_failure(const char* what, int number, const SerialPort& port) {
 }
 bool radio_port_failure(int number) { return port_failure("Radio 1", number, serial_control(SERIAL_ROLE_RADIO)); }
 
+constexpr int kMissingFirstWaitMs = 1000;
+constexpr int kMissingLongestWaitMs = 30000;
+
+// The radio port's device did not open: the operator is told once (again only when the device or
+// the reason changes), and the device is looked for again, 1 s later, then doubling to 30 s.
+bool radio_port_missing(int number) {
+  RadioSetupState& s = setup_state();
+  char text[96];
+  std::snprintf(text, sizeof text, "ERROR: Serial Port %d NOT Available for Radio 1", number);
+  const std::string told = std::string(text) + " (" + serial_port_failure_reason(serial_control(SERIAL_ROLE_RADIO), number) + ")";
+  if (told != s.missing_told) radio_message_box(told);
+  s.missing_told = told;
+  s.missing_port = number;
+  s.retry_wait_ms = kMissingFirstWaitMs;
+  s.retry_due_ns = station().clock().mono_ns() + int64_t{s.retry_wait_ms} * 1000000;
+  return false;
+}
+
+// The radio port opened: nothing is missing.
+void radio_port_found() {
+  RadioSetupState& s = setup_state();
+  s.missing_port = 0;
+  s.missing_told.clear();
+}
+
 // The radio block, on port `number`: the port opened with its settings here, its steps and the
 // set-up commands next. A port operation that fails ends the set-up with the notice.
 bool radio_block(int type, int number) {
@@ -286,8 +322,10 @@ bool radio_block(int type, int number) {
   }
   SerialPort& port = serial_control(SERIAL_ROLE_RADIO);
   port.set_port_number(number);
-  if (port.open() != 0) return radio_port_failure(number);
+  // The device opens with this type's settings, never with those of the type before it.
   if (apply_settings && port.set_settings(settings) != 0) return radio_port_failure(number);
+  if (port.open() != 0) return radio_port_missing(number);
+  radio_port_found();
   std::size_t first = 0;
   if (row->handshake_first && row->after[0].kind == SetupStepKind::Handshake) {
     if (!run_port_step(port, row->after[0])) return radio_port_failure(number);
@@ -375,6 +413,7 @@ bool tnc_block(int number) {
 // port that was not open is no failure here).
 bool close_ports() {
   setup_state().set_up = configured_set_up_radio();
+  setup_state().missing_port = 0;  // looked for again by this set-up
   // A radio's next identity reply sets its model up again.
   radio_forget_identities();
   SerialPort& radio = serial_control(SERIAL_ROLE_RADIO);
@@ -404,7 +443,8 @@ bool released_and_unlinked() {
 bool ptt_port() {
   SerialPort& ptt = serial_control(SERIAL_ROLE_PTT);
   const int alt_ptt = db_get_alt_ptt_port();
-  if (alt_ptt != db_get_reopened_radio_port()) {
+  // 0 is no alternate port; the radio port's own number keys on the radio port.
+  if (alt_ptt != 0 && alt_ptt != serial_control(SERIAL_ROLE_RADIO).port_number()) {
     ptt.set_port_number(alt_ptt);
     if (ptt.open() != 0 || ptt.set_rts(false) != 0 || ptt.set_dtr(true) != 0)
       return port_failure("Alternate PTT", alt_ptt, ptt);
@@ -441,10 +481,75 @@ std::vector<SetupStepFn> full_setup() {
           tnc_port};
 }
 
+// The radio moved to port `number` (COM n): it leaves its wire, unkeyed there, and the same type
+// is set up on the new port; the emulation and accessory ports stay as they are.
+std::vector<SetupStepFn> move_steps(int number) {
+  return {[] { return leave_wire(false); },
+          [number] {
+            radio_forget_identities();
+            radio_flags().radio_last_tx_freq = kTxFreqUnknown;
+            SerialPort& radio = serial_control(SERIAL_ROLE_RADIO);
+            radio.close();
+            setup_state().set_up.port = number;
+            return radio_block(driver_radio_type(), number);
+          },
+          [] {
+            ptt_off();
+            radio_on_unlinked();
+            return true;
+          }};
+}
+
+// The resources released: the radio leaves its wire, unkeyed, and the ports named close with their
+// lines low. Nothing is looked for until they are claimed back.
+std::vector<SetupStepFn> release_steps(bool radio, bool alt_ptt) {
+  return {[] { return leave_wire(false); },
+          [radio, alt_ptt] {
+            for (SerialPortRole role : {SERIAL_ROLE_RADIO, SERIAL_ROLE_PTT}) {
+              if (!(role == SERIAL_ROLE_RADIO ? radio : alt_ptt)) continue;
+              SerialPort& port = serial_control(role);
+              port.set_rts(false);
+              port.set_dtr(false);
+              port.close();
+            }
+            if (radio) setup_state().missing_port = 0;
+            return true;
+          }};
+}
+
+// Starts `steps` on the owner (the caller is the owner), behind a set-up that runs.
+void steps_start_on_owner(std::function<std::vector<SetupStepFn>()> steps) {
+  if (radio_setup_defer([steps] { steps_start_on_owner(steps); })) return;
+  radio_setup_cut_short();
+  setup_start(steps(), false);
+}
+
 // The radio port's device is back: the radio block again on the port it is on (a reopened one
 // keeps its number), then the key state the station means and the receiver's muting.
+// The returned device is unkeyed before anything else reaches it: the radio may have stayed keyed
+// while its cable was out (its command, and the keying lines low).
+bool unkey_returned_device() {
+  if (!serial_control(SERIAL_ROLE_RADIO).is_open()) return false;
+  driver_step_ptt_off();
+  SerialPort& lines = radio_line_port();
+  if (db_get_rts_ptt() == 1) lines.set_rts(false);
+  if (db_get_dtr_ptt() == 1) lines.set_dtr(false);
+  steps_next({release_drained_step(station().clock().mono_ns() + int64_t{kReleaseDrainMs} * 1000000,
+                                    kReleaseDrainMs / kReleaseLookMs)});
+  setup_state().paused = true;
+  return true;
+}
+
 std::vector<SetupStepFn> setup_after_reopen() {
-  return {[] {
+  // A whole set-up that the loss cut short runs again whole.
+  if (setup_state().cut_whole) {
+    setup_state().cut_whole = false;
+    std::vector<SetupStepFn> steps = full_setup();
+    steps.insert(steps.begin(), unkey_returned_device);
+    return steps;
+  }
+  return {unkey_returned_device,
+          [] {
             SerialPort& radio = serial_control(SERIAL_ROLE_RADIO);
             if (!radio.is_open()) return false;  // lost again, or closed by a set-up meanwhile
             // The radio may have been switched off and on: it is identified and set up again.
@@ -463,15 +568,18 @@ std::vector<SetupStepFn> setup_after_reopen() {
           }};
 }
 
+// Starts a set-up on the owner of radio control (the caller is the owner): at once, or, while
+// another runs, behind it on the owner's queue.
+void setup_start_on_owner(std::vector<SetupStepFn> (*steps)()) {
+  if (radio_setup_defer([steps] { setup_start_on_owner(steps); })) return;
+  radio_setup_cut_short();  // an owner without a queue: the new set-up replaces the running one
+  setup_start(steps(), steps == full_setup);
+}
+
 // Hands a set-up to the thread that owns radio control: it starts there at once, or when the
 // set-up running there has ended. The caller goes on at once.
 void setup_on_owner(std::vector<SetupStepFn> (*steps)()) {
-  const auto start = [steps] {
-    if (!radio_setup_hold([steps] { setup_start(steps()); })) setup_start(steps());
-  };
-  auto& owner = radio_hooks().on_owner;
-  if (owner) owner(start);
-  else start();
+  radio_hand_over([steps] { setup_start_on_owner(steps); });
 }
 
 }  // namespace
@@ -514,20 +622,86 @@ std::string radio_setup_settings_text(int type) {
 
 void radio_setup() { setup_on_owner(full_setup); }
 
-void radio_setup_after_reopen() { setup_on_owner(setup_after_reopen); }
-
-bool radio_setup_running() {
-  RadioSetupState& s = setup_state();
-  std::lock_guard<std::mutex> guard(s.lock);
-  return s.running;
+void radio_setup_after_reopen() {
+  // The device came back while a set-up ran on it (it flapped): that run ends, and the returned
+  // device is unkeyed at once.
+  radio_setup_cut_short();
+  setup_start_on_owner(setup_after_reopen);
 }
 
-bool radio_setup_hold(std::function<void()> work) {
+int radio_setup_move(int number) {
+  SerialPort& radio = serial_control(SERIAL_ROLE_RADIO);
+  if (!(radio.is_open() && radio.port_number() == number)) {
+    // One mistyped number does not take the radio away: the new device is tried before the
+    // working one is left, and a failure is told with the device and the reason.
+    SerialPort probe;
+    probe.set_port_number(number);
+    if (probe.open() != 0) {
+      char text[128];
+      std::snprintf(text, sizeof text, "ERROR: Serial Port %d NOT Available for Radio 1", number);
+      std::string line = std::string(text) + " (" + serial_port_failure_reason(probe, number) + ")";
+      if (radio.is_open()) line += "; the radio stays on port " + std::to_string(radio.port_number());
+      radio_log_line(line.c_str());
+      return -1;
+    }
+    probe.close();
+  }
+  if (number >= 1 && number <= 9) db_set_reopened_radio_port(number);
+  steps_start_on_owner([number] { return move_steps(number); });
+  return 0;
+}
+
+int radio_setup_release(bool radio, bool alt_ptt) {
+  const bool radio_open = radio && serial_control(SERIAL_ROLE_RADIO).is_open();
+  const bool ptt_open = alt_ptt && serial_control(SERIAL_ROLE_PTT).is_open();
+  steps_start_on_owner([radio_open, ptt_open] { return release_steps(radio_open, ptt_open); });
+  return (radio_open ? 1 : 0) | (ptt_open ? 2 : 0);
+}
+
+void radio_setup_cut_short() {
   RadioSetupState& s = setup_state();
-  std::lock_guard<std::mutex> guard(s.lock);
-  if (!s.running) return false;
-  s.held.push_back(std::move(work));
+  if (!s.running) return;
+  s.cut_whole = s.cut_whole || s.whole;
+  s.steps.clear();
+  s.paused = false;
+  ++s.run;
+  setup_ended();
+}
+
+bool radio_setup_running() { return setup_state().running.load(); }
+
+bool radio_setup_defer(std::function<void()> work) {
+  if (!radio_setup_running() || !radio_hooks().post) return false;
+  radio_post_to_owner(std::move(work));
   return true;
+}
+
+void radio_setup_retry_missing() {
+  RadioSetupState& s = setup_state();
+  if (s.missing_port == 0 || s.running) return;
+  const int64_t now = station().clock().mono_ns();
+  if (now < s.retry_due_ns) return;
+  SerialPort& port = serial_control(SERIAL_ROLE_RADIO);
+  if (port.is_open() || port.lost()) {
+    radio_port_found();
+    return;
+  }
+  port.set_port_number(s.missing_port);
+  if (port.open() != 0) {
+    s.retry_wait_ms = std::min(s.retry_wait_ms * 2, kMissingLongestWaitMs);
+    s.retry_due_ns = now + int64_t{s.retry_wait_ms} * 1000000;
+    return;
+  }
+  port.close();
+  const std::string line = "SERIAL PORT: " + serial_device_path(s.missing_port) + " is there now and opened";
+  radio_log_line(line.c_str());
+  s.missing_port = 0;
+  setup_start_on_owner(full_setup);
+}
+
+int64_t radio_setup_retry_due_ns() {
+  const RadioSetupState& s = setup_state();
+  return s.missing_port == 0 ? INT64_MAX : s.retry_due_ns;
 }
 
 void radio_setup_step_through(SimClock& clock) {
@@ -540,28 +714,22 @@ void radio_setup_step_through(SimClock& clock) {
 }
 
 void radio_setup_port_tried_then(std::function<void()> after) {
-  const auto run = [after = std::move(after)] {
-    RadioSetupState& s = setup_state();
-    bool running = false;
-    {
-      std::lock_guard<std::mutex> guard(s.lock);
-      running = s.running;
+  // Asked from any thread: it must not wait behind the gate that the set-up itself closes.
+  RadioSetupState& s = setup_state();
+  {
+    std::lock_guard<std::mutex> guard(s.tried_lock);
+    if (s.running && s.port_tried < s.started) {
+      s.port_waiters.emplace_back(s.started, std::move(after));
+      return;
     }
-    if (!running || s.port_tried >= s.started) return after();
-    s.port_waiters.emplace_back(s.started, after);
-  };
-  auto& owner = radio_hooks().on_owner;
-  if (owner) owner(run);
-  else run();
+  }
+  after();
 }
 
 void radio_setup_then(std::function<void()> after) {
-  const auto run = [after = std::move(after)] {
-    if (!radio_setup_hold(after)) after();
-  };
-  auto& owner = radio_hooks().on_owner;
-  if (owner) owner(run);
-  else run();
+  radio_hand_over([after = std::move(after)] {
+    if (!radio_setup_defer(after)) after();
+  });
 }
 
 }  // namespace vesk

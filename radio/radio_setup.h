@@ -8,14 +8,18 @@
 // opens the emulation port; then the PTT-line, tuner, antenna-switch and TNC ports. A port
 // that cannot be opened is reported (radio_hooks.h `message_box`) and ends the set-up.
 //
-// It runs on the thread that owns radio control (the engine's worker), one set-up at a time,
-// and pauses no thread: a step after a pause runs when the radio's command sequence reaches the
-// pause's end. Radio actions asked from other threads while it runs wait for its end, as do the
-// requests the engine is asked meanwhile and a Kenwood's identity reply (`radio_setup_hold`).
+// It is the radio port's lifecycle: every change of the port (a set-up, a move to another port,
+// the resources released, the device lost, back, or missing at a set-up) runs here as a list of
+// steps on the thread that owns radio control (the engine's worker), one at a time, and every
+// way out of the working state first unkeys the radio on the wire it is on (command and line).
+// It pauses no thread: a step after a pause runs when the radio's command sequence reaches the
+// pause's end. While it runs, the requests and radio actions asked from other threads, and a
+// Kenwood's identity reply, wait on the owner's queue (its gate; `radio_setup_defer`).
 // Types whose driver is not built yet write one line and open no radio port; the steps after
 // the radio block still run.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <string>
 
@@ -24,18 +28,37 @@ namespace vesk {
 struct SetupScript;
 class SimClock;
 
-// Hands the set-up to the owner of radio control and returns once it has started there (or,
-// while another runs, once it waits for that one's end).
+// Hands the set-up to the owner of radio control: on the owner it starts at once (or, while
+// another runs, waits behind that one on the owner's queue); from another thread it is queued
+// there. The caller goes on at once.
 void radio_setup();
-// The radio port's device is back after a loss: the radio block runs again on the port (the
-// type's settings, lines and set-up commands, a Kenwood's identification), then the key state
-// the station means and the receiver's muting. Handed over as `radio_setup`.
+// The radio port's device is back after a loss: the returned device is unkeyed first (command
+// and lines), then the radio block runs again on the port (the type's settings, lines and set-up
+// commands, a Kenwood's identification), then the key state the station means and the
+// receiver's muting. A set-up that ran on the device is cut short. On the owner.
 void radio_setup_after_reopen();
-// True from a set-up's start until its last step has run (its last pause included).
+// The radio port's device was lost: a set-up running on it ends there (its steps would reach no
+// radio). On the owner.
+void radio_setup_cut_short();
+// Moves the radio to port `number` (COM n), on the owner: the new device is tried first (-1 and a
+// line when it cannot open; the radio stays where it is); then the radio leaves its port,
+// unkeyed there (command and line), and is set up on the new one. 0 when moved.
+int radio_setup_move(int number);
+// Releases the radio port and/or the PTT-line port (the resources lent to another program), on
+// the owner: the radio unkeyed on its wire, the lines dropped, the ports closed. Tells what
+// was open and is closed: 1 the radio port, 2 the PTT-line port.
+int radio_setup_release(bool radio, bool alt_ptt);
+// True from a set-up's start until its last step has run (its last pause included). While it
+// is true the owner's queue holds requests and handed work behind its gate.
 bool radio_setup_running();
-// While a set-up runs: keeps `work` to run on the owner when it has ended (after what was kept
-// before), and returns true; false when none runs. Called on the owner of radio control.
-bool radio_setup_hold(std::function<void()> work);
+// While a set-up runs: posts `work` to the owner's queue, where it waits behind the gate, and
+// returns true; false when none runs (or the owner has no queue). Called on the owner.
+bool radio_setup_defer(std::function<void()> work);
+// A radio device that did not open at a set-up is looked for again on the owner's passes, 1 s
+// after the failure, then doubling to 30 s; found, the radio is set up. The time of the next
+// look (the station clock's monotonic nanoseconds), INT64_MAX when nothing is missing.
+void radio_setup_retry_missing();
+int64_t radio_setup_retry_due_ns();
 // A stepped station's start, which stands for its worker on simulated time: moves `clock` on to
 // each of the running set-up's pause ends in turn and runs the steps due there, until the last
 // has run. No thread waits: the clock is the harness's.
@@ -43,9 +66,10 @@ void radio_setup_step_through(SimClock& clock);
 // Runs `after` on the owner of radio control once the set-ups asked so far have ended (at once
 // when none runs); the caller goes on at once.
 void radio_setup_then(std::function<void()> after);
-// Runs `after` on the owner of radio control once the set-up running now (if any) has opened its
-// radio port or refused it with its line, without waiting for its pauses or for set-ups asked
-// after it; the caller goes on at once.
+// Runs `after` once the set-up running now (if any) has opened its radio port or refused it with
+// its line, without waiting for its pauses or for set-ups asked after it: at once on the caller
+// when none runs or its port was tried already, else on the owner when it is. Any thread; the
+// caller goes on at once.
 void radio_setup_port_tried_then(std::function<void()> after);
 
 // The settings text the radio block of `type` opens the port with, from the type's row and

@@ -5,6 +5,7 @@
 
 #include "db/log.h"
 #include "platform/station.h"
+#include "radio/radio_setup.h"
 #include "radio/reply_dispatch.h"
 #include "radio/serial_queue.h"
 
@@ -54,13 +55,18 @@ void watch_lost_ports(SerialPollState& s) {
     SerialPort& port = serial_control(static_cast<SerialPortRole>(role));
     std::string reason;
     if (port.take_loss_report(&reason)) {
+      s.reopen_wait_ms[role] = kLostPortRetryMs;
+      s.reopen_tried_ms[role] = now;
       if (s.hooks.port_lost) s.hooks.port_lost(static_cast<SerialPortRole>(role));
       log_printf("[%s][%s][SERIAL PORT ERROR: %s. Port closed until the device is back.]\n", log_time_stamp().c_str(),
                  log_current_channel_stamp().c_str(), reason.c_str());
     }
-    if (!port.lost() || now - s.reopen_tried_ms[role] < kLostPortRetryMs) continue;
+    if (!port.lost() || now - s.reopen_tried_ms[role] < s.reopen_wait_ms[role]) continue;
     s.reopen_tried_ms[role] = now;
-    if (!port.reopen_lost()) continue;
+    if (!port.reopen_lost()) {
+      s.reopen_wait_ms[role] = std::min(s.reopen_wait_ms[role] * 2, kLostPortLongestWaitMs);
+      continue;
+    }
     log_printf("[%s][%s][SERIAL PORT: %s is back and open again]\n", log_time_stamp().c_str(),
                log_current_channel_stamp().c_str(), serial_device_path(port.port_number()).c_str());
     serial_queue_report_unsent_while_lost(static_cast<SerialPortRole>(role));
@@ -106,13 +112,16 @@ int64_t port_reopen_due_ns() {
   int64_t due_ms = INT64_MAX;
   for (int role = 0; role < SERIAL_ROLE_COUNT; ++role)
     if (serial_control(static_cast<SerialPortRole>(role)).lost())
-      due_ms = std::min(due_ms, s.reopen_tried_ms[role] + kLostPortRetryMs);
-  return due_ms == INT64_MAX ? kWakeNever : due_ms * 1000000;
+      due_ms = std::min(due_ms, s.reopen_tried_ms[role] + s.reopen_wait_ms[role]);
+  const int64_t missing = radio_setup_retry_due_ns();
+  if (due_ms == INT64_MAX && missing == INT64_MAX) return kWakeNever;
+  return std::min(due_ms == INT64_MAX ? INT64_MAX : due_ms * 1000000, missing);
 }
 
 void port_poll_input() {
   SerialPollState& s = poll_state();
   watch_lost_ports(s);
+  radio_setup_retry_missing();
 
   // Radio CAT port.
   read_all(serial_control(SERIAL_ROLE_RADIO), s.block, [&](const uint8_t* b, int n) {

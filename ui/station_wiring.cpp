@@ -170,6 +170,8 @@ void wire_radio() {
   hooks.scanning = [] { return ale_scan_mode() == ALE_SCAN_MODE_SCANNING; };
   // Radio control belongs to the engine's worker: other threads hand it their radio actions.
   hooks.on_owner = [](const std::function<void()>& action) { engine_call(action); };
+  hooks.post = [](std::function<void()> action) { engine_queue_post(HandedWork{0, std::move(action)}); };
+  hooks.hand_over = engine_hand_over_work;
   SerialTimerHooks& serial_timers = serial_timer_hooks();
   serial_timers.start = [](int id, int ms) { timer_start(TimerOwner::Radio, id, ms); };
   serial_timers.start_link = [](int id, int ms) { timer_start(TimerOwner::Link, id, ms); };
@@ -177,10 +179,14 @@ void wire_radio() {
   // Keying the transmitter is link activity.
   serial_poll_hooks().timer_start_twa = timer_start_twa;
   serial_poll_hooks().emul_frame = emul_handle_frame;
-  serial_poll_hooks().port_lost = ptt_port_lost;
+  // A lost port releases the transmitter at once; a set-up running on the radio's device ends.
+  serial_poll_hooks().port_lost = [](SerialPortRole role) {
+    ptt_port_lost(role);
+    if (role == SERIAL_ROLE_RADIO) radio_setup_cut_short();
+  };
   // The worker reports a lost port and tries it again: a loss found on any thread wakes it.
   serial_port_hooks().device_lost = [] { engine_queue().wake.notify(); };
-  // The radio port's device is back: the radio is set up again (its pauses wait for no one).
+  // The radio port's device is back: unkeyed first, then set up again (its pauses wait for no one).
   serial_poll_hooks().port_back = [](SerialPortRole role) {
     if (role == SERIAL_ROLE_RADIO) radio_setup_after_reopen();
   };

@@ -63,24 +63,30 @@ StationThread* ale_engine_start_worker(EngineRun run) {
 
 namespace {
 
-// A request that comes while a radio set-up runs is taken up once the set-up has ended: what it
-// asks of the radio follows the set-up's last command, as a radio action from another thread
-// does. False when no set-up runs.
-bool held_for_radio_setup(EngineItem& item) {
-  if (!radio_setup_running()) return false;
-  // Its caller, if one waits, waits for this item itself: items behind it run before it.
-  if (const auto* waited = std::get_if<WaitedRequest>(&item)) engine_hand_over_put_off(waited->ticket);
-  auto kept = std::make_shared<EngineItem>(std::move(item));
-  if (!radio_setup_hold([kept] { ale_engine_run(std::move(*kept)); })) ale_engine_run(std::move(*kept));
-  return true;
+// The gate: while the radio's set-up runs, the requests and the work other threads hand over
+// wait in the queue in their order (what they ask of the radio follows the set-up's last
+// command); events, timer expiries (the set-up's own pauses among them) and the data link's
+// items go on.
+bool gated(const EngineItem& item) {
+  if (const auto* w = std::get_if<HandedWork>(&item)) return !w->past_gate;
+  return std::holds_alternative<EngineRequest>(item) || std::holds_alternative<WaitedRequest>(item);
+}
+
+// The items the worker may take now: all of them, or those the gate lets through.
+bool take_next(EngineItem* item) {
+  if (!radio_setup_running()) return engine_queue_pop(item);
+  return engine_queue_take_first([](const EngineItem& i) { return !gated(i); }, item);
+}
+
+// Something the worker can take at once.
+bool item_ready() {
+  if (!radio_setup_running()) return engine_queue_count() > 0;
+  return engine_queue_any([](const EngineItem& i) { return !gated(i); });
 }
 
 }  // namespace
 
 void ale_engine_run(EngineItem item) {
-  if ((std::holds_alternative<EngineRequest>(item) || std::holds_alternative<WaitedRequest>(item)) &&
-      held_for_radio_setup(item))
-    return;
   if (auto* e = std::get_if<EngineEvent>(&item)) {
     ale_engine_dispatch_event(*e);
   } else if (auto* r = std::get_if<EngineRequest>(&item)) {
@@ -100,7 +106,7 @@ void ale_engine_run(EngineItem item) {
 
 void ale_engine_step() {
   EngineItem item;
-  for (int n = engine_queue_count(); n > 0 && engine_queue_pop(&item); --n) ale_engine_run(std::move(item));
+  for (int n = engine_queue_count(); n > 0 && take_next(&item); --n) ale_engine_run(std::move(item));
   port_poll_input();
 }
 
@@ -114,7 +120,9 @@ void ale_engine_pass() {
   // The ticks whose time has come, before what is queued: their expiries are taken with it.
   timer_catch_up();
   ale_engine_step();
-  if (clock.real_time() && engine_queue_count() > 0) return;
+  // More to take at once; items the gate holds wait for the set-up's end, which a timer or a
+  // port's input brings.
+  if (clock.real_time() && item_ready()) return;
   // Nothing queued: wait for a post, for input on a serial port, for the next tick at which a
   // timer or the data link is due, or, while a port is lost, for the next attempt to reopen it
   // (a port's loss wakes the worker through the ports' hook). Ports whose device reports a

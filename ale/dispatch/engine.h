@@ -59,6 +59,7 @@ EngineState& engine();
 // second call returns what the first started.
 StationThread* ale_engine_start_worker(EngineRun run = EngineRun::Thread);
 // One pass of the worker: the items queued when it starts, oldest first, then one serial poll.
+// While a radio set-up runs, requests and handed work stay queued in their order (the gate).
 void ale_engine_step();
 // Runs one item of the engine's queue by its type.
 void ale_engine_run(EngineItem item);

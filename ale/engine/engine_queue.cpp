@@ -133,6 +133,14 @@ bool engine_queue_take_first(const std::function<bool(const EngineItem&)>& match
   return false;
 }
 
+bool engine_queue_any(const std::function<bool(const EngineItem&)>& match) {
+  EngineQueue& q = engine_queue();
+  std::lock_guard<std::mutex> g(q.lock);
+  for (std::size_t k = 0; k < q.count; ++k)
+    if (match(at(q, k))) return true;
+  return false;
+}
+
 bool engine_queue_take_work(uint64_t ticket, EngineItem* out) {
   return engine_queue_take_first(
       [ticket](const EngineItem& i) {

@@ -57,6 +57,9 @@ struct TimerExpiry {
 struct HandedWork {
   uint64_t ticket = 0;
   std::function<void()> work;
+  // Runs ahead of what the gate of a radio set-up holds (a caller that waits for the worker's
+  // current work only; never with a ticket).
+  bool past_gate = false;
 };
 
 // A request whose caller waits for it to have run (engine_request_wait), or one that must not
@@ -107,6 +110,8 @@ int engine_queue_word_event_count();
 int engine_queue_api_count();
 // The queued expiries of this number that `counts` picks.
 int engine_queue_expiries_of(int number, const std::function<bool(const TimerExpiry&)>& counts);
+// Whether an item that `match` picks is queued.
+bool engine_queue_any(const std::function<bool(const EngineItem&)>& match);
 // Takes the oldest item that `match` picks, leaving the others in their order.
 bool engine_queue_take_first(const std::function<bool(const EngineItem&)>& match, EngineItem* out);
 // Removes the handed work or waited request of this ticket, if still queued, into `out`.

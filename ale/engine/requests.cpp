@@ -3,6 +3,7 @@
 #include "ale/engine/engine_queue.h"
 #include "ale/engine/overloaded.h"
 
+#include <memory>
 #include <mutex>
 #include <string>
 #include <utility>
@@ -164,7 +165,7 @@ bool engine_hand_over_wait(uint64_t ticket, EngineItem* left) {
   EngineCalls& c = api_state().calls;
   {
     std::unique_lock<std::mutex> lock(c.mutex);
-    const auto run = [&] { return c.done >= ticket && c.put_off.count(ticket) == 0; };
+    const auto run = [&] { return c.done >= ticket; };
     c.done_cv.wait(lock, [&] { return run() || !c.worker_running; });
     if (run()) return true;
   }
@@ -177,18 +178,9 @@ void engine_hand_over_done(uint64_t ticket) {
   EngineCalls& c = api_state().calls;
   {
     std::lock_guard<std::mutex> lock(c.mutex);
-    // A put-off item runs after later ones: the mark never moves back.
     if (ticket > c.done) c.done = ticket;
-    c.put_off.erase(ticket);
   }
   c.done_cv.notify_all();
-}
-
-void engine_hand_over_put_off(uint64_t ticket) {
-  if (ticket == 0) return;
-  EngineCalls& c = api_state().calls;
-  std::lock_guard<std::mutex> lock(c.mutex);
-  c.put_off.insert(ticket);
 }
 
 void engine_call(std::function<void()> work) {
@@ -201,6 +193,52 @@ void engine_call(std::function<void()> work) {
   }
   EngineItem left;
   if (!engine_hand_over_wait(ticket, &left)) run_alone(api_state().calls, std::get<HandedWork>(left).work);
+}
+
+void engine_call_past_gate(std::function<void()> work) {
+  EngineCalls& c = api_state().calls;
+  auto ran = std::make_shared<bool>(false);
+  {
+    std::lock_guard<std::mutex> lock(c.mutex);
+    if (c.worker_running && c.worker != std::this_thread::get_id()) {
+      engine_queue_post(HandedWork{0,
+                                   [work, ran] {
+                                     work();
+                                     EngineCalls& calls = api_state().calls;
+                                     {
+                                       std::lock_guard<std::mutex> done(calls.mutex);
+                                       *ran = true;
+                                     }
+                                     calls.done_cv.notify_all();
+                                   },
+                                   true});
+      *ran = false;
+    } else {
+      *ran = true;  // run here
+    }
+  }
+  std::unique_lock<std::mutex> lock(c.mutex);
+  if (*ran) {
+    lock.unlock();
+    engine_call(std::move(work));
+    return;
+  }
+  c.done_cv.wait(lock, [&] { return *ran || !c.worker_running; });
+}
+
+void engine_hand_over_work(std::function<void()> work) {
+  bool alone = false;
+  {
+    EngineCalls& c = api_state().calls;
+    std::lock_guard<std::mutex> lock(c.mutex);
+    alone = !c.worker_running;
+    if (!alone && c.worker != std::this_thread::get_id()) {
+      engine_queue_post(HandedWork{0, std::move(work)});
+      return;
+    }
+  }
+  if (alone) run_alone(api_state().calls, work);
+  else work();
 }
 
 void engine_run_work(HandedWork work) {
@@ -218,8 +256,6 @@ void engine_calls_worker(bool running) {
     std::lock_guard<std::mutex> lock(c.mutex);
     c.worker_running = running;
     c.worker = std::thread::id();
-    // What the ended worker put off never runs there: its callers run it or go on.
-    if (!running) c.put_off.clear();
   }
   c.done_cv.notify_all();
 }

@@ -13,7 +13,6 @@
 #include <cstdint>
 #include <functional>
 #include <mutex>
-#include <set>
 #include <string>
 #include <thread>
 #include <variant>
@@ -50,9 +49,6 @@ struct EngineCalls {
   std::condition_variable done_cv;
   uint64_t posted = 0;
   uint64_t done = 0;  // the last ticket run (in order)
-  // Tickets whose items the worker put off to run later (behind a radio set-up): a later ticket
-  // run does not mark them run.
-  std::set<uint64_t> put_off;
   bool worker_running = false;
   std::thread::id worker;
   // While no worker runs, handed work runs on its callers' threads one at a time (work handed
@@ -89,6 +85,13 @@ int api_current_expiries(int event_number);
 // the calling thread, one such caller at a time. The caller must hold no lock that the worker
 // takes.
 void engine_call(std::function<void()> work);
+// Runs `work` on the worker ahead of what a radio set-up's gate holds there, and returns once it
+// has run (at once on the worker, and while no worker thread runs; not at all when the worker
+// ends first): a caller that waits for the worker's current work, not for a set-up's pauses.
+void engine_call_past_gate(std::function<void()> work);
+// Hands work to the worker without waiting for it: on the worker itself, and while no worker
+// thread runs, it runs at once as engine_call's does; else it is queued behind what waits.
+void engine_hand_over_work(std::function<void()> work);
 // The worker's side: runs handed work taken from the queue and tells its caller.
 void engine_run_work(HandedWork work);
 
@@ -102,9 +105,6 @@ void engine_run_work(HandedWork work);
 uint64_t engine_hand_over_post(EngineItem item, bool* alone);
 bool engine_hand_over_wait(uint64_t ticket, EngineItem* left);
 void engine_hand_over_done(uint64_t ticket);
-// The worker's mark that the ticket's item runs later than the items behind it: its caller goes
-// on waiting for it alone (ticket 0: nobody waits).
-void engine_hand_over_put_off(uint64_t ticket);
 // The worker's start (running: handed work waits for it) and end (not running: waiting
 // callers then run their work themselves). Either way no thread is the worker until one
 // says so with engine_calls_worker_thread.

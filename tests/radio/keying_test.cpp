@@ -172,12 +172,12 @@ TEST_F(KeyingTest, KeyingOnTheReopenedAlternatePort) {
             "300 ms COM5 DTR off\n");
 }
 
-TEST_F(KeyingTest, LinesOnTheRadioPortWhenTheAlternatePortIsTheReopenedRadioPort) {
+// The radio moved to port 3 (COM 3) where the alternate port is: the lines key on the radio port.
+TEST_F(KeyingTest, LinesOnTheRadioPortWhenTheAlternatePortIsTheRadioPorts) {
   db_set_radio_type(kRadioTypeDefault);
   db_set_alt_ptt_port(3);
-  db_set_reopened_radio_port(3);
-  open(SERIAL_ROLE_PTT, 3);
-  EXPECT_EQ(trace_of([&] { ptt_on(); }, 0), "0 ms COM1 RTS on\n");
+  ASSERT_EQ(radio_port_reopen(3), 0);
+  EXPECT_EQ(trace_of([&] { ptt_on(); }, 0), "0 ms COM3 RTS on\n");
 }
 
 TEST_F(KeyingTest, ClosedRadioPortKeysNothingAndSaysSo) {

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <map>
 #include <memory>
@@ -22,6 +23,7 @@
 #include "platform/clock.h"
 #include "platform/serial_fake.h"
 #include "platform/station.h"
+#include "radio/radio_hooks.h"
 #include "radio/serial_output.h"
 #include "radio/serial_poll.h"
 #include "radio/radio_setup.h"
@@ -48,6 +50,8 @@ class RadioFixture : public ::testing::Test {
     serial_timer_hooks().start_link = serial_timer_hooks().start;  // one table of the timers started
     serial_timer_hooks().stop = [this](int id) { timers_.erase(id); };
     log_set_sink([this](LogText, const std::string& line) { log_ += line; });
+    // The owner's queue: what is posted waits, behind the gate while a set-up runs.
+    radio_hooks().post = [this](std::function<void()> action) { posted_.push_back(std::move(action)); };
     tick_ = clock().make_tick_source();
     tick_->start(1000000, [this] { pass(); });
   }
@@ -64,7 +68,7 @@ class RadioFixture : public ::testing::Test {
   // Lets the pauses of the test's last operation run (the queue writes what waits for them),
   // a set-up's steps to its last one included.
   void settle_sequence() {
-    while (radio_setup_running()) clock().sleep_ms(std::max(1, radio_sequence_lead_ms()));
+    while (radio_setup_running() || !posted_.empty()) clock().sleep_ms(std::max(1, radio_sequence_lead_ms()));
     clock().sleep_ms(radio_sequence_lead_ms());
   }
   // Lets the last operation's pauses and then `ms` of station time pass (the tick runs meanwhile).
@@ -148,8 +152,14 @@ class RadioFixture : public ::testing::Test {
       if (!serial_queue_route_timer(due_id)) radio_timer_step(due_id);
     }
     port_poll_input();
+    while (!posted_.empty() && !radio_setup_running()) {
+      std::function<void()> next = std::move(posted_.front());
+      posted_.pop_front();
+      next();
+    }
   }
 
+  std::deque<std::function<void()>> posted_;
   TempDir dir_;
   Station station_;
   StationScope scope_;

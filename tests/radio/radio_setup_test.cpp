@@ -1,5 +1,6 @@
 // Radio set-up: the port sequence, the radio blocks as the serial fake sees them, the
 // set-up lines and commands, and the port failures.
+#include "radio/keying.h"
 #include "radio/radio_setup.h"
 
 #include <gtest/gtest.h>
@@ -317,24 +318,32 @@ TEST_F(RadioSetupTest, AccessoryTypesThatOpenNoPort) {
   }
 }
 
-TEST_F(RadioSetupTest, AlternatePttPortAgainstTheReopenedRadioPort) {
+TEST_F(RadioSetupTest, AlternatePttPortAgainstTheRadioPort) {
   db_set_radio_type(DB_IC746);
   db_set_dtr_ptt(1);
-  // Equal numbers (both 0 in a new database): not opened, DTR still dropped on its control.
+  // No alternate port (0, a new database): not opened, DTR still dropped on its control.
   set_up();
   EXPECT_EQ(opened_ports(), std::set<int>{1});
   EXPECT_FALSE(serial_control(SERIAL_ROLE_PTT).dtr());
 
-  // Alternate PTT 0 against a reopened radio port 3: the block tries port 0; when that fails
-  // the notice names 0 and the tuner after it is not opened.
+  // No alternate port after the radio was moved once (a reopened radio port 3 recorded): still
+  // none is opened, no port 0 is tried, and the tuner after it opens.
   clear();
   db_set_reopened_radio_port(3);
   db_set_atu_port(4);
   db_set_atu_type(ATU_Z100);
   fake().set_unavailable(0, true);
   set_up();
-  EXPECT_EQ(boxes, std::vector<std::string>{"ERROR: Serial Port 0 NOT Available for Alternate PTT (COM0: not available)"});
-  EXPECT_FALSE(fake().is_open(4));
+  EXPECT_TRUE(boxes.empty()) << boxes.front();
+  EXPECT_FALSE(fake().is_open(0));
+  EXPECT_TRUE(fake().is_open(4));
+  EXPECT_EQ(&radio_line_port(), &serial_control(SERIAL_ROLE_RADIO)) << "keyed on the radio port";
+
+  // The alternate port is the radio's own port: not opened either.
+  clear();
+  db_set_alt_ptt_port(1);
+  set_up();
+  EXPECT_EQ(opened_ports(), (std::set<int>{1, 4}));
 
   // A working alternate port is opened with RTS low and DTR high, then DTR dropped for DTR keying.
   clear();

@@ -32,37 +32,17 @@
 #include "tests/support/net.h"
 #include "tests/support/pty.h"
 #include "tests/support/waits.h"
+#include "tests/ui/headless_radio.h"
 #include "tests/ui/working_channel.h"
 
 namespace vesk {
 namespace {
 
+using namespace headless;
+
 using test::ChildProcess;
 using test::steady_ms;
 using Ms = std::chrono::milliseconds;
-
-std::size_t count_of(const std::string& text, const std::string& piece) {
-  std::size_t n = 0;
-  for (std::size_t at = text.find(piece); at != std::string::npos; at = text.find(piece, at + 1)) ++n;
-  return n;
-}
-
-// A station folder whose radio (a Kenwood unless said otherwise) is on port 1, the
-// pseudo-terminal; `channel_hz`: a USB channel 1 in the scan group, the working channel.
-void make_station(const std::string& dir, const std::string& pty_path, int radio_type = DB_KENWOOD,
-                  int channel_hz = 0) {
-  std::ofstream(dir + "/PORTS.MAP") << "1 " << pty_path << "\n";
-  Station st(dir, std::make_unique<SimClock>());
-  StationScope scope(st);
-  db_open();
-  db_set_radio_type(radio_type);
-  db_set_radio_port(1);
-  db_set_rts_ptt(0);  // keyed by CAT
-  if (channel_hz > 0) {
-    ASSERT_TRUE(test::store_working_usb_channel(1, channel_hz));
-  }
-  ASSERT_EQ(db_save(), 1);
-}
 
 // A new station folder set up as a user does, without a window: the radio chosen with mmi-run's
 // dialog lines (a type that does not exist is refused and changes nothing), the port mapped to
@@ -239,12 +219,6 @@ TEST(HeadlessRadio, Jst245SetUpTunedAndReleasedAtTheStopSignal) {
   EXPECT_EQ(radio.received().substr(setup.size()), "JJ060\rH0\r") << "audio level 60, remote control off";
 }
 
-// Sends one line to the host port.
-void host_line(int fd, const std::string& line) {
-  const std::string text = line + "\n";
-  ASSERT_EQ(::send(fd, text.data(), text.size(), MSG_NOSIGNAL), static_cast<ssize_t>(text.size()));
-}
-
 // Waits until the station's log holds `n` lines holding any of `pieces`.
 bool logged(ChildProcess& p, const std::vector<std::string>& pieces, std::size_t n, int limit_ms) {
   return test::wait_until(
@@ -254,16 +228,6 @@ bool logged(ChildProcess& p, const std::vector<std::string>& pieces, std::size_t
         return got >= n;
       },
       limit_ms, 20);
-}
-
-// The headless station with a host port on `port`, started and listening.
-std::unique_ptr<ChildProcess> start_with_host_port(const std::string& dir, int port) {
-  auto p = std::make_unique<ChildProcess>(std::vector<std::string>{
-      test::program_path("app/vesk-ale-headless"), "--dir", dir, "--audio-in", "null", "--audio-out", "null",
-      "-P" + std::to_string(port)});
-  EXPECT_TRUE(p->wait_for_output("headless station started", 30000)) << p->output();
-  EXPECT_NE(p->output().find("TCP/IP HOST PORT LISTENING"), std::string::npos) << p->output();
-  return p;
 }
 
 // A macro of `count` command lines, each `format` with its number, from `first` on.
@@ -365,30 +329,6 @@ TEST(HeadlessRadio, AChannelBurstEndsOnTheLastChannelBeforeTheKey) {
   p->signal(SIGTERM);
   EXPECT_EQ(p->wait(20000), 0) << p->output();
   close(client);
-}
-
-// The host client's replies ("OK" or "ERROR"), in order, read from its connection; the echoed
-// log lines between them are left out. The station's output is read meanwhile, so that it never
-// waits on a full pipe. False when fewer than `n` came within the limit.
-bool replies(ChildProcess& station, int fd, std::size_t n, std::vector<std::string>* out, std::string* pending,
-             int limit_ms) {
-  const int64_t until = steady_ms() + limit_ms;
-  char buf[4096];
-  while (out->size() < n && steady_ms() < until) {
-    station.output();
-    const ssize_t got = ::recv(fd, buf, sizeof buf, MSG_DONTWAIT);
-    if (got == 0) return false;
-    if (got < 0) {
-      std::this_thread::sleep_for(Ms(10));
-      continue;
-    }
-    pending->append(buf, static_cast<std::size_t>(got));
-    for (std::size_t cr; (cr = pending->find('\r')) != std::string::npos; pending->erase(0, cr + 1)) {
-      const std::string text = pending->substr(0, cr);
-      if (text == "OK\n" || text == "ERROR\n") out->push_back(text.substr(0, text.size() - 1));
-    }
-  }
-  return out->size() >= n;
 }
 
 // A client's macro of 1,000 raw commands for a radio that never answers: the queue takes what
@@ -580,43 +520,9 @@ TEST(HeadlessRadio, ATncBurstIsSentCountedOrReportedRefused) {
   close(client);
 }
 
-// The far end of a socat pair of terminals: the radio's side of the cable.
-class FarEnd {
- public:
-  explicit FarEnd(const std::string& path) : fd_(::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK)) {}
-  ~FarEnd() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  bool ok() const { return fd_ >= 0; }
-  // Waits until `text` has arrived.
-  bool wait_for(const std::string& text, int limit_ms) {
-    return test::wait_until(
-        [&] {
-          char buf[512];
-          for (ssize_t n; (n = ::read(fd_, buf, sizeof buf)) > 0;) got_.append(buf, static_cast<std::size_t>(n));
-          return got_.find(text) != std::string::npos;
-        },
-        limit_ms, 20);
-  }
-  // What arrived by the last wait.
-  const std::string& received() const { return got_; }
-
- private:
-  int fd_;
-  std::string got_;
-};
-
 // The radio's cable is pulled (the terminal's far end goes away) and put back: the station
 // says once which device failed and why, sends nothing meanwhile and says so, and opens the
 // device again by itself when it is back; commands reach the radio again.
-// The radio's cable: a socat pair of terminals, `link` the station's end, `far` the radio's.
-std::unique_ptr<ChildProcess> plug_cable(const std::string& link, const std::string& far) {
-  auto socat = std::make_unique<ChildProcess>(std::vector<std::string>{
-      test::find_program("socat"), "pty,raw,echo=0,link=" + link, "pty,raw,echo=0,link=" + far});
-  EXPECT_TRUE(test::wait_until([&] { return std::filesystem::exists(link) && std::filesystem::exists(far); }, 10000));
-  return socat;
-}
-
 TEST(HeadlessRadio, AnUnpluggedRadioIsReportedOnceAndOpenedAgainWhenBack) {
   if (test::find_program("socat").empty()) GTEST_SKIP() << "socat is not installed";
   test::TempDir dir;
@@ -815,7 +721,8 @@ TEST(HeadlessRadio, TheHostPortServesWhileTheStartsSetUpRunsAndRadioWorkFollowsI
 
 // The Kenwood's cable is pulled while it transmits and put back: the station counts the
 // transmitter released at once, refuses the operator's unkey (it cannot reach the radio) with a
-// line, and once the radio is back sets it up again (its identification first) and unkeys it.
+// line, and once the radio is back unkeys it before anything else, then sets it up again (its
+// identification) and releases it as the set-up's last step.
 TEST(HeadlessRadio, ARadioLostWhileKeyedIsSetUpAndUnkeyedWhenBack) {
   if (test::find_program("socat").empty()) GTEST_SKIP() << "socat is not installed";
   test::TempDir dir;
@@ -853,11 +760,11 @@ TEST(HeadlessRadio, ARadioLostWhileKeyedIsSetUpAndUnkeyedWhenBack) {
   radio = std::make_unique<FarEnd>(far);
   ASSERT_TRUE(radio->ok());
   ASSERT_TRUE(p->wait_for_output("[SERIAL PORT: " + link + " is back and open again]", 10000)) << p->output();
-  ASSERT_TRUE(radio->wait_for("RX;", 10000)) << radio->received() << p->output();
+  ASSERT_TRUE(radio->wait_for("ID;", 10000)) << radio->received() << p->output();
+  ASSERT_TRUE(radio->wait_for("RX;", 10000, 2)) << radio->received();
   const std::string wire = radio->received();
-  const std::size_t id = wire.find("ID;");
-  ASSERT_NE(id, std::string::npos) << "identified again: " << wire;
-  EXPECT_LT(id, wire.find("RX;")) << "set up, then unkeyed: " << wire;
+  EXPECT_EQ(wire.rfind("RX;", 0), 0u) << "the unkey first: " << wire;
+  EXPECT_GT(wire.find("RX;", 1), wire.find("ID;")) << "set up, then released: " << wire;
   p->signal(SIGTERM);
   EXPECT_EQ(p->wait(20000), 0) << p->output();
   close(client);

@@ -360,7 +360,7 @@ void kenwood_handle_reply(const uint8_t* frame, int count) {
   }
   // An identity that comes while a radio set-up runs starts its series once the set-up's last
   // step has run: the set-up's own commands and lines come first, whichever was quicker.
-  if (radio_setup_hold([reply = std::vector<uint8_t>(frame, frame + count)] {
+  if (radio_setup_defer([reply = std::vector<uint8_t>(frame, frame + count)] {
         kenwood_handle_reply(reply.data(), static_cast<int>(reply.size()));
       }))
     return;

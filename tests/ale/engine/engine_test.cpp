@@ -223,39 +223,6 @@ TEST(EngineRealTime, WaitedRequestsRunOnTheWorkerAndTheirCallersReturnAfterThem)
   api_state().hooks.data_bar_send = nullptr;
 }
 
-// A waited request that the worker puts off (behind a radio set-up) keeps its caller waiting
-// until it has run, though items posted after it run first; their callers return as they run,
-// also when the put-off one ends after them.
-TEST(EngineRealTime, APutOffRequestsCallerWaitsForItAlone) {
-  test::TempDir d;
-  Station s(d.path());
-  StationScope scope(s);
-  api_queue_create();
-  engine_calls_worker(true);  // callers post and wait; the test stands for the worker
-  bool alone = false;
-  const uint64_t first = engine_hand_over_post(WaitedRequest{0, DataBarSend{"BRAVO", "put off"}}, &alone);
-  const uint64_t second = engine_hand_over_post(WaitedRequest{0, DataBarSend{"BRAVO", "next"}}, &alone);
-  ASSERT_LT(first, second);
-  std::atomic<bool> returned{false};
-  std::thread caller([&] {
-    StationScope caller_scope(s);
-    EngineItem left;
-    EXPECT_TRUE(engine_hand_over_wait(first, &left));
-    returned = true;
-  });
-  engine_hand_over_put_off(first);
-  engine_hand_over_done(second);
-  EngineItem left;
-  EXPECT_TRUE(engine_hand_over_wait(second, &left));
-  std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  EXPECT_FALSE(returned) << "returned before its request ran";
-  engine_hand_over_done(first);
-  caller.join();
-  // The mark does not move back: the later item still counts as run.
-  EXPECT_TRUE(engine_hand_over_wait(second, &left));
-  engine_calls_worker(false);
-}
-
 // While a station starts, its start-up thread stands for the worker: work that a thread started
 // meanwhile hands over waits for the worker and never runs beside the start-up. After the
 // worker's end, callers run their work themselves, one at a time.

@@ -1,0 +1,133 @@
+// What the tests of vesk-ale-headless driving radios on pseudo-terminals share: a station folder
+// with its radio on a terminal, the host port's client side, and the radio's end of a cable.
+#pragma once
+
+#include <gtest/gtest.h>
+#include <fcntl.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "db/database.h"
+#include "db/options.h"
+#include "db/tables.h"
+#include "platform/station.h"
+#include "radio/drivers/radio_types.h"
+#include "tests/support/child_process.h"
+#include "tests/support/net.h"
+#include "tests/support/pty.h"
+#include "tests/support/waits.h"
+#include "tests/ui/working_channel.h"
+
+namespace vesk::headless {
+
+using test::ChildProcess;
+using test::steady_ms;
+using Ms = std::chrono::milliseconds;
+
+inline std::size_t count_of(const std::string& text, const std::string& piece) {
+  std::size_t n = 0;
+  for (std::size_t at = text.find(piece); at != std::string::npos; at = text.find(piece, at + 1)) ++n;
+  return n;
+}
+
+// A station folder whose radio (a Kenwood unless said otherwise) is on port 1, the
+// pseudo-terminal; `channel_hz`: a USB channel 1 in the scan group, the working channel.
+inline void make_station(const std::string& dir, const std::string& pty_path, int radio_type = DB_KENWOOD,
+                  int channel_hz = 0) {
+  std::ofstream(dir + "/PORTS.MAP") << "1 " << pty_path << "\n";
+  Station st(dir, std::make_unique<SimClock>());
+  StationScope scope(st);
+  db_open();
+  db_set_radio_type(radio_type);
+  db_set_radio_port(1);
+  db_set_rts_ptt(0);  // keyed by CAT
+  if (channel_hz > 0) {
+    ASSERT_TRUE(test::store_working_usb_channel(1, channel_hz));
+  }
+  ASSERT_EQ(db_save(), 1);
+}
+
+// Sends one line to the host port.
+inline void host_line(int fd, const std::string& line) {
+  const std::string text = line + "\n";
+  ASSERT_EQ(::send(fd, text.data(), text.size(), MSG_NOSIGNAL), static_cast<ssize_t>(text.size()));
+}
+
+// The headless station with a host port on `port`, started and listening.
+inline std::unique_ptr<ChildProcess> start_with_host_port(const std::string& dir, int port) {
+  auto p = std::make_unique<ChildProcess>(std::vector<std::string>{
+      test::program_path("app/vesk-ale-headless"), "--dir", dir, "--audio-in", "null", "--audio-out", "null",
+      "-P" + std::to_string(port)});
+  EXPECT_TRUE(p->wait_for_output("headless station started", 30000)) << p->output();
+  EXPECT_NE(p->output().find("TCP/IP HOST PORT LISTENING"), std::string::npos) << p->output();
+  return p;
+}
+
+// The host client's replies ("OK" or "ERROR"), in order, read from its connection; the echoed
+// log lines between them are left out. The station's output is read meanwhile, so that it never
+// waits on a full pipe. False when fewer than `n` came within the limit.
+inline bool replies(ChildProcess& station, int fd, std::size_t n, std::vector<std::string>* out, std::string* pending,
+             int limit_ms) {
+  const int64_t until = steady_ms() + limit_ms;
+  char buf[4096];
+  while (out->size() < n && steady_ms() < until) {
+    station.output();
+    const ssize_t got = ::recv(fd, buf, sizeof buf, MSG_DONTWAIT);
+    if (got == 0) return false;
+    if (got < 0) {
+      std::this_thread::sleep_for(Ms(10));
+      continue;
+    }
+    pending->append(buf, static_cast<std::size_t>(got));
+    for (std::size_t cr; (cr = pending->find('\r')) != std::string::npos; pending->erase(0, cr + 1)) {
+      const std::string text = pending->substr(0, cr);
+      if (text == "OK\n" || text == "ERROR\n") out->push_back(text.substr(0, text.size() - 1));
+    }
+  }
+  return out->size() >= n;
+}
+
+// The far end of a socat pair of terminals: the radio's side of the cable.
+class FarEnd {
+ public:
+  explicit FarEnd(const std::string& path) : fd_(::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK)) {}
+  ~FarEnd() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  bool ok() const { return fd_ >= 0; }
+  // Waits until `text` has arrived (`times` times).
+  bool wait_for(const std::string& text, int limit_ms, std::size_t times = 1) {
+    return test::wait_until(
+        [&] {
+          char buf[512];
+          for (ssize_t n; (n = ::read(fd_, buf, sizeof buf)) > 0;) got_.append(buf, static_cast<std::size_t>(n));
+          return count_of(got_, text) >= times;
+        },
+        limit_ms, 20);
+  }
+  // What arrived by the last wait.
+  const std::string& received() const { return got_; }
+
+ private:
+  int fd_;
+  std::string got_;
+};
+
+// The radio's cable: a socat pair of terminals, `link` the station's end, `far` the radio's.
+inline std::unique_ptr<ChildProcess> plug_cable(const std::string& link, const std::string& far) {
+  auto socat = std::make_unique<ChildProcess>(std::vector<std::string>{
+      test::find_program("socat"), "pty,raw,echo=0,link=" + link, "pty,raw,echo=0,link=" + far});
+  EXPECT_TRUE(test::wait_until([&] { return std::filesystem::exists(link) && std::filesystem::exists(far); }, 10000));
+  return socat;
+}
+
+
+}  // namespace vesk::headless

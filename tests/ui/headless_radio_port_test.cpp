@@ -1,0 +1,301 @@
+// The radio port's lifecycle in the running station: every way the port closes, moves or comes
+// back releases the transmitter on the wire it leaves first (command and line), and a wanted
+// device that is not open is opened when it is there. Radios on pseudo-terminals, the keying
+// lines seen through strace (a terminal takes no line change, but the station's ioctls show).
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <fstream>
+#include <set>
+#include <regex>
+#include <sstream>
+
+#include "tests/ui/headless_radio.h"
+
+namespace vesk {
+namespace {
+
+using headless::ChildProcess;
+using headless::Ms;
+
+// A station whose radio (a Kenwood keyed by CAT) is on port 1, `radio1`, with a second
+// terminal on port 3, started with a host port and its client connected, the set-up's release
+// ("RX;") gone out.
+struct TwoPortStation {
+  TwoPortStation() {
+    headless::make_station(dir.path(), radio1.path(), DB_KENWOOD, 7102500);
+    std::ofstream(dir.path() + "/PORTS.MAP") << "1 " << radio1.path() << "\n3 " << radio3.path() << "\n";
+    p = headless::start_with_host_port(dir.path(), port);
+    EXPECT_TRUE(radio1.wait_for("RX;", 10000)) << radio1.received();
+    EXPECT_TRUE(test::wait_until([&] { return (client = test::connect_to(port)) >= 0; }, 30000));
+  }
+  ~TwoPortStation() {
+    if (client >= 0) close(client);
+  }
+  // Sends a line and waits for its reply.
+  std::string ask(const std::string& line) {
+    headless::host_line(client, line);
+    EXPECT_TRUE(headless::replies(*p, client, got.size() + 1, &got, &pending, 10000)) << p->output();
+    return got.empty() ? std::string() : got.back();
+  }
+  test::PtyPeer radio1, radio3;
+  test::TempDir dir;
+  int port = test::free_tcp_port();
+  std::unique_ptr<ChildProcess> p;
+  int client = -1;
+  std::vector<std::string> got;
+  std::string pending;
+};
+
+// COM 3 while keyed: port 1's radio is unkeyed before the radio moves, and the radio on port 3
+// is set up; keyed there, COM 1 unkeys port 3 before moving back.
+TEST(HeadlessRadioPort, AMoveWhileKeyedUnkeysThePortItLeaves) {
+  TwoPortStation s;
+  ASSERT_TRUE(s.p && s.client >= 0);
+  EXPECT_EQ(s.ask("CMD SET TRANSMIT ON"), "OK");
+  ASSERT_TRUE(s.radio1.wait_for("TX;", 10000));
+  const std::size_t keyed1 = s.radio1.received().size();
+  EXPECT_EQ(s.ask("COM3"), "OK");
+  ASSERT_TRUE(s.radio3.wait_for("ID;", 10000)) << "the new port's radio is set up: " << s.p->output();
+  EXPECT_TRUE(test::wait_until([&] { return headless::count_of(s.radio1.received(), "RX;") >= 2; }, 5000));
+  EXPECT_NE(s.radio1.received().find("RX;", keyed1), std::string::npos) << "port 1 unkeyed: " << s.radio1.received();
+  ASSERT_TRUE(s.radio3.wait_for("RX;", 10000)) << s.radio3.received();
+
+  EXPECT_EQ(s.ask("CMD SET TRANSMIT ON"), "OK");
+  ASSERT_TRUE(s.radio3.wait_for("TX;", 10000)) << s.radio3.received();
+  const std::size_t keyed3 = s.radio3.received().rfind("TX;");
+  const std::size_t before_back = s.radio1.received().size();
+  EXPECT_EQ(s.ask("COM1"), "OK");
+  ASSERT_TRUE(test::wait_until([&] { return s.radio1.received().find("ID;", before_back) != std::string::npos; }, 10000))
+      << s.radio1.received();
+  EXPECT_NE(s.radio3.received().find("RX;", keyed3), std::string::npos) << "port 3 unkeyed: " << s.radio3.received();
+  s.p->signal(SIGTERM);
+  EXPECT_EQ(s.p->wait(20000), 0) << s.p->output();
+}
+
+// ENABLE RESOURCES while keyed (the radio's resources to be released): the unkey goes out before
+// the port closes, and nothing more reaches the radio while they are released.
+TEST(HeadlessRadioPort, ReleasingTheResourcesWhileKeyedUnkeysFirst) {
+  TwoPortStation s;
+  ASSERT_TRUE(s.p && s.client >= 0);
+  EXPECT_EQ(s.ask("CMD ENABLE RELEASERADIO1"), "OK");
+  EXPECT_EQ(s.ask("CMD SET TRANSMIT ON"), "OK");
+  ASSERT_TRUE(s.radio1.wait_for("TX;", 10000));
+  const std::size_t keyed = s.radio1.received().rfind("TX;");
+  EXPECT_EQ(s.ask("CMD ENABLE RESOURCES"), "OK");
+  ASSERT_TRUE(s.p->wait_for_output("OPTIONS: VESK-ALE RESOURCES RELEASED", 10000)) << s.p->output();
+  EXPECT_TRUE(test::wait_until([&] { return headless::count_of(s.radio1.received(), "RX;") >= 2; }, 5000));
+  EXPECT_NE(s.radio1.received().find("RX;", keyed), std::string::npos) << s.radio1.received() << s.p->output();
+  s.p->signal(SIGTERM);
+  EXPECT_EQ(s.p->wait(20000), 0) << s.p->output();
+}
+
+// The station run under strace: its ioctls on the radio's terminal (RTS and DTR) and its closes.
+struct TracedStation {
+  explicit TracedStation(const std::string& dir, int port) : trace(dir + "/trace.txt") {
+    p = std::make_unique<ChildProcess>(std::vector<std::string>{
+        test::find_program("strace"), "-f", "-e", "trace=openat,ioctl,close", "-o", trace,
+        test::program_path("app/vesk-ale-headless"), "--dir", dir, "--audio-in", "null", "--audio-out", "null",
+        "-P" + std::to_string(port)});
+    EXPECT_TRUE(p->wait_for_output("headless station started", 60000)) << p->output();
+  }
+  // The keying-line changes on `path` and its closes, in order: "RTS on", "RTS off", "close".
+  std::vector<std::string> lines_of(const std::string& path) {
+    std::ifstream in(trace);
+    std::vector<std::string> out;
+    std::set<std::string> fds;
+    static const std::regex opened(R"re(openat\(.*"([^"]+)".*\) = (\d+))re");
+    static const std::regex line(R"re(ioctl\((\d+), (TIOCMBIS|TIOCMBIC), \[TIOCM_(RTS|DTR)\]\))re");
+    static const std::regex closed(R"re(close\((\d+)\)\s+= 0)re");
+    std::smatch m;
+    for (std::string text; std::getline(in, text);) {
+      if (std::regex_search(text, m, opened)) {
+        if (m[1] == path) fds.insert(m[2]);
+        else fds.erase(m[2]);
+      } else if (std::regex_search(text, m, line) && fds.count(m[1]) != 0) {
+        out.push_back(std::string(m[3]) + (m[2] == "TIOCMBIS" ? " on" : " off"));
+      } else if (std::regex_search(text, m, closed) && fds.count(m[1]) != 0) {
+        out.push_back("close");
+        fds.erase(m[1]);
+      }
+    }
+    return out;
+  }
+  // Ends the station (strace's child), which ends strace.
+  int stop() {
+    std::ifstream children("/proc/" + std::to_string(p->pid()) + "/task/" + std::to_string(p->pid()) + "/children");
+    pid_t station = 0;
+    children >> station;
+    if (station > 0) ::kill(station, SIGTERM);
+    return p->wait(30000);
+  }
+  std::string trace;
+  std::unique_ptr<ChildProcess> p;
+};
+
+std::size_t count_in(const std::vector<std::string>& v, const std::string& item) {
+  return static_cast<std::size_t>(std::count(v.begin(), v.end(), item));
+}
+
+// A radio keyed by RTS (type NONE): the line keys after a COM 1 to the same port and after a
+// restart (no port 0 is taken for an alternate PTT port), and releasing the resources while
+// keyed drops RTS before the port closes.
+TEST(HeadlessRadioPort, RtsKeyingWorksAfterAMoveAndARestartAndDropsBeforeARelease) {
+  if (test::find_program("strace").empty()) GTEST_SKIP() << "strace is not installed";
+  test::PtyPeer radio;
+  test::TempDir dir;
+  headless::make_station(dir.path(), radio.path(), kRadioTypeDefault, 7102500);
+  {
+    Station st(dir.path(), std::make_unique<SimClock>());
+    StationScope scope(st);
+    db_open();
+    db_set_rts_ptt(1);
+    ASSERT_EQ(db_save(), 1);
+  }
+  const int port = test::free_tcp_port();
+  for (int run = 0; run < 2; ++run) {
+    SCOPED_TRACE(run == 0 ? "first start" : "after a restart");
+    TracedStation st(dir.path(), port);
+    int client = -1;
+    ASSERT_TRUE(test::wait_until([&] { return (client = test::connect_to(port)) >= 0; }, 30000));
+    std::vector<std::string> got;
+    std::string pending;
+    const auto ask = [&](const std::string& line) {
+      headless::host_line(client, line);
+      EXPECT_TRUE(headless::replies(*st.p, client, got.size() + 1, &got, &pending, 20000)) << st.p->output();
+    };
+    const auto rts_on_count = [&] { return count_in(st.lines_of(radio.path()), "RTS on"); };
+    if (run == 0) {
+      ask("COM1");
+      ASSERT_TRUE(test::wait_until([&] { return count_in(st.lines_of(radio.path()), "close") >= 1; }, 10000));
+    }
+    const std::size_t before = rts_on_count();
+    ask("CMD SET TRANSMIT ON");
+    EXPECT_TRUE(test::wait_until([&] { return rts_on_count() > before; }, 10000))
+        << "RTS keys: " << testing::PrintToString(st.lines_of(radio.path())) << st.p->output();
+    EXPECT_EQ(st.p->output().find("NOT Available for Alternate PTT"), std::string::npos) << st.p->output();
+    if (run == 1) {
+      ask("CMD ENABLE RELEASERADIO1");
+      ask("CMD ENABLE RESOURCES");
+      ASSERT_TRUE(st.p->wait_for_output("RESOURCES RELEASED", 10000));
+      ASSERT_TRUE(test::wait_until([&] { return st.lines_of(radio.path()).back() == "close"; }, 10000));
+      const std::vector<std::string> lines = st.lines_of(radio.path());
+      const auto key = std::find(lines.rbegin(), lines.rend(), "RTS on");
+      const auto drop = std::find(lines.rbegin(), key, "RTS off");
+      EXPECT_NE(drop, key) << "RTS dropped between the key and the close";
+    } else {
+      ask("CMD SET TRANSMIT OFF");
+    }
+    close(client);
+    EXPECT_EQ(st.stop(), 0) << st.p->output();
+  }
+}
+
+// The radio's device appears 3 s after the start (a USB radio switched on after the computer),
+// and again after the type was changed while it was unplugged: it is opened and set up when it
+// is there, and STATUS says OPEN; the operator was told once that it was missing.
+TEST(HeadlessRadioPort, ARadioDeviceThatAppearsLaterIsOpenedAndSetUp) {
+  if (test::find_program("socat").empty()) GTEST_SKIP() << "socat is not installed";
+  test::TempDir dir;
+  const std::string link = dir.path() + "/radio", far = dir.path() + "/far";
+  headless::make_station(dir.path(), link, DB_KENWOOD, 7102500);
+  const int port = test::free_tcp_port();
+  auto p = headless::start_with_host_port(dir.path(), port);
+  int client = -1;
+  ASSERT_TRUE(test::wait_until([&] { return (client = test::connect_to(port)) >= 0; }, 30000));
+  ASSERT_TRUE(p->wait_for_output("NOT Available for Radio 1", 10000)) << p->output();
+  std::this_thread::sleep_for(Ms(3000));
+  auto cable = headless::plug_cable(link, far);
+  auto radio = std::make_unique<headless::FarEnd>(far);
+  ASSERT_TRUE(radio->ok());
+  EXPECT_TRUE(radio->wait_for("ID;", 10000)) << p->output();
+  const std::string open_line = "ON PORT 1 (" + link + "): OPEN";
+  headless::host_line(client, "CMD STATUS");
+  EXPECT_TRUE(p->wait_for_output(open_line, 10000)) << p->output();
+  EXPECT_EQ(headless::count_of(p->output(), "NOT Available for Radio 1"), 1u) << "told once: " << p->output();
+
+  // Unplugged, the type changed meanwhile, plugged back.
+  radio.reset();
+  cable->signal(SIGTERM);
+  cable->wait(5000);
+  ASSERT_TRUE(p->wait_for_output("SERIAL PORT ERROR", 10000)) << p->output();
+  headless::host_line(client, "CMD @OPTIONS RADIO FT817");
+  ASSERT_TRUE(p->wait_for_output("OPTIONS RADIO FT817", 10000)) << p->output();
+  std::this_thread::sleep_for(Ms(1500));
+  cable = headless::plug_cable(link, far);
+  radio = std::make_unique<headless::FarEnd>(far);
+  const std::size_t from = p->output().size();
+  ASSERT_TRUE(test::wait_until(
+      [&] {
+        headless::host_line(client, "CMD STATUS");
+        std::this_thread::sleep_for(Ms(500));
+        return p->output().find(open_line, from) != std::string::npos;
+      },
+      10000))
+      << p->output().substr(from);
+  p->signal(SIGTERM);
+  EXPECT_EQ(p->wait(20000), 0) << p->output();
+  close(client);
+}
+
+// A type whose port has parity (RF-350: 9600 O 8 2), then one without: the second opens with its
+// own settings, not with the first one's.
+TEST(HeadlessRadioPort, TheNextTypeOpensWithItsOwnSettings) {
+  TwoPortStation s;
+  ASSERT_TRUE(s.p && s.client >= 0);
+  EXPECT_EQ(s.ask("CMD @OPTIONS RADIO RF350"), "OK");
+  EXPECT_EQ(s.ask("CMD @OPTIONS RADIO FT817"), "OK");
+  const std::size_t from = s.p->output().size();
+  EXPECT_TRUE(test::wait_until(
+      [&] {
+        s.ask("CMD STATUS");
+        return s.p->output().find("): OPEN", from) != std::string::npos;
+      },
+      10000))
+      << s.p->output().substr(from);
+  EXPECT_EQ(s.p->output().find("settings refused"), std::string::npos) << s.p->output();
+  s.p->signal(SIGTERM);
+  EXPECT_EQ(s.p->wait(20000), 0) << s.p->output();
+}
+
+// Keyed, the radio's cable flaps (0.3 s out, 1.5 s in, eight times): the unkey is the first
+// thing each returned device gets, and the radio ends unkeyed.
+TEST(HeadlessRadioPort, AFlappingCableGetsTheUnkeyFirstEachTimeItIsBack) {
+  if (test::find_program("socat").empty()) GTEST_SKIP() << "socat is not installed";
+  test::TempDir dir;
+  const std::string link = dir.path() + "/radio", far = dir.path() + "/far";
+  auto cable = headless::plug_cable(link, far);
+  headless::make_station(dir.path(), link, DB_KENWOOD, 7102500);
+  auto radio = std::make_unique<headless::FarEnd>(far);
+  const int port = test::free_tcp_port();
+  auto p = headless::start_with_host_port(dir.path(), port);
+  ASSERT_TRUE(radio->wait_for("RX;", 10000)) << radio->received();
+  int client = -1;
+  ASSERT_TRUE(test::wait_until([&] { return (client = test::connect_to(port)) >= 0; }, 30000));
+  headless::host_line(client, "CMD SET TRANSMIT ON");
+  ASSERT_TRUE(radio->wait_for("TX;", 10000));
+  int backs = 0;
+  for (int flap = 0; flap < 8; ++flap) {
+    radio.reset();
+    cable->signal(SIGTERM);
+    cable->wait(5000);
+    std::this_thread::sleep_for(Ms(300));
+    cable = headless::plug_cable(link, far);
+    radio = std::make_unique<headless::FarEnd>(far);
+    if (radio->wait_for(";", 1500)) {
+      ++backs;
+      EXPECT_EQ(radio->received().substr(0, 3), "RX;") << "flap " << flap << ": " << radio->received();
+    }
+  }
+  EXPECT_GT(backs, 0) << p->output();
+  ASSERT_TRUE(radio->wait_for("ID;", 10000)) << p->output();
+  EXPECT_TRUE(radio->wait_for("RX;", 10000, 2)) << radio->received();
+  const std::string wire = radio->received();
+  EXPECT_GT(wire.rfind("RX;"), wire.rfind("TX;") == std::string::npos ? 0 : wire.rfind("TX;")) << wire;
+  p->signal(SIGTERM);
+  EXPECT_EQ(p->wait(20000), 0) << p->output();
+  close(client);
+}
+
+}  // namespace
+}  // namespace vesk
