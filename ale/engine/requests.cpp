@@ -197,32 +197,24 @@ void engine_call(std::function<void()> work) {
 
 void engine_call_past_gate(std::function<void()> work) {
   EngineCalls& c = api_state().calls;
-  auto ran = std::make_shared<bool>(false);
-  {
-    std::lock_guard<std::mutex> lock(c.mutex);
-    if (c.worker_running && c.worker != std::this_thread::get_id()) {
-      engine_queue_post(HandedWork{0,
-                                   [work, ran] {
-                                     work();
-                                     EngineCalls& calls = api_state().calls;
-                                     {
-                                       std::lock_guard<std::mutex> done(calls.mutex);
-                                       *ran = true;
-                                     }
-                                     calls.done_cv.notify_all();
-                                   },
-                                   true});
-      *ran = false;
-    } else {
-      *ran = true;  // run here
-    }
-  }
   std::unique_lock<std::mutex> lock(c.mutex);
-  if (*ran) {
+  if (!c.worker_running || c.worker == std::this_thread::get_id()) {
     lock.unlock();
-    engine_call(std::move(work));
+    engine_call(std::move(work));  // at once, or alone while no worker runs
     return;
   }
+  auto ran = std::make_shared<bool>(false);
+  engine_queue_post(HandedWork{0,
+                               [work = std::move(work), ran] {
+                                 work();
+                                 EngineCalls& calls = api_state().calls;
+                                 {
+                                   std::lock_guard<std::mutex> done(calls.mutex);
+                                   *ran = true;
+                                 }
+                                 calls.done_cv.notify_all();
+                               },
+                               true});
   c.done_cv.wait(lock, [&] { return *ran || !c.worker_running; });
 }
 

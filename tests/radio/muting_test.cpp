@@ -130,9 +130,11 @@ TEST_F(MutingTest, PortReopening) {
   // A radio reopen with 12 works but is not recorded (only 1 to 9 are).
   db_set_reopened_radio_port(2);
   EXPECT_EQ(radio_port_reopen(12), 0);
+  settle_sequence();  // the radio leaves its port and is set up on the new one
   EXPECT_TRUE(fake().is_open(12));
   EXPECT_EQ(db_get_reopened_radio_port(), 2);
   EXPECT_EQ(radio_port_reopen(4), 0);
+  settle_sequence();
   EXPECT_EQ(db_get_reopened_radio_port(), 4);
   // A refused number: -1, the options unchanged.
   fake().set_unavailable(7, true);
