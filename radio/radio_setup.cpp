@@ -73,6 +73,9 @@ struct RadioSetupState {
   // The run cut short was a whole set-up: the device's return sets everything up again.
   bool cut_whole = false;
   bool whole = false;
+  // The radio's device was lost: the radio may have stayed keyed while its cable was out, so the
+  // next device the radio port opens gets the unkey before anything else.
+  bool unkey_on_open = false;
   // The radio port's device missing (it did not open): its number and why, told once; looked
   // for again at `retry_due_ns`, the wait doubling from 1 s to 30 s.
   int missing_port = 0;
@@ -292,6 +295,22 @@ void radio_port_found() {
   s.missing_told.clear();
 }
 
+// The radio unkeyed on the wire it is on: its command, and the keying lines low.
+void unkey_on_wire() {
+  driver_step_ptt_off();
+  SerialPort& lines = radio_line_port();
+  if (db_get_rts_ptt() == 1) lines.set_rts(false);
+  if (db_get_dtr_ptt() == 1) lines.set_dtr(false);
+}
+
+// Closes the radio port; a device found lost there (its loss perhaps not yet reported) leaves the
+// unkey owed to the next one.
+void close_radio_port() {
+  SerialPort& radio = serial_control(SERIAL_ROLE_RADIO);
+  if (radio.lost()) setup_state().unkey_on_open = true;
+  radio.close();
+}
+
 // The radio block, on port `number`: the port opened with its settings here, its steps and the
 // set-up commands next. A port operation that fails ends the set-up with the notice.
 bool radio_block(int type, int number) {
@@ -334,6 +353,10 @@ bool radio_block(int type, int number) {
   if (row->term_first >= 0)
     serial_set_reply_terminators(SERIAL_ROLE_RADIO, static_cast<uint8_t>(row->term_first),
                                  static_cast<uint8_t>(row->term_second));
+  if (setup_state().unkey_on_open) {
+    setup_state().unkey_on_open = false;
+    unkey_on_wire();
+  }
   std::vector<SetupStepFn> steps;
   for (std::size_t i = first; i < row->after.size() && row->after[i].kind != SetupStepKind::End; ++i) {
     const SetupStep step = row->after[i];
@@ -416,8 +439,8 @@ bool close_ports() {
   setup_state().missing_port = 0;  // looked for again by this set-up
   // A radio's next identity reply sets its model up again.
   radio_forget_identities();
+  close_radio_port();
   SerialPort& radio = serial_control(SERIAL_ROLE_RADIO);
-  radio.close();
   serial_control(SERIAL_ROLE_PTT).close();
   serial_control(SERIAL_ROLE_ATU).close();
   serial_control(SERIAL_ROLE_ANT_SWITCH).close();
@@ -525,38 +548,22 @@ void steps_start_on_owner(std::function<std::vector<SetupStepFn>()> steps) {
 }
 
 // The radio port's device is back: the radio block again on the port it is on (a reopened one
-// keeps its number), then the key state the station means and the receiver's muting.
-// The returned device is unkeyed before anything else reaches it: the radio may have stayed keyed
-// while its cable was out (its command, and the keying lines low).
-bool unkey_returned_device() {
-  if (!serial_control(SERIAL_ROLE_RADIO).is_open()) return false;
-  driver_step_ptt_off();
-  SerialPort& lines = radio_line_port();
-  if (db_get_rts_ptt() == 1) lines.set_rts(false);
-  if (db_get_dtr_ptt() == 1) lines.set_dtr(false);
-  steps_next({release_drained_step(station().clock().mono_ns() + int64_t{kReleaseDrainMs} * 1000000,
-                                    kReleaseDrainMs / kReleaseLookMs)});
-  setup_state().paused = true;
-  return true;
-}
-
+// keeps its number), the returned device unkeyed first (the loss left the unkey owed), then the
+// key state the station means and the receiver's muting.
 std::vector<SetupStepFn> setup_after_reopen() {
   // A whole set-up that the loss cut short runs again whole.
   if (setup_state().cut_whole) {
     setup_state().cut_whole = false;
-    std::vector<SetupStepFn> steps = full_setup();
-    steps.insert(steps.begin(), unkey_returned_device);
-    return steps;
+    return full_setup();
   }
-  return {unkey_returned_device,
-          [] {
+  return {[] {
             SerialPort& radio = serial_control(SERIAL_ROLE_RADIO);
             if (!radio.is_open()) return false;  // lost again, or closed by a set-up meanwhile
             // The radio may have been switched off and on: it is identified and set up again.
             radio_forget_identities();
             radio_flags().radio_last_tx_freq = kTxFreqUnknown;
             const int number = radio.port_number();
-            radio.close();
+            close_radio_port();
             return radio_block(driver_radio_type(), number);
           },
           [] {
@@ -656,6 +663,11 @@ int radio_setup_release(bool radio, bool alt_ptt) {
   const bool ptt_open = alt_ptt && serial_control(SERIAL_ROLE_PTT).is_open();
   steps_start_on_owner([radio_open, ptt_open] { return release_steps(radio_open, ptt_open); });
   return (radio_open ? 1 : 0) | (ptt_open ? 2 : 0);
+}
+
+void radio_setup_port_lost() {
+  setup_state().unkey_on_open = true;
+  radio_setup_cut_short();
 }
 
 void radio_setup_cut_short() {

@@ -32,13 +32,16 @@ class SimClock;
 // another runs, waits behind that one on the owner's queue); from another thread it is queued
 // there. The caller goes on at once.
 void radio_setup();
-// The radio port's device is back after a loss: the returned device is unkeyed first (command
-// and lines), then the radio block runs again on the port (the type's settings, lines and set-up
-// commands, a Kenwood's identification), then the key state the station means and the
-// receiver's muting. A set-up that ran on the device is cut short. On the owner.
+// The radio port's device is back after a loss: the radio block runs again on the port (the
+// type's settings, lines and set-up commands, a Kenwood's identification), then the key state the
+// station means and the receiver's muting. A set-up that ran on the device is cut short. On the
+// owner.
 void radio_setup_after_reopen();
-// The radio port's device was lost: a set-up running on it ends there (its steps would reach no
-// radio). On the owner.
+// The radio port's device was lost: the next device the radio port opens (the same one back,
+// another found while it was out) is unkeyed first (command and lines), before any set-up step;
+// a set-up running on it ends there (its steps would reach no radio). On the owner.
+void radio_setup_port_lost();
+// A set-up running now ends where it is. On the owner.
 void radio_setup_cut_short();
 // Moves the radio to port `number` (COM n), on the owner: the new device is tried first (-1 and a
 // line when it cannot open; the radio stays where it is); then the radio leaves its port,

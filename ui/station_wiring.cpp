@@ -182,7 +182,7 @@ void wire_radio() {
   // A lost port releases the transmitter at once; a set-up running on the radio's device ends.
   serial_poll_hooks().port_lost = [](SerialPortRole role) {
     ptt_port_lost(role);
-    if (role == SERIAL_ROLE_RADIO) radio_setup_cut_short();
+    if (role == SERIAL_ROLE_RADIO) radio_setup_port_lost();
   };
   // The worker reports a lost port and tries it again: a loss found on any thread wakes it.
   serial_port_hooks().device_lost = [] { engine_queue().wake.notify(); };
