@@ -177,7 +177,9 @@ void SimEther::NoiseFeed::run() {
     std::vector<double> chunk(kChunkSamples);
     draw_noise(rng_, state_, chunk.data(), kChunkSamples);
     std::unique_lock<std::mutex> lock(mutex_);
-    cv_.wait(lock, [this] { return stop_ || ready_.size() < kChunksAhead; });
+    // Once kChunksAhead wait, drawing goes on when a quarter of them have been taken: the
+    // taker wakes this thread once every few chunks, not at each one, and still has plenty.
+    if (ready_.size() >= kChunksAhead) cv_.wait(lock, [this] { return stop_ || ready_.size() <= kChunksResume; });
     if (stop_) return;
     ready_.push_back(std::move(chunk));
     cv_.notify_all();
@@ -196,7 +198,7 @@ void SimEther::NoiseFeed::take(double* out, int count) {
       current_ = std::move(ready_.front());
       ready_.pop_front();
       used_ = 0;
-      cv_.notify_all();
+      if (ready_.size() <= kChunksResume) cv_.notify_all();
     }
     const std::size_t n = std::min(static_cast<std::size_t>(count), current_.size() - used_);
     std::copy_n(current_.begin() + static_cast<std::ptrdiff_t>(used_), n, out);

@@ -84,7 +84,8 @@ class SimEther {
 
    private:
     static constexpr int kChunkSamples = kAudioRate / 10;
-    static constexpr std::size_t kChunksAhead = 8;
+    static constexpr std::size_t kChunksAhead = 16;
+    static constexpr std::size_t kChunksResume = kChunksAhead * 3 / 4;
     void run();
     SimRandom rng_;
     BandState state_{};
