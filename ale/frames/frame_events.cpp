@@ -176,6 +176,7 @@ void frame_begin(int event, const char*) {
   c.own_index = c.net_index = c.other_index = -1;
   c.endings_seen = 0;
   c.caller_named = 0;
+  c.calling_cycles = 0;
   c.lqa_word = 0;
   c.previous_caller = {};
   called_clear();
@@ -194,6 +195,7 @@ void frame_begin(int event, const char*) {
 // TO and THRU: a repeated address closes a calling cycle.
 void called_address(const char* text, bool not_for_me_test) {
   if (called_has(text)) {
+    ++ctx().calling_cycles;
     if (not_for_me_test) {
       bool mine = false;
       for (const std::string& a : called_list())
@@ -540,6 +542,9 @@ void ale_frame_event_text(int event, const char* text) {
 }
 
 const char* ale_frame_caller() { return ctx().caller.data(); }
+
+bool ale_frame_is_scanning_call() { return ctx().calling_cycles > 1; }
+
 int ale_frame_for_me() { return ctx().for_me; }
 const char* ale_frame_last_amd() { return ctx().last_amd_flag != 0 ? ctx().last_amd.data() : nullptr; }
 int ale_frame_call_lqa() { return ctx().call_lqa; }

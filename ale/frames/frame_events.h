@@ -67,6 +67,9 @@ struct FrameContext {
   int called_next = 0;
   FrameAddress caller{};
   int caller_words = 0;
+  // Calling cycles closed by a repeated called address: one in a response's or an
+  // acknowledgement's leading call, several in a scanning call.
+  int calling_cycles = 0;
   int ending = 0;
   int endings_seen = 0;
   // The frame named its caller (a TIS or TWAS word was heard since its begin); kept after its end.
@@ -132,6 +135,8 @@ void ale_frame_event_text(int event, const char* text);
 
 // Queries for other modules.
 const char* ale_frame_caller();
+// Whether the frame (heard so far) is a scanning call: a fresh call, not the answer to one.
+bool ale_frame_is_scanning_call();
 int ale_frame_for_me();
 // The last AMD text of the frame, or null when none arrived.
 const char* ale_frame_last_amd();

@@ -47,6 +47,15 @@ void caller_answered(const std::string& responder, bool aqc, int extra_ms) {
   ale_sm_key(extra_ms);
 }
 
+// The individual call heard is answered with a response.
+void answer_call() {
+  ale_sm_set_addresses_from_frame();
+  ale_stop_link_timers();
+  go(ALE_STATE_IND_WAIT_COMPLETION_OF_RESPONSE);
+  ale_queue_motd();
+  ale_sm_key();
+}
+
 // Whether `responder` answers this station's individual call: it is the address called (a
 // response whose caller word was garbled or cut off links no one).
 bool answers_the_call(const std::string& responder) {
@@ -87,11 +96,7 @@ void ale_sm_listen_before_call(int event) {
         // The station called calls this one: its call is answered instead.
         m.listen_busy = false;
         timer_stop(EV_TWT_TIMER);
-        ale_sm_set_addresses_from_frame();
-        ale_stop_link_timers();
-        go(ALE_STATE_IND_WAIT_COMPLETION_OF_RESPONSE);
-        ale_queue_motd();
-        ale_sm_key();
+        answer_call();
         return;
       }
       [[fallthrough]];
@@ -147,8 +152,15 @@ void ale_sm_wait_ack(int event) {
       timer_stop(EV_TWR_TIMER);
       return;
     case EV_FRAME_FOR_ME:
-      if (ale_sm_from_the_answered(ale_frame_caller())) responder_linked(ale_frame_caller(), false);
-      else wait_on();
+      if (!ale_sm_from_the_answered(ale_frame_caller())) {
+        wait_on();
+      } else if (ale_frame_is_scanning_call() && ale_frame_context().kind == FRAME_KIND_INDIVIDUAL) {
+        // The caller gave up on the response and calls again: a fresh call, not the
+        // acknowledgement. It is answered as the first was.
+        answer_call();
+      } else {
+        responder_linked(ale_frame_caller(), false);
+      }
       return;
     case EV_FRAME_FOR_ME_CLEAR:
     case EV_FRAME_GLOBAL_CLEAR:

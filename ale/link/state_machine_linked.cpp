@@ -141,7 +141,60 @@ void answer_in_link() {
   ale_sm_key();
 }
 
+// Whether this station's last frame called `station`.
+bool called_by_own_frame(const std::string& station) {
+  for (const char* called : ale_called_pointers())
+    if (station == called) return true;
+  return false;
+}
+
+// The answer of a station called is acknowledged, and the station links (also one this
+// station's frame called from inside a link, which the call set-up's list of answers awaited
+// does not name).
+void acknowledge_answer() {
+  const std::string peer = ale_sm_linked_frame_partner();
+  if (ale_linked_absent(peer.c_str()) != 0 && called_by_own_frame(peer)) {
+    ale_linked_add(peer.c_str());
+    log_linked(peer.c_str());
+  }
+  ale_sm_link_with_answering_station(true);
+  go(ALE_STATE_IND_LINKED_WAIT_COMPLETION_OF_ACK);
+  ale_sm_key();
+}
+
+// Whether the frame for this station is a late answer to this station's last frame: from a
+// station it called outside the link, which answered from scanning after the wait for it ran
+// out, and waits for the acknowledgement (a fresh call of that station is not one).
+bool late_answer_from_outside() {
+  if (ale_frame_context().kind != FRAME_KIND_INDIVIDUAL || ale_frame_is_scanning_call() || ack_pending()) return false;
+  const std::string caller = ale_frame_caller();
+  LinkedStatesState& ls = linked_states();
+  const bool awaited = caller == ls.late_answer_from && station().clock().mono_ms() < ls.late_answer_until_ms;
+  if (caller.empty() || ale_linked_has(caller.c_str()) != 0 || !awaited) return false;
+  ls.late_answer_from.clear();
+  return true;
+}
+
+// The wait for the answer to this station's frame ran out: a station it called outside the
+// link may answer still (a retry of the frame readdresses it meanwhile).
+void await_late_answer() {
+  const char* called = ale_first_called_address();
+  if (called == nullptr || called[0] == '\0' || ale_linked_has(called) != 0) return;
+  LinkedStatesState& ls = linked_states();
+  ls.late_answer_from = called;
+  ls.late_answer_until_ms = station().clock().mono_ms() + kLateAnswerMs;
+}
+
 void frame_for_me_in_link() {
+  if (late_answer_from_outside()) {
+    // As the answer heard in the wait: one that acknowledged a text needs no acknowledgement.
+    // The frame's addresses have moved on since (a repeat readdressed to the link, say).
+    timer_start_twa();
+    if (ale_ack_in_frame() != 0 || ale_data_message() != 0) return;
+    ale_sm_set_addresses_from_linked_frame();
+    acknowledge_answer();
+    return;
+  }
   timer_start_twa();
   ale_sm_set_addresses_from_linked_frame();
   switch (ale_frame_context().kind) {
@@ -221,7 +274,7 @@ bool readdress_traffic() {
 // Whether a frame heard inside the link (a clear, say) comes from a station the link is with:
 // one linked here, or one this station's last frame called.
 bool from_the_link(const std::string& peer) {
-  if (ale_linked_has(peer.c_str()) != 0) return true;
+  if (ale_linked_has(peer.c_str()) != 0 || called_by_own_frame(peer)) return true;
   const AddressList called = ale_called_list();
   return std::find(called.begin(), called.end(), peer) != called.end();
 }
@@ -584,7 +637,16 @@ void ale_sm_linked_wait_response(int event) {
     case EV_AQC_FRAME_BEGIN:
       timer_stop(EV_TWR_TIMER);
       return;
-    case EV_FRAME_FOR_ME:
+    case EV_FRAME_FOR_ME: {
+      const std::string peer = ale_sm_linked_frame_partner();
+      if (!from_the_link(peer)) {
+        // A call of a station neither linked nor called by this frame is not the answer: the
+        // acknowledgement going out for it would go to the station called, which would take
+        // it for a call. The wait goes on after it (the caller calls again).
+        ale_ack_sections_flush();
+        timer_start(TimerOwner::Link, EV_TWR_TIMER, ale_twr_period_ms());
+        return;
+      }
       if (ack_pending()) {
         // The peer sent a data block of its own (its frame crossed this one): whatever this
         // station waited for, the block is acknowledged; a block of this station still
@@ -599,12 +661,11 @@ void ale_sm_linked_wait_response(int event) {
         // A handshake: the station answered is acknowledged, and links (a text that the answer
         // acknowledged needs no acknowledgement, and links no one).
         ale_amd_handshake_answered();
-        ale_sm_link_with_answering_station(true);
-        go(ALE_STATE_IND_LINKED_WAIT_COMPLETION_OF_ACK);
-        ale_sm_key();
+        acknowledge_answer();
       }
       ale_host_report_amd_sent();
       return;
+    }
     case EV_FRAME_FOR_ME_CLEAR:
       // The clear of a station neither linked here nor called by the frame ends nothing.
       if (!from_the_link(ale_sm_linked_frame_partner())) {
@@ -636,6 +697,7 @@ void ale_sm_linked_wait_response(int event) {
       return;
     case EV_TWR_TIMER:
       if (answer_coming_in()) return;
+      await_late_answer();
       ale_channel_return();
       ale_amd_handshake_failed();
       return_unanswered(false);

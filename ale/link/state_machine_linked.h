@@ -33,6 +33,9 @@ inline constexpr int kRepeatSpreadSteps = 5;
 inline constexpr int kPeerTurnMs = 3000;
 // A clear asked for while an exchange is under way is tried again this often until it can go.
 inline constexpr int kClearPutOffMs = 1000;
+// A station outside the link called by a frame that went unanswered answers from scanning, late,
+// within this long of the wait's end.
+inline constexpr int kLateAnswerMs = 20000;
 
 // What the in-link AQC-ALE word asks of the station.
 enum InlinkAnswer : int {
@@ -75,6 +78,10 @@ struct LinkedStatesState {
   std::string clear_own;
   int clear_end_link = 0;
   bool clear_put_off = false;
+  // The station outside the link whose answer to this station's frame did not come in the
+  // wait, and until when (monotonic ms) its late answer is taken.
+  std::string late_answer_from;
+  int64_t late_answer_until_ms = 0;
 };
 
 LinkedStatesState& linked_states();

@@ -86,5 +86,26 @@ TEST_F(BusyNetSimTest, ANetTextWaitsForTheAnswersOfItsOwnMembersOnly) {
   EXPECT_EQ(r.count("DROPPED"), 0);
 }
 
+// ALFA, linked with BRAVO, sends CHARLIE (outside the link, scanning) a message inside the link:
+// CHARLIE answers as a called station and waits for the acknowledgement. An AMD's answer is
+// acknowledged and both ends link; a text's answer acknowledges the text, and neither end
+// links. No station is linked at one end only.
+TEST_F(BusyNetSimTest, AMessageToAStationOutsideTheLinkLinksBothEndsOrNeither) {
+  struct Case {
+    const char* line;
+    const char* shown;
+    bool links;
+  };
+  const Case cases[] = {{"AMD CHARLIE HELLO", "[AMD][ALFA           ][HELLO", true}, {"DTMARQ CHARLIE TEXT C", "]<< TEXT C", false}};
+  for (const Case& c : cases) {
+    stations({"ALFA", "BRAVO", "CHARLIE"});
+    const test::SimRun r = run(110, {{10000, "ALFA", "CALL BRAVO"}, {40000, "ALFA", c.line}});
+    ASSERT_TRUE(r.linked("ALFA", "BRAVO") && r.linked("BRAVO", "ALFA")) << c.line << "\n" << r.text;
+    EXPECT_EQ(r.count_of("CHARLIE", c.shown), 1) << c.line << "\n" << r.text;
+    EXPECT_EQ(r.linked("ALFA", "CHARLIE"), c.links) << c.line << "\n" << r.text;
+    EXPECT_EQ(r.linked("CHARLIE", "ALFA"), c.links) << c.line;
+  }
+}
+
 }  // namespace
 }  // namespace vesk

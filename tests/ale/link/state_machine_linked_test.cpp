@@ -14,6 +14,7 @@
 #include "ale/link/state_machine.h"
 #include "ale/link/state_machine_linked.h"
 #include "ale/engine/timer.h"
+#include "db/log.h"
 #include "db/options.h"
 #include "db/tables.h"
 #include "tests/ale/state_machine_fixture.h"
@@ -360,6 +361,7 @@ TEST_F(LinkedStatesTest, AFrameBetweenOthersDoesNotEndTheWaitForTheAnswer) {
       {"a clear between others", "DEF", false},
       {"the clear of a station outside the link", "ME", false},
       {"the end of an outside station's frame, heard after this station's", nullptr, true},
+      {"a call of this station from outside the link", "ME", true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -396,6 +398,53 @@ TEST_F(LinkedStatesTest, AFrameBetweenOthersDoesNotEndTheWaitForTheAnswer) {
   run_ms(100);
   EXPECT_EQ(ale_link_state(), ALE_STATE_LINKED_IDLE);
   EXPECT_EQ(ale_linked_name_list(), std::vector<std::string>{"ABC"});
+}
+
+// A linked station's frame calls a station outside the link, which answers from scanning and
+// waits for the acknowledgement: the answer is acknowledged and both ends link, also when it
+// comes after the wait for it ran out. An answer that acknowledged the text the frame carried
+// is neither acknowledged nor linked, late or not.
+TEST_F(LinkedStatesTest, AStationCalledFromOutsideTheLinkIsAcknowledgedAndLinks) {
+  db_set_option_int(opt::LINKED_TWX, 1);
+  db_add_other_address("XYZ", 0, 0, 0);
+  struct Case {
+    const char* what;
+    bool text_acknowledged;
+    bool late;
+  } cases[] = {{"an answer", false, false},
+               {"an answer after the wait", false, true},
+               {"a text's acknowledgement", true, false},
+               {"a text's acknowledgement after the wait", true, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ale_return_to_scan();
+    display_clear_monitor();
+    link_with_abc();
+    ale_send_amd_address("XYZ", "HELLO");
+    run_ms(1000);
+    ASSERT_EQ(ale_link_state(), ALE_STATE_IND_LINKED_WAIT_RESPONSE);
+    if (c.late) {
+      run_ms(ale_twr_period_ms() + 100);
+      ale_set_called("ABC");  // a repeat to the link is under way
+    }
+    ale_frame_event_text(EV_RX_FRAME_BEGIN, "");
+    ale_frame_event_text(EV_RX_TO, "ME");
+    ale_frame_event_text(EV_RX_MESSAGE_SECTION, "");
+    if (c.text_acknowledged) ale_ack_in_frame_set();  // as the DTM acknowledgement does
+    ale_frame_event_text(EV_RX_THIS_IS, "XYZ");
+    ale_frame_event_text(EV_RX_FRAME_END, "");
+    const bool links = !c.text_acknowledged;
+    EXPECT_EQ(logged("[LINKED  ][XYZ            ]"), links);
+    const std::size_t sent = frames.size();
+    run_ms(1500);
+    EXPECT_EQ(frames.size(), sent + (links ? 1 : 0)) << "the acknowledgement";
+    if (links) {
+      EXPECT_STREQ(ale_first_called_address(), "XYZ") << "the acknowledgement's address";
+    }
+    EXPECT_EQ(ale_link_state(), ALE_STATE_LINKED_IDLE);
+    EXPECT_EQ(ale_linked_name_list(),
+              links ? (std::vector<std::string>{"ABC", "XYZ"}) : (std::vector<std::string>{"ABC"}));
+  }
 }
 
 // A caller word garbled on the air neither links a station nobody called nor replaces the

@@ -94,6 +94,28 @@ TEST_F(StateMachineTest, OnlyTheCallersFramesEndTheWaitForTheAcknowledgement) {
   }
 }
 
+// The caller gave up on the response while it was on the air and calls again: its fresh
+// call (a scanning call, its address repeated) is answered again, not taken for the
+// acknowledgement; the acknowledgement that follows the second response links.
+TEST_F(StateMachineTest, AFreshCallOfTheCallerIsAnsweredNotTakenForTheAcknowledgement) {
+  start_scanning();
+  receive_frame("ME", "ABC");
+  run_ms(1500);
+  ASSERT_EQ(ale_link_state(), ALE_STATE_IND_WAIT_ACK);
+  ale_frame_event_text(EV_RX_FRAME_BEGIN, "");
+  for (int i = 0; i < 4; ++i) ale_frame_event_text(EV_RX_TO, "ME");
+  ale_frame_event_text(EV_RX_MESSAGE_SECTION, "");
+  ale_frame_event_text(EV_RX_THIS_IS, "ABC");
+  ale_frame_event_text(EV_RX_FRAME_END, "");
+  EXPECT_FALSE(logged("[LINKED  ][ABC"));
+  run_ms(1500);
+  EXPECT_EQ(frames.size(), 2u) << "the response, then the response to the fresh call";
+  ASSERT_EQ(ale_link_state(), ALE_STATE_IND_WAIT_ACK);
+  receive_frame("ME", "ABC");
+  EXPECT_EQ(ale_link_state(), ALE_STATE_LINKED_IDLE);
+  EXPECT_EQ(states, (std::vector<int>{2, 4, 6, 9, 6, 9, 11}));
+}
+
 // A station whose receiver lags the clock (a busy machine kept its audio thread from running)
 // may have the reply's tones in its unread input when its wait for the reply runs out: the
 // caller's wait for the response, the responder's for the acknowledgement. The wait goes on
