@@ -78,40 +78,35 @@ int open_result(int err) {
 // takes them late, and the delay can run tens of milliseconds ahead of what the server took,
 // so that a transmitter released on the delay alone cuts the end of the sound. The hardware
 // pointer only moves on what the device took (a sound server's client moves it on the
-// server's requests for more): seen at `position` at time `at`, the device keeps taking at
-// the sample rate from there, so frame n is taken by at + (n - position) / rate. The earliest
-// such time over the sightings of the last second is kept; older ones could hide a stall.
+// server's requests for more): last seen moving to `position` at time `at`, the device takes
+// at the sample rate from there at best, so frame n is taken by at + (n - position) / rate.
+// Only the latest sighting counts: a server that fell behind (kept from running on a busy
+// machine) asks late, and an earlier sighting would promise the frame before it is taken.
 // For a card, whose pointer runs ahead of what is heard, this never comes after its delay.
 class TakenBound {
  public:
   using time_point = std::chrono::steady_clock::time_point;
   void clear() {
-    seen_.clear();
-    last_ = -1;
+    seen_ = false;
+    position_ = -1;
   }
   void saw(int64_t position, time_point at) {
-    if (position <= last_) return;
-    last_ = position;
-    seen_.push_back({position, at});
-    while (!seen_.empty() && at - seen_.front().at > std::chrono::seconds(1)) seen_.pop_front();
+    if (position <= position_) return;
+    seen_ = true;
+    position_ = position;
+    at_ = at;
   }
   // When frame `n` is certainly taken; time_point::min() when the pointer was not seen moving
-  // lately (the delay alone decides then).
+  // since the device (re)started (the delay alone decides then).
   time_point by(int64_t n) const {
-    if (seen_.empty()) return time_point::min();
-    time_point earliest = time_point::max();
-    for (const Sighting& s : seen_)
-      earliest = std::min(earliest, s.at + std::chrono::microseconds((n - s.position) * 1000000 / kAudioRate));
-    return earliest;
+    if (!seen_) return time_point::min();
+    return at_ + std::chrono::microseconds((n - position_) * 1000000 / kAudioRate);
   }
 
  private:
-  struct Sighting {
-    int64_t position;
-    time_point at;
-  };
-  std::deque<Sighting> seen_;
-  int64_t last_ = -1;
+  bool seen_ = false;
+  int64_t position_ = -1;
+  time_point at_;
 };
 
 class AlsaDevice : public AudioDevice {
@@ -166,6 +161,7 @@ class AlsaDevice : public AudioDevice {
     snd_pcm_info_t* info = nullptr;
     snd_pcm_info_alloca(&info);
     card_ = snd_pcm_info(pcm_, info) == 0 ? snd_pcm_info_get_card(info) : -1;
+    server_plugin_ = snd_pcm_type(pcm_) == SND_PCM_TYPE_IOPLUG;
     callbacks_ = std::move(callbacks);
     stop_ = false;
     if (wake_fd_ < 0) wake_fd_ = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
@@ -388,9 +384,14 @@ class AlsaDevice : public AudioDevice {
   // takes what is played at once) is paced to real time, so the station neither floods its log
   // with overruns nor spins, and a transmission lasts as long as it sounds. A card cannot be
   // more than its buffer ahead of the time since it started (its clock is within far less than
-  // the margin), so only such a device is held back. `frames`: moved since `io_started_`.
+  // the margin), so only such a device is held back. A sound server's plugin runs on the
+  // server's clock; after this process was kept from running (a busy machine) it hands over
+  // what the server held in one burst, which is catching up, not racing: it is never paced
+  // (held to real time, such a device would stay behind for good and lose its capture).
+  // `frames`: moved since `io_started_`.
   void pace(int64_t frames) {
     using namespace std::chrono;
+    if (server_plugin_) return;
     const auto now = steady_clock::now();
     if (!paced_) {
       const double elapsed_s = duration<double>(now - io_started_).count();
@@ -485,6 +486,7 @@ class AlsaDevice : public AudioDevice {
   std::chrono::steady_clock::time_point io_started_, paced_from_;
   int64_t paced_frames_ = 0;
   bool paced_ = false;
+  bool server_plugin_ = false;  // a sound server's plugin (pulse, pipewire, jack): never paced
   AudioCallbacks callbacks_;
   std::thread thread_;
   std::atomic<bool> stop_{false};
