@@ -17,6 +17,7 @@
 #include <thread>
 
 #include "platform/audio.h"
+#include "platform/audio_capture.h"
 #include "platform/thread.h"
 
 namespace vesk {
@@ -34,8 +35,6 @@ constexpr unsigned kBufferTimeUs = 500000;
 // costs the processor, most of it in a sound server's client.
 constexpr unsigned kOutputPeriodTimeUs = 200000;
 constexpr unsigned kInputPeriodTimeUs = 100000;
-// Captured samples wait this long for the owner's next buffer before they are lost.
-constexpr int kInputBacklogFrames = 2 * kAudioRate;
 // Longest sleep of an I/O thread with the PCM silent: a sound server that went away without
 // a word on the PCM's descriptors is found this soon.
 constexpr int kLongestWaitMs = 500;
@@ -419,9 +418,8 @@ class AlsaDevice : public AudioDevice {
     // that each wake reaches the owner as one batch of buffers.
     std::vector<int16_t> staging(static_cast<std::size_t>(std::max<snd_pcm_uframes_t>(4 * period_, 4096)));
     // Captured samples waiting for a buffer of the owner's.
-    std::deque<int16_t> backlog;
+    CaptureBacklog backlog;
     bool running = false;
-    bool short_of_buffers = false;
     int64_t frames = 0;  // delivered since the start
     while (!stop_) {
       if (!running) {
@@ -439,30 +437,13 @@ class AlsaDevice : public AudioDevice {
       if (got > 0) {
         frames += got;
         pace(frames);
-        backlog.insert(backlog.end(), staging.begin(), staging.begin() + got);
-        if (backlog.size() > static_cast<std::size_t>(kInputBacklogFrames)) {
-          if (!short_of_buffers) log("input overrun: no free buffer, audio lost");
-          short_of_buffers = true;
-          backlog.erase(backlog.begin(), backlog.end() - kInputBacklogFrames);
-        }
+        if (backlog.add(staging.data(), static_cast<std::size_t>(got))) log(kCaptureOverrunLine);
       }
-      // Re-chunk what waits into the owner's buffers.
       std::vector<AudioBuffer*> done;
       {
         std::lock_guard<std::mutex> lock(mutex_);
-        while (!backlog.empty() && !fifo_.empty()) {
-          short_of_buffers = false;
-          AudioBuffer* b = fifo_.front();
-          const int n = static_cast<int>(std::min<std::size_t>(backlog.size(), static_cast<std::size_t>(b->capacity - b->frames)));
-          std::copy_n(backlog.begin(), n, b->samples + b->frames);
-          backlog.erase(backlog.begin(), backlog.begin() + n);
-          b->frames += n;
-          if (b->frames >= b->capacity) {
-            done.push_back(b);
-            fifo_.pop_front();
-          }
-        }
-        backlog_waiting_ = !backlog.empty();
+        backlog.fill(fifo_, done);
+        backlog_waiting_ = backlog.size() > 0;
         backlog_frames_.store(static_cast<int64_t>(backlog.size()), std::memory_order_relaxed);
       }
       for (AudioBuffer* b : done)

@@ -19,6 +19,7 @@
 #include <mutex>
 
 #include "platform/audio.h"
+#include "platform/audio_capture.h"
 
 namespace vesk {
 
@@ -32,8 +33,6 @@ constexpr int kOutputTargetMs = 300;
 constexpr int kOutputRequestMs = 100;
 // Captured samples reach the device in pieces of this length (one wake each).
 constexpr int kInputFragmentMs = 100;
-// Captured samples wait this long for the owner's next buffer before they are lost.
-constexpr int kInputBacklogFrames = 2 * kAudioRate;
 
 uint32_t bytes_of_ms(int ms) { return static_cast<uint32_t>(ms * kAudioRate / 1000 * 2); }
 
@@ -376,37 +375,19 @@ class PulseDevice : public AudioDevice {
     size_t n = 0;
     while (pa_stream_readable_size(s) > 0 && pa_stream_peek(s, &data, &n) == 0 && n > 0) {
       if (self->started_ && !self->lost_) {
-        const auto* samples = static_cast<const int16_t*>(data);
-        if (samples != nullptr)
-          self->backlog_.insert(self->backlog_.end(), samples, samples + n / 2);
-        else
-          self->backlog_.insert(self->backlog_.end(), n / 2, int16_t{0});  // a hole: silence
+        // No data: a hole in the capture, taken as silence.
+        if (self->backlog_.add(static_cast<const int16_t*>(data), n / 2) && self->callbacks_.log)
+          self->callbacks_.log(kCaptureOverrunLine);
       }
       pa_stream_drop(s);
-    }
-    if (self->backlog_.size() > static_cast<std::size_t>(kInputBacklogFrames)) {
-      if (!self->short_of_buffers_ && self->callbacks_.log) self->callbacks_.log("input overrun: no free buffer, audio lost");
-      self->short_of_buffers_ = true;
-      self->backlog_.erase(self->backlog_.begin(), self->backlog_.end() - kInputBacklogFrames);
     }
     self->hand_over_captured();
   }
 
-  // Re-chunks what waits into the owner's buffers. Under the library's lock.
+  // Hands what waits to the owner's buffers. Under the library's lock.
   void hand_over_captured() {
     std::vector<AudioBuffer*> done;
-    while (!backlog_.empty() && !fifo_.empty()) {
-      short_of_buffers_ = false;
-      AudioBuffer* b = fifo_.front();
-      const int n = static_cast<int>(std::min<std::size_t>(backlog_.size(), static_cast<std::size_t>(b->capacity - b->frames)));
-      std::copy_n(backlog_.begin(), n, b->samples + b->frames);
-      backlog_.erase(backlog_.begin(), backlog_.begin() + n);
-      b->frames += n;
-      if (b->frames >= b->capacity) {
-        done.push_back(b);
-        fifo_.pop_front();
-      }
-    }
+    backlog_.fill(fifo_, done);
     backlog_frames_.store(static_cast<int64_t>(backlog_.size()), std::memory_order_relaxed);
     for (AudioBuffer* b : done)
       if (callbacks_.done) callbacks_.done(b);
@@ -427,13 +408,12 @@ class PulseDevice : public AudioDevice {
   bool closing_ = false;
   bool lost_ = false;
   bool timing_asked_ = false;
-  bool short_of_buffers_ = false;
   std::deque<AudioBuffer*> fifo_;
   std::size_t writing_ = 0;  // output: fifo index of the buffer being written
   int offset_ = 0;           // output: frames of it written
   int64_t written_ = 0;      // output: frames written since the open
   std::deque<int64_t> ends_;  // output: `written_` at the last frame of each buffer fully written
-  std::deque<int16_t> backlog_;  // input: captured samples waiting for a buffer
+  CaptureBacklog backlog_;  // input: captured samples waiting for a buffer
   std::atomic<int64_t> backlog_frames_{0};
 };
 
