@@ -144,6 +144,21 @@ std::string configured_alsa_name(AudioDirection dir, std::string* label) {
   return listed;
 }
 
+// A lost or missing device of a sound server: its server's word that the device is there
+// again brings the next try forward (the retry's wait may have grown to half a minute). Kept
+// while the device is out; a watch whose server went away is made anew at the next try.
+void watch_for_return(SoundCardState& sc, AudioDirection dir) {
+  SndDeviceLoss& loss = loss_of(sc, dir);
+  if (loss.watch && loss.watch->alive()) return;
+  loss.watch.reset();
+  // Both threads are woken: which one pumps the input is settled only once the devices opened.
+  loss.watch = audio_watch_return(loss.spec, dir, [announced = &loss.announced, &sc] {
+    announced->store(true, std::memory_order_release);
+    sc.audio_wake.notify();
+    sc.pump_wake.notify();
+  });
+}
+
 // A device that could not be opened: lost from the start, named once, tried again when the
 // retry falls due (on the thread that owns the direction).
 void snd_mark_missing(AudioDirection dir, const std::string& spec, const std::string& reason) {
@@ -154,6 +169,7 @@ void snd_mark_missing(AudioDirection dir, const std::string& spec, const std::st
   loss.retry_ms = kSndReopenFirstMs;
   loss.reopen_ns = station().clock().mono_ns() + int64_t{loss.retry_ms} * 1000000;
   loss.lost.store(true, std::memory_order_release);
+  watch_for_return(sc, dir);
   log_printf("[%s][SOUNDCARD: %s %s missing (%s): tried again until it opens]\n", log_time_stamp().c_str(),
              dir == AudioDirection::Input ? "input" : "output", spec.c_str(), reason.c_str());
 }
@@ -250,7 +266,7 @@ std::unique_ptr<AudioDevice> open_device(AudioDirection dir, std::string* opened
 // is not yet dealt with).
 int64_t snd_reopen_due_ns(SndDeviceLoss& loss) {
   if (!loss.lost.load(std::memory_order_acquire)) return kWakeNever;
-  return loss.handled ? loss.reopen_ns : 0;
+  return loss.handled && !loss.announced.load(std::memory_order_acquire) ? loss.reopen_ns : 0;
 }
 
 // Whether blocks wait in the queues the audio steps empty (the captured ones too where the
@@ -400,6 +416,7 @@ int snd_open() {
   for (SndDeviceLoss* loss : {&sc.input_loss, &sc.output_loss}) {
     loss->lost = false;
     loss->handled = false;
+    loss->announced = false;
   }
   sc.tx_last_done_ns = 0;
   sc.rx_last_block_ns.store(station().clock().mono_ns(), std::memory_order_relaxed);
@@ -453,6 +470,8 @@ int snd_close() {
   // the devices might still hold.
   sc.audio_thread.stop();
   sc.pump_thread.stop();
+  sc.output_loss.watch.reset();
+  sc.input_loss.watch.reset();
   sc.output_open = 0;
   sc.input_open = 0;
   {
@@ -552,15 +571,20 @@ void snd_service_lost(AudioDirection dir) {
     if (sc.device_hooks.lost_or_back) sc.device_hooks.lost_or_back(dir);
     loss.retry_ms = kSndReopenFirstMs;
     loss.reopen_ns = clock.mono_ns() + int64_t{loss.retry_ms} * 1000000;
+    loss.announced = false;
+    if (!sc.device_hooks.make_device) watch_for_return(sc, dir);
     return;
   }
-  if (clock.mono_ns() < loss.reopen_ns) return;
+  if (clock.mono_ns() < loss.reopen_ns && !loss.announced.load(std::memory_order_acquire)) return;
+  loss.announced = false;
   std::unique_ptr<AudioDevice> again = make_again(sc, dir, loss.spec);
   if (!again || again->open(callbacks_for(dir)) != AUDIO_OK) {
     loss.retry_ms = std::min(2 * loss.retry_ms, kSndReopenLongestMs);
     loss.reopen_ns = clock.mono_ns() + int64_t{loss.retry_ms} * 1000000;
+    if (!sc.device_hooks.make_device) watch_for_return(sc, dir);
     return;
   }
+  loss.watch.reset();
   {
     std::lock_guard<std::mutex> lock(sc.devices_mutex);
     dev = std::move(again);

@@ -157,11 +157,15 @@ struct SndDeviceLoss {
   std::string reason;
   // The open device's callbacks do nothing once this is false (a device given up on).
   std::shared_ptr<std::atomic<bool>> live;
+  // The sound server said the device is there again: the owning thread tries it at once.
+  std::atomic<bool> announced{false};
   // The owning thread's own.
   bool handled = false;  // closed, logged and reported
   std::string spec;      // what to open again ("alsa:pulse", "pulse:ab")
   int64_t reopen_ns = 0;
   int retry_ms = kSndReopenFirstMs;
+  // Listens for the server's word that the device is back (a sound server's device only).
+  std::unique_ptr<AudioWatch> watch;
 };
 
 // Closes a device, waiting for it at most kSndCloseLimitMs (see sound_card_close.cpp).
@@ -182,6 +186,11 @@ struct SndHeader {
 };
 
 struct SoundCardState {
+  // The watches of lost devices end first: their threads wake the card's threads.
+  ~SoundCardState() {
+    input_loss.watch.reset();
+    output_loss.watch.reset();
+  }
   SoundCardAleHooks ale_hooks;
   SoundCardRxHooks rx_hooks;
   SoundCardRadioHooks radio_hooks;

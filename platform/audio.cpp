@@ -317,4 +317,9 @@ std::unique_ptr<AudioDevice> audio_device_create(const std::string& spec, AudioD
   return nullptr;
 }
 
+std::unique_ptr<AudioWatch> audio_watch_return(const std::string& spec, AudioDirection dir, std::function<void()> back) {
+  if (spec.rfind("pulse:", 0) == 0 && spec.size() > 6) return audio_pulse_watch(spec.substr(6), dir, std::move(back));
+  return nullptr;
+}
+
 }  // namespace vesk

@@ -161,6 +161,21 @@ struct AudioDeviceChoice {
 // the card's name, in its plug form (so mono 16 bit works on any card), and the sound servers
 // (pulse, pipewire, jack); not ALSA's plugins. The default device is not among them.
 std::vector<AudioDeviceChoice> audio_alsa_choices(AudioDirection dir);
+// Tells when a lost device may be back, by its sound server's own word.
+class AudioWatch {
+ public:
+  virtual ~AudioWatch() = default;
+  // False once the watch has lost its server; a new watch is wanted to hear from the next one.
+  virtual bool alive() const = 0;
+};
+// Watches for the device of `spec` ("pulse:NAME") to come back: `back` runs, on the watch's own
+// thread, when the sound server announces a sink (Output) or source (Input) of that name, or
+// has one already. Null for a device of no sound server, or a server that cannot be reached
+// now (the caller then tries the device again on its own). No wait on the server: it answers
+// later or never.
+std::unique_ptr<AudioWatch> audio_watch_return(const std::string& spec, AudioDirection dir, std::function<void()> back);
+std::unique_ptr<AudioWatch> audio_pulse_watch(const std::string& device, AudioDirection dir, std::function<void()> back);
+
 // The sound server's sinks (Output) or sources (Input), each as "pulse:NAME" with the server's
 // description; empty when no server answers within a few seconds.
 std::vector<AudioDeviceChoice> audio_pulse_choices(AudioDirection dir);

@@ -44,8 +44,10 @@ class Connection {
  public:
   ~Connection() { end(); }
 
-  // Connects to the server; false (error() says why) when it does not answer in time.
-  bool begin(const char* client_name) {
+  // Starts connecting without waiting for the server; `on_ready` runs on the library's thread,
+  // under its lock, once the connection is up. False (error() says why) when it cannot start.
+  bool start(const char* client_name, std::function<void()> on_ready = {}) {
+    ready_ = std::move(on_ready);
     loop_ = pa_threaded_mainloop_new();
     if (loop_ == nullptr) return fail("no client library");
     ctx_ = pa_context_new(pa_threaded_mainloop_get_api(loop_), client_name);
@@ -55,6 +57,12 @@ class Connection {
       return fail(pa_strerror(pa_context_errno(ctx_)));
     if (pa_threaded_mainloop_start(loop_) < 0) return fail("no client thread");
     started_ = true;
+    return true;
+  }
+
+  // Connects to the server; false (error() says why) when it does not answer in time.
+  bool begin(const char* client_name) {
+    if (!start(client_name)) return false;
     const bool answered = wait([this] {
       const pa_context_state_t s = state_.load();
       return s == PA_CONTEXT_READY || !PA_CONTEXT_IS_GOOD(s);
@@ -115,6 +123,7 @@ class Connection {
     const pa_context_state_t s = pa_context_get_state(c);
     const bool was_ready = self->state_.exchange(s) == PA_CONTEXT_READY;
     self->notify();
+    if (s == PA_CONTEXT_READY && self->ready_) self->ready_();
     if (was_ready && !PA_CONTEXT_IS_GOOD(s) && self->failure_) self->failure_();
   }
 
@@ -126,6 +135,7 @@ class Connection {
   std::mutex mutex_;
   std::condition_variable cv_;
   std::function<void()> failure_;
+  std::function<void()> ready_;
 };
 
 class PulseDevice : public AudioDevice {
@@ -417,6 +427,57 @@ class PulseDevice : public AudioDevice {
   std::atomic<int64_t> backlog_frames_{0};
 };
 
+// A connection of its own that listens to the server's announcements of new sinks or
+// sources, and looks for the one watched at each (and once at the start).
+class PulseWatch : public AudioWatch {
+ public:
+  PulseWatch(std::string device, AudioDirection dir, std::function<void()> back)
+      : device_(std::move(device)), dir_(dir), back_(std::move(back)) {}
+  bool start() {
+    return conn_.start("VESK-ALE watch", [this] {
+      pa_context_set_subscribe_callback(conn_.ctx(), &PulseWatch::on_event, this);
+      const bool out = dir_ == AudioDirection::Output;
+      if (pa_operation* op =
+              pa_context_subscribe(conn_.ctx(), out ? PA_SUBSCRIPTION_MASK_SINK : PA_SUBSCRIPTION_MASK_SOURCE, nullptr, nullptr))
+        pa_operation_unref(op);
+      look();
+    });
+  }
+  bool alive() const override {
+    const pa_context_state_t s = conn_.state();
+    return s != PA_CONTEXT_FAILED && s != PA_CONTEXT_TERMINATED;
+  }
+
+ private:
+  static void on_event(pa_context*, pa_subscription_event_type_t type, uint32_t, void* self) {
+    if ((type & PA_SUBSCRIPTION_EVENT_TYPE_MASK) == PA_SUBSCRIPTION_EVENT_NEW) static_cast<PulseWatch*>(self)->look();
+  }
+  // Library thread: asks the server whether the device is there now.
+  void look() {
+    pa_operation* op = nullptr;
+    if (dir_ == AudioDirection::Output)
+      op = pa_context_get_sink_info_by_name(
+          conn_.ctx(), device_.c_str(),
+          [](pa_context*, const pa_sink_info* i, int eol, void* self) {
+            if (eol == 0 && i != nullptr) static_cast<PulseWatch*>(self)->back_();
+          },
+          this);
+    else
+      op = pa_context_get_source_info_by_name(
+          conn_.ctx(), device_.c_str(),
+          [](pa_context*, const pa_source_info* i, int eol, void* self) {
+            if (eol == 0 && i != nullptr) static_cast<PulseWatch*>(self)->back_();
+          },
+          this);
+    if (op != nullptr) pa_operation_unref(op);
+  }
+
+  std::string device_;
+  AudioDirection dir_;
+  std::function<void()> back_;
+  Connection conn_;  // last: it ends (its thread stopped) before the rest goes
+};
+
 // The list callbacks of a listing: each device's name and description, then the end.
 struct Listing {
   Connection* conn = nullptr;
@@ -435,6 +496,12 @@ struct Listing {
 
 std::unique_ptr<AudioDevice> audio_pulse_device(const std::string& device, AudioDirection dir) {
   return std::make_unique<PulseDevice>(device, dir);
+}
+
+std::unique_ptr<AudioWatch> audio_pulse_watch(const std::string& device, AudioDirection dir, std::function<void()> back) {
+  auto watch = std::make_unique<PulseWatch>(device, dir, std::move(back));
+  if (!watch->start()) return nullptr;
+  return watch;
 }
 
 std::vector<AudioDeviceChoice> audio_pulse_choices(AudioDirection dir) {

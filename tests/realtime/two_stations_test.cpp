@@ -355,7 +355,8 @@ TEST(RealTimeStart, AStationStartedBeforeItsServerTakesItWhenItComes) {
 }
 
 // ALFA's sink is unloaded and loaded again: the loss is said, its stream is not moved to the
-// other sink, nothing keys while it is gone, and the stream is on the named sink afterwards.
+// other sink, nothing keys while it is gone, and the stream is on the named sink afterwards,
+// taken on the server's word that the sink is back (the retry's wait has grown by then).
 TEST_F(RealTime, ASinkThatLeavesIsALossNotAMove) {
   PulseStation alfa(path("alfa"), "ALFA", "BRAVO", "ab", "ba.monitor", test::SoundPath::Server);
   ASSERT_EQ(alfa.error(), "");
@@ -370,9 +371,11 @@ TEST_F(RealTime, ASinkThatLeavesIsALossNotAMove) {
       << alfa.output();
   EXPECT_EQ(alfa.count("PTT now ACTIVE"), 0u) << alfa.output();
   ASSERT_TRUE(server_->load_sink("ab"));
+  const int64_t loaded = test::steady_ms();
   ASSERT_TRUE(test::wait_for_stations({&alfa}, [&] { return alfa.count("output pulse:ab reopened") > 0; }, 40000))
       << alfa.output();
   EXPECT_EQ(server_->sink_of_client(alfa.pid()), "ab");
+  std::printf("sink taken again %lld ms after it came back\n", static_cast<long long>(test::steady_ms() - loaded));
 }
 
 // Two stations crossed on one server, chosen by the sinks' and sources' names alone (no
