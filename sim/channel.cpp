@@ -106,7 +106,7 @@ __attribute__((target("avx2"))) void hilbert_groups_avx2(const double* line, con
 int line_append(ChannelSim& s, const float* in, int count) {
   const int keep = static_cast<int>(s.hilbert.size()) - 1;
   if (static_cast<std::size_t>(s.line_end + count + kLineSlack) > s.line.size()) {
-    std::copy(s.line.begin() + (s.line_end - keep), s.line.begin() + s.line_end, s.line.begin());
+    if (s.line_end > keep) std::copy(s.line.begin() + (s.line_end - keep), s.line.begin() + s.line_end, s.line.begin());
     s.line_end = keep;
     s.line.resize(std::max(s.line.size(), static_cast<std::size_t>(keep + count + kLineSlack)), 0.0);
   }
@@ -324,10 +324,6 @@ const Ziggurat& ziggurat() {
   return z;
 }
 
-}  // namespace
-
-namespace {
-
 // Where a draw's point fell beyond the part of layer `i` wholly under the curve (about one
 // draw in a hundred): the value, or false to draw again.
 bool ziggurat_edge(SimRandom& rng, const Ziggurat& z, int i, double u, double* out) {
@@ -486,24 +482,13 @@ void to_float(ChannelSim& s, const int16_t* in, int count) {
   for (int i = 0; i < count; ++i) s.block_in[static_cast<std::size_t>(i)] = static_cast<float>(in[i]) / 32768.0f;
 }
 
-// The nearest 16-bit sample to v x 32768, halves away from zero (as std::lround), clipped.
-int16_t to_pcm16(float v) {
-  const double x = static_cast<double>(v) * 32768.0;
-  if (!(std::fabs(x) < 65536.0)) return static_cast<int16_t>(std::clamp(std::lround(x), -32768L, 32767L));
-  long r = static_cast<long>(x);                // toward zero
-  const double rest = x - static_cast<double>(r);  // exact
-  if (rest >= 0.5) ++r;
-  if (rest <= -0.5) --r;
-  return static_cast<int16_t>(std::clamp(r, -32768L, 32767L));
-}
-
 }  // namespace
 
 void channel_sim_process16(ChannelSim& s, const int16_t* in, int count, std::vector<int16_t>& out) {
   to_float(s, in, count);
   s.block_float.clear();
   channel_sim_process(s, s.block_in.data(), count, s.block_float);
-  for (float v : s.block_float) out.push_back(to_pcm16(v));
+  for (float v : s.block_float) out.push_back(sim_round_pcm16(static_cast<double>(v) * 32768.0));
 }
 
 void channel_sim_process16_inplace(ChannelSim& s, int16_t* samples, int count) {

@@ -11,6 +11,8 @@
 // A ChannelSim is a plain state object: one per direction of a link, fed block by block.
 #pragma once
 
+#include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -112,6 +114,18 @@ struct ChannelSim {
   std::vector<double> tail;  // input samples not yet consumed by the resampler
   std::vector<int16_t> fifo; // output waiting for the fixed-rate path
 };
+
+// The nearest 16-bit sample to `v` (float or double), halves away from zero (as std::lround),
+// clipped; quicker than std::lround where it is in range.
+template <class T>
+int16_t sim_round_pcm16(T v) {
+  if (!(std::fabs(v) < T(32768))) return static_cast<int16_t>(std::clamp(std::lround(v), -32768L, 32767L));
+  long r = static_cast<long>(v);             // toward zero
+  const T rest = v - static_cast<T>(r);     // exact
+  if (rest >= T(0.5)) ++r;
+  if (rest <= T(-0.5)) --r;
+  return static_cast<int16_t>(std::clamp(r, -32768L, 32767L));
+}
 
 int channel_sim_init(ChannelSim& sim, const ChannelSimConfig& config);
 // Runs `count` input samples through the channel, appending the output (about count / ratio

@@ -32,21 +32,11 @@ SimBiquad make_section(bool highpass, double fc, double q) {
   return {b0 / a0, b1 / a0, b0 / a0, -2 * c / a0, (1 - alpha) / a0};
 }
 
-// The nearest 16-bit sample, halves away from zero (as std::lround), clamped.
-int16_t round_to_pcm16(float v) {
-  if (!(std::fabs(v) < 32768.0f)) return static_cast<int16_t>(std::clamp(std::lround(v), -32768L, 32767L));
-  long r = static_cast<long>(v);                // toward zero
-  const float rest = v - static_cast<float>(r);  // exact
-  if (rest >= 0.5f) ++r;
-  if (rest <= -0.5f) --r;
-  return static_cast<int16_t>(std::clamp(r, -32768L, 32767L));
-}
-
 // The hot loops over a block below go sixteen samples at a time, in loops of a fixed count
 // that the compiler does in vector registers; the rest one by one.
 constexpr int kRun = 16;
 
-// round_to_pcm16 of `n` sums into `out`: clipped, truncated, then a step away from zero for a
+// sim_round_pcm16 of `n` sums into `out`: clipped, truncated, then a step away from zero for a
 // rest of a half or more.
 void round_block(const float* in, int16_t* out, int n) {
   int k = 0;
@@ -60,7 +50,7 @@ void round_block(const float* in, int16_t* out, int n) {
       out[k + j] = static_cast<int16_t>(r + (rest >= 0.5f) - (rest <= -0.5f));
     }
   }
-  for (; k < n; ++k) out[k] = round_to_pcm16(in[k]);
+  for (; k < n; ++k) out[k] = sim_round_pcm16(in[k]);
 }
 
 int16_t clip16(int32_t v) { return static_cast<int16_t>(v < -32768 ? -32768 : v > 32767 ? 32767 : v); }
