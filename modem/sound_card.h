@@ -253,6 +253,14 @@ struct SoundCardState {
   std::shared_ptr<std::atomic<float>> m110_tx_carrier_step;
   std::string modem_rx_text;
   std::string modem_tx_text;
+  // The receiver listens whether or not the modem is in the sound path: a serial-tone
+  // transmission heard is channel activity. Its bytes go to the data link only for a reception
+  // that began with the modem in the path (audio thread). Heard: a reception under way, and
+  // the station's monotonic time at the end of the last one (read by the engine's worker).
+  bool modem_rx_for_link = false;
+  std::atomic<bool> modem_rx_on{false};
+  std::atomic<int64_t> modem_rx_ended_ms{INT64_MIN};
+  std::atomic<int> modem_rx_channel{-1};  // the channel the last reception began on
   // Feed: the last submitted block was an idle one (silence or the WAV player), a modem block
   // of a message whose last block has not gone yet, or the last block of a modem message.
   bool last_submitted_idle = true;
@@ -369,6 +377,9 @@ bool m110_transmit(const uint8_t* data, std::size_t length, const std::string& m
 void m110_tx_abort();
 // Ends the reception under way (from any thread).
 void m110_rx_reset();
+// Whether a serial-tone transmission was heard on this channel: a reception under way, or one
+// that ended less than `within_ms` ago (from any thread).
+bool m110_heard_within(int channel, int64_t within_ms);
 // Interpolates one 4,000-sample modem block to 20,000 samples at 48 kHz and submits it.
 void snd_write_modem_block(const float* block, int tag);
 // The card's own steps for the modem (audio thread): whether its receiver takes input now; a

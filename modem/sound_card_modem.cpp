@@ -4,6 +4,7 @@
 
 #include "db/log.h"
 #include "db/options.h"
+#include "db/scan.h"
 #include "modem/sound_card.h"
 #include "platform/station.h"
 
@@ -20,12 +21,19 @@ void rx_status(M110Status status, float hz) {
     case M110Status::RxMode:
       sc.modem_rx_text = std::string("RX ") + m110_mode_info(sc.m110_rx->rx_mode()).display_name;
       post_texts(sc);
-      if (sc.data_link_hooks.rx_start) sc.data_link_hooks.rx_start();
+      sc.modem_rx_channel = db_current_channel_index();
+      sc.modem_rx_on = true;
+      sc.modem_rx_for_link = m110_is_active() != 0;
+      if (sc.modem_rx_for_link && sc.data_link_hooks.rx_start) sc.data_link_hooks.rx_start();
       break;
-    case M110Status::RxEnd:
+    case M110Status::RxEnd: {
       sc.modem_rx_text.clear();
       post_texts(sc);
       display_post_freq_offset(0.0f);
+      if (sc.modem_rx_on.exchange(false)) sc.modem_rx_ended_ms = station().clock().mono_ms();
+      const bool for_link = sc.modem_rx_for_link;
+      sc.modem_rx_for_link = false;
+      if (!for_link) break;
       if (sc.data_link_hooks.rx_end) sc.data_link_hooks.rx_end();
       // After the received text: its end may be the pattern and the flush read as data, or it
       // may be cut short.
@@ -35,6 +43,7 @@ void rx_status(M110Status status, float hz) {
                    log_time_stamp().c_str(), log_current_channel_stamp().c_str(),
                    static_cast<long long>(sc.m110_rx->reception_bytes()));
       break;
+    }
     case M110Status::FreqOffset: display_post_freq_offset(hz); break;
     default: break;
   }
@@ -55,7 +64,7 @@ void m110_setup() {
     M110RxConfig rx;
     rx.on_byte = [](int byte) {
       SoundCardState& card = sound_card();
-      if (card.data_link_hooks.rx_byte) card.data_link_hooks.rx_byte(byte);
+      if (card.modem_rx_for_link && card.data_link_hooks.rx_byte) card.data_link_hooks.rx_byte(byte);
     };
     rx.status = rx_status;
     rx.carrier_step = m110_carrier_step_from_settings;
@@ -100,10 +109,15 @@ void m110_rx_reset() {
   if (sc.m110_rx) sc.m110_rx->reset();
 }
 
-bool snd_m110_listening() {
+bool m110_heard_within(int channel, int64_t within_ms) {
   SoundCardState& sc = sound_card();
-  return sc.m110_rx && m110_is_active();
+  if (sc.modem_rx_channel.load() != channel) return false;
+  if (sc.modem_rx_on.load()) return true;
+  const int64_t ended = sc.modem_rx_ended_ms.load();
+  return ended != INT64_MIN && station().clock().mono_ms() - ended < within_ms;
 }
+
+bool snd_m110_listening() { return sound_card().m110_rx != nullptr; }
 
 void snd_m110_rx_block(const int16_t* samples, int count) {
   // The caller found the receiver listening (snd_m110_listening) for this block.

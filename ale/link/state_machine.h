@@ -53,6 +53,9 @@ struct StateMachineState {
 
 // The longest a frame heard while listening before a call is heard out.
 inline constexpr int kListenBusyHearOutMs = 20000;
+// After a serial-tone reception ends, the next transmission of its exchange (the answer to a
+// data series, the next series) follows within this long.
+inline constexpr int kSerialToneTurnaroundMs = 3000;
 // A receiver lagging the clock by up to the sound device's capture period (what reaches the
 // station a period at a time) is on time; and one that has not taken in what it lagged by
 // this long after a wait ran out has stalled: the wait ends.

@@ -18,8 +18,11 @@
 #include "ale/frames/voice_id.h"
 #include "ale/words/linking_protection.h"
 #include "ale/words/word_rx.h"
+#include "db/log.h"
+#include "db/scan.h"
 #include "db/log_lines.h"
 #include "modem/fsk8.h"
+#include "modem/sound_card.h"
 #include "platform/hook.h"
 #include "radio/channel.h"
 #include "radio/dispatch.h"
@@ -63,6 +66,12 @@ bool answers_the_call(const std::string& responder) {
   for (const std::string& a : ale_called_list())
     if (a == responder) return true;
   return false;
+}
+
+// A serial-tone transmission heard on the channel during the listen, or one that ended so
+// shortly before that the next of its exchange is still to come.
+bool serial_tone_heard() {
+  return m110_heard_within(db_current_channel_index(), ale_twt_period_ms() + kSerialToneTurnaroundMs);
 }
 
 }  // namespace
@@ -115,6 +124,14 @@ void ale_sm_listen_before_call(int event) {
     case EV_TWT_TIMER:
       if (m.listen_busy) {
         // The busy channel's frame was not heard to its end.
+        ale_sm_next_channel_or_fail(false);
+        return;
+      }
+      if (serial_tone_heard()) {
+        // A transfer is on the air here (its transmissions alternate with short pauses): the
+        // call goes to the next channel, or fails, as over a frame heard.
+        log_printf("[%s][%s][CHANNEL BUSY: SERIAL-TONE TRANSMISSION HEARD]\n", log_time_stamp().c_str(),
+                   log_current_channel_stamp().c_str());
         ale_sm_next_channel_or_fail(false);
         return;
       }

@@ -212,6 +212,25 @@ TEST_F(DataLinkChangesSimTest, AHandshakeInsideTheLinkDropsNoTransmission) {
   EXPECT_TRUE(got["BIG.BIN"] == sent) << "the file BRAVO received differs";
 }
 
+// CHARLIE's operator calls BRAVO while ALFA's file goes to BRAVO on the same channel: CHARLIE
+// hears the serial-tone transmissions and keeps off the channel, as it would for ALE words.
+// (Its call went out over the transfer, and the transfer took three times as long.)
+TEST_F(DataLinkChangesSimTest, ASerialToneTransmissionHeardKeepsACallOffTheChannel) {
+  stations();
+  const std::string sent = put_file("ALFA", "BIG.BIN", 8000, 9);
+  std::map<std::string, std::string> got;
+  const test::SimRun r = run({"ALFA", "BRAVO", "CHARLIE"}, 300,
+                             {{10000, "ALFA", "CALL BRAVO"},
+                              {30000, "ALFA", "DBMFTP BRAVO BIG.BIN"},
+                              {31000, "ALFA", "@SENDFILE MODEM"},
+                              {60000, "CHARLIE", "CALL BRAVO"}},
+                             &got);
+  EXPECT_NE(r.at("CHARLIE", "[CHANNEL BUSY: SERIAL-TONE TRANSMISSION HEARD]", 60), -1) << r.text;
+  EXPECT_EQ(r.count_of("CHARLIE", "PTT now ACTIVE"), 0) << r.text;
+  ASSERT_NE(r.at("BRAVO", "[LOCAL][SAVED] download/BIG.BIN"), -1) << r.text;
+  EXPECT_TRUE(got["BIG.BIN"] == sent) << "the file BRAVO received differs";
+}
+
 // The TWX mode turned off while ALFA's modem transmits a series: the transfer ends and the ALE
 // clear goes out keyed from its first word to its last, after the modem's transmission has
 // ended; BRAVO hears it. (The clear went out while the modem's end released the transmitter,
