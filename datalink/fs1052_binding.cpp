@@ -4,6 +4,7 @@
 #include <atomic>
 #include <cstdint>
 #include <deque>
+#include <filesystem>
 #include <mutex>
 #include <type_traits>
 #include <utility>
@@ -22,6 +23,7 @@
 #include "ale/link/ale_timing.h"
 #include "ale/link/call_setup.h"
 #include "ale/link/link_state.h"
+#include "ale/messages/file_transfer.h"
 #include "datalink/async_framing.h"
 #include "datalink/fs1052_link.h"
 #include "datalink/xfer_queue.h"
@@ -84,6 +86,23 @@ struct Fs1052Binding {
       tx_mode.mode = mode_name;
     };
     link.hooks.trace = [](const std::string& text) { log_printf("%s", text.c_str()); };
+    link.hooks.room_for = [this](int bytes) { return room_for(bytes); };
+  }
+
+  // The download folder's free space, for each message announced to this station.
+  std::function<int64_t()> download_space = [] {
+    std::error_code ec;
+    const std::filesystem::space_info info = std::filesystem::space(station().dir() / kDownloadFolder, ec);
+    return ec ? int64_t{-1} : static_cast<int64_t>(info.available);
+  };
+
+  bool room_for(int bytes) {
+    const int64_t free = download_space ? download_space() : -1;
+    if (free < 0 || free >= bytes) return true;
+    log_printf("[%s][%s][FS-1052: MESSAGE OF %d BYTES FROM %s REFUSED: %lld BYTES FREE IN %s]\n",
+               log_time_stamp().c_str(), log_current_channel_stamp().c_str(), bytes,
+               log_field_text(link.remote_address()).c_str(), static_cast<long long>(free), kDownloadFolder);
+    return false;
   }
 };
 
@@ -588,6 +607,8 @@ void fs1052_drop_all(const char* why) {
                  ind.id, peer.c_str(), why, ind.done, ind.total);
   }
 }
+
+std::function<int64_t()>& fs1052_download_space() { return binding().download_space; }
 
 Fs1052Link& fs1052_station_link() { return binding().link; }
 

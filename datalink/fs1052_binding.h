@@ -118,6 +118,10 @@ void fs1052_report_indication(DataLinkIndication& indication);
 // send or partly received, is dropped with a line each (how far it had got), `why` ending it.
 void fs1052_drop_all(const char* why);
 
+// The bytes free for received files (on the download folder's file system; -1 when it cannot
+// be told): a message announced larger than that is refused. A test may replace it.
+std::function<int64_t()>& fs1052_download_space();
+
 // The station's link object, for tests and traces; touch it only through the entry points
 // while the engine's worker runs.
 Fs1052Link& fs1052_station_link();

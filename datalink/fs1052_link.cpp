@@ -462,6 +462,7 @@ void Fs1052Link::on_control_frame(const Fs1052ControlFrame& f) {
     set_remote_address(f.source, f.source_len);
   }
   link_timeout_received_ = static_cast<float>((f.timeout_code + 1) * 30);
+  if (refuses(f)) return;
   msm(FS_EV_CONTROL_FRAME);
   dsm(FS_EV_CONTROL_FRAME, &f, nullptr);
   lsm(FS_EV_CONTROL_FRAME, &f);
@@ -481,6 +482,23 @@ bool Fs1052Link::from_remote(const Fs1052ControlFrame& f) const {
   const std::string source = unfilled(f.source, f.source_len);
   if (f.address_mode == 1) return source == remote;
   return remote.size() >= source.size() && remote.compare(remote.size() - source.size(), source.size(), source) == 0;
+}
+
+bool Fs1052Link::refuses(const Fs1052ControlFrame& f) {
+  if (!hooks.room_for || f.control_mode == FS1052_BROADCAST || !f.has_series || !f.has_message || f.tx_next_byte != 0)
+    return false;
+  const Fs1052MessageSlot* held = rx_slot_by_id(f.tx_msg_id);
+  if (held && held->size_bits == f.tx_msg_size_bits) return false;
+  const int bytes = (f.tx_msg_size_bits + 7) / 8;
+  if (hooks.room_for(bytes)) return false;
+  // The protocol has no refusal: the link is dropped, which the peer takes as the end of the
+  // connection and fails the message.
+  tracef("FS-1052 MESSAGE %d OF %d BYTES REFUSED\n", f.tx_msg_id, bytes);
+  control_mode_ = f.control_mode;
+  dsm_ = Fs1052DataState::Idle;
+  compose(KIND_K);
+  lsm(FS_EV_DISCONNECT, nullptr);
+  return true;
 }
 
 bool Fs1052Link::exchange_under_way() const {

@@ -95,6 +95,10 @@ struct Fs1052PortHooks {
   std::function<void()> receiver_reset;
   std::function<void(const char* mode_name)> set_mode;
   std::function<void(const std::string& text)> trace;
+  // Whether a message of this many bytes, announced by the peer, can be kept; unbound, every
+  // one can. One that cannot is refused at its announcement: the link is dropped, and the peer
+  // fails the message at once instead of after sending it whole.
+  std::function<bool(int bytes)> room_for;
 };
 
 struct Fs1052Series {
@@ -313,6 +317,8 @@ class Fs1052Link {
   bool retry_exhausted();
   bool keeps_announcement(const Fs1052ControlFrame& f) const;
   bool from_remote(const Fs1052ControlFrame& f) const;
+  // An announcement of a new message too large to keep (room_for): answered by dropping the link.
+  bool refuses(const Fs1052ControlFrame& f);
   // A message of this station's waits or goes, or the peer's is being received.
   bool exchange_under_way() const;
   void announce_if_preempted();

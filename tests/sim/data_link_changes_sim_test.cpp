@@ -16,6 +16,7 @@
 
 #include "ale/engine/requests.h"
 #include "ale/frames/pid_dispatch.h"
+#include "datalink/fs1052_binding.h"
 #include "db/options.h"
 #include "platform/station.h"
 #include "sim/multi_station.h"
@@ -229,6 +230,25 @@ TEST_F(DataLinkChangesSimTest, ASerialToneTransmissionHeardKeepsACallOffTheChann
   EXPECT_EQ(r.count_of("CHARLIE", "PTT now ACTIVE"), 0) << r.text;
   ASSERT_NE(r.at("BRAVO", "[LOCAL][SAVED] download/BIG.BIN"), -1) << r.text;
   EXPECT_TRUE(got["BIG.BIN"] == sent) << "the file BRAVO received differs";
+}
+
+// BRAVO has room for 5,000 bytes when ALFA announces a file of 20,011: BRAVO refuses it at the
+// announcement, and ALFA fails it at once instead of after sending it whole.
+TEST_F(DataLinkChangesSimTest, AMessageTooLargeToKeepIsRefusedAtItsAnnouncement) {
+  stations();
+  put_file("ALFA", "BIG.BIN", 20000, 10);
+  const test::SimRun r = run({"ALFA", "BRAVO"}, 200,
+                             {{1000, "BRAVO", "", [] { fs1052_download_space() = [] { return int64_t{5000}; }; }},
+                              {10000, "ALFA", "CALL BRAVO"},
+                              {30000, "ALFA", "DBMFTP BRAVO BIG.BIN"},
+                              {31000, "ALFA", "@SENDFILE MODEM"}});
+  const double refused = r.at("BRAVO", "[FS-1052: MESSAGE OF 20011 BYTES FROM ALFA REFUSED: 5000 BYTES FREE IN download]");
+  ASSERT_NE(refused, -1) << r.text;
+  const double failed = r.at("ALFA", "[FS-1052 Message ID 0 failed BRAVO]");
+  ASSERT_NE(failed, -1) << r.text;
+  EXPECT_LT(failed, refused + 30) << r.text;
+  EXPECT_EQ(r.count("FS-1052 Receiving"), 0) << r.text;
+  EXPECT_EQ(r.count_of("ALFA", "[MSG SENT]"), 0) << r.text;
 }
 
 // The TWX mode turned off while ALFA's modem transmits a series: the transfer ends and the ALE
