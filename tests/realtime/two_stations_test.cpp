@@ -413,5 +413,53 @@ TEST_F(RealTime, StationsChosenBySinkNamesLinkEveryCall) {
   std::printf("%zu of %zu calls linked in %.1f s\n", kCalls, kCalls, (test::steady_ms() - start) / 1000.0);
 }
 
+// ALFA's 80-line text to BRAVO over the serial-tone data link is cut short by a KILL while its
+// data goes out; ALFA calls again at once (BRAVO still holds the link and the part it
+// received) and sends a 5-line text. BRAVO shows the second text exactly, never a line of the
+// first. (In real time as in the simulator, BRAVO showed lines of the first, the second, then
+// NULs for the old length, and ALFA reported both sent.)
+TEST_F(RealTime, AMessageCutShortIsNeverJoinedToTheNext) {
+  CrossedPair pair(dir_.path());
+  PulseStation &alfa = pair.alfa, &bravo = pair.bravo;
+  ASSERT_EQ(alfa.error(), "");
+  ASSERT_EQ(bravo.error(), "");
+  const std::vector<PulseStation*> both = {&alfa, &bravo};
+  {
+    std::ofstream a(path("alfa/msgA.txt")), b(path("alfa/msgB.txt"));
+    for (int i = 0; i < 80; ++i) a << "A-LINE " << i << " OF THE FIRST MESSAGE, CUT SHORT BY A KILL\n";
+    for (int i = 0; i < 5; ++i) b << "B-LINE " << i << " OF THE SECOND\n";
+    // Empty link scripts: a missing one's error line would read as the reply to a command.
+    for (const char* f : {"alfa/LINKED.DAT", "alfa/UNLINKED.DAT", "bravo/LINKED.DAT", "bravo/UNLINKED.DAT"})
+      std::ofstream{path(f)};
+  }
+  for (PulseStation* s : both) ASSERT_TRUE(s->command("@MIL110OPTIONS 1 1"));
+  ASSERT_TRUE(alfa.command("@MIL110 BRAVO msgA.txt"));
+  // The KILL comes 8 s into ALFA's first transmission after the link that lasts that long:
+  // the data series (the control frames take 2-3 s).
+  // (The radio's set-up released the transmitter once at the start.)
+  auto keyed = [&] {
+    const std::size_t on = alfa.count("PTT now ACTIVE");
+    return on > 0 && on >= alfa.count("PTT now RELEASED");
+  };
+  bool in_series = false;
+  for (int tries = 0; tries < 20 && !in_series; ++tries) {
+    ASSERT_TRUE(test::wait_for_stations(both, [&] { return bravo.count("[LINKED  ][ALFA") > 0 && keyed(); }, 120000))
+        << pair.show();
+    const std::size_t keyings = alfa.count("PTT now ACTIVE");
+    test::wait_for_stations(both, [] { return false; }, 8000);
+    in_series = keyed() && alfa.count("PTT now ACTIVE") == keyings;
+  }
+  ASSERT_TRUE(in_series) << pair.show();
+  ASSERT_TRUE(alfa.command("KILL")) << pair.show();
+  ASSERT_TRUE(alfa.command("@MIL110 BRAVO msgB.txt"));
+  ASSERT_TRUE(test::wait_for_stations(both, [&] { return alfa.count("[FS-1052 Message Confirm ID") > 0; }, 150000))
+      << pair.show();
+  for (int i = 0; i < 5; ++i)
+    EXPECT_EQ(bravo.count("]<< B-LINE " + std::to_string(i) + " OF THE SECOND"), 1u) << i << "\n" << pair.show();
+  EXPECT_EQ(bravo.count("A-LINE"), 0u) << pair.show();
+  EXPECT_EQ(bravo.count("\\x00"), 0u) << pair.show();
+  EXPECT_EQ(alfa.count("[FS-1052 Message ID 0 failed BRAVO]"), 1u) << pair.show();
+}
+
 }  // namespace
 }  // namespace vesk
