@@ -34,9 +34,11 @@ struct ChannelState {
   bool mode_remembered = false;
   int remembered_rx_mode = 0;
   bool scanning = false;  // read by the channel setting in progress
-  // The tune in progress, or the last one, sent more than a frequency (a mode, the
-  // attenuator, an antenna port): dropping what it has waiting loses that setting.
-  bool tune_sent_settings = false;
+  // What the tune in progress, or the last one, sent besides a frequency: dropping what it has
+  // waiting loses those settings, and only those are sent again.
+  bool tune_sent_mode = false;
+  bool tune_sent_attenuator = false;
+  bool tune_sent_antenna = false;
 };
 ChannelState& chan() { return station().state<ChannelState>(); }
 
@@ -87,7 +89,7 @@ void antenna_step(const ChannelRecord& ch) {
   }
   if (port == s.last_antenna_port || port < 1) return;
   s.last_antenna_port = port;
-  s.tune_sent_settings = true;
+  s.tune_sent_antenna = true;
   if (switch_type == ANT_RADIO_CAT) {
     radio_cat_antenna(port);
     return;
@@ -225,7 +227,7 @@ bool radio_mode_due(const ChannelRecord& channel) {
 void radio_mode_remember(const ChannelRecord& channel) {
   chan().mode_remembered = true;
   chan().remembered_rx_mode = channel.rx_mode;
-  chan().tune_sent_settings = true;
+  chan().tune_sent_mode = true;
 }
 
 bool radio_channel_scanning() {
@@ -239,13 +241,13 @@ bool radio_mode_first() {
 RadioTuneScope::RadioTuneScope() {
   ChannelState& s = chan();
   // Only the tune before this one can have had messages waiting (each tune drops what waited
-  // before it). When it set more than the frequency, this tune sends those settings again.
-  if (scope_.superseded() > 0 && s.tune_sent_settings) {
-    db_set_mode_resend();
-    s.attenuator = -1;
-    s.last_antenna_port = 0;
+  // before it). The settings it sent besides the frequency this tune sends again.
+  if (scope_.superseded() > 0) {
+    if (s.tune_sent_mode) db_set_mode_resend();
+    if (s.tune_sent_attenuator) s.attenuator = -1;
+    if (s.tune_sent_antenna) s.last_antenna_port = 0;
   }
-  s.tune_sent_settings = false;
+  s.tune_sent_mode = s.tune_sent_attenuator = s.tune_sent_antenna = false;
 }
 
 int radio_tune_request() {
@@ -272,11 +274,11 @@ void set_channel(int index, const ChannelRecord& ch) {
   // 3. Attenuator (-1: unknown, a superseded tune's command never left).
   if (ch.attenuator == 1 && s.attenuator != 1) {
     s.attenuator = 1;
-    s.tune_sent_settings = true;
+    s.tune_sent_attenuator = true;
     send_attenuator(true);
   } else if (ch.attenuator != 1 && s.attenuator != 0) {
     s.attenuator = 0;
-    s.tune_sent_settings = true;
+    s.tune_sent_attenuator = true;
     send_attenuator(false);
   }
   // 4. Antenna port.

@@ -43,6 +43,12 @@ int radio_sequence_lead_ms() {
   return lead > 0 ? static_cast<int>((lead + 999999) / 1000000) : 0;
 }
 
+bool radio_tune_waiting() {
+  for (int id = 0; id < SQ_COUNT; ++id)
+    if (serial_queue_tune_waiting(static_cast<SerialQueueId>(id))) return true;
+  return false;
+}
+
 void radio_queue_timer(int timer_id) {
   if (timer_id == EV_RADIO_TIMEOUT) {
     serial_queue_timer(SQ_RADIO, timer_id);

@@ -44,6 +44,9 @@ int64_t radio_sequence_ms();
 // How far the calling thread's sequence runs ahead of the clock (0 when its pauses have run):
 // what follows the sequence and is not in the radio queue waits this long.
 int radio_sequence_lead_ms();
+// True while a channel tune has a message not yet written on any port: the radio is not yet
+// on the channel asked.
+bool radio_tune_waiting();
 
 uint8_t* emul_slot_next();
 int emul_send(const uint8_t* bytes, int count);

@@ -577,6 +577,14 @@ int serial_queue_count(SerialQueueId id) {
   return waiting_count(q);
 }
 
+bool serial_queue_tune_waiting(SerialQueueId id) {
+  SerialOutputQueue& q = serial_queues().queues[id];
+  std::lock_guard<std::mutex> lock(q.mutex);
+  for (uint8_t* slot : q.urgent)
+    if (slot != q.in_flight && q.ring.tune[static_cast<std::size_t>(slot_index(q.ring, slot))]) return true;
+  return false;
+}
+
 int serial_queue_drop_waiting(SerialQueueId id) {
   SerialOutputQueue& q = serial_queues().queues[id];
   std::lock_guard<std::mutex> lock(q.mutex);

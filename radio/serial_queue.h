@@ -244,6 +244,8 @@ void serial_sequence_run_waiting();
 void serial_queue_write_slot(SerialQueueId id, const uint8_t* slot);
 // Messages waiting, the one in flight included.
 int serial_queue_count(SerialQueueId id);
+// True while a message of a tune waits to be written (the one in flight has left).
+bool serial_queue_tune_waiting(SerialQueueId id);
 // Drops the ordinary messages that wait (not the one in flight); returns how many.
 int serial_queue_drop_waiting(SerialQueueId id);
 // Logs how many messages of the port's queue could not be written while its device was lost

@@ -9,6 +9,7 @@
 #include "db/log.h"
 #include "db/options.h"
 #include "platform/station.h"
+#include "radio/serial_output.h"
 
 namespace vesk {
 
@@ -264,6 +265,10 @@ void ale_dwell_stop() { timers().dwell_blocks.store(0); }
 void ale_dwell_tick() {
   std::atomic<int>& blocks = timers().dwell_blocks;
   int left = blocks.load();
+  // A channel's dwell counts from its tune leaving the port: the blocks heard before that were
+  // heard on the channel before it. The scan asks for the next channel only once the radio is
+  // on this one, so a tune is never dropped for the next while its messages still wait.
+  if (left > 0 && radio_tune_waiting()) return;
   // Decrement and test in one step: a stop or start on the worker may come in between.
   while (left > 0 && !blocks.compare_exchange_weak(left, left - 1)) {
   }

@@ -119,7 +119,8 @@ uint64_t timer_generation(int id);
 int ale_dwell_blocks(int dwell_ms);
 void ale_dwell_start();
 void ale_dwell_stop();
-// Called once per received audio block; the block that ends the dwell posts EV_SCAN_TIMER.
+// Called once per received audio block; the block that ends the dwell posts EV_SCAN_TIMER. No
+// block counts while a channel tune waits to be written.
 void ale_dwell_tick();
 
 }  // namespace vesk

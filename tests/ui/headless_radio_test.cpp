@@ -847,5 +847,61 @@ TEST(HeadlessRadio, AHandKeyedTransmitterIsNotRetunedWhileScanning) {
   station.stop();
 }
 
+// An FT-950 scanning ten channels a second from the start, while its set-up still goes out, over
+// a USB, an LSB and a USB channel: each tune leaves whole before its channel's dwell counts, so
+// the radio gets the channels in scan order, one tune each, the mode where it changes, and no
+// setting sent again for a tune that was dropped (the attenuator was never on).
+TEST(HeadlessRadio, AFastScanPutsEachChannelOnTheWireInScanOrder) {
+  test::PtyPeer radio;
+  ASSERT_TRUE(radio.ok());
+  test::TempDir dir;
+  make_station(dir.path(), radio.path(), DB_FT950, 7000000);
+  {
+    Station st(dir.path(), std::make_unique<SimClock>());
+    StationScope scope(st);
+    db_open();
+    ChannelRecord lsb{};
+    lsb.permission = CHANNEL_BX;
+    lsb.scan_groups = 1 << db_get_scan_group();
+    lsb.rx_freq_hz = lsb.tx_freq_hz = 10145000;
+    lsb.rx_mode = lsb.tx_mode = MODE_LSB;
+    ASSERT_EQ(db_store_channel(2, lsb), 2);
+    ASSERT_TRUE(test::store_working_usb_channel(3, 14109000));
+    db_select_channel(1);
+    db_set_scan_rate(3);  // ten channels a second
+    ASSERT_EQ(db_save(), 1);
+  }
+  std::ofstream(dir.path() + "/CONFIG.DAT") << "ADD OWN ALFA\nENABLE SCANNING\n";
+  const int port = test::free_tcp_port();
+  auto p = start_with_host_port(dir.path(), port);
+  ASSERT_TRUE(test::wait_until([&] { return count_of(radio.received(), "FA") >= 30; }, 30000)) << radio.received();
+  p->signal(SIGTERM);
+  EXPECT_EQ(p->wait(20000), 0) << p->output();
+  std::vector<std::string> wire;
+  const std::string bytes = radio.received();
+  for (std::size_t at = 0, end; (end = bytes.find(';', at)) != std::string::npos; at = end + 1)
+    wire.push_back(bytes.substr(at, end + 1 - at));
+  const std::vector<std::string> order = {"FA07000000;", "FA10145000;", "FA14109000;"};
+  std::string last;
+  int tunes = 0;
+  for (std::size_t i = 0; i < wire.size(); ++i) {
+    EXPECT_NE(wire[i], "RG0255;") << "token " << i << ": " << bytes;
+    if (wire[i].rfind("FA", 0) != 0) continue;
+    const auto at = std::find(order.begin(), order.end(), wire[i]);
+    ASSERT_NE(at, order.end()) << wire[i];
+    if (!last.empty() && last != wire[i]) {
+      ++tunes;
+      EXPECT_EQ(wire[i], order[(std::find(order.begin(), order.end(), last) - order.begin() + 1) % order.size()])
+          << "token " << i << " after " << last << ": " << bytes;
+    }
+    // The LSB channel's mode, and back to USB after it, right behind the frequency.
+    if ((last == "FA10145000;" || wire[i] == "FA10145000;") && last != wire[i] && i + 1 < wire.size())
+      EXPECT_EQ(wire[i + 1], wire[i] == "FA10145000;" ? "MD01;" : "MD02;") << "token " << i << ": " << bytes;
+    EXPECT_TRUE(last != wire[i] || tunes == 0) << "a channel tuned twice in a row, token " << i << ": " << bytes;
+    last = wire[i];
+  }
+  EXPECT_GE(tunes, 25);
+}
+
 }  // namespace
 }  // namespace vesk
