@@ -260,6 +260,9 @@ void fsk_block_done(FskState& s, const FskBlock& b) {
     std::lock_guard<std::mutex> g(s.activity_lock);
     s.in_band_sum += b.in_band_sum;
     s.out_band_sum += b.out_band_sum;
+    s.recent_in_band[static_cast<std::size_t>(s.recent_index)] = b.in_band_sum;
+    s.recent_out_band[static_cast<std::size_t>(s.recent_index)] = b.out_band_sum;
+    s.recent_index = (s.recent_index + 1) % FSK_RECENT_BLOCKS;
   }
   std::lock_guard<std::mutex> g(s.display_lock);
   s.display_bins = s.smoothed;
@@ -304,6 +307,10 @@ void fsk_reset(FskState& s) {
   // The quality ring goes too: its values were measured before the reset, on the channel the
   // station has just left, and would otherwise count in the next channel's first words.
   s.requests.fetch_or(FSK_REQ_INIT_DFT | FSK_REQ_CLEAR_E | FSK_REQ_CLEAR_QUALITY);
+  // So do the recent blocks: they were heard on the channel left.
+  std::lock_guard<std::mutex> g(s.activity_lock);
+  s.recent_in_band.fill(0);
+  s.recent_out_band.fill(0);
 }
 
 int fsk_channel_activity(FskState& s) {
@@ -320,6 +327,18 @@ int fsk_channel_activity(FskState& s) {
   if (fsk_is_word_synced(s)) return 3;
   if (out_band > 0 && in_band / out_band > kActivityRatio) return 1;
   return 0;
+}
+
+bool fsk_tones_now(FskState& s) {
+  float in_band = 0, out_band = 0;
+  {
+    std::lock_guard<std::mutex> g(s.activity_lock);
+    for (int i = 0; i < FSK_RECENT_BLOCKS; ++i) {
+      in_band += s.recent_in_band[static_cast<std::size_t>(i)];
+      out_band += s.recent_out_band[static_cast<std::size_t>(i)];
+    }
+  }
+  return out_band > 0 && in_band / out_band > kActivityRatio;
 }
 
 double fsk_average_snr(const FskState& s) {

@@ -38,6 +38,7 @@ inline constexpr int FSK_NO_SYMBOL = 8;               // decision when no tone b
 inline constexpr int FSK_RX_BLOCK_SAMPLES = 210;      // one 26.25 ms input block at 8000/s
 inline constexpr int FSK_BINS = 32;
 inline constexpr int FSK_QUALITY_RING = 147;
+inline constexpr int FSK_RECENT_BLOCKS = 8;  // the last 210 ms of input, for fsk_tones_now
 // The sliding DFT is rebuilt after this many symbols (one hour) when not word-synchronised,
 // to bound its single-precision drift.
 inline constexpr unsigned FSK_DFT_RESET_SYMBOLS = 450000;
@@ -101,8 +102,10 @@ struct FskState {
   std::atomic<int> symbol_phase{0};
   std::atomic<bool> word_sync{false};
   std::atomic<unsigned> requests{0};   // FSK_REQ_* bits, carried out by the audio thread
-  std::mutex activity_lock;            // guards the two activity sums
+  std::mutex activity_lock;            // guards the two activity sums and the recent blocks' sums
   float in_band_sum = 0, out_band_sum = 0;
+  std::array<float, FSK_RECENT_BLOCKS> recent_in_band{}, recent_out_band{};
+  int recent_index = 0;
   std::mutex display_lock;             // guards the display copies
   std::array<float, FSK_BINS> display_bins{};
   std::array<float, FSK_SYMBOL_SAMPLES> energy_snapshot{};
@@ -147,6 +150,9 @@ void fsk_reset(FskState& s);
 // out-of-band floor, 0 neither (2, a word's repetition seen, is the word receiver's to add:
 // ale_rx_channel_activity).
 int fsk_channel_activity(FskState& s);
+// Whether the last FSK_RECENT_BLOCKS input blocks carry tones well above the out-of-band floor
+// (a word being heard now, whatever the channel held before); nothing is cleared.
+bool fsk_tones_now(FskState& s);
 double fsk_average_snr(const FskState& s);
 void fsk_clear_display_bins(FskState& s);
 void fsk_scan_resume_hook();

@@ -108,11 +108,13 @@ int retry_spread() { return random_below(kInitiateRetrySteps); }
 // An acknowledgement of a received data block waits to be sent.
 bool ack_pending() { return ale_section_count(SECTIONS_ACK) > 0; }
 
-// The reply time ran out while tones are heard on the channel: the answer has begun and its
-// first word is not recognised yet. The wait goes on for another reply time (the frame's
+// The reply time ran out while tones are heard on the channel, over the wait or in its last
+// moments (diluted over the whole wait they may not count): the answer has begun and its first
+// word is not recognised yet. The wait goes on for another reply time (the frame's
 // beginning stops it), as the called station's wait for the acknowledgement does.
 bool answer_coming_in() {
-  if (ale_rx_channel_activity() == 0) return false;
+  const bool active = ale_rx_channel_activity() != 0;
+  if (!active && !ale_rx_word_being_heard()) return false;
   timer_start(TimerOwner::Link, EV_TWR_TIMER, ale_twr_period_ms());
   return true;
 }

@@ -214,6 +214,8 @@ int ale_rx_channel_activity() {
   return ale_rx_sync_seen() ? 2 : tones;
 }
 
+bool ale_rx_word_being_heard() { return fsk_is_word_synced(fsk_state()) || fsk_tones_now(fsk_state()); }
+
 void ale_reset_receiver() {
   WordRxState& s = word_rx_state();
   fsk_clear_word_sync(fsk_state());

@@ -77,6 +77,10 @@ bool ale_rx_sync_seen();
 // The station's channel since the previous call, as fsk_channel_activity, and 2 where not
 // synchronised but a word's repetition was seen (ale_rx_sync_seen, asked only then).
 int ale_rx_channel_activity();
+// Whether a word is being heard now: the receiver is synchronised to one, or the last moments of
+// input carry tones (the first word of a frame not yet decoded), whatever the channel held
+// since ale_rx_channel_activity was last asked.
+bool ale_rx_word_being_heard();
 void ale_reset_receiver();
 void ale_rx_frame_begin(WordRxState& s);
 

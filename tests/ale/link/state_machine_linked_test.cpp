@@ -3,6 +3,8 @@
 // frames and timers on one station.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -17,6 +19,8 @@
 #include "db/log.h"
 #include "db/options.h"
 #include "db/tables.h"
+#include "modem/fsk8.h"
+#include "modem/sound_card.h"
 #include "tests/ale/state_machine_fixture.h"
 
 namespace vesk::test {
@@ -445,6 +449,37 @@ TEST_F(LinkedStatesTest, AStationCalledFromOutsideTheLinkIsAcknowledgedAndLinks)
     EXPECT_EQ(ale_linked_name_list(),
               links ? (std::vector<std::string>{"ABC", "XYZ"}) : (std::vector<std::string>{"ABC"}));
   }
+}
+
+// The peer's answer begins a moment before the wait for it runs out, its first word not yet
+// decoded: over the whole wait its tones are too short to count as activity, but a word is
+// being heard, and the wait goes on (nothing is repeated over the answer).
+TEST_F(LinkedStatesTest, AnAnswerBegunAsTheWaitRunsOutIsWaitedFor) {
+  db_set_option_int(opt::LINKED_TWX, 1);
+  link_with_abc();
+  ale_send_amd_address("ABC", "HELLO");
+  run_ms(1000);
+  ASSERT_EQ(ale_link_state(), ALE_STATE_IND_LINKED_WAIT_RESPONSE);
+  uint32_t r = 1;
+  auto feed = [&r](int samples, double tone_hz) {
+    std::vector<int16_t> x(static_cast<std::size_t>(samples));
+    for (int n = 0; n < samples; ++n) {
+      r = r * 1664525u + 1013904223u;
+      const double t = tone_hz > 0 ? 0.1 * 32767 * std::cos(2 * M_PI * tone_hz * n / 8000) : 0;
+      x[static_cast<std::size_t>(n)] = static_cast<int16_t>(std::lround(t) + static_cast<int>((r >> 16) % 4001) - 2000);
+    }
+    for (int i = 0; i < samples; i += FSK_RX_BLOCK_SAMPLES)
+      snd_fsk_rx_block(&x[static_cast<std::size_t>(i)], std::min(FSK_RX_BLOCK_SAMPLES, samples - i));
+  };
+  feed(8000 * 3, 0);
+  feed(2400, 1250);
+  run_ms(ale_twr_period_ms());
+  EXPECT_EQ(ale_link_state(), ALE_STATE_IND_LINKED_WAIT_RESPONSE);
+  EXPECT_EQ(frames.size(), 1u);
+  receive_frame("ME", "ABC");
+  run_ms(1500);
+  EXPECT_EQ(ale_link_state(), ALE_STATE_LINKED_IDLE);
+  EXPECT_EQ(frames.size(), 2u) << "the text, then the acknowledgement of the answer";
 }
 
 // A caller word garbled on the air neither links a station nobody called nor replaces the

@@ -112,6 +112,29 @@ TEST_F(Fsk8, ActivityJudgesEachWindowOnce) {
   EXPECT_EQ(fsk_channel_activity(fsk_state()), 0);
 }
 
+// A frame that began a moment before a wait runs out: over the whole window since the channel
+// was last judged, its tones are too short to count, but they are heard now. A quiet moment
+// after them is heard as quiet, and judging the channel's window does not clear them.
+TEST_F(Fsk8, TonesOfTheLastMomentsAreHeardNowWhateverTheWindowHeld) {
+  uint32_t r = 1;
+  auto noisy = [&r](std::vector<int16_t> x) {
+    for (auto& v : x) {
+      r = r * 1664525u + 1013904223u;
+      v = static_cast<int16_t>(v + static_cast<int>((r >> 16) % 4001) - 2000);
+    }
+    return x;
+  };
+  (void)fsk_channel_activity(fsk_state());
+  feed(noisy(std::vector<int16_t>(8000 * 3, 0)));
+  EXPECT_FALSE(fsk_tones_now(fsk_state()));
+  feed(noisy(tone(1250, 2400, 0.1)));
+  EXPECT_EQ(fsk_channel_activity(fsk_state()), 0) << "3.3 s of the window, 0.3 s of tones";
+  EXPECT_TRUE(fsk_tones_now(fsk_state()));
+  EXPECT_TRUE(fsk_tones_now(fsk_state())) << "asking clears nothing";
+  feed(noisy(std::vector<int16_t>(2400, 0)));
+  EXPECT_FALSE(fsk_tones_now(fsk_state()));
+}
+
 TEST_F(Fsk8, LateEnergyStepsTheTimingOneSample) {
   FskState& s = fsk_state();
   fsk_set_symbol_phase(s, 0);
