@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "ale/dispatch/engine.h"
 #include "ale/engine/requests.h"
 #include "ale/link/call_setup.h"
 #include "ale/engine/events.h"
@@ -253,6 +254,38 @@ TEST_F(StateMachineTest, VoiceMovesTheCallToTheNextChannel) {
   EXPECT_EQ(ale_link_state(), ALE_STATE_LISTEN_BEFORE_CALL);
   EXPECT_NE(db_current_channel_index(), listened_on);
   EXPECT_TRUE(frames.empty());
+}
+
+// A frame already on the air when the listen before the call began shows only as its words:
+// a word heard during the listen keeps the call off the channel as a frame's beginning does,
+// and the frame heard out, the call moves on to the next channel.
+TEST_F(StateMachineTest, AWordHeardDuringTheListenKeepsTheCallOffTheChannel) {
+  start_scanning();
+  ale_call_address("ABC", "");
+  run_ms(200);
+  ASSERT_EQ(ale_link_state(), ALE_STATE_LISTEN_BEFORE_CALL);
+  const int listened_on = db_current_channel_index();
+  EngineEvent word;
+  word.event = EV_ALE_WORD;
+  word.record.word = 0x0A1B2C;  // a DATA word of a frame whose beginning was not heard
+  ale_engine_dispatch_event(word);
+  run_ms(5000);
+  EXPECT_TRUE(frames.empty()) << "nothing keyed over the frame";
+  EXPECT_EQ(db_current_channel_index(), listened_on);
+  ale_frame_event_text(EV_RX_FRAME_END, "");
+  EXPECT_NE(db_current_channel_index(), listened_on);
+  EXPECT_TRUE(frames.empty());
+  // A word judged bad is noise, not a frame: the listen ends with the channel quiet.
+  ale_abort();
+  run_ms(1000);
+  start_scanning();
+  ale_call_address("ABC", "");
+  run_ms(200);
+  ASSERT_EQ(ale_link_state(), ALE_STATE_LISTEN_BEFORE_CALL);
+  word.record.bad = 1;
+  ale_engine_dispatch_event(word);
+  run_ms(3000);
+  EXPECT_EQ(frames.size(), 1u) << "the call";
 }
 
 TEST_F(StateMachineTest, ACallGivenUpOnBusyChannelsIsReportedAsFailed) {
