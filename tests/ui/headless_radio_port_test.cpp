@@ -94,7 +94,9 @@ TEST(HeadlessRadioPort, ReleasingTheResourcesWhileKeyedUnkeysFirst) {
 struct TracedStation {
   explicit TracedStation(const std::string& dir, int port) : trace(dir + "/trace.txt") {
     p = std::make_unique<ChildProcess>(std::vector<std::string>{
+        // A leak check cannot run under ptrace: in a sanitizer build it would fail the exit.
         test::find_program("strace"), "-f", "-e", "trace=openat,ioctl,close", "-o", trace,
+        "-E", "ASAN_OPTIONS=detect_leaks=0",
         test::program_path("app/vesk-ale-headless"), "--dir", dir, "--audio-in", "null", "--audio-out", "null",
         "-P" + std::to_string(port)});
     EXPECT_TRUE(p->wait_for_output("headless station started", 60000)) << p->output();
