@@ -13,6 +13,7 @@
 #include <string>
 
 #include "bench/bench_args.h"
+#include "bench/fs1052_pair.h"
 #include "db/options.h"
 #include "platform/station.h"
 #include "sim/multi_station.h"
@@ -34,23 +35,7 @@ int main(int argc, char** argv) {
   if (mkdtemp(tmpl) == nullptr) return 1;
   const std::filesystem::path root = tmpl;
   vesk::SimOptions base;
-  const char* names[2] = {"ALFA", "BRAVO"};
-  for (int i = 0; i < 2; ++i) {
-    const std::filesystem::path dir = root / names[i];
-    std::filesystem::create_directories(dir);
-    {
-      vesk::Station st(dir.string());
-      vesk::StationScope scope(st);
-      vesk::db_open();
-      vesk::db_set_data_link_mode(1);  // FED-STD-1052
-      vesk::db_set_twx_mode(1);        // the serial-tone modem in the sound path while linked
-      vesk::db_set_ptt_status_display(1);
-      if (vesk::db_save() != 1) return 1;
-    }
-    std::ofstream(dir / "CONFIG.DAT") << "ADD OWN " << names[i] << "\nADD CHANNEL 7000000\nADD CHANNEL 10000000\nADD OTHER "
-                                      << names[1 - i] << "\nENABLE SCANNING\n";
-    base.stations.push_back({names[i], dir.string()});
-  }
+  if (!vesk::fs1052_bench_pair(root, "ADD CHANNEL 7000000\nADD CHANNEL 10000000\n", true, base)) return 1;
   base.duration_ms = static_cast<int64_t>(seconds * 1000);
   base.seed = seed;
   base.commands = {{10000, "ALFA", "CALL BRAVO"}, {40000, "ALFA", "1052ARQ BRAVO HELLO OVER THE DATA LINK"}};
