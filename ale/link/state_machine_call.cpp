@@ -212,7 +212,7 @@ void ale_sm_wait_ack(int event) {
       return;
     case EV_TWR_TIMER:
       if (ale_sm_reply_wait_catches_up(EV_TWR_TIMER)) return;
-      if (ale_rx_channel_activity() != 0 || ale_rx_word_being_heard()) wait_on();
+      if (ale_rx_reply_coming_in()) wait_on();
       else ale_return_to_scan();
       return;
     case EV_RESET_MODEM:
@@ -259,7 +259,7 @@ void ale_sm_wait_response(int event) {
       // Nor one whose first words are on the air as the wait runs out: given up now, the call
       // would go out again over the response, which the station called takes for the
       // acknowledgement of this one.
-      if (ale_rx_channel_activity() != 0 || ale_rx_word_being_heard()) {
+      if (ale_rx_reply_coming_in()) {
         timer_start(TimerOwner::Link, EV_TWRT_TIMER, ale_twr_period_ms());
         return;
       }

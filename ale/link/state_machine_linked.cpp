@@ -113,8 +113,7 @@ bool ack_pending() { return ale_section_count(SECTIONS_ACK) > 0; }
 // word is not recognised yet. The wait goes on for another reply time (the frame's
 // beginning stops it), as the called station's wait for the acknowledgement does.
 bool answer_coming_in() {
-  const bool active = ale_rx_channel_activity() != 0;
-  if (!active && !ale_rx_word_being_heard()) return false;
+  if (!ale_rx_reply_coming_in()) return false;
   timer_start(TimerOwner::Link, EV_TWR_TIMER, ale_twr_period_ms());
   return true;
 }

@@ -216,6 +216,8 @@ int ale_rx_channel_activity() {
 
 bool ale_rx_word_being_heard() { return fsk_is_word_synced(fsk_state()) || fsk_tones_now(fsk_state()); }
 
+bool ale_rx_reply_coming_in() { return ale_rx_channel_activity() != 0 || ale_rx_word_being_heard(); }
+
 void ale_reset_receiver() {
   WordRxState& s = word_rx_state();
   fsk_clear_word_sync(fsk_state());

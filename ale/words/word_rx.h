@@ -81,6 +81,9 @@ int ale_rx_channel_activity();
 // input carry tones (the first word of a frame not yet decoded), whatever the channel held
 // since ale_rx_channel_activity was last asked.
 bool ale_rx_word_being_heard();
+// Whether a reply may be coming in as its wait runs out: the channel was active since the
+// previous ask (ale_rx_channel_activity), or a word is being heard now.
+bool ale_rx_reply_coming_in();
 void ale_reset_receiver();
 void ale_rx_frame_begin(WordRxState& s);
 
