@@ -21,7 +21,8 @@ constexpr const char* kInitialized = " has been initialized";
 // Types 52 to 54 and 56 to 58 (the further Kenwood speeds) have blocks like 51 and 55 at the
 // speeds their status report names give, eight data bits and one stop bit. A Kenwood's start
 // step 0 asks its identity, step 1 puts its VFOs to A.
-const std::array<RadioSetupRow, 150> kRadioSetupRows{{
+namespace {
+constexpr auto kRows = std::to_array<RadioSetupRow>({
     {.type = 1, .configurable = true, .always_configured = true, .term_first = 0xFD, .term_second = 0xFD,
      .lines = {.label = "Generic ICOM", .closing = kInitialized, .opening = SetupOpening::BeforePort},
      .model_detected = true},
@@ -322,7 +323,10 @@ const std::array<RadioSetupRow, 150> kRadioSetupRows{{
      .after = {H(2), P(200)}},
     {.type = 153, .settings = "9600,N,8,1", .term_first = '\r', .term_second = '\r'},
     {.type = 154, .settings = "9600,N,8,1", .term_first = 0x00, .term_second = 0x00, .preconfig_flag = true},
-}};
+});
+}  // namespace
+
+const std::span<const RadioSetupRow> kRadioSetupRows = kRows;
 
 std::vector<SetupCode> setup_codes(const char* steps) {
   std::vector<SetupCode> out;

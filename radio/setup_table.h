@@ -6,6 +6,7 @@
 
 #include <array>
 #include <cstdint>
+#include <span>
 #include <string_view>
 #include <vector>
 
@@ -65,7 +66,7 @@ struct RadioSetupRow {
 };
 
 // Every type with a set-up block, in type order; a type not here has no block.
-extern const std::array<RadioSetupRow, 150> kRadioSetupRows;
+extern const std::span<const RadioSetupRow> kRadioSetupRows;
 // The row of a type, or null when the type has no block.
 const RadioSetupRow* radio_setup_row(int type);
 

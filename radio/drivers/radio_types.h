@@ -521,6 +521,12 @@ inline constexpr int DB_RF3200 = 154;
 inline constexpr int DB_UNKNOWN = 0;
 inline constexpr int DB_TT550_EMUL = 106;  // no keyword; the emulator's TT-550 mode path only
 
+// The numbers inside the table that name no radio: their rows have no keyword, no family and
+// no set-up block (0, "no radio type known", is not among them).
+inline constexpr std::array<int, 4> kRadioTypesReserved{48, 50, DB_TT550_EMUL, 137};
+// The types that name a radio (DB_NONE among them): every number but 0 and the reserved ones.
+inline constexpr int kRadioTypesNamed = kRadioTypeCount - 1 - static_cast<int>(kRadioTypesReserved.size());
+
 // The description of every type, in number order (radio_types.cpp).
 extern const std::array<RadioTypeRow, kRadioTypeCount> kRadioTypeTable;
 

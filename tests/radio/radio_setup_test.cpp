@@ -257,7 +257,7 @@ TEST_F(RadioSetupTest, MissingRadioPortGivesOneNoticeAndOpensNothingElse) {
 TEST_F(RadioSetupTest, TypesWithoutABlockOrDriverLeaveTheRadioClosedAndRunTheRest) {
   db_set_atu_port(4);
   db_set_atu_type(ATU_STEPPIR);
-  for (int type : {0, 48}) {
+  for (int type : {0, kRadioTypesReserved[0]}) {
     clear();
     db_set_radio_type(type);
     set_up();
@@ -391,8 +391,9 @@ TEST(RadioSetupTable, EveryTypeWithABlockHasOneRow) {
     EXPECT_TRUE(seen.insert(r.type).second) << r.type;
     EXPECT_TRUE(r.settings != nullptr || r.always_configured || r.type == 135 || r.type == 136) << r.type;
   }
-  for (int t : {0, 48, 50, 106, 137, 155}) EXPECT_EQ(radio_setup_row(t), nullptr) << t;
-  EXPECT_EQ(seen.size(), 150u);
+  for (int t : {0, kRadioTypeCount}) EXPECT_EQ(radio_setup_row(t), nullptr) << t;
+  for (int t : kRadioTypesReserved) EXPECT_EQ(radio_setup_row(t), nullptr) << t;
+  EXPECT_EQ(seen.size(), static_cast<std::size_t>(kRadioTypesNamed));
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <sstream>
 #include <string>
 
+#include "radio/drivers/radio_types.h"
 #include "tests/support/child_process.h"
 
 namespace vesk {
@@ -23,13 +24,14 @@ std::string mmi_run(const std::string& dir, const std::string& lines) {
 
 TEST(DialogLines, OptionsFieldsAreCheckedStoredAndKept) {
   test::TempDir dir;
+  const std::string reserved = std::to_string(kRadioTypesReserved[0]);
   const struct {
     std::string line, reply;
   } cases[] = {
       {"@OPTIONS PTT DTR", "[DIALOG: OPTIONS PTT DTR STORED]"},
       {"@OPTIONS PTT BOTH", "[DIALOG: OPTIONS REFUSED: PTT takes NONE, RTS or DTR]"},
       {"@OPTIONS RADIO 1", "[DIALOG: OPTIONS RADIO 1 STORED]"},  // GENERIC ICOM, typeable only
-      {"@OPTIONS RADIO 48", "[DIALOG: OPTIONS REFUSED: RADIO 48 is no radio type"},
+      {"@OPTIONS RADIO " + reserved, "[DIALOG: OPTIONS REFUSED: RADIO " + reserved + " is no radio type"},
       {"@OPTIONS RADIOPORT 17", "[DIALOG: OPTIONS REFUSED: Radio 1 Comm Port: enter a number from 1 to 16.]"},
       {"@OPTIONS TXAL 150", "[DIALOG: OPTIONS REFUSED: TXAL 150: a level from 0 to 100 (percent of full scale)]"},
       {"@OPTIONS RXAL -1", "[DIALOG: OPTIONS REFUSED: RXAL -1: a level from 0 to 100"},

@@ -70,7 +70,7 @@ TEST(Catgen, ListsAllTypesAndPrintsAnOperation) {
   ASSERT_EQ(list.wait(10000), 0);
   int lines = 0;
   for (char c : list.output()) lines += c == '\n';
-  EXPECT_EQ(lines, 156);  // the headings and a line per type
+  EXPECT_EQ(lines, kRadioTypeCount + 1);  // the headings and a line per type
   EXPECT_NE(list.output().find("149  IC7200"), std::string::npos);
 
   test::ChildProcess tune({test::program_path("tools/catgen"), "IC7200", "tune", "14250000", "USB-D"});

@@ -5,6 +5,7 @@
 #include <climits>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "radio/drivers/driver_steps.h"
 #include "tests/radio/drivers/driver_fixture.h"
@@ -13,13 +14,24 @@ namespace vesk {
 namespace {
 
 TEST(RadioTypes, TableHasOneRowPerNumberInOrder) {
-  ASSERT_EQ(kRadioTypeTable.size(), 155u);
+  ASSERT_EQ(kRadioTypeTable.size(), static_cast<std::size_t>(kRadioTypeCount));
   for (int n = 0; n < kRadioTypeCount; ++n) EXPECT_EQ(kRadioTypeTable[static_cast<std::size_t>(n)].number, n);
   EXPECT_EQ(kRadioTypeDefault, DB_NONE);
 }
 
+// A reserved number names no radio: no keyword of either kind, no family, no set-up block.
+TEST(RadioTypes, ReservedNumbersNameNoRadio) {
+  for (int n : kRadioTypesReserved) {
+    ASSERT_TRUE(radio_type_valid(n)) << n;
+    const RadioTypeRow& r = radio_type_row(n);
+    EXPECT_EQ(r.options_keyword, nullptr) << n;
+    EXPECT_EQ(r.command_keyword, nullptr) << n;
+    EXPECT_EQ(r.family, DriverFamily::None) << n;
+  }
+}
+
 TEST(RadioTypes, OutOfRangeNumbersReadAsUnknown) {
-  for (int n : {-1, 155, 1000, INT_MIN, INT_MAX}) {
+  for (int n : {-1, kRadioTypeCount, 1000, INT_MIN, INT_MAX}) {
     EXPECT_FALSE(radio_type_valid(n));
     EXPECT_EQ(radio_type_row(n).number, 0) << n;
     EXPECT_EQ(radio_type_family(n), DriverFamily::None) << n;
@@ -39,7 +51,7 @@ TEST(RadioTypes, OptionsKeywordsReadBackToTheirNumber) {
     ++with_keyword;
     EXPECT_EQ(radio_type_from_options_keyword(r.options_keyword), r.number) << r.options_keyword;
   }
-  EXPECT_EQ(with_keyword, 150);
+  EXPECT_EQ(with_keyword, kRadioTypesNamed);
   EXPECT_EQ(radio_type_from_options_keyword("FT100"), 133);
   EXPECT_EQ(radio_type_from_options_keyword("ic7000"), 0);  // case-sensitive, whole text
   EXPECT_EQ(radio_type_from_options_keyword("IC700"), 0);
@@ -53,8 +65,7 @@ TEST(RadioTypes, CommandKeywordsDifferWhereTheTableSays) {
                {"R3030STX4", 116}, {"RF350ALK_AUD2", 98}, {"SKANTI8250", 126}, {"TT588rad", 151},
                {"TT588rem", 152}, {"IC7000", 30}, {"NONE", 133}};
   for (const auto& c : cases) EXPECT_EQ(radio_type_from_command_keyword(c.keyword), c.number) << c.keyword;
-  for (int n : {0, 1, 48, 50, 56, 58, 95, 106, 135, 136, 137, 147, 148})
-    EXPECT_EQ(radio_type_row(n).command_keyword, nullptr) << n;
+  for (int n : {0, 1, 56, 58, 95, 135, 136, 147, 148}) EXPECT_EQ(radio_type_row(n).command_keyword, nullptr) << n;
   EXPECT_STREQ(radio_type_row(56).report_name, "KENWOOD_HD 57600 baud");
   EXPECT_STREQ(radio_type_row(133).report_name, "YAESU FT100");
 }
@@ -70,7 +81,7 @@ TEST(RadioTypes, FamiliesCoverTheDriverGroups) {
   EXPECT_TRUE(civ.count(DB_TT586) && civ.count(DB_R10) && civ.count(DB_IC7200) && civ.count(DB_GENERIC_ICOM));
   EXPECT_EQ(kenwood, (std::set<int>{51, 52, 53, 54, 55, 56, 57, 58}));
   EXPECT_EQ(tk, (std::set<int>{142, 143, 144}));
-  for (int n : {0, 48, 50, 106, 133, 137}) EXPECT_EQ(radio_type_family(n), DriverFamily::None) << n;
+  for (int n : {0, DB_NONE}) EXPECT_EQ(radio_type_family(n), DriverFamily::None) << n;
 }
 
 // The text families read their command forms from the row: a row of theirs without its text
@@ -118,7 +129,9 @@ using DriverStepsTest = test::DriverTest;
 
 // A type without a driver, or a number "ALE.DAT" should never hold, sends nothing at all.
 TEST_F(DriverStepsTest, TypesWithoutDriverSendNothing) {
-  for (int type : {0, 48, 50, 133, 137, -5, 155, 100000}) {
+  std::vector<int> types{0, DB_NONE, -5, kRadioTypeCount, 100000};
+  types.insert(types.end(), kRadioTypesReserved.begin(), kRadioTypesReserved.end());
+  for (int type : types) {
     set_type(type);
     EXPECT_EQ(driver_step_set_freq(14250000), 0);
     EXPECT_EQ(driver_step_set_mode(MODE_USB), 0);
