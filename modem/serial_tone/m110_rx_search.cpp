@@ -10,24 +10,79 @@ namespace vesk {
 
 using namespace m110_rx;
 
+namespace {
+
+// The sync metric (the sum over the nine sync symbols of corr(), in the same order) of the
+// positions kFirstPosition .. + kPositions - 1 of a window split into its real and imaginary
+// parts. Positions run side by side, kWidth to a register, each adding its terms in the same
+// order as corr() does alone, so every metric comes out to the same bits.
+template <class Lanes, int kWidth>
+inline void sync_metrics(const float* re, const float* im, const float* sync_re, const float* sync_im, float* out) {
+  static_assert(kPositions % kWidth == 0);
+  for (int i = 0; i < kPositions; i += kWidth) {
+    Lanes metric = {};
+    for (int s = 0; s < 9; ++s) {
+      const int at = kFirstPosition + i + 64 * s;
+      Lanes sum_re = {}, sum_im = {};
+      for (int k = 0; k < 32; ++k) {
+        Lanes a_re, a_im;
+        __builtin_memcpy(&a_re, re + at + 2 * k, sizeof a_re);
+        __builtin_memcpy(&a_im, im + at + 2 * k, sizeof a_im);
+        const float b_re = sync_re[32 * s + k], b_im = sync_im[32 * s + k];
+        sum_re = sum_re + (a_re * b_re + a_im * b_im);
+        sum_im = sum_im + (a_im * b_re - a_re * b_im);
+      }
+      metric = metric + (sum_re * sum_re + sum_im * sum_im);
+    }
+    __builtin_memcpy(out + i, &metric, sizeof metric);
+  }
+}
+
+using Lanes4 = float __attribute__((vector_size(16)));
+using Lanes8 = float __attribute__((vector_size(32)));
+
+void sync_metrics_sse2(const float* re, const float* im, const float* sync_re, const float* sync_im, float* out) {
+  sync_metrics<Lanes4, 4>(re, im, sync_re, sync_im, out);
+}
+
+// The same with eight lanes to a register where the processor has them (the same bits).
+__attribute__((target("avx2"))) void sync_metrics_avx2(const float* re, const float* im, const float* sync_re,
+                                                       const float* sync_im, float* out) {
+  sync_metrics<Lanes8, 8>(re, im, sync_re, sync_im, out);
+}
+
+}  // namespace
+
 M110SegmentFound M110PreambleSearch::find(const M110Complex* window) {
   const References& r = refs();
+  static const bool avx2 = __builtin_cpu_supports("avx2");
+  static const auto sync_parts = [&r] {
+    std::array<std::array<float, 288>, 2> t{};
+    for (std::size_t k = 0; k < 288; ++k) {
+      t[0][k] = r.sync[k].real();
+      t[1][k] = r.sync[k].imag();
+    }
+    return t;
+  }();
   float largest[3] = {0, 0, 0}, smallest[3] = {100000, 100000, 100000};
   int where[3] = {0, 0, 0};
   std::swap(metric_prev_, metric_now_);
+  std::array<float, kPositions> metrics;
   for (int b = 0; b < 3; ++b) {
-    const M110Complex* z = window;
-    if (b > 0) {
-      for (int n = 0; n < 1920; ++n) {
+    for (int n = 0; n < kSearched; ++n) {
+      M110Complex v = window[n];
+      if (b > 0) {
         const M110Complex rot = b == 1 ? r.raise[static_cast<std::size_t>(n)] : std::conj(r.raise[static_cast<std::size_t>(n)]);
-        rotated_[static_cast<std::size_t>(n)] = window[n] * rot;
+        v = window[n] * rot;
       }
-      z = rotated_.data();
+      split_re_[static_cast<std::size_t>(n)] = v.real();
+      split_im_[static_cast<std::size_t>(n)] = v.imag();
     }
+    (avx2 ? sync_metrics_avx2 : sync_metrics_sse2)(split_re_.data(), split_im_.data(), sync_parts[0].data(),
+                                                   sync_parts[1].data(), metrics.data());
     for (int i = 0; i < kPositions; ++i) {
       const int p = kFirstPosition + i;
-      float metric = 0;
-      for (int s = 0; s < 9; ++s) metric += corr(z + p + 64 * s, &r.sync[static_cast<std::size_t>(32 * s)], 32);
+      const float metric = metrics[static_cast<std::size_t>(i)];
       const float total = metric + metric_prev_[static_cast<std::size_t>(b)][static_cast<std::size_t>(i)];
       metric_now_[static_cast<std::size_t>(b)][static_cast<std::size_t>(i)] = metric;
       if (total > largest[b]) {

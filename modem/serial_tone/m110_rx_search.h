@@ -39,7 +39,10 @@ class M110PreambleSearch {
   float sync_frequency(const M110Complex* window, int position, int branch, float* coherence) const;
   void read_mode_and_count(const M110Complex* window, int branch, M110SegmentFound* f) const;
 
-  std::array<M110Complex, 1920> rotated_{};  // scratch for the frequency branches
+  // The window's samples that syncs are searched in (the last position's last sync symbol).
+  static constexpr int kSearched = kFirstPosition + kPositions - 1 + 64 * 8 + 2 * 31 + 1;
+  // Scratch: a frequency branch of the window, its real and imaginary parts apart.
+  std::array<float, kSearched> split_re_{}, split_im_{};
   // Sync metric per branch, per position, of this block and of the previous one.
   std::array<std::array<float, kPositions>, 3> metric_now_{}, metric_prev_{};
   std::array<float, kPositions> metric_sum_{};  // summed over the preamble's segments
