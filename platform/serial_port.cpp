@@ -114,9 +114,11 @@ class TermiosDevice : public SerialDevice {
       int bits = line == SerialLine::Rts ? TIOCM_RTS : TIOCM_DTR;
       r = ioctl(fd_, on ? TIOCMBIS : TIOCMBIC, &bits);
     }
+    refused_ = r == 0 ? 0 : errno;
     if (r == 0 || unsupported(errno)) return 0;
     return -1;
   }
+  int line_refused() const override { return refused_; }
 
   int clear(bool input, bool output) override {
     const int what = input && output ? TCIOFLUSH : input ? TCIFLUSH : TCOFLUSH;
@@ -127,6 +129,7 @@ class TermiosDevice : public SerialDevice {
 
  private:
   int fd_;
+  int refused_ = 0;
 };
 
 class TermiosBackend : public SerialBackend {
@@ -468,6 +471,26 @@ int SerialPort::set_dtr(bool on) {
   std::lock_guard<std::mutex> lock(mutex_);
   dtr_ = on;
   return device_ ? device_->set_line(SerialLine::Dtr, on) : 0;
+}
+
+SerialPort::LineChange SerialPort::set_line_carried(SerialLine line, bool on, std::string* why) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  if (line == SerialLine::Rts) rts_ = on;
+  if (line == SerialLine::Dtr) dtr_ = on;
+  if (!device_) {
+    *why = serial_device_path(port_number_) + ": port not open";
+    return LineChange::NoLine;
+  }
+  errno = 0;
+  if (device_->set_line(line, on) != 0) {
+    *why = serial_device_path(port_number_) + ": " + std::strerror(errno != 0 ? errno : EIO);
+    return LineChange::Failed;
+  }
+  if (const int refused = device_->line_refused(); refused != 0) {
+    *why = serial_device_path(port_number_) + ": " + std::strerror(refused);
+    return LineChange::NoLine;
+  }
+  return LineChange::Carried;
 }
 
 bool SerialPort::rts() const {

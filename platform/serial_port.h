@@ -65,6 +65,9 @@ class SerialDevice {
   virtual int read(uint8_t* bytes, int max) = 0;
   virtual int waiting() = 0;  // bytes waiting, or -1
   virtual int set_line(SerialLine line, bool on) = 0;  // 0 or -1
+  // The system's reason (errno) why the last line change was not carried, though `set_line`
+  // took it as done (a device without that line); 0 when it was carried.
+  virtual int line_refused() const { return 0; }
   virtual int clear(bool input, bool output) = 0;      // 0 or -1
   // The descriptor a reader can block on until input comes; -1 when the device has none.
   virtual int wait_fd() const { return -1; }
@@ -144,6 +147,12 @@ class SerialPort {
   int set_dtr(bool on);
   bool rts() const;
   bool dtr() const;
+  // Sets RTS or DTR as `set_rts` and `set_dtr` do, and tells whether the device carried the
+  // change; when not, "PATH: reason" is in `why`. `NoLine`: the port is not open or its device
+  // has no such line (a terminal without modem lines), so no line of the port is raised either;
+  // `Failed`: the device failed the change.
+  enum class LineChange { Carried, NoLine, Failed };
+  LineChange set_line_carried(SerialLine line, bool on, std::string* why);
   int set_break(bool on);  // -1 when closed
   // Discards what waits in the input or output buffers. -1 when closed.
   int clear_input();

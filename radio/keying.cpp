@@ -4,6 +4,7 @@
 #include <atomic>
 #include <functional>
 #include <string>
+#include <tuple>
 
 #include "db/log.h"
 #include "db/options.h"
@@ -99,9 +100,20 @@ void ptt_lines_then(bool on, std::function<void()> log_line) {
   serial_sequence_then([on, log_line = std::move(log_line)] {
     if (!on && log_line) log_line();
     SerialPort& port = radio_line_port();
-    if (db_get_rts_ptt() == 1) port.set_rts(on);
-    if (db_get_dtr_ptt() == 1) port.set_dtr(on);
-    if (on && log_line) log_line();
+    // A keying line the device did not carry is told, never taken as keyed; an unkey only when
+    // the device failed it (one without the line, or a closed port, has none left raised).
+    bool carried = true;
+    for (const auto& [line, name, used] : {std::tuple{SerialLine::Rts, "RTS", db_get_rts_ptt() == 1},
+                                           std::tuple{SerialLine::Dtr, "DTR", db_get_dtr_ptt() == 1}}) {
+      if (!used) continue;
+      std::string why;
+      const SerialPort::LineChange change = port.set_line_carried(line, on, &why);
+      if (change == SerialPort::LineChange::Carried || (!on && change == SerialPort::LineChange::NoLine)) continue;
+      carried = false;
+      log_printf("[%s][%s][PTT ERROR: %s not %s (%s).]\n", log_time_stamp().c_str(), ptt_stamp().c_str(), name,
+                 on ? "raised. No PTT" : "dropped. Unkey not sent", why.c_str());
+    }
+    if (on && carried && log_line) log_line();
   });
 }
 

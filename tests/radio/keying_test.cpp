@@ -55,6 +55,28 @@ TEST_F(KeyingTest, RtsKeyingStillSendsTheCatUnkey) {
   EXPECT_EQ(twa_restarts, 1);  // ptt_on restarts the link-activity timer, ptt_off does not
 }
 
+// A keying line that the device does not carry (a failed line change) is told with the device
+// and the reason, both ways, and the key is never logged as active.
+TEST_F(KeyingTest, AKeyingLineTheDeviceRefusesIsReported) {
+  db_set_radio_type(DB_IC7000);
+  for (const bool dtr : {false, true}) {
+    SCOPED_TRACE(dtr ? "DTR" : "RTS");
+    db_set_rts_ptt(dtr ? 0 : 1);
+    db_set_dtr_ptt(dtr ? 1 : 0);
+    fake().set_lines_fail(1, true);
+    clear();
+    EXPECT_EQ(ptt_on(), 1);
+    run_ms(100);
+    ptt_off();
+    run_ms(100);
+    const std::string line = dtr ? "DTR" : "RTS";
+    EXPECT_TRUE(log_has("[PTT ERROR: " + line + " not raised. No PTT (")) << log_text();
+    EXPECT_TRUE(log_has("[PTT ERROR: " + line + " not dropped. Unkey not sent (")) << log_text();
+    EXPECT_FALSE(log_has("PTT now ACTIVE")) << log_text();
+    fake().set_lines_fail(1, false);
+  }
+}
+
 // The Harris transceivers with key commands: without a keying line the key goes out, with one
 // only the lines key, and the unkey goes out in both cases; the operator's keying likewise.
 TEST_F(KeyingTest, HarrisTransceiversAreKeyedByCommand) {

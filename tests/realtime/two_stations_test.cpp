@@ -173,7 +173,7 @@ void RealTime::released_after_the_last_sample_played(test::SoundPath sound) {
         << alfa.output();
     alfa.command("KILL");
   }
-  // The radio is keyed by its RTS line and unkeyed by "RX;" (sent once at the set-up too):
+  // The radio is keyed by "TX;" and unkeyed by "RX;" (sent once at the set-up too):
   // the last unkeys on the wire end the calls.
   std::string wire;
   std::vector<std::size_t> unkeys;

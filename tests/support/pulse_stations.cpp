@@ -261,6 +261,8 @@ PulseStation::PulseStation(const std::string& dir, const std::string& own, const
     db_open();
     db_set_radio_type(DB_KENWOOD);
     db_set_radio_port(1);
+    // Keyed by its key command: a pseudo-terminal has no modem lines to carry RTS.
+    db_set_rts_ptt(0);
     if (db_save() != 1) {
       error_ = "ALE.DAT not saved";
       return;
@@ -317,7 +319,7 @@ bool PulseStation::command(const std::string& line) {
 }
 
 const std::string& PulseStation::output() {
-  // The radio: a TS-2000 that answers its identity query, so the station keys it.
+  // The radio: a TS-2000 that answers its identity query, so the station keys it ("TX;").
   if (radio_) {
     const std::string got = radio_->received();
     std::size_t asked = 0;

@@ -141,7 +141,9 @@ std::size_t count_in(const std::vector<std::string>& v, const std::string& item)
 
 // A radio keyed by RTS (type NONE): the line keys after a COM 1 to the same port and after a
 // restart (no port 0 is taken for an alternate PTT port), and releasing the resources while
-// keyed drops RTS before the port closes.
+// keyed drops RTS before the port closes. A terminal carries no modem lines: each key says so
+// with the device and the reason, and the key is never logged as active (an unkey is not told:
+// no line is left raised).
 TEST(HeadlessRadioPort, RtsKeyingWorksAfterAMoveAndARestartAndDropsBeforeARelease) {
   if (test::find_program("strace").empty()) GTEST_SKIP() << "strace is not installed";
   test::PtyPeer radio;
@@ -175,6 +177,11 @@ TEST(HeadlessRadioPort, RtsKeyingWorksAfterAMoveAndARestartAndDropsBeforeAReleas
     ask("CMD SET TRANSMIT ON");
     EXPECT_TRUE(test::wait_until([&] { return rts_on_count() > before; }, 10000))
         << "RTS keys: " << testing::PrintToString(st.lines_of(radio.path())) << st.p->output();
+    EXPECT_TRUE(st.p->wait_for_output(
+        "[PTT ERROR: RTS not raised. No PTT (" + radio.path() + ": Inappropriate ioctl for device).]", 10000))
+        << st.p->output();
+    EXPECT_EQ(st.p->output().find("PTT now ACTIVE"), std::string::npos) << st.p->output();
+    EXPECT_EQ(st.p->output().find("not dropped"), std::string::npos) << st.p->output();
     EXPECT_EQ(st.p->output().find("NOT Available for Alternate PTT"), std::string::npos) << st.p->output();
     if (run == 1) {
       ask("CMD ENABLE RELEASERADIO1");
