@@ -21,6 +21,7 @@
 #include "platform/serial_port.h"
 #include "platform/version.h"
 #include "radio/drivers/radio_types.h"
+#include "radio/keying.h"
 #include "radio/serial_queue.h"
 
 namespace vesk {
@@ -451,18 +452,30 @@ void report_post_audio_update(int, int) {
   if (hooks.post_message) hooks.post_message(WM_REFRESH_AUDIO);
 }
 
-std::string report_radio_port_status() {
-  const int type = db_get_radio_type();
-  if (type == kRadioTypeDefault) return "NONE";
-  const char* name = radio_type_row(type).report_name;
-  SerialPort& port = serial_control(SERIAL_ROLE_RADIO);
+namespace {
+// "ON PORT n (PATH): " and whether the port is open, lost, or not open and why.
+std::string port_state_text(const SerialPort& port) {
   const int number = port.port_number();
-  std::string text = (name != nullptr ? std::string(name) : "TYPE " + std::to_string(type)) + " ON PORT " +
-                     std::to_string(number) + " (" + serial_device_path(number) + "): ";
+  const std::string text = "ON PORT " + std::to_string(number) + " (" + serial_device_path(number) + "): ";
   if (port.is_open()) return text + "OPEN";
   if (port.lost()) return text + "LOST (the device failed; reopened when it is back)";
   const std::string why = port.last_error();
   return text + "NOT OPEN" + (why.empty() ? std::string() : " (" + why + ")");
+}
+}  // namespace
+
+std::string report_radio_port_status() {
+  const int type = db_get_radio_type();
+  if (type == kRadioTypeDefault) return "NONE";
+  const char* name = radio_type_row(type).report_name;
+  return (name != nullptr ? std::string(name) : "TYPE " + std::to_string(type)) + " " +
+         port_state_text(serial_control(SERIAL_ROLE_RADIO));
+}
+
+std::string report_ptt_port_status() {
+  const bool rts = db_get_rts_ptt() == 1, dtr = db_get_dtr_ptt() == 1;
+  if (!rts && !dtr) return {};
+  return std::string(rts && dtr ? "RTS DTR" : rts ? "RTS" : "DTR") + " " + port_state_text(radio_line_port());
 }
 
 std::string report_status_pane(int pane) {
@@ -514,6 +527,7 @@ void mmi_cmd_status(MmiLine&) {
   for (int pane = 0; pane < kStatusPaneTexts; ++pane)
     log_printf("STATUS %d: %s\n", pane, report_status_pane(pane).c_str());
   log_printf("STATUS RADIO: %s\n", report_radio_port_status().c_str());
+  if (const std::string ptt = report_ptt_port_status(); !ptt.empty()) log_printf("STATUS PTT: %s\n", ptt.c_str());
 }
 void mmi_cmd_manual(MmiLine&) { display_set_listing_full(); }
 void mmi_cmd_upload(MmiLine&) { display_set_listing_plain(); }

@@ -58,6 +58,9 @@ void report_post_audio_update(int a, int b);
 // The radio's port as STATUS reports it: "NONE" without a radio type, else the type, the port
 // number and its device, and OPEN, LOST or NOT OPEN with the reason.
 std::string report_radio_port_status();
+// The port whose lines key the transmitter, when a line keys it (also with no radio type): the
+// lines, the port and its device, and OPEN, LOST or NOT OPEN with the reason; empty otherwise.
+std::string report_ptt_port_status();
 std::string report_status_pane(int pane);
 void report_set_status_pane(int pane, const std::string& text);
 

@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <deque>
 #include <functional>
+#include <map>
 #include <mutex>
 #include <span>
 #include <string>
@@ -80,6 +81,9 @@ struct RadioSetupState {
   // for again at `retry_due_ns`, the wait doubling from 1 s to 30 s.
   int missing_port = 0;
   std::string missing_told;
+  // The failure last told for each port ("Alternate PTT", "External ATU", ...): a set-up run
+  // again for another reason does not tell it again; the port's next opening forgets it.
+  std::map<std::string, std::string> failure_told;
   int64_t retry_due_ns = 0;
   int retry_wait_ms = 0;
   // Set-ups started, and the last of them whose radio port has been opened or refused (or that
@@ -265,8 +269,16 @@ std::string configured_settings_text() {
 bool port_failure(const char* what, int number, const SerialPort& port) {
   char text[96];
   std::snprintf(text, sizeof text, "ERROR: Serial Port %d NOT Available for %s", number, what);
-  radio_message_box(std::string(text) + " (" + serial_port_failure_reason(port, number) + ")");
+  const std::string line = std::string(text) + " (" + serial_port_failure_reason(port, number) + ")";
+  std::string& told = setup_state().failure_told[what];
+  if (line != told) radio_message_box(line);
+  told = line;
   return false;
+}
+// The port of `what` opened and was set up: its next failure is told.
+bool port_set_up(const char* what) {
+  setup_state().failure_told.erase(what);
+  return true;
 }
 bool radio_port_failure(int number) { return port_failure("Radio 1", number, serial_control(SERIAL_ROLE_RADIO)); }
 
@@ -373,7 +385,7 @@ bool radio_block(int type, int number) {
                  log_current_channel_stamp().c_str());
     // A family that identifies its model sets it up on the identity reply (reply dispatch).
     // A command the port refused while the block ran counts as a radio port failure.
-    return serial_control(SERIAL_ROLE_RADIO).is_open() || radio_port_failure(number);
+    return (serial_control(SERIAL_ROLE_RADIO).is_open() && port_set_up("Radio 1")) || radio_port_failure(number);
   });
   steps_next(std::move(steps));
   tell_port_tried();
@@ -393,7 +405,8 @@ bool open_accessory(SerialPortRole role, int number, const AccessoryPortRow& row
   if (row.pause_before_lines_ms > 0) steps.push_back(pause_step(row.pause_before_lines_ms));
   steps.push_back([role, number, what] {
     SerialPort& port = serial_control(role);
-    return (port.set_dtr(false) == 0 && port.set_rts(false) == 0) || port_failure(what, number, port);
+    return (port.set_dtr(false) == 0 && port.set_rts(false) == 0 && port_set_up(what)) ||
+           port_failure(what, number, port);
   });
   if (row.pause_after_lines_ms > 0) steps.push_back(pause_step(row.pause_after_lines_ms));
   steps_next(std::move(steps));
@@ -471,6 +484,7 @@ bool ptt_port() {
     ptt.set_port_number(alt_ptt);
     if (ptt.open() != 0 || ptt.set_rts(false) != 0 || ptt.set_dtr(true) != 0)
       return port_failure("Alternate PTT", alt_ptt, ptt);
+    port_set_up("Alternate PTT");
   }
   if (db_get_dtr_ptt() != 0) ptt.set_dtr(false);
   return true;

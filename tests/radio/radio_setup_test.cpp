@@ -357,6 +357,25 @@ TEST_F(RadioSetupTest, AlternatePttPortAgainstTheRadioPort) {
   EXPECT_EQ(dtr.back().value, 0);
 }
 
+// A port that fails again at the next set-up (run for an unrelated option) is not told again;
+// once it has opened, its next failure is.
+TEST_F(RadioSetupTest, APortFailureIsToldOnceUntilThePortOpens) {
+  db_set_radio_type(DB_IC746);
+  db_set_rts_ptt(1);
+  db_set_alt_ptt_port(7);
+  fake().set_unavailable(7, true);
+  const std::vector<std::string> once = {"ERROR: Serial Port 7 NOT Available for Alternate PTT (COM7: not available)"};
+  set_up();
+  set_up();
+  EXPECT_EQ(boxes, once);
+  fake().set_unavailable(7, false);
+  set_up();
+  EXPECT_TRUE(fake().is_open(7));
+  fake().set_unavailable(7, true);
+  set_up();
+  EXPECT_EQ(boxes, (std::vector<std::string>{once[0], once[0]}));
+}
+
 TEST_F(RadioSetupTest, TunerFailureStopsBeforeTheAntennaSwitchAndTnc) {
   db_set_radio_type(DB_IC746);
   db_set_atu_port(4);

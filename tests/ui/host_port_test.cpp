@@ -2,7 +2,9 @@
 // against vesk-ale-headless, and a Python client placing a call in vesk-ale-sim.
 #include <gtest/gtest.h>
 #include <arpa/inet.h>
+#include <fcntl.h>
 #include <netinet/in.h>
+#include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/time.h>
 #include <unistd.h>
@@ -17,6 +19,7 @@
 
 #include "tests/support/child_process.h"
 #include "tests/support/net.h"
+#include "tests/support/pty.h"
 #include "tests/support/stamped_lines.h"
 #include "tests/support/waits.h"
 
@@ -285,6 +288,27 @@ TEST_F(HostPortTest, StatusGivesTheClientTheStatusLinesAndAMissingRadio) {
   EXPECT_NE(r.out.find("ON PORT 1 (/nonexistent/ttyUSB0): NOT OPEN (/nonexistent/ttyUSB0: No such file or directory)"), std::string::npos)
       << r.out;
   EXPECT_TRUE(r.out.ends_with("OK\n\r")) << r.out;
+}
+
+// A station keyed by RTS without a radio type, its keying device busy (another program holds
+// it): STATUS names the keying port and why it is not open.
+TEST_F(HostPortTest, StatusShowsAKeyingPortThatDidNotOpen) {
+  test::PtyPeer device;
+  ASSERT_TRUE(device.ok());
+  std::ofstream(fs::path(dir_.path()) / "PORTS.MAP") << "1 " << device.path() << "\n";
+  ChildProcess mmi({test::program_path("tools/mmi-run"), "--dir", dir_.path()},
+                   "@OPTIONS RADIO NONE\n@OPTIONS RADIOPORT 1\n@OPTIONS PTT RTS\n");
+  ASSERT_EQ(mmi.wait(20000), 0) << mmi.output();
+  const int held = ::open(device.path().c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
+  ASSERT_GE(held, 0);
+  ASSERT_EQ(flock(held, LOCK_EX | LOCK_NB), 0);
+  start();
+  const PeerResult r = nc("CMD STATUS\n", port_);
+  ::close(held);
+  EXPECT_NE(r.out.find("STATUS RADIO: NONE"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("STATUS PTT: RTS ON PORT 1 (" + device.path() + "): NOT OPEN (" + device.path() + ": in use)"),
+            std::string::npos)
+      << r.out;
 }
 
 // Where the host port listens, and whether, is the options' (the TCP/IP dialog's fields as
