@@ -4,10 +4,13 @@
 // with fixed texts. CI-V set commands get no answer; each answer leaves at once (the program
 // never acknowledges). Two requests are handled more safely than a radio's own rules would: a
 // tuner request (1C 01 01) does not key the transmitter, and every frequency digit is read
-// (144 MHz is not taken for 44 MHz; the bounds then apply).
+// (144 MHz is not taken for 44 MHz; the bounds then apply). A request the program sends again
+// at once (it retries what was answered otherwise than it expects, or not at all) is answered
+// again but reaches the radio once.
 #include "radio/emulation.h"
 
 #include <atomic>
+#include <cstdint>
 #include <initializer_list>
 #include <cstdio>
 #include <cstdlib>
@@ -35,8 +38,31 @@ struct EmulState {
   std::atomic<int> civ_mode{0};
   int text_mode = 0;      // the Kenwood mode number of the last MD set form (worker thread only)
   std::string rx_answer;  // the answer to the next RX; / RX0; (worker thread only)
+  // The last request put on the radio ("mode 1", "key 1", ...) and when it last came (worker
+  // thread only).
+  std::string last_set;
+  int64_t last_set_ns = 0;
 };
 EmulState& emul() { return station().state<EmulState>(); }
+
+// A program whose command was answered otherwise than it expects, or not at all, sends it again
+// at once, up to ten times: the same request again within this while, with no other request
+// put on the radio between (queries do not count), is a retry.
+constexpr int64_t kRetryWindowNs = int64_t{2000} * 1000000;
+
+// Whether request `what` goes on to the radio: not when it retries the last one while what that
+// one put there (`stands`) still stands. The answer is given either way.
+bool reaches_radio(const std::string& what, bool stands = true) {
+  EmulState& e = emul();
+  const int64_t now = station().clock().mono_ns();
+  const bool retry = what == e.last_set && now - e.last_set_ns <= kRetryWindowNs && stands;
+  e.last_set = what;
+  e.last_set_ns = now;
+  return !retry;
+}
+bool key_reaches_radio(bool on) {
+  return reaches_radio(on ? "key 1" : "key 0", radio_flags().ptt_active_flag.load() == (on ? 1 : 0));
+}
 
 constexpr uint8_t kOwn = 0x66, kController = 0xE0;
 constexpr int kLowestHz = 10000, kHighestHz = 88000000;
@@ -137,24 +163,27 @@ void handle_civ(const uint8_t* f, int n) {
     if (hz < kLowestHz) hz = kLowestHz;
     emul().freq = hz;
     if (rms_block()) return;
-    if (radio_flags().radio_linked_flag.load() == 0) radio_set_freq(hz);
+    if (radio_flags().radio_linked_flag.load() == 0 && reaches_radio("freq " + std::to_string(hz))) radio_set_freq(hz);
   }
   // 3, 4. Set mode (with or without a filter byte).
   if (cmd == 0x06 && (n == 7 || n == 8)) {
     if (read_back()) emul().civ_mode = f[5];
     if (scanning_gate() || rms_block()) return;
-    radio_set_mode(mode_code(f[5]));
+    if (reaches_radio("mode " + std::to_string(mode_code(f[5])))) radio_set_mode(mode_code(f[5]));
   }
   // 5 to 8. Data mode.
   if (cmd == 0x1A && ((n == 8 && (at(6) == 0x01 || at(6) == 0x00)) ||
                       (n == 9 && ((at(6) == 0x01 && at(7) == 0x01) || (at(6) == 0x00 && at(7) == 0x00))))) {
     if (scanning_gate() || rms_block()) return;
-    data_mode(f[5], at(6) == 0x01, n == 9);
+    if (reaches_radio("data " + std::to_string(f[5]) + " " + std::to_string(at(6)) + " " + std::to_string(n)))
+      data_mode(f[5], at(6) == 0x01, n == 9);
   }
   // 9, 10. Transmit and receive (sub-command 00); a tuner request (01) does not key.
   if (cmd == 0x1C && n == 8 && sub == 0x00 && (at(6) == 0x01 || at(6) == 0x00)) {
     if (scanning_gate()) return;
-    if (at(6) == 0x01) {
+    if (!key_reaches_radio(at(6) == 0x01)) {
+      // a retry: answered below as the first one was
+    } else if (at(6) == 0x01) {
       if (radio_flags().radio_linked_flag.load() == 1) {
         if (auto& twa = serial_poll_hooks().timer_start_twa) twa();
       }
@@ -275,7 +304,7 @@ void handle_text(const std::string& f) {
       const int clamped = hz < kLowestHz ? kLowestHz : hz > kHighestHz ? kHighestHz : hz;
       if (radio_flags().radio_linked_flag.load() == 0) {
         radio_set_vfo_freq(clamped);
-        radio_set_freq(clamped);
+        if (reaches_radio("freq " + std::to_string(clamped))) radio_set_freq(clamped);
         say(tail);
       }
     }
@@ -288,7 +317,7 @@ void handle_text(const std::string& f) {
     if (rms_block()) say(std::string("MD") + c + ";");
     e.text_mode = text_mode(c).number;
     if (scanning_gate() || rms_block()) return;
-    radio_set_mode(text_mode(c).code);
+    if (reaches_radio("mode " + std::to_string(text_mode(c).code))) radio_set_mode(text_mode(c).code);
     say(std::string("MD") + c + ";");
   }
   if (f == "MD;") say(rx_query ? "MD" + std::to_string(e.text_mode % 10) + ";" : std::string("MD") + channel_mode_digit() + ";");
@@ -301,16 +330,18 @@ void handle_text(const std::string& f) {
   // Transmit and receive.
   if (f == "TX;" || f == "TX0;" || f == "TX1;") {
     if (scanning_gate()) return;
-    if (radio_flags().radio_linked_flag.load() == 1) {
-      if (auto& twa = serial_poll_hooks().timer_start_twa) twa();
+    if (key_reaches_radio(true)) {
+      if (radio_flags().radio_linked_flag.load() == 1) {
+        if (auto& twa = serial_poll_hooks().timer_start_twa) twa();
+      }
+      ptt_on_manual();
     }
-    ptt_on_manual();
     e.rx_answer = f == "TX;" ? "RX;" : "RX0;";
     say(f == "TX;" ? "TX;" : "TX0;");
   }
   if (f == "RX;" || f == "RX0;") {
     if (scanning_gate()) return;
-    ptt_off_manual();
+    if (key_reaches_radio(false)) ptt_off_manual();
     if (!e.rx_answer.empty()) say(e.rx_answer);
   }
   // The fixed entries, in order; each that matches answers.

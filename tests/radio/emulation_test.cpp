@@ -114,10 +114,11 @@ TEST_F(EmulationTest, TextCommands) {
     const char* radio;  // what reached the radio
   } cases[] = {
       {"FA00014070000;", "FA00014070000;", "FA00014070000;"},
-      {"xyFA00014070000;", "FA00014070000;", "FA00014070000;"},  // the last 14 bytes
+      {"xyFA00014080000;", "FA00014080000;", "FA00014080000;"},  // the last 14 bytes
       {"FA00144000000;", "FA00144000000;", "FA00088000000;"},    // every digit, then the bound
       {"FA00014070005;", "", ""},                                 // not a multiple of 10 Hz
       {"MD1;", "MD1;", "MD1;"},
+      {"MD1;", "MD1;", ""},  // sent again at once (a retry): answered, not put on the radio again
       {"MD8;", "MD8;", "MD2;"},
       {"FA;", "FA00007102500;", ""},
       {"MD;", "MD2;", ""},
@@ -130,6 +131,7 @@ TEST_F(EmulationTest, TextCommands) {
       {"AI0000;", "", ""},
       {"RX;", "", "RX;"},  // before any transmit command: unkeyed, nothing answered
       {"TX1;", "TX0;", "TX;"},
+      {"TX1;", "TX0;", ""},  // a retry while keyed
       {"RX;", "RX0;", "RX;"},
       {"MR;", "MR000100010000000200000000000000000000010AAAAAAAA;", ""},  // 50 bytes, whole
   };
@@ -153,6 +155,10 @@ TEST_F(EmulationTest, TextCommands) {
     EXPECT_EQ(decoded, c.back) << c.frame;
     EXPECT_EQ(radio, c.radio) << c.frame;
   }
+  // The same request once a program's retries are over is put on the radio again.
+  EXPECT_EQ(text("MD5;").second, "MD5;");
+  run_ms(2000);
+  EXPECT_EQ(text("MD5;").second, "MD5;");
 }
 
 }  // namespace

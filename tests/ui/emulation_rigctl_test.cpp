@@ -16,10 +16,17 @@
 #include "tests/support/child_process.h"
 #include "tests/support/pty.h"
 #include "tests/support/rigctl.h"
+#include "tests/support/waits.h"
 #include "tests/ui/working_channel.h"
 
 namespace vesk {
 namespace {
+
+std::size_t count_of(const std::string& text, const std::string& piece) {
+  std::size_t n = 0;
+  for (std::size_t at = text.find(piece); at != std::string::npos; at = text.find(piece, at + 1)) ++n;
+  return n;
+}
 
 // A station folder with one channel (7,102,500 Hz USB, the working channel) and the
 // emulation on port 12; `radio_type` on port 1.
@@ -77,6 +84,44 @@ TEST(EmulationRigctl, Ts480SetsReadsAndKeys) {
   EXPECT_TRUE(station.wait_for_output("PTT now RELEASED", 5000)) << station.output();
   station.signal(SIGTERM);
   station.wait(20000);
+}
+
+// rigctl retries a command the emulation answers otherwise than it expects, or not at all (the
+// TS-2000 model ten times on the echo of a set, the IC-746PRO model three times on a CI-V set
+// that gets no answer): the station's own radio (a Kenwood on a terminal) gets the mode, the
+// key and the unkey once each.
+TEST(EmulationRigctl, ARetriedCommandReachesTheRadioOnce) {
+  if (!test::have_rigctl()) GTEST_SKIP() << "rigctl (libhamlib-utils) is not installed";
+  struct Case {
+    const char* model;
+    bool echo;  // a CI-V bus: rigctl hears its own frames
+  };
+  for (const Case& c : {Case{"2014", false}, Case{"3046", true}}) {
+    SCOPED_TRACE(c.model);
+    test::PtyPeer radio;
+    test::Pty station_side({.raw = true}), program_side({.raw = true});
+    ASSERT_FALSE(!radio.ok() || station_side.name.empty() || program_side.name.empty());
+    test::TempDir dir;
+    make_station(dir.path(), DB_KENWOOD, false);
+    std::ofstream(dir.path() + "/PORTS.MAP") << "1 " << radio.path() << "\n12 " << station_side.name << "\n";
+    test::ChildProcess station({test::program_path("app/vesk-ale-headless"), "--dir", dir.path()});
+    ASSERT_TRUE(station.wait_for_output("started", 10000)) << station.output();
+    ASSERT_TRUE(radio.wait_for("RX;", 10000)) << station.output();
+    const std::size_t from = radio.received().size();
+    test::Relay relay(station_side.master, program_side.master, c.echo);
+    test::ChildProcess rig({"/usr/bin/rigctl", "-m", c.model, "-r", program_side.name, "-s", "19200", "-C",
+                            "timeout=300", "M", "LSB", "0", "T", "1", "T", "0"});
+    rig.wait(60000);
+    EXPECT_NE(rig.output().find("set_ptt: error"), std::string::npos) << "rigctl retried: " << rig.output();
+    const auto wire = [&] { return radio.received().substr(from); };
+    ASSERT_TRUE(test::wait_until([&] { return wire().find("RX;") != std::string::npos; }, 10000))
+        << wire() << station.output();
+    EXPECT_EQ(count_of(wire(), "MD1;"), 1u) << wire();
+    EXPECT_EQ(count_of(wire(), "TX;"), 1u) << wire();
+    EXPECT_EQ(count_of(wire(), "RX;"), 1u) << wire();
+    station.signal(SIGTERM);
+    EXPECT_EQ(station.wait(20000), 0) << station.output();
+  }
 }
 
 }  // namespace
