@@ -20,6 +20,7 @@
 #include "platform/station.h"
 #include "radio/channel.h"
 #include "radio/drivers/radio_types.h"
+#include "radio/makes/yaesu/yaesu_record.h"
 #include "radio/radio_setup.h"
 #include "radio/serial_poll.h"
 #include "radio/serial_queue.h"
@@ -114,7 +115,7 @@ int main(int argc, char** argv) {
   std::printf("%-14s %12s %12s  %s\n", "type", "first", "step", "step within the dwell");
   std::printf("%-14s %12s %12s\n", "", "held/wire", "held/wire");
   for (const RadioTypeRow& r : kRadioTypeTable) {
-    if (r.family != DriverFamily::YaesuFiveByte && r.family != DriverFamily::YaesuAscii) continue;
+    if (r.family.ops != &kYaesuFiveByteOps && r.family.ops != &kYaesuAsciiOps) continue;
     const Times t = measure(r.number, dir);
     const int64_t step = std::max(t.step.held, t.step.wire);
     std::printf("%-14s %5lld/%-6lld %5lld/%-6lld %s\n", radio_type_options_text(r.number),

@@ -75,7 +75,7 @@ void set_extmodem(MmiLine& line) {
 void set_antenna(int port) {
   if (port < 1) return;
   const RadioTypeRow& radio = radio_type_row(db_get_radio_type());
-  if (db_get_ant_switch_type() == ANT_RADIO_CAT && radio.framed().antenna_operator_ignored) return;
+  if (db_get_ant_switch_type() == ANT_RADIO_CAT && radio.antenna_operator_ignored) return;
   std::string limit;
   switch (radio_switch_antenna(port, &limit)) {
     case AntennaSwitchResult::Switched: log_stamped_printf("[MMI CHANGE: ANT SW has been changed to port %i]\n", port); break;
@@ -83,7 +83,7 @@ void set_antenna(int port) {
       const int type = db_get_ant_switch_type();
       const bool ldg = type == ANT_LDG_DTS4 || type == ANT_LDG_DTS6;
       // Some radios name their ports here as the operator knows them.
-      if (type == ANT_RADIO_CAT && radio.yaesu().antenna_operator_error != nullptr) limit = radio.yaesu().antenna_operator_error;
+      if (type == ANT_RADIO_CAT && radio.antenna_operator_error != nullptr) limit = radio.antenna_operator_error;
       log_stamped_printf("%sMMI ANT SW ERROR: No ANT port change. %s\n", ldg ? "[" : "[[", limit.c_str());
       break;
     }

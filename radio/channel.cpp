@@ -163,7 +163,7 @@ AntennaSwitchResult switch_antenna(int port, std::string* limit) {
       return AntennaSwitchResult::Switched;
     case ANT_RADIO_CAT: {
       const RadioTypeRow& row = configured_radio();
-      if (radio_ops(row).select_antenna == nullptr || row.antenna_ports == 0 || row.civ().antenna_on_channel_only)
+      if (radio_ops(row).select_antenna == nullptr || row.antenna_ports == 0 || row.antenna_on_channel_only)
         return AntennaSwitchResult::NotSupported;
       switch (radio_ops(row).select_antenna(row, port)) {
         case AntennaResult::Selected: serial_sequence_pause(100); return AntennaSwitchResult::Switched;
@@ -292,7 +292,7 @@ void set_channel(int index, const ChannelRecord& ch) {
   db_clear_mode_resend();
   // 8. The radio's antenna again, whether or not the port changed.
   const RadioTypeRow& row = configured_radio();
-  if (db_get_ant_switch_type() == ANT_RADIO_CAT && ch.antenna_port > 0 && row.kenwood().antenna_after_channel)
+  if (db_get_ant_switch_type() == ANT_RADIO_CAT && ch.antenna_port > 0 && row.antenna_after_channel)
     select_radio_antenna(row, ch.antenna_port);
 }
 

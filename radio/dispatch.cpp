@@ -111,7 +111,7 @@ void radio_set_mode(int mode) {
 }
 void radio_set_freq(int hz) {
   const RadioTypeRow& row = configured_radio();
-  if (row.kenwood().emulation_sets_freq && radio_ops(row).set_freq) radio_ops(row).set_freq(row, static_cast<uint32_t>(hz));
+  if (row.emulation_sets_freq && radio_ops(row).set_freq) radio_ops(row).set_freq(row, static_cast<uint32_t>(hz));
 }
 // The FT757GX's refresh step sends nothing; the SKANTI-8250's is its family's.
 void radio_refresh_hook() {

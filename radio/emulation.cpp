@@ -114,9 +114,7 @@ int civ_freq(const uint8_t* f) {
 void data_mode(uint8_t sub, bool on, bool long_form) {
   const RadioTypeRow& row = configured_radio();
   // A CI-V radio takes the request in its own data-mode form.
-  const bool civ = row.civ().data_mode == (long_form ? CivDataMode::Long : CivDataMode::Short) &&
-                   sub == row.civ().data_mode_sub;
-  if (civ) {
+  if (civ_takes_data_mode(row, sub, long_form)) {
     on ? civ_data_mode_on() : civ_data_mode_off();
     return;
   }

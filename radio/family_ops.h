@@ -102,29 +102,19 @@ struct FamilyOps {
   void (*after_tnc_shift)(const RadioTypeRow& row) = nullptr;
 };
 
-extern const FamilyOps kIcomCivOps;
-extern const FamilyOps kKenwoodOps;
-extern const FamilyOps kKenwoodTkOps;
-extern const FamilyOps kYaesuFiveByteOps;
-extern const FamilyOps kYaesuAsciiOps;
-extern const FamilyOps kTenTecOps;
-extern const FamilyOps kTenTecReceiverOps;
-extern const FamilyOps kIcomMarineOps;
-extern const FamilyOps kAlincoSkantiOps;
-extern const FamilyOps kFramedBinaryOps;
-extern const FamilyOps kHarrisOps;
-extern const FamilyOps kJrcReceiverOps;
-extern const FamilyOps kTextRadioOps;
-extern const FamilyOps kChannelRadioOps;
+// The families of radio/ itself: byte sequences from "GENERIC.TXT" and the plug-in radio
+// library. Each make declares its own families' operations in its folder.
 extern const FamilyOps kGenericFileOps;
 extern const FamilyOps kPluginLibraryOps;
 
-// The operations of a family; a family without a driver has an empty record.
-const FamilyOps& family_ops(DriverFamily family);
-inline const FamilyOps& radio_ops(const RadioTypeRow& row) { return family_ops(row.family); }
+// The operations of a row's family; a row without a family has an empty record.
+inline constexpr FamilyOps kNoFamilyOps{};
+inline const FamilyOps& radio_ops(const RadioTypeRow& row) {
+  return row.family.ops != nullptr ? *row.family.ops : kNoFamilyOps;
+}
 
-// A radio set-up begins: every family forgets the model its radio identified as (whatever type
-// was configured before, a model set-up of its still in progress ends).
+// A radio set-up begins: every family of the type table forgets the model its radio identified
+// as (whatever type was configured before, a model set-up of its still in progress ends).
 void radio_forget_identities();
 
 // The row of the configured radio type.

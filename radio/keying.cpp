@@ -77,7 +77,7 @@ int radio_cat_tuner_on(bool at_scan_stop) { return cat_tuner(TunerStep::On, at_s
 int radio_cat_tuner_off(bool at_scan_stop) { return cat_tuner(TunerStep::Bypass, at_scan_stop); }
 int radio_cat_tuner_start() { return cat_tuner(TunerStep::Start, false); }
 int radio_cat_tuner_stop() {
-  switch (configured_radio().kenwood().tuner_stop) {
+  switch (configured_radio().tuner_stop) {
     case TunerStop::Bypass: return cat_tuner(TunerStep::Bypass, false);
     case TunerStop::Off: return cat_tuner(TunerStep::Off, false);
     case TunerStop::Nothing: break;

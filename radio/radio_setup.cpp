@@ -631,7 +631,7 @@ void radio_setup_run_script(const SetupScript& script, bool preconfig_off) {
 
 bool radio_type_driver_built(int type) {
   const RadioSetupRow* setup = radio_setup_row(type);
-  return family_ops(radio_type_family(type)).built || (setup != nullptr && setup->lines_only);
+  return radio_ops(radio_type_row(type)).built || (setup != nullptr && setup->lines_only);
 }
 std::string radio_setup_settings_text(int type) {
   const RadioSetupRow* row = radio_setup_row(type);

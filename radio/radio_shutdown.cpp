@@ -12,6 +12,7 @@
 #include "radio/drivers/radio_types.h"
 #include "radio/family_ops.h"
 #include "radio/keying.h"
+#include "radio/makes/icom/icom_marine.h"
 #include "radio/muting.h"
 #include "radio/serial_output.h"
 #include "radio/serial_queue.h"
@@ -60,7 +61,7 @@ void run_step(const ShutdownStep& step, const RadioTypeRow& type_row, int level)
       break;
     }
     case ShutdownKind::Picoa: {
-      std::string s = std::string("$PICOA,90,0") + type_row.marine().id + std::string(step.text, step.length);
+      std::string s = std::string("$PICOA,90,0") + icmarine_id(type_row.number) + std::string(step.text, step.length);
       if (step.tail_length > 0) {
         // The NMEA checksum of what lies between '$' and '*'.
         const auto* b = reinterpret_cast<const uint8_t*>(s.data());

@@ -36,6 +36,7 @@
 #include "radio/drivers/driver_steps.h"
 #include "radio/drivers/radio_types.h"
 #include "radio/makes/kenwood/kenwood_identify.h"
+#include "radio/makes/kenwood/kenwood_record.h"
 #include "radio/radio_setup.h"
 #include "radio/serial_queue.h"
 #include "radio/timer_steps.h"

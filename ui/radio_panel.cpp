@@ -177,14 +177,14 @@ void panel_mode(RadioPanel& p, PanelMode button) {
     p.record.tx_mode = mode;
   };
   switch (button) {
-    case PanelMode::Lsb: set(" LSB ", 0); return send(p, row.yaesu().panel_tune_type);
-    case PanelMode::Usb: set(" USB ", 1); return send(p, row.yaesu().panel_tune_type);
-    case PanelMode::Cw: set(" CW  ", 2); return send(p, row.yaesu().panel_tune_type);
-    case PanelMode::Fm: set(" FM  ", 3); return send(p, row.yaesu().panel_tune_type);
-    case PanelMode::AmSam: set(" AM  ", 5); return send(p, row.yaesu().panel_tune_type);
+    case PanelMode::Lsb: set(" LSB ", 0); return send(p, row.panel_tune_type);
+    case PanelMode::Usb: set(" USB ", 1); return send(p, row.panel_tune_type);
+    case PanelMode::Cw: set(" CW  ", 2); return send(p, row.panel_tune_type);
+    case PanelMode::Fm: set(" FM  ", 3); return send(p, row.panel_tune_type);
+    case PanelMode::AmSam: set(" AM  ", 5); return send(p, row.panel_tune_type);
     case PanelMode::CwR:
       set(" CW-R  ", 8);
-      if (row.yaesu().panel_cw_r) return send(p, row.yaesu().panel_tune_type);
+      if (row.panel_cw_r) return send(p, row.panel_tune_type);
       db_store_channel(0, p.record);
       return;
     case PanelMode::PktU:
@@ -193,10 +193,10 @@ void panel_mode(RadioPanel& p, PanelMode button) {
         db_store_channel(0, p.record);
         return;
       }
-      return send(p, row.yaesu().panel_tune_type, row.panel_pkt == PanelPkt::SelectChannel0First);
+      return send(p, row.panel_tune_type, row.panel_pkt == PanelPkt::SelectChannel0First);
     case PanelMode::DigU:
       if (row.panel_dig_u_mode < 0) return;  // this radio has no such mode: nothing changes
-      set(row.yaesu().panel_dig_u_text, row.panel_dig_u_mode);
+      set(row.panel_dig_u_text, row.panel_dig_u_mode);
       return send(p);
     case PanelMode::DigL:
       p.mode_text = " DIG-L ";
@@ -210,12 +210,12 @@ void panel_mode(RadioPanel& p, PanelMode button) {
       return;
     case PanelMode::CwN:
       set(" CW-N  ", 11);
-      if (row.yaesu().panel_narrow_cw) return send(p);
+      if (row.panel_narrow_cw) return send(p);
       db_store_channel(0, p.record);
       return;
     case PanelMode::FmNW:
       db_store_channel(0, p.record);
-      if (row.yaesu().panel_fm_wide) {
+      if (row.panel_fm_wide) {
         set(" FM-W  ", 18);
         db_store_channel(0, p.record);
       }
@@ -223,7 +223,7 @@ void panel_mode(RadioPanel& p, PanelMode button) {
     case PanelMode::FPsk:
       if (row.panel_fsk == PanelFsk::Nothing) return;
       if (row.panel_fsk == PanelFsk::Fsk) set(" FSK ", 6);
-      return send(p, row.yaesu().panel_tune_type);
+      return send(p, row.panel_tune_type);
     case PanelMode::Isb:
       if (row.panel_isb) set(" ISB ", 15);
       return send(p);
@@ -232,7 +232,7 @@ void panel_mode(RadioPanel& p, PanelMode button) {
 
 int panel_slider_max(int radio_type, int kenwood) {
   const RadioTypeRow& row = radio_type_row(radio_type);
-  if (row.kenwood().panel_af_by_kenwood_model)
+  if (row.panel_af_by_kenwood_model)
     return kenwood_model_quirks(kenwood).full_featured ? row.panel_af_max : 0;
   return row.panel_af_max;
 }

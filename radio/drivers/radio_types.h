@@ -1,25 +1,22 @@
 // Radio types: the one number (`RadioType`, 0 to 154) that says which radio is on the CAT
-// port, and the description of each: its keywords, report name, make and model, the driver
-// family that commands it, its bus address and what it can be commanded to do. Radio control
-// reaches a radio only through its row and its family's operations (radio/family_ops.h);
-// "ALE.DAT" may hold any value, so every read goes through `radio_type_row`, which bounds it.
+// port, and the description of each: its keywords, report name, make and model, the family
+// that commands it, its bus address and what it can be commanded to do. Radio control reaches
+// a radio only through its row and its family's operations (radio/family_ops.h); "ALE.DAT" may
+// hold any value, so every read goes through `radio_type_row`, which bounds it.
 //
 // The row holds what radio control as a whole reads (keywords, keying, muting, antenna, tuner,
-// scanning, TNC retune, release steps, the panel); what one family's operations alone read is
-// in that family's record (`IcomCivRecord`, `KenwoodRecord`, ..., `TextRadioRecord`), which the
-// row points to and its accessor (`row.civ()`, `row.kenwood()`, ...) reads, its defaults where
-// the row names none.
+// scanning, TNC retune, release steps, the panel). Its `family` names the family's operations
+// and the family's own record, both declared in the make's folder (radio/makes/<make>/): what
+// only that family's operations read. The make builds the pair (`icom_civ(kCivIc78)`), so a
+// row cannot name one family's operations with another's record, and reads its record back
+// with its own accessor (`civ_record(row)`).
 //
 // Adding a radio type: give it a number below, one row in `kRadioTypeTable`
 // (radio_types.cpp) naming its family and setting the capability and quirk fields it has (a
-// field left out means "does not"; its release steps are a list of shutdown_steps.h) and the
-// family's record where it differs from the defaults (in radio/makes/<make>/*_records.h),
-// and its port set-up row in `kRadioSetupRows` (radio/setup_table.cpp). Code outside this
-// table never tests a type's number: what differs between models is a field here.
-// Adding a family: a `DriverFamily` value, its command builders in its make's folder
-// (radio/makes/<make>/, beside its operations and identification), a record for the fields
-// only it reads, and an operations record (radio/family_ops.h) listed in `family_ops`; an
-// operation the family lacks stays null and is skipped.
+// field left out means "does not"; its release steps are a list of shutdown_steps.h), and its
+// port set-up row in `kRadioSetupRows` (radio/setup_table.cpp). Code outside this table never
+// tests a type's number: what differs between models is a field here. Adding a make or a
+// family: see docs/layers.md ("A new make").
 #pragma once
 
 #include <array>
@@ -28,47 +25,25 @@
 
 #include "radio/drivers/setup_script.h"
 #include "radio/drivers/shutdown_steps.h"
-#include "radio/makes/text/text_command_set.h"
 #include "radio/reply_dispatch.h"
 
 namespace vesk {
 
-// Which group of command builders serves a radio type.
-enum class DriverFamily : uint8_t {
-  None,                        // no command is ever sent
-  IcomCiv,                     // Icom CI-V frames (and the TT-586)
-  Kenwood,                     // Kenwood ASCII set
-  KenwoodTk,                   // TK-80 / TK-90
-  YaesuFiveByte,
-  YaesuAscii,
-  TenTec,
-  TenTecReceiver,
-  IcomMarine,                  // marine sentences and PCR receivers
-  AlincoSkanti,
-  Harris,
-  FramedBinary,
-  JrcReceiver,                 // JRC receivers: text commands under remote control (H1 / H0)
-  TextRadio,                   // radios commanded by frequency and mode texts (text_set)
-  ChannelRadio,                // radios tuned by whole channels (channel_set)
-  GenericFile,                 // byte sequences from "GENERIC.TXT"
-  PluginLibrary,               // the plug-in radio library
+struct FamilyOps;
+
+// A row's family: the operations that command its radios (radio/family_ops.h; null: none, no
+// command is ever sent) and the family's own record. A make builds it with its own function,
+// which ties the record's type to the operations; `kind` names that type (the address of the
+// make's default record).
+struct RadioFamily {
+  const FamilyOps* ops = nullptr;
+  const void* record = nullptr;
+  const void* kind = nullptr;
 };
-
-// The four identity and set-up handlings of the Kenwood ASCII types (a type and its _HS twin
-// share one).
-enum class KenwoodGroup : uint8_t { None, Kenwood, Kenwood3, Kenwood2, Kenwood4 };
-
-// How a CI-V radio picks the second receiver for a transmit frequency of its own.
-enum class SplitSelect : uint8_t {
-  None,     // no second VFO is used
-  Vfo,      // 07 00 / 07 01
-  MainSub,  // 07 D0 / 07 D1
-};
-
-// The data-mode frame that follows a set-mode frame for LSB-D and USB-D.
-enum class CivDataMode : uint8_t { None, Short, Long };  // 1A s 01, 1A s 01 01
-
-inline constexpr uint8_t kCivDefaultAddress = 0x48;
+template <class Record>
+constexpr RadioFamily radio_family(const FamilyOps& ops, const Record& record, const Record& defaults) {
+  return {&ops, &record, &defaults};
+}
 
 // PKT-U: sent, sent after selecting channel 0, or stored only.
 enum class PanelPkt : uint8_t { Send, SelectChannel0First, StoreOnly };
@@ -108,49 +83,6 @@ struct TncRetune {
   bool split_after_shift = false;  // while scanning: split on (op 85) after the shift
 };
 
-// The five-byte Yaesu radios' sequences (radio/makes/yaesu/yaesu_ops.cpp).
-// The tune builder: how a channel's receive frequency and mode go out.
-enum class YaesuTune : uint8_t {
-  Standard,     // the frequency, the mode unless it is the one last tuned
-  FreqGapMode,  // the frequency, 200 ms, the mode (and 200 ms after a remembered channel)
-  DataMode,     // the frequency and the radio's data mode (code 14), 200 ms after each
-  DataBelow,    // 2125 Hz below the channel, in USB-D for USB and LSB-D else
-  FreqMode,     // the frequency and the mode, always
-  TxOnVfoB,     // the frequency, the transmit frequency on VFO B, the mode unless unchanged
-  FreqOnly,     // the frequency alone
-  Receiver,     // the frequency unless unchanged, the mode unless unchanged
-  VfoB,         // frequency and mode on VFO B
-};
-// How the radio uses its second VFO in channel setting, split and transmit preparation.
-enum class YaesuVfos : uint8_t {
-  Single,         // VFO A only
-  TxOnVfoB,       // the transmit frequency on VFO B
-  ModesOnBoth,    // the receive mode on A, the transmit mode on B
-  DataOnBoth,     // ModesOnBoth in the data modes, 2125 Hz below the channel
-  SplitOp,        // VFO B selected for the transmit mode; split on by op 85
-  SplitWait,      // the split set-up waits between frequency and mode
-  Dual,           // receives on VFO B (dual watch); split by op 83
-};
-// The start step after the port opens.
-enum class YaesuStart : uint8_t { None, Op00, Op04, Vx1700Wake };
-// The Harris command sets (radio/makes/harris/harris_ops.cpp).
-enum class HarrisSet : uint8_t {
-  None,      // RF-350: no commands, keyed by the lines
-  Rf350Alk,  // the ALK's newline-ended letters and its keying sequences
-  Rf350Kwt,  // "$1" commands
-  Rf5022,    // "RXF", "TXF", "MODE"
-  Rf5800,    // the RF5022's set with "RXFREQ", "TXFREQ" and frequencies in MHz
-  Rf590,     // binary frames
-  Rf590a,    // "$1," commands
-  Rf3200,    // tuned by channel number
-};
-
-// The frame sets of the framed-command radios (radio/makes/framed/framed_binary_ops.cpp).
-enum class FramedSet : uint8_t { None, Sgc2000, Micom, K505dsp, Ar7030, Lcr2000, Wjcsma };
-
-// The Icom marine family's sets (radio/makes/icom/icom_marine_ops.cpp).
-enum class MarineSet : uint8_t { Marine, Pcr1000, Pcr1500 };
-
 // What the emulation port's data-mode request sends a radio that takes no CI-V data mode.
 enum class EmulationDataMode : uint8_t {
   None,
@@ -158,118 +90,6 @@ enum class EmulationDataMode : uint8_t {
   DataMode,          // the radio's data mode (code 14)
   DataModeLongForm,  // ... for the long request only
 };
-
-// The Ten-Tec radios' command sets (radio/makes/tentec/tentec_ops.cpp).
-enum class TenTecSet : uint8_t {
-  None, Tt516, Tt538, Tt585, Tt588Radio, Tt588Remote, Tt550, Tt550Ma, Rx320, Rx330, Rx331, Rx340, Rx350,
-};
-
-// The makes of the text radios whose set-up or tuning is their own (radio/makes/text/text_radio_ops.cpp).
-enum class ReceiverMake : uint8_t { None, Tci, Cubic, Racal, Collins, Aor, Drake };
-
-// The channel command of a radio tuned by whole channels (radio/makes/text/channel_radio_ops.cpp).
-enum class ChannelSet : uint8_t {
-  None,
-  Ek89x,   // LF "A00F<hz>,<mode>" CR; the mode alone goes in the scratch channel 0
-  Sea235,  // a "$PSEAS,15" sentence; the mode alone goes in the scratch channel 0
-  Hf90m,   // the channel's number; the channel memory is loaded at set-up
-  Xk2100,  // mode and frequency, or the memory channel (RCL) where memory channels are on
-};
-
-// The text command set of the Yaesu text radios (the FT-950 speaks the FT-2000's).
-enum class YaesuAsciiSet : uint8_t { Ft2000, Ft450, Ftdx9000 };
-
-// The Icom CI-V radios (radio/makes/icom/civ_ops.cpp, radio/makes/icom/icom_civ.cpp), the TT-586 with them.
-struct IcomCivRecord {
-  uint8_t address = kCivDefaultAddress;  // CI-V address of the radio
-  bool mode_before_freq = false;  // a channel's mode goes out before its frequency
-  SplitSelect split_select = SplitSelect::None;
-  int tx_prep_wait_ms = 100;  // waits of the transmit-VFO steps before a transmission
-  bool tx_prep_vfo_a0 = false;  // 07 A0 before a transmission (preconfiguration off)
-  bool four_byte_freq = false;  // four BCD bytes of frequency instead of five
-  CivDataMode data_mode = CivDataMode::None;
-  uint8_t data_mode_sub = 0x06;  // "s" of its own data-mode form; the other form takes 06
-  bool ptt_function_16 = false;  // 16 00 01 / 16 00 02 instead of 1C 00 01 / 1C 00 00
-  bool split_off_at_shutdown = false;
-  bool antenna_on_channel_only = false;  // the antenna is never selected from the operator
-  bool vfo_a_after_tnc = false;          // 07 A0 after the retune for TNC data
-};
-inline constexpr IcomCivRecord kIcomCivDefaults{};  // The Kenwood radios: the ASCII set (radio/makes/kenwood/kenwood_ops.cpp) and the TK set (radio/makes/kenwood/tk_ops.cpp).
-struct KenwoodRecord {
-  KenwoodGroup group = KenwoodGroup::None;  // identity replies and preconfiguration
-  bool long_split_waits = false;  // longer waits between the VFO commands (RTS/CTS ports)
-  uint8_t command_terminator = 0;  // TK sets: the byte ending every command
-  bool emulation_sets_freq = false;  // the emulation port's frequency request is passed on
-  bool antenna_after_channel = false;  // the antenna selected again after every channel setting
-  TunerStop tuner_stop = TunerStop::Bypass;  // the operator's ASTOP
-  bool panel_af_by_kenwood_model = false;  // the panel's level slider only for the models that report their level
-};
-inline constexpr KenwoodRecord kKenwoodDefaults{};  // The Yaesu radios: the five-byte and the text sets (radio/makes/yaesu/yaesu_ops.cpp).
-struct YaesuRecord {
-  bool status_after_reply = false;  // each reply is followed by a status request (op 0B)
-  YaesuTune tune = YaesuTune::Standard;
-  YaesuVfos vfos = YaesuVfos::Single;
-  bool channel_tunes = false;  // channel setting sends the tune builder's sequence
-  bool manual_mode_first = false;  // manual tuning: the mode, then the frequency
-  YaesuStart start = YaesuStart::None;
-  YaesuAsciiSet ascii_set = YaesuAsciiSet::Ft2000;
-  const SetupScript* setup_script = nullptr;  // the lines and commands after the port opens
-  const char* antenna_operator_error = nullptr;  // the operator's ANT command's text for a missing port
-  // The manual control panel.
-  int panel_tune_type = 0;  // the panel's buttons tune with this type's builder; 0: the channel's
-  const char* panel_dig_u_text = nullptr;  // DIG-U's mode text; null: the text stays
-  bool panel_cw_r = false;  // CW-R is sent (it is always stored)
-  bool panel_narrow_cw = false;  // CW-N is sent
-  bool panel_fm_wide = false;  // FM-N/W sets FM-W (never sent)
-};
-inline constexpr YaesuRecord kYaesuDefaults{};  // The Harris radios (radio/makes/harris/harris_ops.cpp).
-struct HarrisRecord {
-  HarrisSet set = HarrisSet::None;
-  bool alk_tnc = false;  // the ALK's TNC variant: more split steps around keying and links
-  bool set_mode_silent = false;  // the family's set-mode step sends nothing (channel setting does)
-};
-inline constexpr HarrisRecord kHarrisDefaults{};  // The Icom marine radios and PCR receivers (radio/makes/icom/icom_marine_ops.cpp).
-struct IcomMarineRecord {
-  char id = '1';  // marine sentences: the id digit of "$PICOA,90,0"
-  MarineSet set = MarineSet::Marine;  // the Icom marine family: marine radio or PCR receiver
-};
-inline constexpr IcomMarineRecord kIcomMarineDefaults{};  // The framed-command radios (radio/makes/framed/framed_binary_ops.cpp).
-struct FramedRecord {
-  FramedSet set = FramedSet::None;  // the framed-command radios' frame set
-  bool antenna_operator_ignored = false;  // the operator's ANT command does nothing
-};
-inline constexpr FramedRecord kFramedDefaults{};  // The Ten-Tec transceivers and receivers (radio/makes/tentec/tentec_ops.cpp).
-struct TenTecRecord {
-  TenTecSet set = TenTecSet::None;  // the Ten-Tec families' command set
-};
-inline constexpr TenTecRecord kTenTecDefaults{};  // The Alinco DX-77T and Skanti 8250 (radio/makes/alinco_skanti/alinco_skanti_ops.cpp).
-struct AlincoSkantiRecord {
-  bool skanti_commands = false;  // the Alinco/Skanti family: the Skanti 8250's paced set, else the DX-77T's
-};
-inline constexpr AlincoSkantiRecord kAlincoSkantiDefaults{};  // The radios commanded by text: JRC receivers (radio/makes/text/jrc_ops.cpp), the text radios
-// (radio/makes/text/text_radio_ops.cpp) and the channel radios (radio/makes/text/channel_radio_ops.cpp).
-struct TextRadioRecord {
-  const TextCommandSet* set = nullptr;  // a text-command radio's framing, frequency and mode forms
-  const char* start_text = nullptr;  // a receiver's start command after the port opens
-  const char* done_line = nullptr;  // a receiver's only set-up line
-  const char* opening_label = nullptr;  // the model's name in its "being initialized" line, where it
-                                        // differs from the row's setup_label
-  bool freq_mode_outside_scan = false;  // outside scanning, the channel's frequency and mode are sent
-  ReceiverMake make = ReceiverMake::None;  // the text radios' make
-  const char* agc_fast_text = nullptr;  // a receiver's fast-AGC command at set-up
-  bool agc_after_bandwidth = false;  // ... also sent right after the bandwidth command
-  const char* channel_log_line = nullptr;  // logged before each channel setting
-  const char* attenuator_on_text = nullptr;  // the attenuator's texts, where a family takes them
-  const char* attenuator_off_text = nullptr;
-  const char* mute_on_text = nullptr;  // CAT muting's texts, where the radio mutes by its own command
-  const char* mute_off_text = nullptr;
-  bool panel_tune_silent = false;  // the panel's tuning sends nothing
-  bool jrc_level_255 = false;  // JRC: the AF level goes out as 0 .. 255 and again when remote control
-                               // comes on; without a start text the start step turns remote control on
-  bool jrc_remote_reset_before_port = false;  // JRC: remote control counts as off when the port opens
-  ChannelSet channel_set = ChannelSet::None;  // the channel radios' channel command
-};
-inline constexpr TextRadioRecord kTextRadioDefaults{};
 
 struct RadioTypeRow {
   // Identity.
@@ -279,19 +99,7 @@ struct RadioTypeRow {
   const char* command_keyword = nullptr;  // command language keyword; null: none
   const char* report_name = nullptr;      // status report name; null: none
   const char* make_model = "";
-  DriverFamily family = DriverFamily::None;
-
-  // What one family alone reads: its record (null: the record's defaults), read through the
-  // accessors below.
-  const IcomCivRecord* civ_rec = nullptr;
-  const KenwoodRecord* kenwood_rec = nullptr;
-  const YaesuRecord* yaesu_rec = nullptr;
-  const HarrisRecord* harris_rec = nullptr;
-  const IcomMarineRecord* marine_rec = nullptr;
-  const FramedRecord* framed_rec = nullptr;
-  const TenTecRecord* tentec_rec = nullptr;
-  const AlincoSkantiRecord* alinco_rec = nullptr;
-  const TextRadioRecord* text_rec = nullptr;
+  RadioFamily family{};  // its operations and its own record, built by the make
 
   RadioReplyParser own_reply = nullptr;  // replaces the family's reply handling
 
@@ -307,6 +115,7 @@ struct RadioTypeRow {
   bool freq_mode_steps = false;       // the basic set-frequency and set-mode steps send
   bool split_sets_freq_mode = false;  // the split set-up sends frequencies and modes
   bool emulation_sets_mode = false;   // the emulation port's mode request is passed on
+  bool emulation_sets_freq = false;   // the emulation port's frequency request is passed on
   EmulationDataMode emulation_data_mode = EmulationDataMode::None;
 
   // Keying.
@@ -327,10 +136,15 @@ struct RadioTypeRow {
   const char* antenna_name = nullptr;    // in "<name> only supports <n> ports."
   const char* antenna_error = nullptr;   // the model's own text in place of that one
   bool antenna_on_port_change = false;   // selected when a channel changes the port
+  bool antenna_on_channel_only = false;  // never selected from the operator
+  bool antenna_after_channel = false;    // selected again after every channel setting
+  bool antenna_operator_ignored = false;  // the operator's ANT command does nothing
+  const char* antenna_operator_error = nullptr;  // the operator's ANT command's text for a missing port
 
   // Tuner.
   bool tuner_command = false;       // tuner on, bypass and start (tuner type RADIO CAT)
   bool tuner_at_scan_stop = false;  // the scan stop switches the tuner too
+  TunerStop tuner_stop = TunerStop::Bypass;  // the operator's ASTOP
 
   // Scanning and shut-down.
   bool scan_start_splits = false;   // split on when scanning starts
@@ -347,20 +161,15 @@ struct RadioTypeRow {
   bool panel_narrow_am = false;               // AM-N is sent
   PanelFsk panel_fsk = PanelFsk::SendUnchanged;
   bool panel_isb = false;                     // ISB is stored and sent
+  int panel_tune_type = 0;  // the panel's buttons tune with this type's builder; 0: the channel's
+  const char* panel_dig_u_text = nullptr;  // DIG-U's mode text; null: the text stays
+  bool panel_cw_r = false;       // CW-R is sent (it is always stored)
+  bool panel_narrow_cw = false;  // CW-N is sent
+  bool panel_fm_wide = false;    // FM-N/W sets FM-W (never sent)
+  bool panel_af_by_kenwood_model = false;  // the level slider only for the models that report their level
 
   // The channel dialogs: USB-D and LSB-D are kept as data modes (else both modes become USB).
   bool channel_data_modes = false;
-
-  // The family records, their defaults where the row names none.
-  const IcomCivRecord& civ() const { return civ_rec != nullptr ? *civ_rec : kIcomCivDefaults; }
-  const KenwoodRecord& kenwood() const { return kenwood_rec != nullptr ? *kenwood_rec : kKenwoodDefaults; }
-  const YaesuRecord& yaesu() const { return yaesu_rec != nullptr ? *yaesu_rec : kYaesuDefaults; }
-  const HarrisRecord& harris() const { return harris_rec != nullptr ? *harris_rec : kHarrisDefaults; }
-  const IcomMarineRecord& marine() const { return marine_rec != nullptr ? *marine_rec : kIcomMarineDefaults; }
-  const FramedRecord& framed() const { return framed_rec != nullptr ? *framed_rec : kFramedDefaults; }
-  const TenTecRecord& tentec() const { return tentec_rec != nullptr ? *tentec_rec : kTenTecDefaults; }
-  const AlincoSkantiRecord& alinco() const { return alinco_rec != nullptr ? *alinco_rec : kAlincoSkantiDefaults; }
-  const TextRadioRecord& text() const { return text_rec != nullptr ? *text_rec : kTextRadioDefaults; }
 };
 
 inline constexpr int kRadioTypeCount = 155;
@@ -536,7 +345,11 @@ constexpr bool radio_type_valid(int type) { return type >= 0 && type < kRadioTyp
 inline const RadioTypeRow& radio_type_row(int type) {
   return kRadioTypeTable[static_cast<std::size_t>(radio_type_valid(type) ? type : 0)];
 }
-inline DriverFamily radio_type_family(int type) { return radio_type_row(type).family; }
+// A row's family record, or `defaults` where the row's family keeps another kind of record.
+template <class Record>
+const Record& family_record(const RadioTypeRow& row, const Record& defaults) {
+  return row.family.kind == &defaults ? *static_cast<const Record*>(row.family.record) : defaults;
+}
 
 // The type whose options keyword (or alias) equals `text` exactly, case-sensitive; 0 when none.
 int radio_type_from_options_keyword(const char* text);

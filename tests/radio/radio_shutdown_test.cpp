@@ -5,10 +5,10 @@
 
 #include <gtest/gtest.h>
 
-#include <fstream>
 #include <set>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "db/options.h"
 #include "radio/drivers/radio_types.h"
@@ -40,12 +40,10 @@ class RadioShutdownTable : public test::DriverTest {
 TEST_F(RadioShutdownTable, EveryTypeWithCatMutingOnAndOff) {
   db_set_option_int(opt::UNMUTED_AF_LEVEL, 200);
   kenwood_set_model(19);  // a TS-2000: the newer Kenwood models restore the audio level
-  std::ifstream in(std::string(VESK_SOURCE_DIR) + "/tests/radio/shutdown_golden.txt");
-  ASSERT_TRUE(in.good());
-  std::string line;
+  const std::vector<std::string> lines = test::golden_lines("tests/radio/shutdown_golden.txt", "shutdown_golden.txt");
+  ASSERT_FALSE(lines.empty());
   std::set<std::pair<int, int>> seen;
-  while (std::getline(in, line)) {
-    if (line.empty() || line[0] == '#') continue;
+  for (const std::string& line : lines) {
     std::istringstream ls(line);
     int type = -1, cat_mute = -1;
     std::string name, expected;
@@ -57,7 +55,7 @@ TEST_F(RadioShutdownTable, EveryTypeWithCatMutingOnAndOff) {
     EXPECT_EQ(shutdown_bytes(type, cat_mute), expected) << line;
     seen.insert({type, cat_mute});
   }
-  EXPECT_EQ(seen.size(), 2u * 155u) << "every type, CAT muting on and off";
+  EXPECT_EQ(seen.size(), 2u * kRadioTypeCount) << "every type, CAT muting on and off";
 }
 
 // The Skanti's shut-down byte waits 200 ms in its pacing buffer behind the mute-off byte: the

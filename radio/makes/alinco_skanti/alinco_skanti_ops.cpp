@@ -14,6 +14,7 @@
 #include "radio/drivers/cat_contract.h"
 #include "radio/family_ops.h"
 #include "radio/makes/alinco_skanti/alinco_skanti.h"
+#include "radio/makes/alinco_skanti/alinco_skanti_record.h"
 #include "radio/radio_events.h"
 #include "radio/radio_setup.h"
 #include "radio/serial_output.h"
@@ -25,7 +26,7 @@ namespace vesk {
 namespace {
 
 uint32_t hz_of(int hz) { return static_cast<uint32_t>(hz); }
-bool is_skanti(const RadioTypeRow& row) { return row.alinco().skanti_commands; }
+bool is_skanti(const RadioTypeRow& row) { return alinco_record(row).skanti_commands; }
 
 // ---- DX-77T ----
 

@@ -3,7 +3,7 @@
 // includes this) point to them.
 #pragma once
 
-#include "radio/drivers/radio_types.h"
+#include "radio/makes/alinco_skanti/alinco_skanti_record.h"
 
 namespace vesk {
 

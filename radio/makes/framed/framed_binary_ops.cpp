@@ -19,6 +19,7 @@
 #include "radio/drivers/cat_contract.h"
 #include "radio/family_ops.h"
 #include "radio/makes/framed/framed_binary.h"
+#include "radio/makes/framed/framed_record.h"
 #include "radio/makes/framed/micom_identity.h"
 #include "radio/radio_events.h"
 #include "radio/radio_hooks.h"
@@ -164,7 +165,7 @@ void wj_set_mode(int mode) {
 // ======================= the family's operations =======================
 
 void set_freq(const RadioTypeRow& row, uint32_t hz) {
-  switch (row.framed().set) {
+  switch (framed_record(row).set) {
     case FramedSet::K505dsp: k505_rx(hz); return;
     case FramedSet::Lcr2000: send(lcr_freq(hz)); return;
     case FramedSet::Wjcsma: send(wjcsma_freq(hz)); return;
@@ -188,13 +189,13 @@ ChannelRecord scratch_channel(int mode) {
 }
 
 void set_tx_freq(const RadioTypeRow& row, uint32_t hz) {
-  if (row.framed().set == FramedSet::K505dsp) k505_tx(hz);
+  if (framed_record(row).set == FramedSet::K505dsp) k505_tx(hz);
 }
 
 // The SGC-2000 selects memories by number only, which holds no frequency: the scan channel
 // with receive and transmit at `hz` goes into the scratch channel 0 and is tuned from there.
 void select_channel_freq(const RadioTypeRow& row, uint32_t hz) {
-  if (row.framed().set != FramedSet::Sgc2000) return;
+  if (framed_record(row).set != FramedSet::Sgc2000) return;
   ChannelRecord ch{};
   if (db_copy_channel(db_current_scan_channel(), &ch) < 0) return;
   ch.rx_freq_hz = ch.tx_freq_hz = static_cast<int32_t>(hz);
@@ -203,7 +204,7 @@ void select_channel_freq(const RadioTypeRow& row, uint32_t hz) {
 }
 
 void set_mode(const RadioTypeRow& row, int mode) {
-  switch (row.framed().set) {
+  switch (framed_record(row).set) {
     case FramedSet::K505dsp: k505_mode(mode); return;
     case FramedSet::Micom: micom_mode(mode); return;
     case FramedSet::Lcr2000: lcr_set_mode(mode); return;
@@ -222,7 +223,7 @@ void set_mode(const RadioTypeRow& row, int mode) {
 }
 
 void ptt_on(const RadioTypeRow& row, int) {
-  switch (row.framed().set) {
+  switch (framed_record(row).set) {
     case FramedSet::Sgc2000: send(sgc_frame(0x93, {})); return;
     case FramedSet::Micom: send(micom_frame(0x13, {})); return;
     case FramedSet::K505dsp: k505(kachina_frame('x', {0x01})); return;
@@ -230,7 +231,7 @@ void ptt_on(const RadioTypeRow& row, int) {
   }
 }
 void ptt_off(const RadioTypeRow& row) {
-  switch (row.framed().set) {
+  switch (framed_record(row).set) {
     case FramedSet::Sgc2000: send(sgc_frame(0x93, {})); return;
     case FramedSet::Micom: send(micom_frame(0x14, {})); return;
     case FramedSet::K505dsp: k505(kachina_frame('x', {0x00})); return;
@@ -239,7 +240,7 @@ void ptt_off(const RadioTypeRow& row) {
 }
 
 void channel_freq_mode(const RadioTypeRow& row, const ChannelRecord& ch) {
-  switch (row.framed().set) {
+  switch (framed_record(row).set) {
     case FramedSet::Sgc2000: sgc_start_load(ch); return;
     case FramedSet::Micom:
       if (db_get_memory_channels() == 1) {
@@ -268,7 +269,7 @@ void channel_freq_mode(const RadioTypeRow& row, const ChannelRecord& ch) {
 }
 
 void tune_channel(const RadioTypeRow& row, const ChannelRecord& ch) {
-  switch (row.framed().set) {
+  switch (framed_record(row).set) {
     case FramedSet::Sgc2000: sgc_start_load(ch); return;
     case FramedSet::Micom: micom_freq(ch), micom_mode_ext(ch.rx_mode); return;
     case FramedSet::K505dsp: k505_rx(hz_of(ch.rx_freq_hz)), k505_tx(hz_of(ch.tx_freq_hz)), k505_mode(ch.tx_mode); return;
@@ -280,7 +281,7 @@ void tune_channel(const RadioTypeRow& row, const ChannelRecord& ch) {
 }
 
 void set_freq_mode(const RadioTypeRow& row, const ChannelRecord& ch) {
-  switch (row.framed().set) {
+  switch (framed_record(row).set) {
     case FramedSet::Sgc2000: sgc_start_load(ch); return;
     case FramedSet::Micom: micom_channel(ch.number); return;
     case FramedSet::K505dsp: k505_rx(hz_of(ch.rx_freq_hz)), k505_tx(hz_of(ch.tx_freq_hz)), k505_mode(ch.rx_mode); return;
@@ -290,7 +291,7 @@ void set_freq_mode(const RadioTypeRow& row, const ChannelRecord& ch) {
 }
 
 void split_freq_mode(const RadioTypeRow& row, const ChannelRecord& w) {
-  switch (row.framed().set) {
+  switch (framed_record(row).set) {
     case FramedSet::Sgc2000: sgc_start_load(w); return;
     case FramedSet::Micom: {
       ChannelRecord scan{};
@@ -303,15 +304,15 @@ void split_freq_mode(const RadioTypeRow& row, const ChannelRecord& w) {
 }
 
 void prepare_tx(const RadioTypeRow& row, int tx_hz, int tx_mode, bool) {
-  if (row.framed().set == FramedSet::K505dsp) k505_tx(hz_of(tx_hz)), k505_mode(tx_mode);
+  if (framed_record(row).set == FramedSet::K505dsp) k505_tx(hz_of(tx_hz)), k505_mode(tx_mode);
 }
 
 void attenuator(const RadioTypeRow& row, bool on) {
-  if (row.framed().set == FramedSet::K505dsp) k505(kachina_frame('G', {static_cast<uint8_t>(on ? 1 : 0)}));
+  if (framed_record(row).set == FramedSet::K505dsp) k505(kachina_frame('G', {static_cast<uint8_t>(on ? 1 : 0)}));
 }
 
 void af_gain(const RadioTypeRow& row, int level) {
-  switch (row.framed().set) {
+  switch (framed_record(row).set) {
     case FramedSet::Micom: send(micom_frame(0x2B, {static_cast<uint8_t>(level), 0x00})); return;
     case FramedSet::K505dsp: k505(kachina_frame('V', {static_cast<uint8_t>(static_cast<int>(level * 2.55))})); return;
     case FramedSet::Lcr2000: send(lcr_af_gain(level)); return;
@@ -319,10 +320,10 @@ void af_gain(const RadioTypeRow& row, int level) {
   }
 }
 
-int keepalive(const RadioTypeRow& row) { return row.framed().set == FramedSet::K505dsp ? k505_keepalive() : 0; }
+int keepalive(const RadioTypeRow& row) { return framed_record(row).set == FramedSet::K505dsp ? k505_keepalive() : 0; }
 
 void setup_start(const RadioTypeRow& row, int) {
-  switch (row.framed().set) {
+  switch (framed_record(row).set) {
     case FramedSet::K505dsp: timer_start(EV_RADIO_TX_POLL_TIMER, k505_keepalive()); return;
     case FramedSet::Lcr2000: send(lcr_text("X1")); return;
     default: return;
@@ -335,7 +336,7 @@ void setup_before_port(const RadioSetupRow& setup) {
 
 void setup_commands(const RadioTypeRow& row, const RadioSetupRow&) {
   const bool disabled = driver_preconfig_disabled() != 0;
-  switch (row.framed().set) {
+  switch (framed_record(row).set) {
     case FramedSet::K505dsp:
       // Each command first, then its line, then the pause.
       radio_setup_line("KACHINA 505DSP being initialized");
@@ -393,7 +394,7 @@ void sgc_on_reply(const uint8_t* frame, int length) {
 }
 
 void on_reply(const uint8_t* frame, int length) {
-  switch (radio_type_row(driver_radio_type()).framed().set) {
+  switch (framed_record(radio_type_row(driver_radio_type())).set) {
     case FramedSet::Sgc2000: sgc_on_reply(frame, length); return;
     case FramedSet::Lcr2000: cat_ack(); return;
     case FramedSet::Wjcsma:

@@ -3,11 +3,11 @@
 // them.
 #pragma once
 
-#include "radio/drivers/radio_types.h"
+#include "radio/makes/framed/framed_record.h"
 
 namespace vesk {
 
-inline constexpr FramedRecord kFramedK505Dsp{.set = FramedSet::K505dsp, .antenna_operator_ignored = true};
+inline constexpr FramedRecord kFramedK505Dsp{.set = FramedSet::K505dsp};
 inline constexpr FramedRecord kFramedMicom{.set = FramedSet::Micom};
 inline constexpr FramedRecord kFramedSgc2000{.set = FramedSet::Sgc2000};
 inline constexpr FramedRecord kFramedAr7030{.set = FramedSet::Ar7030};

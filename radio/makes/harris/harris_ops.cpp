@@ -19,6 +19,7 @@
 #include "radio/drivers/cat_contract.h"
 #include "radio/family_ops.h"
 #include "radio/makes/harris/harris.h"
+#include "radio/makes/harris/harris_record.h"
 #include "radio/radio_events.h"
 #include "radio/radio_hooks.h"
 #include "radio/radio_setup.h"
@@ -35,9 +36,9 @@ void send(const CatCommand& c) { cat_send(c); }
 void timer_start(int id, int ms) {
   if (auto& start = serial_queues().timers.start) start(id, ms);
 }
-bool alk(const RadioTypeRow& row) { return row.harris().set == HarrisSet::Rf350Alk; }
-bool alk_tnc(const RadioTypeRow& row) { return alk(row) && row.harris().alk_tnc; }
-bool rf5800(const RadioTypeRow& row) { return row.harris().set == HarrisSet::Rf5800; }
+bool alk(const RadioTypeRow& row) { return harris_record(row).set == HarrisSet::Rf350Alk; }
+bool alk_tnc(const RadioTypeRow& row) { return alk(row) && harris_record(row).alk_tnc; }
+bool rf5800(const RadioTypeRow& row) { return harris_record(row).set == HarrisSet::Rf5800; }
 
 constexpr int kAlkPollMs = 3000;
 constexpr int kAlkFreqLoadTimer = EV_ALK_FREQ_LOAD_TIMER, kAlkFreqLoadMs = 8000;
@@ -50,7 +51,7 @@ struct HarrisState {
   int setup_step = 0;              // which of the three ALK start steps runs next
   int next_memory = 0;             // 0: no memory update running, else the next channel
 };
-HarrisState& harris() { return station().state<HarrisState>(); }
+HarrisState& harris_state() { return station().state<HarrisState>(); }
 
 // ---- RF-350 ALK ----
 
@@ -87,12 +88,12 @@ void tx_freq(const RadioTypeRow& row, uint32_t hz) {
 
 // The transmit frequency alone, for the radios that take it apart from the receive one.
 void set_tx_freq(const RadioTypeRow& row, uint32_t hz) {
-  if (row.harris().set == HarrisSet::Rf5022 || rf5800(row)) tx_freq(row, hz);
+  if (harris_record(row).set == HarrisSet::Rf5022 || rf5800(row)) tx_freq(row, hz);
 }
 
 void freq(const RadioTypeRow& row, uint32_t hz) {
   char t[32];
-  switch (row.harris().set) {
+  switch (harris_record(row).set) {
     case HarrisSet::Rf350Alk: alk_freq(hz); return;
     case HarrisSet::Rf350Kwt:
       std::snprintf(t, sizeof t, "$1F%8.6f", hz / 1e6);
@@ -116,7 +117,7 @@ void freq(const RadioTypeRow& row, uint32_t hz) {
 }
 
 void mode(const RadioTypeRow& row, int m) {
-  switch (row.harris().set) {
+  switch (harris_record(row).set) {
     case HarrisSet::Rf350Alk: alk_mode(m); return;
     case HarrisSet::Rf350Kwt:
       if (const char d = rf350_mode_digit(m)) send(harris_text(std::string("$1M") + d));
@@ -139,7 +140,7 @@ void rf3200_channel(int number) { send(harris_text(rf3200_channel_text(number)))
 // ---- the family's operations ----
 
 void set_mode(const RadioTypeRow& row, int m) {
-  if (!row.harris().set_mode_silent) mode(row, m);
+  if (!harris_record(row).set_mode_silent) mode(row, m);
 }
 
 void ptt_on(const RadioTypeRow& row, int) {
@@ -156,7 +157,7 @@ bool line_keying() { return db_get_rts_ptt() == 1 || db_get_dtr_ptt() == 1; }
 // The keying lines and the sound follow a sequence's pauses (radio/keying.cpp, the key-down).
 bool keying(const RadioTypeRow& row, bool on, bool manual) {
   if (!alk(row)) return false;
-  HarrisState& h = harris();
+  HarrisState& h = harris_state();
   if (on) {
     if (manual) {
       h.line_keyed = 1;
@@ -185,7 +186,7 @@ bool keying(const RadioTypeRow& row, bool on, bool manual) {
 
 void channel_freq_mode(const RadioTypeRow& row, const ChannelRecord& ch) {
   const uint32_t rx = hz_of(ch.rx_freq_hz);
-  switch (row.harris().set) {
+  switch (harris_record(row).set) {
     case HarrisSet::Rf350Alk:
       if (db_get_memory_channels() == 1) {
         alk_channel(ch.number);
@@ -210,7 +211,7 @@ void channel_freq_mode(const RadioTypeRow& row, const ChannelRecord& ch) {
 
 void tune_channel(const RadioTypeRow& row, const ChannelRecord& ch) {
   const uint32_t rx = hz_of(ch.rx_freq_hz);
-  switch (row.harris().set) {
+  switch (harris_record(row).set) {
     case HarrisSet::Rf350Alk: mode(row, ch.rx_mode), radio_pause_ms(200), freq(row, rx); return;
     case HarrisSet::Rf5022: case HarrisSet::Rf5800: rx_freq(row, rx), tx_freq(row, rx), mode(row, ch.rx_mode); return;
     case HarrisSet::Rf590: case HarrisSet::Rf590a: freq(row, rx), mode(row, ch.rx_mode); return;
@@ -219,7 +220,7 @@ void tune_channel(const RadioTypeRow& row, const ChannelRecord& ch) {
 }
 
 void set_freq_mode(const RadioTypeRow& row, const ChannelRecord& ch) {
-  switch (row.harris().set) {
+  switch (harris_record(row).set) {
     case HarrisSet::Rf350Alk: mode(row, ch.rx_mode), freq(row, hz_of(ch.rx_freq_hz)); return;
     case HarrisSet::Rf350Kwt: freq(row, hz_of(ch.rx_freq_hz)), mode(row, ch.rx_mode); return;
     case HarrisSet::Rf5022: case HarrisSet::Rf5800:
@@ -231,7 +232,7 @@ void set_freq_mode(const RadioTypeRow& row, const ChannelRecord& ch) {
 }
 
 void split_freq_mode(const RadioTypeRow& row, const ChannelRecord& w) {
-  if (row.harris().set == HarrisSet::Rf3200) {
+  if (harris_record(row).set == HarrisSet::Rf3200) {
     ChannelRecord scan{};
     if (db_copy_channel(db_current_scan_channel(), &scan) >= 0) rf3200_channel(scan.number);
     return;
@@ -240,7 +241,7 @@ void split_freq_mode(const RadioTypeRow& row, const ChannelRecord& w) {
 }
 
 void prepare_tx(const RadioTypeRow& row, int tx_hz, int tx_mode, bool) {
-  switch (row.harris().set) {
+  switch (harris_record(row).set) {
     case HarrisSet::Rf5022: case HarrisSet::Rf5800: tx_freq(row, hz_of(tx_hz)), mode(row, tx_mode); return;
     case HarrisSet::Rf350Alk:
       if (!alk_tnc(row)) {
@@ -264,7 +265,7 @@ void scan_split(const RadioTypeRow& row, bool on) {
 }
 
 void attenuator(const RadioTypeRow& row, bool on) {
-  if (row.harris().set == HarrisSet::Rf590a) send(harris_text(on ? "$1,A20" : "$1,A0"));
+  if (harris_record(row).set == HarrisSet::Rf590a) send(harris_text(on ? "$1,A20" : "$1,A0"));
 }
 
 void mute(const RadioTypeRow& row, bool on, int) {
@@ -285,7 +286,7 @@ void link_mute(const RadioTypeRow& row, bool linked) {
 
 int keepalive(const RadioTypeRow& row) {
   if (!alk(row)) return 0;
-  const bool key = harris().line_keyed.load() != 1 && radio_flags().ptt_active_flag.load() == 1;
+  const bool key = harris_state().line_keyed.load() != 1 && radio_flags().ptt_active_flag.load() == 1;
   alk_letter(key ? 'K' : 'U');
   return kAlkPollMs;
 }
@@ -294,8 +295,8 @@ int keepalive(const RadioTypeRow& row) {
 
 void setup_before_port(const RadioSetupRow& setup) {
   {
-    std::lock_guard<std::mutex> g(harris().lock);
-    harris().setup_step = 0;
+    std::lock_guard<std::mutex> g(harris_state().lock);
+    harris_state().setup_step = 0;
   }
   if (const char* opening = radio_type_row(setup.type).setup_before_port_line) radio_setup_line(opening);
 }
@@ -305,8 +306,8 @@ void setup_start(const RadioTypeRow& row, int) {
   if (!alk(row)) return;
   int step;
   {
-    std::lock_guard<std::mutex> g(harris().lock);
-    step = harris().setup_step++;
+    std::lock_guard<std::mutex> g(harris_state().lock);
+    step = harris_state().setup_step++;
   }
   switch (step) {
     case 0: alk_send("?"), alk_poll('U'); break;
@@ -319,7 +320,7 @@ void setup_start(const RadioTypeRow& row, int) {
 void setup_commands(const RadioTypeRow& row, const RadioSetupRow&) {
   const bool disabled = driver_preconfig_disabled() != 0;
   const std::string label = row.setup_label != nullptr ? row.setup_label : "";
-  switch (row.harris().set) {
+  switch (harris_record(row).set) {
     case HarrisSet::None: case HarrisSet::Rf350Kwt: radio_setup_line(label + " initialization completed"); return;
     case HarrisSet::Rf350Alk: {
       radio_setup_line(label + " supports BPF bypass for QS/S");
@@ -330,8 +331,8 @@ void setup_commands(const RadioTypeRow& row, const RadioSetupRow&) {
         radio_setup_line(label + " set AGC to FAST");
         if (db_get_memory_channels() == 1) {
           {
-            std::lock_guard<std::mutex> g(harris().lock);
-            harris().next_memory = 0;
+            std::lock_guard<std::mutex> g(harris_state().lock);
+            harris_state().next_memory = 0;
           }
           timer_start(kAlkMemoryTimer, kAlkMemoryPromptMs);
         }
@@ -378,8 +379,8 @@ void on_reply(const uint8_t*, int) {
 void alk_memory_step() {
   int n;
   {
-    std::lock_guard<std::mutex> g(harris().lock);
-    n = harris().next_memory;
+    std::lock_guard<std::mutex> g(harris_state().lock);
+    n = harris_state().next_memory;
   }
   if (serial_queue_count(SQ_RADIO) >= kAlkQueueRoom) {
     timer_start(kAlkMemoryTimer, kAlkMemoryStepMs);
@@ -391,14 +392,14 @@ void alk_memory_step() {
     if (db_copy_channel(n, &ch) >= 0 && ch.in_use == 1 && (ch.scan_groups >> (group & 31) & 1) != 0) break;
   }
   if (n > 256) {
-    std::lock_guard<std::mutex> g(harris().lock);
-    harris().next_memory = 0;
+    std::lock_guard<std::mutex> g(harris_state().lock);
+    harris_state().next_memory = 0;
     return;
   }
   send(harris_text(rf350alk_memory_record(ch), '\n'));
   {
-    std::lock_guard<std::mutex> g(harris().lock);
-    harris().next_memory = n + 1;
+    std::lock_guard<std::mutex> g(harris_state().lock);
+    harris_state().next_memory = n + 1;
   }
   timer_start(kAlkMemoryTimer, kAlkMemoryStepMs);
 }
@@ -416,8 +417,8 @@ void radio_harris_timer(int id) {
   if (id != kAlkMemoryTimer) return;
   bool writing;
   {
-    std::lock_guard<std::mutex> g(harris().lock);
-    writing = harris().next_memory != 0;
+    std::lock_guard<std::mutex> g(harris_state().lock);
+    writing = harris_state().next_memory != 0;
   }
   if (writing) {
     alk_memory_step();
@@ -432,8 +433,8 @@ void radio_harris_timer(int id) {
 
 void rf350alk_write_all_channels() {
   {
-    std::lock_guard<std::mutex> g(harris().lock);
-    harris().next_memory = 1;
+    std::lock_guard<std::mutex> g(harris_state().lock);
+    harris_state().next_memory = 1;
   }
   alk_memory_step();
 }

@@ -9,6 +9,7 @@
 #include "radio/drivers/cat_contract.h"
 #include "radio/family_ops.h"
 #include "radio/makes/icom/icom_civ.h"
+#include "radio/makes/icom/icom_civ_record.h"
 #include "radio/radio_setup.h"
 #include "radio/serial_output.h"
 
@@ -20,23 +21,23 @@ namespace {
 void set_freq(const RadioTypeRow&, uint32_t hz) { civ_set_freq(hz); }
 void set_mode(const RadioTypeRow&, int mode) { civ_set_mode(mode); }
 
-void ptt_on(const RadioTypeRow& row, int) { row.civ().ptt_function_16 ? civ_tt586_ptt_on() : civ_ptt_on(); }
-void ptt_off(const RadioTypeRow& row) { row.civ().ptt_function_16 ? civ_tt586_ptt_off() : civ_ptt_off(); }
+void ptt_on(const RadioTypeRow& row, int) { civ_record(row).ptt_function_16 ? civ_tt586_ptt_on() : civ_ptt_on(); }
+void ptt_off(const RadioTypeRow& row) { civ_record(row).ptt_function_16 ? civ_tt586_ptt_off() : civ_ptt_off(); }
 
 // Selects the second receiver (1) or the first (0) the way the radio does it.
 void select_receiver(const RadioTypeRow& row, int which) {
-  row.civ().split_select == SplitSelect::MainSub ? civ_select_main_sub(which) : civ_select_vfo(which);
+  civ_record(row).split_select == SplitSelect::MainSub ? civ_select_main_sub(which) : civ_select_vfo(which);
 }
 
 void channel_freq_mode(const RadioTypeRow& row, const ChannelRecord& ch) {
   const auto rx = static_cast<uint32_t>(ch.rx_freq_hz);
-  if (row.civ().mode_before_freq) {
+  if (civ_record(row).mode_before_freq) {
     if (radio_mode_due(ch)) civ_set_mode(ch.rx_mode), radio_mode_remember(ch);
     civ_set_freq(rx);
     return;
   }
   civ_set_freq(rx);
-  switch (row.civ().split_select) {
+  switch (civ_record(row).split_select) {
     case SplitSelect::None:
       if (radio_mode_due(ch)) civ_set_mode(ch.rx_mode), radio_mode_remember(ch);
       return;
@@ -59,12 +60,12 @@ void channel_freq_mode(const RadioTypeRow& row, const ChannelRecord& ch) {
 
 void freq_and_mode(const RadioTypeRow& row, const ChannelRecord& ch) {
   const auto rx = static_cast<uint32_t>(ch.rx_freq_hz);
-  if (row.civ().mode_before_freq) civ_set_mode(ch.rx_mode), civ_set_freq(rx);
+  if (civ_record(row).mode_before_freq) civ_set_mode(ch.rx_mode), civ_set_freq(rx);
   else civ_set_freq(rx), civ_set_mode(ch.rx_mode);
 }
 
 void split_freq_mode(const RadioTypeRow& row, const ChannelRecord& w) {
-  if (row.civ().split_select == SplitSelect::None) {
+  if (civ_record(row).split_select == SplitSelect::None) {
     civ_set_freq(static_cast<uint32_t>(w.rx_freq_hz)), radio_pause_ms(100), civ_set_mode(w.rx_mode);
     return;
   }
@@ -77,20 +78,20 @@ void split_freq_mode(const RadioTypeRow& row, const ChannelRecord& w) {
 }
 
 void prepare_tx(const RadioTypeRow& row, int tx_hz, int tx_mode, bool changed) {
-  if (row.civ().tx_prep_vfo_a0) {
+  if (civ_record(row).tx_prep_vfo_a0) {
     if (driver_preconfig_disabled() != 0 && changed) {
       civ_vfo_a0();
       radio_pause_ms(100);
     }
     return;
   }
-  if (row.civ().split_select == SplitSelect::None || !changed) return;
+  if (civ_record(row).split_select == SplitSelect::None || !changed) return;
   select_receiver(row, 1);
-  radio_pause_ms(row.civ().tx_prep_wait_ms);
+  radio_pause_ms(civ_record(row).tx_prep_wait_ms);
   civ_set_freq(static_cast<uint32_t>(tx_hz));
-  radio_pause_ms(row.civ().tx_prep_wait_ms);
+  radio_pause_ms(civ_record(row).tx_prep_wait_ms);
   civ_set_mode(tx_mode);
-  radio_pause_ms(row.civ().tx_prep_wait_ms);
+  radio_pause_ms(civ_record(row).tx_prep_wait_ms);
   select_receiver(row, 0);
   radio_pause_ms(100);
 }
@@ -201,7 +202,7 @@ void shutdown(const RadioTypeRow&) { civ_split_off(); }
 
 // While scanning, the models that ask for it go back to VFO A after the retune's shifted frequency.
 void after_tnc_shift(const RadioTypeRow& row) {
-  if (row.civ().vfo_a_after_tnc) radio_pause_ms(100), civ_vfo_a0();
+  if (civ_record(row).vfo_a_after_tnc) radio_pause_ms(100), civ_vfo_a0();
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <string_view>
 
 #include "radio/drivers/cat_encode.h"
+#include "radio/makes/icom/icom_civ_record.h"
 #include "radio/setup_table.h"
 #include "radio/serial_output.h"
 
@@ -23,7 +24,7 @@ constexpr CivModeRow kCivModes[] = {
 // 1A s ...: the data-mode sub-command of a form, the type's own for the form it uses.
 uint8_t data_mode_sub(int type, bool long_form) {
   const RadioTypeRow& row = radio_type_row(type);
-  return row.civ().data_mode == (long_form ? CivDataMode::Long : CivDataMode::Short) ? row.civ().data_mode_sub : 0x06;
+  return civ_record(row).data_mode == (long_form ? CivDataMode::Long : CivDataMode::Short) ? civ_record(row).data_mode_sub : 0x06;
 }
 
 // True when the CI-V set-up steps of `type` hold `code`.
@@ -81,11 +82,15 @@ const std::array<CivFixedRow, static_cast<std::size_t>(CivFixed::Count)> kCivFix
     {CivFixed::TunerStart, {0x1C, 0x01, 0x02}, 3, false},
 }};
 
-uint8_t civ_address_for(int type) { return radio_type_row(type).civ().address; }
+uint8_t civ_address_for(int type) { return civ_record(radio_type_row(type)).address; }
 
 uint8_t civ_radio_address() { return civ_address_for(driver_radio_type()); }
 int civ_get_radio_type() { return driver_radio_type(); }
-bool civ_is_type(int type) { return radio_type_family(type) == DriverFamily::IcomCiv; }
+bool civ_is_type(int type) { return radio_type_row(type).family.ops == &kIcomCivOps; }
+bool civ_takes_data_mode(const RadioTypeRow& row, uint8_t sub, bool long_form) {
+  const IcomCivRecord& civ = civ_record(row);
+  return civ.data_mode == (long_form ? CivDataMode::Long : CivDataMode::Short) && sub == civ.data_mode_sub;
+}
 
 uint8_t civ_mode_byte(int mode) {
   for (const CivModeRow& r : kCivModes) {
@@ -100,22 +105,22 @@ bool civ_type_takes(int type, CivStep step) {
   switch (step) {
     case CivStep::FreqModeSplit: return r.split_sets_freq_mode;
     case CivStep::ModeFromEmulation: return r.emulation_sets_mode;
-    case CivStep::TxFreqPrep: return r.civ().split_select != SplitSelect::None;
-    case CivStep::TxFreqPrepVfoA0: return r.civ().tx_prep_vfo_a0;
-    case CivStep::VfoSelect: return r.civ().split_select == SplitSelect::Vfo;
-    case CivStep::MainSubSelect: return r.civ().split_select == SplitSelect::MainSub;
+    case CivStep::TxFreqPrep: return civ_record(r).split_select != SplitSelect::None;
+    case CivStep::TxFreqPrepVfoA0: return civ_record(r).tx_prep_vfo_a0;
+    case CivStep::VfoSelect: return civ_record(r).split_select == SplitSelect::Vfo;
+    case CivStep::MainSubSelect: return civ_record(r).split_select == SplitSelect::MainSub;
     case CivStep::ModeResendKeying: return r.manual_ptt_swaps_data_mode;
-    case CivStep::VfoA0AfterTnc: return r.civ().vfo_a_after_tnc;
-    case CivStep::Ptt: return r.ptt_command && !r.civ().ptt_function_16;
-    case CivStep::PttTt586: return r.ptt_command && r.civ().ptt_function_16;
+    case CivStep::VfoA0AfterTnc: return civ_record(r).vfo_a_after_tnc;
+    case CivStep::Ptt: return r.ptt_command && !civ_record(r).ptt_function_16;
+    case CivStep::PttTt586: return r.ptt_command && civ_record(r).ptt_function_16;
     case CivStep::SplitScan: return r.scan_start_splits;
-    case CivStep::SplitOffShutdown: return r.civ().split_off_at_shutdown;
+    case CivStep::SplitOffShutdown: return civ_record(r).split_off_at_shutdown;
     case CivStep::SplitOffSetup: return setup_has_step(type, "S");
     case CivStep::Attenuator: return r.attenuator_command;
     case CivStep::Antenna12: return r.antenna_ports >= 2;
     case CivStep::Antenna3: return r.antenna_ports >= 3;
     case CivStep::Antenna4: return r.antenna_ports >= 4;
-    case CivStep::AntennaChannelOnly: return r.civ().antenna_on_channel_only;
+    case CivStep::AntennaChannelOnly: return r.antenna_on_channel_only;
     case CivStep::Tuner: return r.tuner_command;
     case CivStep::AfLevelSetting: return r.af_level_command;
     case CivStep::AfLevelMute: return r.mute_by_command;
@@ -127,9 +132,9 @@ bool civ_type_takes(int type, CivStep step) {
     case CivStep::SetupRttyFilterOff: return setup_has_step(type, "Y");
     case CivStep::SetupTwinPeakOff: return setup_has_step(type, "K");
     case CivStep::SetupFilterWide: return setup_has_step(type, "F");
-    case CivStep::DataModeShort: return r.civ().data_mode == CivDataMode::Short;
-    case CivStep::DataModeLong: return r.civ().data_mode == CivDataMode::Long;
-    case CivStep::FourByteFreq: return r.civ().four_byte_freq;
+    case CivStep::DataModeShort: return civ_record(r).data_mode == CivDataMode::Short;
+    case CivStep::DataModeLong: return civ_record(r).data_mode == CivDataMode::Long;
+    case CivStep::FourByteFreq: return civ_record(r).four_byte_freq;
     case CivStep::Count: return false;
   }
   return false;
@@ -145,7 +150,7 @@ CatCommand civ_frame(int type, std::initializer_list<uint8_t> body) {
 
 CatCommand civ_frame_set_freq(int type, uint32_t hz) {
   uint8_t bcd[5];
-  const int n = radio_type_row(type).civ().four_byte_freq ? 4 : 5;
+  const int n = civ_record(radio_type_row(type)).four_byte_freq ? 4 : 5;
   bcd_lsb_first(hz, bcd, n);
   CatCommand c;
   c.put(kCivPreamble).put(kCivPreamble).put(civ_address_for(type)).put(kCivController).put(0x05);
@@ -162,7 +167,7 @@ CatCommand civ_frame_data_mode(int type, bool on) {
 
 CatCommand civ_frame_data_mode_step(int type, int mode) {
   if (mode != MODE_LSB_D && mode != MODE_USB_D) return CatCommand{};
-  switch (radio_type_row(type).civ().data_mode) {
+  switch (civ_record(radio_type_row(type)).data_mode) {
     case CivDataMode::Short: return civ_frame_data_mode(type, true);
     case CivDataMode::Long: return civ_frame(type, {0x1A, data_mode_sub(type, true), 0x01, 0x01});
     case CivDataMode::None: break;

@@ -30,6 +30,9 @@ uint8_t civ_radio_address();
 int civ_get_radio_type();
 // True for the types this driver serves.
 bool civ_is_type(int type);
+// True when the row's radio is a CI-V radio whose own data-mode form is the emulation port's
+// request (sub-command `sub`; `long_form`: the nine-byte request).
+bool civ_takes_data_mode(const RadioTypeRow& row, uint8_t sub, bool long_form);
 
 // The CI-V mode byte of a mode code (codes without a row give 0x00).
 uint8_t civ_mode_byte(int mode);

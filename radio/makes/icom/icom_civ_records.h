@@ -3,7 +3,7 @@
 // the one file that includes this) point to them.
 #pragma once
 
-#include "radio/drivers/radio_types.h"
+#include "radio/makes/icom/icom_civ_record.h"
 
 namespace vesk {
 
@@ -65,7 +65,7 @@ inline constexpr IcomCivRecord kCivR7000{.address = 0x08};
 inline constexpr IcomCivRecord kCivR7100{.address = 0x34};
 inline constexpr IcomCivRecord kCivR8500{.address = 0x4A};
 inline constexpr IcomCivRecord kCivR9000{.address = 0x2A};
-inline constexpr IcomCivRecord kCivR9500{.address = 0x72, .antenna_on_channel_only = true};
+inline constexpr IcomCivRecord kCivR9500{.address = 0x72};
 inline constexpr IcomCivRecord kCivTt586{.address = 0x2C, .four_byte_freq = true, .ptt_function_16 = true};
 inline constexpr IcomCivRecord kCivR10{.address = 0x52};
 inline constexpr IcomCivRecord kCivR20{.address = 0x6C};

@@ -4,10 +4,11 @@
 
 #include "radio/drivers/cat_encode.h"
 #include "radio/drivers/radio_types.h"
+#include "radio/makes/icom/icom_marine_record.h"
 
 namespace vesk {
 
-char icmarine_id(int type) { return radio_type_row(type).marine().id; }
+char icmarine_id(int type) { return marine_record(radio_type_row(type)).id; }
 
 CatCommand icmarine_sentence(char id, const std::string& body, bool checksum) {
   CatCommand c;

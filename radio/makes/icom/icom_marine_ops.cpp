@@ -10,6 +10,7 @@
 #include "radio/drivers/cat_contract.h"
 #include "radio/family_ops.h"
 #include "radio/makes/icom/icom_marine.h"
+#include "radio/makes/icom/icom_marine_record.h"
 #include "radio/radio_setup.h"
 #include "radio/serial_output.h"
 
@@ -18,7 +19,7 @@ namespace vesk {
 namespace {
 
 uint32_t hz_of(int hz) { return static_cast<uint32_t>(hz); }
-bool is_pcr(const RadioTypeRow& row) { return row.marine().set != MarineSet::Marine; }
+bool is_pcr(const RadioTypeRow& row) { return marine_record(row).set != MarineSet::Marine; }
 
 // The sentences are built in a slot of the radio port's ring and queued from there.
 void send_slot(const CatCommand& c) {
@@ -31,7 +32,7 @@ void send_slot(const CatCommand& c) {
   cat_send(slot, c.length);
 }
 void sentence(const RadioTypeRow& row, const std::string& body, bool checksum = false) {
-  send_slot(icmarine_sentence(row.marine().id, body, checksum));
+  send_slot(icmarine_sentence(marine_record(row).id, body, checksum));
 }
 void rx_freq(const RadioTypeRow& row, uint32_t hz) { sentence(row, "RXF," + icmarine_freq(hz)); }
 void tx_freq(const RadioTypeRow& row, uint32_t hz) { sentence(row, "TXF," + icmarine_freq(hz)); }
@@ -148,9 +149,9 @@ int tuner(const RadioTypeRow& row, TunerStep step) {
 // ---- set-up ----
 
 void setup_start(const RadioTypeRow& row, int) {
-  if (row.marine().set == MarineSet::Pcr1000) {
+  if (marine_record(row).set == MarineSet::Pcr1000) {
     cat_send(pcr_text("H101")), cat_send(pcr_text("J407F"));
-  } else if (row.marine().set == MarineSet::Pcr1500) {
+  } else if (marine_record(row).set == MarineSet::Pcr1500) {
     for (const char* c : {"H100", "H1?", "H101", "G105", "J5100", "J5000", "J4500", "J4600", "J4700", "J407F", "J4100"})
       cat_send(pcr_text(c));
   }
@@ -159,7 +160,7 @@ void setup_start(const RadioTypeRow& row, int) {
 void setup_commands(const RadioTypeRow& row, const RadioSetupRow&) {
   if (is_pcr(row)) {
     // No switch test: the receivers' set-up always goes out.
-    const bool p1000 = row.marine().set == MarineSet::Pcr1000;
+    const bool p1000 = marine_record(row).set == MarineSet::Pcr1000;
     const std::string label = row.setup_label;
     auto step = [](const std::string& text, const CatCommand& c) {
       radio_setup_line(text);

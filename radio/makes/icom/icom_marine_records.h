@@ -3,7 +3,7 @@
 // includes this) point to them.
 #pragma once
 
-#include "radio/drivers/radio_types.h"
+#include "radio/makes/icom/icom_marine_record.h"
 
 namespace vesk {
 

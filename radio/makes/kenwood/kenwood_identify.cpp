@@ -7,6 +7,7 @@
 #include "radio/drivers/cat_contract.h"
 #include "radio/drivers/radio_types.h"
 #include "radio/makes/kenwood/kenwood.h"
+#include "radio/makes/kenwood/kenwood_record.h"
 #include "radio/radio_events.h"
 #include "radio/radio_setup.h"
 #include "radio/serial_output.h"
@@ -246,7 +247,7 @@ void kenwood_set_model(int32_t model) {
   station().state<KenwoodModelState>().model.store(model, std::memory_order_relaxed);
 }
 
-KenwoodGroup kenwood_group_of(int radio_type) { return radio_type_row(radio_type).kenwood().group; }
+KenwoodGroup kenwood_group_of(int radio_type) { return kenwood_record(radio_type_row(radio_type)).group; }
 
 const KenwoodModelQuirks& kenwood_model_quirks(int32_t model) {
   static constexpr KenwoodModelQuirks kNone{};

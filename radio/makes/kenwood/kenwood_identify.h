@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "radio/drivers/radio_types.h"
+#include "radio/makes/kenwood/kenwood_record.h"
 
 namespace vesk {
 

@@ -9,6 +9,7 @@
 #include "radio/keying.h"
 #include "radio/makes/kenwood/kenwood.h"
 #include "radio/makes/kenwood/kenwood_identify.h"
+#include "radio/makes/kenwood/kenwood_record.h"
 #include "radio/serial_output.h"
 
 namespace vesk {
@@ -27,7 +28,7 @@ void ptt_on(const RadioTypeRow& row, int tx_mode) {
   const bool voice_on_mic = model_quirks().voice_on_mic;
   uint8_t* slot = cat_slot_next();
   // Some models key the microphone (TX0) for voice and the data input (TX1) else.
-  if (row.kenwood().group == KenwoodGroup::Kenwood && voice_on_mic) {
+  if (kenwood_record(row).group == KenwoodGroup::Kenwood && voice_on_mic) {
     if (tx_mode == MODE_LSB || tx_mode == MODE_USB) kenwood_ptt_on_tx0(slot);
     else kenwood_ptt_on_tx1(slot);
   } else {
@@ -89,7 +90,7 @@ void split_freq_mode(const RadioTypeRow&, const ChannelRecord& w) {
 // nothing.
 void prepare_tx(const RadioTypeRow& row, int tx_hz, int tx_mode, bool) {
   if (model_quirks().no_split) return;
-  const bool hs = row.kenwood().long_split_waits;
+  const bool hs = kenwood_record(row).long_split_waits;
   const bool slow = model_quirks().slow_mode_switch;
   kenwood_set_rx_vfo(cat_slot_next(), 1);
   radio_pause_ms(hs ? 100 : 25);
@@ -131,7 +132,7 @@ void mute_af_gain(const RadioTypeRow&, int level) {
 bool antenna_model(KenwoodGroup group) { return (model_quirks().antenna_groups & kenwood_group_bit(group)) != 0; }
 
 AntennaResult select_antenna(const RadioTypeRow& row, int port) {
-  if (!antenna_model(row.kenwood().group)) return AntennaResult::NotNow;
+  if (!antenna_model(kenwood_record(row).group)) return AntennaResult::NotNow;
   if (port < 1 || port > row.antenna_ports) return AntennaResult::NoSuchPort;
   port == 1 ? kenwood_select_ant1(cat_slot_next()) : kenwood_select_ant2(cat_slot_next());
   return AntennaResult::Selected;

@@ -3,27 +3,19 @@
 // (radio/drivers/radio_types.cpp, the one file that includes this) point to them.
 #pragma once
 
-#include "radio/drivers/radio_types.h"
+#include "radio/makes/kenwood/kenwood_record.h"
 
 namespace vesk {
 
-inline constexpr KenwoodRecord kKenwoodAscii{
-    .group = KenwoodGroup::Kenwood, .emulation_sets_freq = true, .antenna_after_channel = true,
-    .panel_af_by_kenwood_model = true};
-inline constexpr KenwoodRecord kKenwoodAscii3{.group = KenwoodGroup::Kenwood3, .antenna_after_channel = true};
-inline constexpr KenwoodRecord kKenwoodAscii2{.group = KenwoodGroup::Kenwood2, .antenna_after_channel = true};
-inline constexpr KenwoodRecord kKenwoodAscii4{
-    .group = KenwoodGroup::Kenwood4, .antenna_after_channel = true, .tuner_stop = TunerStop::Off};
-inline constexpr KenwoodRecord kKenwoodAsciiHs{
-    .group = KenwoodGroup::Kenwood, .long_split_waits = true, .emulation_sets_freq = true,
-    .antenna_after_channel = true, .panel_af_by_kenwood_model = true};
-inline constexpr KenwoodRecord kKenwoodAscii3Hs{
-    .group = KenwoodGroup::Kenwood3, .long_split_waits = true, .antenna_after_channel = true};
-inline constexpr KenwoodRecord kKenwoodAscii2Hs{
-    .group = KenwoodGroup::Kenwood2, .long_split_waits = true, .antenna_after_channel = true};
-inline constexpr KenwoodRecord kKenwoodAscii4Hs{
-    .group = KenwoodGroup::Kenwood4, .long_split_waits = true, .antenna_after_channel = true};
-inline constexpr KenwoodRecord kKenwoodTk80{.command_terminator = ';', .tuner_stop = TunerStop::Nothing};
-inline constexpr KenwoodRecord kKenwoodTk90{.command_terminator = '\r', .tuner_stop = TunerStop::Nothing};
+inline constexpr KenwoodRecord kKenwoodAscii{.group = KenwoodGroup::Kenwood};
+inline constexpr KenwoodRecord kKenwoodAscii3{.group = KenwoodGroup::Kenwood3};
+inline constexpr KenwoodRecord kKenwoodAscii2{.group = KenwoodGroup::Kenwood2};
+inline constexpr KenwoodRecord kKenwoodAscii4{.group = KenwoodGroup::Kenwood4};
+inline constexpr KenwoodRecord kKenwoodAsciiHs{.group = KenwoodGroup::Kenwood, .long_split_waits = true};
+inline constexpr KenwoodRecord kKenwoodAscii3Hs{.group = KenwoodGroup::Kenwood3, .long_split_waits = true};
+inline constexpr KenwoodRecord kKenwoodAscii2Hs{.group = KenwoodGroup::Kenwood2, .long_split_waits = true};
+inline constexpr KenwoodRecord kKenwoodAscii4Hs{.group = KenwoodGroup::Kenwood4, .long_split_waits = true};
+inline constexpr KenwoodRecord kKenwoodTk80{.command_terminator = ';'};
+inline constexpr KenwoodRecord kKenwoodTk90{.command_terminator = '\r'};
 
 }  // namespace vesk

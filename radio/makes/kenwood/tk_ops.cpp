@@ -10,6 +10,7 @@
 #include "radio/dispatch.h"
 #include "radio/drivers/cat_contract.h"
 #include "radio/family_ops.h"
+#include "radio/makes/kenwood/kenwood_record.h"
 #include "radio/makes/kenwood/kenwood_tk.h"
 #include "radio/radio_hooks.h"
 #include "radio/radio_setup.h"
@@ -20,7 +21,7 @@ namespace vesk {
 namespace {
 
 int tk(const RadioTypeRow& row, TkCmd id, int64_t a = 0) {
-  return tk_send(cat_slot_next(), row.kenwood().command_terminator, static_cast<int>(id), a);
+  return tk_send(cat_slot_next(), kenwood_record(row).command_terminator, static_cast<int>(id), a);
 }
 
 void set_freq(const RadioTypeRow& row, uint32_t hz) { tk(row, TkCmd::VfoAFreq, hz); }

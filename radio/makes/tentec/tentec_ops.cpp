@@ -21,6 +21,7 @@
 #include "radio/drivers/cat_contract.h"
 #include "radio/family_ops.h"
 #include "radio/makes/tentec/tentec.h"
+#include "radio/makes/tentec/tentec_record.h"
 #include "radio/radio_events.h"
 #include "radio/radio_hooks.h"
 #include "radio/radio_setup.h"
@@ -103,7 +104,7 @@ void tt585_freq(uint32_t hz) { tt585_keys(tt585_freq_keys(hz)); }
 // ---- TT-588: the remote set's mode pair ----
 
 void tt588_mode_pair(const RadioTypeRow& row, int rx, int tx) {
-  if (row.tentec().set == TenTecSet::Tt588Remote) {
+  if (tentec_record(row).set == TenTecSet::Tt588Remote) {
     for (const CatCommand& c : tt588_remote_mode_pair(rx, tx)) send(c);
   } else {
     send(tentec_mode_pair(TenTecModeTable::Tt588Radio, rx, tx));
@@ -111,18 +112,18 @@ void tt588_mode_pair(const RadioTypeRow& row, int rx, int tx) {
 }
 
 TenTecModeTable table_of(const RadioTypeRow& row) {
-  if (row.tentec().set == TenTecSet::Tt588Remote) return TenTecModeTable::Tt588Remote;
-  if (row.tentec().set == TenTecSet::Tt588Radio) return TenTecModeTable::Tt588Radio;
+  if (tentec_record(row).set == TenTecSet::Tt588Remote) return TenTecModeTable::Tt588Remote;
+  if (tentec_record(row).set == TenTecSet::Tt588Radio) return TenTecModeTable::Tt588Radio;
   return TenTecModeTable::Tt516;
 }
 
 void tx_set_freq(const RadioTypeRow& row, uint32_t hz) {
-  if (row.tentec().set == TenTecSet::Tt585) tt585_freq(hz);
+  if (tentec_record(row).set == TenTecSet::Tt585) tt585_freq(hz);
   else send(tentec_freq('A', hz));
 }
 void tx_set_mode(const RadioTypeRow& row, int mode) {
-  if (row.tentec().set == TenTecSet::Tt585) tt585_mode(mode);
-  else if (row.tentec().set == TenTecSet::Tt588Remote) tt588_mode_pair(row, mode, mode);
+  if (tentec_record(row).set == TenTecSet::Tt585) tt585_mode(mode);
+  else if (tentec_record(row).set == TenTecSet::Tt588Remote) tt588_mode_pair(row, mode, mode);
   else send(tentec_mode_pair(table_of(row), mode, mode));
 }
 
@@ -136,7 +137,7 @@ void tx_ptt_off(const RadioTypeRow& row) {
 // The whole-channel tune: TT-516 memory recall; TT-538 and TT-588 radio port receive and
 // transmit frequencies and the mode pair; TT-585 frequency then mode.
 void tx_tune_builder(const RadioTypeRow& row, const ChannelRecord& ch) {
-  switch (row.tentec().set) {
+  switch (tentec_record(row).set) {
     case TenTecSet::Tt516: send(tentec_cmd("*R", {static_cast<uint8_t>(ch.number + 1)})); return;
     case TenTecSet::Tt585: tt585_freq(hz_of(ch.rx_freq_hz)), tt585_mode(ch.rx_mode); return;
     case TenTecSet::Tt538: case TenTecSet::Tt588Radio:
@@ -148,7 +149,7 @@ void tx_tune_builder(const RadioTypeRow& row, const ChannelRecord& ch) {
 }
 
 void tx_channel(const RadioTypeRow& row, const ChannelRecord& ch) {
-  if (row.tentec().set != TenTecSet::Tt588Remote) {
+  if (tentec_record(row).set != TenTecSet::Tt588Remote) {
     tx_tune_builder(row, ch);
     return;
   }
@@ -158,7 +159,7 @@ void tx_channel(const RadioTypeRow& row, const ChannelRecord& ch) {
 }
 
 void tx_manual_tune(const RadioTypeRow& row, const ChannelRecord& ch) {
-  if (row.tentec().set != TenTecSet::Tt588Remote) {
+  if (tentec_record(row).set != TenTecSet::Tt588Remote) {
     tx_tune_builder(row, ch);
     return;
   }
@@ -166,7 +167,7 @@ void tx_manual_tune(const RadioTypeRow& row, const ChannelRecord& ch) {
 }
 
 void tx_split(const RadioTypeRow& row, const ChannelRecord& w) {
-  if (row.tentec().set == TenTecSet::Tt588Remote) {
+  if (tentec_record(row).set == TenTecSet::Tt588Remote) {
     send(tentec_freq('A', hz_of(w.rx_freq_hz))), send(tentec_freq('B', hz_of(w.tx_freq_hz)));
     tt588_mode_pair(row, w.rx_mode, w.tx_mode);
     return;
@@ -175,11 +176,11 @@ void tx_split(const RadioTypeRow& row, const ChannelRecord& w) {
 }
 
 void tx_prepare(const RadioTypeRow& row, int tx_hz, int, bool changed) {
-  if (row.tentec().set == TenTecSet::Tt588Remote && changed) send(tentec_freq('B', hz_of(tx_hz))), radio_pause_ms(100);
+  if (tentec_record(row).set == TenTecSet::Tt588Remote && changed) send(tentec_freq('B', hz_of(tx_hz))), radio_pause_ms(100);
 }
 
 void tx_scan_split(const RadioTypeRow& row, bool on) {
-  if (row.tentec().set == TenTecSet::Tt588Remote) send(tentec_cmd(on ? "*C2B1" : "*C2B0"));
+  if (tentec_record(row).set == TenTecSet::Tt588Remote) send(tentec_cmd(on ? "*C2B1" : "*C2B0"));
 }
 
 void tx_attenuator(const RadioTypeRow&, bool on) { send(tentec_cmd(on ? "*J1" : "*J0")); }
@@ -193,7 +194,7 @@ AntennaResult tx_antenna(const RadioTypeRow& row, int port) {
 
 // The TT-516's memories follow the station's channel table.
 void tx_store_channel(const RadioTypeRow& row, const ChannelRecord& ch) {
-  if (row.tentec().set == TenTecSet::Tt516 && ch.in_use != 0) send(tt516_memory_frame(ch));
+  if (tentec_record(row).set == TenTecSet::Tt516 && ch.in_use != 0) send(tt516_memory_frame(ch));
 }
 
 // ---- set-up ----
@@ -235,7 +236,7 @@ void tt516_offer_memory_write() {
 
 void tx_setup_commands(const RadioTypeRow& row, const RadioSetupRow&) {
   const bool disabled = driver_preconfig_disabled() != 0;
-  switch (row.tentec().set) {
+  switch (tentec_record(row).set) {
     case TenTecSet::Tt516:
       radio_setup_line("TT516 being initialized");
       if (disabled) {
@@ -284,7 +285,7 @@ void ack_reply(const uint8_t*, int) { cat_ack(); }
 
 // The TT-516's poll ("?C" CR every 60 s) while timer 1028 runs; no set-up starts it.
 int tx_keepalive(const RadioTypeRow& row) {
-  if (row.tentec().set != TenTecSet::Tt516) return 0;
+  if (tentec_record(row).set != TenTecSet::Tt516) return 0;
   send(tentec_cmd("?C"));
   return 60000;
 }
@@ -362,7 +363,7 @@ bool begins(const uint8_t* frame, int length, const char* text) {
 }
 
 void tt550_on_reply(const uint8_t* frame, int length) {
-  const bool ma = configured_radio().tentec().set == TenTecSet::Tt550Ma;
+  const bool ma = tentec_record(configured_radio()).set == TenTecSet::Tt550Ma;
   if (begins(frame, length, "DSP START")) {
     tt550_cmd({'P', '1'});
     timer_stop(EV_RADIO_CONFIG_TIMER);
@@ -482,14 +483,14 @@ void rx320_on_reply(const uint8_t* frame, int length) {
 // ---- the family's operations ----
 
 bool rx33x(const RadioTypeRow& row) {
-  return row.tentec().set == TenTecSet::Rx330 || row.tentec().set == TenTecSet::Rx331 || row.tentec().set == TenTecSet::Rx340;
+  return tentec_record(row).set == TenTecSet::Rx330 || tentec_record(row).set == TenTecSet::Rx331 || tentec_record(row).set == TenTecSet::Rx340;
 }
-bool tt550_type(const RadioTypeRow& row) { return row.tentec().set == TenTecSet::Tt550 || row.tentec().set == TenTecSet::Tt550Ma; }
+bool tt550_type(const RadioTypeRow& row) { return tentec_record(row).set == TenTecSet::Tt550 || tentec_record(row).set == TenTecSet::Tt550Ma; }
 
 void rx_set_freq(const RadioTypeRow& row, uint32_t hz) {
   if (tt550_type(row)) tt550_own_step([](ChannelRecord& o, int v) { o.rx_freq_hz = o.tx_freq_hz = v; }, static_cast<int>(hz));
   else if (rx33x(row)) send(rx340_freq(hz));
-  else if (row.tentec().set == TenTecSet::Rx350) send(tentec_freq('A', hz));
+  else if (tentec_record(row).set == TenTecSet::Rx350) send(tentec_freq('A', hz));
 }
 void rx_set_mode(const RadioTypeRow& row, int mode) {
   if (tt550_type(row)) {
@@ -497,9 +498,9 @@ void rx_set_mode(const RadioTypeRow& row, int mode) {
   } else if (rx33x(row)) {
     CatCommand c;
     if (rx340_mode(mode, c)) send(c);
-  } else if (row.tentec().set == TenTecSet::Rx350) {
+  } else if (tentec_record(row).set == TenTecSet::Rx350) {
     send(tentec_mode_pair(TenTecModeTable::Tt516, mode, mode));
-  } else if (row.tentec().set == TenTecSet::Rx320) {
+  } else if (tentec_record(row).set == TenTecSet::Rx320) {
     // A whole-channel receiver: the scratch channel 0 carries the mode at the emulator's
     // frequency.
     ChannelRecord ch{};
@@ -512,17 +513,17 @@ void rx_set_mode(const RadioTypeRow& row, int mode) {
 
 void rx_ptt_on(const RadioTypeRow& row, int) {
   tt550_cmd({'Q', '1'});
-  if (row.tentec().set == TenTecSet::Tt550Ma) tt550_cmd({'O', '1', 0x01});
+  if (tentec_record(row).set == TenTecSet::Tt550Ma) tt550_cmd({'O', '1', 0x01});
 }
 void rx_ptt_off(const RadioTypeRow& row) {
   tt550_cmd({'Q', '0'});
-  if (row.tentec().set == TenTecSet::Tt550Ma) tt550_cmd({'O', '0', 0x01});
+  if (tentec_record(row).set == TenTecSet::Tt550Ma) tt550_cmd({'O', '0', 0x01});
 }
 
 void rx_channel(const RadioTypeRow& row, const ChannelRecord& ch) {
   if (tt550_type(row)) {
     tt550_tune_channel(ch);
-  } else if (row.tentec().set == TenTecSet::Rx320) {
+  } else if (tentec_record(row).set == TenTecSet::Rx320) {
     rx320_tune(ch);
   } else {
     rx_set_freq(row, hz_of(ch.rx_freq_hz));
@@ -531,7 +532,7 @@ void rx_channel(const RadioTypeRow& row, const ChannelRecord& ch) {
 }
 void rx_manual_tune(const RadioTypeRow& row, const ChannelRecord& ch) {
   if (tt550_type(row)) tt550_tune_channel(ch);
-  else if (row.tentec().set == TenTecSet::Rx320) rx320_tune(ch);
+  else if (tentec_record(row).set == TenTecSet::Rx320) rx320_tune(ch);
   else rx_set_freq(row, hz_of(ch.rx_freq_hz)), rx_set_mode(row, ch.rx_mode);
 }
 // Outside scanning only the TT-550 is tuned; the receivers keep their channel.
@@ -547,12 +548,12 @@ void rx_attenuator(const RadioTypeRow& row, bool on) {
 }
 void rx_af_gain(const RadioTypeRow& row, int level) {
   if (tt550_type(row)) tt550_cmd({'V', static_cast<uint8_t>(std::min(255, static_cast<int>(level * 2.55)))});
-  else if (row.tentec().set == TenTecSet::Rx320) rx320_af(level);
-  else if (row.tentec().set == TenTecSet::Rx350) send(tentec_cmd("*U", {low8(level)}));
+  else if (tentec_record(row).set == TenTecSet::Rx320) rx320_af(level);
+  else if (tentec_record(row).set == TenTecSet::Rx350) send(tentec_cmd("*U", {low8(level)}));
 }
 // The RX-320 mutes with volume 0 and restores the remembered level; the others set the level.
 void rx_mute(const RadioTypeRow& row, bool on, int level) {
-  if (row.tentec().set != TenTecSet::Rx320) {
+  if (tentec_record(row).set != TenTecSet::Rx320) {
     rx_af_gain(row, level);
     return;
   }
@@ -566,8 +567,8 @@ void rx_mute(const RadioTypeRow& row, bool on, int level) {
 
 void rx_setup_start(const RadioTypeRow& row, int) {
   if (tt550_type(row)) tt550_reset();
-  else if (row.tentec().set == TenTecSet::Rx320) rx320_initialize();
-  else if (row.tentec().set == TenTecSet::Rx340) send(rx340_text("*R1"));
+  else if (tentec_record(row).set == TenTecSet::Rx320) rx320_initialize();
+  else if (tentec_record(row).set == TenTecSet::Rx340) send(rx340_text("*R1"));
 }
 
 void rx33x_steps(const std::string& label) {
@@ -581,10 +582,10 @@ void rx33x_steps(const std::string& label) {
 
 void rx_setup_commands(const RadioTypeRow& row, const RadioSetupRow&) {
   const bool disabled = driver_preconfig_disabled() != 0;
-  switch (row.tentec().set) {
+  switch (tentec_record(row).set) {
     case TenTecSet::Tt550: case TenTecSet::Tt550Ma: {
       const std::string p = "Pegasus TT550";
-      radio_setup_line(p + (row.tentec().set == TenTecSet::Tt550 ? " being initialized for AUX port" : " being initialized for MIC/AUX port"));
+      radio_setup_line(p + (tentec_record(row).set == TenTecSet::Tt550 ? " being initialized for AUX port" : " being initialized for MIC/AUX port"));
       if (disabled) {
         radio_setup_line(kPreconfigDisabledLine);
       } else {
@@ -606,7 +607,7 @@ void rx_setup_commands(const RadioTypeRow& row, const RadioSetupRow&) {
       return;
     case TenTecSet::Rx330: case TenTecSet::Rx331: {
       // No switch test: the commands always go out.
-      const std::string label = row.tentec().set == TenTecSet::Rx330 ? "RX-330" : "RX-331";
+      const std::string label = tentec_record(row).set == TenTecSet::Rx330 ? "RX-330" : "RX-331";
       radio_setup_line(label + " being initialized");
       send(rx340_text("*R1")), radio_pause_ms(kSequencePauseMs);
       rx33x_steps(label);
@@ -625,20 +626,20 @@ void rx_setup_commands(const RadioTypeRow& row, const RadioSetupRow&) {
 }
 
 void rx_on_reply(const uint8_t* frame, int length) {
-  const TenTecSet set = configured_radio().tentec().set;
+  const TenTecSet set = tentec_record(configured_radio()).set;
   if (set == TenTecSet::Tt550 || set == TenTecSet::Tt550Ma) tt550_on_reply(frame, length);
   else if (set == TenTecSet::Rx320) rx320_on_reply(frame, length);
   else cat_ack();  // RX-330, RX-331, RX-340, RX-350
 }
 
 void rx_on_timer(int id) {
-  const TenTecSet set = configured_radio().tentec().set;
+  const TenTecSet set = tentec_record(configured_radio()).set;
   if (set == TenTecSet::Tt550 || set == TenTecSet::Tt550Ma) tt550_on_timer(id);
 }
 
 // The transceivers' model timer: the TT-585's next key.
 void tx_on_timer(int id) {
-  if (id != EV_SKANTI_TIMER || configured_radio().tentec().set != TenTecSet::Tt585) return;
+  if (id != EV_SKANTI_TIMER || tentec_record(configured_radio()).set != TenTecSet::Tt585) return;
   Tt585Keys& k = tt585();
   std::lock_guard<std::mutex> g(k.lock);
   tt585_next_locked(k);

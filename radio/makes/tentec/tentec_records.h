@@ -2,7 +2,7 @@
 // kRadioTypeTable (radio/drivers/radio_types.cpp, the one file that includes this) point to them.
 #pragma once
 
-#include "radio/drivers/radio_types.h"
+#include "radio/makes/tentec/tentec_record.h"
 
 namespace vesk {
 

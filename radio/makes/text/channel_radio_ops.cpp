@@ -18,6 +18,7 @@
 #include "radio/family_ops.h"
 #include "radio/makes/text/channel_radios.h"
 #include "radio/makes/text/receivers.h"
+#include "radio/makes/text/text_radio_record.h"
 #include "radio/makes/text/text_steps.h"
 #include "radio/radio_events.h"
 #include "radio/radio_setup.h"
@@ -35,7 +36,7 @@ bool memory_channels() { return db_get_memory_channels() == 1; }
 
 void tune(const RadioTypeRow& row, const ChannelRecord& ch) {
   CatCommand c;
-  switch (row.text().channel_set) {
+  switch (text_record(row).channel_set) {
     case ChannelSet::Ek89x:
       if (ek890_tune(ch, c)) cat_send(c);
       break;
@@ -63,7 +64,7 @@ void tune_scan_channel(const RadioTypeRow& row) {
 
 // The sets without a mode command take the mode in the scratch channel 0.
 bool mode_by_channel(const RadioTypeRow& row) {
-  return row.text().channel_set == ChannelSet::Ek89x || row.text().channel_set == ChannelSet::Sea235;
+  return text_record(row).channel_set == ChannelSet::Ek89x || text_record(row).channel_set == ChannelSet::Sea235;
 }
 
 void set_mode(const RadioTypeRow& row, int m) {
@@ -80,7 +81,7 @@ void set_mode(const RadioTypeRow& row, int m) {
 
 // The XK2100 without memory channels sends the frequency alone while the mode stays.
 void channel_freq_mode(const RadioTypeRow& row, const ChannelRecord& ch) {
-  if (row.text().channel_set != ChannelSet::Xk2100) {
+  if (text_record(row).channel_set != ChannelSet::Xk2100) {
     tune(row, ch);
     return;
   }
@@ -93,14 +94,14 @@ void channel_freq_mode(const RadioTypeRow& row, const ChannelRecord& ch) {
 }
 
 void set_freq_mode(const RadioTypeRow& row, const ChannelRecord& ch) {
-  if (row.text().freq_mode_outside_scan) tune(row, ch);
+  if (text_record(row).freq_mode_outside_scan) tune(row, ch);
 }
 
 void split_freq_mode(const RadioTypeRow& row, const ChannelRecord&) { tune_scan_channel(row); }
 
 // The XK2100 before a transmission: its memory channel again, or the transmit frequency.
 void prepare_tx(const RadioTypeRow& row, int tx_hz, int, bool) {
-  if (row.text().channel_set != ChannelSet::Xk2100) return;
+  if (text_record(row).channel_set != ChannelSet::Xk2100) return;
   if (memory_channels()) tune_scan_channel(row);
   else text_set_freq(row, static_cast<uint32_t>(tx_hz));
 }
@@ -152,12 +153,12 @@ void on_timer(int timer_id) {
 }
 
 void setup_start(const RadioTypeRow& row, int step) {
-  if (row.text().channel_set == ChannelSet::Hf90m) hf90m_load(row);
+  if (text_record(row).channel_set == ChannelSet::Hf90m) hf90m_load(row);
   else text_setup_start(row, step);
 }
 
 void setup_commands(const RadioTypeRow& row, const RadioSetupRow&) {
-  if (row.text().done_line != nullptr) radio_setup_line(row.text().done_line);
+  if (text_record(row).done_line != nullptr) radio_setup_line(text_record(row).done_line);
 }
 
 }  // namespace

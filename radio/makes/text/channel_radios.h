@@ -1,4 +1,4 @@
-// Channel commands of the radios tuned by whole channels (ChannelSet in radio_types.h): the
+// Channel commands of the radios tuned by whole channels (ChannelSet in text_radio_record.h): the
 // R&S EK890/EK896, the SEA 235, the HF90M and the XK2100. Each formats one channel; the
 // family's operations (radio/makes/text/channel_radio_ops.cpp) send them. A builder that returns false
 // has no command for the channel (nothing is sent).
@@ -6,6 +6,7 @@
 
 #include "db/database.h"
 #include "radio/drivers/cat_contract.h"
+#include "radio/makes/text/text_radio_record.h"
 
 namespace vesk {
 

@@ -11,6 +11,7 @@
 #include "radio/channel.h"
 #include "radio/family_ops.h"
 #include "radio/makes/text/receivers.h"
+#include "radio/makes/text/text_radio_record.h"
 #include "radio/makes/text/text_steps.h"
 #include "radio/radio_setup.h"
 #include "radio/serial_output.h"
@@ -36,7 +37,7 @@ void remote_on(const RadioTypeRow& row) {
     jrc().remote = true;
     level = jrc().level;
   }
-  if (!row.text().jrc_level_255) return;
+  if (!text_record(row).jrc_level_255) return;
   radio_pause_ms(1);
   send_level(row, level);
 }
@@ -53,7 +54,7 @@ void channel_freq_mode(const RadioTypeRow& row, const ChannelRecord& ch) {
 // Outside scanning only the radios with freq_mode_outside_scan are tuned; the others keep
 // their channel.
 void set_freq_mode(const RadioTypeRow& row, const ChannelRecord& ch) {
-  if (row.text().freq_mode_outside_scan) freq_then_mode(row, ch);
+  if (text_record(row).freq_mode_outside_scan) freq_then_mode(row, ch);
 }
 
 void af_gain(const RadioTypeRow& row, int level) {
@@ -61,7 +62,7 @@ void af_gain(const RadioTypeRow& row, int level) {
   bool remote;
   {
     std::lock_guard<std::mutex> g(jrc().lock);
-    if (row.text().jrc_level_255) value = static_cast<int>(level * 2.55), jrc().level = value;
+    if (text_record(row).jrc_level_255) value = static_cast<int>(level * 2.55), jrc().level = value;
     remote = jrc().remote;
   }
   if (!remote) remote_on(row);
@@ -85,15 +86,15 @@ void shutdown(const RadioTypeRow& row) {
 
 void setup_before_port(const RadioSetupRow& setup) {
   text_setup_before_port_line(setup);
-  if (!radio_type_row(setup.type).text().jrc_remote_reset_before_port) return;
+  if (!text_record(radio_type_row(setup.type)).jrc_remote_reset_before_port) return;
   std::lock_guard<std::mutex> g(jrc().lock);
   jrc().remote = false;
 }
 
 // The start command; without one, remote control on with the stored level back at 0.
 void setup_start(const RadioTypeRow& row, int) {
-  if (row.text().start_text != nullptr) {
-    text_send(row, row.text().start_text);
+  if (text_record(row).start_text != nullptr) {
+    text_send(row, text_record(row).start_text);
     return;
   }
   {
@@ -106,8 +107,8 @@ void setup_start(const RadioTypeRow& row, int) {
 // A single line, or the JST-245's sequence: remote control on, then the noise blanker
 // reminder, the wide SSB filter, the centred passband and fast AGC.
 void setup_commands(const RadioTypeRow& row, const RadioSetupRow& setup) {
-  if (row.text().done_line != nullptr) {
-    radio_setup_line(row.text().done_line);
+  if (text_record(row).done_line != nullptr) {
+    radio_setup_line(text_record(row).done_line);
     return;
   }
   if (row.setup_label == nullptr) return;

@@ -5,6 +5,7 @@
 #include "radio/drivers/cat_encode.h"
 #include "radio/drivers/radio_types.h"
 #include "radio/makes/text/text_command_set.h"
+#include "radio/makes/text/text_radio_record.h"
 
 namespace vesk {
 
@@ -23,7 +24,7 @@ std::string digits(uint64_t v, int width) {
 uint32_t limit(uint32_t hz, uint32_t lo, uint32_t hi) { return hz < lo ? lo : hz > hi ? hi : hz; }
 
 const TextCommandSet& set_of(int type) {
-  const TextCommandSet* s = radio_type_row(type).text().set;
+  const TextCommandSet* s = text_record(radio_type_row(type)).set;
   return s != nullptr ? *s : kTextDefault;
 }
 

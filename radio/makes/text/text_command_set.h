@@ -1,6 +1,6 @@
 // The command forms of a text-command radio, as data: how each command is framed, how the
 // frequency is written and which text each mode takes. A radio type's row names its set
-// (`TextRadioRecord::set`, the row's `text()`); the builders (radio/makes/text/receivers.h) read only the set.
+// (`TextRadioRecord::set`, read by `text_record(row)`); the builders (radio/makes/text/receivers.h) read only the set.
 // A new model that speaks an existing form is a set here and a row; the sets are in
 // text_command_sets.cpp, named after the models that speak them.
 #pragma once

@@ -11,6 +11,7 @@
 #include "radio/channel.h"
 #include "radio/family_ops.h"
 #include "radio/makes/text/receivers.h"
+#include "radio/makes/text/text_radio_record.h"
 #include "radio/makes/text/text_steps.h"
 #include "radio/radio_hooks.h"
 #include "radio/radio_setup.h"
@@ -42,18 +43,18 @@ void drake_tune(const RadioTypeRow& row, const ChannelRecord& ch) {
 }
 
 void channel_freq_mode(const RadioTypeRow& row, const ChannelRecord& ch) {
-  if (row.text().make == ReceiverMake::Drake) {
+  if (text_record(row).make == ReceiverMake::Drake) {
     drake_tune(row, ch);
     return;
   }
-  if (row.text().channel_log_line != nullptr) radio_log_line(row.text().channel_log_line);
+  if (text_record(row).channel_log_line != nullptr) radio_log_line(text_record(row).channel_log_line);
   text_set_freq(row, rx_hz(ch));
   if (radio_mode_due(ch)) text_set_mode(row, ch.rx_mode), radio_mode_remember(ch);
 }
 
 void tune_channel(const RadioTypeRow& row, const ChannelRecord& ch) {
-  if (row.text().make == ReceiverMake::Drake) drake_tune(row, ch);
-  else if (!row.text().panel_tune_silent) text_set_freq(row, rx_hz(ch)), text_set_mode(row, ch.rx_mode);
+  if (text_record(row).make == ReceiverMake::Drake) drake_tune(row, ch);
+  else if (!text_record(row).panel_tune_silent) text_set_freq(row, rx_hz(ch)), text_set_mode(row, ch.rx_mode);
 }
 
 void af_gain(const RadioTypeRow& row, int level) {
@@ -62,61 +63,61 @@ void af_gain(const RadioTypeRow& row, int level) {
 }
 
 void mute(const RadioTypeRow& row, bool on, int level) {
-  if (row.text().mute_on_text != nullptr) text_send(row, on ? row.text().mute_on_text : row.text().mute_off_text);
+  if (text_record(row).mute_on_text != nullptr) text_send(row, on ? text_record(row).mute_on_text : text_record(row).mute_off_text);
   else af_gain(row, level);
 }
 
 void setup_before_port(const RadioSetupRow& setup) {
   text_setup_before_port_line(setup);
-  if (radio_type_row(setup.type).text().make != ReceiverMake::Drake) return;
+  if (text_record(radio_type_row(setup.type)).make != ReceiverMake::Drake) return;
   std::lock_guard<std::mutex> g(drake().lock);
   drake().mode_set = false;
 }
 
 // The make's preconfiguration; the model's label, attenuator-off and AGC texts are its row's.
 void preconfigure(const RadioTypeRow& row, const std::string& label) {
-  switch (row.text().make) {
+  switch (text_record(row).make) {
     case ReceiverMake::Cubic:
       text_send(row, "W" + std::to_string(cubic_bandwidth_index(2700)));
-      if (row.text().agc_after_bandwidth) text_send(row, row.text().agc_fast_text);
+      if (text_record(row).agc_after_bandwidth) text_send(row, text_record(row).agc_fast_text);
       radio_pause_ms(kSequencePauseMs), radio_setup_line(label + " Filter set to 2700hz");
-      text_command_then_line(row, row.text().attenuator_off_text, label + " Attenuator set to OFF");
-      text_command_then_line(row, row.text().agc_fast_text, label + " AGC set to FAST");
+      text_command_then_line(row, text_record(row).attenuator_off_text, label + " Attenuator set to OFF");
+      text_command_then_line(row, text_record(row).agc_fast_text, label + " AGC set to FAST");
       break;
     case ReceiverMake::Racal:
       text_command_then_line(row, racal_bandwidth(row.number, 3300),
                              label + " Filter set to 3300hz or closest installed");
-      text_command_then_line(row, row.text().agc_fast_text, label + " AGC set to FAST");
-      text_command_then_line(row, row.text().attenuator_off_text, label + " Attenuator set to OFF");
+      text_command_then_line(row, text_record(row).agc_fast_text, label + " AGC set to FAST");
+      text_command_then_line(row, text_record(row).attenuator_off_text, label + " Attenuator set to OFF");
       break;
     case ReceiverMake::Collins:
       radio_setup_line(label + " Filter set to 3200hz");
-      text_command_then_line(row, row.text().attenuator_off_text, label + " Attenuator set to OFF");
+      text_command_then_line(row, text_record(row).attenuator_off_text, label + " Attenuator set to OFF");
       text_command_then_line(row, "SQ " + std::to_string(hf2050_squelch_step(0)), label + " SQUELCH set to OFF");
-      text_command_then_line(row, row.text().agc_fast_text, label + " AGC set to FAST");
+      text_command_then_line(row, text_record(row).agc_fast_text, label + " AGC set to FAST");
       break;
     case ReceiverMake::Aor:
-      text_command_then_line(row, row.text().attenuator_off_text, label + " Attenuator set to OFF");
+      text_command_then_line(row, text_record(row).attenuator_off_text, label + " Attenuator set to OFF");
       break;
     default: break;
   }
 }
 
 void setup_commands(const RadioTypeRow& row, const RadioSetupRow& setup) {
-  if (row.text().done_line != nullptr) {
-    radio_setup_line(row.text().done_line);
+  if (text_record(row).done_line != nullptr) {
+    radio_setup_line(text_record(row).done_line);
     return;
   }
   if (row.setup_label == nullptr) return;
   const std::string label = row.setup_label;
   // The TCI 8174 said its opening line before the port opened and always takes its settings.
-  if (row.text().make == ReceiverMake::Tci) {
+  if (text_record(row).make == ReceiverMake::Tci) {
     text_command_then_line(row, std::string("ef") + tci_filter_char(3000), label + " Filter set to 3000hz");
-    text_command_then_line(row, row.text().attenuator_off_text, label + " Attenuator set to OFF");
+    text_command_then_line(row, text_record(row).attenuator_off_text, label + " Attenuator set to OFF");
     text_command_then_line(row, "t127", label + " SQUELCH set to OFF");
-    text_command_then_line(row, row.text().agc_fast_text, label + " AGC set to FAST");
+    text_command_then_line(row, text_record(row).agc_fast_text, label + " AGC set to FAST");
   } else {
-    radio_setup_line(std::string(row.text().opening_label != nullptr ? row.text().opening_label : row.setup_label) +
+    radio_setup_line(std::string(text_record(row).opening_label != nullptr ? text_record(row).opening_label : row.setup_label) +
                      " being initialized");
     if (text_preconfig_off(setup)) radio_setup_line(kPreconfigDisabledLine);
     else preconfigure(row, label);

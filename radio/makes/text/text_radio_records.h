@@ -3,7 +3,7 @@
 // file that includes this) point to them.
 #pragma once
 
-#include "radio/drivers/radio_types.h"
+#include "radio/makes/text/text_radio_record.h"
 
 namespace vesk {
 

@@ -3,6 +3,7 @@
 #include "radio/drivers/cat_contract.h"
 #include "radio/family_ops.h"
 #include "radio/makes/text/receivers.h"
+#include "radio/makes/text/text_radio_record.h"
 #include "radio/radio_setup.h"
 #include "radio/serial_output.h"
 
@@ -36,7 +37,7 @@ void text_ptt_off(const RadioTypeRow& row) {
 }
 
 void text_attenuator(const RadioTypeRow& row, bool on) {
-  if (row.text().attenuator_on_text != nullptr) text_send(row, on ? row.text().attenuator_on_text : row.text().attenuator_off_text);
+  if (text_record(row).attenuator_on_text != nullptr) text_send(row, on ? text_record(row).attenuator_on_text : text_record(row).attenuator_off_text);
 }
 
 void text_setup_before_port_line(const RadioSetupRow& setup) {
@@ -44,7 +45,7 @@ void text_setup_before_port_line(const RadioSetupRow& setup) {
 }
 
 void text_setup_start(const RadioTypeRow& row, int) {
-  if (row.text().start_text != nullptr) text_send(row, row.text().start_text);
+  if (text_record(row).start_text != nullptr) text_send(row, text_record(row).start_text);
 }
 
 void text_on_reply(const uint8_t*, int) {

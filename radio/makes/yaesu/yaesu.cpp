@@ -3,6 +3,7 @@
 #include <cstdlib>
 
 #include "radio/drivers/cat_encode.h"
+#include "radio/makes/yaesu/yaesu_record.h"
 
 namespace vesk {
 
@@ -119,7 +120,7 @@ bool yaesu_mode_block(const YaesuModel& m, int mode, bool vfo_b, CatCommand& out
 
 // ---- text commands ----
 
-YaesuAsciiSet yaesu_ascii_set(int type) { return radio_type_row(type).yaesu().ascii_set; }
+YaesuAsciiSet yaesu_ascii_set(int type) { return yaesu_record(radio_type_row(type)).ascii_set; }
 
 CatCommand yaesu_text(const char* text) {
   CatCommand c;

@@ -11,6 +11,7 @@
 
 #include "radio/drivers/cat_contract.h"
 #include "radio/drivers/radio_types.h"
+#include "radio/makes/yaesu/yaesu_record.h"
 
 namespace vesk {
 

@@ -12,6 +12,7 @@
 #include "radio/drivers/cat_contract.h"
 #include "radio/family_ops.h"
 #include "radio/makes/yaesu/yaesu.h"
+#include "radio/makes/yaesu/yaesu_record.h"
 #include "radio/radio_setup.h"
 #include "radio/serial_output.h"
 
@@ -89,7 +90,7 @@ void ptt_off(const RadioTypeRow& row) {
 void tune_builder(const RadioTypeRow& row, const ChannelRecord& ch) {
   const Tuned before = exchange_tuned(row.number, ch);
   const bool same_mode = before.set && before.rx_mode == ch.rx_mode;
-  switch (row.yaesu().tune) {
+  switch (yaesu_record(row).tune) {
     case YaesuTune::FreqGapMode:
       freq_a(row, hz_of(ch.rx_freq_hz)), radio_pause_ms(200), mode_a(row, ch.rx_mode);
       if (before.set) radio_pause_ms(200);
@@ -130,8 +131,8 @@ void mode_step(const RadioTypeRow& row, const ChannelRecord& ch, int value, bool
 
 void channel_freq_mode(const RadioTypeRow& row, const ChannelRecord& ch) {
   const uint32_t rx = hz_of(ch.rx_freq_hz);
-  if (row.yaesu().channel_tunes) return tune_builder(row, ch);
-  switch (row.yaesu().vfos) {
+  if (yaesu_record(row).channel_tunes) return tune_builder(row, ch);
+  switch (yaesu_record(row).vfos) {
     case YaesuVfos::TxOnVfoB:
       mode_step(row, ch, ch.rx_mode), freq_a(row, rx);
       if (!radio_channel_scanning()) freq_b(row, hz_of(ch.tx_freq_hz));
@@ -158,20 +159,20 @@ void channel_freq_mode(const RadioTypeRow& row, const ChannelRecord& ch) {
 
 // Manual tuning: the mode always goes out.
 void tune_channel(const RadioTypeRow& row, const ChannelRecord& ch) {
-  if (!row.yaesu().manual_mode_first) return tune_builder(row, ch);
-  const int below = row.yaesu().vfos == YaesuVfos::DataOnBoth ? kFt920DataOffsetHz : 0;
+  if (!yaesu_record(row).manual_mode_first) return tune_builder(row, ch);
+  const int below = yaesu_record(row).vfos == YaesuVfos::DataOnBoth ? kFt920DataOffsetHz : 0;
   mode_a(row, ch.rx_mode), freq_a(row, hz_of(ch.rx_freq_hz - below));
 }
 
 // Frequency and mode outside scanning; the receivers take none.
 void set_freq_mode(const RadioTypeRow& row, const ChannelRecord& ch) {
-  if (row.yaesu().tune == YaesuTune::Receiver) return;
+  if (yaesu_record(row).tune == YaesuTune::Receiver) return;
   tune_builder(row, ch);
 }
 
 void split_freq_mode(const RadioTypeRow& row, const ChannelRecord& w) {
   const uint32_t rx = hz_of(w.rx_freq_hz), tx = hz_of(w.tx_freq_hz);
-  switch (row.yaesu().vfos) {
+  switch (yaesu_record(row).vfos) {
     case YaesuVfos::TxOnVfoB: mode_a(row, w.rx_mode), freq_a(row, rx), freq_b(row, tx); return;
     case YaesuVfos::ModesOnBoth:
       freq_a(row, rx), radio_pause_ms(100), freq_b(row, tx), radio_pause_ms(100);
@@ -191,7 +192,7 @@ void split_freq_mode(const RadioTypeRow& row, const ChannelRecord& w) {
 }
 
 void prepare_tx(const RadioTypeRow& row, int tx_hz, int tx_mode, bool changed) {
-  switch (row.yaesu().vfos) {
+  switch (yaesu_record(row).vfos) {
     case YaesuVfos::TxOnVfoB: freq_b(row, hz_of(tx_hz)), mode_a(row, tx_mode); return;
     case YaesuVfos::ModesOnBoth:
       if (changed) freq_b(row, hz_of(tx_hz)), radio_pause_ms(100), mode_b(row, tx_mode), radio_pause_ms(100);
@@ -218,7 +219,7 @@ void prepare_tx(const RadioTypeRow& row, int tx_hz, int tx_mode, bool changed) {
 }
 
 void scan_split(const RadioTypeRow& row, bool on) {
-  if (row.yaesu().vfos == YaesuVfos::Dual) op(on ? 0x01 : 0x00, 0x83);
+  if (yaesu_record(row).vfos == YaesuVfos::Dual) op(on ? 0x01 : 0x00, 0x83);
   else op(on ? 0x01 : 0x00, 0x01);
   radio_pause_ms(200);
 }
@@ -250,7 +251,7 @@ bool preconfig_off(const RadioSetupRow& setup) { return setup.preconfig_flag && 
 // The start step that follows opening the port.
 void setup_start(const RadioTypeRow& row, int) {
   forget_tuned();
-  switch (row.yaesu().start) {
+  switch (yaesu_record(row).start) {
     case YaesuStart::Op00: op(0x00, 0x00); return;
     case YaesuStart::Op04: op(0x00, 0x04); return;
     case YaesuStart::Vx1700Wake:
@@ -267,7 +268,7 @@ void setup_before_port(const RadioSetupRow& setup) {
 // The model's set-up script (the FT-897 has none and writes no line).
 void setup_commands(const RadioTypeRow& row, const RadioSetupRow& setup) {
   forget_tuned();
-  if (row.yaesu().setup_script != nullptr) radio_setup_run_script(*row.yaesu().setup_script, preconfig_off(setup));
+  if (yaesu_record(row).setup_script != nullptr) radio_setup_run_script(*yaesu_record(row).setup_script, preconfig_off(setup));
 }
 
 // Every frame is an answer where the row says so, some after a status request (0B); the
@@ -275,13 +276,13 @@ void setup_commands(const RadioTypeRow& row, const RadioSetupRow& setup) {
 void on_reply(const uint8_t*, int) {
   const RadioTypeRow& row = radio_type_row(driver_radio_type());
   if (!row.reply_acks) return;
-  if (row.yaesu().status_after_reply) op(0x00, 0x0B);
+  if (yaesu_record(row).status_after_reply) op(0x00, 0x0B);
   cat_ack();
 }
 
 // ---- text commands ----
 
-YaesuAsciiSet ascii_set(const RadioTypeRow& row) { return row.yaesu().ascii_set; }
+YaesuAsciiSet ascii_set(const RadioTypeRow& row) { return yaesu_record(row).ascii_set; }
 void send_slot(const CatCommand& c) {
   uint8_t* slot = cat_slot_next();
   for (int i = 0; i < c.length; ++i) slot[i] = c.bytes[i];

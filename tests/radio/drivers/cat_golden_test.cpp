@@ -2,13 +2,14 @@
 // driver step of the operation must hand over exactly the listed commands and pauses.
 #include <gtest/gtest.h>
 
-#include <fstream>
 #include <set>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "radio/drivers/driver_steps.h"
 #include "radio/drivers/radio_types.h"
+#include "radio/family_ops.h"
 #include "tests/radio/drivers/driver_fixture.h"
 // After the options header: <termios.h>, which the serial layer includes, defines ECHO.
 #include "radio/serial_queue.h"
@@ -19,13 +20,11 @@ namespace {
 using CatGoldenTest = test::DriverTest;
 
 TEST_F(CatGoldenTest, EveryRowOfTheTable) {
-  std::ifstream in(std::string(VESK_SOURCE_DIR) + "/tests/radio/drivers/cat_golden.txt");
-  ASSERT_TRUE(in.good());
-  std::string line;
+  const std::vector<std::string> lines = test::golden_lines("tests/radio/drivers/cat_golden.txt", "cat_golden.txt");
+  ASSERT_FALSE(lines.empty());
   int rows = 0;
   std::set<int> types;
-  while (std::getline(in, line)) {
-    if (line.empty() || line[0] == '#') continue;
+  for (const std::string& line : lines) {
     std::istringstream ls(line);
     int type = 0;
     std::string name, op, arg, expected;
@@ -57,8 +56,7 @@ TEST_F(CatGoldenTest, EveryRowOfTheTable) {
   }
   // Every type of a family with command builders appears.
   for (const RadioTypeRow& r : kRadioTypeTable) {
-    if (r.family != DriverFamily::None && r.family != DriverFamily::GenericFile &&
-        r.family != DriverFamily::PluginLibrary) {
+    if (r.family.ops != nullptr && r.family.ops != &kGenericFileOps && r.family.ops != &kPluginLibraryOps) {
       EXPECT_TRUE(types.count(r.number)) << r.number;
     }
   }

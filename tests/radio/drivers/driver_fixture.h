@@ -4,7 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <filesystem>
+#include <fstream>
 #include <map>
 #include <memory>
 #include <string>
@@ -21,6 +24,27 @@
 namespace vesk::test {
 
 using SentCommand = CatRecord::Sent;
+
+// The lines of a golden file (`path` under the source folder), then those of the file named
+// `make_file` in each make's test folder (tests/radio/makes/<make>/), the makes by name; empty
+// lines and comments left out. An empty list where the first file cannot be read.
+inline std::vector<std::string> golden_lines(const std::string& path, const char* make_file) {
+  namespace fs = std::filesystem;
+  std::vector<fs::path> files{fs::path(VESK_SOURCE_DIR) / path};
+  std::vector<fs::path> makes;
+  for (const auto& e : fs::directory_iterator(fs::path(VESK_SOURCE_DIR) / "tests/radio/makes"))
+    if (fs::exists(e.path() / make_file)) makes.push_back(e.path() / make_file);
+  std::sort(makes.begin(), makes.end());
+  files.insert(files.end(), makes.begin(), makes.end());
+  std::vector<std::string> lines;
+  for (const fs::path& f : files) {
+    std::ifstream in(f);
+    if (!in.good()) return {};
+    for (std::string line; std::getline(in, line);)
+      if (!line.empty() && line[0] != '#') lines.push_back(line);
+  }
+  return lines;
+}
 
 inline std::string hex(const uint8_t* b, int n) {
   std::string s;

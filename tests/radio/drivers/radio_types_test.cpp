@@ -8,6 +8,9 @@
 #include <vector>
 
 #include "radio/drivers/driver_steps.h"
+#include "radio/makes/icom/icom_civ_record.h"
+#include "radio/makes/kenwood/kenwood_record.h"
+#include "radio/makes/text/text_radio_record.h"
 #include "tests/radio/drivers/driver_fixture.h"
 
 namespace vesk {
@@ -26,7 +29,7 @@ TEST(RadioTypes, ReservedNumbersNameNoRadio) {
     const RadioTypeRow& r = radio_type_row(n);
     EXPECT_EQ(r.options_keyword, nullptr) << n;
     EXPECT_EQ(r.command_keyword, nullptr) << n;
-    EXPECT_EQ(r.family, DriverFamily::None) << n;
+    EXPECT_EQ(r.family.ops, nullptr) << n;
   }
 }
 
@@ -34,7 +37,7 @@ TEST(RadioTypes, OutOfRangeNumbersReadAsUnknown) {
   for (int n : {-1, kRadioTypeCount, 1000, INT_MIN, INT_MAX}) {
     EXPECT_FALSE(radio_type_valid(n));
     EXPECT_EQ(radio_type_row(n).number, 0) << n;
-    EXPECT_EQ(radio_type_family(n), DriverFamily::None) << n;
+    EXPECT_EQ(radio_type_row(n).family.ops, nullptr) << n;
     EXPECT_STREQ(radio_type_options_text(n), "UNKNOWN");
   }
 }
@@ -73,15 +76,15 @@ TEST(RadioTypes, CommandKeywordsDifferWhereTheTableSays) {
 TEST(RadioTypes, FamiliesCoverTheDriverGroups) {
   std::set<int> civ, kenwood, tk;
   for (const RadioTypeRow& r : kRadioTypeTable) {
-    if (r.family == DriverFamily::IcomCiv) civ.insert(r.number);
-    if (r.family == DriverFamily::Kenwood) kenwood.insert(r.number);
-    if (r.family == DriverFamily::KenwoodTk) tk.insert(r.number);
+    if (r.family.ops == &kIcomCivOps) civ.insert(r.number);
+    if (r.family.ops == &kKenwoodOps) kenwood.insert(r.number);
+    if (r.family.ops == &kKenwoodTkOps) tk.insert(r.number);
   }
   EXPECT_EQ(civ.size(), 42u);
   EXPECT_TRUE(civ.count(DB_TT586) && civ.count(DB_R10) && civ.count(DB_IC7200) && civ.count(DB_GENERIC_ICOM));
   EXPECT_EQ(kenwood, (std::set<int>{51, 52, 53, 54, 55, 56, 57, 58}));
   EXPECT_EQ(tk, (std::set<int>{142, 143, 144}));
-  for (int n : {0, DB_NONE}) EXPECT_EQ(radio_type_family(n), DriverFamily::None) << n;
+  for (int n : {0, DB_NONE}) EXPECT_EQ(radio_type_row(n).family.ops, nullptr) << n;
 }
 
 // The text families read their command forms from the row: a row of theirs without its text
@@ -90,22 +93,22 @@ TEST(RadioTypes, FamiliesCoverTheDriverGroups) {
 TEST(RadioTypes, TextFamilyRowsNameTheirForms) {
   std::set<int> jrc, text, channel;
   for (const RadioTypeRow& r : kRadioTypeTable) {
-    if (r.family == DriverFamily::JrcReceiver) jrc.insert(r.number);
-    if (r.family == DriverFamily::TextRadio) text.insert(r.number);
-    if (r.family == DriverFamily::ChannelRadio) channel.insert(r.number);
-    if (r.family == DriverFamily::JrcReceiver || r.family == DriverFamily::TextRadio) {
-      EXPECT_NE(r.text().set, nullptr) << r.number;
+    if (r.family.ops == &kJrcReceiverOps) jrc.insert(r.number);
+    if (r.family.ops == &kTextRadioOps) text.insert(r.number);
+    if (r.family.ops == &kChannelRadioOps) channel.insert(r.number);
+    if (r.family.ops == &kJrcReceiverOps || r.family.ops == &kTextRadioOps) {
+      EXPECT_NE(text_record(r).set, nullptr) << r.number;
     }
-    EXPECT_EQ(r.family == DriverFamily::ChannelRadio, r.text().channel_set != ChannelSet::None) << r.number;
-    if (r.text().set != nullptr) {
+    EXPECT_EQ(r.family.ops == &kChannelRadioOps, text_record(r).channel_set != ChannelSet::None) << r.number;
+    if (text_record(r).set != nullptr) {
       std::set<int> modes;
-      for (const TextModeText& m : r.text().set->modes) EXPECT_TRUE(modes.insert(m.mode).second) << r.number;
+      for (const TextModeText& m : text_record(r).set->modes) EXPECT_TRUE(modes.insert(m.mode).second) << r.number;
     }
-    if (r.text().make != ReceiverMake::None && r.text().make != ReceiverMake::Drake) {
+    if (text_record(r).make != ReceiverMake::None && text_record(r).make != ReceiverMake::Drake) {
       EXPECT_NE(r.setup_label, nullptr) << r.number;
-      EXPECT_NE(r.text().attenuator_off_text, nullptr) << r.number;
-      if (r.text().make != ReceiverMake::Aor) {
-        EXPECT_NE(r.text().agc_fast_text, nullptr) << r.number;
+      EXPECT_NE(text_record(r).attenuator_off_text, nullptr) << r.number;
+      if (text_record(r).make != ReceiverMake::Aor) {
+        EXPECT_NE(text_record(r).agc_fast_text, nullptr) << r.number;
       }
     }
   }

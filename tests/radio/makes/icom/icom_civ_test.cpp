@@ -1,4 +1,5 @@
 #include "radio/makes/icom/icom_civ.h"
+#include "radio/makes/icom/icom_civ_record.h"
 
 #include <gtest/gtest.h>
 
@@ -27,7 +28,7 @@ TEST(Civ, AddressesAndDefault) {
   // Every type with an address of its own is a CI-V type.
   int addressed = 0;
   for (const RadioTypeRow& r : kRadioTypeTable) {
-    if (r.civ().address == kCivDefaultAddress) continue;
+    if (civ_record(r).address == kCivDefaultAddress) continue;
     EXPECT_TRUE(civ_is_type(r.number)) << r.number;
     ++addressed;
   }

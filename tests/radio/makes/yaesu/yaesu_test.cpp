@@ -8,6 +8,7 @@
 #include "radio/drivers/radio_types.h"
 #include "radio/family_ops.h"
 #include "radio/makes/yaesu/yaesu.h"
+#include "radio/makes/yaesu/yaesu_record.h"
 #include "radio/serial_queue.h"
 
 namespace vesk {
