@@ -5,7 +5,8 @@
 // finishes playing, and notices the start and the end of each transmission by the blocks'
 // tags. The input pump moves filled capture blocks to the audio thread, which brings each
 // 26.25 ms block to 8 kHz for the 8-FSK demodulator. Devices deliver finished blocks to two
-// hand-over queues; the audio thread and the pump poll them.
+// hand-over queues; the audio thread and the pump poll them. A third thread, the device
+// thread, owns the devices' lifecycle: losses, stalls and reopening (sound_card_devices.cpp).
 //
 // The tone tables, the burst, the demodulator and the WAV player are this layer's own and are
 // called directly; what the demodulator finds goes up through the receive hooks. What the feed needs from the layers above (the word transmit queue, the
@@ -127,9 +128,9 @@ struct SoundCardTraceHooks {
 // Devices made by a harness (loopback between stations) instead of from the options.
 struct SoundCardDeviceHooks {
   std::function<std::unique_ptr<AudioDevice>(AudioDirection)> make_device;
-  // A device was lost or is open again (snd_device_lost tells which): called on the audio
-  // thread (output) or the input pump (input), after the transmitter was released and the
-  // line logged, so the engine can end what was under way and the status show it.
+  // A device was lost or is open again (snd_device_lost tells which): called on the device
+  // thread, after the transmitter was released and the line logged, so the engine can end
+  // what was under way and the status show it.
   std::function<void(AudioDirection)> lost_or_back;
 };
 
@@ -141,35 +142,65 @@ inline constexpr int kSndReopenLongestMs = 30000;
 // captures none (input) for this long past when it should have is stalled, and treated as
 // lost: the output's blocks in flight are its buffer, this the margin beyond them.
 inline constexpr int kSndStallMarginMs = 1000;
-// The margin while a device opened or reopened has not yet run steadily.
+// The margin while a device opened or reopened has not yet run steadily: handed back fewer
+// blocks than these (about two seconds' worth).
 inline constexpr int kSndStallStartMarginMs = 3000;
+inline constexpr int kSndSteadyOutputBlocks = 5;
+inline constexpr int kSndSteadyInputBlocks = 80;
 // Closing a device waits this long for it at most; one that hangs (a sound server stopped
 // in the middle of an answer) is left to end on its own.
 inline constexpr int kSndCloseLimitMs = 1500;
 
-// One direction's device loss. The device's I/O thread sets `lost` (with the reason); the
-// thread that owns the direction (audio thread: output; input pump: input) then closes the
-// device, logs the loss once and opens it again by itself. A device that could not be opened
-// at the start (a sound server not up yet) is missing: lost from the start, tried again alike.
-struct SndDeviceLoss {
-  std::atomic<bool> lost{false};  // from the loss until the device is open again
-  std::mutex mutex;               // guards `reason` (written on the device's thread)
+// An open of a device under way on a thread of its own, so that the device thread never waits
+// on a device that does not answer (a sound server stopped, a plugin that hangs). Given up on
+// (at a close), it closes and drops what it opened by itself.
+struct SndPendingOpen {
+  std::mutex mutex;
+  bool done = false;
+  bool abandoned = false;
+  int result = AUDIO_OK;
+  std::unique_ptr<AudioDevice> device;
+};
+
+// One direction's device and its lifecycle, owned by the device thread: every way a device
+// goes (its I/O thread reports it gone, it stalls, it could not be opened at the start) is
+// posted there and goes the same way: the transmitter released first, the device closed, the
+// loss logged once, and the device opened again by itself. The thread that uses the device
+// (audio thread: output; input pump: input) does so only under `use`, which the device
+// thread takes to put a device in or take it out.
+struct SndDeviceSlot {
+  std::mutex use;
+  std::atomic<bool> lost{false};  // from the loss (or a failed open) until the device is open again
+  std::mutex mutex;               // guards `reason` (written on the device's I/O thread)
   std::string reason;
   // The open device's callbacks do nothing once this is false (a device given up on).
   std::shared_ptr<std::atomic<bool>> live;
-  // The sound server said the device is there again: the owning thread tries it at once.
+  // The sound server said the device is there again: the device thread tries it at once.
   std::atomic<bool> announced{false};
-  // The owning thread's own.
+  // The device thread's own.
   bool handled = false;  // closed, logged and reported
   std::string spec;      // what to open again ("alsa:pulse", "pulse:ab")
   int64_t reopen_ns = 0;
   int retry_ms = kSndReopenFirstMs;
   // Listens for the server's word that the device is back (a sound server's device only).
   std::unique_ptr<AudioWatch> watch;
+  // The open under way (threaded use), with the callbacks' flag of the device it opens.
+  std::shared_ptr<SndPendingOpen> pending;
+  std::shared_ptr<std::atomic<bool>> pending_live;
 };
 
-// Closes a device, waiting for it at most kSndCloseLimitMs (see sound_card_close.cpp).
-void snd_close_bounded(std::unique_ptr<AudioDevice> dev, SndDeviceLoss& loss, const char* which);
+// Closes devices, waiting for them together at most kSndCloseLimitMs: one that hangs (its sound
+// server stopped in the middle of an answer) is left to end on a thread of its own, its
+// callbacks already silent. Each comes with its slot (for its callbacks' flag) and its name for
+// the log ("output").
+struct SndClosing {
+  std::unique_ptr<AudioDevice> device;
+  SndDeviceSlot* slot;
+  const char* which;
+};
+void snd_close_bounded(std::vector<SndClosing> devices);
+// Closes both devices at the card's close (bounded), an open under way given up.
+void snd_close_devices();
 
 struct SndHeader {
   AudioBuffer buffer;
@@ -180,17 +211,15 @@ struct SndHeader {
   // Input: the device holds it (submitted, not yet handed back); a lost device's are freed.
   std::atomic<bool> at_device{false};
   // Output: when it was handed to the device (the stall check; the station's monotonic ns).
-  int64_t submitted_ns = 0;
+  std::atomic<int64_t> submitted_ns{0};
   bool carries = false;  // output: the block is part of a transmission (not idle silence)
   bool modem = false;    // output: a serial-tone modem block
 };
 
 struct SoundCardState {
-  // The watches of lost devices end first: their threads wake the card's threads.
-  ~SoundCardState() {
-    input_loss.watch.reset();
-    output_loss.watch.reset();
-  }
+  // The watches of lost devices end first (their threads wake the device thread), and an open
+  // still under way is given up.
+  ~SoundCardState();
   SoundCardAleHooks ale_hooks;
   SoundCardRxHooks rx_hooks;
   SoundCardRadioHooks radio_hooks;
@@ -205,20 +234,19 @@ struct SoundCardState {
   // clock the threads move only as the clock does: use auto-advance, or step mode.
   bool threaded = true;
 
+  // Put in and taken out by the device thread (and by open and close, while the card's threads
+  // are not running), each under its slot's `use`.
   std::unique_ptr<AudioDevice> input;
   std::unique_ptr<AudioDevice> output;
-  // Taken to close a device or put another in its place (close, and the reopen of a lost one).
-  std::mutex devices_mutex;
-  SndDeviceLoss input_loss;
-  SndDeviceLoss output_loss;
+  SndDeviceSlot input_slot;
+  SndDeviceSlot output_slot;
   std::string input_name;  // what was opened, for log lines and tests
   std::string output_name;
   std::array<SndHeader, kSndTxHeaders> tx;
   std::array<SndHeader, kSndRxHeaders> rx;
   int next_tx = 0;
   int next_rx = 0;
-  int rx_at_device = 0;  // input headers the device holds (input pump)
-  int rx_at_device_wanted = 4;  // how many the input device wants held
+  int rx_at_device_wanted = 4;  // how many input headers the input device wants held
   LockedQueue* tx_done_queue = nullptr;
   LockedQueue* rx_data_queue = nullptr;
   LockedQueue* rx_process_queue = nullptr;
@@ -235,6 +263,9 @@ struct SoundCardState {
   // Blocks each device has handed back since it was opened.
   std::atomic<int> tx_blocks_since_open{0};
   std::atomic<int> rx_blocks_since_open{0};
+  // The output device was put in place again: the audio thread writes its first blocks (under
+  // the output's `use`).
+  bool output_primed = true;
   int last_submitted_tag = BLOCK_TAG_LAST;
   int last_finished_tag = BLOCK_TAG_LAST;
 
@@ -279,6 +310,9 @@ struct SoundCardState {
   // or the pump for the audio thread) or the devices' next block falls due.
   Wakeup audio_wake;
   Wakeup pump_wake;
+  // The device thread waits on this for a loss, a device's return, an open's end, or its next
+  // check (shared with the opens under way, which may end after the card).
+  std::shared_ptr<Wakeup> device_wake = std::make_shared<Wakeup>();
   // The pump found no free header to give the input device: the audio thread wakes it when
   // it frees one.
   std::atomic<bool> pump_short{false};
@@ -290,6 +324,7 @@ struct SoundCardState {
   int64_t step_idle_until_ns = 0;
   StationThread audio_thread;
   StationThread pump_thread;
+  StationThread device_thread;
   // Counters for tests and the status display.
   std::atomic<int64_t> tx_blocks{0};
   std::atomic<int64_t> rx_blocks_processed{0};
@@ -337,8 +372,8 @@ void snd_free_buffers();
 SndHeader* snd_next_tx_header();
 // The next processed input header, round-robin; null when the audio thread still holds all.
 SndHeader* snd_next_rx_header();
-// Gives the input device one more buffer, when one is free.
-void snd_queue_rx_buffer();
+// Gives the input device one more buffer, when one is free; false when none was given.
+bool snd_queue_rx_buffer();
 
 int snd_audio_state();
 // How far the receive path has got through the captured sound, for a station whose receiver
@@ -352,15 +387,25 @@ int64_t snd_rx_frames_waiting();
 bool snd_output_lost();
 bool snd_input_lost();
 bool snd_device_lost();
-// The thread owning a lost device's direction: closes it, logs the loss and opens it again
-// when its retry falls due (part of the audio and pump steps).
-void snd_service_lost(AudioDirection dir);
+// The device thread's step: each direction's stall check, and a lost or missing device closed,
+// logged and opened again when its retry falls due (or its server announced it). Its pass is
+// the step and the wait for the next loss, return or check.
+void snd_device_step();
+void snd_device_pass();
 // A device of its own thread that stopped taking (output) or delivering (input) samples is
-// marked lost as stalled; true when it was. The audio thread checks the output, the pump the
-// input.
+// marked lost as stalled; true when it was (device thread).
 bool snd_check_stall(AudioDirection dir);
 // When the direction's stall check is next due (kWakeNever while none can be).
 int64_t snd_stall_due_ns(AudioDirection dir);
+// The device thread's next check, loss or retry on either direction.
+int64_t snd_device_due_ns();
+// Opens one direction at the card's open (a device that cannot be opened is missing, left to
+// the device thread); the name opened goes to `opened_name`.
+std::unique_ptr<AudioDevice> snd_open_device(AudioDirection dir, std::string* opened_name);
+// An input device just opened gets the capture buffers it wants held (under the slot's `use`).
+void snd_queue_input_buffers(AudioDevice& device);
+// Input headers the input device holds now.
+int snd_rx_headers_at_device();
 
 // The serial-tone modem's binding to the card (called by snd_open): makes the transmit worker
 // and the receiver once, switches both on, blank status texts.

@@ -1,16 +1,19 @@
-// The sound card with its own threads: the audio thread and the input pump on the station's
-// clock, and the ALSA device's I/O threads; open and close repeat, and close joins them all
-// before the buffers go.
+// The sound card with its own threads: the audio thread, the input pump and the device thread
+// on the station's clock, and the devices' I/O threads; open and close repeat, and close joins
+// them all before the buffers go; a device lost, stalled or hanging in its open goes through
+// the device thread.
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstdlib>
 #include <deque>
 #include <fstream>
 #include <mutex>
 #include <thread>
 
+#include "db/log.h"
 #include "db/options.h"
 #include "modem/fsk8.h"
 #include "modem/sound_card.h"
@@ -123,6 +126,165 @@ TEST(SoundCardThreads, AlsaNullDeviceOpensAndCloses) {
     EXPECT_TRUE(wait_for([&] { return w.symbols_heard.load() > symbols_in(2); }, 60000));
     snd_close();
     w.symbols_heard = 0;
+  }
+}
+
+// An output device of its own thread, as a card or a sound server is: its thread hands back
+// each buffer 5 ms after it was given, unless the device is stalled. The test reports it gone
+// as its thread would, stalls it, or makes its open hang until it is let go.
+struct FakeOutput {
+  std::mutex mutex;
+  std::condition_variable cv;
+  bool hang_open = false;
+  std::atomic<bool> stalled{false};
+  std::atomic<int> opens{0}, closes{0}, submitted{0};
+  std::function<void(const std::string&)> lost;  // the open device's
+};
+
+class FakeOutputDevice : public AudioDevice {
+ public:
+  explicit FakeOutputDevice(std::shared_ptr<FakeOutput> f) : f_(std::move(f)) {}
+  ~FakeOutputDevice() override { close(); }
+  int open(AudioCallbacks cb) override {
+    ++f_->opens;
+    std::unique_lock<std::mutex> hold(f_->mutex);
+    // A hang that guards itself against a test that fails to let it go.
+    f_->cv.wait_for(hold, std::chrono::seconds(20), [this] { return !f_->hang_open; });
+    cb_ = std::move(cb);
+    f_->lost = cb_.lost;
+    running_ = true;
+    thread_ = std::thread([this] {
+      while (running_) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        AudioBuffer* b = nullptr;
+        {
+          std::lock_guard<std::mutex> g(fifo_mutex_);
+          if (f_->stalled || fifo_.empty()) continue;
+          b = fifo_.front();
+          fifo_.pop_front();
+        }
+        cb_.done(b);
+      }
+    });
+    return AUDIO_OK;
+  }
+  int submit(AudioBuffer* b) override {
+    std::lock_guard<std::mutex> g(fifo_mutex_);
+    fifo_.push_back(b);
+    ++f_->submitted;
+    return 1;
+  }
+  int start() override { return 1; }
+  void close() override {
+    if (!thread_.joinable()) return;
+    running_ = false;
+    thread_.join();
+    ++f_->closes;
+  }
+  std::string name() const override { return "fake"; }
+
+ private:
+  std::shared_ptr<FakeOutput> f_;
+  AudioCallbacks cb_;
+  std::atomic<bool> running_{false};
+  std::thread thread_;
+  std::mutex fifo_mutex_;
+  std::deque<AudioBuffer*> fifo_;
+};
+
+// Every way an output device goes (its thread says it is gone, it stops taking samples) goes
+// the same way on the device thread: the transmitter released before the one line that names
+// the device and the reason, the engine told, the device closed, opened again by itself, and
+// fed again. A reopen that hangs in the device's open holds neither the card nor its close.
+TEST(SoundCardThreads, ALostOrStalledDeviceIsReleasedClosedAndOpenedAgain) {
+  struct Case {
+    const char* way;
+    const char* line;
+  };
+  const Case cases[] = {
+      {"gone", "[SOUNDCARD: output fake lost: unplugged]"},
+      {"stalled", "[SOUNDCARD: output fake lost: stalled, no samples taken for over 1 s past their time]"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.way);
+    test::TempDir dir;
+    Station st(dir.path());
+    StationScope scope(st);
+    FakeWords w;
+    install(w);
+    std::mutex lines_mutex;
+    std::vector<std::string> lines;
+    log_set_sink([&](LogText, const std::string& line) {
+      std::lock_guard<std::mutex> g(lines_mutex);
+      lines.push_back(line);
+    });
+    auto lines_with = [&](const std::string& text) {
+      std::lock_guard<std::mutex> g(lines_mutex);
+      int n = 0;
+      for (const std::string& l : lines) n += l.find(text) != std::string::npos;
+      return n;
+    };
+    auto f = std::make_shared<FakeOutput>();
+    std::atomic<int> changes{0};
+    std::atomic<int> released_before_line{-1};
+    sound_card().radio_hooks.ptt_off = [&] {
+      ++w.releases;
+      if (released_before_line < 0) released_before_line = lines_with("output fake lost") == 0;
+    };
+    sound_card().device_hooks.lost_or_back = [&](AudioDirection) { ++changes; };
+    sound_card().device_hooks.make_device = [&](AudioDirection dir) -> std::unique_ptr<AudioDevice> {
+      if (dir == AudioDirection::Input) return audio_null_device(dir, station().clock());
+      return std::make_unique<FakeOutputDevice>(f);
+    };
+    snd_open();
+    // Steady first: the stall check has its short margin.
+    ASSERT_TRUE(wait_for([&] { return f->submitted.load() > 10; }, 10000));
+    if (std::string(c.way) == "gone") {
+      std::function<void(const std::string&)> lost;
+      {
+        std::lock_guard<std::mutex> g(f->mutex);
+        lost = f->lost;
+      }
+      std::thread([lost] { lost("unplugged"); }).join();
+    } else {
+      f->stalled = true;
+    }
+    ASSERT_TRUE(wait_for([&] { return snd_output_lost() && changes.load() == 1 && f->closes.load() == 1; }, 10000));
+    EXPECT_EQ(lines_with(c.line), 1);
+    EXPECT_EQ(released_before_line.load(), 1);
+    f->stalled = false;
+    const int fed = f->submitted.load();
+    ASSERT_TRUE(wait_for([&] { return lines_with("[SOUNDCARD: output fake reopened]") == 1; }, 10000));
+    // Fed again, and steady again (the stall check's short margin).
+    ASSERT_TRUE(wait_for([&] { return f->submitted.load() > fed + 10; }, 10000));
+    EXPECT_FALSE(snd_output_lost());
+    EXPECT_EQ(changes.load(), 2);
+
+    // Lost again, and its reopen hangs: the close does not wait for it, and the device, once
+    // its open ends, is closed by the open's own thread.
+    {
+      std::lock_guard<std::mutex> g(f->mutex);
+      f->hang_open = true;
+    }
+    f->stalled = true;
+    ASSERT_TRUE(wait_for([&] { return f->opens.load() == 3; }, 10000));
+    std::atomic<bool> closed{false};
+    std::thread closer([&st, &closed] {
+      StationScope s(st);
+      snd_close();
+      closed = true;
+    });
+    const bool close_waited_not = wait_for([&] { return closed.load(); }, 5000);
+    {
+      std::lock_guard<std::mutex> g(f->mutex);
+      f->hang_open = false;
+    }
+    f->cv.notify_all();
+    closer.join();
+    EXPECT_TRUE(close_waited_not);
+    EXPECT_TRUE(wait_for([&] { return f->closes.load() == 3; }, 10000));
+    EXPECT_EQ(lines_with("output fake lost"), 2);
+    log_set_sink(nullptr);
   }
 }
 

@@ -1,0 +1,595 @@
+// The sound card's two devices and their lifecycle: each direction opened from the command line
+// or the options, and the device thread that owns every loss and return (SndDeviceSlot). A
+// device's I/O thread that finds it gone, the stall checks, and an open that failed at the start
+// all leave it lost; the device thread alone then releases the transmitter, takes the device
+// away from the thread that uses it, closes it (bounded), logs the loss once and opens it again
+// (on a thread of its own, so that no wait on a device holds the card or its close).
+#include <algorithm>
+#include <chrono>
+#include <future>
+#include <memory>
+#include <mutex>
+#include <thread>
+
+#include "db/locked_queue.h"
+#include "db/log.h"
+#include "modem/sound_card.h"
+#include "modem/sound_card_mixer.h"
+#include "platform/station.h"
+
+namespace vesk {
+
+namespace {
+
+struct OpenError {
+  int result;
+  const char* input;
+  const char* output;
+};
+
+// Open results and the operator's warning for each.
+constexpr OpenError kOpenErrors[] = {
+    {AUDIO_ERR_BADDEVICEID, "Unable to Open Soundcard Input BADDEVICEID", "Unable to Open Soundcard Output BADDEVICEID"},
+    {AUDIO_ERR_ALLOCATED, "Unable to Open Soundcard Input ALLOCATED", "Unable to Open Soundcard Output ALLOCATED"},
+    {AUDIO_ERR_NODRIVER, "Unable to Open Soundcard Input NODRIVER", "Unable to Open Soundcard Output NODRIVER"},
+    {AUDIO_ERR_NOMEM, "Unable to Open Soundcard Input NOMEM", "Unable to Open Soundcard Output NOMEM"},
+    {AUDIO_ERR_INVALPARAM, "Unable to Open Soundcard Input INVALID PARAM", "Unable to Open Soundcard Output INVALID PARAM"},
+    {AUDIO_ERR_BADFORMAT, "Unable to Open Soundcard Input BADFORMAT", "Unable to Open Soundcard Output BADFORMAT"},
+    // A synchronous-only input still delivers its buffers: it counts as opened.
+    {AUDIO_ERR_SYNC, nullptr, "Unable to Open Soundcard Output SYNC"},
+};
+
+const char* open_error_text(int result, AudioDirection dir) {
+  for (const OpenError& e : kOpenErrors)
+    if (e.result == result) return dir == AudioDirection::Input ? e.input : e.output;
+  return nullptr;
+}
+
+SndDeviceSlot& slot_of(SoundCardState& sc, AudioDirection dir) {
+  return dir == AudioDirection::Output ? sc.output_slot : sc.input_slot;
+}
+
+std::unique_ptr<AudioDevice>& device_of(SoundCardState& sc, AudioDirection dir) {
+  return dir == AudioDirection::Output ? sc.output : sc.input;
+}
+
+const char* which_of(AudioDirection dir) { return dir == AudioDirection::Output ? "output" : "input"; }
+
+// The callbacks of a device about to be opened; they fall silent once `live` is false (the card
+// gave up on the device).
+AudioCallbacks callbacks_for(AudioDirection dir, const std::shared_ptr<std::atomic<bool>>& live) {
+  Station* st = &station();
+  AudioCallbacks cb;
+  cb.done = [dir, st, live](AudioBuffer* b) {
+    if (!live->load(std::memory_order_acquire)) return;
+    StationScope scope(*st);
+    snd_wave_callback(dir, b);
+  };
+  // A line that repeats is written once; its repeats are counted and written as one line
+  // when another line comes or at most every kSndRepeatReportMs while they go on.
+  struct Repeats {
+    std::mutex mutex;
+    std::string last;
+    long count = 0;
+    int64_t reported_ms = 0;
+  };
+  auto repeats = std::make_shared<Repeats>();
+  cb.lost = [dir, st, live](const std::string& reason) {
+    if (!live->load(std::memory_order_acquire)) return;
+    StationScope scope(*st);
+    SoundCardState& sc = sound_card();
+    SndDeviceSlot& slot = slot_of(sc, dir);
+    {
+      std::lock_guard<std::mutex> lock(slot.mutex);
+      slot.reason = reason;
+    }
+    slot.lost.store(true, std::memory_order_release);
+    sc.device_wake->notify();
+    // The audio thread ends a serial-tone reception that lost its input.
+    if (dir == AudioDirection::Input) sc.audio_wake.notify();
+  };
+  cb.log = [st, repeats, live](const std::string& line) {
+    if (!live->load(std::memory_order_acquire)) return;
+    StationScope scope(*st);
+    const int64_t now = station().clock().mono_ms();
+    std::string counted;
+    long count = 0;
+    {
+      std::lock_guard<std::mutex> lock(repeats->mutex);
+      if (line == repeats->last) {
+        ++repeats->count;
+        if (now - repeats->reported_ms < kSndRepeatReportMs) return;
+      }
+      counted = repeats->last;
+      count = repeats->count;
+      repeats->count = 0;
+      repeats->reported_ms = now;
+      repeats->last = line;
+    }
+    if (count > 0)
+      log_printf("[%s][SOUNDCARD: %s (%ld MORE TIMES)]\n", log_time_stamp().c_str(), counted.c_str(), count);
+    if (counted != line) log_printf("[%s][SOUNDCARD: %s]\n", log_time_stamp().c_str(), line.c_str());
+  };
+  return cb;
+}
+
+// The ALSA device the options choose for a direction: the name kept, else the device number
+// (-1 the default; an older file's number is the Nth of ALSA's list). `label` says how the
+// choice reads in a log line. Empty when the number names no device now.
+std::string configured_alsa_name(AudioDirection dir, std::string* label) {
+  const bool in = dir == AudioDirection::Input;
+  const std::string name = in ? snd_option_wave_in_name() : snd_option_wave_out_name();
+  if (!name.empty()) {
+    *label = "alsa:" + name;
+    return name;
+  }
+  const int number = in ? snd_option_wave_in_device() : snd_option_wave_out_device();
+  const std::string listed = audio_alsa_device_name(number, dir);
+  *label = listed.empty() ? "device " + std::to_string(number) : "alsa:" + listed;
+  return listed;
+}
+
+// A lost or missing device of a sound server: its server's word that the device is there
+// again brings the next try forward (the retry's wait may have grown to half a minute). Kept
+// while the device is out; a watch whose server went away is made anew at the next try.
+void watch_for_return(SoundCardState& sc, AudioDirection dir) {
+  SndDeviceSlot& slot = slot_of(sc, dir);
+  if (sc.device_hooks.make_device || (slot.watch && slot.watch->alive())) return;
+  slot.watch.reset();
+  slot.watch = audio_watch_return(slot.spec, dir, [announced = &slot.announced, wake = sc.device_wake] {
+    announced->store(true, std::memory_order_release);
+    wake->notify();
+  });
+}
+
+// The next try of a device that is out, `retry_ms` from now.
+void retry_later(SoundCardState& sc, AudioDirection dir) {
+  SndDeviceSlot& slot = slot_of(sc, dir);
+  slot.reopen_ns = station().clock().mono_ns() + int64_t{slot.retry_ms} * 1000000;
+  watch_for_return(sc, dir);
+}
+
+// A device that could not be opened at the start: lost from the start, named once, and left to
+// the device thread, which tries it again as a lost one.
+void mark_missing(AudioDirection dir, const std::string& spec, const std::string& reason) {
+  SoundCardState& sc = sound_card();
+  SndDeviceSlot& slot = slot_of(sc, dir);
+  slot.spec = spec;
+  slot.handled = true;
+  slot.retry_ms = kSndReopenFirstMs;
+  slot.lost.store(true, std::memory_order_release);
+  retry_later(sc, dir);
+  log_printf("[%s][SOUNDCARD: %s %s missing (%s): tried again until it opens]\n", log_time_stamp().c_str(),
+             which_of(dir), spec.c_str(), reason.c_str());
+}
+
+// The headers a lost device held are free again, and the card is idle: nothing is on the air.
+// Under the slot's `use`.
+void free_lost_headers(SoundCardState& sc, AudioDirection dir) {
+  if (dir == AudioDirection::Output) {
+    while (queue_pop(sc.tx_done_queue) != nullptr) {
+    }
+    for (SndHeader& h : sc.tx) {
+      h.tag.store(0);
+      h.at_device.store(false);
+      h.carries = false;
+      h.modem = false;
+    }
+    sc.last_submitted_tag = BLOCK_TAG_LAST;
+    sc.last_finished_tag = BLOCK_TAG_LAST;
+    sc.last_finished_modem = false;
+    sc.last_submitted_idle = true;
+    sc.modem_held = false;
+    sc.audio_state = AUDIO_RX;
+    return;
+  }
+  for (SndHeader& h : sc.rx)
+    if (h.at_device.exchange(false)) h.tag.store(0, std::memory_order_release);
+}
+
+// The lost device taken away from the thread that used it, closed, and the loss told once:
+// the transmitter is released first, and the engine told after the line.
+void take_lost_device_away(SoundCardState& sc, AudioDirection dir) {
+  SndDeviceSlot& slot = slot_of(sc, dir);
+  const bool out = dir == AudioDirection::Output;
+  slot.handled = true;
+  if (out && sc.radio_hooks.ptt_off) sc.radio_hooks.ptt_off();
+  std::unique_ptr<AudioDevice> dev;
+  {
+    std::lock_guard<std::mutex> lock(slot.use);
+    (out ? sc.output_open : sc.input_open) = 0;
+    dev = std::move(device_of(sc, dir));
+  }
+  std::string reason;
+  {
+    std::lock_guard<std::mutex> lock(slot.mutex);
+    reason = slot.reason;
+  }
+  if (dev) slot.spec = dev->name();
+  std::vector<SndClosing> closing;
+  closing.push_back({std::move(dev), &slot, which_of(dir)});
+  snd_close_bounded(std::move(closing));
+  {
+    // Once closed (or given up on), the device hands nothing back.
+    std::lock_guard<std::mutex> lock(slot.use);
+    free_lost_headers(sc, dir);
+  }
+  log_printf("[%s][SOUNDCARD: %s %s lost: %s]\n", log_time_stamp().c_str(), which_of(dir), slot.spec.c_str(),
+             reason.empty() ? "the device is gone" : reason.c_str());
+  if (sc.device_hooks.lost_or_back) sc.device_hooks.lost_or_back(dir);
+  slot.retry_ms = kSndReopenFirstMs;
+  slot.announced = false;
+  retry_later(sc, dir);
+}
+
+// A device opened again (or, failed, null): put in place for the thread that uses it, which
+// primes it, or tried again later at twice the wait.
+void finish_reopen(SoundCardState& sc, AudioDirection dir, std::unique_ptr<AudioDevice> dev,
+                   std::shared_ptr<std::atomic<bool>> live) {
+  SndDeviceSlot& slot = slot_of(sc, dir);
+  const bool out = dir == AudioDirection::Output;
+  if (!dev) {
+    slot.retry_ms = std::min(2 * slot.retry_ms, kSndReopenLongestMs);
+    retry_later(sc, dir);
+    return;
+  }
+  slot.watch.reset();
+  std::string& name = out ? sc.output_name : sc.input_name;
+  const bool first = name.empty();  // missing since the open
+  name = dev->name();
+  // A device missing at the start gets its levels now, before its first block.
+  AudioDevice* other = device_of(sc, out ? AudioDirection::Input : AudioDirection::Output).get();
+  if (first && other != nullptr) mixer_setup(out ? other : dev.get(), out ? dev.get() : other);
+  dev->start();
+  const int64_t now = station().clock().mono_ns();
+  {
+    std::lock_guard<std::mutex> lock(slot.use);
+    device_of(sc, dir) = std::move(dev);
+    slot.live = std::move(live);
+    if (out) {
+      sc.tx_last_done_ns = 0;
+      sc.tx_blocks_since_open = 0;
+      sc.output_primed = false;
+    } else {
+      sc.rx_last_block_ns.store(now, std::memory_order_relaxed);
+      sc.rx_blocks_since_open = 0;
+      sc.rx_at_device_wanted = std::clamp(device_of(sc, dir)->input_buffers_wanted(), 1, kSndRxHeaders - 2);
+    }
+    (out ? sc.output_open : sc.input_open) = 1;
+    slot.handled = false;
+    slot.lost.store(false, std::memory_order_release);
+  }
+  // The thread that uses it primes it (the first output blocks, the input's buffers).
+  (out || sc.pump_in_audio ? sc.audio_wake : sc.pump_wake).notify();
+  log_printf("[%s][SOUNDCARD: %s %s %s]\n", log_time_stamp().c_str(), which_of(dir), name.c_str(),
+             first ? "opened" : "reopened");
+  if (sc.device_hooks.lost_or_back) sc.device_hooks.lost_or_back(dir);
+}
+
+// Opens the lost device again: threaded, on a thread of its own that tells the device thread
+// when it is done; stepped (a harness), here.
+void start_reopen(SoundCardState& sc, AudioDirection dir) {
+  SndDeviceSlot& slot = slot_of(sc, dir);
+  slot.announced = false;
+  std::unique_ptr<AudioDevice> dev = sc.device_hooks.make_device ? sc.device_hooks.make_device(dir)
+                                                                  : audio_device_create(slot.spec, dir, station().clock());
+  if (!dev) return finish_reopen(sc, dir, nullptr, nullptr);
+  auto live = std::make_shared<std::atomic<bool>>(true);
+  AudioCallbacks callbacks = callbacks_for(dir, live);
+  if (!sc.threaded || dev->clock_driven()) {
+    const bool opened = dev->open(std::move(callbacks)) == AUDIO_OK;
+    return finish_reopen(sc, dir, opened ? std::move(dev) : nullptr, std::move(live));
+  }
+  auto pending = std::make_shared<SndPendingOpen>();
+  slot.pending = pending;
+  slot.pending_live = live;
+  std::thread([pending, dev = std::move(dev), callbacks = std::move(callbacks), wake = sc.device_wake]() mutable {
+    const int result = dev->open(std::move(callbacks));
+    bool kept = false;
+    {
+      std::lock_guard<std::mutex> lock(pending->mutex);
+      pending->done = true;
+      pending->result = result;
+      if (!pending->abandoned) {
+        pending->device = std::move(dev);
+        kept = true;
+      }
+    }
+    if (kept)
+      wake->notify();
+    else if (result == AUDIO_OK)
+      dev->close();
+  }).detach();
+}
+
+// The open under way, once it has ended: its device put in place, or tried again later.
+void collect_reopen(SoundCardState& sc, AudioDirection dir) {
+  SndDeviceSlot& slot = slot_of(sc, dir);
+  std::unique_ptr<AudioDevice> dev;
+  int result = AUDIO_OK;
+  {
+    std::lock_guard<std::mutex> lock(slot.pending->mutex);
+    if (!slot.pending->done) return;
+    result = slot.pending->result;
+    dev = std::move(slot.pending->device);
+  }
+  slot.pending.reset();
+  std::shared_ptr<std::atomic<bool>> live = std::move(slot.pending_live);
+  finish_reopen(sc, dir, result == AUDIO_OK ? std::move(dev) : nullptr, std::move(live));
+}
+
+// An open still under way is given up: its device, once open, is closed by its own thread.
+void abandon_reopen(SndDeviceSlot& slot) {
+  if (!slot.pending) return;
+  if (slot.pending_live) slot.pending_live->store(false, std::memory_order_release);
+  std::unique_ptr<AudioDevice> opened;
+  {
+    std::lock_guard<std::mutex> lock(slot.pending->mutex);
+    slot.pending->abandoned = true;
+    if (slot.pending->result == AUDIO_OK) opened = std::move(slot.pending->device);
+  }
+  slot.pending.reset();
+  slot.pending_live.reset();
+  if (opened) {
+    std::vector<SndClosing> closing;
+    closing.push_back({std::move(opened), nullptr, "reopened"});
+    snd_close_bounded(std::move(closing));
+  }
+}
+
+// When the direction's device thread has a lost device to deal with (never while none is lost,
+// or while an open of it is under way; at once while its loss is not yet dealt with).
+int64_t reopen_due_ns(SndDeviceSlot& slot) {
+  if (!slot.lost.load(std::memory_order_acquire) || slot.pending) return kWakeNever;
+  return slot.handled && !slot.announced.load(std::memory_order_acquire) ? slot.reopen_ns : 0;
+}
+
+}  // namespace
+
+SoundCardState::~SoundCardState() {
+  for (SndDeviceSlot* slot : {&input_slot, &output_slot}) {
+    slot->watch.reset();
+    abandon_reopen(*slot);
+  }
+}
+
+int snd_rx_headers_at_device() {
+  int held = 0;
+  for (const SndHeader& h : sound_card().rx) held += h.at_device.load(std::memory_order_acquire) ? 1 : 0;
+  return held;
+}
+
+void snd_queue_input_buffers(AudioDevice& device) {
+  SoundCardState& sc = sound_card();
+  sc.rx_at_device_wanted = std::clamp(device.input_buffers_wanted(), 1, kSndRxHeaders - 2);
+  for (int i = 0; i < sc.rx_at_device_wanted; ++i) snd_queue_rx_buffer();
+}
+
+// Opens one direction: the harness's device, a device named on the command line, or the
+// ALSA device of the options. An ALSA device that cannot be opened is replaced by the default
+// device, and a machine without any by no device, each logged with the device, the reason and
+// what is used instead; the options keep what the operator chose. A sound server's device that
+// cannot be opened is missing: the device thread tries it again.
+std::unique_ptr<AudioDevice> snd_open_device(AudioDirection dir, std::string* opened_name) {
+  SoundCardState& sc = sound_card();
+  SndDeviceSlot& slot = slot_of(sc, dir);
+  Clock& clock = station().clock();
+  const bool in = dir == AudioDirection::Input;
+  const char* which = which_of(dir);
+  std::unique_ptr<AudioDevice> dev;
+  int result = AUDIO_OK;
+  std::string failure;  // each device that failed and why
+  std::string reason;   // why the last one failed
+
+  auto try_open = [&](std::unique_ptr<AudioDevice> d, const std::string& what) {
+    if (!d) {
+      result = AUDIO_ERR_BADDEVICEID;
+      reason = "no such device";
+      failure += (failure.empty() ? "" : "; ") + what + ": " + reason;
+      return false;
+    }
+    auto live = std::make_shared<std::atomic<bool>>(true);
+    result = d->open(callbacks_for(dir, live));
+    const bool sync_input = result == AUDIO_ERR_SYNC && dir == AudioDirection::Input;
+    if (result != AUDIO_OK && !sync_input) {
+      reason = d->error().empty() ? std::string("cannot be opened") : d->error();
+      failure += (failure.empty() ? "" : "; ") + d->name() + ": " + reason;
+      return false;
+    }
+    slot.live = std::move(live);
+    dev = std::move(d);
+    return true;
+  };
+  // The operator's warning with the device and the reason.
+  auto warn_failure = [&] {
+    if (const char* text = open_error_text(result, dir)) log_printf("%s (%s)\n", text, failure.c_str());
+  };
+
+  const std::string& given = in ? sc.input_spec : sc.output_spec;
+  const std::string kept = in ? snd_option_wave_in_name() : snd_option_wave_out_name();
+  const std::string server = given.empty() ? kept : given;
+  if (sc.device_hooks.make_device) {
+    try_open(sc.device_hooks.make_device(dir), which);
+  } else if (server.rfind("pulse:", 0) == 0) {
+    // A sound server's device: none other is put in its place. Until it opens (the server
+    // not up yet, the device not there) it is missing, tried again as a lost one is.
+    if (!try_open(audio_device_create(server, dir, clock), server)) {
+      warn_failure();
+      mark_missing(dir, server, reason);
+      return nullptr;
+    }
+  } else {
+    const std::string& spec = given;
+    if (!spec.empty() && spec.rfind("alsa:", 0) != 0) {
+      try_open(audio_device_create(spec, dir, clock), spec);
+    } else {
+      std::string label;
+      const std::string name = !spec.empty() ? spec.substr(5) : configured_alsa_name(dir, &label);
+      if (!spec.empty()) label = spec;
+      if (name.empty()) {
+        result = AUDIO_ERR_BADDEVICEID;
+        reason = "no such device";
+        failure = label + ": " + reason;
+      }
+      if ((name.empty() || !try_open(audio_alsa_device(name, dir), label)) && name != "default") {
+        const std::string why = reason;
+        if (try_open(audio_alsa_device("default", dir), "alsa:default"))
+          log_printf("[%s][SOUNDCARD: %s %s cannot be opened (%s): using alsa:default instead]\n",
+                     log_time_stamp().c_str(), which, label.c_str(), why.c_str());
+      }
+      if (!dev) {
+        warn_failure();
+        log_printf("[%s][SOUNDCARD: no sound card %s, running without one]\n", log_time_stamp().c_str(), which);
+        try_open(audio_null_device(dir, clock), "null");
+        *opened_name = dev ? dev->name() : std::string();
+        return dev;
+      }
+    }
+  }
+  if (!dev) {
+    warn_failure();
+    if (!sc.device_hooks.make_device)
+      log_printf("[%s][SOUNDCARD: no sound card %s, running without one]\n", log_time_stamp().c_str(), which);
+    return nullptr;
+  }
+  *opened_name = dev->name();
+  log_printf("[%s][SOUNDCARD: %s %s]\n", log_time_stamp().c_str(), which, opened_name->c_str());
+  return dev;
+}
+
+// ---- stalls ----
+
+int64_t snd_stall_due_ns(AudioDirection dir) {
+  SoundCardState& sc = sound_card();
+  if (!sc.running.load(std::memory_order_acquire)) return kWakeNever;
+  const bool out = dir == AudioDirection::Output;
+  SndDeviceSlot& slot = slot_of(sc, dir);
+  const std::unique_ptr<AudioDevice>& dev = device_of(sc, dir);
+  if (!(out ? sc.output_open : sc.input_open).load() || !dev || dev->clock_driven() ||
+      slot.lost.load(std::memory_order_acquire))
+    return kWakeNever;
+  // Until a device has run steadily for a while (about two seconds' worth of blocks) it has
+  // the longer start margin: a sound server may play a long piece of its own before it
+  // follows a stream that just joined.
+  const bool steady = out ? sc.tx_blocks_since_open.load(std::memory_order_acquire) >= kSndSteadyOutputBlocks
+                          : sc.rx_blocks_since_open.load(std::memory_order_acquire) >= kSndSteadyInputBlocks;
+  const int64_t margin = int64_t{steady ? kSndStallMarginMs : kSndStallStartMarginMs} * 1000000;
+  if (out) {
+    // The oldest block the device holds plays after the block before it finished (or, handed
+    // over after that, from its hand-over): it is done one block length later. The audio
+    // thread hands blocks over under `use`.
+    std::lock_guard<std::mutex> lock(slot.use);
+    const SndHeader* oldest = nullptr;
+    int64_t oldest_ns = 0;
+    for (const SndHeader& h : sc.tx) {
+      if (!h.at_device.load(std::memory_order_acquire)) continue;
+      const int64_t at = h.submitted_ns.load(std::memory_order_relaxed);
+      if (oldest == nullptr || at < oldest_ns) {
+        oldest = &h;
+        oldest_ns = at;
+      }
+    }
+    if (oldest == nullptr) return kWakeNever;
+    const int64_t from = std::max(oldest_ns, sc.tx_last_done_ns.load(std::memory_order_acquire));
+    return from + int64_t{oldest->buffer.frames} * 1000000000 / kAudioRate + margin;
+  }
+  // A device holding buffers hands one back at least every capture period (well under half a
+  // second for any device here).
+  if (snd_rx_headers_at_device() == 0) return kWakeNever;
+  return sc.rx_last_block_ns.load(std::memory_order_relaxed) + margin + kSndStallMarginMs * int64_t{500000};
+}
+
+bool snd_check_stall(AudioDirection dir) {
+  const int64_t due = snd_stall_due_ns(dir);
+  if (due == kWakeNever) return false;
+  const int64_t now = station().clock().mono_ns();
+  if (now < due) return false;
+  SoundCardState& sc = sound_card();
+  SndDeviceSlot& slot = slot_of(sc, dir);
+  {
+    std::lock_guard<std::mutex> lock(slot.mutex);
+    slot.reason = std::string("stalled, ") + (dir == AudioDirection::Output ? "no samples taken" : "no samples captured") +
+                  " for over " + std::to_string(kSndStallMarginMs / 1000) + " s past their time";
+  }
+  slot.lost.store(true, std::memory_order_release);
+  // The audio thread ends a serial-tone reception that lost its input.
+  if (dir == AudioDirection::Input) sc.audio_wake.notify();
+  return true;
+}
+
+// ---- the device thread ----
+
+void snd_device_step() {
+  SoundCardState& sc = sound_card();
+  if (!sc.running.load(std::memory_order_acquire)) return;
+  Clock& clock = station().clock();
+  for (AudioDirection dir : {AudioDirection::Output, AudioDirection::Input}) {
+    SndDeviceSlot& slot = slot_of(sc, dir);
+    snd_check_stall(dir);
+    if (!slot.lost.load(std::memory_order_acquire)) continue;
+    if (!slot.handled) {
+      take_lost_device_away(sc, dir);
+    } else if (slot.pending) {
+      collect_reopen(sc, dir);
+    } else if (clock.mono_ns() >= slot.reopen_ns || slot.announced.load(std::memory_order_acquire)) {
+      start_reopen(sc, dir);
+    }
+  }
+}
+
+int64_t snd_device_due_ns() {
+  SoundCardState& sc = sound_card();
+  if (!sc.running.load(std::memory_order_acquire)) return kWakeNever;
+  return std::min({reopen_due_ns(sc.output_slot), reopen_due_ns(sc.input_slot), snd_stall_due_ns(AudioDirection::Output),
+                   snd_stall_due_ns(AudioDirection::Input)});
+}
+
+void snd_device_pass() {
+  SoundCardState& sc = sound_card();
+  snd_device_step();
+  sc.device_wake->wait_until(station().clock(), snd_device_due_ns());
+}
+
+// ---- closing ----
+
+void snd_close_bounded(std::vector<SndClosing> devices) {
+  std::vector<std::future<void>> closed;
+  std::vector<std::pair<const char*, std::string>> names;
+  for (SndClosing& c : devices) {
+    if (!c.device) continue;
+    if (c.slot != nullptr && c.slot->live) c.slot->live->store(false, std::memory_order_release);
+    if (c.device->clock_driven()) {
+      c.device->close();
+      continue;
+    }
+    names.emplace_back(c.which, c.device->name());
+    auto done = std::make_shared<std::promise<void>>();
+    closed.push_back(done->get_future());
+    std::thread([d = std::move(c.device), done]() mutable {
+      d->close();
+      d.reset();
+      done->set_value();
+    }).detach();
+  }
+  const auto limit = std::chrono::steady_clock::now() + std::chrono::milliseconds(kSndCloseLimitMs);
+  for (std::size_t i = 0; i < closed.size(); ++i)
+    if (closed[i].wait_until(limit) != std::future_status::ready)
+      log_printf("[%s][SOUNDCARD: %s %s does not close: left behind]\n", log_time_stamp().c_str(), names[i].first,
+                 names[i].second.c_str());
+}
+
+void snd_close_devices() {
+  SoundCardState& sc = sound_card();
+  for (SndDeviceSlot* slot : {&sc.output_slot, &sc.input_slot}) {
+    slot->watch.reset();
+    abandon_reopen(*slot);
+  }
+  sc.output_open = 0;
+  sc.input_open = 0;
+  std::vector<SndClosing> closing;
+  closing.push_back({std::move(sc.output), &sc.output_slot, "output"});
+  closing.push_back({std::move(sc.input), &sc.input_slot, "input"});
+  snd_close_bounded(std::move(closing));
+}
+
+}  // namespace vesk
