@@ -15,6 +15,9 @@
 # clicked off and on again, looking as it is.
 # MODE "scaled" runs the window on a screen of 1366 x 768 scaled by 1.25, "font120" on one of
 # 1024 x 768 with a 120 dpi font: the main window and every dialog of the walk within it.
+# MODE "stalled-sound" runs the window on the sinks of a private PulseAudio server that then
+# stops answering (SIGSTOP): the window, closed, ends within a bound with ALE.DAT saved and the
+# folder free (exit status 77, skipped, where PulseAudio is not installed).
 # The screenshots go to the artefacts folder (the walk's to walk/, a MODE's to MODE/).
 #   xvfb_station_test.sh VESK_ALE MENU_WALK MMI_RUN EXAMPLE_STATION ARTEFACTS [MODE]
 set -u
@@ -28,6 +31,7 @@ case "$mode" in
   full) screen=1024x768 ;;
   scaled) screen=1366x768; export QT_SCALE_FACTOR=1.25 ;;
   font120) screen=1024x768; export QT_FONT_DPI=120 ;;
+  stalled-sound) screen=1024x768 ;;
   *) echo "FAIL: unknown mode $mode"; exit 1 ;;
 esac
 screen_w=${screen%x*}
@@ -45,7 +49,7 @@ activate() {
 mkdir -p "$artefacts"
 work=$(mktemp -d)
 # The X server is ended last, and by SIGTERM, so that it takes its display's lock and socket away.
-trap 'for p in ${pid:-} ${xpid:-} ${socat_pid:-} ${wm_pid:-}; do kill -9 "$p" 2>/dev/null; done
+trap 'for p in ${pid:-} ${xpid:-} ${socat_pid:-} ${wm_pid:-} ${pulse_pid:-}; do kill -9 "$p" 2>/dev/null; done
   [ -n "${own_xpid:-}" ] && kill "$own_xpid" 2>/dev/null && wait "$own_xpid" 2>/dev/null; rm -rf "$work"' EXIT
 # Starts a virtual X server of the screen $1 on a display the server chooses itself: with
 # -displayfd it takes the first number no other server holds (its lock is taken atomically) and
@@ -404,6 +408,51 @@ file_exit() {
   done
   wait_end "File > Exit"
 }
+
+if [ "$mode" = stalled-sound ]; then
+  # ---- the sound server stops answering; the operator closes the window ----
+  for p in pulseaudio pactl flock; do
+    command -v "$p" > /dev/null || { echo "SKIP: $p is not installed"; exit 77; }
+  done
+  # A server of its own (its folder, its socket) with two null sinks; the station plays into
+  # "ab" and records "ba.monitor" through the server's own client library.
+  mkdir -p "$work/pulse" "$work/pulse-state"
+  chmod 700 "$work/pulse"
+  printf 'load-module module-null-sink sink_name=%s rate=48000 channels=1\n' ab ba > "$work/server.pa"
+  echo "load-module module-native-protocol-unix auth-anonymous=1 socket=$work/pulse/native" >> "$work/server.pa"
+  export XDG_RUNTIME_DIR="$work/pulse" PULSE_RUNTIME_PATH="$work/pulse" PULSE_STATE_PATH="$work/pulse-state"
+  export PULSE_SERVER="unix:$work/pulse/native"
+  pulseaudio -n -F "$work/server.pa" --daemonize=no --exit-idle-time=-1 --use-pid-file=no --system=no \
+    --disable-shm=yes > "$work/pulse.log" 2>&1 &
+  pulse_pid=$!
+  sinks_up() { timeout 5 pactl list short sinks 2> /dev/null | grep -q ba; }
+  for _ in $(seq 3); do wait_until sinks_up && break; done
+  sinks_up || { cat "$work/pulse.log"; fail "the PulseAudio server did not start"; }
+  log_has() { cat "$station"/owlog/*.ow 2> /dev/null | grep -qF "$1"; }
+  start_station --audio-in pulse:ba.monitor --audio-out pulse:ab
+  wait_until log_has "[SOUNDCARD: output pulse:ab]" || fail "the station did not open pulse:ab"
+  flock -n "$station/ALE.LOCK" true && fail "the folder is not held while the window runs"
+  kill -STOP "$pulse_pid"
+  for _ in 1 2; do wait_until log_has "output pulse:ab lost: stalled" && break; done
+  log_has "output pulse:ab lost: stalled" || fail "no stall line in 20 s"
+  # The retry into the stopped server (a second after the loss) is under way: its open waits
+  # for an answer that does not come.
+  sleep 2
+  saved_before=$(stat -c %i "$station/ALE.DAT")
+  closed_at=$(date +%s%N)
+  activate "$main"
+  xdotool key alt+F4
+  wait_end "its window was closed while the sound server was stopped"
+  echo "window closed: the program ended $(( ($(date +%s%N) - closed_at) / 1000000 )) ms after alt+F4"
+  kill -CONT "$pulse_pid"
+  [ "$status" -eq 0 ] || fail "exit status $status after the window was closed"
+  # Saved: a new file put in place of the old one.
+  [ "$(stat -c %s "$station/ALE.DAT")" -eq 563872 ] || fail "ALE.DAT has a wrong length"
+  [ "$(stat -c %i "$station/ALE.DAT")" != "$saved_before" ] || fail "ALE.DAT not saved at the close"
+  flock -n "$station/ALE.LOCK" true || fail "the folder is still held"
+  echo "PASS"
+  exit 0
+fi
 
 if [ "$mode" != full ]; then
   # ---- a scaled screen: the main window and every dialog of the walk within it ----
