@@ -46,6 +46,31 @@ class RealTime : public ::testing::Test {
       const std::vector<PulseStation*> both = {&alfa, &bravo};
       return test::wait_for_stations(both, [this] { return alfa.count("PTT now ACTIVE") > 0; }, 60000);
     }
+    // ALFA links to BRAVO over the serial-tone data link and sends the text of `file` in its
+    // folder; true once ALFA is 8 s into one keying after the link, the data series (the
+    // control frames take 2-3 s). (The radio's set-up released the transmitter once at the
+    // start.)
+    bool alfa_in_data_series(const std::string& dir, const std::string& file) {
+      // Empty link scripts: a missing one's error line would read as the reply to a command.
+      for (const char* f : {"/alfa/LINKED.DAT", "/alfa/UNLINKED.DAT", "/bravo/LINKED.DAT", "/bravo/UNLINKED.DAT"})
+        std::ofstream{dir + f};
+      const std::vector<PulseStation*> both = {&alfa, &bravo};
+      for (PulseStation* s : both)
+        if (!s->command("@MIL110OPTIONS 1 1")) return false;
+      if (!alfa.command("@MIL110 BRAVO " + file)) return false;
+      auto keyed = [&] {
+        const std::size_t on = alfa.count("PTT now ACTIVE");
+        return on > 0 && on >= alfa.count("PTT now RELEASED");
+      };
+      for (int tries = 0; tries < 20; ++tries) {
+        if (!test::wait_for_stations(both, [&] { return bravo.count("[LINKED  ][ALFA") > 0 && keyed(); }, 120000))
+          return false;
+        const std::size_t keyings = alfa.count("PTT now ACTIVE");
+        test::wait_for_stations(both, [] { return false; }, 8000);
+        if (keyed() && alfa.count("PTT now ACTIVE") == keyings) return true;
+      }
+      return false;
+    }
     PulseStation alfa, bravo;
   };
   test::TempDir dir_;
@@ -428,28 +453,9 @@ TEST_F(RealTime, AMessageCutShortIsNeverJoinedToTheNext) {
     std::ofstream a(path("alfa/msgA.txt")), b(path("alfa/msgB.txt"));
     for (int i = 0; i < 80; ++i) a << "A-LINE " << i << " OF THE FIRST MESSAGE, CUT SHORT BY A KILL\n";
     for (int i = 0; i < 5; ++i) b << "B-LINE " << i << " OF THE SECOND\n";
-    // Empty link scripts: a missing one's error line would read as the reply to a command.
-    for (const char* f : {"alfa/LINKED.DAT", "alfa/UNLINKED.DAT", "bravo/LINKED.DAT", "bravo/UNLINKED.DAT"})
-      std::ofstream{path(f)};
   }
-  for (PulseStation* s : both) ASSERT_TRUE(s->command("@MIL110OPTIONS 1 1"));
-  ASSERT_TRUE(alfa.command("@MIL110 BRAVO msgA.txt"));
-  // The KILL comes 8 s into ALFA's first transmission after the link that lasts that long:
-  // the data series (the control frames take 2-3 s).
-  // (The radio's set-up released the transmitter once at the start.)
-  auto keyed = [&] {
-    const std::size_t on = alfa.count("PTT now ACTIVE");
-    return on > 0 && on >= alfa.count("PTT now RELEASED");
-  };
-  bool in_series = false;
-  for (int tries = 0; tries < 20 && !in_series; ++tries) {
-    ASSERT_TRUE(test::wait_for_stations(both, [&] { return bravo.count("[LINKED  ][ALFA") > 0 && keyed(); }, 120000))
-        << pair.show();
-    const std::size_t keyings = alfa.count("PTT now ACTIVE");
-    test::wait_for_stations(both, [] { return false; }, 8000);
-    in_series = keyed() && alfa.count("PTT now ACTIVE") == keyings;
-  }
-  ASSERT_TRUE(in_series) << pair.show();
+  // The KILL comes while the data series goes out.
+  ASSERT_TRUE(pair.alfa_in_data_series(dir_.path(), "msgA.txt")) << pair.show();
   ASSERT_TRUE(alfa.command("KILL")) << pair.show();
   ASSERT_TRUE(alfa.command("@MIL110 BRAVO msgB.txt"));
   ASSERT_TRUE(test::wait_for_stations(both, [&] { return alfa.count("[FS-1052 Message Confirm ID") > 0; }, 150000))
@@ -459,6 +465,42 @@ TEST_F(RealTime, AMessageCutShortIsNeverJoinedToTheNext) {
   EXPECT_EQ(bravo.count("A-LINE"), 0u) << pair.show();
   EXPECT_EQ(bravo.count("\\x00"), 0u) << pair.show();
   EXPECT_EQ(alfa.count("[FS-1052 Message ID 0 failed BRAVO]"), 1u) << pair.show();
+}
+
+// BRAVO's input stops (ALFA's sink suspended, with its monitor that BRAVO records) while ALFA's
+// text comes in over the serial-tone data link: BRAVO logs the reception lost at the input's
+// stall, not when sound comes again, and names the stalled input. The sink goes on: BRAVO
+// takes its input again by itself, and the next call between them links.
+TEST_F(RealTime, AReceptionWhoseInputStopsIsLostAtTheStall) {
+  CrossedPair pair(dir_.path(), test::SoundPath::Server);
+  PulseStation &alfa = pair.alfa, &bravo = pair.bravo;
+  ASSERT_EQ(alfa.error(), "");
+  ASSERT_EQ(bravo.error(), "");
+  const std::vector<PulseStation*> both = {&alfa, &bravo};
+  {
+    std::ofstream a(path("alfa/msgA.txt"));
+    for (int i = 0; i < 80; ++i) a << "A-LINE " << i << " OF A MESSAGE WHOSE RECEPTION STOPS\n";
+  }
+  ASSERT_TRUE(pair.alfa_in_data_series(dir_.path(), "msgA.txt")) << pair.show();
+  ASSERT_TRUE(server_->suspend_sink("ab", true));
+  const int64_t stopped = test::steady_ms();
+  const char* kLost = "SERIAL-TONE RECEPTION LOST BEFORE ITS END-OF-MESSAGE PATTERN";
+  ASSERT_TRUE(test::wait_for_stations(both, [&] { return bravo.count(kLost) > 0; }, 10000)) << pair.show();
+  const int64_t lost = test::steady_ms();
+  ASSERT_TRUE(test::wait_for_stations(
+      both, [&] { return bravo.count("input pulse:ab.monitor lost: stalled, no samples captured") > 0; }, 10000))
+      << pair.show();
+  // The sink goes on: BRAVO's input is taken again, and after both leave what is left of the
+  // link, BRAVO's call to ALFA links.
+  ASSERT_TRUE(server_->suspend_sink("ab", false));
+  ASSERT_TRUE(test::wait_for_stations(both, [&] { return bravo.count("input pulse:ab.monitor reopened") > 0; }, 30000))
+      << pair.show();
+  for (PulseStation* s : both) s->command("KILL");
+  const std::size_t linked = alfa.count("[LINKED  ][BRAVO");
+  ASSERT_TRUE(bravo.command("CALL ALFA"));
+  ASSERT_TRUE(test::wait_for_stations(both, [&] { return alfa.count("[LINKED  ][BRAVO") > linked; }, 120000))
+      << pair.show();
+  std::printf("reception lost logged %lld ms after the input stopped\n", static_cast<long long>(lost - stopped));
 }
 
 }  // namespace

@@ -106,6 +106,12 @@ bool PulseServer::load_sink(const std::string& name) {
   return status == 0;
 }
 
+bool PulseServer::suspend_sink(const std::string& name, bool suspended) {
+  int status = -1;
+  pactl({"suspend-sink", name, suspended ? "1" : "0"}, &status);
+  return status == 0;
+}
+
 std::string PulseServer::sink_of_client(int pid) const {
   // The client of that process, then its stream's sink, then that sink's name.
   std::istringstream clients(pactl({"list", "clients"}));

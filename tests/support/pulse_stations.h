@@ -41,6 +41,9 @@ class PulseServer {
   // pactl did it.
   bool unload_sink(const std::string& name);
   bool load_sink(const std::string& name);
+  // Suspends the sink `name` and its monitor (neither takes nor gives samples while the server
+  // runs on), or lets it go on; true when pactl did it.
+  bool suspend_sink(const std::string& name, bool suspended);
   // The name of the sink that the stream of the client with this PID plays into; empty when
   // it has none.
   std::string sink_of_client(int pid) const;
