@@ -175,9 +175,13 @@ bool exchange_under_way(int state) {
 }
 
 // The monitor following a link it heard made (recording the traffic after it, which may take
-// minutes) holds no call: the call ends the following and goes out, listening first.
+// minutes) holds no call: the call ends the following and goes out, listening first. That is
+// the scan paused on others only: the station's own handshakes (it may have answered a call
+// while the monitor followed, and be on the air now) hold the call whatever the monitor does.
 bool call_waits(int state) {
-  return exchange_under_way(state) && ale_scan_monitor_state() != SCAN_MONITOR_ACK_HEARD;
+  if (state == ALE_STATE_PAUSE_SCAN || state == ALE_STATE_PAUSE_SCAN_SYNC)
+    return ale_scan_monitor_state() != SCAN_MONITOR_ACK_HEARD;
+  return exchange_under_way(state);
 }
 
 void log_held(const char* what, const AddressList& addresses) {

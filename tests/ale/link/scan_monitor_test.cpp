@@ -146,6 +146,25 @@ TEST_F(ScanMonitorTest, ACallPlacedWhileFollowingAHeardCallGoesOut) {
   }
 }
 
+// The station answers a call for itself while the monitor follows the link it heard: a call
+// typed then waits for that handshake, and the answer goes out on the channel it was heard on
+// (the call would have moved the radio to its own channel under the answer).
+TEST_F(ScanMonitorTest, ACallTypedWhileAnsweringACallOfItsOwnIsHeld) {
+  db_add_other_address("XYZ", 0, 0, 0);
+  db_select_channel(2);
+  hear_handshake();
+  ASSERT_EQ(ale_scan_monitor_state(), SCAN_MONITOR_ACK_HEARD);
+  const int channel = db_current_channel_index();
+  receive_frame("ME", "ABC");
+  ASSERT_EQ(ale_link_state(), ALE_STATE_IND_WAIT_COMPLETION_OF_RESPONSE);
+  ale_call_address("XYZ", "");
+  EXPECT_TRUE(logged("[CALL HELD][XYZ"));
+  EXPECT_EQ(db_current_channel_index(), channel);
+  run_ms(1000);
+  ASSERT_EQ(frames.size(), 1u) << "the response";
+  EXPECT_EQ(frame_channels[0], channel);
+}
+
 TEST_F(ScanMonitorTest, WithListenCallsOffAHeardCallEndsThePause) {
   db_set_option_int(opt::LISTEN_CALLS, 0);
   hear_handshake();
