@@ -101,6 +101,7 @@ void ale_bind_layer_hooks() {
   FrameSectionHooks& sections = frame_sections().hooks;
   sections.dtm_block = dtm_transmit;
   sections.dtm_ack = dtm_build_ack;
+  sections.dtm_ack_dropped = dtm_rx_ack_dropped;
   sections.dbm_block = dbm_transmit;
   sections.dbm_ack = dbm_build_ack;
   RxParserHooks& parser = rx_parser_state().hooks;

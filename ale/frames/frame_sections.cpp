@@ -43,6 +43,17 @@ void drain(LockedQueue* q) {
   while (auto* s = static_cast<FrameSection*>(queue_pop(q))) free_section(s);
 }
 
+// The acknowledgements owed are dropped unsent: the blocks they acknowledge are not taken.
+void drain_acks() {
+  LockedQueue* q = frame_sections().queues[SECTIONS_ACK];
+  if (q == nullptr) return;
+  const FrameSectionHooks& hooks = frame_sections().hooks;
+  while (auto* s = static_cast<FrameSection*>(queue_pop(q))) {
+    if (s->kind == SECTION_DTM_CONTROL && hooks.dtm_ack_dropped) hooks.dtm_ack_dropped(s->value);
+    free_section(s);
+  }
+}
+
 // The most words a section can write; -1 for a kind this station does not build.
 int word_bound(const FrameSection& s) {
   switch (s.kind) {
@@ -228,10 +239,11 @@ void ale_section_queues_init() {
 }
 
 void ale_sections_flush() {
+  drain_acks();
   for (LockedQueue* q : frame_sections().queues) drain(q);
 }
 
-void ale_ack_sections_flush() { drain(frame_sections().queues[SECTIONS_ACK]); }
+void ale_ack_sections_flush() { drain_acks(); }
 
 int ale_sections_pending() {
   const auto& q = frame_sections().queues;

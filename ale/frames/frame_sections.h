@@ -85,6 +85,8 @@ struct FrameSectionHooks {
   // written, 0 when they do not fit.
   std::function<int(const MessageBlock& block, std::span<AleWord> out)> dtm_block;
   std::function<int(int value, std::span<AleWord> out)> dtm_ack;
+  // A DTM acknowledgement of `value` owed is dropped unsent.
+  std::function<void(int value)> dtm_ack_dropped;
   // A DBM block, or a DBM acknowledgement of `value`, queued as raw groups by the sender.
   std::function<int(const MessageBlock& block)> dbm_block;
   std::function<int(int value)> dbm_ack;

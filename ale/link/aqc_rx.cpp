@@ -470,6 +470,7 @@ int aqc_rx_inlink_reply() {
     // Every member of a net would answer a frame to the net at once, over one another; the
     // net's slots are too short for an in-link answer. The first member after the caller
     // answers for the net; the others keep silent and owe no acknowledgement.
+    dtm_rx_ack_not_owed();
     ale_ack_sections_flush();
   } else if (ale_section_count(SECTIONS_LINK_MESSAGE) > 0 || ale_section_count(SECTIONS_ACK) > 0) {
     // A message to send, or the acknowledgement of a data block of this frame.

@@ -82,13 +82,57 @@ void deliver(const uint32_t* entries, MessageSenders& senders, MessageSequences*
   message_block_delivered(senders, sender, header, digest);
 }
 
-// A block received whole: acknowledged now, delivered when its frame has named its sender.
+// A block received whole: acknowledged now, delivered when its frame has named its sender
+// (a block with ARQ for this station once its acknowledgement has gone out too).
 void accept(const uint32_t* entries) {
   DtmRxState& s = dtm_rx_state();
   const int header = static_cast<int>(entries[0] & kAleWordBits);
   if (header & kKd4) send_answer(header, false);
   s.pending.assign(entries, entries + dc_words(header & kDcMask) + 1);
+  s.pending_awaits_ack = (header & kKd4) != 0 && ale_frame_for_me() != 0;
+  s.pending_acked = false;
   s.best.fill(0xFFFFFFFFu);
+}
+
+// Delivers a block (a null block: its end mark) under `sender`, or no known sender's when empty.
+void deliver_block(const std::vector<uint32_t>& block, const std::string& sender) {
+  DtmRxState& s = dtm_rx_state();
+  MessageSequences* sequences = sender.empty() ? nullptr : &message_sequences_of(s.senders, sender);
+  const int header = static_cast<int>(block[0] & kAleWordBits);
+  if ((header & kDcMask) == 0)
+    message_sequence_null_block(sequences != nullptr ? *sequences : s.senders.unowned, header);
+  else
+    deliver(block.data(), s.senders, sequences);
+}
+
+// At most this many blocks wait for their acknowledgements; an older one is not taken.
+constexpr std::size_t kUnackedMax = 4;
+
+bool same_block(const std::vector<uint32_t>& block, int value) {
+  return !block.empty() && (static_cast<int>(block[0]) & kKdToggles) == (value & kKdToggles);
+}
+
+// The oldest block awaiting the acknowledgement `value`, taken from the list; empty when none.
+DtmRxState::Unacked take_unacked(int value) {
+  std::vector<DtmRxState::Unacked>& list = dtm_rx_state().unacked;
+  for (auto it = list.begin(); it != list.end(); ++it) {
+    if (!same_block(it->block, value)) continue;
+    DtmRxState::Unacked u = std::move(*it);
+    list.erase(it);
+    return u;
+  }
+  return {};
+}
+
+// The acknowledgement `value` goes out: the block it acknowledges is shown.
+void ack_going_out(int value) {
+  DtmRxState& s = dtm_rx_state();
+  if (value & kKd4) return;  // a NAK
+  const DtmRxState::Unacked u = take_unacked(value);
+  if (!u.block.empty())
+    deliver_block(u.block, u.sender);
+  else if (s.pending_awaits_ack && same_block(s.pending, value))
+    s.pending_acked = true;
 }
 
 }  // namespace
@@ -163,6 +207,7 @@ int dtm_build_ack(int value, std::span<AleWord> out) {
   const AleWord header = kDtmHeaderWord | static_cast<AleWord>(value & kKdAck) | kDtmAckDc;
   ale_crc_add_word(header);
   out[0] = ale_word_with_tag(header, kDataTag);
+  ack_going_out(value);
   // The frame carries an acknowledgement: once it is out the link goes on, without waiting for
   // an answer that the sender of the block does not give (its next frame would be taken for it).
   ale_ack_in_frame_set();
@@ -251,13 +296,33 @@ void dtm_rx_frame_end(const std::string& sender, bool sender_known) {
   s.pending.clear();
   // A frame cut off before its ending named anyone (the station keyed over its tail, or the next
   // frame began) is no known sender's either: the sender heard last may be another station.
-  const bool known = sender_known && !sender.empty();
-  MessageSequences* sequences = known ? &message_sequences_of(s.senders, sender) : nullptr;
-  const int header = static_cast<int>(block[0] & kAleWordBits);
-  if ((header & kDcMask) == 0)
-    message_sequence_null_block(sequences != nullptr ? *sequences : s.senders.unowned, header);
-  else
-    deliver(block.data(), s.senders, sequences);
+  const std::string known_sender = sender_known ? sender : std::string();
+  const bool awaits_ack = s.pending_awaits_ack && !s.pending_acked;
+  s.pending_awaits_ack = false;
+  s.pending_acked = false;
+  if (awaits_ack) {
+    if (s.unacked.size() >= kUnackedMax) s.unacked.erase(s.unacked.begin());
+    s.unacked.push_back({block, known_sender});
+    return;
+  }
+  deliver_block(block, known_sender);
+}
+
+void dtm_rx_ack_not_owed() {
+  DtmRxState& s = dtm_rx_state();
+  s.pending_awaits_ack = false;
+  const std::vector<DtmRxState::Unacked> list = std::move(s.unacked);
+  s.unacked.clear();
+  for (const DtmRxState::Unacked& u : list) deliver_block(u.block, u.sender);
+}
+
+void dtm_rx_ack_dropped(int value) {
+  DtmRxState& s = dtm_rx_state();
+  if (value & kKd4) return;
+  if (!take_unacked(value).block.empty() || !s.pending_awaits_ack || !same_block(s.pending, value)) return;
+  // Dropped before the block's frame ended: the block is not taken at its end either.
+  s.pending.clear();
+  s.pending_awaits_ack = false;
 }
 
 void dtm_rx_clear_words() {
@@ -271,6 +336,7 @@ void dtm_rx_clear_words() {
 void dtm_rx_reset() {
   DtmRxState& s = dtm_rx_state();
   dtm_rx_clear_words();
+  s.unacked.clear();
   message_senders_reset(s.senders);
   ale_rx_text_flush();
   ale_rx_data_flush();

@@ -43,6 +43,20 @@ struct DtmRxState {
   // The block this frame brought whole (a null block: its header alone), delivered at the
   // frame's end under its sender; empty when none waits.
   std::vector<uint32_t> pending;
+  // The pending block asked for an acknowledgement of this station, and whether the
+  // acknowledgement went out before the frame ended.
+  bool pending_awaits_ack = false;
+  bool pending_acked = false;
+  // Blocks with ARQ whose frames ended before their acknowledgements went out, oldest first,
+  // with their senders (empty: none known): each is shown when its acknowledgement goes, and
+  // never when the acknowledgement is dropped unsent (the station does not answer the frame; it
+  // is busy with a call of its own, say): its sender, which hears no acknowledgement, reports
+  // it unsent or sends it again.
+  struct Unacked {
+    std::vector<uint32_t> block;
+    std::string sender;
+  };
+  std::vector<Unacked> unacked;
   MessageSenders senders;
   DtmRxState() { best.fill(0xFFFFFFFFu); }
 };
@@ -66,6 +80,11 @@ void dtm_rx_check_word(const RxWordRecord& record);
 // sender's when `sender` is empty (the frame was cut off before its ending) or `sender_known` is
 // false (the frame's ending may be another station's).
 void dtm_rx_frame_end(const std::string& sender, bool sender_known = true);
+// The acknowledgement of the block awaiting one is not owed (another station answers for the
+// net): the block is shown as if it had gone. Called before the acknowledgement is dropped.
+void dtm_rx_ack_not_owed();
+// The acknowledgement `value` owed is dropped unsent: the block awaiting it is not shown.
+void dtm_rx_ack_dropped(int value);
 void dtm_rx_clear_words();
 void dtm_rx_reset();
 void dtm_rx_init();

@@ -60,8 +60,39 @@ TEST_F(MessageStationTest, DtmReceiveDeliversAcknowledgesAndDropsRepeats) {
   EXPECT_EQ(answers(SECTION_DTM_CONTROL), (std::vector<int>{kKd1}));
   // Binary data goes to the received data buffer.
   frame(records(dtm_words(block(kKd4, "\x01\x02\x03"))));
+  send_acks();
   EXPECT_EQ(rx_parser_state().data, (std::vector<uint8_t>{1, 2, 3}));
   EXPECT_EQ(answers(SECTION_DTM_CONTROL), (std::vector<int>{0}));
+}
+
+// A block with ARQ is shown when its acknowledgement goes out, never when the acknowledgement
+// is dropped unsent (the station did not answer the frame): its sender hears no acknowledgement
+// and sends it again, and the repeat is shown then, once. A broadcast block needs no answer.
+TEST_F(MessageStationTest, DtmWithArqIsShownWhenItsAcknowledgementGoesOut) {
+  struct Case {
+    const char* name;
+    int header;
+    bool answered;
+    const char* shown_at_end;
+  } cases[] = {{"ARQ, answered", kDtmTextArq, true, ""},
+               {"ARQ, not answered", kDtmTextArq, false, ""},
+               {"broadcast", kKd3, false, "BRD TEXT\n"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    dtm_rx_init();
+    ale_section_queues_init();
+    const std::vector<AleWord> words = dtm_words(block(c.header, c.header == kKd3 ? "BRD TEXT" : "ARQ TEXT"));
+    frame(records(words));
+    EXPECT_EQ(received_text(log_frame_text()), c.shown_at_end) << "at the frame's end";
+    if (c.header == kKd3) continue;
+    if (!c.answered) {
+      ale_ack_sections_flush();
+      EXPECT_EQ(delivered(), "");
+      frame(records(words));  // the sender's repeat
+    }
+    EXPECT_EQ(delivered(), "ARQ TEXT\n");
+    EXPECT_EQ(delivered(), "");
+  }
 }
 
 // A sender that still thinks itself linked repeats its block to a station that has returned to
@@ -205,6 +236,7 @@ TEST_F(MessageStationTest, DtmBinaryMessagesFollowTheBlockAndMessageToggles) {
   };
   for (std::size_t i = 0; i < steps.size(); ++i) {
     frame(records(dtm_words(block(steps[i].header, steps[i].data))));
+    send_acks();
     answers(SECTION_DTM_CONTROL);
     EXPECT_EQ(rx_parser_state().data, steps[i].buffered) << "step " << i;
   }

@@ -95,8 +95,20 @@ class MessageStationTest : public FrameStationTest {
     }
     return out;
   }
-  // The received text shown, without the lines' stamps.
+  // The DTM acknowledgements queued go out, as in the station's answer (they stay queued).
+  static void send_acks() {
+    LockedQueue* q = ale_ack_section_queue();
+    std::vector<FrameSection*> owed;
+    while (auto* s = static_cast<FrameSection*>(queue_pop(q))) owed.push_back(s);
+    for (FrameSection* s : owed) {
+      std::array<AleWord, 2> out{};
+      if (s->kind == SECTION_DTM_CONTROL) dtm_build_ack(s->value, out);
+      queue_push(q, s);
+    }
+  }
+  // The received text shown once the station has answered, without the lines' stamps.
   static std::string delivered() {
+    send_acks();
     std::string t = received_text(log_frame_text());
     std::lock_guard<std::mutex> hold(log_state().mutex);
     log_state().frame.clear();
