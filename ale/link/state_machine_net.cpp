@@ -174,8 +174,11 @@ void ale_sm_net_wait_response(int event) {
   switch (event) {
     case EV_FRAME_FOR_ME:
       // Only a station called answers: a caller word garbled by overlapping replies, or
-      // another station's frame for this one, links no one.
-      if (ale_sm_station_answers_the_call(ale_frame_caller(), false)) response_heard(ale_frame_caller(), false);
+      // another station's frame for this one, links no one; nor does a member's own call to
+      // this station (a scanning call, its address repeated), which waits for an answer of its
+      // own and takes the net's acknowledgement for no link.
+      if (ale_sm_station_answers_the_call(ale_frame_caller(), false) && !ale_frame_is_scanning_call())
+        response_heard(ale_frame_caller(), false);
       if (ack_wait_taken()) responses_over();
       return;
     case EV_AQC_CALL_HANDSHAKE:

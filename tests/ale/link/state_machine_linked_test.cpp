@@ -97,6 +97,26 @@ TEST_F(LinkedStatesTest, NetCallCollectsSlottedResponsesAndAcknowledges) {
   EXPECT_EQ(states, (std::vector<int>{2, 5, 19, 22, 20, 11}));
 }
 
+// A member calling this station on its own (a scanning call, this station's address repeated)
+// while the net's answers are collected has not answered the net call: it is neither linked
+// nor named in the acknowledgement.
+TEST_F(LinkedStatesTest, AMembersOwnScanningCallIsNoAnswerToTheNetCall) {
+  start_scanning();
+  ale_call_address("NETA", "");
+  run_ms(3000);
+  ASSERT_EQ(ale_link_state(), ALE_STATE_NET_WAIT_RESPONSE);
+  receive_frame("ME", "A1");
+  begin_frame();
+  for (int i = 0; i < 4; ++i) ale_frame_event_text(EV_RX_TO, "ME");
+  ale_frame_event_text(EV_RX_MESSAGE_SECTION, "");
+  ale_frame_event_text(EV_RX_THIS_IS, "A2");
+  ale_frame_event_text(EV_RX_FRAME_END, "");
+  run_ms(20000);
+  EXPECT_EQ(ale_link_state(), ALE_STATE_LINKED_IDLE);
+  EXPECT_EQ(ale_linked_name_list(), (std::vector<std::string>{"A1"}));
+  EXPECT_FALSE(logged("[LINKED  ][A2 "));
+}
+
 TEST_F(LinkedStatesTest, CallerHearsTheLastSlotOutBeforeAcknowledging) {
   start_scanning();
   ale_call_address("NETA", "");
