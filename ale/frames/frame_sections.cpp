@@ -279,7 +279,7 @@ const MessageBlock* ale_traffic_first_block() {
   return first;
 }
 
-std::vector<FrameSection*> ale_traffic_set_aside() {
+std::vector<FrameSection*> ale_traffic_set_aside(bool arq_too) {
   std::vector<FrameSection*> aside;
   LockedQueue* q = frame_sections().queues[SECTIONS_TRAFFIC];
   if (q == nullptr) return aside;
@@ -293,7 +293,8 @@ std::vector<FrameSection*> ale_traffic_set_aside() {
     auto* s = static_cast<FrameSection*>(queue_pop(q));
     if (s == nullptr) break;
     const auto* block = static_cast<const MessageBlock*>(s->block);
-    if (block != nullptr && block->destination[0] != '\0' && !called_here(block->destination))
+    if (block != nullptr && ((block->destination[0] != '\0' && !called_here(block->destination)) ||
+                             (arq_too && message_header_arq(block->header))))
       aside.push_back(s);
     else if (queue_push(q, s) == nullptr)
       free_section(s);

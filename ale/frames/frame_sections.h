@@ -141,8 +141,9 @@ void ale_section_drop_block(const void* block);
 const MessageBlock* ale_traffic_first_block();
 // A frame inside a link carries the message blocks of the stations it calls only: the traffic
 // sections whose block goes elsewhere are taken out of the queue before the frame is composed
-// and put back after it, in their order, for a frame of their own.
-std::vector<FrameSection*> ale_traffic_set_aside();
+// and put back after it, in their order, for a frame of their own. With `arq_too` the blocks
+// that ask for an acknowledgement are taken out as well (a frame that ends the link).
+std::vector<FrameSection*> ale_traffic_set_aside(bool arq_too = false);
 void ale_traffic_put_back(const std::vector<FrameSection*>& sections);
 LockedQueue* ale_ack_section_queue();
 int ale_section_count(int queue);

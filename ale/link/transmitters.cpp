@@ -244,7 +244,9 @@ void ale_tx_linked_ack() {
 }
 
 void ale_tx_clear() {
-  const std::vector<FrameSection*> elsewhere = ale_traffic_set_aside();
+  // A block with ARQ is not sent in the clear: the link ends with the frame, and nobody would
+  // acknowledge it (its sender would report it unsent while the station called showed it).
+  const std::vector<FrameSection*> elsewhere = ale_traffic_set_aside(true);
   frame_sections().ending = ALE_ENDING_TWAS;
   aqc_set_second_word_flag(0);
   aqc_set_first_word_flag(0);

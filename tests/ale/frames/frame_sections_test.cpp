@@ -2,6 +2,7 @@
 #include "ale/link/transmitters.h"
 
 #include <algorithm>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -211,6 +212,29 @@ TEST_F(FrameSectionsTest, ClearEndsWithTwas) {
   ale_tx_clear();
   EXPECT_EQ(ale_call_ending(), ALE_ENDING_TWAS);
   EXPECT_EQ(ale_word_type(sent().back()), ALE_TWAS);
+}
+
+// The clear ends the link: a block to the station cleared that asks for an acknowledgement
+// stays queued (nobody would acknowledge it), a broadcast block goes with the clear.
+TEST_F(FrameSectionsTest, ClearCarriesNoBlockThatAsksForAnAcknowledgement) {
+  frame_sections().hooks.dtm_block = [](const MessageBlock& b, std::span<AleWord> out) {
+    out[0] = message_header_arq(b.header) ? kMark1 : kMark2;
+    return 1;
+  };
+  MessageBlock arq, broadcast;
+  arq.header = kKd4;
+  for (MessageBlock* b : {&arq, &broadcast}) {
+    std::strcpy(b->destination, "KILO");
+    auto* s = new FrameSection;
+    s->kind = SECTION_DTM_BLOCK;
+    s->block = b;
+    ASSERT_EQ(ale_section_push_traffic(s), 1);
+  }
+  ale_tx_clear();
+  EXPECT_EQ(position(kMark1), -1);
+  EXPECT_GE(position(kMark2), 0);
+  EXPECT_EQ(ale_traffic_first_block(), &arq);
+  ale_sections_flush();
 }
 
 TEST_F(FrameSectionsTest, LinkedStationsBecomeTheCalledList) {
