@@ -87,6 +87,20 @@ TEST(RadioTypes, FamiliesCoverTheDriverGroups) {
   for (int n : {0, DB_NONE}) EXPECT_EQ(radio_type_row(n).family.ops, nullptr) << n;
 }
 
+// A make reads its record only from its own family's rows: a row of another family, with a
+// record of another type, reads the make's defaults. A family names its record whenever it
+// names one at all.
+TEST(RadioTypes, AFamilyRecordIsReadFromItsOwnRowsOnly) {
+  EXPECT_EQ(civ_record(radio_type_row(DB_IC78)).address, 0x62);
+  EXPECT_EQ(kenwood_record(radio_type_row(DB_KENWOOD4)).group, KenwoodGroup::Kenwood4);
+  for (int other : {DB_KENWOOD, DB_NONE, 0}) EXPECT_EQ(&civ_record(radio_type_row(other)), &kIcomCivDefaults) << other;
+  EXPECT_EQ(&kenwood_record(radio_type_row(DB_IC78)), &kKenwoodDefaults);
+  for (const RadioTypeRow& r : kRadioTypeTable) {
+    EXPECT_EQ(r.family.record == nullptr, r.family.kind == nullptr) << r.number;
+    if (r.family.ops == nullptr) EXPECT_EQ(r.family.record, nullptr) << r.number;
+  }
+}
+
 // The text families read their command forms from the row: a row of theirs without its text
 // set or channel set would send nothing, and a make's set-up without the texts it sends would
 // send a null text. A mode listed twice in a set would never reach its second text.
