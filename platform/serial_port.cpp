@@ -350,28 +350,31 @@ int SerialPort::open_locked(SerialBackend& backend) {
     last_error_ = "settings refused by the device";
     return -1;
   }
-  device_ = std::move(device);
+  set_device_locked(std::move(device));
   pending_.clear();
   last_error_.clear();
   return 0;
+}
+
+void SerialPort::set_device_locked(std::unique_ptr<SerialDevice> device) {
+  device_ = std::move(device);
+  open_ = device_ != nullptr;
 }
 
 void SerialPort::mark_lost_locked(int err) {
   lost_ = true;
   loss_reported_ = false;
   loss_reason_ = serial_device_path(port_number_) + ": " + (err != 0 ? std::strerror(err) : "device failed");
-  device_.reset();
+  set_device_locked(nullptr);
   pending_.clear();
   // A thread without a station (none of the station's own) has no one to tell.
   if (Station* st = current_station()) call_hook(st->state<SerialPlatformState>().hooks.device_lost);
 }
 
-bool SerialPort::lost() const {
-  std::lock_guard<std::mutex> lock(mutex_);
-  return lost_;
-}
+bool SerialPort::lost() const { return lost_; }
 
 bool SerialPort::take_loss_report(std::string* text) {
+  if (!lost_) return false;
   std::lock_guard<std::mutex> lock(mutex_);
   if (!lost_ || loss_reported_) return false;
   loss_reported_ = true;
@@ -392,15 +395,12 @@ int SerialPort::close() {
   std::lock_guard<std::mutex> lock(mutex_);
   lost_ = false;  // closed on purpose: no longer waited for
   if (!device_) return -1;
-  device_.reset();
+  set_device_locked(nullptr);
   pending_.clear();
   return 0;
 }
 
-bool SerialPort::is_open() const {
-  std::lock_guard<std::mutex> lock(mutex_);
-  return device_ != nullptr;
-}
+bool SerialPort::is_open() const { return open_; }
 
 std::string SerialPort::last_error() const {
   std::lock_guard<std::mutex> lock(mutex_);
@@ -433,6 +433,7 @@ int SerialPort::output(const uint8_t* bytes, int count) {
 }
 
 int SerialPort::in_buffer_count() {
+  if (!open_) return -1;
   std::lock_guard<std::mutex> lock(mutex_);
   if (!device_) return -1;
   if (!pending_.empty() && flush_pending_locked() != 0) return -1;
@@ -445,6 +446,7 @@ int SerialPort::in_buffer_count() {
 }
 
 int SerialPort::wait_fd(int* fd, bool* output_pending) {
+  if (!open_) return 0;
   std::lock_guard<std::mutex> lock(mutex_);
   if (!device_) return 0;
   *fd = device_->wait_fd();
@@ -453,6 +455,7 @@ int SerialPort::wait_fd(int* fd, bool* output_pending) {
 }
 
 int SerialPort::input(uint8_t* bytes, int max) {
+  if (!open_) return -1;
   std::lock_guard<std::mutex> lock(mutex_);
   if (!device_) return -1;
   errno = 0;

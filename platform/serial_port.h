@@ -15,6 +15,7 @@
 // (platform/serial_fake.h).
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -176,8 +177,17 @@ class SerialPort {
   int flush_pending_locked();
   int open_locked(SerialBackend& backend);
   void mark_lost_locked(int err);
+  void set_device_locked(std::unique_ptr<SerialDevice> device);
 
+  // Keeps apart the engine's worker (it polls the input, sends, opens, closes and reopens)
+  // and the threads that release the transmitter through the port at once (the audio thread's
+  // end of a transmission, the shut-down).
   mutable std::mutex mutex_;
+  // Whether a device is open and whether the port is lost, written under the lock and read
+  // without it: the worker's poll of every port, every millisecond in the simulator, passes
+  // over closed ports and ports not lost without taking the lock.
+  std::atomic<bool> open_{false};
+  std::atomic<bool> lost_{false};
   int port_number_ = 1;
   SerialSettings settings_{};
   int handshaking_ = SERIAL_HANDSHAKE_NONE;
@@ -186,7 +196,6 @@ class SerialPort {
   std::unique_ptr<SerialDevice> device_;
   std::vector<uint8_t> pending_;
   std::string last_error_;
-  bool lost_ = false;
   bool loss_reported_ = false;
   std::string loss_reason_;
 };
