@@ -12,58 +12,116 @@ using namespace m110_rx;
 
 namespace {
 
-// The sync metric (the sum over the nine sync symbols of corr(), in the same order) of the
-// positions kFirstPosition .. + kPositions - 1 of a window split into its real and imaginary
-// parts. Positions run side by side, kWidth to a register, each adding its terms in the same
-// order as corr() does alone, so every metric comes out to the same bits.
+// corr() of one preamble symbol (its 32 known symbols, real and imaginary parts apart) at
+// `count` positions from `first` of a window split the same way. Positions run side by side,
+// kWidth to a register, each adding its terms in the same order as corr() does alone, so every
+// power comes out to the same bits.
 template <class Lanes, int kWidth>
-inline void sync_metrics(const float* re, const float* im, const float* sync_re, const float* sync_im, float* out) {
-  static_assert(kPositions % kWidth == 0);
-  for (int i = 0; i < kPositions; i += kWidth) {
-    Lanes metric = {};
-    for (int s = 0; s < 9; ++s) {
-      const int at = kFirstPosition + i + 64 * s;
-      Lanes sum_re = {}, sum_im = {};
-      for (int k = 0; k < 32; ++k) {
-        Lanes a_re, a_im;
-        __builtin_memcpy(&a_re, re + at + 2 * k, sizeof a_re);
-        __builtin_memcpy(&a_im, im + at + 2 * k, sizeof a_im);
-        const float b_re = sync_re[32 * s + k], b_im = sync_im[32 * s + k];
-        sum_re = sum_re + (a_re * b_re + a_im * b_im);
-        sum_im = sum_im + (a_im * b_re - a_re * b_im);
-      }
-      metric = metric + (sum_re * sum_re + sum_im * sum_im);
+inline void symbol_powers(const float* re, const float* im, const float* ref_re, const float* ref_im, int first,
+                          int count, float* out) {
+  for (int i = 0; i < count; i += kWidth) {
+    const int at = first + i;
+    Lanes sum_re = {}, sum_im = {};
+    for (int k = 0; k < 32; ++k) {
+      Lanes a_re, a_im;
+      __builtin_memcpy(&a_re, re + at + 2 * k, sizeof a_re);
+      __builtin_memcpy(&a_im, im + at + 2 * k, sizeof a_im);
+      sum_re = sum_re + (a_re * ref_re[k] + a_im * ref_im[k]);
+      sum_im = sum_im + (a_im * ref_re[k] - a_re * ref_im[k]);
     }
-    __builtin_memcpy(out + i, &metric, sizeof metric);
+    const Lanes power = sum_re * sum_re + sum_im * sum_im;
+    __builtin_memcpy(out + i, &power, sizeof power);
   }
 }
 
 using Lanes4 = float __attribute__((vector_size(16)));
 using Lanes8 = float __attribute__((vector_size(32)));
+using Lanes16 = float __attribute__((vector_size(64)));
+static_assert(kPositions % 16 == 0, "whole registers of positions");
+using SymbolPowers = void (*)(const float*, const float*, const float*, const float*, int, int, float*);
 
-void sync_metrics_sse2(const float* re, const float* im, const float* sync_re, const float* sync_im, float* out) {
-  sync_metrics<Lanes4, 4>(re, im, sync_re, sync_im, out);
+void symbol_powers_sse2(const float* re, const float* im, const float* ref_re, const float* ref_im, int first,
+                        int count, float* out) {
+  symbol_powers<Lanes4, 4>(re, im, ref_re, ref_im, first, count, out);
 }
 
-// The same with eight lanes to a register where the processor has them (the same bits).
-__attribute__((target("avx2"))) void sync_metrics_avx2(const float* re, const float* im, const float* sync_re,
-                                                       const float* sync_im, float* out) {
-  sync_metrics<Lanes8, 8>(re, im, sync_re, sync_im, out);
+// The same with more lanes to a register where the processor has them (the same bits).
+__attribute__((target("avx2"))) void symbol_powers_avx2(const float* re, const float* im, const float* ref_re,
+                                                        const float* ref_im, int first, int count, float* out) {
+  symbol_powers<Lanes8, 8>(re, im, ref_re, ref_im, first, count, out);
+}
+__attribute__((target("avx512f"))) void symbol_powers_avx512(const float* re, const float* im, const float* ref_re,
+                                                             const float* ref_im, int first, int count, float* out) {
+  symbol_powers<Lanes16, 16>(re, im, ref_re, ref_im, first, count, out);
+}
+
+// The sync's nine symbols take four values (a value recurs up to three times): each value's
+// powers are worked out once over every position where one of its symbols falls, and each
+// position's metric adds its nine symbols' powers in their order, as the sum of corr() over the
+// nine symbols does, with the same bits.
+struct SyncPlan {
+  struct Value {
+    int first = 0, count = 0;  // the positions its symbols fall on
+    std::array<float, 32> ref_re{}, ref_im{};
+  };
+  std::array<Value, 8> values{};  // a preamble symbol takes one of eight values
+  int value_count = 0;
+  std::array<int, 9> value_of{};  // per sync symbol
+};
+
+const SyncPlan& sync_plan() {
+  static const SyncPlan plan = [] {
+    const References& r = refs();
+    SyncPlan p;
+    for (int s = 0; s < 9; ++s) {
+      int v = 0;
+      while (v < s && kM110SyncSymbols[v] != kM110SyncSymbols[s]) ++v;
+      if (v == s) {
+        SyncPlan::Value& value = p.values[static_cast<std::size_t>(p.value_count)];
+        value.first = kFirstPosition + 64 * s;
+        for (std::size_t k = 0; k < 32; ++k) {
+          value.ref_re[k] = r.sync[static_cast<std::size_t>(32 * s) + k].real();
+          value.ref_im[k] = r.sync[static_cast<std::size_t>(32 * s) + k].imag();
+        }
+        p.value_of[static_cast<std::size_t>(s)] = p.value_count++;
+      } else {
+        p.value_of[static_cast<std::size_t>(s)] = p.value_of[static_cast<std::size_t>(v)];
+      }
+      SyncPlan::Value& value = p.values[static_cast<std::size_t>(p.value_of[static_cast<std::size_t>(s)])];
+      value.count = kFirstPosition + 64 * s + kPositions - value.first;
+    }
+    return p;
+  }();
+  return plan;
+}
+
+SymbolPowers symbol_powers_here() {
+  if (__builtin_cpu_supports("avx512f")) return symbol_powers_avx512;
+  if (__builtin_cpu_supports("avx2")) return symbol_powers_avx2;
+  return symbol_powers_sse2;
 }
 
 }  // namespace
 
+// The sync metric of every position: the sum over the nine sync symbols of corr().
+void M110PreambleSearch::sync_metrics(float* out) {
+  static const SymbolPowers powers_of = symbol_powers_here();
+  const SyncPlan& plan = sync_plan();
+  for (int v = 0; v < plan.value_count; ++v) {
+    const SyncPlan::Value& value = plan.values[static_cast<std::size_t>(v)];
+    powers_of(split_re_.data(), split_im_.data(), value.ref_re.data(), value.ref_im.data(), value.first, value.count,
+              powers_[static_cast<std::size_t>(v)].data());
+  }
+  std::fill(out, out + kPositions, 0.0f);
+  for (int s = 0; s < 9; ++s) {
+    const int v = plan.value_of[static_cast<std::size_t>(s)];
+    const float* power = powers_[static_cast<std::size_t>(v)].data() + (kFirstPosition + 64 * s - plan.values[static_cast<std::size_t>(v)].first);
+    for (int i = 0; i < kPositions; ++i) out[i] += power[i];
+  }
+}
+
 M110SegmentFound M110PreambleSearch::find(const M110Complex* window) {
   const References& r = refs();
-  static const bool avx2 = __builtin_cpu_supports("avx2");
-  static const auto sync_parts = [&r] {
-    std::array<std::array<float, 288>, 2> t{};
-    for (std::size_t k = 0; k < 288; ++k) {
-      t[0][k] = r.sync[k].real();
-      t[1][k] = r.sync[k].imag();
-    }
-    return t;
-  }();
   float largest[3] = {0, 0, 0}, smallest[3] = {100000, 100000, 100000};
   int where[3] = {0, 0, 0};
   std::swap(metric_prev_, metric_now_);
@@ -78,8 +136,7 @@ M110SegmentFound M110PreambleSearch::find(const M110Complex* window) {
       split_re_[static_cast<std::size_t>(n)] = v.real();
       split_im_[static_cast<std::size_t>(n)] = v.imag();
     }
-    (avx2 ? sync_metrics_avx2 : sync_metrics_sse2)(split_re_.data(), split_im_.data(), sync_parts[0].data(),
-                                                   sync_parts[1].data(), metrics.data());
+    sync_metrics(metrics.data());
     for (int i = 0; i < kPositions; ++i) {
       const int p = kFirstPosition + i;
       const float metric = metrics[static_cast<std::size_t>(i)];
