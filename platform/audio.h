@@ -116,6 +116,7 @@ class AudioLoopback {
 
  private:
   static constexpr std::size_t kMaxBacklog = 60 * kAudioRate;
+  // Keeps apart the playing station's audio thread and the hearing station's.
   std::mutex mutex_;
   std::function<void(int16_t*, int)> channel_;
   std::deque<int32_t> pending_;  // sums of what was played from base_ on

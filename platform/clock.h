@@ -97,6 +97,8 @@ class SimClock : public Clock {
   int add_tick(int64_t period_ns, std::function<void()> on_tick);
   void remove_tick(int id);
 
+  // Keeps apart the thread that advances the clock (the harness) and the threads that sleep
+  // on it or start and stop ticks (a station's own threads where a test runs them).
   std::mutex mutex_;
   std::condition_variable cv_;
   std::atomic<int64_t> now_ns_{0};  // written under mutex_, read without it by mono_ns()

@@ -80,6 +80,8 @@ class FakeSerialBackend : public SerialBackend, public std::enable_shared_from_t
 
   Clock& clock_;
   int64_t origin_ns_;
+  // Keeps apart the test's thread (it injects input and reads what was written) and the
+  // station's threads writing and reading through the fake devices.
   std::mutex mutex_;
   std::vector<Event> events_;
   std::set<int> open_ports_;

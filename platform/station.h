@@ -68,6 +68,7 @@ class Station {
   std::filesystem::path dir_;
   std::unique_ptr<Clock> clock_;
   std::array<std::atomic<void*>, detail::kMaxStateSlots> slots_{};
+  // Keeps apart two of the station's threads asking first for the same state object.
   std::mutex create_mutex_;
   std::vector<std::pair<std::size_t, Deleter>> created_;  // in creation order
 };

@@ -55,6 +55,7 @@ class StationThread {
   std::thread thread_;
   std::atomic<bool> stop_{false};
   std::function<void()> wake_;
+  // Keeps apart the loop's own thread, which says it is done, and the thread stopping it.
   std::mutex mutex_;
   std::condition_variable done_cv_;
   bool done_ = false;

@@ -89,6 +89,8 @@ class SimEther {
     void run();
     SimRandom rng_;
     BandState state_{};
+    // Keeps apart the feed's own thread, which draws chunks ahead, and the thread that
+    // steps the station and takes them.
     std::mutex mutex_;
     std::condition_variable cv_;
     std::deque<std::vector<double>> ready_;
