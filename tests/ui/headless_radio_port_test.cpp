@@ -73,6 +73,23 @@ TEST(HeadlessRadioPort, AMoveWhileKeyedUnkeysThePortItLeaves) {
   EXPECT_EQ(s.p->wait(20000), 0) << s.p->output();
 }
 
+// A Kenwood that never answers "ID;" (switched off, the wrong cable or baud rate): the operator
+// is told once, with the port; a set-up again on the same port does not tell it again.
+TEST(HeadlessRadioPort, ARadioThatNeverAnswersItsIdentityIsToldOnce) {
+  TwoPortStation s;
+  ASSERT_TRUE(s.p && s.client >= 0);
+  const std::string told = "RADIO: ERROR: no answer to ID; from the radio on Serial Port 1 (" + s.radio1.path() + ")";
+  ASSERT_TRUE(s.p->wait_for_output(told, 10000)) << s.p->output();
+  EXPECT_EQ(s.ask("COM1"), "OK");
+  // The set-up's release follows its look at the identity.
+  ASSERT_TRUE(test::wait_until([&] { return headless::count_of(s.p->output(), "PTT now RELEASED") >= 2; }, 10000))
+      << s.p->output();
+  EXPECT_EQ(headless::count_of(s.radio1.received(), "ID;"), 2u) << s.radio1.received();
+  EXPECT_EQ(headless::count_of(s.p->output(), told), 1u) << s.p->output();
+  s.p->signal(SIGTERM);
+  EXPECT_EQ(s.p->wait(20000), 0) << s.p->output();
+}
+
 // ENABLE RESOURCES while keyed (the radio's resources to be released): the unkey goes out before
 // the port closes, and nothing more reaches the radio while they are released.
 TEST(HeadlessRadioPort, ReleasingTheResourcesWhileKeyedUnkeysFirst) {

@@ -80,9 +80,14 @@ struct KenwoodSetupRun {
   std::vector<KenwoodSetupItem> items;
   std::size_t next = 0;       // the item to go on with
   bool command_sent = false;  // the item's command has gone, its line not yet
+  bool heard = false;         // an identity reply came since the last radio set-up began
+  bool silence_told = false;  // the radio's silence was told; again only once it has answered
 };
 // A radio set-up begins: the next identity reply runs its series again; one in progress ends.
 void kenwood_identify_reset();
+// The set-up's look, a while after "ID;": a radio that has not answered it is told once, with
+// its port (a radio switched off, the wrong cable or baud rate), until it answers.
+void kenwood_identity_heard_or_told();
 // The radio's timer expired (EV_RADIO_CONFIG_TIMER): the series goes on to its next pause.
 void kenwood_setup_timer(int timer_id);
 

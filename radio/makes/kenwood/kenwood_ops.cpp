@@ -168,13 +168,15 @@ void tnc_split_shift(const RadioTypeRow& row, uint32_t hz) {
   kenwood_set_tx_vfo(cat_slot_next(), 1), radio_pause_ms(100);
 }
 
-// The set-up's start steps: 0 asks the radio's identity ("ID;"); 1 puts receive and transmit
-// on VFO A, unless the operator has claimed the radio's resources.
+// The set-up's start steps: 0 asks the radio's identity ("ID;"); 1 tells a radio that has not
+// answered it, and puts receive and transmit on VFO A, unless the operator has claimed the
+// radio's resources.
 void setup_start(const RadioTypeRow&, int step) {
   if (step == 0) {
     kenwood_read_id(cat_slot_next());
     return;
   }
+  kenwood_identity_heard_or_told();
   if (db_get_resources() == 1) return;
   kenwood_set_rx_vfo(cat_slot_next(), 0);
   radio_pause_ms(kSequencePauseMs);
