@@ -185,6 +185,7 @@ int snd_open() {
     slot->announced = false;
   }
   sc.tx_last_done_ns = 0;
+  sc.tx_last_taken_ns = 0;
   sc.rx_last_block_ns.store(station().clock().mono_ns(), std::memory_order_relaxed);
   sc.tx_blocks_since_open = 0;
   sc.rx_blocks_since_open = 0;

@@ -259,6 +259,8 @@ struct SoundCardState {
   std::atomic<int> input_open{0};
   // The stall checks: when each device last handed a block back (the input: or started).
   std::atomic<int64_t> tx_last_done_ns{0};
+  // ...and when the output device last asked for samples (a sound server's request).
+  std::atomic<int64_t> tx_last_taken_ns{0};
   std::atomic<int64_t> rx_last_block_ns{0};
   // Blocks each device has handed back since it was opened.
   std::atomic<int> tx_blocks_since_open{0};

@@ -74,6 +74,12 @@ AudioCallbacks callbacks_for(AudioDirection dir, const std::shared_ptr<std::atom
     int64_t reported_ms = 0;
   };
   auto repeats = std::make_shared<Repeats>();
+  if (dir == AudioDirection::Output)
+    cb.taking = [st, live] {
+      if (!live->load(std::memory_order_acquire)) return;
+      StationScope scope(*st);
+      sound_card().tx_last_taken_ns.store(station().clock().mono_ns(), std::memory_order_release);
+    };
   cb.lost = [dir, st, live](const std::string& reason) {
     if (!live->load(std::memory_order_acquire)) return;
     StationScope scope(*st);
@@ -248,6 +254,7 @@ void finish_reopen(SoundCardState& sc, AudioDirection dir, std::unique_ptr<Audio
     slot.live = std::move(live);
     if (out) {
       sc.tx_last_done_ns = 0;
+      sc.tx_last_taken_ns = 0;
       sc.tx_blocks_since_open = 0;
       sc.output_primed = false;
     } else {
@@ -491,7 +498,11 @@ int64_t snd_stall_due_ns(AudioDirection dir) {
     }
     if (oldest == nullptr) return kWakeNever;
     const int64_t from = std::max(oldest_ns, sc.tx_last_done_ns.load(std::memory_order_acquire));
-    return from + int64_t{oldest->buffer.frames} * 1000000000 / kAudioRate + margin;
+    // A device that still asks for samples takes them, however late its buffers come back (a
+    // sound server slow to answer on a loaded machine): the margin counts from its last ask.
+    return std::max(from + int64_t{oldest->buffer.frames} * 1000000000 / kAudioRate,
+                    sc.tx_last_taken_ns.load(std::memory_order_acquire)) +
+           margin;
   }
   // A device holding buffers hands one back at least every capture period (well under half a
   // second for any device here).

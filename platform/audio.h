@@ -62,6 +62,9 @@ struct AudioCallbacks {
   // the system's reason, from the device's I/O thread, which then ends. No completion runs
   // after it; the owner closes the device and may open a new one. May be empty.
   std::function<void(const std::string& reason)> lost;
+  // Output: the device asked for more samples, a sign that it takes them however late it
+  // hands buffers back (a sound server's request for data). May be empty; any thread.
+  std::function<void()> taking;
 };
 
 class AudioDevice {

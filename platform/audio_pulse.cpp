@@ -294,7 +294,10 @@ class PulseDevice : public AudioDevice {
 
   static void on_write(pa_stream*, size_t nbytes, void* self_) {
     auto* self = static_cast<PulseDevice*>(self_);
-    if (!self->lost_) self->write_what_fits(nbytes);
+    if (self->lost_) return;
+    // The server asks for more only as it takes what it holds.
+    if (self->callbacks_.taking) self->callbacks_.taking();
+    self->write_what_fits(nbytes);
   }
 
   // Writes from the buffers handed over, as far as the server has room; then sees which have

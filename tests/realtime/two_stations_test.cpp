@@ -435,6 +435,8 @@ TEST_F(RealTime, StationsChosenBySinkNamesLinkEveryCall) {
         30000))
         << "after call " << k + 1 << "\n" << pair.show();
   }
+  // A server that answers, slow or not, is never taken for a stalled one.
+  for (PulseStation* st : both) EXPECT_EQ(st->count(" lost: "), 0u) << pair.show();
   std::printf("%zu of %zu calls linked in %.1f s\n", kCalls, kCalls, (test::steady_ms() - start) / 1000.0);
 }
 
