@@ -240,6 +240,9 @@ void ale_sm_wait_response(int event) {
       } else if (answers_the_call(ale_frame_caller())) {
         caller_answered(ale_frame_caller(), false, kKeyDownAnswerExtraMs);
       } else {
+        // Another station's frame for this one is not answered: an acknowledgement owed for a
+        // block it brought is dropped, not sent later in an answer to somebody else.
+        ale_ack_sections_flush();
         ale_sm_next_channel_or_fail(true);
       }
       return;

@@ -117,6 +117,23 @@ TEST_F(StateMachineTest, AFreshCallOfTheCallerIsAnsweredNotTakenForTheAcknowledg
   EXPECT_EQ(states, (std::vector<int>{2, 4, 6, 9, 6, 9, 11}));
 }
 
+// While the caller waits for its response, another station's frame for it (a text, say) is not
+// answered: the acknowledgement owed for it is dropped, not sent in a later answer to another.
+TEST_F(StateMachineTest, AFrameNotAnsweredWhileWaitingForTheResponseLeavesNoAcknowledgementOwed) {
+  db_add_other_address("XYZ", 0, 0, 0);
+  start_scanning();
+  ale_call_address("ABC", "");
+  run_ms(3000);
+  ASSERT_EQ(ale_link_state(), ALE_STATE_IND_WAIT_RESPONSE);
+  auto* ack = new FrameSection;
+  ack->kind = SECTION_DTM_CONTROL;
+  ASSERT_EQ(ale_section_push_ack(ack), 1);
+  receive_frame("ME", "XYZ");
+  EXPECT_NE(ale_link_state(), ALE_STATE_IND_WAIT_COMPLETION_OF_ACK);
+  EXPECT_EQ(ale_section_count(SECTIONS_ACK), 0);
+  ale_abort();
+}
+
 // A station whose receiver lags the clock (a busy machine kept its audio thread from running)
 // may have the reply's tones in its unread input when its wait for the reply runs out: the
 // caller's wait for the response, the responder's for the acknowledgement. The wait goes on
