@@ -338,7 +338,7 @@ void fs1052_set_link_addresses() {
 void fs1052_enable() { post(DataLinkControl::Enable); }
 void fs1052_new_link() { post(DataLinkControl::NewLink); }
 void fs1052_disable() { post(DataLinkControl::Disable); }
-void fs1052_disable_on_kill() { fs1052_disable(); }
+void fs1052_disable_on_kill() { post(DataLinkControl::Kill); }
 void fs1052_reset_link() { post(DataLinkControl::Reset); }
 void fs1052_call_failed() { post(DataLinkControl::CallFailed); }
 
@@ -444,9 +444,18 @@ int xfer_send_modem_text(const std::string& text, int broadcast) {
   return xfer_send_modem_payload(payload.data(), payload.size(), 0, broadcast);
 }
 
+bool fs1052_text_needs_a_call(const std::string& to) {
+  if (ale_is_idle() == 1) return true;
+  const int state = ale_link_state();
+  if (ale_linked_count() > 0 || state < ALE_STATE_LISTEN_BEFORE_CALL) return false;
+  const bool calling = state == ALE_STATE_LISTEN_BEFORE_CALL || state == ALE_STATE_IND_WAIT_COMPLETION_OF_CALL ||
+                       state == ALE_STATE_IND_WAIT_COMPLETION_OF_ACK || state == ALE_STATE_IND_WAIT_RESPONSE;
+  return !(calling && to == ale_first_called_address());
+}
+
 void xfer_modem_text_request(const SendModemText& request) {
   const std::string& to = request.destination;
-  if (db_get_data_link_mode() != kDataLinkAsync && ale_is_idle() == 1) {
+  if (db_get_data_link_mode() != kDataLinkAsync && fs1052_text_needs_a_call(to)) {
     log_stamped_line("FS-1052 IMMEDIATE MODE INDIVIDUAL CALL LINK");
     xfer_queue_request_text(to, request.text);
     return;
@@ -532,6 +541,7 @@ void fs1052_run_work(DataLinkWork& work) {
             case DataLinkControl::Enable: l.enable(); break;
             case DataLinkControl::NewLink: l.new_connection(); break;
             case DataLinkControl::Disable: l.disable(); break;
+            case DataLinkControl::Kill: l.disable(true); break;
             case DataLinkControl::Reset: l.reset(); break;
             case DataLinkControl::CallFailed:
               if (!l.active()) l.disable();
@@ -571,10 +581,15 @@ void fs1052_report_indication(DataLinkIndication& ind) {
       // The transfer queue and the operator's report go on with the link (the next call, a
       // clear).
       const bool confirmed = ind.type == FS_IND_MESSAGE_CONFIRM;
-      xfer_queue_event(confirmed ? XFER_EV_CONFIRMED : XFER_EV_FAILED);
+      xfer_queue_event(confirmed ? XFER_EV_CONFIRMED : ind.last_part_aired ? XFER_EV_UNCONFIRMED : XFER_EV_FAILED);
       display_post_transfer_progress({});
       if (confirmed)
         confirm_line(ind);
+      else if (ind.last_part_aired)
+        // Its last part had gone on the air: the peer may hold it whole, or may not.
+        log_printf("[%s][FS-1052 Message ID %d not confirmed %s] the link ended after its last part went on the air: "
+                   "%d of %d bytes acknowledged\r\n",
+                   log_time_stamp().c_str(), ind.id, log_field_text(ind.first).c_str(), ind.done, ind.total);
       else
         log_printf("[%s][FS-1052 Message ID %d failed %s]\r\n", log_time_stamp().c_str(), ind.id, log_field_text(ind.first).c_str());
       call_hook(link_state().hooks.data_link_message_done, confirmed);

@@ -343,6 +343,10 @@ bool Fs1052Link::take_peer_message(const Fs1052ControlFrame& f) {
       return false;
     }
     cur_rx_ = fresh;
+    // A series of a message given up may still be counted out: it ends here, and none of its
+    // frames is acknowledged as one of the new message's.
+    timer_stop(FS_EV_RX_REMAINING);
+    std::memset(pending_bitmap_, 0, sizeof pending_bitmap_);
     if (control_mode_ != FS1052_BROADCAST && f.control_mode != FS1052_BROADCAST) compose(KIND_C);
   }
   rx_series_ = announced_;
@@ -752,6 +756,11 @@ void Fs1052Link::dsm_announcing(int event, const Fs1052ControlFrame* cf) {
         timer_start(kAckWait, FS_EV_CONTROL_TIMEOUT);
         req_control_ = true;
       }
+      // A frame that answers nothing of this announcement (a data acknowledgement the peer
+      // owed a series cut short) stopped the wait with the rest: the announcement is repeated
+      // when its wait runs out again, never left unanswered for good.
+      if (dsm_ == Fs1052DataState::Announcing && !req_control_ && !timer_running(FS_EV_CONTROL_TIMEOUT))
+        timer_start(retry_wait(), FS_EV_CONTROL_TIMEOUT);
       break;
     case FS_EV_CONTROL_TIMEOUT:
       if (retry_exhausted()) break;
@@ -840,6 +849,19 @@ void Fs1052Link::append_series(std::vector<uint8_t>& out) {
   series_frames_ = n;
 }
 
+// How far the message has gone on the air: the series handed to the modem now is on the air
+// whole (but for the modem's closing tail) once its air time has passed, the series before it
+// then long since.
+void Fs1052Link::note_airing(int bits, const Fs1052Rate& rate) {
+  if (!cur_tx_ || sent_frames_ == 0) return;
+  Fs1052MessageSlot& s = *cur_tx_;
+  if (s.airing_tick >= 0) s.aired = std::max(s.aired, s.airing_end);
+  s.airing_end = 0;
+  for (int k = 1; k <= sent_frames_; ++k)
+    if (sent_offset_[k] >= 0) s.airing_end = std::max(s.airing_end, std::min(sent_offset_[k] + tx_series_.bytes_per_frame, s.length));
+  s.airing_tick = tick_count_ + static_cast<int64_t>(std::ceil(air_time(bits, rate) * 100.0f));
+}
+
 void Fs1052Link::transmit(std::vector<uint8_t> bytes) {
   if (!bytes.empty() && hooks.transmit) {
     ++tx_outstanding_;
@@ -870,6 +892,7 @@ void Fs1052Link::send_series() {
   append_series(out);
   // The series goes out at the rate its frames and its announcement name.
   if (hooks.set_mode) hooks.set_mode(rates_[FS_RATE_TX].mode);
+  note_airing(static_cast<int>(out.size() * 8), rates_[FS_RATE_TX]);
   transmit(std::move(out));
 }
 
@@ -884,6 +907,7 @@ void Fs1052Link::send_control_and_series() {
     fs1052_set_rate(cfg_.broadcast_rate, &rates_[FS_RATE_TX]);
   }
   if (hooks.set_mode) hooks.set_mode(rates_[FS_RATE_TX].mode);
+  note_airing(static_cast<int>(out.size() * 8), rates_[FS_RATE_TX]);
   transmit(std::move(out));
 }
 

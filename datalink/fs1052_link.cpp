@@ -214,14 +214,20 @@ void Fs1052Link::forget_delivered() {
 }
 
 // A message of this station's that will not be sent: its failure, with its bytes and how far
-// it had got.
-void Fs1052Link::fail_tx_slots() {
+// it had got. At a KILL, one whose last part had gone on the air, its confirmation still to
+// come, is told apart: the peer may hold it whole.
+void Fs1052Link::fail_tx_slots(bool killed) {
   for (auto& s : tx_slots_) {
     if (!s.in_use) continue;
     std::vector<uint8_t> data = s.data;
     data.resize(static_cast<std::size_t>(s.length));
     post_indication(FS_IND_MESSAGE_FAILED, remote_address(), own_address(), &data, s.priority, s.user_id, s.contiguous,
                     s.length);
+    if (s.airing_tick >= 0 && tick_count_ >= s.airing_tick) s.aired = std::max(s.aired, s.airing_end);
+    if (killed && !s.broadcast && s.length > 0 && s.aired >= s.length) {
+      std::lock_guard<std::mutex> lock(ind_mutex_);
+      indications_.back().last_part_aired = true;
+    }
     free_slot(s);
   }
 }
@@ -252,9 +258,9 @@ void Fs1052Link::drop_rx_slot(Fs1052MessageSlot& s) {
 }
 
 // Messages still queued are reported failed: their senders wait for an answer.
-void Fs1052Link::disable() {
+void Fs1052Link::disable(bool killed) {
   active_ = false;
-  fail_tx_slots();
+  fail_tx_slots(killed);
   fail_rx_slots();
   clear_data_table();
   forget_delivered();

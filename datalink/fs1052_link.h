@@ -133,6 +133,9 @@ struct Fs1052MessageSlot {
   int repeats_left = 0;
   int64_t deadline_tick = -1;  // TX: the tick by which it is confirmed or failed (-1: not started)
   int reported = 0;            // RX: the contiguous bytes last reported as progress
+  int aired = 0;               // TX: the end of the furthest frame on the air so far
+  int airing_end = 0;          // TX: the same for the last series handed to the modem...
+  int64_t airing_tick = -1;    // ...which is on the air whole by this tick (-1: none)
 };
 
 // Reassembly of one direction: (offset, length) pairs, merged into a contiguous count.
@@ -213,7 +216,9 @@ class Fs1052Link {
   // A new connection with the peer: each message partly received is dropped (reported) and
   // none counts as delivered already; a reception under way ends. Messages to send stay.
   void new_connection();
-  void disable();
+  // `killed`: the operator's KILL; a message whose last part had gone on the air by then is
+  // reported so (last_part_aired): the peer may hold it whole.
+  void disable(bool killed = false);
   void reset();
   bool active() const { return active_; }
 
@@ -283,7 +288,7 @@ class Fs1052Link {
   void post_progress(int type, const Fs1052MessageSlot& s, int id);
   void push_indication(Fs1052Indication ind);
   void fail_all(int kind);
-  void fail_tx_slots();
+  void fail_tx_slots(bool killed = false);
   void fail_rx_slots();
   // A partly received message is dropped: reported (FS_IND_RX_FAILED, how far it had got) and
   // its slot freed.
@@ -367,6 +372,8 @@ class Fs1052Link {
   void append_control(std::vector<uint8_t>& out);
   void append_series(std::vector<uint8_t>& out);
   void transmit(std::vector<uint8_t> bytes);
+  // The series just built into a transmission of `bits` at `rate` goes to the modem now.
+  void note_airing(int bits, const Fs1052Rate& rate);
 
   Fs1052Config cfg_;
   Fs1052LinkState lsm_ = Fs1052LinkState::Idle;

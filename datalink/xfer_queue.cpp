@@ -142,20 +142,31 @@ void step(XferQueue& q, int event) {
       else
         call_next(q);
       break;
+    case XFER_EV_KILLED:
+      // The call placed for the head's station is abandoned, and its messages with it: the end
+      // of the link that follows the KILL must not call that station again for them.
+      if (q.state != XFER_CALLING || q.queue.empty()) break;
+      fail_destination(q, q.slots[q.queue.front()].destination);
+      q.state = XFER_IDLE;
+      break;
     case XFER_EV_CALL_FAILED:
       if (q.state != XFER_CALLING || q.queue.empty()) break;
       fail_destination(q, q.slots[q.queue.front()].destination);
       call_next(q);
       break;
     case XFER_EV_CONFIRMED:
-    case XFER_EV_FAILED: {
+    case XFER_EV_FAILED:
+    case XFER_EV_UNCONFIRMED: {
       if (q.handed < 0) break;
       const int slot = q.handed;
       q.handed = -1;
-      if (event == XFER_EV_CONFIRMED)
-        release(q, slot);
-      else
-        fail_destination(q, q.slots[slot].destination);
+      const std::string destination = q.slots[slot].destination;
+      if (event == XFER_EV_UNCONFIRMED)
+        log_printf("[%s][%s][TRANSFER NOT CONFIRMED: MESSAGE %d FOR %s]\n", log_time_stamp().c_str(),
+                   log_current_channel_stamp().c_str(), slot, destination.c_str());
+      if (event != XFER_EV_FAILED) release(q, slot);
+      // The link is gone: the messages still queued for its station fail with it.
+      if (event != XFER_EV_CONFIRMED) fail_destination(q, destination);
       after_message(q);
       break;
     }

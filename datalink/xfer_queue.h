@@ -23,6 +23,8 @@ enum XferEvent : int {
   XFER_EV_QUEUED = 3,
   XFER_EV_CONFIRMED = 4,
   XFER_EV_FAILED = 5,
+  XFER_EV_KILLED = 6,       // the operator's KILL
+  XFER_EV_UNCONFIRMED = 7,  // the link ended after the message's last part went on the air
 };
 
 // Engine start: all slots free, state idle.

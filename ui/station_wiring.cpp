@@ -224,10 +224,12 @@ void wire_ale() {
     fs1052_disable();
     fs1052_reset_link();
   };
-  // KILL: the data link stops and the modem's output with it, before the transmitter is released.
+  // KILL: the data link stops and the modem's output with it, before the transmitter is released;
+  // a queued message's call is abandoned with it.
   link.data_link_abort = [] {
     fs1052_disable_on_kill();
     m110_tx_abort();
+    xfer_queue_event(XFER_EV_KILLED);
   };
   send_queue_state().hooks.message_sent = ui_message_sent;
   link.data_link_message_done = [](bool delivered) {

@@ -144,9 +144,10 @@ void run(const TncText& t) {
 
 void run(const Mil110Text& t) {
   if (t.text.empty() || (!t.async && t.address.empty())) return;
-  if (!t.async && ale_is_idle() == 1) {
-    // While idle the text goes once, in the immediate-call request: the transfer queue
-    // calls the station and sends it over the link once linked.
+  if (!t.async && fs1052_text_needs_a_call(t.address)) {
+    // While idle (or while a handshake that links no one with the station goes on) the text
+    // goes once, in the immediate-call request: the transfer queue calls the station and sends
+    // it over the link once linked.
     log_stamped_line("FS-1052 IMMEDIATE MODE INDIVIDUAL CALL LINK");
     xfer_queue_request_text(t.address, t.text);
   } else {

@@ -32,7 +32,7 @@ struct DataLinkAddress {
   std::string text;
 };
 // CallFailed: an ALE call failed; an inactive link fails the messages that wait for it.
-enum class DataLinkControl { Enable, Disable, Reset, CallFailed, NewLink };
+enum class DataLinkControl { Enable, Disable, Reset, CallFailed, NewLink, Kill };
 // The modem found a new transmission.
 struct DataLinkRxBegin {};
 struct DataLinkRxByte {
@@ -66,6 +66,7 @@ struct DataLinkIndication {
   int done = 0;         // progress: bytes acknowledged, or received in order
   int total = 0;        // the message's bytes
   int first_byte = -1;  // a confirmed message's first byte: what kind of payload it was
+  bool last_part_aired = false;  // a failed message: its last part had gone on the air (the peer may hold it)
   std::vector<uint8_t> data;
   std::string first;   // the remote address (a connect indication: the frame's destination)
   std::string second;  // the own address (a connect indication: the frame's source)

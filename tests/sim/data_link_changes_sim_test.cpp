@@ -125,6 +125,66 @@ TEST_F(DataLinkChangesSimTest, AMessageCutShortIsNeverContinuedByTheNext) {
   }
 }
 
+// ALFA's 80-line text to BRAVO is stopped by a KILL at the moment of the case, and ALFA sends
+// a 5-line text ten seconds later: BRAVO shows the second whole, ALFA reports it sent, and the
+// first is never reported sent. (KILL during the call: the transfer queue called BRAVO again
+// for the first text at once, the calls crossed, and the second text, handed to the data link
+// while ALFA answered, waited for a link that never came. KILL inside a series: BRAVO's count
+// of the rest of the cut-off series ran on and answered the second text's announcement with a
+// data acknowledgement, which ALFA ignored and stopped waiting: both ends sat at 0 bytes.)
+TEST_F(DataLinkChangesSimTest, TheNextTextArrivesWholeWhateverTheMomentOfTheKill) {
+  struct Case {
+    const char* what;
+    int kill_s;
+  };
+  for (const Case& c : {Case{"during the call", 20}, Case{"inside the series", 60}}) {
+    SCOPED_TRACE(c.what);
+    fs::remove_all(root_.path());
+    stations();
+    std::string a_text, b_text;
+    for (int i = 0; i < 80; ++i) a_text += "A-LINE " + std::to_string(i) + " OF THE FIRST MESSAGE, CUT SHORT\n";
+    for (int i = 0; i < 5; ++i) b_text += "B-LINE " + std::to_string(i) + " OF THE SECOND\n";
+    std::ofstream(dir("ALFA") / "msgA.txt") << a_text;
+    std::ofstream(dir("ALFA") / "msgB.txt") << b_text;
+    const test::SimRun r = run({"ALFA", "BRAVO"}, 200,
+                               {{10000, "ALFA", "@MIL110 BRAVO msgA.txt"},
+                                {c.kill_s * 1000LL, "ALFA", "KILL"},
+                                {(c.kill_s + 10) * 1000LL, "ALFA", "@MIL110 BRAVO msgB.txt"}});
+    EXPECT_NE(r.at("ALFA", "[TRANSFER FAILED: MESSAGE 0 FOR BRAVO DROPPED]", c.kill_s - 1), -1) << r.text;
+    for (int i = 0; i < 5; ++i) EXPECT_EQ(r.count_of("BRAVO", "]<< B-LINE " + std::to_string(i) + " OF THE SECOND"), 1) << i;
+    EXPECT_EQ(r.count_of("BRAVO", "A-LINE"), 0) << r.text;
+    EXPECT_EQ(r.count_of("ALFA", "[FS-1052 Message Confirm ID 0 BRAVO] message of 116 bytes"), 1) << r.text;
+    EXPECT_EQ(r.count_of("ALFA", "[MSG SENT]"), 1) << r.text;
+    EXPECT_EQ(r.count("dropped at shut-down"), 0) << r.text;
+  }
+}
+
+// A KILL after the last part of ALFA's text went on the air, before BRAVO's confirmation came:
+// BRAVO keeps the whole text, and ALFA says it was not confirmed (BRAVO may hold it) instead of
+// failed, and never sent. The next text goes as ever. (ALFA reported failed a text that arrived.)
+TEST_F(DataLinkChangesSimTest, AKillBeforeTheConfirmationOfATextSentWholeIsNoFailure) {
+  stations();
+  std::string a_text;
+  for (int i = 0; i < 80; ++i) a_text += "A-LINE " + std::to_string(i) + " OF THE FIRST MESSAGE, SENT WHOLE\n";
+  std::ofstream(dir("ALFA") / "msgA.txt") << a_text;
+  std::ofstream(dir("ALFA") / "msgB.txt") << "B-LINE OF THE SECOND\n";
+  const test::SimRun r = run({"ALFA", "BRAVO"}, 250,
+                             {{10000, "ALFA", "@MIL110 BRAVO msgA.txt"},
+                              {95000, "ALFA", "KILL"},
+                              {105000, "ALFA", "@MIL110 BRAVO msgB.txt"}});
+  for (int i = 0; i < 80; ++i) EXPECT_EQ(r.count_of("BRAVO", "]<< A-LINE " + std::to_string(i) + " OF"), 1) << i;
+  const double killed = r.at("ALFA", "[FS-1052 Message ID 0 not confirmed BRAVO] the link ended after its last part went on the air");
+  ASSERT_NE(killed, -1) << r.text;
+  EXPECT_LT(killed, 96) << r.text;
+  EXPECT_NE(r.at("ALFA", "[TRANSFER NOT CONFIRMED: MESSAGE 0 FOR BRAVO]"), -1) << r.text;
+  EXPECT_EQ(r.count_of("ALFA", "failed"), 0) << r.text;
+  EXPECT_EQ(r.count_of("ALFA", "TRANSFER FAILED"), 0) << r.text;
+  EXPECT_EQ(r.count_of("BRAVO", "]<< B-LINE OF THE SECOND"), 1) << r.text;
+  // The one MSG SENT is the second text's, after its confirmation.
+  EXPECT_EQ(r.count_of("ALFA", "[MSG SENT]"), 1) << r.text;
+  EXPECT_GE(r.at("ALFA", "[MSG SENT]"), r.at("ALFA", "[FS-1052 Message Confirm ID 0 BRAVO]", killed)) << r.text;
+}
+
 // A station stopped during a transfer names the message it drops, how far it had got, at either
 // end: BRAVO is stopped (QUIT) while ALFA's file arrives; ALFA, still sending, at the run's end.
 TEST_F(DataLinkChangesSimTest, AStationStoppedMidTransferNamesTheMessageItDrops) {
