@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -14,6 +16,7 @@
 #include "ale/frames/frame_sections.h"
 #include "ale/frames/pid_dispatch.h"
 #include "datalink/fs1052_binding.h"
+#include "db/log.h"
 #include "db/options.h"
 #include "sim/multi_station.h"
 #include "tests/sim/sim_run.h"
@@ -173,6 +176,28 @@ TEST_F(Fs1052SimTest, AsynchronousMessageReachesTheOtherStation) {
   ASSERT_NE(at, std::string::npos) << r.text;
   const std::size_t next = r.text.find('\n', at) + 1;
   EXPECT_EQ(r.text.substr(next, r.text.find('\n', next) - next).find("]<< "), std::string::npos) << r.text.substr(at, 200);
+}
+
+// A message sent at 4800 bit/s (the modem's fastest mode, uncoded) is received: the receiver,
+// always listening, takes every mode its preamble names.
+TEST_F(Fs1052SimTest, AMessageSentAt4800BitsASecondIsReceived) {
+  stations(kDataLinkAsync);
+  SimOptions o;
+  o.stations = {{"ALFA", (fs::path(root_.path()) / "a").string()}, {"BRAVO", (fs::path(root_.path()) / "b").string()}};
+  o.channel = "awgn";
+  o.snr_db = 25;
+  o.seed = 1;
+  o.duration_ms = 60000;
+  o.commands = {{10000, "ALFA", "CALL BRAVO"}, {40000, "ALFA", "1052ARQ BRAVO SENT AT FORTY-EIGHT HUNDRED"}};
+  // ALFA's data rate, and the modes BRAVO's receiver shows.
+  auto modes = std::make_shared<std::set<std::string>>();
+  const SimRun r = test::sim_collect(o, {}, [modes](int64_t, const std::string& who) {
+    if (who == "ALFA") db_set_data_rate("4800S");
+    if (who == "BRAVO") modes->insert(display_status_texts().modem_rx);
+  });
+  ASSERT_TRUE(r.linked("ALFA", "BRAVO")) << r.text;
+  EXPECT_EQ(r.count_of("BRAVO", "]<< SENT AT FORTY-EIGHT HUNDRED"), 1) << r.text;
+  EXPECT_EQ(*modes, (std::set<std::string>{"", "RX 4800 BPS UNCODED"}));
 }
 
 // The modem options' carrier moves the signal: with 1,500 Hz at the 9,600 setting on both
