@@ -99,7 +99,7 @@ int xfer_send_modem_text(const std::string& text, int broadcast);
 // station: while idle, and while a handshake that stands to link no one with it is under way
 // (answering a call, sounding, calling another station). Handed to the data link then, it would
 // wait for a link that may never come (this station answered a frame and went back to scanning).
-bool fs1052_text_needs_a_call(const std::string& to);
+bool fs1052_text_needs_a_call(const std::string& to);  // on the engine's worker
 // The SendModemText request, on the engine's worker: when fs1052_text_needs_a_call, the text
 // goes in an immediate-call request (the station calls first); otherwise to the destination by
 // the modem path at once.

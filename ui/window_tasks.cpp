@@ -144,7 +144,10 @@ void run(const TncText& t) {
 
 void run(const Mil110Text& t) {
   if (t.text.empty() || (!t.async && t.address.empty())) return;
-  if (!t.async && fs1052_text_needs_a_call(t.address)) {
+  bool needs_a_call = false;
+  // Asked of the engine's state on its worker.
+  if (!t.async) engine_call([&] { needs_a_call = fs1052_text_needs_a_call(t.address); });
+  if (needs_a_call) {
     // While idle (or while a handshake that links no one with the station goes on) the text
     // goes once, in the immediate-call request: the transfer queue calls the station and sends
     // it over the link once linked.
