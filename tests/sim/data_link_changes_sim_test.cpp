@@ -46,6 +46,14 @@ class DataLinkChangesSimTest : public ::testing::Test {
     }
   }
   fs::path dir(const std::string& who) const { return fs::path(root_.path()) / who; }
+  // ALFA's two texts: msgA.txt of 80 lines "A-LINE i ...", msgB.txt of 5 lines "B-LINE i OF THE SECOND".
+  void put_texts() const {
+    std::string a_text, b_text;
+    for (int i = 0; i < 80; ++i) a_text += "A-LINE " + std::to_string(i) + " OF THE FIRST MESSAGE, CUT SHORT\n";
+    for (int i = 0; i < 5; ++i) b_text += "B-LINE " + std::to_string(i) + " OF THE SECOND\n";
+    std::ofstream(dir("ALFA") / "msgA.txt") << a_text;
+    std::ofstream(dir("ALFA") / "msgB.txt") << b_text;
+  }
   std::string put_file(const std::string& who, const std::string& name, std::size_t size, unsigned seed) const {
     std::mt19937 rng(seed);
     std::string bytes(size, '\0');
@@ -93,11 +101,7 @@ TEST_F(DataLinkChangesSimTest, AMessageCutShortIsNeverContinuedByTheNext) {
     SCOPED_TRACE(c.what);
     fs::remove_all(root_.path());
     stations();
-    std::string a_text, b_text;
-    for (int i = 0; i < 80; ++i) a_text += "A-LINE " + std::to_string(i) + " OF THE FIRST MESSAGE, CUT SHORT\n";
-    for (int i = 0; i < 5; ++i) b_text += "B-LINE " + std::to_string(i) + " OF THE SECOND\n";
-    std::ofstream(dir("ALFA") / "msgA.txt") << a_text;
-    std::ofstream(dir("ALFA") / "msgB.txt") << b_text;
+    put_texts();
     put_file("ALFA", "A.BIN", 4000, 1);
     const std::string b_file = put_file("ALFA", "B.BIN", 4000, 2);
     std::vector<test::TimedStep> steps;
@@ -141,11 +145,7 @@ TEST_F(DataLinkChangesSimTest, TheNextTextArrivesWholeWhateverTheMomentOfTheKill
     SCOPED_TRACE(c.what);
     fs::remove_all(root_.path());
     stations();
-    std::string a_text, b_text;
-    for (int i = 0; i < 80; ++i) a_text += "A-LINE " + std::to_string(i) + " OF THE FIRST MESSAGE, CUT SHORT\n";
-    for (int i = 0; i < 5; ++i) b_text += "B-LINE " + std::to_string(i) + " OF THE SECOND\n";
-    std::ofstream(dir("ALFA") / "msgA.txt") << a_text;
-    std::ofstream(dir("ALFA") / "msgB.txt") << b_text;
+    put_texts();
     const test::SimRun r = run({"ALFA", "BRAVO"}, 200,
                                {{10000, "ALFA", "@MIL110 BRAVO msgA.txt"},
                                 {c.kill_s * 1000LL, "ALFA", "KILL"},
@@ -164,10 +164,7 @@ TEST_F(DataLinkChangesSimTest, TheNextTextArrivesWholeWhateverTheMomentOfTheKill
 // failed, and never sent. The next text goes as ever. (ALFA reported failed a text that arrived.)
 TEST_F(DataLinkChangesSimTest, AKillBeforeTheConfirmationOfATextSentWholeIsNoFailure) {
   stations();
-  std::string a_text;
-  for (int i = 0; i < 80; ++i) a_text += "A-LINE " + std::to_string(i) + " OF THE FIRST MESSAGE, SENT WHOLE\n";
-  std::ofstream(dir("ALFA") / "msgA.txt") << a_text;
-  std::ofstream(dir("ALFA") / "msgB.txt") << "B-LINE OF THE SECOND\n";
+  put_texts();
   const test::SimRun r = run({"ALFA", "BRAVO"}, 250,
                              {{10000, "ALFA", "@MIL110 BRAVO msgA.txt"},
                               {95000, "ALFA", "KILL"},
@@ -179,7 +176,7 @@ TEST_F(DataLinkChangesSimTest, AKillBeforeTheConfirmationOfATextSentWholeIsNoFai
   EXPECT_NE(r.at("ALFA", "[TRANSFER NOT CONFIRMED: MESSAGE 0 FOR BRAVO]"), -1) << r.text;
   EXPECT_EQ(r.count_of("ALFA", "failed"), 0) << r.text;
   EXPECT_EQ(r.count_of("ALFA", "TRANSFER FAILED"), 0) << r.text;
-  EXPECT_EQ(r.count_of("BRAVO", "]<< B-LINE OF THE SECOND"), 1) << r.text;
+  for (int i = 0; i < 5; ++i) EXPECT_EQ(r.count_of("BRAVO", "]<< B-LINE " + std::to_string(i) + " OF THE SECOND"), 1) << i;
   // The one MSG SENT is the second text's, after its confirmation.
   EXPECT_EQ(r.count_of("ALFA", "[MSG SENT]"), 1) << r.text;
   EXPECT_GE(r.at("ALFA", "[MSG SENT]"), r.at("ALFA", "[FS-1052 Message Confirm ID 0 BRAVO]", killed)) << r.text;
