@@ -205,9 +205,18 @@ void Fs1052Link::confirm_tx_message() {
 void Fs1052Link::deliver_rx_message() {
   if (!cur_rx_) return;
   std::vector<uint8_t> data(cur_rx_->data.begin(), cur_rx_->data.begin() + cur_rx_->length);
-  post_indication(FS_IND_RX_DATA, remote_address(), own_address(), &data, cur_rx_->priority, 0);
-  delivered_[delivered_next_] = Delivered{cur_rx_->message_id, cur_rx_->size_bits};
-  delivered_next_ = (delivered_next_ + 1) % 16;
+  uint64_t digest = 14695981039346656037ull;  // FNV-1a
+  for (uint8_t b : data) digest = (digest ^ b) * 1099511628211ull;
+  const Delivered d{cur_rx_->message_id, cur_rx_->size_bits, digest};
+  if (std::any_of(std::begin(delivered_), std::end(delivered_), [&](const Delivered& e) {
+        return e.id == d.id && e.size_bits == d.size_bits && e.digest == d.digest;
+      })) {
+    tracef("FS-1052 MESSAGE %d RECEIVED AGAIN: DELIVERED ONCE\n", d.id);
+  } else {
+    post_indication(FS_IND_RX_DATA, remote_address(), own_address(), &data, cur_rx_->priority, 0);
+    delivered_[delivered_next_] = d;
+    delivered_next_ = (delivered_next_ + 1) % 16;
+  }
   free_slot(*cur_rx_);
   timer_start(kAckWait, FS_EV_RX_DELIVERED);
 }
@@ -322,15 +331,9 @@ bool Fs1052Link::take_peer_message(const Fs1052ControlFrame& f) {
                                        slot->length};
     }
     compose(KIND_D);
-  } else if (std::any_of(std::begin(delivered_), std::end(delivered_), [&](const Delivered& d) {
-               return d.id == f.tx_msg_id && d.size_bits == f.tx_msg_size_bits;
-             })) {
-    // Delivered already; its acknowledgement was lost.
-    info_report_ = Fs1052MessageInfo{f.tx_msg_size_bits, f.tx_msg_id, f.tx_conn_id, f.tx_priority, f.tx_next_byte,
-                                     size_bytes};
-    compose(KIND_D);
-    return true;
   } else if (f.tx_next_byte != 0) {
+    // Unknown here (given up, or delivered: see delivered_): the peer sends it again from its
+    // start.
     info_report_ = Fs1052MessageInfo{f.tx_msg_size_bits, f.tx_msg_id, f.tx_conn_id, f.tx_priority, f.tx_next_byte,
                                      size_bytes + 1};
     compose(KIND_D);

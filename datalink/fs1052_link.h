@@ -424,11 +424,15 @@ class Fs1052Link {
   bool expect_series_ = false;
   int tx_outstanding_ = 0;
   uint64_t rng_ = 0x9E3779B97F4A7C15ull;
-  // The last messages delivered (peer's id, size in bits): an announcement of one of them
-  // again (its acknowledgement was lost) is answered as complete, not received twice.
+  // The last messages delivered (peer's id, size in bits, a digest of the bytes): one received
+  // again whole (its acknowledgement was lost, and the peer sent it anew) is acknowledged but not
+  // delivered twice. An announcement alone never counts as one of them: a peer that numbers
+  // its messages from 0 again (after a KILL or a restart) announces a new message of the same
+  // size under the same number.
   struct Delivered {
     int id = -1;
     int size_bits = -1;
+    uint64_t digest = 0;
   };
   Delivered delivered_[16];
   int delivered_next_ = 0;

@@ -161,25 +161,41 @@ TEST_F(DataLinkChangesSimTest, TheNextTextArrivesWholeWhateverTheMomentOfTheKill
 
 // A KILL after the last part of ALFA's text went on the air, before BRAVO's confirmation came:
 // BRAVO keeps the whole text, and ALFA says it was not confirmed (BRAVO may hold it) instead of
-// failed, and never sent. The next text goes as ever. (ALFA reported failed a text that arrived.)
+// failed, and never sent. The next text arrives whole, also one of the first one's size (ALFA
+// numbers it as the first: BRAVO took it for the first sent again and answered it as received,
+// and ALFA reported sent a text BRAVO never showed). (ALFA reported failed a text that arrived.)
 TEST_F(DataLinkChangesSimTest, AKillBeforeTheConfirmationOfATextSentWholeIsNoFailure) {
-  stations();
-  put_texts();
-  const test::SimRun r = run({"ALFA", "BRAVO"}, 250,
-                             {{10000, "ALFA", "@MIL110 BRAVO msgA.txt"},
-                              {95000, "ALFA", "KILL"},
-                              {105000, "ALFA", "@MIL110 BRAVO msgB.txt"}});
-  for (int i = 0; i < 80; ++i) EXPECT_EQ(r.count_of("BRAVO", "]<< A-LINE " + std::to_string(i) + " OF"), 1) << i;
-  const double killed = r.at("ALFA", "[FS-1052 Message ID 0 not confirmed BRAVO] the link ended after its last part went on the air");
-  ASSERT_NE(killed, -1) << r.text;
-  EXPECT_LT(killed, 96) << r.text;
-  EXPECT_NE(r.at("ALFA", "[TRANSFER NOT CONFIRMED: MESSAGE 0 FOR BRAVO]"), -1) << r.text;
-  EXPECT_EQ(r.count_of("ALFA", "failed"), 0) << r.text;
-  EXPECT_EQ(r.count_of("ALFA", "TRANSFER FAILED"), 0) << r.text;
-  for (int i = 0; i < 5; ++i) EXPECT_EQ(r.count_of("BRAVO", "]<< B-LINE " + std::to_string(i) + " OF THE SECOND"), 1) << i;
-  // The one MSG SENT is the second text's, after its confirmation.
-  EXPECT_EQ(r.count_of("ALFA", "[MSG SENT]"), 1) << r.text;
-  EXPECT_GE(r.at("ALFA", "[MSG SENT]"), r.at("ALFA", "[FS-1052 Message Confirm ID 0 BRAVO]", killed)) << r.text;
+  struct Case {
+    const char* what;
+    const char* second;  // its lines begin so, 0 to `lines` - 1
+    int lines;
+  };
+  for (const Case& c : {Case{"the next text shorter", "B-LINE ", 5}, Case{"the next text of the same size", "C-LINE ", 80}}) {
+    SCOPED_TRACE(c.what);
+    fs::remove_all(root_.path());
+    stations();
+    put_texts();
+    std::string same_size;
+    for (int i = 0; i < 80; ++i) same_size += "C-LINE " + std::to_string(i) + " OF THE OTHER MESSAGE, CUT SHORT\n";
+    std::ofstream(dir("ALFA") / "msgC.txt") << same_size;
+    const test::SimRun r = run({"ALFA", "BRAVO"}, 250,
+                               {{10000, "ALFA", "@MIL110 BRAVO msgA.txt"},
+                                {95000, "ALFA", "KILL"},
+                                {105000, "ALFA", c.lines == 5 ? "@MIL110 BRAVO msgB.txt" : "@MIL110 BRAVO msgC.txt"}});
+    for (int i = 0; i < 80; ++i) EXPECT_EQ(r.count_of("BRAVO", "]<< A-LINE " + std::to_string(i) + " OF"), 1) << i;
+    const double killed =
+        r.at("ALFA", "[FS-1052 Message ID 0 not confirmed BRAVO] the link ended after its last part went on the air");
+    ASSERT_NE(killed, -1) << r.text;
+    EXPECT_LT(killed, 96) << r.text;
+    EXPECT_NE(r.at("ALFA", "[TRANSFER NOT CONFIRMED: MESSAGE 0 FOR BRAVO]"), -1) << r.text;
+    EXPECT_EQ(r.count_of("ALFA", "failed"), 0) << r.text;
+    EXPECT_EQ(r.count_of("ALFA", "TRANSFER FAILED"), 0) << r.text;
+    for (int i = 0; i < c.lines; ++i)
+      EXPECT_EQ(r.count_of("BRAVO", "]<< " + std::string(c.second) + std::to_string(i) + " OF THE"), 1) << i;
+    // The one MSG SENT is the second text's, after its confirmation.
+    EXPECT_EQ(r.count_of("ALFA", "[MSG SENT]"), 1) << r.text;
+    EXPECT_GE(r.at("ALFA", "[MSG SENT]"), r.at("ALFA", "[FS-1052 Message Confirm ID 0 BRAVO]", killed)) << r.text;
+  }
 }
 
 // A station stopped during a transfer names the message it drops, how far it had got, at either
