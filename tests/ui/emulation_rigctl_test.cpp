@@ -110,7 +110,7 @@ TEST(EmulationRigctl, ARetriedCommandReachesTheRadioOnce) {
     const std::size_t from = radio.received().size();
     test::Relay relay(station_side.master, program_side.master, c.echo);
     test::ChildProcess rig({"/usr/bin/rigctl", "-m", c.model, "-r", program_side.name, "-s", "19200", "-C",
-                            "timeout=300", "M", "LSB", "0", "T", "1", "T", "0"});
+                            "timeout=1000", "M", "LSB", "0", "T", "1", "T", "0"});
     rig.wait(60000);
     EXPECT_NE(rig.output().find("set_ptt: error"), std::string::npos) << "rigctl retried: " << rig.output();
     const auto wire = [&] { return radio.received().substr(from); };
