@@ -375,7 +375,9 @@ TEST(RealTimeStart, AStationStartedBeforeItsServerTakesItWhenItComes) {
   EXPECT_EQ(alfa.count("PTT now ACTIVE"), 0u) << alfa.output();
   EXPECT_EQ(alfa.radio().received().find("TX;"), std::string::npos) << alfa.radio().received();
   EXPECT_LE(taken, 10000) << alfa.output();
-  EXPECT_EQ(server.sink_of_client(alfa.pid()), "ab");
+  // The server lists the stream a moment after the station's open returns.
+  EXPECT_TRUE(test::wait_until([&] { return server.sink_of_client(alfa.pid()) == "ab"; }, 10000))
+      << server.sink_of_client(alfa.pid());
   std::printf("devices taken %.1f s after the start\n", taken / 1000.0);
 }
 

@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <set>
 #include <sstream>
 #include <limits>
 #include <thread>
@@ -113,17 +114,19 @@ bool PulseServer::suspend_sink(const std::string& name, bool suspended) {
 }
 
 std::string PulseServer::sink_of_client(int pid) const {
-  // The client of that process, then its stream's sink, then that sink's name.
+  // The clients of that process (a station has one for each stream and one that watches the
+  // server), then the sink of the stream one of them plays, then that sink's name.
   std::istringstream clients(pactl({"list", "clients"}));
-  std::string client, line;
+  std::set<std::string> ours;
+  std::string line;
   for (std::string current; std::getline(clients, line);) {
     if (line.rfind("Client #", 0) == 0) current = line.substr(8);
-    if (line.find("application.process.id = \"" + std::to_string(pid) + "\"") != std::string::npos) client = current;
+    if (line.find("application.process.id = \"" + std::to_string(pid) + "\"") != std::string::npos) ours.insert(current);
   }
-  if (client.empty()) return "";
   std::string sink;
   for (const auto& row : short_list("sink-inputs"))
-    if (row.size() > 2 && row[2] == client) sink = row[1];
+    if (row.size() > 2 && ours.count(row[2]) > 0) sink = row[1];
+  if (sink.empty()) return "";
   for (const auto& row : short_list("sinks"))
     if (row.size() > 1 && row[0] == sink) return row[1];
   return "";
