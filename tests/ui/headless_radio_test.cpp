@@ -895,8 +895,9 @@ TEST(HeadlessRadio, AFastScanPutsEachChannelOnTheWireInScanOrder) {
           << "token " << i << " after " << last << ": " << bytes;
     }
     // The LSB channel's mode, and back to USB after it, right behind the frequency.
-    if ((last == "FA10145000;" || wire[i] == "FA10145000;") && last != wire[i] && i + 1 < wire.size())
+    if ((last == "FA10145000;" || wire[i] == "FA10145000;") && last != wire[i] && i + 1 < wire.size()) {
       EXPECT_EQ(wire[i + 1], wire[i] == "FA10145000;" ? "MD01;" : "MD02;") << "token " << i << ": " << bytes;
+    }
     EXPECT_TRUE(last != wire[i] || tunes == 0) << "a channel tuned twice in a row, token " << i << ": " << bytes;
     last = wire[i];
   }
