@@ -100,23 +100,42 @@ void M110Receiver::block() {
 void M110Receiver::front_end() {
   // Mix down and level.
   const float step = config_.carrier_step ? config_.carrier_step() : default_step();
+  const bool silent = std::all_of(gather_.begin(), gather_.end(), [](float x) { return x == 0.0f; });
   std::copy(mixed_.begin() + kBlock, mixed_.end(), mixed_.begin());
-  for (int n = 0; n < kBlock; ++n) {
-    const float x = gather_[static_cast<std::size_t>(n)];
-    const M110Complex c(x * std::cos(mixer_phase_), -x * std::sin(mixer_phase_));
-    mixer_phase_ += step;
-    if (mixer_phase_ >= kTwoPi) mixer_phase_ -= kTwoPi;
-    level_ = kLevelAverage * std::norm(c) + (1 - kLevelAverage) * level_;
-    // Digital silence would take the average to 0 (and the samples to 0 / 0).
-    if (level_ < 1e-20) level_ = 1e-20;
-    mixed_[static_cast<std::size_t>(kBlock + n)] = c / static_cast<float>(std::sqrt(level_));
+  if (silent) {
+    // Digital silence mixes to zeros: only the mixer's phase and the level average move on,
+    // as below (the average's new term is 0).
+    for (int n = 0; n < kBlock; ++n) {
+      mixer_phase_ += step;
+      if (mixer_phase_ >= kTwoPi) mixer_phase_ -= kTwoPi;
+      level_ = (1 - kLevelAverage) * level_;
+      if (level_ < 1e-20) level_ = 1e-20;
+    }
+    std::fill(mixed_.begin() + kBlock, mixed_.end(), M110Complex(0, 0));
+  } else {
+    for (int n = 0; n < kBlock; ++n) {
+      const float x = gather_[static_cast<std::size_t>(n)];
+      const M110Complex c(x * std::cos(mixer_phase_), -x * std::sin(mixer_phase_));
+      mixer_phase_ += step;
+      if (mixer_phase_ >= kTwoPi) mixer_phase_ -= kTwoPi;
+      level_ = kLevelAverage * std::norm(c) + (1 - kLevelAverage) * level_;
+      // Digital silence would take the average to 0 (and the samples to 0 / 0).
+      if (level_ < 1e-20) level_ = 1e-20;
+      mixed_[static_cast<std::size_t>(kBlock + n)] = c / static_cast<float>(std::sqrt(level_));
+    }
   }
-  // Filter and halve the rate into the newest third of the window.
+  silent_blocks_ = silent ? std::min(silent_blocks_ + 1, 2) : 0;
+  // Filter and halve the rate into the newest third of the window. Two blocks of zeros filter
+  // to zeros (each sum starts at +0, and adding a zero of either sign keeps it +0).
   std::copy(window_.begin() + 960, window_.end(), window_.begin());
-  for (int m = 0; m < 960; ++m) {
-    M110Complex acc(0, 0);
-    for (int k = 0; k < 19; ++k) acc += mixed_[static_cast<std::size_t>(2 * m + k)] * kLowpass[k];
-    window_[static_cast<std::size_t>(1920 + m)] = acc;
+  if (silent_blocks_ == 2) {
+    std::fill(window_.begin() + 1920, window_.end(), M110Complex(0, 0));
+  } else {
+    for (int m = 0; m < 960; ++m) {
+      M110Complex acc(0, 0);
+      for (int k = 0; k < 19; ++k) acc += mixed_[static_cast<std::size_t>(2 * m + k)] * kLowpass[k];
+      window_[static_cast<std::size_t>(1920 + m)] = acc;
+    }
   }
   std::copy(raw_.begin() + 960, raw_.end(), raw_.begin());
   std::copy(window_.begin() + 1920, window_.end(), raw_.begin() + 1920);

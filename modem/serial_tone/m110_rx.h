@@ -181,6 +181,7 @@ class M110Receiver {
   bool level_dropped_ = false;
   int fade_pieces_ = 0;
   std::array<M110Complex, 2 * kBlock> mixed_{};  // previous block, then current
+  int silent_blocks_ = 0;  // the last blocks gathered that held only zeros, up to 2
   static constexpr int kWindow = 2880;
   std::array<M110Complex, kWindow> window_{};
   // The window as filtered, before any frequency correction, and the last segment found in it

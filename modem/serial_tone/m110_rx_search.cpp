@@ -126,17 +126,25 @@ M110SegmentFound M110PreambleSearch::find(const M110Complex* window) {
   int where[3] = {0, 0, 0};
   std::swap(metric_prev_, metric_now_);
   std::array<float, kPositions> metrics;
+  // A window of zeros (a receiver hearing digital silence) has every metric +0 in every
+  // branch: each correlation sum starts at +0 and only zeros are added to it.
+  const bool silent = std::all_of(window, window + kSearched,
+                                  [](const M110Complex& v) { return v.real() == 0.0f && v.imag() == 0.0f; });
   for (int b = 0; b < 3; ++b) {
-    for (int n = 0; n < kSearched; ++n) {
-      M110Complex v = window[n];
-      if (b > 0) {
-        const M110Complex rot = b == 1 ? r.raise[static_cast<std::size_t>(n)] : std::conj(r.raise[static_cast<std::size_t>(n)]);
-        v = window[n] * rot;
+    if (silent) {
+      metrics.fill(0.0f);
+    } else {
+      for (int n = 0; n < kSearched; ++n) {
+        M110Complex v = window[n];
+        if (b > 0) {
+          const M110Complex rot = b == 1 ? r.raise[static_cast<std::size_t>(n)] : std::conj(r.raise[static_cast<std::size_t>(n)]);
+          v = window[n] * rot;
+        }
+        split_re_[static_cast<std::size_t>(n)] = v.real();
+        split_im_[static_cast<std::size_t>(n)] = v.imag();
       }
-      split_re_[static_cast<std::size_t>(n)] = v.real();
-      split_im_[static_cast<std::size_t>(n)] = v.imag();
+      sync_metrics(metrics.data());
     }
-    sync_metrics(metrics.data());
     for (int i = 0; i < kPositions; ++i) {
       const int p = kFirstPosition + i;
       const float metric = metrics[static_cast<std::size_t>(i)];
