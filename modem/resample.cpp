@@ -33,43 +33,86 @@ int16_t to_pcm16(float v) {
   return static_cast<int16_t>(r);
 }
 
-// `count` outputs of a decimating filter over x[0, length): output j's newest sample is
-// x[first + kStep * j]. Sixteen outputs go side by side in lanes: for tap k, the inputs of
-// outputs j..j+15 are x[u], x[u + kStep], ... (u = first - (N - 1) + k + kStep * j), one
-// contiguous run in the copy of x split into its kStep phases. Each output is summed tap
-// by tap in order, as fir() does; the last few go through fir() itself.
-template <int kStep, std::size_t N>
-void fir_picked(const std::array<float, N>& taps, const float* x, int length, int first, int count, int16_t* dst) {
-  constexpr int kPerGroup = 4 * kLanes;
-  const int phase_length = (length + kStep - 1) / kStep;
-  float phases[kStep * ((kDecimateHistory + kDecimateChunk + kStep - 1) / kStep)];
-  for (int r = 0; r < kStep; ++r)
-    for (int m = 0; r + kStep * m < length; ++m) phases[r * phase_length + m] = x[r + kStep * m];
-  int j = 0;
-  for (; j + kPerGroup <= count; j += kPerGroup) {
-    Lanes a0 = {}, a1 = {}, a2 = {}, a3 = {};
+// Sums of a decimating filter's outputs from `j` on, kAcc * W at a time (what is left over is
+// returned as the next output to do): for tap k, the inputs of W outputs side by side are
+// x[u], x[u + kStep], ... (u = first - (N - 1) + k + kStep * j), one contiguous run in the copy
+// of x split into its kStep phases. Each output is summed tap by tap in order from 0, as fir()
+// does, so each has the bits fir() gives it.
+template <class V, int W, int kAcc, int kStep, std::size_t N>
+inline int picked_groups(const std::array<float, N>& taps, const float* phases, int phase_length, int first, int j,
+                         int count, float* sums) {
+  for (; j + kAcc * W <= count; j += kAcc * W) {
+    V a[kAcc] = {};
     const int u = first - static_cast<int>(N - 1) + kStep * j;
     int r = u % kStep, q = u / kStep;
     for (std::size_t k = 0; k < N; ++k) {
       const float* in = &phases[r * phase_length + q];
       const float t = taps[k];
-      a0 = a0 + t * load_lanes(in);
-      a1 = a1 + t * load_lanes(in + kLanes);
-      a2 = a2 + t * load_lanes(in + 2 * kLanes);
-      a3 = a3 + t * load_lanes(in + 3 * kLanes);
+      for (int g = 0; g < kAcc; ++g) {
+        V v;
+        __builtin_memcpy(&v, in + g * W, sizeof v);
+        a[g] = a[g] + t * v;
+      }
       if (++r == kStep) {
         r = 0;
         ++q;
       }
     }
-    for (int l = 0; l < kLanes; ++l) {
-      dst[j + l] = to_pcm16(a0[l]);
-      dst[j + kLanes + l] = to_pcm16(a1[l]);
-      dst[j + 2 * kLanes + l] = to_pcm16(a2[l]);
-      dst[j + 3 * kLanes + l] = to_pcm16(a3[l]);
-    }
+    __builtin_memcpy(sums + j, a, sizeof a);
   }
-  for (; j < count; ++j) dst[j] = to_pcm16(fir(taps, x + first + kStep * j));
+  return j;
+}
+
+template <class V, int W, int kStep, std::size_t N>
+inline int picked_sums(const std::array<float, N>& taps, const float* phases, int phase_length, int first, int count,
+                       float* sums) {
+  const int j = picked_groups<V, W, 4, kStep>(taps, phases, phase_length, first, 0, count, sums);
+  return picked_groups<V, W, 1, kStep>(taps, phases, phase_length, first, j, count, sums);
+}
+
+using Lanes8 = float __attribute__((vector_size(32)));
+using Lanes16 = float __attribute__((vector_size(64)));
+
+template <int kStep, std::size_t N>
+int picked_sums_sse2(const std::array<float, N>& taps, const float* phases, int phase_length, int first, int count,
+                     float* sums) {
+  return picked_sums<Lanes, kLanes, kStep>(taps, phases, phase_length, first, count, sums);
+}
+
+// The same with more lanes to a register where the processor has them (the same bits).
+template <int kStep, std::size_t N>
+__attribute__((target("avx2"))) int picked_sums_avx2(const std::array<float, N>& taps, const float* phases,
+                                                     int phase_length, int first, int count, float* sums) {
+  return picked_sums<Lanes8, 8, kStep>(taps, phases, phase_length, first, count, sums);
+}
+template <int kStep, std::size_t N>
+__attribute__((target("avx512f"))) int picked_sums_avx512(const std::array<float, N>& taps, const float* phases,
+                                                          int phase_length, int first, int count, float* sums) {
+  return picked_sums<Lanes16, 16, kStep>(taps, phases, phase_length, first, count, sums);
+}
+
+int vector_width_here() {
+  if (__builtin_cpu_supports("avx512f")) return 16;
+  if (__builtin_cpu_supports("avx2")) return 8;
+  return kLanes;
+}
+
+// `count` outputs of a decimating filter over x[0, length): output j's newest sample is
+// x[first + kStep * j]. Outputs go side by side in vector lanes (picked_sums); the last few
+// go through fir() itself.
+template <int kStep, std::size_t N>
+void fir_picked(const std::array<float, N>& taps, const float* x, int length, int first, int count, int16_t* dst) {
+  static const int width = vector_width_here();
+  const int phase_length = (length + kStep - 1) / kStep;
+  float phases[kStep * ((kDecimateHistory + kDecimateChunk + kStep - 1) / kStep)];
+  for (int r = 0; r < kStep; ++r)
+    for (int m = 0; r + kStep * m < length; ++m) phases[r * phase_length + m] = x[r + kStep * m];
+  float sums[kDecimateChunk / kStep + 1];
+  const int done = width == 16  ? picked_sums_avx512<kStep>(taps, phases, phase_length, first, count, sums)
+                   : width == 8 ? picked_sums_avx2<kStep>(taps, phases, phase_length, first, count, sums)
+                                : picked_sums_sse2<kStep>(taps, phases, phase_length, first, count, sums);
+  for (int j = 0; j < done; ++j) dst[j] = to_pcm16(sums[j]);
+  for (int j = done; j < count; ++j) dst[j] = to_pcm16(fir(taps, x + first + kStep * j));
 }
 
 // How many of `n` samples are picked, the first being `first`, every `step`th.
