@@ -3,7 +3,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 
 #include "modem/lanes.h"
 #include "platform/station.h"
@@ -63,7 +62,7 @@ void apply_requests(FskState& s) {
     s.early_late = 0;
     s.pending_step = 0;
   }
-  if (req & FSK_REQ_CLEAR_E) s.energy.fill(0);
+  if (req & FSK_REQ_CLEAR_E) std::fill_n(s.energy(), FSK_SYMBOL_SAMPLES, 0.0f);
   if (req & FSK_REQ_CLEAR_QUALITY) {
     // The per-phase peaks of the last symbol time go with it: the next symbol's quality picks
     // the strongest of them.
@@ -84,9 +83,10 @@ void apply_requests(FskState& s) {
 // display's snapshot.
 void boundary_vote(FskState& s) {
   const int p = s.symbol_phase.load(std::memory_order_relaxed);
+  const float* energy = s.energy();
   float early = 0, late = 0;
-  for (int j = 0; j < 32; ++j) early += s.energy[(p + j) & 63];
-  for (int j = 32; j < 64; ++j) late += s.energy[(p + j) & 63];
+  for (int j = 0; j < 32; ++j) early += energy[(p + j) & 63];
+  for (int j = 32; j < 64; ++j) late += energy[(p + j) & 63];
   s.early_late += early < late ? 1 : -1;
   if (s.early_late > 16) {
     s.early_late = 0;
@@ -96,7 +96,7 @@ void boundary_vote(FskState& s) {
     s.pending_step = -1;
   }
   std::lock_guard<std::mutex> g(s.display_lock);
-  s.energy_snapshot = s.energy;
+  std::copy_n(energy, FSK_SYMBOL_SAMPLES, s.energy_snapshot.begin());
 }
 
 // One sample `x` through the sliding DFT: the decision and energy histories move on by one;
@@ -154,11 +154,15 @@ void demodulate_sample(FskState& s, FskBlock& b, int i) {
   s.in_band_total[s.sample_phase] = total;
   b.in_band_totals[i] = total;
 
-  const float leaving = s.energy[0];
-  std::memmove(&s.energy[0], &s.energy[1], 63 * sizeof(float));
-  std::memmove(&s.decision[0], &s.decision[1], 63);
-  s.energy[63] = 0.98f * leaving + 0.02f * value;
-  s.decision[63] = symbol;
+  const std::size_t at = static_cast<std::size_t>(s.line_at);
+  const float leaving = s.energy_line[at];
+  s.energy_line[at + FSK_SYMBOL_SAMPLES] = 0.98f * leaving + 0.02f * value;
+  s.decision_line[at + FSK_SYMBOL_SAMPLES] = symbol;
+  if (++s.line_at == FSK_SYMBOL_SAMPLES) {
+    std::copy_n(s.energy_line.begin() + FSK_SYMBOL_SAMPLES, FSK_SYMBOL_SAMPLES, s.energy_line.begin());
+    std::copy_n(s.decision_line.begin() + FSK_SYMBOL_SAMPLES, FSK_SYMBOL_SAMPLES, s.decision_line.begin());
+    s.line_at = 0;
+  }
 }
 
 }  // namespace
@@ -224,8 +228,8 @@ bool fsk_block_to_symbol(FskState& s, FskBlock& b, FskSymbol* symbol) {
     if (!boundary) continue;
     boundary_vote(s);
     if (symbol != nullptr) {
-      symbol->decision = s.decision;
-      symbol->energy = s.energy;
+      std::copy_n(s.decision(), FSK_SYMBOL_SAMPLES, symbol->decision.begin());
+      std::copy_n(s.energy(), FSK_SYMBOL_SAMPLES, symbol->energy.begin());
       symbol->word_synced = s.word_sync.load();
       symbol->average_snr = fsk_average_snr(s);
     }
@@ -277,8 +281,8 @@ void fsk_demodulate_block(FskState& s, const int16_t* samples, int count) {
 
 void fsk_get_symbol_at(const FskState& s, int place, int* symbol, float* energy) {
   place &= 63;
-  *symbol = s.decision[place];
-  *energy = s.energy[place];
+  *symbol = s.decision()[place];
+  *energy = s.energy()[place];
 }
 
 void fsk_set_symbol_phase(FskState& s, int phase) { s.symbol_phase.store(phase & 63); }

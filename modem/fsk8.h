@@ -74,7 +74,7 @@ struct FskBlock {
 };
 
 struct FskState {
-  FskState() { decision.fill(FSK_NO_SYMBOL); }
+  FskState() { decision_line.fill(FSK_NO_SYMBOL); }
 
   // Transmit tables, symbol value v at [v * 384, v * 384 + 384).
   std::array<int16_t, FSK_TONE_TABLE_COUNT * FSK_TX_SYMBOL_SAMPLES> tone_tables{};
@@ -89,8 +89,16 @@ struct FskState {
   int sample_phase = 0;
   std::array<float, FSK_SYMBOL_SAMPLES> best_peak{};
   std::array<float, FSK_SYMBOL_SAMPLES> in_band_total{};
-  std::array<float, FSK_SYMBOL_SAMPLES> energy{};     // E, index 63 newest
-  std::array<uint8_t, FSK_SYMBOL_SAMPLES> decision{}; // D, index 63 newest
+  // E (the smoothed winning-bin energy) and D (the decision) of the last 64 samples, index 63
+  // newest, at [line_at, line_at + 64) of lines twice as long: each sample writes its values
+  // just past the end and moves the start on by one, and only every 64th moves them back to
+  // the front (instead of every sample moving all 64).
+  std::array<float, 2 * FSK_SYMBOL_SAMPLES> energy_line{};
+  std::array<uint8_t, 2 * FSK_SYMBOL_SAMPLES> decision_line{};
+  int line_at = 0;
+  float* energy() { return &energy_line[static_cast<std::size_t>(line_at)]; }
+  const float* energy() const { return &energy_line[static_cast<std::size_t>(line_at)]; }
+  const uint8_t* decision() const { return &decision_line[static_cast<std::size_t>(line_at)]; }
   int early_late = 0;
   int pending_step = 0;
   std::array<float, FSK_QUALITY_RING> quality{};

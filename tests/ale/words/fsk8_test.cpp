@@ -139,7 +139,7 @@ TEST_F(Fsk8, LateEnergyStepsTheTimingOneSample) {
   FskState& s = fsk_state();
   fsk_set_symbol_phase(s, 0);
   // Energy only in the late half: every symbol boundary votes late.
-  for (int i = 32; i < 64; ++i) s.energy[i] = 1.0f;
+  for (int i = 32; i < 64; ++i) s.energy()[i] = 1.0f;
   feed(std::vector<int16_t>(16 * 64 + 1, 0));  // 17 boundaries, the last on the last sample
   EXPECT_EQ(s.pending_step, 1);
   const int phase = s.sample_phase;
