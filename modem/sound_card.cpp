@@ -426,6 +426,8 @@ void snd_alloc_tx_buffers() {
     h.buffer = AudioBuffer{h.data.data(), kSndTxBufferSamples, 0, i};
     h.tag = 0;
     h.carries = false;
+    // What the device closed before held counts as held no longer (the stall check).
+    h.at_device.store(false, std::memory_order_relaxed);
   }
 }
 
@@ -436,6 +438,9 @@ void snd_alloc_rx_buffers() {
     h.data.assign(kSndRxBlockSamples, 0);
     h.buffer = AudioBuffer{h.data.data(), kSndRxBlockSamples, 0, i};
     h.tag = 0;
+    // The input pump gives the device buffers until it holds enough: one that held a header
+    // when it was closed holds none now.
+    h.at_device.store(false, std::memory_order_relaxed);
   }
 }
 

@@ -493,11 +493,16 @@ TEST_F(SoundCardTest, CapturedBlocksNotYetTakenInCountAsWaiting) {
   EXPECT_EQ(snd_rx_frames_taken(), taken + waiting);
 }
 
+// Each open captures from its start, wherever the last one's round of capture buffers stood at
+// its close (the rounds close after 11 to 21 blocks: every place in the round).
 TEST_F(SoundCardTest, CloseAndReopen) {
-  for (int i = 0; i < 3; ++i) {
+  for (int round = 0; round < 12; ++round) {
     open();
-    run_ms(500);
+    const int64_t before = sound_card().rx_blocks_processed;
+    const int ms = 300 + 27 * round;
+    run_ms(ms);
     EXPECT_EQ(snd_audio_state(), AUDIO_RX);
+    EXPECT_NEAR(static_cast<double>(sound_card().rx_blocks_processed - before), ms / 26.25, 1.5) << round;
     snd_close();
     EXPECT_EQ(snd_audio_state(), AUDIO_CLOSING);
   }
