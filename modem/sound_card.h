@@ -138,6 +138,10 @@ struct SoundCardDeviceHooks {
 // fails, up to the longest wait (the station never gives up while it runs).
 inline constexpr int kSndReopenFirstMs = 1000;
 inline constexpr int kSndReopenLongestMs = 30000;
+// A sound server's device that is out is watched for on the server's announcements; a watch
+// that cannot reach its server (not started yet, gone) is made again this often, so that a
+// server that comes is heard at once whatever the retry's wait has grown to.
+inline constexpr int kSndWatchRetryMs = 500;
 // A device of its own thread (a card, a sound server) that takes no samples (output) or
 // captures none (input) for this long past when it should have is stalled, and treated as
 // lost: the output's blocks in flight are its buffer, this the margin beyond them.
@@ -182,8 +186,10 @@ struct SndDeviceSlot {
   std::string spec;      // what to open again ("alsa:pulse", "pulse:ab")
   int64_t reopen_ns = 0;
   int retry_ms = kSndReopenFirstMs;
-  // Listens for the server's word that the device is back (a sound server's device only).
+  // Listens for the server's word that the device is back (a sound server's device only),
+  // and when to look whether it still reaches its server.
   std::unique_ptr<AudioWatch> watch;
+  int64_t watch_ns = INT64_MAX;
   // The open under way (threaded use), with the callbacks' flag of the device it opens.
   std::shared_ptr<SndPendingOpen> pending;
   std::shared_ptr<std::atomic<bool>> pending_live;

@@ -137,10 +137,14 @@ std::string configured_alsa_name(AudioDirection dir, std::string* label) {
 
 // A lost or missing device of a sound server: its server's word that the device is there
 // again brings the next try forward (the retry's wait may have grown to half a minute). Kept
-// while the device is out; a watch whose server went away is made anew at the next try.
+// while the device is out; a watch that does not reach its server (the server not started yet,
+// or gone) is made anew kSndWatchRetryMs later.
 void watch_for_return(SoundCardState& sc, AudioDirection dir) {
   SndDeviceSlot& slot = slot_of(sc, dir);
-  if (sc.device_hooks.make_device || (slot.watch && slot.watch->alive())) return;
+  slot.watch_ns = kWakeNever;
+  if (sc.device_hooks.make_device || slot.spec.rfind("pulse:", 0) != 0) return;
+  slot.watch_ns = station().clock().mono_ns() + int64_t{kSndWatchRetryMs} * 1000000;
+  if (slot.watch && slot.watch->alive()) return;
   slot.watch.reset();
   slot.watch = audio_watch_return(slot.spec, dir, [announced = &slot.announced, wake = sc.device_wake] {
     announced->store(true, std::memory_order_release);
@@ -240,6 +244,7 @@ void finish_reopen(SoundCardState& sc, AudioDirection dir, std::unique_ptr<Audio
     return;
   }
   slot.watch.reset();
+  slot.watch_ns = kWakeNever;
   std::string& name = out ? sc.output_name : sc.input_name;
   const bool first = name.empty();  // missing since the open
   name = dev->name();
@@ -348,7 +353,7 @@ void abandon_reopen(SndDeviceSlot& slot) {
 // or while an open of it is under way; at once while its loss is not yet dealt with).
 int64_t reopen_due_ns(SndDeviceSlot& slot) {
   if (!slot.lost.load(std::memory_order_acquire) || slot.pending) return kWakeNever;
-  return slot.handled && !slot.announced.load(std::memory_order_acquire) ? slot.reopen_ns : 0;
+  return slot.handled && !slot.announced.load(std::memory_order_acquire) ? std::min(slot.reopen_ns, slot.watch_ns) : 0;
 }
 
 }  // namespace
@@ -544,6 +549,8 @@ void snd_device_step() {
       collect_reopen(sc, dir);
     } else if (clock.mono_ns() >= slot.reopen_ns || slot.announced.load(std::memory_order_acquire)) {
       start_reopen(sc, dir);
+    } else if (clock.mono_ns() >= slot.watch_ns) {
+      watch_for_return(sc, dir);
     }
   }
 }
@@ -593,6 +600,7 @@ void snd_close_devices() {
   SoundCardState& sc = sound_card();
   for (SndDeviceSlot* slot : {&sc.output_slot, &sc.input_slot}) {
     slot->watch.reset();
+    slot->watch_ns = kWakeNever;
     abandon_reopen(*slot);
   }
   sc.output_open = 0;
