@@ -444,6 +444,9 @@ int xfer_send_modem_text(const std::string& text, int broadcast) {
   return xfer_send_modem_payload(payload.data(), payload.size(), 0, broadcast);
 }
 
+namespace {
+
+// Whether a text for `to` on the FED-STD-1052 link goes in an immediate-call request.
 bool fs1052_text_needs_a_call(const std::string& to) {
   if (ale_is_idle() == 1) return true;
   const int state = ale_link_state();
@@ -452,6 +455,8 @@ bool fs1052_text_needs_a_call(const std::string& to) {
                        state == ALE_STATE_IND_WAIT_COMPLETION_OF_ACK || state == ALE_STATE_IND_WAIT_RESPONSE;
   return !(calling && to == ale_first_called_address());
 }
+
+}  // namespace
 
 void xfer_modem_text_request(const SendModemText& request) {
   const std::string& to = request.destination;
@@ -467,8 +472,14 @@ void xfer_modem_text_request(const SendModemText& request) {
     return;
   }
   if (!xfer_text_check(request.text.substr(0, 10000), "FS-1052")) return;
-  // The link's remote address becomes the destination, unless the text waits for another link.
   const std::vector<uint8_t> payload = modem_text_payload(request.text);
+  if (request.broadcast) {
+    // A broadcast is sent as asked, at once: the transfer queue holds acknowledged messages only.
+    fs1052_set_remote_address(to.c_str());
+    xfer_send_modem_payload(payload.data(), payload.size(), 0, 1);
+    return;
+  }
+  // The link's remote address becomes the destination, unless the text waits for another link.
   xfer_send_modem_payload_to(to.c_str(), payload.data(), payload.size(), 0);
 }
 
@@ -592,7 +603,7 @@ void fs1052_report_indication(DataLinkIndication& ind) {
                    log_time_stamp().c_str(), ind.id, log_field_text(ind.first).c_str(), ind.done, ind.total);
       else
         log_printf("[%s][FS-1052 Message ID %d failed %s]\r\n", log_time_stamp().c_str(), ind.id, log_field_text(ind.first).c_str());
-      call_hook(link_state().hooks.data_link_message_done, confirmed);
+      call_hook(link_state().hooks.data_link_message_done, confirmed, ind.first);
       release_link();
       break;
     }

@@ -95,14 +95,13 @@ int xfer_send_modem_payload_to(const char* destination, const uint8_t* data, std
 // Text on the serial-tone modem path: PID 4 and the text (at most 10,000 characters). A text
 // with a byte outside 7-bit ASCII is refused with its line. 1 when handed over.
 int xfer_send_modem_text(const std::string& text, int broadcast);
-// Whether a text for `to` on the FED-STD-1052 link goes to the transfer queue, which calls the
-// station: while idle, and while a handshake that stands to link no one with it is under way
-// (answering a call, sounding, calling another station). Handed to the data link then, it would
-// wait for a link that may never come (this station answered a frame and went back to scanning).
-bool fs1052_text_needs_a_call(const std::string& to);  // on the engine's worker
-// The SendModemText request, on the engine's worker: when fs1052_text_needs_a_call, the text
-// goes in an immediate-call request (the station calls first); otherwise to the destination by
-// the modem path at once.
+// The SendModemText request (1052ARQ, the MIL-STD 188-110 dialog), on the engine's worker. On
+// the FED-STD-1052 link, while idle or while a handshake that stands to link no one with the
+// destination goes on (answering a call, sounding, calling another station), the text goes in
+// an immediate-call request: the transfer queue calls the station first (handed to the data
+// link then, it would wait for a link that may never come). While linked with another station,
+// or exchanging a message with one, it waits in the transfer queue for that link to end.
+// Otherwise it goes to the destination by the modem path at once.
 void xfer_modem_text_request(const SendModemText& request);
 
 // The modem's receive and transmit side.

@@ -185,10 +185,11 @@ void fs1052_report_clear() {
   r.pending = 0;
 }
 
-bool fs1052_report_take(std::string* address) {
+bool fs1052_report_take(const std::string& peer, std::string* address) {
   Fs1052Report& r = fs1052_report();
   std::lock_guard<std::mutex> lock(r.mutex);
   if (r.pending <= 0) return false;
+  if (r.address != "@?@" && !ale_address_equal(r.address, peer)) return false;
   r.pending = 0;
   if (address != nullptr) *address = r.address;
   return true;

@@ -65,8 +65,11 @@ struct Fs1052Report {
 Fs1052Report& fs1052_report();
 void fs1052_report_arm(const std::string& address);
 void fs1052_report_clear();
-// Takes a due report: its address, and the pending flag cleared. False when none is due.
-bool fs1052_report_take(std::string* address);
+// Takes the report due for a message to `peer` (the dialog's text, not another message of the
+// station's to another station, such as a file report, while that text waits its turn): its
+// address, and the pending flag cleared. False when none is due for that station. A report
+// armed without an address ("@?@") is taken by any.
+bool fs1052_report_take(const std::string& peer, std::string* address);
 
 // ---- the address collection of Quick AMD and the order dialogs ----
 

@@ -232,9 +232,9 @@ void wire_ale() {
     xfer_queue_event(XFER_EV_KILLED);
   };
   send_queue_state().hooks.message_sent = ui_message_sent;
-  link.data_link_message_done = [](bool delivered) {
+  link.data_link_message_done = [](bool delivered, const std::string& peer) {
     std::string address;
-    if (fs1052_report_take(&address)) ui_message_done(address.c_str(), delivered);
+    if (fs1052_report_take(peer, &address)) ui_message_done(address.c_str(), delivered);
   };
   timers().hooks.data_link_tick = fs1052_tick;
   timers().hooks.data_link_ticks_until_due = fs1052_ticks_until_due;

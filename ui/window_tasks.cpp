@@ -16,7 +16,6 @@
 #include "command/mail_port.h"
 #include "command/scripts.h"
 #include "datalink/fs1052_binding.h"
-#include "datalink/xfer_queue.h"
 #include "db/log.h"
 #include "db/options.h"
 #include "db/scan.h"
@@ -144,19 +143,14 @@ void run(const TncText& t) {
 
 void run(const Mil110Text& t) {
   if (t.text.empty() || (!t.async && t.address.empty())) return;
-  bool needs_a_call = false;
-  // Asked of the engine's state on its worker.
-  if (!t.async) engine_call([&] { needs_a_call = fs1052_text_needs_a_call(t.address); });
-  if (needs_a_call) {
-    // While idle (or while a handshake that links no one with the station goes on) the text
-    // goes once, in the immediate-call request: the transfer queue calls the station and sends
-    // it over the link once linked.
-    log_stamped_line("FS-1052 IMMEDIATE MODE INDIVIDUAL CALL LINK");
-    xfer_queue_request_text(t.address, t.text);
-  } else {
-    if (!t.async) fs1052_set_remote_address(t.address.c_str());
+  if (t.async) {
     xfer_select_modem_path();
     ui_transfer_send(t.text, t.broadcast ? 1 : 0);
+  } else {
+    // On the FED-STD-1052 link the text goes as 1052ARQ's does, decided on the engine's worker
+    // (whose link state it is): a call first while idle, a wait in the transfer queue while
+    // another station's link or message is under way, else to the address at once.
+    engine_request_wait(SendModemText{t.address, t.text, t.broadcast});
   }
   ui_set_terminate_when_done(t.terminate ? 1 : 0);
   // Every send names its own addressee in the report ("@?@" only when none was given).

@@ -122,10 +122,12 @@ struct SendDataMessage {
   bool aqc = false;
 };
 // A text sent by the serial-tone modem path to the destination (on the FED-STD-1052 link while
-// idle: in an immediate-call request that calls it first).
+// idle: in an immediate-call request that calls it first; while linked with another station, or
+// receiving from one, it waits in the transfer queue). `broadcast`: without acknowledgement.
 struct SendModemText {
   std::string destination{};
   std::string text{};
+  bool broadcast = false;
 };
 // The link entered by hand (the serial-tone dialogs' immediate link, the data bar's MIL-STD
 // broadcast): `remote`, when given, is the data link's remote address, with the modem path

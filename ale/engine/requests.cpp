@@ -91,7 +91,9 @@ std::string engine_request_text(const EngineRequest& request) {
             return std::string(r.blocks == DataBlocks::Dtm ? "dtm" : "dbm") + " message to=" + r.address +
                    " text=" + quoted(r.text) + (r.broadcast ? " broadcast" : "");
           },
-          [](const SendModemText& r) { return "modem text to=" + r.destination + " text=" + quoted(r.text); },
+          [](const SendModemText& r) {
+            return "modem text to=" + r.destination + " text=" + quoted(r.text) + (r.broadcast ? " broadcast" : "");
+          },
           [](const EnterLinked& r) { return "enter linked remote=" + r.remote; },
           [](const DataBarSend& r) {
             return "data bar to=" + r.address + " mode=" + std::to_string(static_cast<int>(r.mode)) +

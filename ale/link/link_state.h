@@ -112,9 +112,9 @@ struct LinkHooks {
   std::function<void(const char* peer, bool new_link)> data_link_up;
   std::function<void()> data_link_down;
   std::function<void()> data_link_abort;
-  // The data link confirmed (`delivered`) or failed a message: the operator's pending report,
-  // if any (a failed message is never reported sent).
-  std::function<void(bool delivered)> data_link_message_done;
+  // The data link confirmed (`delivered`) or failed a message to `peer`: the operator's pending
+  // report for that station, if any (a failed message is never reported sent).
+  std::function<void(bool delivered, const std::string& peer)> data_link_message_done;
   // A link cleared or timed out, its line written: the external TNC is reset.
   std::function<void()> link_cleared;
 };

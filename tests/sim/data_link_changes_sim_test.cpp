@@ -213,26 +213,49 @@ TEST_F(DataLinkChangesSimTest, AStationStoppedMidTransferNamesTheMessageItDrops)
   EXPECT_NE(r.at("ALFA", " of 20011 bytes acknowledged]"), -1) << r.text;
 }
 
-// ALFA sends 20 kB to BRAVO; while it arrives BRAVO's operator sends a text to CHARLIE. The text
-// waits (BRAVO says so) until the link with ALFA has ended, then goes to CHARLIE; ALFA's file
-// arrives exact. (BRAVO turned the transfer under way to CHARLIE: both messages failed.)
+// ALFA sends 20 kB to BRAVO; while it arrives BRAVO's operator sends a text to CHARLIE, by
+// 1052ARQ or by the MIL-STD 188-110 dialog. The text waits (BRAVO says so) until the link with
+// ALFA has ended, then goes to CHARLIE; ALFA's file arrives exact; the dialog's text is reported
+// sent once CHARLIE has confirmed it, not at BRAVO's own file report to ALFA. (BRAVO turned the
+// transfer under way to CHARLIE: both messages failed.)
 TEST_F(DataLinkChangesSimTest, AMessageForAThirdStationWaitsForTheTransferUnderWay) {
-  stations();
-  const std::string sent = put_file("ALFA", "BIG.BIN", 20000, 3);
-  std::map<std::string, std::string> got;
-  const test::SimRun r = run({"ALFA", "BRAVO", "CHARLIE"}, 900,
-                             {{10000, "ALFA", "CALL BRAVO"},
-                              {30000, "ALFA", "DBMFTP BRAVO BIG.BIN"},
-                              {31000, "ALFA", "@SENDFILE MODEM"},
-                              {90000, "BRAVO", "1052ARQ CHARLIE HELLO CHARLIE"}},
-                             &got);
-  EXPECT_NE(r.at("BRAVO", "[FS-1052: MESSAGE FOR CHARLIE WAITS FOR THE END OF THE LINK WITH ALFA]"), -1) << r.text;
-  const double saved = r.at("BRAVO", "[LOCAL][SAVED] download/BIG.BIN");
-  ASSERT_NE(saved, -1) << r.text;
-  EXPECT_TRUE(got["BIG.BIN"] == sent) << "the file BRAVO received differs";
-  EXPECT_GT(r.at("CHARLIE", "]<< HELLO CHARLIE"), saved) << r.text;
-  EXPECT_NE(r.at("BRAVO", "[FS-1052 Message Confirm ID", saved), -1) << r.text;
-  EXPECT_EQ(r.count("failed"), 0) << r.text;
+  struct Case {
+    const char* what;
+    const char* line;  // BRAVO's, 90 s in
+    bool reported;     // a MSG SENT line for CHARLIE follows the confirmation
+  };
+  const Case cases[] = {
+      {"1052ARQ", "1052ARQ CHARLIE HELLO CHARLIE", false},
+      {"the dialog", "@MIL110 CHARLIE hello.txt", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove_all(root_.path());
+    stations();
+    const std::string sent = put_file("ALFA", "BIG.BIN", 20000, 3);
+    std::ofstream(dir("BRAVO") / "hello.txt") << "HELLO CHARLIE\n";
+    std::map<std::string, std::string> got;
+    const test::SimRun r = run({"ALFA", "BRAVO", "CHARLIE"}, 900,
+                               {{10000, "ALFA", "CALL BRAVO"},
+                                {30000, "ALFA", "DBMFTP BRAVO BIG.BIN"},
+                                {31000, "ALFA", "@SENDFILE MODEM"},
+                                {90000, "BRAVO", c.line}},
+                               &got);
+    EXPECT_NE(r.at("BRAVO", "[FS-1052: MESSAGE FOR CHARLIE WAITS FOR THE END OF THE LINK WITH ALFA]"), -1) << r.text;
+    const double saved = r.at("BRAVO", "[LOCAL][SAVED] download/BIG.BIN");
+    ASSERT_NE(saved, -1) << r.text;
+    EXPECT_TRUE(got["BIG.BIN"] == sent) << "the file BRAVO received differs";
+    EXPECT_GT(r.at("CHARLIE", "]<< HELLO CHARLIE"), saved) << r.text;
+    const double confirmed = r.at("BRAVO", " CHARLIE] message of", saved);  // its confirmation
+    EXPECT_NE(confirmed, -1) << r.text;
+    const double reported = r.at("BRAVO", "[MSG SENT][CHARLIE");
+    if (c.reported)
+      EXPECT_GE(reported, confirmed) << r.text;
+    else
+      EXPECT_EQ(reported, -1) << r.text;
+    EXPECT_EQ(r.count_of("BRAVO", "[MSG SENT]"), c.reported ? 1 : 0) << r.text;
+    EXPECT_EQ(r.count("failed"), 0) << r.text;
+  }
 }
 
 // A message queued at BRAVO for ALFA, whose call BRAVO answered, goes over that link at once:

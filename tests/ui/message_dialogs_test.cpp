@@ -147,12 +147,12 @@ TEST_F(MessageDialogs, Mil110SendsOnceAndTheReportNamesEachSend) {
   mil110_ok("ONE", "BRAVO", false, false);
   run_executor();
   std::string to;
-  ASSERT_TRUE(fs1052_report_take(&to));
+  ASSERT_TRUE(fs1052_report_take("BRAVO", &to));
   EXPECT_EQ(to, "BRAVO");
-  EXPECT_FALSE(fs1052_report_take(&to)) << "reported once";
+  EXPECT_FALSE(fs1052_report_take("BRAVO", &to)) << "reported once";
   mil110_ok("TWO", "", false, false);  // an empty address still sends
   run_executor();
-  ASSERT_TRUE(fs1052_report_take(&to));
+  ASSERT_TRUE(fs1052_report_take("BRAVO", &to)) << "a report without an address is taken by any";
   EXPECT_EQ(to, "@?@");
   // The data link while idle: the text goes once, in the immediate-call request.
   db_set_data_link_mode(1);
@@ -170,19 +170,22 @@ TEST_F(MessageDialogs, Mil110SendsOnceAndTheReportNamesEachSend) {
   EXPECT_EQ(transfer->destination, "BRAVO");
   EXPECT_EQ(std::string(transfer->data.begin(), transfer->data.end()), std::string("\x04HELLO", 6));
   EXPECT_FALSE(api_take_request(&r));
-  ASSERT_TRUE(fs1052_report_take(&to));
+  ASSERT_TRUE(fs1052_report_take("BRAVO", &to));
   EXPECT_EQ(to, "BRAVO") << "the data link's report names the addressee too";
 }
 
 // The data link's confirmation reports the pending send through the station's wiring: one
-// message-sent line for the address the dialog armed, then none. A failure takes the pending
-// report without a message-sent line.
+// message-sent line for the address the dialog armed, then none. Another station's message
+// confirmed meanwhile (a file report while the text waits its turn) leaves the report pending.
+// A failure takes the pending report without a message-sent line.
 TEST_F(MessageDialogs, DataLinkReportsThePendingSendOnce) {
   db_set_data_link_mode(0);
   mil110_ok("THREE", "CHARLIE", false, false);
   run_executor();
   std::size_t m = mark();
-  for (int i = 0; i < 2; ++i) link_state().hooks.data_link_message_done(true);
+  link_state().hooks.data_link_message_done(true, "ALFA");
+  EXPECT_EQ(since(m).find("[MSG SENT]"), std::string::npos) << since(m);
+  for (int i = 0; i < 2; ++i) link_state().hooks.data_link_message_done(true, "CHARLIE");
   const std::string lines = since(m);
   const std::size_t first = lines.find("[MSG SENT][CHARLIE        ]");
   ASSERT_NE(first, std::string::npos) << lines;
@@ -190,7 +193,7 @@ TEST_F(MessageDialogs, DataLinkReportsThePendingSendOnce) {
   mil110_ok("FOUR", "DELTA", false, false);
   run_executor();
   m = mark();
-  for (const bool delivered : {false, true}) link_state().hooks.data_link_message_done(delivered);
+  for (const bool delivered : {false, true}) link_state().hooks.data_link_message_done(delivered, "DELTA");
   EXPECT_EQ(since(m).find("[MSG SENT]"), std::string::npos) << since(m);
 }
 
