@@ -287,7 +287,7 @@ void set_channel(int index, const ChannelRecord& ch) {
   tuner_step(ch, scanning);
   // 6. Frequency and mode.
   frequency_step(ch);
-  radio_set_tuned_tx_freq(ch.tx_freq_hz);
+  radio_set_tuned_tx_freq(radio_transmit_freq(ch.rx_freq_hz, ch.tx_freq_hz));
   // 7.
   db_clear_mode_resend();
   // 8. The radio's antenna again, whether or not the port changed.

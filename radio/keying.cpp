@@ -39,10 +39,18 @@ bool radio_open() { return serial_control(SERIAL_ROLE_RADIO).is_open(); }
 
 bool line_ptt() { return db_get_rts_ptt() == 1 || db_get_dtr_ptt() == 1; }
 
-// The second stamp of the PTT lines: the channel's transmit stamp while scanning is stopped,
-// else the frequency last put on the radio.
+bool transmits_on_rx_freq() { return radio_ops(configured_radio()).transmits_on_rx_freq; }
+
+// The working channel's stamp of the frequency the radio transmits on: its transmit frequency,
+// or its receive frequency on a radio that is given no transmit frequency.
+std::string working_tx_stamp() {
+  return transmits_on_rx_freq() ? log_current_channel_stamp() : log_current_channel_tx_stamp();
+}
+
+// The second stamp of the PTT lines: the working channel's transmit stamp while scanning is
+// stopped, else the frequency last put on the radio.
 std::string ptt_stamp() {
-  return radio_scanning() ? log_tuned_freq_stamp(db_current_channel_number()) : log_current_channel_tx_stamp();
+  return radio_scanning() ? log_tuned_freq_stamp(db_current_channel_number()) : working_tx_stamp();
 }
 
 int scan_channel_tx_mode() {
@@ -59,6 +67,7 @@ void ptt_log(const char* text, const std::string& stamp) {
 
 int radio_tuned_tx_freq() { return keying().tuned_tx_hz.load(); }
 void radio_set_tuned_tx_freq(int hz) { keying().tuned_tx_hz = hz; }
+int radio_transmit_freq(int rx_hz, int tx_hz) { return transmits_on_rx_freq() ? rx_hz : tx_hz; }
 
 namespace {
 // The tuner commands are the operator's too (TUNER): they run where radio control runs.
@@ -217,19 +226,19 @@ int key_by_hand() {
     }
     std::function<void()> log_line;
     if (db_get_ptt_status_display() == 1)
-      log_line = [stamp = log_current_channel_tx_stamp()] { ptt_log("RADIO: PTT now ACTIVE", stamp); };
+      log_line = [stamp = working_tx_stamp()] { ptt_log("RADIO: PTT now ACTIVE", stamp); };
     ptt_lines_then(true, std::move(log_line));
     return 1;
   }
   log_printf("[%s][%s][PTT ERROR: No PTT. Radio port closed.]\n", log_time_stamp().c_str(),
-             log_current_channel_tx_stamp().c_str());
+             working_tx_stamp().c_str());
   return 0;
 }
 
 int unkey_by_hand() {
   const SerialUrgentScope urgent;
   if (!radio_open()) {
-    release_without_radio_port(log_current_channel_tx_stamp());
+    release_without_radio_port(working_tx_stamp());
     if (auto& twa = serial_poll_hooks().timer_start_twa) twa();
     return 0;
   }
@@ -246,7 +255,7 @@ int unkey_by_hand() {
   }
   std::function<void()> log_line;
   if (db_get_ptt_status_display() == 1)
-    log_line = [stamp = log_current_channel_tx_stamp()] {
+    log_line = [stamp = working_tx_stamp()] {
       log_printf("[%s][%s][RADIO: PTT now RELEASED] \n", log_time_stamp().c_str(), stamp.c_str());
     };
   ptt_lines_then(false, std::move(log_line));
@@ -347,7 +356,7 @@ void radio_prepare_tx_freq() {
   }
   const int tx_hz = db_get_current_tx_freq();
   std::atomic<int>& last = radio_flags().radio_last_tx_freq;
-  radio_set_tuned_tx_freq(tx_hz);
+  radio_set_tuned_tx_freq(radio_transmit_freq(db_get_current_rx_freq(), tx_hz));
   const bool changed = tx_hz != last.load();
   const int tx_mode = db_get_current_tx_mode();
   const RadioTypeRow& row = configured_radio();

@@ -89,5 +89,8 @@ int radio_cat_tuner_stop();
 // frequency comes with its channel and no transmit preparation runs.
 int radio_tuned_tx_freq();
 void radio_set_tuned_tx_freq(int hz);
+// The frequency the configured radio transmits on for a channel of `rx_hz` and `tx_hz`: the
+// receive frequency on a radio that is given no transmit frequency, else `tx_hz`.
+int radio_transmit_freq(int rx_hz, int tx_hz);
 
 }  // namespace vesk

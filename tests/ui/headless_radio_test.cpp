@@ -807,6 +807,62 @@ TEST(HeadlessRadio, ACallFromScanningPutsTheTransmitFrequencyOnTheRadioBeforeThe
   }
 }
 
+// A call on a channel that receives on 14,109 kHz and transmits on 14,200 kHz: the keying lines
+// show the frequency the radio was given to transmit on. A Kenwood gets the transmit frequency on
+// VFO B; an FT-950 is given none (its split stays off), so it transmits on the receive frequency
+// and its lines never claim the other.
+TEST(HeadlessRadio, AKeyingLineShowsTheFrequencyTheRadioTransmitsOn) {
+  const struct {
+    int type;
+    bool scanning;
+    std::string tx_command, stamp;
+  } cases[] = {
+      {DB_FT950, false, "FA14109000;", "FRQ 14109000"},
+      {DB_FT950, true, "FA14109000;", "FRQ 14109000"},
+      {DB_KENWOOD, false, "FB00014200000;", "FRQ 14200000"},
+      {DB_KENWOOD, true, "FB00014200000;", "FRQ 14200000"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.type) + (c.scanning ? " scanning" : " not scanning"));
+    test::PtyPeer radio;
+    ASSERT_TRUE(radio.ok());
+    test::TempDir dir;
+    make_station(dir.path(), radio.path(), c.type);
+    {
+      Station st(dir.path(), std::make_unique<SimClock>());
+      StationScope scope(st);
+      db_open();
+      ChannelRecord split{};
+      split.permission = CHANNEL_BX;
+      split.scan_groups = 1 << db_get_scan_group();
+      split.rx_freq_hz = 14109000;
+      split.tx_freq_hz = 14200000;
+      split.rx_mode = split.tx_mode = MODE_USB;
+      ASSERT_EQ(db_store_channel(1, split), 1);
+      db_select_channel(1);
+      ASSERT_EQ(db_save(), 1);
+    }
+    std::ofstream(dir.path() + "/CONFIG.DAT")
+        << "ADD OWN ALFA\nADD OTHER BRAVO\n" << (c.scanning ? "ENABLE SCANNING\n" : "");
+    const int port = test::free_tcp_port();
+    auto p = start_with_host_port(dir.path(), port);
+    int client = -1;
+    ASSERT_TRUE(test::wait_until([&] { return (client = test::connect_to(port)) >= 0; }, 30000));
+    host_line(client, "CMD CALL BRAVO");
+    ASSERT_TRUE(p->wait_for_output("RADIO: PTT now ACTIVE", 20000)) << p->output();
+    EXPECT_NE(radio.received().find(c.tx_command), std::string::npos) << radio.received();
+    const std::string out = p->output();
+    EXPECT_NE(out.find("[" + c.stamp + "][RADIO: PTT now ACTIVE]"), std::string::npos) << out;
+    if (c.type == DB_FT950) {
+      EXPECT_EQ(out.find("FRQ 14200000"), std::string::npos) << out;
+      EXPECT_EQ(radio.received().find("FB"), std::string::npos) << radio.received();
+    }
+    p->signal(SIGTERM);
+    EXPECT_EQ(p->wait(20000), 0) << p->output();
+    close(client);
+  }
+}
+
 // A host client moves the radio to a port with no device behind it: the move is refused with the
 // device and the reason, and the radio stays on its working port (the next key reaches it).
 TEST(HeadlessRadio, AMoveToAPortThatCannotOpenKeepsTheWorkingRadioPort) {
