@@ -5,10 +5,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <fstream>
 #include <set>
 #include <regex>
 #include <sstream>
+#include <thread>
 
 #include "tests/ui/headless_radio.h"
 
@@ -88,6 +90,88 @@ TEST(HeadlessRadioPort, ARadioThatNeverAnswersItsIdentityIsToldOnce) {
   EXPECT_EQ(headless::count_of(s.p->output(), told), 1u) << s.p->output();
   s.p->signal(SIGTERM);
   EXPECT_EQ(s.p->wait(20000), 0) << s.p->output();
+}
+
+// An IC-7000 (CI-V address 70) played on a terminal: each whole frame sent to it is answered as
+// set now: not at all, with bytes that are no CI-V frame (a wrong baud rate), or with OK.
+class ScriptedIcom {
+ public:
+  enum class Answer { Nothing, Garbage, Ok };
+  explicit ScriptedIcom(Answer answer) : answer_(answer) {}
+  ~ScriptedIcom() {
+    stop_ = true;
+    thread_.join();
+  }
+  void answer(Answer answer) { answer_ = answer; }
+  int oks_sent() const { return oks_; }
+  test::PtyPeer radio;
+
+ private:
+  void run() {
+    std::size_t done = 0;
+    while (!stop_) {
+      const std::string got = radio.received();
+      for (std::size_t end; (end = got.find('\xFD', done)) != std::string::npos; done = end + 1) {
+        if (got.compare(done, 4, "\xFE\xFE\x70\xE0") != 0) continue;
+        if (answer_ == Answer::Garbage) radio.send(std::string("\x80\x00\xF8\x78\x13\xFD", 6), 1000);
+        if (answer_ == Answer::Ok && radio.send("\xFE\xFE\xE0\x70\xFB\xFD", 1000)) ++oks_;
+      }
+      std::this_thread::sleep_for(Ms(5));
+    }
+  }
+  std::atomic<Answer> answer_;
+  std::atomic<int> oks_{0};
+  std::atomic<bool> stop_{false};
+  std::thread thread_{[this] { run(); }};
+};
+
+// An Icom that answers no command with OK or NG (switched off, the wrong cable, baud rate or
+// address): the operator is told once, with the port, not again at the next set-up; once it has
+// answered, a later silence is told again.
+TEST(HeadlessRadioPort, AnIcomThatDoesNotAnswerIsToldOnceUntilItAnswers) {
+  using Answer = ScriptedIcom::Answer;
+  for (const Answer silence : {Answer::Nothing, Answer::Garbage}) {
+    SCOPED_TRACE(silence == Answer::Nothing ? "silent" : "garbage");
+    ScriptedIcom icom(silence);
+    ASSERT_TRUE(icom.radio.ok());
+    test::TempDir dir;
+    headless::make_station(dir.path(), icom.radio.path(), DB_IC7000, 7102500);
+    const int port = test::free_tcp_port();
+    auto p = headless::start_with_host_port(dir.path(), port);
+    int client = -1;
+    ASSERT_TRUE(test::wait_until([&] { return (client = test::connect_to(port)) >= 0; }, 30000));
+    std::vector<std::string> got;
+    std::string pending;
+    const auto set_up = [&](std::size_t n) {
+      headless::host_line(client, "COM1");
+      EXPECT_TRUE(headless::replies(*p, client, got.size() + 1, &got, &pending, 10000)) << p->output();
+      EXPECT_EQ(got.back(), "OK");
+      EXPECT_TRUE(test::wait_until([&] { return headless::count_of(p->output(), "PTT now RELEASED") >= n; }, 10000))
+          << p->output();
+    };
+    const std::string told = "RADIO: ERROR: no CI-V answer from the radio on Serial Port 1 (" + icom.radio.path() + ")";
+    ASSERT_TRUE(p->wait_for_output(told, 15000)) << p->output();
+    set_up(2);  // silent again: not told again
+    icom.answer(Answer::Ok);
+    set_up(3);
+    ASSERT_TRUE(test::wait_until([&] { return icom.oks_sent() >= 2; }, 10000));
+    icom.answer(silence);
+    set_up(4);
+    ASSERT_TRUE(test::wait_until([&] { return headless::count_of(p->output(), told) >= 2; }, 15000)) << p->output();
+    p->signal(SIGTERM);
+    EXPECT_EQ(p->wait(20000), 0) << p->output();
+    // Told at the first set-up and at the fourth (after the radio had answered), never between.
+    const std::string out = p->output();
+    const std::string opening = "IC-7000 being initialized";
+    std::vector<std::size_t> set_ups;
+    for (std::size_t at = out.find(opening); at != std::string::npos; at = out.find(opening, at + 1)) set_ups.push_back(at);
+    ASSERT_EQ(set_ups.size(), 4u) << out;
+    const std::size_t first = out.find(told), second = out.find(told, first + 1);
+    EXPECT_LT(first, set_ups[1]) << out;
+    EXPECT_GT(second, set_ups[3]) << out;
+    EXPECT_EQ(headless::count_of(out, told), 2u) << out;
+    close(client);
+  }
 }
 
 // ENABLE RESOURCES while keyed (the radio's resources to be released): the unkey goes out before

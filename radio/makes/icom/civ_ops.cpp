@@ -1,17 +1,22 @@
 // The Icom CI-V family's operations (every CI-V radio type and the TT-586).
+#include <mutex>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "db/scan.h"
+#include "platform/serial_port.h"
 #include "platform/station.h"
 #include "radio/channel.h"
 #include "radio/drivers/cat_contract.h"
 #include "radio/family_ops.h"
 #include "radio/makes/icom/icom_civ.h"
 #include "radio/makes/icom/icom_civ_record.h"
+#include "radio/radio_events.h"
+#include "radio/radio_hooks.h"
 #include "radio/radio_setup.h"
 #include "radio/serial_output.h"
+#include "radio/serial_queue.h"
 
 namespace vesk {
 
@@ -121,6 +126,53 @@ int tuner(const RadioTypeRow&, TunerStep step) {
   return 1;
 }
 
+// ---- whether the radio answers ----
+
+// A CI-V radio answers every command it takes with OK (FB) or NG (FA). One that answered none
+// of a set-up's commands (switched off, the wrong cable, baud rate or CI-V address, or bytes
+// that are no CI-V frame) is told once, with its port, until it answers.
+struct CivAnswers {
+  std::mutex mutex;  // the worker's replies and looks; a set-up's start on the owner
+  bool heard = false;         // an OK or NG came since the last radio set-up began
+  bool silence_told = false;  // the silence was told; again only once the radio has answered
+};
+CivAnswers& answers() { return station().state<CivAnswers>(); }
+
+// The look comes this long after the set-up's commands and pauses have run (its unkey follows
+// them at once): a radio that answers has answered every command by then.
+constexpr int kAnswerLookMs = 1000;
+
+// A radio set-up begins: what the radio answered before counts no longer.
+void forget_answers() {
+  std::lock_guard<std::mutex> hold(answers().mutex);
+  answers().heard = false;
+}
+
+void on_reply(const uint8_t* frame, int length) {
+  const CatReply reply = civ_parse_reply(frame, length);
+  if (reply != CatReply::Ignore) {
+    std::lock_guard<std::mutex> hold(answers().mutex);
+    answers().heard = true;
+    answers().silence_told = false;
+  }
+  civ_on_reply(frame, length);
+}
+
+void look_at_answers(int timer_id) {
+  if (timer_id != EV_RADIO_CONFIG_TIMER) return;
+  SerialPort& port = serial_control(SERIAL_ROLE_RADIO);
+  if (!port.is_open()) return;  // a port that failed is told as such
+  {
+    std::lock_guard<std::mutex> hold(answers().mutex);
+    if (answers().heard || answers().silence_told) return;
+    answers().silence_told = true;
+  }
+  const int number = port.port_number();
+  const std::string line = "RADIO: ERROR: no CI-V answer from the radio on Serial Port " + std::to_string(number) +
+                           " (" + serial_device_path(number) + ")";
+  radio_log_line(line.c_str());
+}
+
 // ---- set-up ----
 
 // The set-up steps: status line text after the label, and the command.
@@ -195,6 +247,7 @@ void setup_commands(const RadioTypeRow&, const RadioSetupRow& setup) {
       if (!p.before_switch) run_civ_step(label, p);
   }
   radio_setup_line(label + setup.lines.closing);
+  driver_start_timer(radio_sequence_lead_ms() + kAnswerLookMs);
 }
 
 // At the shut-down (the types whose release names it): split off.
@@ -227,7 +280,9 @@ const FamilyOps kIcomCivOps{
     .setup_before_port = setup_before_port,
     .setup_commands = setup_commands,
     .shutdown = shutdown,
-    .on_reply = civ_on_reply,
+    .forget_identity = forget_answers,
+    .on_reply = on_reply,
+    .on_timer = look_at_answers,
     .after_tnc_shift = after_tnc_shift,
 };
 
