@@ -2,6 +2,8 @@
 // family operations.
 #include "radio/channel.h"
 
+#include <atomic>
+#include <cstdint>
 #include <cstdio>
 #include <string>
 
@@ -39,6 +41,7 @@ struct ChannelState {
   bool tune_sent_mode = false;
   bool tune_sent_attenuator = false;
   bool tune_sent_antenna = false;
+  std::atomic<uint64_t> tunes{0};  // tunes begun
 };
 ChannelState& chan() { return station().state<ChannelState>(); }
 
@@ -238,8 +241,11 @@ bool radio_mode_first() {
   return !chan().mode_remembered;
 }
 
+uint64_t radio_tune_count() { return chan().tunes.load(); }
+
 RadioTuneScope::RadioTuneScope() {
   ChannelState& s = chan();
+  ++s.tunes;
   // Only the tune before this one can have had messages waiting (each tune drops what waited
   // before it). The settings it sent besides the frequency this tune sends again.
   if (scope_.superseded() > 0) {

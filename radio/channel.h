@@ -27,6 +27,10 @@ class RadioTuneScope {
   SerialTuneScope scope_;
 };
 
+// How many tunes (channel settings, manual tunes, frequency-and-mode settings) have begun: while
+// it stays the same, no tune has changed the radio's frequency or mode.
+uint64_t radio_tune_count();
+
 // `index` is the channel's table index (0 to 256), `channel` its record.
 void radio_set_channel(int index, const ChannelRecord& channel);
 // What the operator's choice of an antenna port came to.

@@ -6,7 +6,7 @@
 // tuner request (1C 01 01) does not key the transmitter, and every frequency digit is read
 // (144 MHz is not taken for 44 MHz; the bounds then apply). A request the program sends again
 // at once (it retries what was answered otherwise than it expects, or not at all) is answered
-// again but reaches the radio once.
+// again but reaches the radio once, unless a tune has retuned the radio since.
 #include "radio/emulation.h"
 
 #include <atomic>
@@ -20,6 +20,7 @@
 #include "db/options.h"
 #include "db/scan.h"
 #include "platform/station.h"
+#include "radio/channel.h"
 #include "radio/dispatch.h"
 #include "radio/drivers/radio_types.h"
 #include "radio/family_ops.h"
@@ -42,6 +43,7 @@ struct EmulState {
   // thread only).
   std::string last_set;
   int64_t last_set_ns = 0;
+  uint64_t last_set_tunes = 0;  // the radio's tune count then
 };
 EmulState& emul() { return station().state<EmulState>(); }
 
@@ -58,8 +60,12 @@ bool reaches_radio(const std::string& what, bool stands = true) {
   const bool retry = what == e.last_set && now - e.last_set_ns <= kRetryWindowNs && stands;
   e.last_set = what;
   e.last_set_ns = now;
+  e.last_set_tunes = radio_tune_count();
   return !retry;
 }
+// A frequency or mode stands while no tune (the scan's next channel, a manual tune) has retuned
+// the radio since it was put there.
+bool tuning_stands() { return radio_tune_count() == emul().last_set_tunes; }
 bool key_reaches_radio(bool on) {
   return reaches_radio(on ? "key 1" : "key 0", radio_flags().ptt_active_flag.load() == (on ? 1 : 0));
 }
@@ -161,19 +167,21 @@ void handle_civ(const uint8_t* f, int n) {
     if (hz < kLowestHz) hz = kLowestHz;
     emul().freq = hz;
     if (rms_block()) return;
-    if (radio_flags().radio_linked_flag.load() == 0 && reaches_radio("freq " + std::to_string(hz))) radio_set_freq(hz);
+    if (radio_flags().radio_linked_flag.load() == 0 && reaches_radio("freq " + std::to_string(hz), tuning_stands()))
+      radio_set_freq(hz);
   }
   // 3, 4. Set mode (with or without a filter byte).
   if (cmd == 0x06 && (n == 7 || n == 8)) {
     if (read_back()) emul().civ_mode = f[5];
     if (scanning_gate() || rms_block()) return;
-    if (reaches_radio("mode " + std::to_string(mode_code(f[5])))) radio_set_mode(mode_code(f[5]));
+    if (reaches_radio("mode " + std::to_string(mode_code(f[5])), tuning_stands())) radio_set_mode(mode_code(f[5]));
   }
   // 5 to 8. Data mode.
   if (cmd == 0x1A && ((n == 8 && (at(6) == 0x01 || at(6) == 0x00)) ||
                       (n == 9 && ((at(6) == 0x01 && at(7) == 0x01) || (at(6) == 0x00 && at(7) == 0x00))))) {
     if (scanning_gate() || rms_block()) return;
-    if (reaches_radio("data " + std::to_string(f[5]) + " " + std::to_string(at(6)) + " " + std::to_string(n)))
+    if (reaches_radio("data " + std::to_string(f[5]) + " " + std::to_string(at(6)) + " " + std::to_string(n),
+                      tuning_stands()))
       data_mode(f[5], at(6) == 0x01, n == 9);
   }
   // 9, 10. Transmit and receive (sub-command 00); a tuner request (01) does not key.
@@ -302,7 +310,7 @@ void handle_text(const std::string& f) {
       const int clamped = hz < kLowestHz ? kLowestHz : hz > kHighestHz ? kHighestHz : hz;
       if (radio_flags().radio_linked_flag.load() == 0) {
         radio_set_vfo_freq(clamped);
-        if (reaches_radio("freq " + std::to_string(clamped))) radio_set_freq(clamped);
+        if (reaches_radio("freq " + std::to_string(clamped), tuning_stands())) radio_set_freq(clamped);
         say(tail);
       }
     }
@@ -315,7 +323,7 @@ void handle_text(const std::string& f) {
     if (rms_block()) say(std::string("MD") + c + ";");
     e.text_mode = text_mode(c).number;
     if (scanning_gate() || rms_block()) return;
-    if (reaches_radio("mode " + std::to_string(text_mode(c).code))) radio_set_mode(text_mode(c).code);
+    if (reaches_radio("mode " + std::to_string(text_mode(c).code), tuning_stands())) radio_set_mode(text_mode(c).code);
     say(std::string("MD") + c + ";");
   }
   if (f == "MD;") say(rx_query ? "MD" + std::to_string(e.text_mode % 10) + ";" : std::string("MD") + channel_mode_digit() + ";");

@@ -10,6 +10,7 @@
 #include "db/options.h"
 #include "db/scan.h"
 #include "db/tables.h"
+#include "radio/channel.h"
 #include "radio/drivers/radio_types.h"
 #include "radio/emulation.h"
 #include "radio/keying.h"
@@ -159,6 +160,23 @@ TEST_F(EmulationTest, TextCommands) {
   EXPECT_EQ(text("MD5;").second, "MD5;");
   run_ms(2000);
   EXPECT_EQ(text("MD5;").second, "MD5;");
+}
+
+// A program's frequency or mode set again at once reaches the radio once while it stands; once a
+// tune (the scan's next channel) has retuned the radio, the same set reaches the radio again.
+TEST_F(EmulationTest, ASetAgainAfterATuneReachesTheRadio) {
+  auto text = [this](const std::string& t) { return request(std::vector<uint8_t>(t.begin(), t.end())).second; };
+  for (const std::string set : {"FA00014070000;", "MD1;"}) {
+    SCOPED_TRACE(set);
+    EXPECT_EQ(text(set), set);
+    EXPECT_EQ(text(set), "") << "a retry";
+    ChannelRecord ch{};
+    ASSERT_EQ(db_copy_channel(1, &ch), 0);
+    radio_set_channel(1, ch);
+    run_ms(1000);
+    EXPECT_EQ(text(set), set) << "after the tune";
+    EXPECT_EQ(text(set), "") << "a retry";
+  }
 }
 
 }  // namespace
