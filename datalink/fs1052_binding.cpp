@@ -444,6 +444,12 @@ int xfer_send_modem_text(const std::string& text, int broadcast) {
   return xfer_send_modem_payload(payload.data(), payload.size(), 0, broadcast);
 }
 
+int xfer_send_modem_text_to(const std::string& destination, const std::string& text) {
+  if (!xfer_text_check(text.substr(0, 10000), db_get_data_link_mode() == kDataLinkAsync ? "MODEM" : "FS-1052")) return 0;
+  const std::vector<uint8_t> payload = modem_text_payload(text);
+  return xfer_send_modem_payload_to(destination.c_str(), payload.data(), payload.size(), 0);
+}
+
 namespace {
 
 // Whether a text for `to` on the FED-STD-1052 link goes in an immediate-call request.
@@ -471,16 +477,14 @@ void xfer_modem_text_request(const SendModemText& request) {
     xfer_send_modem_text(request.text, 0);
     return;
   }
-  if (!xfer_text_check(request.text.substr(0, 10000), "FS-1052")) return;
-  const std::vector<uint8_t> payload = modem_text_payload(request.text);
   if (request.broadcast) {
     // A broadcast is sent as asked, at once: the transfer queue holds acknowledged messages only.
     fs1052_set_remote_address(to.c_str());
-    xfer_send_modem_payload(payload.data(), payload.size(), 0, 1);
+    xfer_send_modem_text(request.text, 1);
     return;
   }
   // The link's remote address becomes the destination, unless the text waits for another link.
-  xfer_send_modem_payload_to(to.c_str(), payload.data(), payload.size(), 0);
+  xfer_send_modem_text_to(to, request.text);
 }
 
 void fs1052_modem_rx_start() {

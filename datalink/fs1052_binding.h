@@ -95,6 +95,10 @@ int xfer_send_modem_payload_to(const char* destination, const uint8_t* data, std
 // Text on the serial-tone modem path: PID 4 and the text (at most 10,000 characters). A text
 // with a byte outside 7-bit ASCII is refused with its line. 1 when handed over.
 int xfer_send_modem_text(const std::string& text, int broadcast);
+// A text for `destination` by the modem path, as xfer_send_modem_text checks and frames it: on
+// the FED-STD-1052 link it waits in the transfer queue while another station's link or message
+// is under way (xfer_send_modem_payload_to). 1 when handed over or queued.
+int xfer_send_modem_text_to(const std::string& destination, const std::string& text);
 // The SendModemText request (1052ARQ, the MIL-STD 188-110 dialog), on the engine's worker. On
 // the FED-STD-1052 link, while idle or while a handshake that stands to link no one with the
 // destination goes on (answering a call, sounding, calling another station), the text goes in

@@ -162,11 +162,16 @@ void send_from_bar(const DataBarFields& f) {
     }
     case DataBarMode::Fs1052:
       xfer_set_dest_address(address.c_str());
-      fs1052_set_remote_address(address.c_str());
       immediate_call(address, "FS-1052 IMMEDIATE MODE INDIVIDUAL CALL LINK");
       xfer_select_modem_path();
       text += "\n";
-      ui_transfer_send(text, f.broadcast ? 1 : 0);
+      if (f.broadcast) {
+        fs1052_set_remote_address(address.c_str());
+        ui_transfer_send(text, 1);
+      } else {
+        // While another station's link or message is under way the text waits for its end.
+        xfer_send_modem_text_to(address, text);
+      }
       break;
     case DataBarMode::Tnc: {
       text += "\n";

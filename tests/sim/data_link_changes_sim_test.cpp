@@ -214,19 +214,22 @@ TEST_F(DataLinkChangesSimTest, AStationStoppedMidTransferNamesTheMessageItDrops)
 }
 
 // ALFA sends 20 kB to BRAVO; while it arrives BRAVO's operator sends a text to CHARLIE, by
-// 1052ARQ or by the MIL-STD 188-110 dialog. The text waits (BRAVO says so) until the link with
+// 1052ARQ, the MIL-STD 188-110 dialog or the data bar. The text waits (BRAVO says so) until the link with
 // ALFA has ended, then goes to CHARLIE; ALFA's file arrives exact; the dialog's text is reported
 // sent once CHARLIE has confirmed it, not at BRAVO's own file report to ALFA. (BRAVO turned the
 // transfer under way to CHARLIE: both messages failed.)
 TEST_F(DataLinkChangesSimTest, AMessageForAThirdStationWaitsForTheTransferUnderWay) {
   struct Case {
     const char* what;
-    const char* line;  // BRAVO's, 90 s in
-    bool reported;     // a MSG SENT line for CHARLIE follows the confirmation
+    test::TimedStep send;  // BRAVO's, 90 s in
+    bool reported;         // a MSG SENT line for CHARLIE follows the confirmation
   };
   const Case cases[] = {
-      {"1052ARQ", "1052ARQ CHARLIE HELLO CHARLIE", false},
-      {"the dialog", "@MIL110 CHARLIE hello.txt", true},
+      {"1052ARQ", {90000, "BRAVO", "1052ARQ CHARLIE HELLO CHARLIE"}, false},
+      {"the dialog", {90000, "BRAVO", "@MIL110 CHARLIE hello.txt"}, true},
+      {"the data bar",
+       {90000, "BRAVO", "", [] { engine_request(DataBarSend{"CHARLIE", "HELLO CHARLIE", DataBarMode::Fs1052, false}); }},
+       false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -239,7 +242,7 @@ TEST_F(DataLinkChangesSimTest, AMessageForAThirdStationWaitsForTheTransferUnderW
                                {{10000, "ALFA", "CALL BRAVO"},
                                 {30000, "ALFA", "DBMFTP BRAVO BIG.BIN"},
                                 {31000, "ALFA", "@SENDFILE MODEM"},
-                                {90000, "BRAVO", c.line}},
+                                c.send},
                                &got);
     EXPECT_NE(r.at("BRAVO", "[FS-1052: MESSAGE FOR CHARLIE WAITS FOR THE END OF THE LINK WITH ALFA]"), -1) << r.text;
     const double saved = r.at("BRAVO", "[LOCAL][SAVED] download/BIG.BIN");
