@@ -12,6 +12,7 @@
 // repeat exactly.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <vector>
 
@@ -44,7 +45,12 @@ class Wakeup {
   bool wait_until(Clock& clock, int64_t deadline_ns, std::vector<WakeFd>* fds = nullptr);
 
  private:
+  // Takes the notice pending, if any (true), and empties the eventfd's count with it.
+  bool take_notice();
+
   int fd_ = -1;  // eventfd
+  // A notice given and not yet taken: the eventfd has been written for it (or is being).
+  std::atomic<bool> pending_{false};
 };
 
 }  // namespace vesk
