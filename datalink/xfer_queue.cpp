@@ -37,6 +37,9 @@ struct XferQueue {
   bool linked = false;
   std::string peer;  // the station linked with
   int handed = -1;   // the slot handed to the data link, whose answer is awaited
+  // A file of the queue's was confirmed: the link is not cleared by the queue, so that the
+  // peer's report on it (whether it was saved) can come; the link's time-out ends it.
+  bool keeps_link = false;
 };
 
 XferQueue& xq() { return station().state<XferQueue>(); }
@@ -105,7 +108,7 @@ void after_message(XferQueue& q) {
       q.state = XFER_LINKED;
       return;
     }
-    if (q.state == XFER_LINKED) {
+    if (q.state == XFER_LINKED && !q.keeps_link) {
       ale_terminate_address(q.peer.c_str(), "");
       q.state = XFER_CLEARING;
     }
@@ -135,6 +138,7 @@ void step(XferQueue& q, int event) {
       break;
     case XFER_EV_LINK_DOWN:
       q.linked = false;
+      q.keeps_link = false;
       // A message out on the data link is answered (failed) by the link's end; the next call
       // waits for that answer.
       if (q.handed >= 0)
@@ -164,6 +168,8 @@ void step(XferQueue& q, int event) {
       if (event == XFER_EV_UNCONFIRMED)
         log_printf("[%s][%s][TRANSFER NOT CONFIRMED: MESSAGE %d FOR %s]\n", log_time_stamp().c_str(),
                    log_current_channel_stamp().c_str(), slot, destination.c_str());
+      if (event == XFER_EV_CONFIRMED && !q.slots[slot].data.empty() && q.slots[slot].data.front() == PID_FILE_FRAME)
+        q.keeps_link = true;
       if (event != XFER_EV_FAILED) release(q, slot);
       // The link is gone: the messages still queued for its station fail with it.
       if (event != XFER_EV_CONFIRMED) fail_destination(q, destination);
@@ -185,6 +191,7 @@ void xfer_queue_init() {
   q.state = XFER_IDLE;
   q.linked = false;
   q.handed = -1;
+  q.keeps_link = false;
 }
 
 bool xfer_queue_add_message(const char* destination, const uint8_t* data, int length, int priority) {

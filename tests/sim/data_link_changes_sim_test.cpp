@@ -213,50 +213,57 @@ TEST_F(DataLinkChangesSimTest, AStationStoppedMidTransferNamesTheMessageItDrops)
   EXPECT_NE(r.at("ALFA", " of 20011 bytes acknowledged]"), -1) << r.text;
 }
 
-// ALFA sends 20 kB to BRAVO; while it arrives BRAVO's operator sends a text to CHARLIE, by
-// 1052ARQ, the MIL-STD 188-110 dialog or the data bar. The text waits (BRAVO says so) until the link with
-// ALFA has ended, then goes to CHARLIE; ALFA's file arrives exact; the dialog's text is reported
-// sent once CHARLIE has confirmed it, not at BRAVO's own file report to ALFA. (BRAVO turned the
-// transfer under way to CHARLIE: both messages failed.)
+// ALFA sends 20 kB to BRAVO; while it arrives BRAVO's operator sends CHARLIE a text (by 1052ARQ,
+// the MIL-STD 188-110 dialog or the data bar) or a file. It waits (BRAVO says so) until the link
+// with ALFA has ended, then goes to CHARLIE; ALFA's file arrives exact. The dialog's text is
+// reported sent once CHARLIE has confirmed it, not at BRAVO's own file report to ALFA; the
+// file's link stands for CHARLIE's report on it. (BRAVO turned the transfer under way to
+// CHARLIE: both messages failed. The link with CHARLIE was cleared at the file's confirmation,
+// and CHARLIE's report failed.)
 TEST_F(DataLinkChangesSimTest, AMessageForAThirdStationWaitsForTheTransferUnderWay) {
   struct Case {
     const char* what;
-    test::TimedStep send;  // BRAVO's, 90 s in
-    bool reported;         // a MSG SENT line for CHARLIE follows the confirmation
+    std::vector<test::TimedStep> send;  // BRAVO's, 90 s in
+    const char* arrived;                // CHARLIE's line
+    const char* told;                   // BRAVO's line once CHARLIE has confirmed, or none
   };
   const Case cases[] = {
-      {"1052ARQ", {90000, "BRAVO", "1052ARQ CHARLIE HELLO CHARLIE"}, false},
-      {"the dialog", {90000, "BRAVO", "@MIL110 CHARLIE hello.txt"}, true},
+      {"1052ARQ", {{90000, "BRAVO", "1052ARQ CHARLIE HELLO CHARLIE"}}, "]<< HELLO CHARLIE", nullptr},
+      {"the dialog", {{90000, "BRAVO", "@MIL110 CHARLIE hello.txt"}}, "]<< HELLO CHARLIE", "[MSG SENT][CHARLIE"},
       {"the data bar",
-       {90000, "BRAVO", "", [] { engine_request(DataBarSend{"CHARLIE", "HELLO CHARLIE", DataBarMode::Fs1052, false}); }},
-       false},
+       {{90000, "BRAVO", "", [] { engine_request(DataBarSend{"CHARLIE", "HELLO CHARLIE", DataBarMode::Fs1052, false}); }}},
+       "]<< HELLO CHARLIE",
+       nullptr},
+      {"a file",
+       {{90000, "BRAVO", "DBMFTP CHARLIE SMALL.BIN"}, {91000, "BRAVO", "@SENDFILE MODEM"}},
+       "[LOCAL][SAVED] download/SMALL.BIN",
+       "[REMOTE][TRANSFER] OK download/SMALL.BIN"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     fs::remove_all(root_.path());
     stations();
     const std::string sent = put_file("ALFA", "BIG.BIN", 20000, 3);
+    put_file("BRAVO", "SMALL.BIN", 3000, 8);
     std::ofstream(dir("BRAVO") / "hello.txt") << "HELLO CHARLIE\n";
     std::map<std::string, std::string> got;
-    const test::SimRun r = run({"ALFA", "BRAVO", "CHARLIE"}, 900,
-                               {{10000, "ALFA", "CALL BRAVO"},
-                                {30000, "ALFA", "DBMFTP BRAVO BIG.BIN"},
-                                {31000, "ALFA", "@SENDFILE MODEM"},
-                                c.send},
-                               &got);
+    std::vector<test::TimedStep> steps = {{10000, "ALFA", "CALL BRAVO"},
+                                          {30000, "ALFA", "DBMFTP BRAVO BIG.BIN"},
+                                          {31000, "ALFA", "@SENDFILE MODEM"}};
+    steps.insert(steps.end(), c.send.begin(), c.send.end());
+    const test::SimRun r = run({"ALFA", "BRAVO", "CHARLIE"}, 900, steps, &got);
     EXPECT_NE(r.at("BRAVO", "[FS-1052: MESSAGE FOR CHARLIE WAITS FOR THE END OF THE LINK WITH ALFA]"), -1) << r.text;
     const double saved = r.at("BRAVO", "[LOCAL][SAVED] download/BIG.BIN");
     ASSERT_NE(saved, -1) << r.text;
     EXPECT_TRUE(got["BIG.BIN"] == sent) << "the file BRAVO received differs";
-    EXPECT_GT(r.at("CHARLIE", "]<< HELLO CHARLIE"), saved) << r.text;
+    EXPECT_GT(r.at("CHARLIE", c.arrived), saved) << r.text;
     const double confirmed = r.at("BRAVO", " CHARLIE] message of", saved);  // its confirmation
     EXPECT_NE(confirmed, -1) << r.text;
-    const double reported = r.at("BRAVO", "[MSG SENT][CHARLIE");
-    if (c.reported)
-      EXPECT_GE(reported, confirmed) << r.text;
-    else
-      EXPECT_EQ(reported, -1) << r.text;
-    EXPECT_EQ(r.count_of("BRAVO", "[MSG SENT]"), c.reported ? 1 : 0) << r.text;
+    if (c.told != nullptr) {
+      EXPECT_GE(r.at("BRAVO", c.told), confirmed) << r.text;
+    }
+    const bool reported = c.told != nullptr && std::string(c.told) == "[MSG SENT][CHARLIE";
+    EXPECT_EQ(r.count_of("BRAVO", "[MSG SENT]"), reported ? 1 : 0) << r.text;
     EXPECT_EQ(r.count("failed"), 0) << r.text;
   }
 }
