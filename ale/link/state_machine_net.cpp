@@ -112,6 +112,13 @@ bool aqc_back_to_linked(int event) {
   return true;
 }
 
+// The net's acknowledgement carries no acknowledgement of a data block: one owed for a block
+// that a frame heard while the replies are collected brought (a member's text with ARQ, sent
+// as the net call crossed it) is dropped and the block not taken, so that its sender sends it
+// again. Kept, it went out in a later answer to that station, long after its sender had
+// reported the text dropped.
+void no_block_acknowledged() { ale_ack_sections_flush(); }
+
 }  // namespace
 
 
@@ -173,6 +180,7 @@ void ale_sm_net_wait_ack(int event) {
 void ale_sm_net_wait_response(int event) {
   switch (event) {
     case EV_FRAME_FOR_ME:
+      no_block_acknowledged();
       // Only a station called answers: a caller word garbled by overlapping replies, or
       // another station's frame for this one, links no one; nor does a member's own call to
       // this station (a scanning call, its address repeated), which waits for an answer of its
@@ -281,6 +289,7 @@ void ale_sm_net_linked_wait_response(int event) {
   };
   switch (event) {
     case EV_FRAME_FOR_ME:
+      no_block_acknowledged();
       // Only the called stations' frames are replies: a linked station's own frame heard in
       // the wait (a text it sends, say) is not acknowledged as one, nor does it make the net's
       // acknowledgement go out when no member replied.

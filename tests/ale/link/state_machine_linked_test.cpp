@@ -117,6 +117,39 @@ TEST_F(LinkedStatesTest, AMembersOwnScanningCallIsNoAnswerToTheNetCall) {
   EXPECT_FALSE(logged("[LINKED  ][A2 "));
 }
 
+// A member's frame heard while a net caller collects the replies may bring a data block with
+// ARQ (the member's own text, sent as the net call crossed it): the net's acknowledgement does
+// not acknowledge it, so the acknowledgement owed is dropped with the block, not kept to go
+// out in some later answer to that member long after it reported the text dropped. From
+// scanning and inside a link.
+TEST_F(LinkedStatesTest, ABlockHeardWhileTheNetsRepliesAreCollectedIsNotAcknowledgedLater) {
+  for (const bool linked : {false, true}) {
+    SCOPED_TRACE(linked ? "inside a link" : "from scanning");
+    if (linked) {
+      link_with_abc();
+      ale_send_amd_address("NETA", "HELLO");
+    } else {
+      start_scanning();
+      ale_call_address("NETA", "");
+    }
+    run_ms(3000);
+    ASSERT_EQ(ale_link_state(), linked ? ALE_STATE_NET_LINKED_WAIT_RESPONSE : ALE_STATE_NET_WAIT_RESPONSE);
+    begin_frame();
+    ale_frame_event_text(EV_RX_TO, "ME");
+    auto* ack = new FrameSection;  // what the block of A2's frame leaves owed
+    ack->kind = SECTION_DTM_CONTROL;
+    ASSERT_EQ(ale_section_push_ack(ack), 1);
+    ale_frame_event_text(EV_RX_MESSAGE_SECTION, "");
+    ale_frame_event_text(EV_RX_THIS_IS, "A2");
+    ale_frame_event_text(EV_RX_FRAME_END, "");
+    run_ms(20000);
+    EXPECT_EQ(ale_link_state(), ALE_STATE_LINKED_IDLE);
+    EXPECT_EQ(ale_section_count(SECTIONS_ACK), 0);
+    ale_abort();
+    run_ms(500);
+  }
+}
+
 TEST_F(LinkedStatesTest, CallerHearsTheLastSlotOutBeforeAcknowledging) {
   start_scanning();
   ale_call_address("NETA", "");
