@@ -508,6 +508,20 @@ void options_line(const std::string& line) {
   if (options_set(words[1], value)) dialog_note("OPTIONS " + words[1] + " " + value + " STORED");
 }
 
+void message_line(bool dtm, const std::vector<std::string>& words) {
+  const std::string mode = words.size() > 2 ? upper(words[2]) : "";
+  const bool clear = words.size() > 3 && upper(words[3]) == "CLEAR";
+  const std::size_t first = clear ? 4 : 3;
+  if (words.size() <= first || (mode != "ARQ" && mode != "BRD")) {
+    dialog_note("USAGE " + std::string(dtm ? kDialogDtm : kDialogDbm) + " ADDRESS ARQ|BRD [CLEAR] TEXT");
+    return;
+  }
+  std::string text = words[first];
+  for (std::size_t i = first + 1; i < words.size(); ++i) text += " " + words[i];
+  const DialogOutcome out = transfer_message_ok(dtm, text, upper(words[1]), mode == "BRD", clear);
+  if (!out.box_text.empty()) dialog_note(out.box_text);
+}
+
 }  // namespace
 
 bool dialog_run_line(const std::string& line) {
@@ -530,6 +544,8 @@ bool dialog_run_line(const std::string& line) {
     options_line(line);
   } else if (verb == kDialogQuickAmd) {
     quick_amd_line(words);
+  } else if (verb == kDialogDtm || verb == kDialogDbm) {
+    message_line(verb == kDialogDtm, words);
   } else if (!aqc_order_line(verb, words)) {
     return false;
   }

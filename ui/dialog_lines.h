@@ -50,6 +50,11 @@ inline constexpr const char* kDialogTerminateOwn = "@TERMINATEOWN";
 // into its text field (characters of the ALE set; no dictionary phrases), the addresses added
 // in order and "Ack This" set or not.
 inline constexpr const char* kDialogQuickAmd = "@QUICKAMD";
+// "@DTM ADDRESS ARQ|BRD [CLEAR] TEXT" and "@DBM ...": the DTM or DBM message dialog's OK with
+// TEXT typed, ADDRESS chosen, acknowledgement (ARQ) or broadcast (BRD), and with CLEAR its
+// "clear the link once sent" box ticked.
+inline constexpr const char* kDialogDtm = "@DTM";
+inline constexpr const char* kDialogDbm = "@DBM";
 
 // Runs one dialog line; false when the line is none (the interpreter then reports it).
 bool dialog_run_line(const std::string& line);

@@ -201,8 +201,12 @@ void data_message(const SendDataMessage& r) {
       ale_end_calls_with_tis();
       ale_call_address(address.c_str(), "");
     }
-    // A call held until an exchange under way ends holds a text with acknowledgement too.
-    if (!r.broadcast && !r.terminate && ale_hold_text_with_call(!dtm, address, r.text + "\n")) return;
+    // A call held until an exchange under way ends holds its text too, a broadcast or one that
+    // clears the link once sent as well: queued now, its blocks were dropped at the return to
+    // scan that ends the exchange, before the call went out.
+    if (ale_hold_dialog_text_with_call(
+            {{address}, r.text, dtm ? HeldKind::DtmText : HeldKind::DbmText, true, r.broadcast, r.terminate, r.aqc}))
+      return;
     if (ale_link_state() == ALE_STATE_LINKED_IDLE)
       log_stamped_line(std::string(r.aqc ? "AQC-ALE " : "ALE ") + kind + " MESSAGE SENDING");
     dtm ? xfer_select_dtm_path() : xfer_select_dbm_path();

@@ -451,18 +451,25 @@ void ale_release_held_amd() {
   while (!c.held_amd.empty() && is_text(c.held_amd.front().kind)) {
     const HeldAmd& t = c.held_amd.front();
     const DataBlocks blocks = t.kind == HeldKind::DbmText ? DataBlocks::Dbm : DataBlocks::Dtm;
-    if (engine_request(SendArqText{blocks, t.addresses.empty() ? "" : t.addresses[0], t.text}) == 0) return;
+    const std::string to = t.addresses.empty() ? "" : t.addresses[0];
+    const int posted = t.dialog ? engine_request(SendDataMessage{blocks, to, t.text, t.broadcast, t.clear_when_sent, t.aqc})
+                                : engine_request(SendArqText{blocks, to, t.text});
+    if (posted == 0) return;
     c.held_amd.pop_front();
   }
 }
 
-bool ale_hold_text_with_call(bool dbm, const std::string& destination, const std::string& text) {
+bool ale_hold_dialog_text_with_call(const HeldAmd& text) {
   CallSetupState& c = call_setup();
-  if (c.held_amd.empty() || c.held_amd.size() >= kHeldAmdMax) return false;
+  if (c.held_amd.empty() || c.held_amd.size() >= kHeldAmdMax || text.addresses.empty()) return false;
   const HeldAmd& call = c.held_amd.back();
-  if (call.kind != HeldKind::Call || call.addresses.empty() || call.addresses[0] != destination) return false;
-  c.held_amd.push_back({{destination}, text, dbm ? HeldKind::DbmText : HeldKind::DtmText});
+  if (call.kind != HeldKind::Call || call.addresses.empty() || call.addresses[0] != text.addresses[0]) return false;
+  c.held_amd.push_back(text);
   return true;
+}
+
+bool ale_hold_text_with_call(bool dbm, const std::string& destination, const std::string& text) {
+  return ale_hold_dialog_text_with_call({{destination}, text, dbm ? HeldKind::DbmText : HeldKind::DtmText});
 }
 
 void ale_send_amd(const AddressList& addresses, const char* text) {

@@ -48,13 +48,19 @@ struct CallPeer {
 
 // What the operator asked for while the station was in an exchange with another station, kept
 // until the exchange is over: an AMD, a call, or a clear.
-// A text held with the call before it (a DTM or DBM text with acknowledgement) goes with it.
+// A text held with the call before it (a DTM or DBM text) goes with it.
 enum class HeldKind { Amd, Call, Clear, DtmText, DbmText };
 inline bool is_text(HeldKind k) { return k == HeldKind::DtmText || k == HeldKind::DbmText; }
 struct HeldAmd {
   AddressList addresses;
   std::string text;
   HeldKind kind = HeldKind::Amd;
+  // A text from the message dialog is given again as the dialog gave it: with acknowledgement
+  // or broadcast, the link cleared once it is sent or not, in AQC-ALE or not.
+  bool dialog = false;
+  bool broadcast = false;
+  bool clear_when_sent = false;
+  bool aqc = false;
 };
 inline constexpr std::size_t kHeldAmdMax = 16;
 
@@ -105,6 +111,10 @@ void ale_send_amd_address(const char* address, const char* text);
 // A text with acknowledgement asked for right after a call that was held: it is held too, and
 // given with that call. True when held.
 bool ale_hold_text_with_call(bool dbm, const std::string& destination, const std::string& text);
+// The same for the message dialog's text (with acknowledgement or broadcast, clearing the link
+// once sent or not): held with the call held just before it and given again as the dialog gave
+// it. True when held.
+bool ale_hold_dialog_text_with_call(const HeldAmd& text);
 // A call or a clear asked for during a handshake or an exchange of the link is held, as an AMD
 // is, and given again once it is over: the exchange's frames are composed from the call state
 // that a new call or clear would change, and the state that sends them would drop its initiate.

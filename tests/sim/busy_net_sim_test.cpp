@@ -18,13 +18,15 @@ namespace fs = std::filesystem;
 class BusyNetSimTest : public ::testing::Test {
  protected:
   // The stations, each scanning three channels and knowing the others; with `nets`, ALFA,
-  // BRAVO and CHARLIE are the net TEAM and CHARLIE, DELTA and ECHO the net CREW.
-  void stations(const std::vector<std::string>& names, bool nets = false) {
+  // BRAVO and CHARLIE are the net TEAM and CHARLIE, DELTA and ECHO the net CREW. Each knows the
+  // `absent` stations too, which are not on the air.
+  void stations(const std::vector<std::string>& names, bool nets = false, const std::vector<std::string>& absent = {}) {
     names_ = names;
     for (const std::string& own : names) {
       std::string config = "ADD OWN " + own + "\nADD CHANNEL 7000000\nADD CHANNEL 10145000\nADD CHANNEL 14109000\n";
       for (const std::string& other : names)
         if (other != own) config += "ADD OTHER " + other + "\n";
+      for (const std::string& other : absent) config += "ADD OTHER " + other + "\n";
       if (nets && (own == "ALFA" || own == "BRAVO" || own == "CHARLIE")) config += "ADD NET TEAM ALFA BRAVO CHARLIE\n";
       if (nets && (own == "CHARLIE" || own == "DELTA" || own == "ECHO")) config += "ADD NET CREW CHARLIE DELTA ECHO\n";
       test::make_station_folder(fs::path(root_.path()) / own, [] {}, config + "ENABLE SCANNING\n");
@@ -66,6 +68,35 @@ TEST_F(BusyNetSimTest, WhatIsAskedForDuringAnotherHandshakeFollowsIt) {
     if (c.shown == nullptr) continue;
     EXPECT_EQ(r.count_of("BRAVO", c.shown), 1) << what << "\n" << r.text;
     EXPECT_EQ(r.count_of("ALFA", "[MSG SENT][BRAVO          ]"), 1) << what;
+  }
+}
+
+// The DTM and DBM message dialogs (their OK as the headless station's dialog lines give it): a
+// broadcast text, and texts that clear the link once sent, typed while ALFA's scan is paused on
+// CHARLIE's call to DELTA, are held with their call. DELTA is not on the air, so the pause ends
+// with ALFA's return to scan, which dropped the blocks queued before the call went out. Held,
+// each is shown at BRAVO once the call has linked; nothing is dropped, and a text that clears
+// the link clears it after it went.
+TEST_F(BusyNetSimTest, TheMessageDialogsTextsDuringAnotherHandshakeFollowIt) {
+  struct Case {
+    const char* line;
+    const char* shown;
+    bool clears;
+  };
+  const Case cases[] = {{"@DTM BRAVO BRD HELLO BRD", "]<< HELLO BRD", false},
+                        {"@DTM BRAVO ARQ CLEAR HELLO CLR", "]<< HELLO CLR", true},
+                        {"@DBM BRAVO BRD CLEAR BLOCK BC", "]<< BLOCK BC", true}};
+  for (const Case& c : cases) {
+    stations({"ALFA", "BRAVO", "CHARLIE"}, false, {"DELTA"});
+    const test::SimRun r = run(150, {{10000, "CHARLIE", "CALL DELTA"}, {15000, "ALFA", c.line}});
+    EXPECT_GT(r.at("ALFA", "[CALL HELD][BRAVO          ]"), 14) << c.line << "\n" << r.text;
+    EXPECT_TRUE(r.linked("BRAVO", "ALFA")) << c.line;
+    EXPECT_EQ(r.count_of("BRAVO", c.shown), 1) << c.line << "\n" << r.text;
+    EXPECT_EQ(r.count_of("ALFA", "[MSG SENT][BRAVO          ]"), 1) << c.line;
+    EXPECT_EQ(r.count("DROPPED"), 0) << c.line;
+    if (c.clears) {
+      EXPECT_GT(r.at("ALFA", "[CLEARED ][BRAVO          ]"), r.at("ALFA", "[MSG SENT][BRAVO          ]")) << c.line;
+    }
   }
 }
 
