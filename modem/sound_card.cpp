@@ -293,6 +293,10 @@ void snd_wave_callback(AudioDirection dir, AudioBuffer* buffer) {
   // A full queue drops it.
   if ((q == nullptr || queue_push(q, buffer) == nullptr) && dir == AudioDirection::Input)
     sc.rx_frames_taken.fetch_add(buffer->frames, std::memory_order_relaxed);
+  // A device that fills several buffers at once (a sound server's piece of capture) wakes the
+  // input pump once: a buffer that joins others still waiting finds the pump woken already,
+  // and the pump takes every buffer waiting before it waits again.
+  if (dir == AudioDirection::Input && !sc.pump_in_audio && q != nullptr && queue_count(q) > 1) return;
   (dir == AudioDirection::Output || sc.pump_in_audio ? sc.audio_wake : sc.pump_wake).notify();
 }
 

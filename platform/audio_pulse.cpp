@@ -28,10 +28,14 @@ namespace {
 // How long an open, or a listing, waits for the server's answers.
 constexpr int kServerAnswerMs = 3000;
 // What the server holds of the output, and how often it asks for more: the station keeps its
-// own blocks in flight, so this adds no delay, and each request is one wake of the process.
-constexpr int kOutputTargetMs = 300;
+// own blocks in flight (two of 392 ms), so this adds no delay, and each request is a wake of
+// the process. The server runs its device at half of what it holds beyond two requests, 100 ms
+// here, so that a sink's monitor hands over its capture in pieces of 100 ms as well (at 300 ms
+// the sink ran at 50 ms, and the capture came in twice as many pieces, each a wake of three
+// threads).
+constexpr int kOutputTargetMs = 400;
 constexpr int kOutputRequestMs = 100;
-// Captured samples reach the device in pieces of this length (one wake each).
+// Captured samples reach the device in pieces of at most this length (one wake each).
 constexpr int kInputFragmentMs = 100;
 
 uint32_t bytes_of_ms(int ms) { return static_cast<uint32_t>(ms * kAudioRate / 1000 * 2); }
