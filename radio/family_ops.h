@@ -46,9 +46,6 @@ struct FamilyOps {
   // The transmit frequency and mode before a transmission; `changed`: another frequency than
   // the last one.
   void (*prepare_tx)(const RadioTypeRow& row, int tx_hz, int tx_mode, bool changed) = nullptr;
-  // The family puts no transmit frequency on the radio (no second VFO, split kept off): the radio
-  // transmits on the receive frequency its tune gave it, and the keying lines show that one.
-  bool transmits_on_rx_freq = false;
   void (*scan_split)(const RadioTypeRow& row, bool on) = nullptr;
 
   // Receiver, antenna and tuner. The tuner step returns 1 when a command went out.

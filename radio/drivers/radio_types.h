@@ -170,6 +170,11 @@ struct RadioTypeRow {
 
   // The channel dialogs: USB-D and LSB-D are kept as data modes (else both modes become USB).
   bool channel_data_modes = false;
+
+  // Split channels: the radio is given no transmit frequency (one VFO, split kept off, or a
+  // receiver), so it transmits on the receive frequency of its tune, and the keying lines show
+  // that one. Types tuned by their own channel memory are not marked.
+  bool transmits_on_rx_freq = false;
 };
 
 inline constexpr int kRadioTypeCount = 155;

@@ -276,5 +276,51 @@ TEST_F(ChannelTest, ScanNextChannelWalksTheGroupAndStartsTheScanTimer) {
   EXPECT_TRUE(timer_running(1016));
 }
 
+
+// Every type of a family with command builders, tuned to a split channel and prepared for a
+// transmission: a type whose bytes do not change with the transmit frequency is given none and is
+// marked as transmitting on its receive frequency; one whose bytes change with it is not marked.
+// Types whose bytes change with neither frequency (tuned by their own channel memory) are not
+// marked either.
+TEST_F(ChannelTest, ATypeIsMarkedToTransmitOnItsReceiveFrequencyWhenGivenNoTransmitFrequency) {
+  int marked = 0;
+  for (const RadioTypeRow& row : kRadioTypeTable) {
+    const FamilyOps* ops = row.family.ops;
+    if (ops == nullptr || !ops->built || ops == &kGenericFileOps || ops == &kPluginLibraryOps) {
+      EXPECT_FALSE(row.transmits_on_rx_freq) << row.number;
+      continue;
+    }
+    db_set_radio_type(row.number);
+    for (const bool scan : {false, true}) {
+      SCOPED_TRACE(std::string(radio_type_options_text(row.number)) + (scan ? " scanning" : ""));
+      scanning = scan;
+      // The bytes of a split tune and the preparation for its transmission, after a tune to
+      // another channel (so that each starts from the same state).
+      auto bytes_of = [&](int rx_hz, int tx_hz) {
+        const ChannelRecord before = store(make_channel(1, 7100000, MODE_USB, 7100000, MODE_USB));
+        radio_store_channel_hook(before);
+        radio_set_channel(1, before);
+        radio_prepare_tx_freq();
+        writes_of([&] {
+          const ChannelRecord split = store(make_channel(1, rx_hz, MODE_USB, tx_hz, MODE_USB));
+          radio_store_channel_hook(split);
+          radio_set_channel(1, split);
+          radio_prepare_tx_freq();
+        });
+        std::string bytes;
+        for (const auto& write : fake().writes(1)) bytes += FakeSerialBackend::hex(write.second) + " | ";
+        return bytes;
+      };
+      bytes_of(14109000, 14200000);  // the type's first tunes (modes sent once) left behind
+      const std::string split = bytes_of(14109000, 14200000);
+      const bool given_tx = bytes_of(14109000, 14300000) != split;
+      const bool given_rx = bytes_of(14119000, 14200000) != split;
+      EXPECT_EQ(row.transmits_on_rx_freq, given_rx && !given_tx) << split;
+    }
+    marked += row.transmits_on_rx_freq;
+  }
+  EXPECT_GT(marked, 0);
+}
+
 }  // namespace
 }  // namespace vesk

@@ -809,8 +809,8 @@ TEST(HeadlessRadio, ACallFromScanningPutsTheTransmitFrequencyOnTheRadioBeforeThe
 
 // A call on a channel that receives on 14,109 kHz and transmits on 14,200 kHz: the keying lines
 // show the frequency the radio was given to transmit on. A Kenwood gets the transmit frequency on
-// VFO B; an FT-950 is given none (its split stays off), so it transmits on the receive frequency
-// and its lines never claim the other.
+// VFO B; an FT-950 is given none (its split stays off), nor an IC-7000 (no second VFO selected), so
+// they transmit on the receive frequency and their lines never claim the other.
 TEST(HeadlessRadio, AKeyingLineShowsTheFrequencyTheRadioTransmitsOn) {
   const struct {
     int type;
@@ -821,6 +821,8 @@ TEST(HeadlessRadio, AKeyingLineShowsTheFrequencyTheRadioTransmitsOn) {
       {DB_FT950, true, "FA14109000;", "FRQ 14109000"},
       {DB_KENWOOD, false, "FB00014200000;", "FRQ 14200000"},
       {DB_KENWOOD, true, "FB00014200000;", "FRQ 14200000"},
+      {DB_IC7000, false, "\xFE\xFE\x70\xE0\x05\x00\x90\x10\x14\x00\xFD", "FRQ 14109000"},
+      {DB_IC7000, true, "\xFE\xFE\x70\xE0\x05\x00\x90\x10\x14\x00\xFD", "FRQ 14109000"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::to_string(c.type) + (c.scanning ? " scanning" : " not scanning"));
@@ -853,10 +855,8 @@ TEST(HeadlessRadio, AKeyingLineShowsTheFrequencyTheRadioTransmitsOn) {
     EXPECT_NE(radio.received().find(c.tx_command), std::string::npos) << radio.received();
     const std::string out = p->output();
     EXPECT_NE(out.find("[" + c.stamp + "][RADIO: PTT now ACTIVE]"), std::string::npos) << out;
-    if (c.type == DB_FT950) {
-      EXPECT_EQ(out.find("FRQ 14200000"), std::string::npos) << out;
-      EXPECT_EQ(radio.received().find("FB"), std::string::npos) << radio.received();
-    }
+    if (c.type != DB_KENWOOD) EXPECT_EQ(out.find("FRQ 14200000"), std::string::npos) << out;
+    if (c.type == DB_FT950) EXPECT_EQ(radio.received().find("FB"), std::string::npos) << radio.received();
     p->signal(SIGTERM);
     EXPECT_EQ(p->wait(20000), 0) << p->output();
     close(client);

@@ -382,8 +382,6 @@ const FamilyOps kYaesuAsciiOps{
     .tune_channel = ascii_freq_mode,
     .set_freq_mode = ascii_freq_mode,
     .split_freq_mode = ascii_freq_mode,
-    // The set-up puts split off ("SP0;") and no command sets VFO B: the radio transmits on VFO A.
-    .transmits_on_rx_freq = true,
     .attenuator = ascii_attenuator,
     .set_af_gain = ascii_af_gain,
     .mute_af_gain = ascii_af_gain,
