@@ -111,12 +111,16 @@ Fs1052Binding& binding() { return station().state<Fs1052Binding>(); }
 constexpr uint64_t kNothingDue = UINT64_MAX;
 
 // The link's work waits on the engine's queue while the worker runs (or the start-up stands
-// for it). With no worker (a stepped harness, after the worker's end) it runs at once on the
-// caller, one caller at a time, as handed work does.
-bool worker_takes_work() {
-  EngineCalls& c = api_state().calls;
-  std::lock_guard<std::mutex> lock(c.mutex);
-  return c.worker_running;
+// for it). With no worker (a stepped harness, after the worker's end) the engine's owner runs
+// it at once, and another thread's waits on the queue for the owner.
+bool runs_at_once() {
+  bool worker_running = false;
+  {
+    EngineCalls& c = api_state().calls;
+    std::lock_guard<std::mutex> lock(c.mutex);
+    worker_running = c.worker_running;
+  }
+  return !worker_running && engine_on_owner();
 }
 
 void play_ticks(Fs1052Binding& b, uint64_t target) {
@@ -171,21 +175,17 @@ void after_link_ran(Fs1052Binding& b) {
   while (b.link.pop_indication(&ind)) engine_queue_post(std::move(ind));
 }
 
-void run_alone(DataLinkWork work) {
-  std::lock_guard<std::recursive_mutex> alone(api_state().calls.alone);
-  fs1052_run_work(work);
-}
-
-// Hands the request to the link: on the engine's queue, or at once with no worker.
+// Hands the request to the link: on the engine's queue, or at once on the owner with no worker.
 void post(DataLinkRequest request) {
   Fs1052Binding& b = binding();
-  if (!worker_takes_work()) {
+  if (runs_at_once()) {
     uint64_t ticks;
     {
       std::lock_guard<std::mutex> lock(b.tick_mutex);
       ticks = b.ticks_posted;
     }
-    run_alone(DataLinkWork{ticks, std::move(request)});
+    DataLinkWork work{ticks, std::move(request)};
+    fs1052_run_work(work);
     return;
   }
   // The ticks whose time has come are counted before the work, so it follows them.
@@ -347,7 +347,7 @@ void fs1052_modem_withdrawn(const std::string& why) { post(DataLinkModemWithdraw
 void fs1052_tick() {
   Fs1052Binding& b = binding();
   if (!b.opened) return;
-  if (!worker_takes_work()) {
+  if (runs_at_once()) {
     uint64_t ticks;
     {
       std::lock_guard<std::mutex> lock(b.tick_mutex);
@@ -355,7 +355,6 @@ void fs1052_tick() {
       // Before the link's next act the tick is only counted: the link's next work plays it.
       if (ticks < b.wake_at_tick) return;
     }
-    std::lock_guard<std::recursive_mutex> alone(api_state().calls.alone);
     play_ticks(b, ticks);
     after_link_ran(b);
     return;

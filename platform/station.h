@@ -14,6 +14,7 @@
 #include <mutex>
 #include <new>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/clock.h"
@@ -46,6 +47,8 @@ class Station {
   Clock& clock() { return *clock_; }
   // The simulated clock, or null when the station runs on real time.
   SimClock* sim_clock() { return dynamic_cast<SimClock*>(clock_.get()); }
+  // The thread that made the station: the engine's owner while no other thread is named.
+  std::thread::id creator() const { return creator_; }
 
   // The state object of type T, created (value-initialised) on first use. Safe from any
   // thread; after creation it costs an atomic load and an array index.
@@ -67,6 +70,7 @@ class Station {
 
   std::filesystem::path dir_;
   std::unique_ptr<Clock> clock_;
+  std::thread::id creator_ = std::this_thread::get_id();
   std::array<std::atomic<void*>, detail::kMaxStateSlots> slots_{};
   // Keeps apart two of the station's threads asking first for the same state object.
   std::mutex create_mutex_;

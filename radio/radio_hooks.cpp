@@ -36,16 +36,16 @@ void radio_on_owner(const std::function<void()>& action) {
   owner(action);
 }
 
-void radio_hand_over(std::function<void()> action) {
-  auto& hand_over = radio_hooks().hand_over;
-  if (hand_over) hand_over(std::move(action));
+void radio_post_to_owner(std::function<void()> action) {
+  auto& post = radio_hooks().post;
+  // No queue bound: the caller is radio control's only thread.
+  if (post) post(std::move(action));
   else action();
 }
 
-void radio_post_to_owner(std::function<void()> action) {
-  auto& post = radio_hooks().post;
-  if (post) post(std::move(action));
-  else action();
+bool radio_is_owner() {
+  auto& is_owner = radio_hooks().is_owner;
+  return is_owner ? is_owner() : true;
 }
 
 void radio_log_line(const char* text) {

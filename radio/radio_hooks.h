@@ -1,6 +1,6 @@
 // What radio control asks of the link state above it, as hooks that the station's wiring
 // binds. Unbound, they answer as a station whose link state has not started would: state 0,
-// not scanning; and radio actions run on their caller's thread.
+// not scanning; and with no engine bound, the calling thread is radio control's only thread.
 #pragma once
 
 #include <functional>
@@ -15,15 +15,14 @@ struct RadioHooks {
   std::function<int()> link_state;
   // The engine's scan mode: true while scanning.
   std::function<bool()> scanning;
-  // Runs a radio action on the thread that owns radio control (the engine's worker) and
-  // returns once it has run there.
+  // Runs a radio action on the thread that owns radio control (the engine's owner: its
+  // worker) and returns once it has run there: at once on the owner, else queued for it.
   std::function<void(const std::function<void()>&)> on_owner;
   // Queues a radio action on the owner's queue behind what waits there, and returns at once; the
   // owner's gate holds it while a radio set-up runs.
   std::function<void(std::function<void()>)> post;
-  // Runs a radio action at once on the owner (or while no owner runs), else queues it there as
-  // `post` does; the caller never waits (a set-up asked from another thread).
-  std::function<void(std::function<void()>)> hand_over;
+  // Whether the calling thread owns radio control.
+  std::function<bool()> is_owner;
 };
 RadioHooks& radio_hooks();
 
@@ -51,16 +50,16 @@ inline constexpr int LINK_SCANNING = 2;
 inline constexpr int LINK_TWS_IN_PROGRESS = 30;
 inline constexpr int LINK_TIS_IN_PROGRESS = 31;
 
-// Radio control belongs to one thread, the engine's worker: tunes, keying by hand, muting and
-// the panel's actions asked from any other thread (a command, the window) are handed to it, and
-// the caller waits for the action's completion (a reply it needs, the order of what it does
-// next); one that comes while a radio set-up runs there waits on the owner's queue until the
-// set-up has ended. On the worker, and while no owner is bound, the action runs at once.
+// Radio control belongs to one thread, the engine's owner (its worker while it runs): tunes,
+// keying by hand, muting and the panel's actions asked from any other thread (a command, the
+// window) are queued for it, and the caller waits for the action's completion (a reply it
+// needs, the order of what it does next); one that comes while a radio set-up runs there waits
+// on the owner's queue until the set-up has ended. On the owner the action runs at once.
 void radio_on_owner(const std::function<void()>& action);
-// Queues the action for the owner without waiting (at once while no owner is bound).
+// Queues the action for the owner without waiting.
 void radio_post_to_owner(std::function<void()> action);
-// The `hand_over` hook: at once on the owner, else queued there; never waits.
-void radio_hand_over(std::function<void()> action);
+// Whether the calling thread owns radio control.
+bool radio_is_owner();
 
 // Writes "[time][channel][text]\n" with the usual stamps.
 void radio_log_line(const char* text);

@@ -597,10 +597,12 @@ void setup_start_on_owner(std::vector<SetupStepFn> (*steps)()) {
   setup_start(steps(), steps == full_setup);
 }
 
-// Hands a set-up to the thread that owns radio control: it starts there at once, or when the
-// set-up running there has ended. The caller goes on at once.
+// Starts a set-up on the thread that owns radio control: there at once (or behind the set-up
+// running there); asked from another thread, it is queued for the owner, and the caller goes on
+// at once.
 void setup_on_owner(std::vector<SetupStepFn> (*steps)()) {
-  radio_hand_over([steps] { setup_start_on_owner(steps); });
+  if (radio_is_owner()) setup_start_on_owner(steps);
+  else radio_post_to_owner([steps] { setup_start_on_owner(steps); });
 }
 
 }  // namespace
@@ -753,9 +755,11 @@ void radio_setup_port_tried_then(std::function<void()> after) {
 }
 
 void radio_setup_then(std::function<void()> after) {
-  radio_hand_over([after = std::move(after)] {
+  auto run = [after = std::move(after)] {
     if (!radio_setup_defer(after)) after();
-  });
+  };
+  if (radio_is_owner()) run();
+  else radio_post_to_owner(std::move(run));
 }
 
 }  // namespace vesk

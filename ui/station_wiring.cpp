@@ -171,7 +171,7 @@ void wire_radio() {
   // Radio control belongs to the engine's worker: other threads hand it their radio actions.
   hooks.on_owner = [](const std::function<void()>& action) { engine_call(action); };
   hooks.post = [](std::function<void()> action) { engine_queue_post(HandedWork{0, std::move(action)}); };
-  hooks.hand_over = engine_hand_over_work;
+  hooks.is_owner = engine_on_owner;
   SerialTimerHooks& serial_timers = serial_timer_hooks();
   serial_timers.start = [](int id, int ms) { timer_start(TimerOwner::Radio, id, ms); };
   serial_timers.start_link = [](int id, int ms) { timer_start(TimerOwner::Link, id, ms); };

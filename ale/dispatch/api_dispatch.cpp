@@ -349,17 +349,10 @@ void api_dispatch(EngineRequest& request) {
 }
 
 void engine_request_wait(EngineRequest request) {
-  bool alone = false;
-  const uint64_t ticket = engine_hand_over_post(WaitedRequest{0, request}, &alone);
-  if (ticket == 0) {
-    if (!alone) return api_dispatch(request);
-    std::lock_guard<std::recursive_mutex> lock(api_state().calls.alone);
-    return api_dispatch(request);
-  }
-  EngineItem left;
-  if (engine_hand_over_wait(ticket, &left)) return;
-  std::lock_guard<std::recursive_mutex> lock(api_state().calls.alone);
-  api_dispatch(std::get<WaitedRequest>(left).request);
+  uint64_t ticket = 0;
+  const HandOver how = engine_hand_over_post(WaitedRequest{0, request}, &ticket);
+  if (how == HandOver::Here) api_dispatch(request);
+  else if (how == HandOver::Queued) engine_hand_over_wait(ticket);
 }
 
 void api_run_waited(WaitedRequest& waited) {

@@ -33,6 +33,7 @@ EngineWorker::~EngineWorker() {
   {
     std::lock_guard<std::mutex> lock(calls->mutex);
     calls->worker_running = false;
+    calls->worker_ended = true;
   }
   calls->done_cv.notify_all();
 }
@@ -171,8 +172,8 @@ void ale_engine_dispatch_event(const EngineEvent& event) {
 int ale_engine_stop() {
   // The worker ends before anything it uses (sound card, tick, database) is taken down.
   const bool ended = station().state<EngineWorker>().thread.stop(kEngineStopLimitMs);
-  // Work handed to the worker from now on runs on its caller's thread, and the tick thread
-  // runs the ticks again.
+  // This thread owns what is handed to the engine from now on (others' work is not run), and the
+  // tick thread runs the ticks again.
   if (ended) engine_calls_worker(false);
   if (ended) timer_ticks_on_worker(nullptr);
   if (!ended) log_printf("Engine worker did not stop within %d ms\n", static_cast<int>(kEngineStopLimitMs));

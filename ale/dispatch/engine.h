@@ -47,7 +47,7 @@ struct EngineState {
 // initialises, so that a station taken down without a stop joins the worker first.
 struct EngineWorker {
   StationThread thread;
-  // Taken down without a stop: the worker ends, and work handed to it runs on its callers.
+  // Taken down without a stop: the worker ends, and work handed to it is not run.
   EngineCalls* calls = nullptr;
   ~EngineWorker();
 };

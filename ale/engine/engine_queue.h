@@ -58,7 +58,7 @@ struct HandedWork {
   uint64_t ticket = 0;
   std::function<void()> work;
   // Runs ahead of what the gate of a radio set-up holds (a caller that waits for the worker's
-  // current work only; never with a ticket).
+  // current work only).
   bool past_gate = false;
 };
 

@@ -3,8 +3,10 @@
 #include "ale/engine/engine_queue.h"
 #include "ale/engine/overloaded.h"
 
+#include <chrono>
 #include <memory>
 #include <mutex>
+#include <thread>
 #include <string>
 #include <utility>
 #include <variant>
@@ -17,11 +19,11 @@ namespace vesk {
 
 namespace {
 
-// Work handed over while no worker runs: on the caller's thread, one caller at a time, and at
-// once when it comes from work already running so.
-void run_alone(EngineCalls& c, const std::function<void()>& work) {
-  std::lock_guard<std::recursive_mutex> alone(c.alone);
-  work();
+// Under the calls' lock.
+bool is_owner(const EngineCalls& c) {
+  const std::thread::id me = std::this_thread::get_id();
+  if (c.owner != std::thread::id()) return c.owner == me;
+  return !c.worker_running && !c.worker_ended && station().creator() == me;
 }
 
 std::string joined(const AddressList& addresses) {
@@ -145,34 +147,49 @@ int api_current_expiries(int event_number) {
       event_number, [](const TimerExpiry& t) { return timer_expiry_is_current(t.number, t.generation); });
 }
 
-uint64_t engine_hand_over_post(EngineItem item, bool* alone) {
+bool engine_on_owner() {
   EngineCalls& c = api_state().calls;
   std::lock_guard<std::mutex> lock(c.mutex);
-  *alone = false;
-  if (c.worker == std::this_thread::get_id()) return 0;
-  if (!c.worker_running) {
-    *alone = true;
-    return 0;
-  }
-  // Posted under the lock, so tickets reach the queue in their order: the worker's last ticket
-  // run tells every caller before it that its item has run.
-  const uint64_t ticket = ++c.posted;
-  if (auto* w = std::get_if<HandedWork>(&item)) w->ticket = ticket;
-  if (auto* r = std::get_if<WaitedRequest>(&item)) r->ticket = ticket;
-  engine_queue_post(std::move(item));
-  return ticket;
+  return is_owner(c);
 }
 
-bool engine_hand_over_wait(uint64_t ticket, EngineItem* left) {
+HandOver engine_hand_over_post(EngineItem item, uint64_t* ticket) {
   EngineCalls& c = api_state().calls;
-  {
-    std::unique_lock<std::mutex> lock(c.mutex);
-    const auto run = [&] { return c.done >= ticket; };
-    c.done_cv.wait(lock, [&] { return run() || !c.worker_running; });
-    if (run()) return true;
+  std::lock_guard<std::mutex> lock(c.mutex);
+  *ticket = 0;
+  if (is_owner(c)) return HandOver::Here;
+  if (c.worker_ended) return HandOver::Refused;
+  *ticket = ++c.posted;
+  c.waiting.insert(*ticket);
+  if (auto* w = std::get_if<HandedWork>(&item)) w->ticket = *ticket;
+  if (auto* r = std::get_if<WaitedRequest>(&item)) r->ticket = *ticket;
+  engine_queue_post(std::move(item));
+  return HandOver::Queued;
+}
+
+bool engine_hand_over_wait(uint64_t ticket) {
+  EngineCalls& c = api_state().calls;
+  const auto limit = std::chrono::steady_clock::now() + std::chrono::milliseconds(kHandOverWaitLimitMs);
+  std::unique_lock<std::mutex> lock(c.mutex);
+  for (;;) {
+    const auto ran = [&] { return c.waiting.count(ticket) == 0; };
+    // A worker takes it in its turn; an owner that steps the queue itself, within the limit.
+    c.done_cv.wait(lock, [&] { return ran() || !c.worker_running; });
+    if (!c.worker_running && !c.worker_ended) c.done_cv.wait_until(lock, limit, [&] { return ran() || c.worker_running; });
+    if (ran()) return true;
+    if (c.worker_running) continue;
+    // Nobody took it: taken back, unless the owner is running it now.
+    EngineItem left;
+    lock.unlock();
+    const bool taken = engine_queue_take_work(ticket, &left);
+    lock.lock();
+    if (taken) {
+      c.waiting.erase(ticket);
+      return false;
+    }
+    c.done_cv.wait(lock, ran);
+    return true;
   }
-  // The worker ended first: the item may still be queued, for the caller to run.
-  return !engine_queue_take_work(ticket, left);
 }
 
 void engine_hand_over_done(uint64_t ticket) {
@@ -180,59 +197,23 @@ void engine_hand_over_done(uint64_t ticket) {
   EngineCalls& c = api_state().calls;
   {
     std::lock_guard<std::mutex> lock(c.mutex);
-    if (ticket > c.done) c.done = ticket;
+    c.waiting.erase(ticket);
   }
   c.done_cv.notify_all();
 }
 
 void engine_call(std::function<void()> work) {
-  bool alone = false;
-  const uint64_t ticket = engine_hand_over_post(HandedWork{0, work}, &alone);
-  if (ticket == 0) {
-    if (alone) run_alone(api_state().calls, work);
-    else work();
-    return;
-  }
-  EngineItem left;
-  if (!engine_hand_over_wait(ticket, &left)) run_alone(api_state().calls, std::get<HandedWork>(left).work);
+  uint64_t ticket = 0;
+  const HandOver how = engine_hand_over_post(HandedWork{0, work}, &ticket);
+  if (how == HandOver::Here) work();
+  else if (how == HandOver::Queued) engine_hand_over_wait(ticket);
 }
 
 void engine_call_past_gate(std::function<void()> work) {
-  EngineCalls& c = api_state().calls;
-  std::unique_lock<std::mutex> lock(c.mutex);
-  if (!c.worker_running || c.worker == std::this_thread::get_id()) {
-    lock.unlock();
-    engine_call(std::move(work));  // at once, or alone while no worker runs
-    return;
-  }
-  auto ran = std::make_shared<bool>(false);
-  engine_queue_post(HandedWork{0,
-                               [work = std::move(work), ran] {
-                                 work();
-                                 EngineCalls& calls = api_state().calls;
-                                 {
-                                   std::lock_guard<std::mutex> done(calls.mutex);
-                                   *ran = true;
-                                 }
-                                 calls.done_cv.notify_all();
-                               },
-                               true});
-  c.done_cv.wait(lock, [&] { return *ran || !c.worker_running; });
-}
-
-void engine_hand_over_work(std::function<void()> work) {
-  bool alone = false;
-  {
-    EngineCalls& c = api_state().calls;
-    std::lock_guard<std::mutex> lock(c.mutex);
-    alone = !c.worker_running;
-    if (!alone && c.worker != std::this_thread::get_id()) {
-      engine_queue_post(HandedWork{0, std::move(work)});
-      return;
-    }
-  }
-  if (alone) run_alone(api_state().calls, work);
-  else work();
+  uint64_t ticket = 0;
+  const HandOver how = engine_hand_over_post(HandedWork{0, work, true}, &ticket);
+  if (how == HandOver::Here) work();
+  else if (how == HandOver::Queued) engine_hand_over_wait(ticket);
 }
 
 void engine_run_work(HandedWork work) {
@@ -249,7 +230,8 @@ void engine_calls_worker(bool running) {
   {
     std::lock_guard<std::mutex> lock(c.mutex);
     c.worker_running = running;
-    c.worker = std::thread::id();
+    c.worker_ended = !running;
+    c.owner = running ? std::thread::id() : std::this_thread::get_id();
   }
   c.done_cv.notify_all();
 }
@@ -257,7 +239,7 @@ void engine_calls_worker(bool running) {
 void engine_calls_worker_thread() {
   EngineCalls& c = api_state().calls;
   std::lock_guard<std::mutex> lock(c.mutex);
-  c.worker = std::this_thread::get_id();
+  c.owner = std::this_thread::get_id();
 }
 
 void api_post_link_up() { engine_request(TransferNotice{LinkNotice::LinkUp}); }

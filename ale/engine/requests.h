@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <functional>
 #include <mutex>
+#include <set>
 #include <string>
 #include <thread>
 #include <variant>
@@ -41,19 +42,23 @@ struct ApiHooks {
   std::function<void(const DataBarSend& request)> data_bar_send;
 };
 
-// Work that another thread hands to the engine's worker and waits for: the link state and
-// what changes it belong to the worker, so a command that acts on them runs there. The work
-// itself waits in the engine's queue.
+// Work that another thread hands to the engine's worker and waits for: the link state, radio
+// control and what changes them belong to one thread, the owner, so work asked from any other
+// thread runs there. The work itself waits in the engine's queue.
+//
+// The owner: the worker while it runs; before it starts, the thread named to stand for it (a
+// station's start-up) or, with none named, the thread that made the station (a stepped harness
+// steps the queue on it); after the worker's end, the thread that ended it. Another thread's
+// work waits in the queue for the owner to take it; once the worker has ended, nobody takes
+// it, and it is not run.
 struct EngineCalls {
   std::mutex mutex;
   std::condition_variable done_cv;
   uint64_t posted = 0;
-  uint64_t done = 0;  // the last ticket run (in order)
+  std::set<uint64_t> waiting;  // tickets posted whose work has not run
   bool worker_running = false;
-  std::thread::id worker;
-  // While no worker runs, handed work runs on its callers' threads one at a time (work handed
-  // over from inside such work runs at once).
-  std::recursive_mutex alone;
+  bool worker_ended = false;
+  std::thread::id owner;  // named; none: see above
 };
 
 struct ApiState {
@@ -79,39 +84,40 @@ std::string engine_request_text(const EngineRequest& request);
 int api_queue_count();
 // The queued expiries of this number that are still current (no stop or restart since).
 int api_current_expiries(int event_number);
-// Runs `work` on the engine's worker and returns once it has run (radio control's own actions,
-// and tests; an operation of the engine is a request, engine_request_wait). On the worker itself, and
-// while no worker thread runs (a stepped harness, after the worker's end), it runs at once on
-// the calling thread, one such caller at a time. The caller must hold no lock that the worker
-// takes.
+// Whether the calling thread is the engine's owner (EngineCalls), which runs handed work at once.
+bool engine_on_owner();
+// Runs `work` on the engine's owner and returns once it has run (radio control's own actions,
+// and tests; an operation of the engine is a request, engine_request_wait): at once on the
+// owner, else queued for it. While no worker runs, the owner's step is waited for at most
+// kHandOverWaitLimitMs; work the owner has not taken by then, or that is handed over after the
+// worker's end, is taken back and not run. The caller must hold no lock that the owner takes.
 void engine_call(std::function<void()> work);
-// Runs `work` on the worker ahead of what a radio set-up's gate holds there, and returns once it
-// has run (at once on the worker, and while no worker thread runs; not at all when the worker
-// ends first): a caller that waits for the worker's current work, not for a set-up's pauses.
+// Runs `work` on the owner ahead of what a radio set-up's gate holds there, and returns once it
+// has run (at once on the owner; as engine_call's while no worker runs): a caller that waits for
+// the worker's current work, not for a set-up's pauses.
 void engine_call_past_gate(std::function<void()> work);
-// Hands work to the worker without waiting for it: on the worker itself, and while no worker
-// thread runs, it runs at once as engine_call's does; else it is queued behind what waits.
-void engine_hand_over_work(std::function<void()> work);
 // The worker's side: runs handed work taken from the queue and tells its caller.
 void engine_run_work(HandedWork work);
 
-// The steps of a hand-over that its caller waits for (engine_call, engine_request_wait):
-// the item (HandedWork or WaitedRequest) posted with a new ticket, which is returned; or 0,
-// nothing posted, when the caller is to run the work itself at once (on the worker; `*alone`
-// set: no worker runs, and the work runs holding EngineCalls::alone). Then the wait for the
-// ticket's item to have run (false: the worker ended first and the item, still queued, is
-// handed back in `left` for the caller to run); and the worker's mark that the ticket's item
-// has run (ticket 0: nobody waits).
-uint64_t engine_hand_over_post(EngineItem item, bool* alone);
-bool engine_hand_over_wait(uint64_t ticket, EngineItem* left);
+// The steps of a hand-over that its caller waits for (engine_call, engine_request_wait): the
+// item (HandedWork or WaitedRequest) posted with a new ticket (Queued); or nothing posted, the
+// caller being the owner, which runs the work itself at once (Here), or the worker having ended
+// (Refused). Then the wait for the ticket's item to have run (false: it did not run, and was
+// taken back from the queue); and the owner's mark that the ticket's item has run (ticket 0:
+// nobody waits).
+enum class HandOver { Here, Queued, Refused };
+HandOver engine_hand_over_post(EngineItem item, uint64_t* ticket);
+bool engine_hand_over_wait(uint64_t ticket);
 void engine_hand_over_done(uint64_t ticket);
-// The worker's start (running: handed work waits for it) and end (not running: waiting
-// callers then run their work themselves). Either way no thread is the worker until one
-// says so with engine_calls_worker_thread.
+// How long a hand-over waits for an owner that steps the queue itself (no worker runs).
+inline constexpr int64_t kHandOverWaitLimitMs = 10000;
+// The worker's start (running: handed work waits for it, and no thread is the owner until one
+// says so with engine_calls_worker_thread) and end (the calling thread is the owner from then
+// on, and work handed over by others is not run).
 void engine_calls_worker(bool running);
-// Called on the worker thread before its first step: its own hand-overs run at once. A
-// station's start-up thread calls it too: it stands for the worker until the worker starts,
-// so work handed over meanwhile by threads already started waits for the worker.
+// Names the calling thread the owner: the worker before its first step; a station's start-up
+// thread, which stands for the worker until the worker starts, so work handed over meanwhile by
+// threads already started waits for the worker.
 void engine_calls_worker_thread();
 
 void api_post_link_up();

@@ -314,7 +314,7 @@ TEST(Fs1052Binding, WithAWorkerTheLinkRunsOnlyFromTheEnginesQueue) {
   }
   EXPECT_EQ(failed, 1);
 
-  // With no worker the work runs at once on its caller.
+  // After the worker's end this thread, which ended it, owns the engine: the work runs at once.
   engine_calls_worker(false);
   fs1052_close();
   fs1052_enable();

@@ -124,8 +124,9 @@ TEST(EngineRealTime, TheTickRunsTheTicksOwedBeforeATimerStarts) {
 }
 
 // Work that another thread hands to the engine runs on the worker, in order, and its caller
-// returns only once it has run; without a worker (not started, or stopped) it runs on the
-// caller, and the worker's own hand-over runs at once.
+// returns only once it has run; without a worker (not started, or stopped) the engine's owner
+// (the thread that made the station, then the one that stopped the worker) runs its own at
+// once, and the worker's own hand-over runs at once.
 TEST(EngineRealTime, HandedWorkRunsOnTheWorkerAndTheCallerWaitsForIt) {
   test::TempDir d;
   Station s(d.path());
@@ -225,7 +226,8 @@ TEST(EngineRealTime, WaitedRequestsRunOnTheWorkerAndTheirCallersReturnAfterThem)
 
 // While a station starts, its start-up thread stands for the worker: work that a thread started
 // meanwhile hands over waits for the worker and never runs beside the start-up. After the
-// worker's end, callers run their work themselves, one at a time.
+// worker's end, the thread that ended it owns the engine: its own work runs at once, and the
+// work another thread hands over is not run (nobody takes it), its caller not kept waiting.
 TEST(EngineRealTime, HandedWorkNeverRunsBesideTheStartUpOrAnotherCaller) {
   test::TempDir d;
   Station s(d.path());
@@ -248,23 +250,59 @@ TEST(EngineRealTime, HandedWorkNeverRunsBesideTheStartUpOrAnotherCaller) {
   EXPECT_TRUE(early_ran.load());
   EXPECT_EQ(ale_engine_stop(), 1);
 
+  bool after_ran = false;
+  engine_call([&] { after_ran = true; });
+  EXPECT_TRUE(after_ran);
+  std::atomic<int> late_ran{0};
+  std::vector<std::thread> late;
+  for (int i = 0; i < 4; ++i)
+    late.emplace_back([&] {
+      StationScope caller(s);
+      engine_call([&] { ++late_ran; });
+      engine_call_past_gate([&] { ++late_ran; });
+      engine_request_wait(ResetModem{});
+    });
+  for (std::thread& t : late) t.join();
+  EXPECT_EQ(late_ran.load(), 0);
+  EXPECT_EQ(engine_queue_count(), 0);
+}
+
+// With no worker (a stepped harness) the thread that made the station owns the engine: work
+// that other threads hand over waits for the owner's steps and runs there, one at a time, each
+// caller returning once its own has run.
+TEST(EngineStepped, HandedWorkWaitsForTheOwnersStepsAndRunsThere) {
+  test::TempDir d;
+  Station s(d.path());
+  StationScope scope(s);
+  api_queue_create();
+  constexpr int kCallers = 4, kEach = 25;
+  std::atomic<int> ran{0};
   std::atomic<int> inside{0};
   std::atomic<int> most{0};
+  std::set<std::thread::id> ran_on;  // written on the owner only
   std::vector<std::thread> callers;
-  for (int i = 0; i < 4; ++i)
+  for (int i = 0; i < kCallers; ++i)
     callers.emplace_back([&] {
       StationScope caller(s);
-      for (int k = 0; k < 50; ++k)
+      for (int k = 0; k < kEach; ++k) {
+        const int before = ran.load();
         engine_call([&] {
           const int n = ++inside;
           int seen = most.load();
           while (n > seen && !most.compare_exchange_weak(seen, n)) {
           }
-          std::this_thread::yield();
+          ran_on.insert(std::this_thread::get_id());
+          ++ran;
           --inside;
         });
+        EXPECT_GT(ran.load(), before) << "returned before its work ran";
+      }
     });
+  const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  while (ran.load() < kCallers * kEach && std::chrono::steady_clock::now() < give_up) ale_engine_step();
   for (std::thread& t : callers) t.join();
+  EXPECT_EQ(ran.load(), kCallers * kEach);
+  EXPECT_EQ(ran_on, std::set<std::thread::id>{std::this_thread::get_id()});
   EXPECT_EQ(most.load(), 1);
 }
 
