@@ -46,6 +46,9 @@ struct FamilyOps {
   // The transmit frequency and mode before a transmission; `changed`: another frequency than
   // the last one.
   void (*prepare_tx)(const RadioTypeRow& row, int tx_hz, int tx_mode, bool changed) = nullptr;
+  // The model the radio identified as is given no transmit frequency (it has no split), beside
+  // the types marked so in their rows.
+  bool (*model_transmits_on_rx_freq)() = nullptr;
   void (*scan_split)(const RadioTypeRow& row, bool on) = nullptr;
 
   // Receiver, antenna and tuner. The tuner step returns 1 when a command went out.

@@ -39,7 +39,11 @@ bool radio_open() { return serial_control(SERIAL_ROLE_RADIO).is_open(); }
 
 bool line_ptt() { return db_get_rts_ptt() == 1 || db_get_dtr_ptt() == 1; }
 
-bool transmits_on_rx_freq() { return configured_radio().transmits_on_rx_freq; }
+bool transmits_on_rx_freq() {
+  const RadioTypeRow& row = configured_radio();
+  const auto model = radio_ops(row).model_transmits_on_rx_freq;
+  return row.transmits_on_rx_freq || (model != nullptr && model());
+}
 
 // The working channel's stamp of the frequency the radio transmits on: its transmit frequency,
 // or its receive frequency on a radio that is given no transmit frequency.

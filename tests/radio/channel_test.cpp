@@ -291,8 +291,13 @@ TEST_F(ChannelTest, ATypeIsMarkedToTransmitOnItsReceiveFrequencyWhenGivenNoTrans
       continue;
     }
     db_set_radio_type(row.number);
+    // A Kenwood also as the TS-440S, a model without split.
+    for (const std::string identity : {"", kenwood_group_of(row.number) != KenwoodGroup::None ? "ID004;" : ""})
     for (const bool scan : {false, true}) {
-      SCOPED_TRACE(std::string(radio_type_options_text(row.number)) + (scan ? " scanning" : ""));
+      SCOPED_TRACE(std::string(radio_type_options_text(row.number)) + (scan ? " scanning " : " ") + identity);
+      radio_forget_identities();
+      if (!identity.empty())
+        kenwood_handle_reply(reinterpret_cast<const uint8_t*>(identity.data()), static_cast<int>(identity.size())), run_ms(5000);  // its model set-up
       scanning = scan;
       // The bytes of a split tune and the preparation for its transmission, after a tune to
       // another channel (so that each starts from the same state).
@@ -315,7 +320,8 @@ TEST_F(ChannelTest, ATypeIsMarkedToTransmitOnItsReceiveFrequencyWhenGivenNoTrans
       const std::string split = bytes_of(14109000, 14200000);
       const bool given_tx = bytes_of(14109000, 14300000) != split;
       const bool given_rx = bytes_of(14119000, 14200000) != split;
-      EXPECT_EQ(row.transmits_on_rx_freq, given_rx && !given_tx) << split;
+      EXPECT_EQ(radio_transmit_freq(14109000, 14200000) == 14109000, given_rx && !given_tx) << split;
+      marked += !identity.empty() && given_rx && !given_tx;
     }
     marked += row.transmits_on_rx_freq;
   }

@@ -207,6 +207,7 @@ const FamilyOps kKenwoodOps{
     .set_freq_mode = set_freq_mode,
     .split_freq_mode = split_freq_mode,
     .prepare_tx = prepare_tx,
+    .model_transmits_on_rx_freq = [] { return model_quirks().no_split; },
     .scan_split = scan_split,
     .attenuator = attenuator,
     .set_af_gain = set_af_gain,
