@@ -152,7 +152,8 @@ int main(int argc, char** argv) {
   info.apply_port_choices();
 
   // The stop signals are taken by a thread of their own, so one that comes while the start-up
-  // script runs stops it at its next line instead of waiting for its end.
+  // script runs stops it at its next line instead of waiting for its end. The lock keeps apart
+  // the signal thread, which says which signal came, and this thread, which waits for it.
   std::mutex signal_mutex;
   std::condition_variable signal_cv;
   int sig = 0;

@@ -48,6 +48,9 @@ struct HostOutText {
 };
 
 struct HostPortState {
+  // Keeps apart the listener and sender threads, the threads that queue texts for the client
+  // (the engine's worker, the command executor) and the thread that starts, moves or stops the
+  // port (the start-up, the command executor, the shut-down).
   std::mutex mutex;
   std::condition_variable cv;  // queue changed, a send ended, or stop
   bool running = false;

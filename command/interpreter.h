@@ -79,7 +79,10 @@ struct MmiLine {
 using MmiHandler = void (*)(MmiLine&);
 
 struct CommandState {
-  std::recursive_mutex lock;  // held for each whole line
+  // Held for each whole line. Keeps apart the threads that run lines: the command executor,
+  // the host port's listener (a client's lines) and the thread starting or stopping the station
+  // (CONFIG.DAT, SHUTDOWN.DAT); re-entrant, as a line may run a script.
+  std::recursive_mutex lock;
   int script_depth = 0;
   long script_lines = 0;       // lines run since the outermost script began
   bool script_stopped = false; // the bound was reached: every nested script ends
@@ -87,7 +90,10 @@ struct CommandState {
   bool text_entry = false;
   std::string text_buffer;
 
-  // Lines and scripts handed over by the engine's worker, run by the executor thread.
+  // Lines and scripts handed over by the engine's worker, run by the executor thread. Keeps
+  // apart the executor and the threads that post to it or wait for it: the engine's worker (the
+  // link's scripts), the window's thread (its tasks), the host port's listener (a drain) and
+  // the thread that starts or stops it.
   std::mutex executor_mutex;
   struct ExecutorItem {
     bool script = false;         // text names a script file; otherwise it is one line
@@ -108,6 +114,9 @@ struct CommandState {
   // The station is ending: scripts stop at their next line, DELAY returns, and the host port
   // runs no further lines, on every thread but the one running the shut-down.
   std::atomic<bool> ending{false};
+  // Keeps apart the thread that begins the ending (the shut-down's, or the signal thread) and
+  // the threads that ask whether to stop or wait in a DELAY (the command executor, the host
+  // port's listener).
   std::mutex ending_mutex;
   std::thread::id shutdown_thread;  // guarded by ending_mutex
   std::condition_variable ending_cv;  // the ending began (a DELAY on the real clock waits on it)

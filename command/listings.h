@@ -24,7 +24,10 @@ inline constexpr int kStatusPaneTexts = 18;
 inline constexpr const char* kSoundLostText = "SOUND LOST";
 
 struct ReportState {
-  std::mutex mutex;  // guards the pane texts
+  // Guards the pane texts. Keeps apart the threads that set them (the engine's worker, the
+  // thread starting the station, a dialog's) and the threads that read them: the window's, or in
+  // the headless program whichever thread prints a refresh.
+  std::mutex mutex;
   std::array<std::string, kStatusPaneTexts> panes;
   int last_link_state = -1;  // the state at the previous status refresh
 };

@@ -81,6 +81,8 @@ struct MailListener {
 };
 
 struct MailState {
+  // Keeps apart the SMTP and POP3 listener threads and the thread that starts or stops the
+  // gateway (the start-up, the command executor, the shut-down).
   std::mutex mutex;
   bool running = false;
   // Ports, and whether the program's flags asked for the gateway whatever the e-mail switch.

@@ -74,12 +74,8 @@ bool kam(int type) { return type >= 0 && type <= 3; }
 bool hal(int type) { return type == 14 || type == 15; }
 
 void start_reply(int timer, const std::string& sender) {
-  RemoteAmdState& s = remote_amd_state();
-  {
-    std::lock_guard<std::mutex> lock(s.mutex);
-    std::vector<std::string>& senders = s.waiting[timer];
-    if (std::find(senders.begin(), senders.end(), sender) == senders.end()) senders.push_back(sender);
-  }
+  std::vector<std::string>& senders = remote_amd_state().waiting[timer];
+  if (std::find(senders.begin(), senders.end(), sender) == senders.end()) senders.push_back(sender);
   timer_start(TimerOwner::RemoteReply, timer, kRemoteReplyDelayMs);
 }
 
@@ -164,7 +160,6 @@ void mmi_remote_command_reply(int timer) {
   std::vector<std::string> senders;
   {
     RemoteAmdState& s = remote_amd_state();
-    std::lock_guard<std::mutex> lock(s.mutex);
     auto it = s.waiting.find(timer);
     if (it == s.waiting.end()) return;
     senders.swap(it->second);

@@ -6,7 +6,6 @@
 #pragma once
 
 #include <map>
-#include <mutex>
 #include <string>
 #include <vector>
 
@@ -18,8 +17,8 @@ inline constexpr int kRemoteReplyDelayMs = 10000;
 inline constexpr int kRemoteReplyFirstTimer = EV_AMD_REMOTE_PROTOCOL_NOT_SUPPPORTED_TIMER;
 inline constexpr int kRemoteReplyLastTimer = EV_AMD_REMOTE_MILMODEM_ERROR_TIMER;
 
+// The engine's worker's: received AMD texts and the reply timers are handled there.
 struct RemoteAmdState {
-  std::mutex mutex;
   // The senders waiting for the reply of each timer, each kept with its own address.
   std::map<int, std::vector<std::string>> waiting;
 };

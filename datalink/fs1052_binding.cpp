@@ -37,9 +37,9 @@ namespace vesk {
 
 namespace {
 
-// The modem mode the link last chose for its transmissions.
+// The modem mode the link last chose for its transmissions: set and read in the link's steps,
+// on the thread that runs its work.
 struct TxMode {
-  std::mutex mutex;
   std::string mode = "600S";
 };
 
@@ -54,23 +54,28 @@ struct Fs1052Binding {
   // The link's ticks are counted by the tick, on whatever thread runs it, and played on the
   // link by the thread that runs its work, before the work posted after them. The link needs
   // the worker only on the tick at which it acts (a timer runs out, its poll falls due): that
-  // tick posts a DataLinkTicksDue, and the ticks before it are played late, in one go.
+  // tick posts a DataLinkTicksDue, and the ticks before it are played late, in one go. The lock
+  // keeps apart the thread that runs the ticks (the engine's worker; the tick thread during the
+  // start), the threads that post the link's work (the audio thread, the command executor) and
+  // the thread that runs that work.
   std::mutex tick_mutex;
   uint64_t ticks_posted = 0;
   uint64_t ticks_played = 0;  // written by the thread that runs the link's work
   uint64_t wake_at_tick = 1;  // the tick at which the link next acts (kNothingDue: none)
   bool due_posted = false;    // a DataLinkTicksDue waits on the engine's queue
   // Origin of each transmission on the modem, oldest first: true for the link's own, whose
-  // ends advance the link; false for asynchronous sends.
+  // ends advance the link; false for asynchronous sends. The lock keeps apart the threads that
+  // send (the engine's worker, the command executor) and the audio thread, which ends each.
   std::mutex tx_mutex;
   std::deque<bool> tx_origin;
-  AsyncDeframer deframer;
-  std::mutex deframer_mutex;
+  AsyncDeframer deframer;  // the audio thread's, which hands it the received bytes
   // The peer whose ALE link is cleared once the failures of the transfers ended with it are
   // reported (fs1052_modem_withdrawn); empty when none.
   // Why the modem refused a transmission of the link's, set during the link's step (by the
   // thread running it) and acted on right after it.
   std::string refused_why;
+  // Keeps apart the thread running the link's work, which ends the transfers, and the audio
+  // thread, which clears the link at the end of the transmission on the air.
   std::mutex release_mutex;
   std::string release_peer;
   // The transfers ended while the modem's transmission was on the air: the clear waits for
@@ -81,10 +86,7 @@ struct Fs1052Binding {
   Fs1052Binding() {
     link.hooks.transmit = port_transmit;
     link.hooks.receiver_reset = port_receiver_reset;
-    link.hooks.set_mode = [this](const char* mode_name) {
-      std::lock_guard<std::mutex> lock(tx_mode.mutex);
-      tx_mode.mode = mode_name;
-    };
+    link.hooks.set_mode = [this](const char* mode_name) { tx_mode.mode = mode_name; };
     link.hooks.trace = [](const std::string& text) { log_printf("%s", text.c_str()); };
     link.hooks.room_for = [this](int bytes) { return room_for(bytes); };
   }
@@ -255,14 +257,8 @@ void port_transmit(std::vector<uint8_t> bytes) {
     binding().refused_why = why;
     return;
   }
-  std::string m;
-  {
-    TxMode& t = binding().tx_mode;
-    std::lock_guard<std::mutex> lock(t.mutex);
-    m = t.mode;
-  }
   // A transmission the modem refused never ends: the link's retries take over.
-  modem_transmit(std::move(bytes), m, true);
+  modem_transmit(std::move(bytes), binding().tx_mode.mode, true);
 }
 
 void port_receiver_reset() {
@@ -494,9 +490,7 @@ void fs1052_modem_rx_start() {
 void fs1052_modem_rx_byte(uint8_t byte) {
   // In ASYNC mode every decoded byte is data for the deframer: none of them is a frame.
   if (db_get_data_link_mode() == kDataLinkAsync) {
-    Fs1052Binding& b = binding();
-    std::lock_guard<std::mutex> lock(b.deframer_mutex);
-    m110_deframe_byte(b.deframer, byte, put_text, flush_text);
+    m110_deframe_byte(binding().deframer, byte, put_text, flush_text);
     return;
   }
   post(DataLinkRxByte{byte});
@@ -504,8 +498,6 @@ void fs1052_modem_rx_byte(uint8_t byte) {
 
 void fs1052_modem_rx_end() {
   if (db_get_data_link_mode() != kDataLinkAsync) return;
-  Fs1052Binding& b = binding();
-  std::lock_guard<std::mutex> lock(b.deframer_mutex);
   ale_rx_text_flush();
 }
 

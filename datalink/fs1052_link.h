@@ -437,6 +437,9 @@ class Fs1052Link {
   Delivered delivered_[16];
   int delivered_next_ = 0;
   void forget_delivered();
+  // Taken by the thread running the link's work (the engine's owner), which queues and takes
+  // the indications, and by the thread stopping the station, which drops those left once the
+  // worker has ended and so is the owner then: one thread at a time.
   std::mutex ind_mutex_;
   std::deque<Fs1052Indication> indications_;
 };

@@ -4,7 +4,6 @@
 #include <cstdio>
 #include <cstring>
 #include <deque>
-#include <mutex>
 
 #include "ale/engine/requests.h"
 #include "ale/frames/frame_sections.h"
@@ -26,11 +25,10 @@ struct XferSlot {
   std::vector<uint8_t> data;
 };
 
-// Changed on the engine's worker alone; the lock lets other threads read it. Nothing a step
-// calls comes back into the queue: the calls it places and the messages it hands over are
-// posted onwards.
+// The engine's worker's alone (the start-up stands for it, and the shut-down drops what is left
+// once it has ended). Nothing a step calls comes back into the queue: the calls it places and
+// the messages it hands over are posted onwards.
 struct XferQueue {
-  std::mutex mutex;
   XferSlot slots[kXferSlots];
   std::deque<int> queue;  // slot numbers, oldest first
   int state = XFER_IDLE;
@@ -185,7 +183,6 @@ void step(XferQueue& q, int event) {
 
 void xfer_queue_init() {
   XferQueue& q = xq();
-  std::lock_guard<std::mutex> hold(q.mutex);
   for (auto& s : q.slots) s = XferSlot{};
   q.queue.clear();
   q.state = XFER_IDLE;
@@ -196,7 +193,6 @@ void xfer_queue_init() {
 
 bool xfer_queue_add_message(const char* destination, const uint8_t* data, int length, int priority) {
   XferQueue& q = xq();
-  std::lock_guard<std::mutex> hold(q.mutex);
   for (int i = 0; i < kXferSlots; ++i) {
     XferSlot& s = q.slots[i];
     if (s.in_use) continue;
@@ -228,13 +224,11 @@ bool xfer_queue_request_text(const std::string& destination, const std::string& 
 
 void xfer_queue_event(int event) {
   XferQueue& q = xq();
-  std::lock_guard<std::mutex> hold(q.mutex);
   step(q, event);
 }
 
 void xfer_queue_drop_all(const char* why) {
   XferQueue& q = xq();
-  std::lock_guard hold(q.mutex);
   while (!q.queue.empty()) fail_destination(q, q.slots[q.queue.front()].destination, why);
   q.handed = -1;
   q.state = XFER_IDLE;
@@ -242,13 +236,11 @@ void xfer_queue_drop_all(const char* why) {
 
 int xfer_queue_state() {
   XferQueue& q = xq();
-  std::lock_guard<std::mutex> hold(q.mutex);
   return q.state;
 }
 
 int xfer_queue_count() {
   XferQueue& q = xq();
-  std::lock_guard<std::mutex> hold(q.mutex);
   return static_cast<int>(q.queue.size());
 }
 

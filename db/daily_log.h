@@ -29,6 +29,8 @@ struct DailyLogState {
   struct Closer {
     void operator()(std::FILE* f) const { std::fclose(f); }
   };
+  // Keeps apart the thread starting the station, which opens the files, and the threads that
+  // write log lines (any of the station's; their writes come one at a time under the log's lock).
   std::mutex mutex;
   bool opened = false;
   std::unique_ptr<std::FILE, Closer> monitor;

@@ -203,10 +203,16 @@ struct DbKeeperState;
 
 // Module state of the database.
 struct DbState {
+  // Keeps apart every thread that reads or changes the tables and the options: the engine's
+  // worker, the audio thread, the command executor, the host port's listener, the window's
+  // thread and the keeper, which saves them; re-entrant, as the value accessors are called
+  // with a DbLock held.
   std::recursive_mutex mutex;
   std::unique_ptr<StationDatabase> image;  // created on first use, never freed before the station
   int loaded = 0;                          // 1 from the end of db_open onward
-  std::mutex save_mutex;                   // one save at a time (it owns the temporary file)
+  // One save at a time (it owns the temporary file): the keeper's, and those that a command
+  // (the command executor, the host port's listener), the window or the shut-down asks for.
+  std::mutex save_mutex;
   // While the station's resources are released the TWA option holds a temporary 0; saves
   // write this value in its place (-1: no value held).
   int32_t twa_saved_secs = -1;
@@ -277,6 +283,8 @@ inline constexpr int kDbSaveCheckMs = 5000;
 struct DbKeeperState {
   ~DbKeeperState();
   StationThread thread;
+  // Keeps apart the keeper, which waits on it, and the threads whose change to the database
+  // wakes it (any of the station's) or that stop it.
   std::mutex mutex;
   std::condition_variable cv;
   bool stop = false;

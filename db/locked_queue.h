@@ -9,6 +9,10 @@
 namespace vesk {
 
 struct LockedQueue {
+  // Keeps apart a queue's producer and its consumer where they are two threads: the engine's
+  // worker and the audio thread (the word queue), a device's own thread and the audio thread or
+  // the input pump (the sound card's queues). The frame-section and message queues stay on the
+  // worker.
   std::mutex lock;
   int32_t count = 0;
   int32_t last_slot = 0;  // capacity - 1

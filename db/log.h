@@ -92,6 +92,9 @@ struct LogStatusTexts {
 };
 
 struct LogState {
+  // Keeps apart every thread that writes a log line or a status text (any of the station's:
+  // the engine's worker, the audio and device threads, the command executor, the host and mail
+  // ports' threads) and the window's thread, which reads the texts.
   std::mutex mutex;
   // Monitor lines newest first; frame lines in arrival order. Kept as lines so that adding
   // one costs the same whatever the size of the text.
@@ -116,7 +119,9 @@ struct LogState {
   bool exit_requested = false;
   int exit_status = 0;  // the process's exit status that the request asks for
 
-  // Echo queue for the host port (own lock: the consumer never holds the layer's lock).
+  // Echo queue for the host port (own lock: the consumer never holds the layer's lock). Keeps
+  // apart the threads that write log lines, which queue the copies, and the host port's sender
+  // thread, which attaches the queue and takes them (the thread stopping the port detaches it).
   std::mutex echo_mutex;
   std::deque<LogEchoItem> echo;
   bool echo_attached = false;

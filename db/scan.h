@@ -14,7 +14,10 @@
 namespace vesk {
 
 struct ScanState {
-  std::mutex current_mutex;     // guards `current` and `current_index`
+  // Guards `current` and `current_index`. Keeps apart the engine's worker, which selects and
+  // retunes the channel, and every thread that writes a log line (stamped with the channel) or
+  // reads the channel: the audio thread, the command executor, the host port's, the window's.
+  std::mutex current_mutex;
   ChannelRecord current{};      // the working channel's copy
   int current_index = 0;        // its table index, 0 to 256
   int cursor = 0;               // channel 1 to 256 last returned by the walk; 0 at start (db lock)

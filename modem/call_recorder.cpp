@@ -14,6 +14,9 @@ namespace vesk {
 namespace {
 
 struct CallRecorderState {
+  // Keeps apart the audio thread, which writes each received block, and the threads that start
+  // and stop a recording or change its settings: the engine's worker, and the window's thread
+  // or the command executor (the recorder dialog).
   std::mutex lock;
   std::unique_ptr<WavWriter> writer;
   bool recording = false;

@@ -110,11 +110,14 @@ struct FskState {
   std::atomic<int> symbol_phase{0};
   std::atomic<bool> word_sync{false};
   std::atomic<unsigned> requests{0};   // FSK_REQ_* bits, carried out by the audio thread
-  std::mutex activity_lock;            // guards the two activity sums and the recent blocks' sums
+  // Guards the two activity sums and the recent blocks' sums: the audio thread adds to them, the
+  // engine's worker reads, clears and resets them.
+  std::mutex activity_lock;
   float in_band_sum = 0, out_band_sum = 0;
   std::array<float, FSK_RECENT_BLOCKS> recent_in_band{}, recent_out_band{};
   int recent_index = 0;
-  std::mutex display_lock;             // guards the display copies
+  // Guards the display copies: the audio thread writes them, the window's thread draws them.
+  std::mutex display_lock;
   std::array<float, FSK_BINS> display_bins{};
   std::array<float, FSK_SYMBOL_SAMPLES> energy_snapshot{};
 };

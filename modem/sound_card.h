@@ -159,6 +159,8 @@ inline constexpr int kSndCloseLimitMs = 1500;
 // on a device that does not answer (a sound server stopped, a plugin that hangs). Given up on
 // (at a close), it closes and drops what it opened by itself.
 struct SndPendingOpen {
+  // Keeps apart the open's own thread, which leaves its result, and the device thread, which
+  // collects it or gives the open up.
   std::mutex mutex;
   bool done = false;
   bool abandoned = false;
@@ -173,9 +175,13 @@ struct SndPendingOpen {
 // (audio thread: output; input pump: input) does so only under `use`, which the device
 // thread takes to put a device in or take it out.
 struct SndDeviceSlot {
+  // Keeps apart the thread that uses the device (the audio thread, or the input pump) and the
+  // device thread, which puts it in and takes it out.
   std::mutex use;
   std::atomic<bool> lost{false};  // from the loss (or a failed open) until the device is open again
-  std::mutex mutex;               // guards `reason` (written on the device's I/O thread)
+  // Guards `reason`: the device's own I/O thread says why it was lost, the device thread says
+  // why it stalled and reads it.
+  std::mutex mutex;
   std::string reason;
   // The open device's callbacks do nothing once this is false (a device given up on).
   std::shared_ptr<std::atomic<bool>> live;

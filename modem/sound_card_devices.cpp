@@ -66,9 +66,9 @@ AudioCallbacks callbacks_for(AudioDirection dir, const std::shared_ptr<std::atom
     snd_wave_callback(dir, b);
   };
   // A line that repeats is written once; its repeats are counted and written as one line
-  // when another line comes or at most every kSndRepeatReportMs while they go on.
+  // when another line comes or at most every kSndRepeatReportMs while they go on. Each device
+  // has its own, which only its I/O thread uses.
   struct Repeats {
-    std::mutex mutex;
     std::string last;
     long count = 0;
     int64_t reported_ms = 0;
@@ -98,20 +98,15 @@ AudioCallbacks callbacks_for(AudioDirection dir, const std::shared_ptr<std::atom
     if (!live->load(std::memory_order_acquire)) return;
     StationScope scope(*st);
     const int64_t now = station().clock().mono_ms();
-    std::string counted;
-    long count = 0;
-    {
-      std::lock_guard<std::mutex> lock(repeats->mutex);
-      if (line == repeats->last) {
-        ++repeats->count;
-        if (now - repeats->reported_ms < kSndRepeatReportMs) return;
-      }
-      counted = repeats->last;
-      count = repeats->count;
-      repeats->count = 0;
-      repeats->reported_ms = now;
-      repeats->last = line;
+    if (line == repeats->last) {
+      ++repeats->count;
+      if (now - repeats->reported_ms < kSndRepeatReportMs) return;
     }
+    const std::string counted = repeats->last;
+    const long count = repeats->count;
+    repeats->count = 0;
+    repeats->reported_ms = now;
+    repeats->last = line;
     if (count > 0)
       log_printf("[%s][SOUNDCARD: %s (%ld MORE TIMES)]\n", log_time_stamp().c_str(), counted.c_str(), count);
     if (counted != line) log_printf("[%s][SOUNDCARD: %s]\n", log_time_stamp().c_str(), line.c_str());

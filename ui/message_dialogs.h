@@ -58,6 +58,9 @@ DialogOutcome mil110_tx(const std::string& text, const std::string& address, boo
 // The FED-STD-1052 report: the address a sent-message report names and whether one is due,
 // kept as one locked pair.
 struct Fs1052Report {
+  // Keeps apart the command executor, which arms it as it sends the window's text, the
+  // window's thread, which clears it, and the engine's worker, which takes it when the
+  // message is done.
   std::mutex mutex;
   int pending = 0;
   std::string address;
@@ -127,6 +130,8 @@ DialogOutcome terminate_own_ok();
 
 // The last order handed to the engine's AQC-ALE entries, and its kind.
 struct AqcOrders {
+  // Keeps apart the threads whose dialogs hand orders over: the window's thread, and the
+  // threads that run a dialog's command line (the command executor, the host port's listener).
   std::mutex mutex;
   AqcOrderFields last;
   std::string last_kind;

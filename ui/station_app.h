@@ -40,7 +40,9 @@ struct StationAppState {
   // Set by the first of shut-down, EXIT and QUIT; the others then do nothing.
   std::atomic<bool> ending{false};
   bool started = false;
-  // The status texts as last printed (any thread may post a refresh).
+  // The status texts as last printed. Keeps apart the threads that post a refresh, each of
+  // which prints it: the engine's worker, the command executor, the host port's listener and
+  // the thread starting or stopping the station.
   std::mutex print_mutex;
   std::array<std::string, 18> printed_panes;
   // Tuning-display refreshes posted (this program draws no tuning display).

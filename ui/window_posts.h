@@ -29,6 +29,8 @@ struct WindowHooks {
 };
 
 struct WindowPosts {
+  // Keeps apart the threads that post (any of the station's: a log line, a repaint, a message)
+  // and the window's thread, which takes the batch and binds and empties the hooks.
   std::mutex mutex;
   std::vector<std::pair<LogText, std::string>> lines;  // in the order written
   unsigned messages = 0;                               // bit (message - WM_REFRESH_STATUS)

@@ -78,6 +78,9 @@ struct EngineQueue {
   EngineQueue(const EngineQueue&) = delete;
   EngineQueue& operator=(const EngineQueue&) = delete;
 
+  // Keeps apart the engine's worker, which takes the items, and every thread that posts them:
+  // the audio thread (word events, the data link's bytes), the tick thread (timer expiries), the
+  // command executor, the host port's listener and the sound card's device thread.
   std::mutex lock;
   // A ring of items, oldest at `head`; it grows only when handed work fills it.
   std::vector<EngineItem> ring;

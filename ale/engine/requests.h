@@ -52,6 +52,10 @@ struct ApiHooks {
 // work waits in the queue for the owner to take it; once the worker has ended, nobody takes
 // it, and it is not run.
 struct EngineCalls {
+  // Keeps apart the engine's worker, which marks the work it has run, and the threads that
+  // hand it work: those that wait for it (the command executor, the host port's listener, the
+  // thread starting or stopping the station) and those that do not (the audio and device
+  // threads' radio actions, the data link's posts).
   std::mutex mutex;
   std::condition_variable done_cv;
   uint64_t posted = 0;

@@ -51,7 +51,12 @@ struct TimerHooks {
 
 struct TimerState {
   TimerHooks hooks;
-  std::mutex mutex;  // guards the slots and the generations
+  // Guards the slots and the generations. Keeps apart the thread that runs the ticks (the tick
+  // thread during the start, then the engine's worker; the simulated clock's harness) and the
+  // threads that start, stop and ask about timers: the worker, the thread starting the station,
+  // and those that catch the ticks up before posting the data link's work (the audio thread, the
+  // command executor).
+  std::mutex mutex;
   TimerSlot slots[kTimerSlots]{};
   // Per event number: the generation of its latest start, renewed by every stop, so that an
   // expiry posted before a stop or restart is recognised as stale when it is dispatched.
@@ -62,7 +67,9 @@ struct TimerState {
   std::atomic<int64_t> tick_count{0};
   // The tick on real time: tick k falls at origin + k * 10 ms; `ticks_run` of them have run.
   std::atomic<bool> on_demand{false};
-  std::mutex catch_up_mutex;  // taken before `mutex`; guards ticks_run and orders the ticks
+  // Taken before `mutex`; guards ticks_run and orders the ticks. Keeps apart the same threads:
+  // on real time each of them runs the ticks that have come due before it looks at the slots.
+  std::mutex catch_up_mutex;
   int64_t tick_origin_ns = 0;
   std::atomic<int64_t> ticks_run{0};  // written under catch_up_mutex
   // The tick at which the tick thread wakes for a slot (none: INT64_MAX), set with the slots'

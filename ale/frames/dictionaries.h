@@ -33,7 +33,9 @@ enum AmdCharClass : int {
 using AmdPhrase = std::array<char, kAmdPhraseMax + 1>;
 
 struct AmdDictState {
-  // Expansion may be asked for by a listing on another thread while the worker expands.
+  // Keeps apart the threads that expand codes: the engine's worker (the log line of a coded
+  // AMD), the command executor and the host port's listener (the AMD listing) and the window's
+  // thread (the Quick AMD dialog); the thread starting the station loads the phrases.
   std::mutex mutex;
   std::array<std::array<AmdPhrase, kAmdDictPhrases>, 2> dict{};
   int selected = 1;

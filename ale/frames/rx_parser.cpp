@@ -377,7 +377,6 @@ FrameCalledState& frame_called_state() { return station().state<FrameCalledState
 
 void ale_frame_called_clear() {
   FrameCalledState& s = frame_called_state();
-  std::lock_guard<std::mutex> hold(s.mutex);
   for (auto& e : s.names) e.fill('\0');
   s.extended = false;
 }
@@ -385,7 +384,6 @@ void ale_frame_called_clear() {
 void ale_frame_called_add(const char* address) {
   if (address == nullptr || address[0] == '\0') return;
   FrameCalledState& s = frame_called_state();
-  std::lock_guard<std::mutex> hold(s.mutex);
   bool found = false;
   for (auto& e : s.names) {
     // A three-character name heard first is the start of a longer one heard later (its
@@ -408,7 +406,6 @@ void ale_frame_called_add(const char* address) {
 
 std::string ale_frame_called_text() {
   FrameCalledState& s = frame_called_state();
-  std::lock_guard<std::mutex> hold(s.mutex);
   std::string text;
   for (const auto& e : s.names) {
     if (e[0] == '\0') continue;

@@ -18,7 +18,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
-#include <mutex>
 #include <string>
 #include <vector>
 
@@ -111,10 +110,9 @@ struct RxParserState {
 RxParserState& rx_parser_state();
 
 // The addresses the frame being received calls, as the parser reads its TO words; cleared at
-// each parser reset. Read from any thread.
+// each parser reset. The engine's worker's, as the parser is.
 inline constexpr int kParserCalledMax = 20;
 struct FrameCalledState {
-  std::mutex mutex;
   std::array<std::array<char, kAddressFieldSize>, kParserCalledMax> names{};
   bool extended = false;
 };

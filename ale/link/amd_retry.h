@@ -16,6 +16,9 @@ inline constexpr int kAmdRetryTimerEvent = EV_AMD_RETRY_TIMER;
 inline constexpr int kAmdRetryDelayMs = 3000;
 
 struct AmdRetryState {
+  // Keeps apart the threads that run command lines (the AMD command arms a retry: the command
+  // executor, the host port's listener) and the engine's worker (the dialogs' and the data
+  // bar's sends, the handshake's outcome and the retry itself).
   std::mutex mutex;
   // -1: no automatic AMD retry armed; otherwise the retries made for the AMD text in hand.
   int counter = -1;

@@ -12,7 +12,8 @@ namespace vesk {
 namespace {
 
 struct ChannelQualityState {
-  std::mutex lock;  // guards the accumulator, shared with the audio thread
+  // Guards the accumulator: the audio thread adds to it, the engine's worker takes it.
+  std::mutex lock;
   double sum = 0;
   long long count = 0;
   std::array<ChannelQualityPair, kChannelQualityChannels> table{};  // engine only

@@ -133,8 +133,10 @@ struct LinkState {
   std::atomic<int> in_frame{0};
   std::atomic<int> ack_wait{0};
 
-  // Tables, changed on the worker.
-  std::mutex tables_mutex;  // the two tables below, read from any thread
+  // Tables. Keeps apart the engine's worker, which changes them, and the threads
+  // that read them: the audio thread (whether a link stands), the window's thread (the data bar's
+  // address, the call dialogs) and the command executor (the LINKED listing).
+  std::mutex tables_mutex;
   std::array<LinkedEntry, kLinkedTableSize> linked{};
   std::array<std::array<char, kAddressFieldSize>, kCalledListSize> called{};
 

@@ -69,6 +69,8 @@ enum LpRxStateValue : int {
 };
 
 struct LpTxState {
+  // Taken by whoever encodes a word to send: in the station the engine's worker alone (it
+  // queues every word); the threads test encodes on two threads at once.
   std::mutex lock;
   LpSeed seed;
   LpKey key{};

@@ -50,7 +50,8 @@ struct WordQueueState {
   WordQueueState& operator=(const WordQueueState&) = delete;
 
   // Transmit word queue. `tx_lock` orders every change of the queue (producers, the reader
-  // taking a new block, flush) so that flush never frees the block in progress.
+  // taking a new block, flush) so that flush never frees the block in progress. Keeps apart the
+  // engine's worker, which queues and flushes words, and the audio thread, which reads them.
   std::mutex tx_lock;
   LockedQueue* tx_queue = nullptr;
   SymbolBlock* tx_block = nullptr;           // block in progress (transmit thread)

@@ -90,6 +90,8 @@ class M110TxWorker {
   std::atomic<int> mode_{0};
   std::atomic<bool> enabled_{true};
 
+  // Keeps apart the worker thread, which shapes the blocks, the audio thread, which takes them,
+  // and the threads that queue or abort a message (the engine's worker, the command executor).
   mutable std::mutex mutex_;
   std::condition_variable wake_;      // worker: a message arrived, or a block was taken, or stop
   std::condition_variable idle_;      // waiters of wait_idle
