@@ -233,19 +233,19 @@ function(vesk_tests folder)
   if(plain AND NOT VESK_TSAN_ONLY)
     vesk_test_program(${tgt}_tests ${plain} ${support})
     vesk_test_starts(${tgt}_tests ${plain} ${support})
-    gtest_discover_tests(${tgt}_tests PROPERTIES ENVIRONMENT ${VESK_TEST_ALSA} DISCOVERY_TIMEOUT 60)
+    gtest_discover_tests(${tgt}_tests NO_PRETTY_VALUES PROPERTIES ENVIRONMENT ${VESK_TEST_ALSA} DISCOVERY_TIMEOUT 60)
   endif()
   if(simrun AND VESK_SIM_RUN_TESTS AND NOT VESK_TSAN_ONLY)
     vesk_test_program(${tgt}_sim_tests ${simrun} ${support})
     vesk_test_starts(${tgt}_sim_tests ${simrun} ${support})
     # The longest tests: a high cost makes ctest start them first, so they do not run alone
     # at the end.
-    gtest_discover_tests(${tgt}_sim_tests PROPERTIES LABELS simrun COST 100 ENVIRONMENT ${VESK_TEST_ALSA}
+    gtest_discover_tests(${tgt}_sim_tests NO_PRETTY_VALUES PROPERTIES LABELS simrun COST 100 ENVIRONMENT ${VESK_TEST_ALSA}
                          DISCOVERY_TIMEOUT 60)
   endif()
   if(tsan)
     vesk_test_program(${tgt}_tsan_tests ${tsan} ${support})
-    gtest_discover_tests(${tgt}_tsan_tests PROPERTIES LABELS tsan ENVIRONMENT ${VESK_TEST_ALSA} DISCOVERY_TIMEOUT 60)
+    gtest_discover_tests(${tgt}_tsan_tests NO_PRETTY_VALUES PROPERTIES LABELS tsan ENVIRONMENT ${VESK_TEST_ALSA} DISCOVERY_TIMEOUT 60)
   endif()
   # Fuzz targets (*_fuzz.cpp, each defining LLVMFuzzerTestOneInput), labelled "fuzz". With
   # VESK_FUZZ (clang) they are libFuzzer programs run for a bounded time; otherwise a replay
