@@ -153,7 +153,7 @@ int fading(const fs::path& root, int calls, int from) {
   auto is_end = [](const std::string& line) {
     return line.find(" ALFA ") != std::string::npos &&
            (line.find("[MSG SENT][BRAVO") != std::string::npos || line.find("FAIL]") != std::string::npos ||
-            line.find("DROPPED") != std::string::npos);
+            line.find("DROPPED") != std::string::npos || line.find("NOT CONFIRMED") != std::string::npos);
   };
   for (int i = from - 1; i < from - 1 + calls; ++i) {
     const std::string channel = i % 2 == 0 ? "poor" : "good";
@@ -376,7 +376,8 @@ int lp(const fs::path& root, int seeds, int from) {
 // the sender, and the members it did not link are counted apart), texts shown more than once
 // at an addressee, one-sided links (a LINKED line whose peer logged no LINKED line for it
 // within 30 s and was not linked with it already), texts shown at a station they were not sent
-// to, texts shown at an addressee that their sender reported dropped unsent, stuck waits (link time-outs; a station's
+// to, texts shown at an addressee that their sender reported dropped unsent, texts their sender
+// reported sent but not confirmed (and of those the ones shown), stuck waits (link time-outs; a station's
 // own time-out inside a link that goes on is named apart) and overlapping transmissions (two
 // stations keyed at once on the same channel). With LOGDIR, each run's lines go to
 // LOGDIR/busy-SEED.log and every case is named.
@@ -401,17 +402,19 @@ struct BusyText {
 // What a run (or all of them) counted.
 struct BusyCounts {
   int texts = 0, sent = 0, lost = 0, twice = 0, one_sided = 0, stuck = 0, overlaps = 0, unlinked = 0;
-  int elsewhere = 0, shown_dropped = 0;
+  int elsewhere = 0, shown_dropped = 0, unconfirmed = 0, shown_unconfirmed = 0;
   void add(const BusyCounts& c) {
     texts += c.texts, sent += c.sent, lost += c.lost, twice += c.twice, one_sided += c.one_sided;
     stuck += c.stuck, overlaps += c.overlaps, unlinked += c.unlinked;
     elsewhere += c.elsewhere, shown_dropped += c.shown_dropped;
+    unconfirmed += c.unconfirmed, shown_unconfirmed += c.shown_unconfirmed;
   }
   void print(const char* name) const {
     std::printf("%s: texts %d, reported sent %d, lost %d, shown twice %d, shown at a station not addressed %d, "
-                "shown and reported dropped %d, one-sided links %d, stuck waits %d, overlapping transmissions %d, "
-                "net members not linked %d\n",
-                name, texts, sent, lost, twice, elsewhere, shown_dropped, one_sided, stuck, overlaps, unlinked);
+                "shown and reported dropped %d, reported sent not confirmed %d (shown %d), one-sided links %d, "
+                "stuck waits %d, overlapping transmissions %d, net members not linked %d\n",
+                name, texts, sent, lost, twice, elsewhere, shown_dropped, unconfirmed, shown_unconfirmed, one_sided,
+                stuck, overlaps, unlinked);
   }
 };
 
@@ -486,24 +489,33 @@ bool busy_shown_before(const Lines& l, const BusyText& t, double at_ms) {
   return false;
 }
 
-// A sender's queue to a destination emptied on its return to scan ("UNSENT DTM MESSAGE TO
-// <to> DROPPED"): who, to whom, when (ms).
+// A sender's queue to a destination emptied on its return to scan: a text never sent whole
+// ("UNSENT DTM MESSAGE TO <to> DROPPED") or one sent whole whose acknowledgement did not come
+// ("DTM MESSAGE TO <to> SENT, NOT CONFIRMED", `aired`): who, to whom, when (ms).
 struct BusyDrop {
   std::string from, to;
   double at_ms;
+  bool aired;
 };
 
 std::vector<BusyDrop> busy_drops(const Lines& l) {
   std::vector<BusyDrop> drops;
-  const std::string mark = "UNSENT DTM MESSAGE TO ";
+  struct Form {
+    std::string mark, ending;
+    bool aired;
+  };
+  const Form forms[] = {{"[DATA: UNSENT DTM MESSAGE TO ", " DROPPED", false},
+                        {"[DATA: DTM MESSAGE TO ", " SENT, NOT CONFIRMED", true}};
   for (const std::string& line : l.all) {
-    const std::size_t at = line.find(mark);
     char who[32] = {};
     double when = 0;
-    if (at == std::string::npos || std::sscanf(line.c_str(), "%lf %31s", &when, who) != 2) continue;
-    const std::size_t end = line.find(" DROPPED", at);
-    if (end == std::string::npos) continue;
-    drops.push_back({who, line.substr(at + mark.size(), end - at - mark.size()), when * 1000});
+    if (std::sscanf(line.c_str(), "%lf %31s", &when, who) != 2) continue;
+    for (const Form& f : forms) {
+      const std::size_t at = line.find(f.mark);
+      const std::size_t end = at == std::string::npos ? at : line.find(f.ending, at);
+      if (end == std::string::npos) continue;
+      drops.push_back({who, line.substr(at + f.mark.size(), end - at - f.mark.size()), when * 1000, f.aired});
+    }
   }
   return drops;
 }
@@ -593,13 +605,19 @@ void busy_count_texts(const Lines& l, const std::vector<BusyText>& sends, bool v
       if (verbose && shown > 0) std::printf("  shown at %s, not addressed: %s to %s\n", other.c_str(), t.text.c_str(), t.to.c_str());
     }
     // Shown at an addressee, yet its sender dropped it from its queue unsent: an operator who
-    // believes that sends it again.
-    if (!reported && busy_shown_before(l, t, static_cast<double>(kBusyRunMs + 1))) {
+    // believes that sends it again. Reported sent but not confirmed, it is told honestly.
+    if (!reported) {
+      const bool shown = busy_shown_before(l, t, static_cast<double>(kBusyRunMs + 1));
       for (const BusyDrop& d : busy_drops(l)) {
         if (d.from != t.from || d.to != t.to || d.at_ms <= static_cast<double>(t.at_ms)) continue;
-        ++c->shown_dropped;
-        if (verbose)
-          std::printf("  shown and reported dropped at %.2f s: %s to %s\n", d.at_ms / 1000, t.text.c_str(), t.to.c_str());
+        if (d.aired) {
+          ++c->unconfirmed;
+          c->shown_unconfirmed += shown ? 1 : 0;
+        } else if (shown) {
+          ++c->shown_dropped;
+          if (verbose)
+            std::printf("  shown and reported dropped at %.2f s: %s to %s\n", d.at_ms / 1000, t.text.c_str(), t.to.c_str());
+        }
         break;
       }
     }

@@ -135,6 +135,8 @@ void ale_compose_into(int queue, std::span<AleWord> frame, int& n, int& sent) {
     }
     queue_pop(q);
     n += written;
+    if ((s->kind == SECTION_DTM_BLOCK || s->kind == SECTION_DBM_BLOCK) && s->block != nullptr)
+      static_cast<MessageBlock*>(s->block)->in_frame = true;
     free_section(s);
   }
 }

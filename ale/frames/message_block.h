@@ -42,6 +42,10 @@ struct MessageBlock {
   // The members that must acknowledge it, as the link stood when it was first sent: an
   // operator's clear empties the link's list at once, while the block's replies are still due.
   std::vector<std::string> acks_due;
+  // Composed into the frame on the air now; and whether a frame carrying it was transmitted
+  // whole at least once (its addressee may hold it though no acknowledgement came back).
+  bool in_frame = false;
+  bool aired = false;
 };
 
 constexpr bool message_header_text(int header) { return (header & kKd3) != 0; }

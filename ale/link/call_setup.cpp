@@ -10,6 +10,7 @@
 #include "ale/engine/requests.h"
 #include "ale/engine/events.h"
 #include "ale/frames/frame_sections.h"
+#include "ale/messages/send_queue.h"
 #include "ale/link/aqc.h"
 #include "ale/link/link_state.h"
 #include "ale/link/scan_monitor.h"
@@ -649,6 +650,7 @@ void ale_abort() {
   // transmitter now: the release goes out before the radio is tuned back to the scan.
   if (radio_flags().ptt_active_flag.load() != 0) ptt_off();
   ale_tx_flush();
+  dtm_dbm_transmission_cut();
   ale_sections_flush();
   call_setup().held_amd.clear();
   radio_on_unlinked();

@@ -83,6 +83,8 @@ void ale_link_event(int event) { ale_link_handle_event(event); }
 void ale_link_handle_event(int event) {
   LinkState& s = link_state();
   if (event == EV_INITIALISE) ale_set_link_state(ALE_STATE_SCANNING_STOPPED);
+  // The blocks in the frame just ended went on the air whole, before anything this end causes.
+  if (event == EV_TRANSMISSION_COMPLETE) dtm_dbm_transmission_complete();
   ale_track_in_frame(event);
   note_linked_station_heard(event);
   ale_trace_event(event);

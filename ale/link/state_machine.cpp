@@ -12,6 +12,7 @@
 #include "ale/engine/events.h"
 #include "ale/frames/frame_events.h"
 #include "ale/frames/frame_sections.h"
+#include "ale/messages/send_queue.h"
 #include "ale/link/link_state.h"
 #include "ale/frames/rx_parser.h"
 #include "ale/link/state_machine_states.h"
@@ -166,6 +167,7 @@ void ale_sm_release_unsent() {
   timer_stop(kKeyTransmitterTimer);
   timer_stop(EV_KEYDOWN_TIMER);
   ale_tx_flush();
+  dtm_dbm_transmission_cut();
   if (radio_flags().ptt_active_flag.load() != 0) ptt_off();
 }
 

@@ -17,6 +17,7 @@
 #include "ale/link/aqc.h"
 #include "ale/link/call_setup.h"
 #include "ale/link/link_state.h"
+#include "ale/messages/send_queue.h"
 #include "ale/words/word_build.h"
 #include "ale/words/word_queue.h"
 #include "ale/words/word_trace.h"
@@ -30,6 +31,7 @@ namespace {
 
 // The transmission of a frame: its start, the lead-in of a call made while scanning, its end.
 void tx_begin() {
+  dtm_dbm_transmission_cut();  // a frame cut short before this one aired nothing
   ale_crc_reset();
   ale_trace_tx_start();
 }

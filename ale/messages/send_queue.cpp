@@ -149,7 +149,7 @@ std::vector<DroppedMessage> dtm_dbm_flush_except(const MessageBlock* skip) {
       if (!last) continue;
       // A null block after a message is that message's end mark, not a message of its own.
       if (!skipping && !(bytes == 0 && any))
-        dropped.push_back({b->kind == SECTION_DTM_BLOCK ? "DTM" : "DBM", b->destination});
+        dropped.push_back({b->kind == SECTION_DTM_BLOCK ? "DTM" : "DBM", b->destination, b->aired});
       any = true;
       skipping = false;
       bytes = 0;
@@ -416,12 +416,34 @@ void dtm_dbm_queues_init() {
   s.message_toggle = {};
 }
 
+void dtm_dbm_transmission_complete() {
+  SendQueueState& s = send_queue_state();
+  for (MessageBlock* w : {s.waiting_dtm, s.waiting_dbm}) {
+    if (w == nullptr) continue;
+    w->aired = w->aired || w->in_frame;
+    w->in_frame = false;
+  }
+}
+
+void dtm_dbm_transmission_cut() {
+  SendQueueState& s = send_queue_state();
+  for (MessageBlock* w : {s.waiting_dtm, s.waiting_dbm})
+    if (w != nullptr) w->in_frame = false;
+}
+
 std::vector<DroppedMessage> dtm_dbm_flush() { return dtm_dbm_flush_except(nullptr); }
 
 void log_dropped_messages(const std::vector<DroppedMessage>& dropped, const char* why) {
-  for (const DroppedMessage& m : dropped)
-    log_printf("[%s][%s][DATA: UNSENT %s MESSAGE TO %s DROPPED%s]\n", log_time_stamp().c_str(),
-               log_current_channel_stamp().c_str(), m.type, m.destination.c_str(), why);
+  // A message that went on the air whole may have been received: only its acknowledgement is
+  // missing, and an operator who sends it again may deliver it twice.
+  for (const DroppedMessage& m : dropped) {
+    if (m.aired)
+      log_printf("[%s][%s][DATA: %s MESSAGE TO %s SENT, NOT CONFIRMED%s]\n", log_time_stamp().c_str(),
+                 log_current_channel_stamp().c_str(), m.type, m.destination.c_str(), why);
+    else
+      log_printf("[%s][%s][DATA: UNSENT %s MESSAGE TO %s DROPPED%s]\n", log_time_stamp().c_str(),
+                 log_current_channel_stamp().c_str(), m.type, m.destination.c_str(), why);
+  }
 }
 
 int send_queue_count(int queue) {

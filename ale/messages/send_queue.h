@@ -95,15 +95,21 @@ void dtm_dbm_frame_acks_from(const char* sender);
 // block sent to a net counts as sent once every member expected has acknowledged it.
 void dtm_dbm_acks_from(const char* caller);
 void dtm_dbm_queues_init();
+// The waiting blocks composed into the frame on the air: its transmission ended whole (they
+// count as aired), or it was cut short or a new frame begins (they do not).
+void dtm_dbm_transmission_complete();
+void dtm_dbm_transmission_cut();
 // A message whose unsent blocks were dropped.
 struct DroppedMessage {
   const char* type;  // "DTM" or "DBM"
   std::string destination;
+  bool aired = false;  // its last block went on the air whole: sent, its acknowledgement missing
 };
 // Frees the waiting blocks and everything queued; returns the messages dropped, each once
 // (a file's null end block counts with the data before it), in queue order.
 std::vector<DroppedMessage> dtm_dbm_flush();
-// Logs one line for each dropped message: "[DATA: UNSENT DTM MESSAGE TO BRAVO DROPPED<why>]".
+// Logs one line for each dropped message: "[DATA: UNSENT DTM MESSAGE TO BRAVO DROPPED<why>]",
+// or, for one aired whole, "[DATA: DTM MESSAGE TO BRAVO SENT, NOT CONFIRMED<why>]".
 void log_dropped_messages(const std::vector<DroppedMessage>& dropped, const char* why);
 int send_queue_count(int queue);
 

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "ale/engine/events.h"
+#include "ale/link/call_setup.h"
 #include "ale/link/link_state.h"
 #include "ale/messages/send_queue.h"
 #include "tests/ale/messages/message_fixture.h"
@@ -204,6 +206,50 @@ TEST_F(SendQueueTest, EveryDroppedMessageHasALine) {
   EXPECT_EQ(lines("[DATA: UNSENT DBM MESSAGE TO B2 DROPPED]"), 1) << log_monitor_text();
   EXPECT_EQ(lines("[DATA: UNSENT DTM MESSAGE TO B2 DROPPED]"), 1) << log_monitor_text();
   for (int q : {SEND_DTM_TEXT, SEND_DTM_BINARY, SEND_DBM_TEXT, SEND_DBM_BINARY}) EXPECT_EQ(send_queue_count(q), 0);
+}
+
+// A message dropped unacknowledged: "sent, not confirmed" once its last block went on the air
+// in a frame transmitted whole (its addressee may show it), "unsent" otherwise.
+TEST_F(SendQueueTest, ADroppedMessageWhoseLastBlockAiredIsSentNotConfirmed) {
+  enum Air { Never, Whole, CutShort, RepeatCutShort, FirstBlockOnly };
+  struct Case {
+    const char* what;
+    std::string text;
+    Air air;
+    const char* line;
+  };
+  const std::vector<Case> cases = {
+      {"handed to the link, never composed", "A", Never, "[DATA: UNSENT DTM MESSAGE TO B2 DROPPED ON RETURN TO SCAN]"},
+      {"in a frame transmitted whole", "A", Whole, "[DATA: DTM MESSAGE TO B2 SENT, NOT CONFIRMED ON RETURN TO SCAN]"},
+      {"in a frame cut short", "A", CutShort, "[DATA: UNSENT DTM MESSAGE TO B2 DROPPED ON RETURN TO SCAN]"},
+      {"aired whole, its repeat cut short", "A", RepeatCutShort,
+       "[DATA: DTM MESSAGE TO B2 SENT, NOT CONFIRMED ON RETURN TO SCAN]"},
+      {"first of two blocks aired", std::string(100, 'A'), FirstBlockOnly,
+       "[DATA: UNSENT DTM MESSAGE TO B2 DROPPED ON RETURN TO SCAN]"},
+  };
+  // The traffic sections composed into a frame, as a transmitter composes them.
+  auto compose = [] {
+    std::array<AleWord, kFrameWordsMax> words{};
+    (void)ale_compose_sections(SECTIONS_TRAFFIC, words);
+  };
+  for (const Case& c : cases) {
+    const int before = lines(c.line), data_before = lines("[DATA: ");
+    dtm_dbm_queues_init();
+    ale_section_queues_init();
+    queue_text(c.text);
+    dtm_dbm_send_next();
+    if (c.air != Never) compose();
+    if (c.air == CutShort) ale_abort();  // a KILL flushes the words on their way out
+    if (c.air != CutShort) ale_link_event(EV_TRANSMISSION_COMPLETE);
+    if (c.air == RepeatCutShort) {
+      dtm_dbm_send_next();  // no acknowledgement: repeated
+      compose();
+      dtm_dbm_transmission_cut();
+    }
+    ale_return_to_scan();
+    EXPECT_EQ(lines(c.line) - before, 1) << c.what << "\n" << log_monitor_text();
+    EXPECT_EQ(lines("[DATA: ") - data_before, 1) << c.what << "\n" << log_monitor_text();
+  }
 }
 
 }  // namespace
