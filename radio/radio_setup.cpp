@@ -21,6 +21,7 @@
 #include "db/options.h"
 #include "db/scan.h"
 #include "db/tables.h"
+#include "platform/serial_port.h"
 #include "platform/station.h"
 #include "radio/channel.h"
 #include "radio/dispatch.h"
@@ -760,6 +761,31 @@ void radio_setup_then(std::function<void()> after) {
   };
   if (radio_is_owner()) run();
   else radio_post_to_owner(std::move(run));
+}
+
+void RadioAnswerWatch::set_up_begins() {
+  std::lock_guard<std::mutex> hold(mutex_);
+  answered_ = false;
+}
+
+void RadioAnswerWatch::answered() {
+  std::lock_guard<std::mutex> hold(mutex_);
+  answered_ = true;
+  told_ = false;
+}
+
+void RadioAnswerWatch::look(const char* what) {
+  SerialPort& port = serial_control(SERIAL_ROLE_RADIO);
+  if (!port.is_open()) return;
+  {
+    std::lock_guard<std::mutex> hold(mutex_);
+    if (answered_ || told_) return;
+    told_ = true;
+  }
+  const int number = port.port_number();
+  const std::string line = std::string("RADIO: ERROR: no ") + what + " from the radio on Serial Port " +
+                           std::to_string(number) + " (" + serial_device_path(number) + ")";
+  radio_log_line(line.c_str());
 }
 
 }  // namespace vesk

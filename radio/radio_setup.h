@@ -21,6 +21,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <mutex>
 #include <string>
 
 namespace vesk {
@@ -91,5 +92,21 @@ inline constexpr const char* kPreconfigDisabledLine = "Radio Setup Preconfigurat
 // Runs a model's set-up script (radio/drivers/setup_script.h); `preconfig_off` leaves its
 // preconfiguration out.
 void radio_setup_run_script(const SetupScript& script, bool preconfig_off);
+
+// Whether a family's radio answered since its last set-up began. A radio that has not (switched
+// off, the wrong cable, baud rate or address) is told once, with its port, until it answers.
+class RadioAnswerWatch {
+ public:
+  void set_up_begins();  // what the radio answered before counts no longer
+  void answered();
+  // Logs "RADIO: ERROR: no WHAT from the radio on Serial Port N (PATH)" once while the radio
+  // has not answered; nothing for a port that is not open (its failure is told as such).
+  void look(const char* what);
+
+ private:
+  std::mutex mutex_;  // the worker's replies and looks; a set-up's start on the owner
+  bool answered_ = false;
+  bool told_ = false;
+};
 
 }  // namespace vesk

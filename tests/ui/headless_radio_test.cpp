@@ -855,8 +855,12 @@ TEST(HeadlessRadio, AKeyingLineShowsTheFrequencyTheRadioTransmitsOn) {
     EXPECT_NE(radio.received().find(c.tx_command), std::string::npos) << radio.received();
     const std::string out = p->output();
     EXPECT_NE(out.find("[" + c.stamp + "][RADIO: PTT now ACTIVE]"), std::string::npos) << out;
-    if (c.type != DB_KENWOOD) EXPECT_EQ(out.find("FRQ 14200000"), std::string::npos) << out;
-    if (c.type == DB_FT950) EXPECT_EQ(radio.received().find("FB"), std::string::npos) << radio.received();
+    if (c.type != DB_KENWOOD) {
+      EXPECT_EQ(out.find("FRQ 14200000"), std::string::npos) << out;
+    }
+    if (c.type == DB_FT950) {
+      EXPECT_EQ(radio.received().find("FB"), std::string::npos) << radio.received();
+    }
     p->signal(SIGTERM);
     EXPECT_EQ(p->wait(20000), 0) << p->output();
     close(client);

@@ -1,11 +1,9 @@
 // The Icom CI-V family's operations (every CI-V radio type and the TT-586).
-#include <mutex>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "db/scan.h"
-#include "platform/serial_port.h"
 #include "platform/station.h"
 #include "radio/channel.h"
 #include "radio/drivers/cat_contract.h"
@@ -13,10 +11,8 @@
 #include "radio/makes/icom/icom_civ.h"
 #include "radio/makes/icom/icom_civ_record.h"
 #include "radio/radio_events.h"
-#include "radio/radio_hooks.h"
 #include "radio/radio_setup.h"
 #include "radio/serial_output.h"
-#include "radio/serial_queue.h"
 
 namespace vesk {
 
@@ -131,11 +127,7 @@ int tuner(const RadioTypeRow&, TunerStep step) {
 // A CI-V radio answers every command it takes with OK (FB) or NG (FA). One that answered none
 // of a set-up's commands (switched off, the wrong cable, baud rate or CI-V address, or bytes
 // that are no CI-V frame) is told once, with its port, until it answers.
-struct CivAnswers {
-  std::mutex mutex;  // the worker's replies and looks; a set-up's start on the owner
-  bool heard = false;         // an OK or NG came since the last radio set-up began
-  bool silence_told = false;  // the silence was told; again only once the radio has answered
-};
+struct CivAnswers : RadioAnswerWatch {};
 CivAnswers& answers() { return station().state<CivAnswers>(); }
 
 // The look comes this long after the set-up's commands and pauses have run (its unkey follows
@@ -143,34 +135,16 @@ CivAnswers& answers() { return station().state<CivAnswers>(); }
 constexpr int kAnswerLookMs = 1000;
 
 // A radio set-up begins: what the radio answered before counts no longer.
-void forget_answers() {
-  std::lock_guard<std::mutex> hold(answers().mutex);
-  answers().heard = false;
-}
+void forget_answers() { answers().set_up_begins(); }
 
 void on_reply(const uint8_t* frame, int length) {
   const CatReply reply = civ_parse_reply(frame, length);
-  if (reply != CatReply::Ignore) {
-    std::lock_guard<std::mutex> hold(answers().mutex);
-    answers().heard = true;
-    answers().silence_told = false;
-  }
+  if (reply != CatReply::Ignore) answers().answered();
   civ_on_reply(frame, length);
 }
 
 void look_at_answers(int timer_id) {
-  if (timer_id != EV_RADIO_CONFIG_TIMER) return;
-  SerialPort& port = serial_control(SERIAL_ROLE_RADIO);
-  if (!port.is_open()) return;  // a port that failed is told as such
-  {
-    std::lock_guard<std::mutex> hold(answers().mutex);
-    if (answers().heard || answers().silence_told) return;
-    answers().silence_told = true;
-  }
-  const int number = port.port_number();
-  const std::string line = "RADIO: ERROR: no CI-V answer from the radio on Serial Port " + std::to_string(number) +
-                           " (" + serial_device_path(number) + ")";
-  radio_log_line(line.c_str());
+  if (timer_id == EV_RADIO_CONFIG_TIMER) answers().look("CI-V answer");
 }
 
 // ---- set-up ----

@@ -4,17 +4,14 @@
 #include <string>
 
 #include "db/log.h"
-#include "platform/serial_port.h"
 #include "platform/station.h"
 #include "radio/drivers/cat_contract.h"
 #include "radio/drivers/radio_types.h"
 #include "radio/makes/kenwood/kenwood.h"
 #include "radio/makes/kenwood/kenwood_record.h"
 #include "radio/radio_events.h"
-#include "radio/radio_hooks.h"
 #include "radio/radio_setup.h"
 #include "radio/serial_output.h"
-#include "radio/serial_queue.h"
 
 namespace vesk {
 
@@ -363,12 +360,7 @@ void kenwood_handle_reply(const uint8_t* frame, int count) {
     kenwood_on_reply(frame, count);
     return;
   }
-  {
-    KenwoodSetupRun& run = setup_run();
-    std::lock_guard<std::mutex> hold(run.mutex);
-    run.heard = true;
-    run.silence_told = false;
-  }
+  setup_run().identity.answered();
   // An identity that comes while a radio set-up runs starts its series once the set-up's last
   // step has run: the set-up's own commands and lines come first, whichever was quicker.
   if (radio_setup_defer([reply = std::vector<uint8_t>(frame, frame + count)] {
@@ -396,24 +388,13 @@ void kenwood_identify_reset() {
   KenwoodSetupRun& run = setup_run();
   std::lock_guard<std::mutex> hold(run.mutex);
   run.identified = false;
-  run.heard = false;
+  run.identity.set_up_begins();
   run.items.clear();
   run.next = 0;
   run.command_sent = false;
 }
 
-void kenwood_identity_heard_or_told() {
-  KenwoodSetupRun& run = setup_run();
-  {
-    std::lock_guard<std::mutex> hold(run.mutex);
-    if (run.heard || run.silence_told) return;
-    run.silence_told = true;
-  }
-  const int number = serial_control(SERIAL_ROLE_RADIO).port_number();
-  const std::string line = "RADIO: ERROR: no answer to ID; from the radio on Serial Port " + std::to_string(number) +
-                           " (" + serial_device_path(number) + ")";
-  radio_log_line(line.c_str());
-}
+void kenwood_identity_heard_or_told() { setup_run().identity.look("answer to ID;"); }
 
 void kenwood_setup_timer(int timer_id) {
   if (timer_id != EV_RADIO_CONFIG_TIMER) return;

@@ -20,6 +20,7 @@
 
 #include "radio/drivers/radio_types.h"
 #include "radio/makes/kenwood/kenwood_record.h"
+#include "radio/radio_setup.h"
 
 namespace vesk {
 
@@ -80,8 +81,7 @@ struct KenwoodSetupRun {
   std::vector<KenwoodSetupItem> items;
   std::size_t next = 0;       // the item to go on with
   bool command_sent = false;  // the item's command has gone, its line not yet
-  bool heard = false;         // an identity reply came since the last radio set-up began
-  bool silence_told = false;  // the radio's silence was told; again only once it has answered
+  RadioAnswerWatch identity;  // whether an identity reply came since the last radio set-up began
 };
 // A radio set-up begins: the next identity reply runs its series again; one in progress ends.
 void kenwood_identify_reset();

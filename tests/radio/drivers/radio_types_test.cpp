@@ -97,7 +97,9 @@ TEST(RadioTypes, AFamilyRecordIsReadFromItsOwnRowsOnly) {
   EXPECT_EQ(&kenwood_record(radio_type_row(DB_IC78)), &kKenwoodDefaults);
   for (const RadioTypeRow& r : kRadioTypeTable) {
     EXPECT_EQ(r.family.record == nullptr, r.family.kind == nullptr) << r.number;
-    if (r.family.ops == nullptr) EXPECT_EQ(r.family.record, nullptr) << r.number;
+    if (r.family.ops == nullptr) {
+      EXPECT_EQ(r.family.record, nullptr) << r.number;
+    }
   }
 }
 
