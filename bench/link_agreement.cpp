@@ -25,7 +25,8 @@
 // lp: RUNS seeds (default 40) each of linking protection at 20 dB: AL1 with AQC-ALE (a Quick
 // AMD, then terminate-own), AL1 and AL2 with plain words (an AMD, then CLEAR), each seed at its
 // own time of day (minute, hour and day boundaries among them). Good: the text
-// arrives as sent, no other AMD is shown, and both ends go down.
+// arrives as sent, no other AMD is shown, and both ends go down. LOGDIR keeps each run's lines
+// (lp-LEVEL[-aqc]-SEED.log).
 // busy: a busy network of five stations with nets (see busy() below); LOGDIR keeps its lines.
 #include <algorithm>
 #include <cmath>
@@ -327,7 +328,7 @@ int64_t lp_start_ms(int seed) {
   return 1767225600000LL + day + minute + second;  // from 2026-01-01 00:00:00 UTC
 }
 
-int lp(const fs::path& root, int seeds, int from) {
+int lp(const fs::path& root, int seeds, int from, const std::string& logdir) {
   struct Case {
     const char* name;
     const char* level;
@@ -349,6 +350,11 @@ int lp(const fs::path& root, int seeds, int from) {
       o.commands = cmds;
       Lines l;
       vesk::sim_run(o, [&l](const std::string& line) { l.all.push_back(line); });
+      if (!logdir.empty()) {
+        std::ofstream log(fs::path(logdir) / ("lp-" + std::string(c.level) + (c.aqc ? "-aqc-" : "-") +
+                                              std::to_string(seed) + ".log"));
+        for (const std::string& line : l.all) log << line << "\n";
+      }
       const int amds = l.count("BRAVO", "[AMD]"), right = l.count("BRAVO", "[HELLO ]");
       const bool down = l.count("ALFA", "UNLINKED.DAT") > 0 && l.count("BRAVO", "UNLINKED.DAT") > 0;
       const bool ok = amds == 1 && right == 1 && down;
@@ -756,7 +762,7 @@ int main(int argc, char** argv) {
   else if (what == "orders")
     rc = orders(root, runs > 0 ? runs : 40, from);
   else if (what == "lp")
-    rc = lp(root, runs > 0 ? runs : 40, from);
+    rc = lp(root, runs > 0 ? runs : 40, from, argc > 4 ? argv[4] : "");
   else if (what == "busy")
     rc = busy(runs > 0 ? runs : 4, from, argc > 4 ? argv[4] : "");
   else
