@@ -122,11 +122,14 @@ int ale_rx_cmd_word(const RxWordRecord& record) {
 
   if (ale_char_in_64set(c1) || c1 == 0) {
     s.state = CMD_AMD;
-    if (c1 == 0)
+    if (c1 == 0) {
+      // Dictionary codes go enciphered under linking protection, numbered on from this word.
       ale_rx_qamd_start();
-    else
+      lp_rx_expect_following();
+    } else {
       ale_rx_amd_start();
-    lp_rx_expect_text();
+      lp_rx_expect_text();
+    }
     return PARSER_AMD;
   }
   switch (c1) {

@@ -139,6 +139,7 @@ bool aqc_reading_makes_sense(uint32_t w) {
 
 // Tries a seed on a word: packs it, deciphers, tests. The reading goes to the seed's last word.
 bool try_seed(LpSeed& seed, const LpKey& key, uint32_t word) {
+  if (seed.level < 0) return false;  // a row not in use at this time
   lp_seed_pack(seed);
   seed.last = seed.level == 0 ? (word & kAleWordBits) : lp_decrypt_word(word, key, seed.packed);
   return reading_makes_sense(seed.last) || aqc_reading_makes_sense(seed.last);
@@ -224,7 +225,7 @@ void post_mailbox(int state, int count) {
   lp_rx_state().mailbox.store(static_cast<int64_t>(count) << 8 | state, std::memory_order_release);
 }
 
-// Search: all nine candidates on the word.
+// Search: all candidates on the word.
 void search(LpRxState& r, uint32_t word) {
   refresh_candidates(r);
   r.match_count = 0;
@@ -475,6 +476,7 @@ void lp_seed_set_time(LpSeed& s, const AleClock& c) {
 void lp_seed_advance(LpSeed& s) {
   int words;
   switch (s.level) {
+    case -1:  // a candidate row not in use
     case 0: return;
     case 1: words = 154; break;
     case 2: words = 6; break;
@@ -525,17 +527,22 @@ void lp_build_candidates(std::array<LpSeed, kLpCandidates>& out, const AleClock&
   LpSeed base;
   base.freq = freq;
   lp_seed_set_time(base, now);
+  // An AL-1 seed lasts a minute: near a minute's end the sender's seed may be of the minute
+  // before (a frame begun in its last second, its first word read in the next) or, with the
+  // clocks apart, of the next. Elsewhere those two rows try no word.
+  const int near = now.second < kLpAl1EdgeSeconds ? -1 : (now.second >= 60 - kLpAl1EdgeSeconds ? 1 : 0);
   struct Row {
     int level, step, word;
   };
-  constexpr Row kRows[kLpCandidates] = {{0, 0, 0},  {2, 0, 0}, {2, 0, 1}, {2, 1, 0}, {2, 1, 1},
-                                        {2, -1, 0}, {2, -1, 1}, {1, 0, 0}, {1, 0, 1}};
+  const Row rows[kLpCandidates] = {{0, 0, 0},    {2, 0, 0},    {2, 0, 1}, {2, 1, 0}, {2, 1, 1}, {2, -1, 0},
+                                   {2, -1, 1},   {1, 0, 0},    {1, 0, 1}, {near == 0 ? -1 : 1, near, 0},
+                                   {near == 0 ? -1 : 1, near, 1}};
   for (int i = 0; i < kLpCandidates; ++i) {
     LpSeed s = base;
-    s.level = kRows[i].level;
-    if (kRows[i].step > 0) lp_seed_next_step(s);
-    if (kRows[i].step < 0) lp_seed_previous_step(s);
-    s.word = kRows[i].word;
+    s.level = rows[i].level;
+    if (rows[i].step > 0) lp_seed_next_step(s);
+    if (rows[i].step < 0) lp_seed_previous_step(s);
+    s.word = rows[i].word;
     lp_seed_pack(s);
     out[static_cast<std::size_t>(i)] = s;
   }

@@ -7,7 +7,7 @@
 // word), tag 2 sets word number 1, tags 4 and 5 advance, tag 0 advances and sends in clear. A
 // channel without a valid key record refuses to send (a log line) instead of using a stale key.
 // Receive (audio thread, inside the word receiver, which owns the receive state): while
-// searching, nine candidate seeds around the station's own clock are tried on each word; the
+// searching, the candidate seeds around the station's own clock are tried on each word; the
 // one under which the word makes sense becomes current, and the following words are followed
 // by its word numbers; the first word of an AQC-ALE pair that two seeds read is settled by the
 // pair's FROM word. The message receivers tell it (through a mailbox the audio thread reads)
@@ -25,10 +25,12 @@
 
 namespace vesk {
 
-inline constexpr int kLpCandidates = 9;
+inline constexpr int kLpCandidates = 11;
+// Seconds from a minute's end within which the AL-1 seed of the minute across it is tried too.
+inline constexpr int kLpAl1EdgeSeconds = 4;
 
 struct LpSeed {
-  int level = 0;
+  int level = 0;      // -1: a receive candidate not in use at this time
   int month = 0;      // 1-12
   int day = 0;        // 1-31
   int leap = 0;

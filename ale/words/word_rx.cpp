@@ -174,9 +174,21 @@ void ale_rx_take_symbol(WordRxState& s, FskState& fsk, const FskSymbol& symbol) 
   if (s.bit_count < ALE_WORD_BITS) return;
   ale_rx_window_evaluate(win);
   RxWordRecord record = build_record(s, win, symbol.average_snr);
+  const bool previous_aqc = aqc_rx_word_is_aqc() != 0;
   record.word = lp_rx_word(record.word);
   record.corrected_previous = lp_rx_take_correction();
   const bool aqc = aqc_rx_word_is_aqc() != 0;
+  if (record.corrected_previous != 0 && aqc && !previous_aqc) {
+    // Linking protection handed on the frame's first word read as a 141A word under a seed
+    // that the AQC-ALE pair's FROM word shows wrong: the frame begins again as AQC-ALE, with
+    // the first word's reading under the FROM word's seed.
+    ale_rx_frame_begin(s);
+    RxWordRecord first = record;
+    first.word = record.corrected_previous;
+    first.corrected_previous = 0;
+    ale_rx_post_word(first);
+    record.corrected_previous = 0;
+  }
   const bool dbm = ale_word_state().dbm_mode.load() != 0;
   // A window that straddles the burst can pass the vote (its second and third copies are the
   // same rotation of the next word) and the Golay check: in an exchange whose words carry the

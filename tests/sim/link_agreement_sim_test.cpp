@@ -41,6 +41,7 @@ class LinkAgreementSimTest : public ::testing::Test {
     o.duration_ms = seconds * 1000LL;
     o.commands = commands;
     o.spectrum = spectrum_;
+    if (start_utc_ms_ > 0) o.start_utc_ms = start_utc_ms_;
     return test::sim_collect(o);
   }
   // ALFA, BRAVO and CHARLIE, each knowing the others and the net TEAM of all three; their
@@ -55,6 +56,7 @@ class LinkAgreementSimTest : public ::testing::Test {
   test::TempDir root_;
   std::vector<std::string> names_;
   bool spectrum_ = false;
+  int64_t start_utc_ms_ = 0;  // the stations' clocks at the start; 0 the simulator's own
 };
 
 TEST_F(LinkAgreementSimTest, RepeatedTextToAScanningStationIsShownOnce) {
@@ -482,6 +484,32 @@ TEST_F(LinkAgreementSimTest, ProtectedLinksCarryTheirTextAndEndAtBothEnds) {
     const std::vector<SimCommand> commands = test::protected_link_script(c.level, c.aqc);
     const test::SimRun r = run("awgn", 20, 2, 70, commands);
     const std::string what = std::string(c.level) + (c.aqc ? " AQC-ALE" : " 141A");
+    EXPECT_EQ(r.count_of("BRAVO", "[AMD]"), 1) << what << "\n" << r.text;
+    EXPECT_EQ(r.count_of("BRAVO", "[HELLO ]"), 1) << what;
+    for (const char* who : {"ALFA", "BRAVO"}) EXPECT_GT(r.at(who, "UNLINKED.DAT", 50), 50) << what << " " << who;
+  }
+}
+
+// The same at times of day and on noise seeds where a chance reading under a wrong seed once
+// broke the link: a frame begun in a minute's last second read in the next (AL-1 seeds last a
+// minute); a Quick AMD's enciphered words taken for text in clear; an acknowledgement's first
+// word read as a 141A word, so that its pair, read right once its FROM word came, was lost.
+TEST_F(LinkAgreementSimTest, ProtectedLinksHoldAtTimesOfDayWhereAWrongSeedOnceReadAWord) {
+  station("ALFA", {"BRAVO"});
+  station("BRAVO", {"ALFA"});
+  const struct {
+    const char* start;
+    uint64_t seed;
+    bool aqc;
+  } cases[] = {{"2026-06-09T06:51:09", 3, false},  // the clear at 06:51:59.5 goes under minute 06:51
+               {"2026-06-09T06:51:09", 3, true},
+               {"2026-08-01T17:08:40", 4, true},   // a Quick AMD word read as REP "AZ3"
+               {"2026-09-23T03:25:55", 5, true},   // the acknowledgement's TIS read as 141A TO "EMJ"
+               {"2026-03-07T10:15:45", 15, true}};
+  for (const auto& c : cases) {
+    ASSERT_TRUE(sim_parse_utc(c.start, &start_utc_ms_));
+    const test::SimRun r = run("awgn", 20, c.seed, 80, test::protected_link_script("AL1", c.aqc));
+    const std::string what = std::string(c.start) + (c.aqc ? " AQC-ALE" : " 141A");
     EXPECT_EQ(r.count_of("BRAVO", "[AMD]"), 1) << what << "\n" << r.text;
     EXPECT_EQ(r.count_of("BRAVO", "[HELLO ]"), 1) << what;
     for (const char* who : {"ALFA", "BRAVO"}) EXPECT_GT(r.at(who, "UNLINKED.DAT", 50), 50) << what << " " << who;

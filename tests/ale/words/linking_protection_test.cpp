@@ -131,6 +131,30 @@ TEST_F(LinkingProtectionStation, ProtectedCallIsReadUnprotectedIsReadAsAl0) {
   EXPECT_EQ(lp_display_level(), 0);
 }
 
+// An AL-1 seed lasts a minute: a word sent under one minute's seed is read in the next minute
+// too (a frame begun in a minute's last second), and a minute ahead (the sender's clock ahead).
+TEST_F(LinkingProtectionStation, Al1WordsAreReadAcrossAMinutesEnd) {
+  const int32_t halves[2] = {0xC2284A, static_cast<int32_t>(0x1CE7BE2Fu)};
+  db_set_lp_key(1, halves, 1 << 1);
+  const int64_t midnight = SimClock::kDefaultUtcStartMs;
+  const struct {
+    int64_t sent_ms, read_ms;  // from midnight
+  } cases[] = {{59300, 60300}, {59500, 63800}, {60100, 59000}, {30000, 31000}};
+  for (const auto& c : cases) {
+    for (const AleWord word : {ale_make_word(ALE_TO, 'A', 'B', 'C'), ale_make_word(ALE_TIS, 'X', 'Y', 'Z')}) {
+      st_.sim_clock()->set_utc_ms(midnight + c.sent_ms);
+      bool ok = false;
+      const uint32_t sent = lp_tx_word(ale_word_with_tag(word, 1), &ok);
+      ASSERT_TRUE(ok);
+      st_.sim_clock()->set_utc_ms(midnight + c.read_ms);
+      lp_rx_reset();
+      lp_rx_state().current = -1;
+      EXPECT_EQ(lp_rx_word(sent), word) << "sent at " << c.sent_ms << " ms, read at " << c.read_ms << " ms";
+      EXPECT_EQ(lp_display_level(), 1);
+    }
+  }
+}
+
 TEST_F(LinkingProtectionStation, MissingKeyRefusesToSend) {
   db_invalidate_lp_key(1);
   bool ok = true;
