@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <ctime>
 #include <string>
 
@@ -189,6 +190,26 @@ bool aqc_pair_known(uint32_t first, uint32_t from) {
 }
 
 bool ending_word(uint32_t w) { return ale_word_type(w) == ALE_TIS || ale_word_type(w) == ALE_TWAS; }
+
+// Whether a reading is the first word of an ending that names a station or net known here: its
+// three characters begin that address (one of fewer is filled with '@').
+bool ending_names_known(uint32_t w) {
+  if (!ending_word(w) || !reading_makes_sense(w)) return false;
+  const std::string three = {static_cast<char>(ale_word_char1(w)), static_cast<char>(ale_word_char2(w)),
+                             static_cast<char>(ale_word_char3(w))};
+  auto begins = [&three](const char* field) {
+    std::string a(field, strnlen(field, kAddressFieldSize));
+    a.resize(3, '@');
+    return a == three;
+  };
+  DbLock lock(DbLock::kReading);
+  const StationDatabase& db = lock.db();
+  for (const OtherAddressRecord& o : db.other)
+    if (o.in_use != 0 && begins(o.address)) return true;
+  for (const NetRecord& n : db.nets)
+    if (n.in_use != 0 && begins(n.address)) return true;
+  return false;
+}
 
 // The candidates for now on the working channel (rebuilt once a second or on a new channel).
 void refresh_candidates(LpRxState& r) {
@@ -656,7 +677,10 @@ uint32_t lp_rx_word(uint32_t word) {
       if (r.current >= 0) {
         LpSeed& c = r.candidates[static_cast<std::size_t>(r.current)];
         lp_seed_advance(c);
-        if (ale_text_word_valid(word)) {
+        // The ending after the text goes enciphered: a word that reads under the seed as an
+        // ending naming a known station ends the text, even when it also looks like text.
+        LpSeed under = c;
+        if (!ending_names_known(decipher(under, r.key, word)) && ale_text_word_valid(word)) {
           c.last = word;
           clear = true;
         } else {

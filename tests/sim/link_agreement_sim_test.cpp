@@ -493,23 +493,26 @@ TEST_F(LinkAgreementSimTest, ProtectedLinksCarryTheirTextAndEndAtBothEnds) {
 // The same at times of day and on noise seeds where a chance reading under a wrong seed once
 // broke the link: a frame begun in a minute's last second read in the next (AL-1 seeds last a
 // minute); a Quick AMD's enciphered words taken for text in clear; an acknowledgement's first
-// word read as a 141A word, so that its pair, read right once its FROM word came, was lost.
+// word read as a 141A word, so that its pair, read right once its FROM word came, was lost; an
+// AMD's enciphered ending taken for more text.
 TEST_F(LinkAgreementSimTest, ProtectedLinksHoldAtTimesOfDayWhereAWrongSeedOnceReadAWord) {
   station("ALFA", {"BRAVO"});
   station("BRAVO", {"ALFA"});
   const struct {
     const char* start;
     uint64_t seed;
+    const char* level;
     bool aqc;
-  } cases[] = {{"2026-06-09T06:51:09", 3, false},  // the clear at 06:51:59.5 goes under minute 06:51
-               {"2026-06-09T06:51:09", 3, true},
-               {"2026-08-01T17:08:40", 4, true},   // a Quick AMD word read as REP "AZ3"
-               {"2026-09-23T03:25:55", 5, true},   // the acknowledgement's TIS read as 141A TO "EMJ"
-               {"2026-03-07T10:15:45", 15, true}};
+  } cases[] = {{"2026-06-09T06:51:09", 3, "AL1", false},  // the clear at 06:51:59.5 under minute 06:51
+               {"2026-06-09T06:51:09", 3, "AL1", true},
+               {"2026-08-01T17:08:40", 4, "AL1", true},    // a Quick AMD word read as REP "AZ3"
+               {"2026-09-23T03:25:55", 5, "AL1", true},    // the acknowledgement's TIS read as TO "EMJ"
+               {"2026-03-07T10:15:45", 15, "AL1", true},
+               {"2026-05-17T20:29:11", 37, "AL2", false}};  // the AMD's TIS ALF read as REP "?]E"
   for (const auto& c : cases) {
     ASSERT_TRUE(sim_parse_utc(c.start, &start_utc_ms_));
-    const test::SimRun r = run("awgn", 20, c.seed, 80, test::protected_link_script("AL1", c.aqc));
-    const std::string what = std::string(c.start) + (c.aqc ? " AQC-ALE" : " 141A");
+    const test::SimRun r = run("awgn", 20, c.seed, 80, test::protected_link_script(c.level, c.aqc));
+    const std::string what = std::string(c.start) + " " + c.level + (c.aqc ? " AQC-ALE" : " 141A");
     EXPECT_EQ(r.count_of("BRAVO", "[AMD]"), 1) << what << "\n" << r.text;
     EXPECT_EQ(r.count_of("BRAVO", "[HELLO ]"), 1) << what;
     for (const char* who : {"ALFA", "BRAVO"}) EXPECT_GT(r.at(who, "UNLINKED.DAT", 50), 50) << what << " " << who;
