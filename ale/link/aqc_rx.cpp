@@ -346,8 +346,10 @@ void aqc_rx_word(const RxWordRecord& record) {
       break;
     case ALE_FROM: {
       const AleWord first = record.corrected_previous & kAleWordBits;
-      if (s.first_pending && first != 0 && ale_word_type(first) != ALE_FROM) {
-        // Linking protection read the pair's first word again under the seed of its FROM word.
+      if (first != 0 && ale_word_type(first) != ALE_FROM) {
+        // Linking protection read the pair's first word again under the seed of its FROM word
+        // (also a first word read before as a FROM word: its pair is this one).
+        s.first_pending = true;
         s.first_preamble = static_cast<int>(ale_word_type(first));
         s.first_chars = aqc_word_chars(first);
         s.first_de = aqc_word_de(first);

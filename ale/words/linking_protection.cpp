@@ -408,8 +408,8 @@ void calling(LpRxState& r, uint32_t word) {
     r.state = LP_RX_AFTER;
   else if ((type == ALE_FROM && !aqc_from_reading(c.last)) || type == ALE_CMD)
     r.state = LP_RX_SEARCH;
-  else if (type == ALE_TIS || type == ALE_TWAS)
-    r.state = LP_RX_ENDING;
+  else if ((type == ALE_TIS || type == ALE_TWAS) && !(r.alternate_kept && aqc_pair_first(c.last)))
+    r.state = LP_RX_ENDING;  // (an AQC-ALE pair that two seeds read waits for its FROM word)
   else if (type == ALE_DATA)
     r.state = (c.word == 1 && ale_word_type(r.last_handed) == ALE_TO) ? LP_RX_FOLLOWING : LP_RX_ENDING;
 }

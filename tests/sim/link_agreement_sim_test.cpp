@@ -493,8 +493,9 @@ TEST_F(LinkAgreementSimTest, ProtectedLinksCarryTheirTextAndEndAtBothEnds) {
 // The same at times of day and on noise seeds where a chance reading under a wrong seed once
 // broke the link: a frame begun in a minute's last second read in the next (AL-1 seeds last a
 // minute); a Quick AMD's enciphered words taken for text in clear; an acknowledgement's first
-// word read as a 141A word, so that its pair, read right once its FROM word came, was lost; an
-// AMD's enciphered ending taken for more text.
+// word read as a 141A word or as a FROM word, so that its pair, read right once its FROM word
+// came, was lost; a pair under the next minute's seed read as an ending under the last one's;
+// an AMD's enciphered ending taken for more text.
 TEST_F(LinkAgreementSimTest, ProtectedLinksHoldAtTimesOfDayWhereAWrongSeedOnceReadAWord) {
   station("ALFA", {"BRAVO"});
   station("BRAVO", {"ALFA"});
@@ -508,6 +509,8 @@ TEST_F(LinkAgreementSimTest, ProtectedLinksHoldAtTimesOfDayWhereAWrongSeedOnceRe
                {"2026-08-01T17:08:40", 4, "AL1", true},    // a Quick AMD word read as REP "AZ3"
                {"2026-09-23T03:25:55", 5, "AL1", true},    // the acknowledgement's TIS read as TO "EMJ"
                {"2026-03-07T10:15:45", 15, "AL1", true},
+               {"2026-10-29T03:19:01", 47, "AL1", true},   // ... read as a FROM word
+               {"2026-03-31T10:11:29", 43, "AL1", true},   // a THRU pair of the next minute read as TWAS
                {"2026-05-17T20:29:11", 37, "AL2", false}};  // the AMD's TIS ALF read as REP "?]E"
   for (const auto& c : cases) {
     ASSERT_TRUE(sim_parse_utc(c.start, &start_utc_ms_));
