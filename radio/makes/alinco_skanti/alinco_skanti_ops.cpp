@@ -50,6 +50,9 @@ constexpr int kSkantiCommandMs = 200;
 constexpr uint8_t kEndOfCommand = 0x80;
 
 struct SkantiState {
+  // Keeps the station's shut-down (its release byte, and the wait for the buffer to empty, on
+  // the thread that ends the station while the worker still runs) apart from the worker's
+  // pacing timer, tunes, mutes and replies.
   std::mutex lock;
   uint8_t bytes[kSkantiBufferBytes] = {};
   int count = 0;

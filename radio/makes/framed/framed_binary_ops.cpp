@@ -7,7 +7,6 @@
 // operation was given (the last one, when several come within the chain's 20 ms). Its memories are
 // written one channel per 500 ms timer step, each only when the radio queue has room, so a
 // long channel table never overflows the queue.
-#include <mutex>
 #include <string>
 
 #include "db/options.h"
@@ -60,7 +59,6 @@ void sgc_break_pulse() {
 }
 
 struct SgcState {
-  std::mutex lock;
   int next_memory = 0;  // the next channel the memory write looks at; 0: not writing
   int clock_state = 0;  // 0 idle, 1 waiting for the date, 2 for the time, 3 done
   SgcClock clock{};
@@ -70,30 +68,19 @@ SgcState& sgc() { return station().state<SgcState>(); }
 
 // Starts the load chain for `ch`; a second request before the chain fires replaces the first.
 void sgc_start_load(const ChannelRecord& ch) {
-  {
-    std::lock_guard<std::mutex> g(sgc().lock);
-    sgc().load = ch;
-  }
+  sgc().load = ch;
   timer_start(kSgcLoadBreakOn, kSgcBreakMs);
 }
 
 void sgc_load_channel() {
-  ChannelRecord ch;
-  {
-    std::lock_guard<std::mutex> g(sgc().lock);
-    ch = sgc().load;
-  }
+  const ChannelRecord& ch = sgc().load;
   if (db_get_memory_channels() == 1) send(sgc_select_channel(ch.number));
   else send(sgc_tune(ch));
 }
 
 // One step of the memory write: the next channel in use, when the queue has room.
 void sgc_memory_step() {
-  int n;
-  {
-    std::lock_guard<std::mutex> g(sgc().lock);
-    n = sgc().next_memory;
-  }
+  int n = sgc().next_memory;
   if (n == 0) return;
   if (serial_queue_count(SQ_RADIO) >= kSgcQueueRoom) {
     timer_start(kSgcMemoryWrite, kSgcWriteMs);
@@ -103,16 +90,12 @@ void sgc_memory_step() {
   for (; n <= 256; ++n)
     if (db_copy_channel(n, &ch) >= 0 && ch.in_use == 1) break;
   if (n > 256) {
-    std::lock_guard<std::mutex> g(sgc().lock);
     sgc().next_memory = 0;
     return;
   }
   sgc_break_pulse();
   send(sgc_write_channel(ch));
-  {
-    std::lock_guard<std::mutex> g(sgc().lock);
-    sgc().next_memory = n + 1;
-  }
+  sgc().next_memory = n + 1;
   timer_start(kSgcMemoryWrite, kSgcWriteMs);
 }
 
@@ -375,20 +358,16 @@ void sgc_on_reply(const uint8_t* frame, int length) {
   if (length > 0 && frame[0] < 16) cat_ack();
   if (!sgc_frame_ok(frame, length) || length < 5 || frame[1] != 0x81) return;
   auto bcd = [](uint8_t b) { return (b >> 4) * 10 + (b & 0x0F); };
-  int state;
-  {
-    std::lock_guard<std::mutex> g(sgc().lock);
-    SgcState& s = sgc();
-    state = s.clock_state;
-    if (state == 1) {
-      const int yy = bcd(frame[4]);
-      s.clock.month = bcd(frame[2]), s.clock.day = bcd(frame[3]), s.clock.year = yy >= 70 ? 1900 + yy : 2000 + yy;
-      s.clock_state = 2;
-    } else if (state == 2) {
-      s.clock.hour = bcd(frame[2]), s.clock.minute = bcd(frame[3]), s.clock.second = bcd(frame[4]);
-      s.clock.complete = true;
-      s.clock_state = 3;
-    }
+  SgcState& s = sgc();
+  const int state = s.clock_state;
+  if (state == 1) {
+    const int yy = bcd(frame[4]);
+    s.clock.month = bcd(frame[2]), s.clock.day = bcd(frame[3]), s.clock.year = yy >= 70 ? 1900 + yy : 2000 + yy;
+    s.clock_state = 2;
+  } else if (state == 2) {
+    s.clock.hour = bcd(frame[2]), s.clock.minute = bcd(frame[3]), s.clock.second = bcd(frame[4]);
+    s.clock.complete = true;
+    s.clock_state = 3;
   }
   if (state == 1) sgc_break_pulse(), send(sgc_frame(0x96, {}));
 }
@@ -444,25 +423,18 @@ void radio_sgc_timer(int id) {
 }
 
 void sgc_write_all_channels() {
-  {
-    std::lock_guard<std::mutex> g(sgc().lock);
-    sgc().next_memory = 1;
-  }
+  sgc().next_memory = 1;
   sgc_memory_step();
 }
 
 void sgc_clock_read_start() {
-  {
-    std::lock_guard<std::mutex> g(sgc().lock);
-    sgc().clock_state = 1;
-    sgc().clock = {};
-  }
+  sgc().clock_state = 1;
+  sgc().clock = {};
   sgc_break_pulse();
   send(sgc_frame(0x97, {}));
 }
 
 SgcClock sgc_clock_read_result() {
-  std::lock_guard<std::mutex> g(sgc().lock);
   return sgc().clock;
 }
 

@@ -8,7 +8,6 @@
 // channel per 1.8 s step of timer 1087, each only while the radio queue has room.
 #include <atomic>
 #include <cstdio>
-#include <mutex>
 #include <string>
 
 #include "db/options.h"
@@ -46,8 +45,9 @@ constexpr int kAlkMemoryTimer = EV_ALK_MEMORY_TIMER, kAlkMemoryPromptMs = 12000,
 constexpr int kAlkQueueRoom = 8;
 
 struct HarrisState {
-  std::mutex lock;
-  std::atomic<int> line_keyed{0};  // keyed by the sequence (lines) rather than "K"
+  // Keyed by the sequence (lines) rather than "K"; keying runs on the audio thread too, the
+  // keep-alive on the worker. The rest is the worker's alone.
+  std::atomic<int> line_keyed{0};
   int setup_step = 0;              // which of the three ALK start steps runs next
   int next_memory = 0;             // 0: no memory update running, else the next channel
 };
@@ -294,21 +294,14 @@ int keepalive(const RadioTypeRow& row) {
 // ---- set-up ----
 
 void setup_before_port(const RadioSetupRow& setup) {
-  {
-    std::lock_guard<std::mutex> g(harris_state().lock);
-    harris_state().setup_step = 0;
-  }
+  harris_state().setup_step = 0;
   if (const char* opening = radio_type_row(setup.type).setup_before_port_line) radio_setup_line(opening);
 }
 
 // The three start steps of the RF-350 ALK: polling ("?" and the first "U"), "'1", quote-0.
 void setup_start(const RadioTypeRow& row, int) {
   if (!alk(row)) return;
-  int step;
-  {
-    std::lock_guard<std::mutex> g(harris_state().lock);
-    step = harris_state().setup_step++;
-  }
+  const int step = harris_state().setup_step++;
   switch (step) {
     case 0: alk_send("?"), alk_poll('U'); break;
     case 1: alk_send("'1"); break;
@@ -330,10 +323,7 @@ void setup_commands(const RadioTypeRow& row, const RadioSetupRow&) {
         timer_start(kAlkFreqLoadTimer, kAlkFreqLoadMs);
         radio_setup_line(label + " set AGC to FAST");
         if (db_get_memory_channels() == 1) {
-          {
-            std::lock_guard<std::mutex> g(harris_state().lock);
-            harris_state().next_memory = 0;
-          }
+          harris_state().next_memory = 0;
           timer_start(kAlkMemoryTimer, kAlkMemoryPromptMs);
         }
       }
@@ -377,11 +367,7 @@ void on_reply(const uint8_t*, int) {
 // One step of the memory update: the next channel of the current scan group, in use, when the
 // radio queue has room; then the next step 1.8 s later.
 void alk_memory_step() {
-  int n;
-  {
-    std::lock_guard<std::mutex> g(harris_state().lock);
-    n = harris_state().next_memory;
-  }
+  int n = harris_state().next_memory;
   if (serial_queue_count(SQ_RADIO) >= kAlkQueueRoom) {
     timer_start(kAlkMemoryTimer, kAlkMemoryStepMs);
     return;
@@ -392,15 +378,11 @@ void alk_memory_step() {
     if (db_copy_channel(n, &ch) >= 0 && ch.in_use == 1 && (ch.scan_groups >> (group & 31) & 1) != 0) break;
   }
   if (n > 256) {
-    std::lock_guard<std::mutex> g(harris_state().lock);
     harris_state().next_memory = 0;
     return;
   }
   send(harris_text(rf350alk_memory_record(ch), '\n'));
-  {
-    std::lock_guard<std::mutex> g(harris_state().lock);
-    harris_state().next_memory = n + 1;
-  }
+  harris_state().next_memory = n + 1;
   timer_start(kAlkMemoryTimer, kAlkMemoryStepMs);
 }
 
@@ -415,12 +397,7 @@ void radio_harris_timer(int id) {
     return;
   }
   if (id != kAlkMemoryTimer) return;
-  bool writing;
-  {
-    std::lock_guard<std::mutex> g(harris_state().lock);
-    writing = harris_state().next_memory != 0;
-  }
-  if (writing) {
+  if (harris_state().next_memory != 0) {
     alk_memory_step();
     return;
   }
@@ -432,10 +409,7 @@ void radio_harris_timer(int id) {
 }
 
 void rf350alk_write_all_channels() {
-  {
-    std::lock_guard<std::mutex> g(harris_state().lock);
-    harris_state().next_memory = 1;
-  }
+  harris_state().next_memory = 1;
   alk_memory_step();
 }
 

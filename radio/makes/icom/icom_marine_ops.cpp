@@ -1,10 +1,8 @@
 // The operations of Icom's marine transceivers (types 41 to 46, NMEA sentences) and of the
 // PCR-1000 and PCR-1500 receivers.
-#include <mutex>
 #include <string>
 
 #include "db/tables.h"
-#include "platform/station.h"
 #include "radio/channel.h"
 #include "radio/dispatch.h"
 #include "radio/drivers/cat_contract.h"
@@ -40,21 +38,10 @@ void marine_mode(const RadioTypeRow& row, int mode) {
   if (const char* m = icmarine_mode(mode)) sentence(row, std::string("MODE,") + m);
 }
 
-// The PCR's remembered volume byte.
-struct PcrState {
-  std::mutex lock;
-  int volume = 0;
-};
 // A level outside 0 to 100 is held at the nearer end: the volume byte would wrap otherwise.
 void pcr_volume(int level) {
   level = level < 0 ? 0 : level > 100 ? 100 : level;
-  const int volume = static_cast<int>(level * 2.55);
-  {
-    PcrState& s = station().state<PcrState>();
-    std::lock_guard<std::mutex> g(s.lock);
-    s.volume = volume;
-  }
-  cat_send(pcr_hex("J40", volume));
+  cat_send(pcr_hex("J40", static_cast<int>(level * 2.55)));
 }
 
 void set_freq(const RadioTypeRow& row, uint32_t hz) {

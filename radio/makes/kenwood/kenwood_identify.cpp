@@ -369,7 +369,6 @@ void kenwood_handle_reply(const uint8_t* frame, int count) {
     return;
   // An identity reply is not acknowledged: the "ID;" in flight leaves on its reply timeout.
   KenwoodSetupRun& run = setup_run();
-  std::lock_guard<std::mutex> hold(run.mutex);
   int32_t model = kenwood_model();
   const int32_t before = model;
   std::vector<KenwoodSetupItem> plan =
@@ -386,7 +385,6 @@ void kenwood_handle_reply(const uint8_t* frame, int count) {
 
 void kenwood_identify_reset() {
   KenwoodSetupRun& run = setup_run();
-  std::lock_guard<std::mutex> hold(run.mutex);
   run.identified = false;
   run.identity.set_up_begins();
   run.items.clear();
@@ -398,9 +396,7 @@ void kenwood_identity_heard_or_told() { setup_run().identity.look("answer to ID;
 
 void kenwood_setup_timer(int timer_id) {
   if (timer_id != EV_RADIO_CONFIG_TIMER) return;
-  KenwoodSetupRun& run = setup_run();
-  std::lock_guard<std::mutex> hold(run.mutex);
-  run_items(run);
+  run_items(setup_run());
 }
 
 }  // namespace vesk

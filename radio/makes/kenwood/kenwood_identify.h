@@ -14,7 +14,6 @@
 
 #include <atomic>
 #include <cstdint>
-#include <mutex>
 #include <string>
 #include <vector>
 
@@ -76,7 +75,6 @@ void kenwood_handle_reply(const uint8_t* frame, int count);
 
 // The preconfiguration in progress. Without a wired timer (a tool) the pauses are slept.
 struct KenwoodSetupRun {
-  std::mutex mutex;
   bool identified = false;  // a series started since the last radio set-up
   std::vector<KenwoodSetupItem> items;
   std::size_t next = 0;       // the item to go on with

@@ -68,13 +68,12 @@ void lines(std::initializer_list<const char*> texts) {
 constexpr int kTt585KeyMs = 150;
 
 struct Tt585Keys {
-  std::mutex lock;
   std::deque<std::pair<uint8_t, int>> keys;  // key, pause after it
   bool running = false;
 };
 Tt585Keys& tt585() { return station().state<Tt585Keys>(); }
 
-void tt585_next_locked(Tt585Keys& k) {
+void tt585_next(Tt585Keys& k) {
   if (k.keys.empty()) {
     k.running = false;
     return;
@@ -89,10 +88,9 @@ void tt585_next_locked(Tt585Keys& k) {
 }
 void tt585_keys(const std::string& keys, int last_pause = kTt585KeyMs) {
   Tt585Keys& k = tt585();
-  std::lock_guard<std::mutex> g(k.lock);
   for (std::size_t i = 0; i < keys.size(); ++i)
     k.keys.emplace_back(static_cast<uint8_t>(keys[i]), i + 1 == keys.size() ? last_pause : kTt585KeyMs);
-  if (!k.running) tt585_next_locked(k);
+  if (!k.running) tt585_next(k);
 }
 void tt585_mode(int mode) {
   const char key = tt585_mode_key(mode);
@@ -299,7 +297,6 @@ constexpr int kTt550RetryMs = 1000;
 constexpr int kTt550StatusMs = 200;
 
 struct Tt550State {
-  std::mutex lock;
   int stage = kWaiting;
   int retries = 0;
   ChannelRecord own{};  // the frequencies and modes the set-frequency and set-mode steps change
@@ -332,25 +329,16 @@ void tt550_tune_channel(const ChannelRecord& ch) {
 }
 
 void tt550_own_step(void (*change)(ChannelRecord&, int), int value) {
-  ChannelRecord own;
-  {
-    Tt550State& s = tt550();
-    std::lock_guard<std::mutex> g(s.lock);
-    change(s.own, value);
-    own = s.own;
-  }
+  ChannelRecord& own = tt550().own;
+  change(own, value);
   tt550_rx_tuning(own);
   tt550_mode_pair(own.rx_mode, own.tx_mode);
   tt550_cmd({'W', 12});
 }
 
 void tt550_reset() {
-  {
-    Tt550State& s = tt550();
-    std::lock_guard<std::mutex> g(s.lock);
-    s.retries = 5;
-    s.stage = kWaiting;
-  }
+  tt550().retries = 5;
+  tt550().stage = kWaiting;
   tt550_cmd({'X', 'X'});
   timer_start(EV_RADIO_CONFIG_TIMER, kTt550RetryMs);
 }
@@ -367,14 +355,10 @@ void tt550_on_reply(const uint8_t* frame, int length) {
   if (begins(frame, length, "DSP START")) {
     tt550_cmd({'P', '1'});
     timer_stop(EV_RADIO_CONFIG_TIMER);
-    std::lock_guard<std::mutex> g(tt550().lock);
     tt550().stage = kDspStarted;
   } else if (begins(frame, length, "RADIO START")) {
     timer_stop(EV_RADIO_CONFIG_TIMER);
-    {
-      std::lock_guard<std::mutex> g(tt550().lock);
-      tt550().stage = kRadioStarted;
-    }
+    tt550().stage = kRadioStarted;
     tt550_cmd({'O', static_cast<uint8_t>(ma ? '0' : '1'), 0x01});
     tt550_cmd({'#', '1'}), tt550_cmd({'#', '5'}), tt550_cmd({'H', 0x00}), tt550_cmd({'G', '3'});
     timer_start(EV_RADIO_CONFIG_TIMER, kTt550StatusMs);
@@ -382,16 +366,12 @@ void tt550_on_reply(const uint8_t* frame, int length) {
 }
 
 void tt550_on_timer(int) {
-  int stage;
+  Tt550State& s = tt550();
+  const int stage = s.stage;
   bool ask = false;
-  {
-    Tt550State& s = tt550();
-    std::lock_guard<std::mutex> g(s.lock);
-    stage = s.stage;
-    if (stage == kWaiting) {
-      if (s.retries > 0) --s.retries;
-      else ask = true;
-    }
+  if (stage == kWaiting) {
+    if (s.retries > 0) --s.retries;
+    else ask = true;
   }
   if (stage == kRadioStarted) {
     tt550_cmd({'?', 'S'});
@@ -408,12 +388,8 @@ void tt550_on_timer(int) {
   radio_ask({"Pegasus", "Pegasus does not respond.\nCheck connections.\nRestart Program.", true,
              "no operator to answer: retrying"},
             [](bool retry) {
-    if (!retry) return;
-    {
-      std::lock_guard<std::mutex> g(tt550().lock);
-      if (tt550().stage != kWaiting) return;
-      tt550().retries = 10;
-    }
+    if (!retry || tt550().stage != kWaiting) return;
+    tt550().retries = 10;
     tt550_cmd({'X', 'X'});
     timer_start(EV_RADIO_CONFIG_TIMER, kTt550RetryMs);
   });
@@ -422,6 +398,8 @@ void tt550_on_timer(int) {
 // ---- RX-320 ----
 
 struct Rx320State {
+  // Keeps the station's shut-down (its muting off reads the level, on the thread that ends the
+  // station while the worker still runs) apart from the worker's AF levels, tunes and replies.
   std::mutex lock;
   int percent = 0;
   bool remembered = false;
@@ -640,9 +618,7 @@ void rx_on_timer(int id) {
 // The transceivers' model timer: the TT-585's next key.
 void tx_on_timer(int id) {
   if (id != EV_SKANTI_TIMER || tentec_record(configured_radio()).set != TenTecSet::Tt585) return;
-  Tt585Keys& k = tt585();
-  std::lock_guard<std::mutex> g(k.lock);
-  tt585_next_locked(k);
+  tt585_next(tt585());
 }
 
 }  // namespace

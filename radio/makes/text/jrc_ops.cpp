@@ -21,6 +21,8 @@ namespace vesk {
 namespace {
 
 struct JrcState {
+  // Keeps the station's shut-down (its AF level and "H0", on the thread that ends the station
+  // while the worker still runs) apart from the worker's AF levels, mutes and set-ups.
   std::mutex lock;
   bool remote = false;  // known to be under remote control
   int level = 0;        // the AF level last sent, after scaling (jrc_level_255)

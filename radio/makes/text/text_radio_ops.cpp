@@ -4,7 +4,6 @@
 // keying, attenuator, muting and AF level texts and the set-up labels are fields of the row.
 // The set-up after the port opens is one line (done_line) or the make's preconfiguration
 // between the model's opening and closing lines.
-#include <mutex>
 #include <string>
 
 #include "platform/station.h"
@@ -23,7 +22,6 @@ namespace {
 
 // The Drake sends a channel's mode only when it differs from the one it last sent.
 struct DrakeState {
-  std::mutex lock;
   bool mode_set = false;
   int mode = 0;
 };
@@ -33,12 +31,8 @@ uint32_t rx_hz(const ChannelRecord& ch) { return static_cast<uint32_t>(ch.rx_fre
 
 void drake_tune(const RadioTypeRow& row, const ChannelRecord& ch) {
   text_set_freq(row, rx_hz(ch));
-  bool due;
-  {
-    std::lock_guard<std::mutex> g(drake().lock);
-    due = !drake().mode_set || drake().mode != ch.rx_mode;
-    drake().mode_set = true, drake().mode = ch.rx_mode;
-  }
+  const bool due = !drake().mode_set || drake().mode != ch.rx_mode;
+  drake().mode_set = true, drake().mode = ch.rx_mode;
   if (due) text_set_mode(row, ch.rx_mode);
 }
 
@@ -70,7 +64,6 @@ void mute(const RadioTypeRow& row, bool on, int level) {
 void setup_before_port(const RadioSetupRow& setup) {
   text_setup_before_port_line(setup);
   if (text_record(radio_type_row(setup.type)).make != ReceiverMake::Drake) return;
-  std::lock_guard<std::mutex> g(drake().lock);
   drake().mode_set = false;
 }
 

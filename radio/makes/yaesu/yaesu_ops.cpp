@@ -2,7 +2,6 @@
 // radio/makes/yaesu/yaesu.cpp for its command forms; the sequences it takes are named by its type
 // row's yaesu_* fields) and the text-command radios.
 #include <initializer_list>
-#include <mutex>
 #include <string>
 
 #include "db/scan.h"
@@ -24,7 +23,6 @@ namespace {
 // The channel the last tune builder put on the radio, held by value (a caller may pass a
 // temporary record) and with the type it was tuned on, so another type starts afresh.
 struct TunedChannel {
-  std::mutex lock;
   int type = -1;
   bool set = false;
   int rx_freq = 0;
@@ -40,15 +38,12 @@ struct Tuned {
 // Returns what was remembered for `type` and remembers `ch` in its place.
 Tuned exchange_tuned(int type, const ChannelRecord& ch) {
   TunedChannel& t = tuned();
-  std::lock_guard<std::mutex> g(t.lock);
   const Tuned before{t.set && t.type == type, t.rx_freq, t.rx_mode};
   t.type = type, t.set = true, t.rx_freq = ch.rx_freq_hz, t.rx_mode = ch.rx_mode;
   return before;
 }
 void forget_tuned() {
-  TunedChannel& t = tuned();
-  std::lock_guard<std::mutex> g(t.lock);
-  t.set = false;
+  tuned().set = false;
 }
 
 // ---- five-byte ----
