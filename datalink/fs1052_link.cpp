@@ -185,12 +185,10 @@ void Fs1052Link::post_progress(int type, const Fs1052MessageSlot& s, int id) {
 }
 
 void Fs1052Link::push_indication(Fs1052Indication ind) {
-  std::lock_guard<std::mutex> lock(ind_mutex_);
   indications_.push_back(std::move(ind));
 }
 
 bool Fs1052Link::pop_indication(Fs1052Indication* out) {
-  std::lock_guard<std::mutex> lock(ind_mutex_);
   if (indications_.empty()) return false;
   *out = std::move(indications_.front());
   indications_.pop_front();
@@ -198,7 +196,6 @@ bool Fs1052Link::pop_indication(Fs1052Indication* out) {
 }
 
 std::size_t Fs1052Link::indications_waiting() {
-  std::lock_guard<std::mutex> lock(ind_mutex_);
   return indications_.size();
 }
 
@@ -224,10 +221,7 @@ void Fs1052Link::fail_tx_slots(bool killed) {
     post_indication(FS_IND_MESSAGE_FAILED, remote_address(), own_address(), &data, s.priority, s.user_id, s.contiguous,
                     s.length);
     if (s.airing_tick >= 0 && tick_count_ >= s.airing_tick) s.aired = std::max(s.aired, s.airing_end);
-    if (killed && !s.broadcast && s.length > 0 && s.aired >= s.length) {
-      std::lock_guard<std::mutex> lock(ind_mutex_);
-      indications_.back().last_part_aired = true;
-    }
+    if (killed && !s.broadcast && s.length > 0 && s.aired >= s.length) indications_.back().last_part_aired = true;
     free_slot(s);
   }
 }

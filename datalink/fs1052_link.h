@@ -13,7 +13,6 @@
 #include <deque>
 #include <functional>
 #include <limits>
-#include <mutex>
 #include <string>
 #include <vector>
 
@@ -239,7 +238,7 @@ class Fs1052Link {
   // one step: they move only the tick count and the poll's phase.
   void skip_idle_ticks(uint64_t n);
 
-  // The oldest indication, or false when none waits. Safe from any thread.
+  // The oldest indication, or false when none waits (on the link's thread, as every call).
   bool pop_indication(Fs1052Indication* out);
   std::size_t indications_waiting();
 
@@ -437,10 +436,9 @@ class Fs1052Link {
   Delivered delivered_[16];
   int delivered_next_ = 0;
   void forget_delivered();
-  // Taken by the thread running the link's work (the engine's owner), which queues and takes
-  // the indications, and by the thread stopping the station, which drops those left once the
-  // worker has ended and so is the owner then: one thread at a time.
-  std::mutex ind_mutex_;
+  // Queued and taken by the thread that runs the link's work (the engine's owner), as is the
+  // rest of the link: the thread stopping the station drops those left once the worker has
+  // ended and so is the owner then.
   std::deque<Fs1052Indication> indications_;
 };
 
