@@ -161,10 +161,12 @@ void initiate_listed_call(const CallTarget& target, int event) {
   start_initiate(event);
 }
 
-// A handshake or an exchange of the link is under way: its frames are composed from the call
-// state (the stations called, the own address) and its states take no initiate of another call.
+// A call (listening on a channel of its own too), a handshake or an exchange of the link is
+// under way: its frames are composed from the call state (the stations called, the own
+// address) and its states take no initiate of another call. A clear asked for then would
+// readdress the call's next frames.
 bool handshake_under_way(int state) {
-  return (state >= ALE_STATE_IND_WAIT_COMPLETION_OF_RESPONSE && state <= ALE_STATE_IND_WAIT_RESPONSE) ||
+  return (state >= ALE_STATE_LISTEN_BEFORE_CALL && state <= ALE_STATE_IND_WAIT_RESPONSE) ||
          (state > ALE_STATE_LINKED_IDLE && state <= ALE_STATE_NET_LINKED_WAIT_RESPONSE);
 }
 

@@ -7,6 +7,7 @@
 
 #include "ale/engine/events.h"
 #include "ale/engine/timer.h"
+#include "ale/frames/frame_events.h"
 #include "ale/link/link_state.h"
 #include "ale/link/vad.h"
 #include "db/log.h"
@@ -20,6 +21,7 @@ namespace {
 
 struct ScanMonitor {
   std::atomic<int> state{SCAN_MONITOR_IDLE};
+  std::string call_from;  // the caller of the call followed, "" when not heard
 };
 
 ScanMonitor& monitor() { return station().state<ScanMonitor>(); }
@@ -32,10 +34,18 @@ int listen_time_ms() { return db_get_listen_time_ms(); }
 
 void resume_scan(ScanMonitor& m) {
   m.state = SCAN_MONITOR_IDLE;
+  m.call_from.clear();
   ale_return_to_scan();
 }
 
 bool ends_phase(int event) { return event == EV_RX_THIS_WAS || event == EV_RX_FRAME_END || event == EV_DWELL_TIMER; }
+
+// Whether the frame heard after a response is another answer to the call followed, not its
+// acknowledgement: a net call's members answer in turn, and only the caller acknowledges.
+bool another_answer(const ScanMonitor& m) {
+  const std::string caller = ale_frame_caller();
+  return !m.call_from.empty() && !caller.empty() && caller != m.call_from;
+}
 
 }  // namespace
 
@@ -50,6 +60,7 @@ void ale_scan_monitor_event(int event) {
         timer_start(TimerOwner::Link, EV_DWELL_TIMER, kMonitorCallHeardMs);
         log_monitor("MONITOR IDLE - FRAME NOT FOR ME 10000");
         m.state = SCAN_MONITOR_CALL_HEARD;
+        m.call_from = ale_frame_caller();
       } else {
         log_monitor("MONITOR IDLE - DEFAULT - Tell TOLVA/BRESKIN");
         timer_start(TimerOwner::Link, EV_DWELL_TIMER, listen_time_ms());
@@ -70,6 +81,9 @@ void ale_scan_monitor_event(int event) {
     case SCAN_MONITOR_RESPONSE_HEARD:
       if (ends_phase(event)) {
         resume_scan(m);
+      } else if (event == EV_FRAME_NOT_FOR_ME && another_answer(m)) {
+        // The acknowledgement is still to come: a call held meanwhile would go out over it.
+        timer_start(TimerOwner::Link, EV_DWELL_TIMER, kMonitorResponseHeardMs);
       } else if (event == EV_FRAME_NOT_FOR_ME) {
         timer_start(TimerOwner::Link, EV_DWELL_TIMER, rec_is_enabled() ? db_get_recorder_max_secs() * 1000 : listen_time_ms());
         ale_recorder_start();
@@ -102,11 +116,13 @@ int ale_scan_monitor_state() { return monitor().state.load(); }
 
 void ale_scan_monitor_end() {
   ScanMonitor& m = monitor();
+  m.call_from.clear();
   if (m.state.exchange(SCAN_MONITOR_IDLE) == SCAN_MONITOR_ACK_HEARD) ale_recorder_stop();
 }
 
 void ale_recorder_init() {
   monitor().state = SCAN_MONITOR_IDLE;
+  monitor().call_from.clear();
   if (db_get_recorder() != 0) {
     rec_enable();
   } else {

@@ -92,6 +92,9 @@ std::string ale_sm_linked_frame_partner();
 // The same as ale_sm_set_addresses_from_frame, with that partner as the called address.
 void ale_sm_set_addresses_from_linked_frame();
 void ale_sm_frame_begins();
+// An individual, net, group or anycall frame for this station begins a handshake: the link
+// timers stop and the station answers as from scanning (its response, or its net slot).
+void ale_sm_accept_call(int kind);
 // A reply wait's timer `id` ran out: true when the wait goes on because the receiver lags the
 // clock (a busy machine kept its audio thread from running). What had been captured when the
 // wait ran out may still wait unread and hold the reply: the timer is started again for the

@@ -171,6 +171,11 @@ void ale_sm_wait_ack(int event) {
     case EV_FRAME_FOR_ME:
       if (!ale_sm_from_the_answered(ale_frame_caller())) {
         wait_on();
+      } else if (ale_frame_context().kind == FRAME_KIND_NET) {
+        // The caller calls a net of this station's (its acknowledgement never went, or was
+        // lost): a fresh call, which the acknowledgement, naming this station, is not. It is
+        // answered in this station's slot.
+        ale_sm_accept_call(FRAME_KIND_NET);
       } else if (ale_frame_is_scanning_call() && ale_frame_context().kind == FRAME_KIND_INDIVIDUAL) {
         // The caller gave up on the response and calls again: a fresh call, not the
         // acknowledgement. It is answered as the first was.
@@ -230,7 +235,12 @@ void ale_sm_wait_response(int event) {
       timer_stop(EV_TWRT_TIMER);
       return;
     case EV_FRAME_FOR_ME:
-      if (ale_call_type() == ALE_CALL_POLL) {
+      if (ale_frame_context().kind == FRAME_KIND_NET && answers_the_call(ale_frame_caller())) {
+        // The station called calls a net of this station's instead of answering: that is no
+        // response (taken for one, this station linked alone). Its call is answered in this
+        // station's slot, and links the two as the net's.
+        ale_sm_accept_call(FRAME_KIND_NET);
+      } else if (ale_call_type() == ALE_CALL_POLL) {
         // A polled station's answer ends the exchange: the LQA answer and a clear.
         ale_poll_answer();
         ale_end_calls_with_twas();

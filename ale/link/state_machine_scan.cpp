@@ -97,43 +97,6 @@ bool pause_scan_control(int event) {
   return false;
 }
 
-// An individual, net, group or anycall frame for this station: stop the link timers first.
-void accept_call(int kind) {
-  ale_sm_set_addresses_from_frame();
-  ale_stop_link_timers();
-  switch (kind) {
-    case FRAME_KIND_INDIVIDUAL:
-      go(ALE_STATE_IND_WAIT_COMPLETION_OF_RESPONSE);
-      ale_queue_motd();
-      ale_sm_key();
-      break;
-    case FRAME_KIND_NET:
-    case FRAME_KIND_GROUP:
-      go(ALE_STATE_NET_WAIT_COMPLETION_OF_RESPONSE);
-      timer_start(TimerOwner::Link, EV_SWT_TIMER, ale_swt_period_ms());
-      timer_start(TimerOwner::Link, EV_TWAN_TIMER, ale_twan_restart());
-      break;
-    case FRAME_KIND_ANYCALL:
-      go(ALE_STATE_NET_WAIT_COMPLETION_OF_RESPONSE);
-      timer_start(TimerOwner::Link, EV_SWT_TIMER, ale_swt_period_ms());
-      timer_start(TimerOwner::Link, EV_TWAN_TIMER, ale_twan_period_ms());
-      break;
-    case FRAME_KIND_ALLCALL: {
-      const std::string caller = ale_frame_caller();
-      ale_linked_add(caller.c_str());
-      log_linked(caller.c_str());
-      radio_on_linked();
-      ale_enter_linked();
-      break;
-    }
-    case FRAME_KIND_INLINK:
-      ale_return_to_scan();
-      break;
-    default:
-      break;
-  }
-}
-
 void accept_probe(int event) {
   const AqcProbeInfo& info = ale_frame_context().aqc;
   switch (event) {
@@ -172,6 +135,42 @@ void accept_probe(int event) {
 }
 
 }  // namespace
+
+void ale_sm_accept_call(int kind) {
+  ale_sm_set_addresses_from_frame();
+  ale_stop_link_timers();
+  switch (kind) {
+    case FRAME_KIND_INDIVIDUAL:
+      go(ALE_STATE_IND_WAIT_COMPLETION_OF_RESPONSE);
+      ale_queue_motd();
+      ale_sm_key();
+      break;
+    case FRAME_KIND_NET:
+    case FRAME_KIND_GROUP:
+      go(ALE_STATE_NET_WAIT_COMPLETION_OF_RESPONSE);
+      timer_start(TimerOwner::Link, EV_SWT_TIMER, ale_swt_period_ms());
+      timer_start(TimerOwner::Link, EV_TWAN_TIMER, ale_twan_restart());
+      break;
+    case FRAME_KIND_ANYCALL:
+      go(ALE_STATE_NET_WAIT_COMPLETION_OF_RESPONSE);
+      timer_start(TimerOwner::Link, EV_SWT_TIMER, ale_swt_period_ms());
+      timer_start(TimerOwner::Link, EV_TWAN_TIMER, ale_twan_period_ms());
+      break;
+    case FRAME_KIND_ALLCALL: {
+      const std::string caller = ale_frame_caller();
+      ale_linked_add(caller.c_str());
+      log_linked(caller.c_str());
+      radio_on_linked();
+      ale_enter_linked();
+      break;
+    }
+    case FRAME_KIND_INLINK:
+      ale_return_to_scan();
+      break;
+    default:
+      break;
+  }
+}
 
 void ale_sm_null_state(int event) {
   if (event == EV_STOP_SCAN) {
@@ -333,7 +332,7 @@ void ale_sm_pause_scan_sync(int event) {
       ale_scan_monitor_event(event);
       return;
     case EV_FRAME_FOR_ME:
-      accept_call(ale_frame_context().kind);
+      ale_sm_accept_call(ale_frame_context().kind);
       return;
     case EV_AQC_CALL_PROBE:
     case EV_AQC_ALLCALL_PROBE:

@@ -146,6 +146,26 @@ TEST_F(ScanMonitorTest, ACallPlacedWhileFollowingAHeardCallGoesOut) {
   }
 }
 
+// A net call heard: its members answer in turn, and a second answer is not the caller's
+// acknowledgement. A call typed after it stays held until the acknowledgement has been heard
+// (released at the second answer, it went out over the acknowledgement).
+TEST_F(ScanMonitorTest, ANetCallsSecondAnswerIsNotItsAcknowledgement) {
+  receive_frame("TEAM", "CHARLIE");
+  receive_frame("CHARLIE", "ALFA");
+  receive_frame("CHARLIE", "BRAVO");
+  EXPECT_EQ(ale_scan_monitor_state(), SCAN_MONITOR_RESPONSE_HEARD);
+  EXPECT_EQ(rec_is_recording(), 0);
+  const std::size_t sent = frames.size();
+  ale_call_address("ABC", "");
+  EXPECT_TRUE(logged("[CALL HELD][ABC"));
+  run_ms(3000);
+  EXPECT_EQ(frames.size(), sent) << "no call over the acknowledgement";
+  receive_frame("ALFA BRAVO", "CHARLIE");
+  EXPECT_EQ(ale_scan_monitor_state(), SCAN_MONITOR_ACK_HEARD);
+  run_ms(3000);
+  EXPECT_EQ(frames.size(), sent + 1) << "the call went out after the acknowledgement";
+}
+
 // The station answers a call for itself while the monitor follows the link it heard: a call
 // typed then waits for that handshake, and the answer goes out on the channel it was heard on
 // (the call would have moved the radio to its own channel under the answer).

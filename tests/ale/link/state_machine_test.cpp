@@ -117,6 +117,75 @@ TEST_F(StateMachineTest, AFreshCallOfTheCallerIsAnsweredNotTakenForTheAcknowledg
   EXPECT_EQ(states, (std::vector<int>{2, 4, 6, 9, 6, 9, 11}));
 }
 
+// A net call of ABC's, heard while this station waits in its handshake with ABC (as the
+// responder for the acknowledgement, as the caller for the response), is no reply of that
+// handshake: taken for one, this station linked alone. It is answered in this station's slot,
+// and the net's acknowledgement links.
+TEST_F(StateMachineTest, ANetCallOfThePeerIsNoReplyOfTheHandshake) {
+  db_add_other_address("XYZ", 0, 0, 0);
+  db_add_own_address("NETME");
+  const char* net[] = {"NET1", "ABC", "NETME", "XYZ"};
+  ASSERT_EQ(db_add_net_from_list(net, 4), 1);
+  struct Case {
+    const char* what;
+    bool caller;
+    int waiting;
+  };
+  const Case cases[] = {{"the responder waiting for the acknowledgement", false, ALE_STATE_IND_WAIT_ACK},
+                        {"the caller waiting for the response", true, ALE_STATE_IND_WAIT_RESPONSE}};
+  for (const Case& c : cases) {
+    ale_abort();
+    run_ms(1000);
+    start_scanning();
+    display_clear_monitor();
+    if (c.caller) {
+      ale_call_address("ABC", "");
+      run_ms(3000);
+    } else {
+      receive_frame("ME", "ABC");
+      run_ms(1500);
+    }
+    ASSERT_EQ(ale_link_state(), c.waiting) << c.what;
+    const std::size_t sent = frames.size();
+    receive_frame("NET1", "ABC");
+    EXPECT_FALSE(logged("[LINKED  ][ABC")) << c.what;
+    EXPECT_EQ(ale_link_state(), ALE_STATE_NET_WAIT_COMPLETION_OF_RESPONSE) << c.what;
+    for (int i = 0; i < 100 && ale_link_state() != ALE_STATE_NET_WAIT_ACK; ++i) run_ms(100);
+    ASSERT_EQ(ale_link_state(), ALE_STATE_NET_WAIT_ACK) << c.what;
+    EXPECT_EQ(frames.size(), sent + 1) << c.what << ": the slot's answer";
+    receive_frame("NETME", "ABC");
+    EXPECT_EQ(ale_link_state(), ALE_STATE_LINKED_IDLE) << c.what;
+    EXPECT_TRUE(logged("[LINKED  ][ABC")) << c.what;
+  }
+}
+
+// A clear asked for while a call listens on its next channel waits for the call's end: it
+// readdressed the call, whose next frames called the net to be cleared instead of ABC. The
+// call unanswered, no link is left to end.
+TEST_F(StateMachineTest, AClearAskedForWhileACallListensDoesNotReaddressTheCall) {
+  db_add_other_address("XYZ", 0, 0, 0);
+  db_add_own_address("NETME");
+  const char* net[] = {"NET1", "ABC", "NETME", "XYZ"};
+  ASSERT_EQ(db_add_net_from_list(net, 4), 1);
+  db_set_option_int(opt::SOUNDING_ATTEMPTS, 1);
+  start_scanning();
+  ale_call_address("ABC", "");
+  for (int i = 0; i < 100 && ale_link_state() != ALE_STATE_LISTEN_BEFORE_CALL; ++i) run_ms(10);
+  ASSERT_EQ(ale_link_state(), ALE_STATE_LISTEN_BEFORE_CALL);
+  ale_terminate_address("NET1", "");
+  EXPECT_EQ(ale_called_list(), std::vector<std::string>{"ABC"});
+  EXPECT_EQ(std::string(ale_own_address_text()), "ME");
+  run_ms(60000);
+  ASSERT_EQ(frames.size(), 3u) << "the call on each channel";
+  for (const std::vector<AleWord>& f : frames) {
+    std::string to;
+    for (int ch : {ale_word_char1(f[0]), ale_word_char2(f[0]), ale_word_char3(f[0])}) to += static_cast<char>(ch);
+    EXPECT_EQ(to, "ABC");
+  }
+  EXPECT_TRUE(logged("[FAILED  ][ABC "));
+  EXPECT_TRUE(logged("[CLEAR REFUSED][NET1"));
+}
+
 // While the caller waits for its response, another station's frame for it (a text, say) is not
 // answered: the acknowledgement owed for it is dropped, not sent in a later answer to another.
 TEST_F(StateMachineTest, AFrameNotAnsweredWhileWaitingForTheResponseLeavesNoAcknowledgementOwed) {
