@@ -583,6 +583,8 @@ bool busy_linked_with_sender(const Lines& l, const BusyText& t, const std::strin
 // The texts of a run: reported sent, lost, shown twice, net members not linked.
 void busy_count_texts(const Lines& l, const std::vector<BusyText>& sends, bool verbose, BusyCounts* c) {
   const std::vector<double> reported_ats = busy_reported(l, sends);
+  const std::vector<BusyDrop> drops = busy_drops(l);
+  std::vector<bool> drop_taken(drops.size(), false);
   for (std::size_t i = 0; i < sends.size(); ++i) {
     const BusyText& t = sends[i];
     const bool reported = reported_ats[i] >= 0;
@@ -612,10 +614,14 @@ void busy_count_texts(const Lines& l, const std::vector<BusyText>& sends, bool v
     }
     // Shown at an addressee, yet its sender dropped it from its queue unsent: an operator who
     // believes that sends it again. Reported sent but not confirmed, it is told honestly.
+    // Each drop line reports one message: it goes to the oldest text not reported that was
+    // typed before it (texts are in the order typed), not to every one.
     if (!reported) {
       const bool shown = busy_shown_before(l, t, static_cast<double>(kBusyRunMs + 1));
-      for (const BusyDrop& d : busy_drops(l)) {
-        if (d.from != t.from || d.to != t.to || d.at_ms <= static_cast<double>(t.at_ms)) continue;
+      for (std::size_t k = 0; k < drops.size(); ++k) {
+        const BusyDrop& d = drops[k];
+        if (drop_taken[k] || d.from != t.from || d.to != t.to || d.at_ms <= static_cast<double>(t.at_ms)) continue;
+        drop_taken[k] = true;
         if (d.aired) {
           ++c->unconfirmed;
           c->shown_unconfirmed += shown ? 1 : 0;
