@@ -54,6 +54,7 @@ void caller_answered(const std::string& responder, bool aqc, int extra_ms) {
 void answer_call() {
   ale_sm_set_addresses_from_frame();
   ale_stop_link_timers();
+  ale_ack_in_frame_clear();
   go(ALE_STATE_IND_WAIT_COMPLETION_OF_RESPONSE);
   ale_queue_motd();
   ale_sm_key();

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "ale/engine/timer.h"
+#include "ale/frames/frame_events.h"
 #include "ale/frames/frame_sections.h"
 #include "ale/link/transmitters.h"
 #include "ale/link/ale_timing.h"
@@ -89,6 +90,16 @@ const CompletionRow kRows[] = {
     // The individual handshake: the responder's response, the caller's call and acknowledgement.
     {.state = ALE_STATE_IND_WAIT_COMPLETION_OF_RESPONSE,
      .send = ale_tx_response,
+     .key_up =
+         [] {
+           // The call answered brought a text (texts go in a link's frames: its caller is
+           // linked with others) and the response acknowledged it. A text's answer links no one:
+           // no acknowledgement follows, and the caller's next frame for this station (its call,
+           // say) would be taken for one, linking this end alone.
+           if (ale_data_message() == 0 || ale_ack_in_frame() == 0) return false;
+           ale_return_to_scan();
+           return true;
+         },
      .next = ALE_STATE_IND_WAIT_ACK,
      .timer = EV_TWR_TIMER,
      .timer_ms = ale_twrt_period_ms},

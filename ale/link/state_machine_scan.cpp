@@ -141,6 +141,8 @@ void ale_sm_accept_call(int kind) {
   ale_stop_link_timers();
   switch (kind) {
     case FRAME_KIND_INDIVIDUAL:
+      // Whether the response acknowledges a text block is this response's alone.
+      ale_ack_in_frame_clear();
       go(ALE_STATE_IND_WAIT_COMPLETION_OF_RESPONSE);
       ale_queue_motd();
       ale_sm_key();

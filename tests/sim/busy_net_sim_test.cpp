@@ -138,5 +138,22 @@ TEST_F(BusyNetSimTest, AMessageToAStationOutsideTheLinkLinksBothEndsOrNeither) {
   }
 }
 
+// ALFA, linked with BRAVO, sends CHARLIE (scanning) a text inside the link and calls it just
+// after. CHARLIE's answer acknowledged the text, so no acknowledgement follows and it waits for
+// none: ALFA's call is answered as a call, and both ends link (taken for the acknowledgement, it
+// linked CHARLIE alone, ALFA's call going unanswered).
+TEST_F(BusyNetSimTest, ACallJustAfterATextToAStationOutsideTheLinkLinksBothEnds) {
+  stations({"ALFA", "BRAVO", "CHARLIE"});
+  const test::SimRun r =
+      run(110, {{10000, "ALFA", "CALL BRAVO"}, {40000, "ALFA", "DTMARQ CHARLIE TEXT C"}, {52000, "ALFA", "CALL CHARLIE"}});
+  ASSERT_TRUE(r.linked("ALFA", "BRAVO") && r.linked("BRAVO", "ALFA")) << r.text;
+  EXPECT_EQ(r.count_of("CHARLIE", "]<< TEXT C"), 1) << r.text;
+  const double sent = r.at("ALFA", "[MSG SENT][CHARLIE        ]");
+  EXPECT_TRUE(sent > 40 && sent < 52) << "the call follows the text's exchange\n" << r.text;
+  EXPECT_TRUE(r.linked("ALFA", "CHARLIE")) << r.text;
+  EXPECT_TRUE(r.linked("CHARLIE", "ALFA")) << r.text;
+  EXPECT_GT(r.at("CHARLIE", "[LINKED  ][ALFA           ]"), r.at("ALFA", "[LINKED  ][CHARLIE        ]")) << r.text;
+}
+
 }  // namespace
 }  // namespace vesk
