@@ -128,24 +128,56 @@ void SimEther::draw_noise(SimRandom& rng, BandState& state, double* out, int cou
   filter_noise(state, out, count);
 }
 
+// The six sections in the lanes of one vector, as a pipeline: at step k section i filters
+// sample k - i, taking section i - 1's output of the step before, so that all six move at
+// once. Each lane does the scalar section's operations in the same order (no fused
+// multiply-adds), so the output is the same to the bit as sample-by-sample filtering; the
+// first and last steps of a block leave the lanes that have no sample yet (or any more) as
+// they were. Lanes 6 and 7 have no section (their coefficients are 0).
+__attribute__((target_clones("avx512f", "avx2", "default")))
 void SimEther::filter_noise(BandState& state, double* out, int count) {
-  // The sections and their states as locals, kept in registers over the block.
-  const Band band = noise_band();
-  BandState z = state;
-  for (int k = 0; k < count; ++k) {
-    double x = out[k];
-#pragma GCC unroll 6
-    for (int i = 0; i < kBandSections; ++i) {
-      const SimBiquad& b = band[static_cast<std::size_t>(i)];
-      std::array<double, 2>& zi = z[static_cast<std::size_t>(i)];
-      const double y = b.b0 * x + zi[0];
-      zi[0] = b.b1 * x - b.a1 * y + zi[1];
-      zi[1] = b.b2 * x - b.a2 * y;
-      x = y;
-    }
-    out[k] = x;
+  using V8 = double __attribute__((vector_size(64)));
+  using M8 = long long __attribute__((vector_size(64)));
+  constexpr int kLag = kBandSections - 1;
+  const Band& band = noise_band();
+  V8 b0{}, b1{}, b2{}, a1{}, a2{}, z0{}, z1{}, y{};
+  for (int i = 0; i < kBandSections; ++i) {
+    const SimBiquad& b = band[static_cast<std::size_t>(i)];
+    b0[i] = b.b0;
+    b1[i] = b.b1;
+    b2[i] = b.b2;
+    a1[i] = b.a1;
+    a2[i] = b.a2;
+    z0[i] = state[static_cast<std::size_t>(i)][0];
+    z1[i] = state[static_cast<std::size_t>(i)][1];
   }
-  state = z;
+  const M8 lane = {0, 1, 2, 3, 4, 5, 6, 7};
+  const M8 up = {8, 0, 1, 2, 3, 4, 5, 6};  // lane 0 from the new sample, lane i from y[i - 1]
+  const auto step = [&](int k, bool edge) __attribute__((always_inline)) {
+    V8 in{};
+    in[0] = k < count ? out[k] : 0.0;
+    const V8 x = __builtin_shuffle(y, in, up);
+    y = b0 * x + z0;
+    const V8 next_z0 = b1 * x - a1 * y + z1;
+    const V8 next_z1 = b2 * x - a2 * y;
+    if (edge) {
+      const M8 has_sample = (lane <= M8{} + k) & (lane > M8{} + (k - count));
+      z0 = has_sample ? next_z0 : z0;
+      z1 = has_sample ? next_z1 : z1;
+    } else {
+      z0 = next_z0;
+      z1 = next_z1;
+    }
+    if (k >= kLag) out[k - kLag] = y[kLag];
+  };
+  int k = 0;
+  for (; k < kLag; ++k) step(k, true);
+  for (; k < count; ++k) step(k, false);
+  for (; k < count + kLag; ++k) step(k, true);
+  for (int i = 0; i < kBandSections; ++i) {
+    state[static_cast<std::size_t>(i)][0] = z0[i];
+    state[static_cast<std::size_t>(i)][1] = z1[i];
+  }
 }
 
 SimEther::NoiseFeed::NoiseFeed(uint64_t seed) {
