@@ -161,10 +161,7 @@ void SimClock::set_utc_ms(int64_t utc) {
   utc_offset_ms_ = utc - now_ns_ / 1000000;
 }
 
-void SimClock::set_auto_advance(bool on) {
-  std::lock_guard<std::mutex> lock(mutex_);
-  auto_advance_ = on;
-}
+void SimClock::set_auto_advance(bool on) { auto_advance_.store(on, std::memory_order_release); }
 
 int SimClock::sleepers() {
   std::lock_guard<std::mutex> lock(mutex_);
@@ -174,7 +171,7 @@ int SimClock::sleepers() {
 void SimClock::sleep_until_ns(int64_t deadline_ns) {
   std::unique_lock<std::mutex> lock(mutex_);
   if (now_ns_ >= deadline_ns) return;
-  if (auto_advance_) {
+  if (auto_advance_.load(std::memory_order_acquire)) {
     lock.unlock();
     advance_to_ns(deadline_ns);
     return;

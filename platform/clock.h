@@ -103,7 +103,9 @@ class SimClock : public Clock {
   std::condition_variable cv_;
   std::atomic<int64_t> now_ns_{0};  // written under mutex_, read without it by mono_ns()
   int64_t utc_offset_ms_;  // utc = offset + now
-  bool auto_advance_ = false;
+  // Set without the lock (a stepped simulator turns it on and off around every step of every
+  // station); a sleeper reads it once, as it starts to wait.
+  std::atomic<bool> auto_advance_{false};
   int sleepers_ = 0;
   int next_tick_id_ = 1;
   std::vector<Tick> ticks_;

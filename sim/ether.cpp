@@ -246,7 +246,6 @@ void SimEther::Node::drop_front(std::size_t n) {
 SimEther::~SimEther() = default;
 
 int SimEther::add_station(std::function<int()> rx_freq_hz, std::function<int()> tx_freq_hz) {
-  std::lock_guard<std::mutex> lock(mutex_);
   auto node = std::make_unique<Node>();
   node->rx_freq = std::move(rx_freq_hz);
   node->tx_freq = std::move(tx_freq_hz);
@@ -277,7 +276,6 @@ SimEther::Link& SimEther::link(int from, int to) {
 }
 
 void SimEther::play(int index, int64_t at, const int16_t* samples, int count) {
-  std::lock_guard<std::mutex> lock(mutex_);
   Node& n = *nodes_[static_cast<std::size_t>(index)];
   if (n.held() == 0 && at > n.base) n.base = at;
   const int64_t end = at + count;
@@ -286,14 +284,20 @@ void SimEther::play(int index, int64_t at, const int16_t* samples, int count) {
   const int first = static_cast<int>(std::clamp<int64_t>(n.base - at, 0, count));  // before: heard by everyone
   // Silence adds nothing and has no power; it only matters to a transmission being followed.
   const bool silent = std::all_of(samples + first, samples + count, [](int16_t v) { return v == 0; });
-  if (first < count && (!silent || (report_ && n.sending))) {
+  if (first < count && !silent) {
     int32_t* sums = n.played.data() + n.head + (at + first - n.base);
-    for (int i = first; i < count; ++i) {
-      sums[i - first] += samples[i];
-      measure_power(n, at + i, samples[i]);
-      if (report_) follow_transmission(index, n, at + i, samples[i]);
+    for (int i = first; i < count; ++i) sums[i - first] += samples[i];
+    if (config_.noise) {
+      for (int i = first; i < count; ++i) measure_power(n, at + i, samples[i]);
+    } else {
+      // Without noise the power sets nothing: only the last sound's time is kept.
+      int last = count - 1;
+      while (samples[last] == 0) --last;
+      n.tx_last = at + last;
     }
   }
+  if (first < count && report_ && (!silent || n.sending))
+    for (int i = first; i < count; ++i) follow_transmission(index, n, at + i, samples[i]);
   // A station that no longer listens must not make the others' backlog grow without end.
   if (n.held() > kMaxBacklogSamples) n.drop_front(n.held() - kMaxBacklogSamples);
 }
@@ -353,7 +357,6 @@ void SimEther::follow_transmission(int index, Node& n, int64_t t, int16_t sample
 }
 
 void SimEther::capture(int index, int64_t at, int16_t* samples, int count) {
-  std::lock_guard<std::mutex> lock(mutex_);
   Node& me = *nodes_[static_cast<std::size_t>(index)];
   const int rx_hz = me.rx_freq();
   const std::size_t size = static_cast<std::size_t>(count);

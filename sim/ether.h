@@ -145,8 +145,9 @@ class SimEther {
   Link& link(int from, int to);
   void forget_heard();
 
+  // No lock: the stations are added, and their devices play and capture (clock-driven
+  // devices, without threads of their own), on the one thread that steps them all.
   SimEtherConfig config_;
-  std::mutex mutex_;
   std::vector<std::unique_ptr<Node>> nodes_;
   std::map<std::pair<int, int>, std::unique_ptr<Link>> links_;
   TransmissionReport report_;
