@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <iterator>
 
 #include "platform/clock.h"
@@ -37,18 +38,23 @@ SimBiquad make_section(bool highpass, double fc, double q) {
 constexpr int kRun = 16;
 
 // sim_round_pcm16 of `n` sums into `out`: clipped, truncated, then a step away from zero for a
-// rest of a half or more.
+// rest of a half or more. Sixteen at a time in vector types (the compiler does not vectorise
+// the selects of a plain loop); a comparison that holds is -1 in its lane.
+__attribute__((target_clones("avx512f", "avx2", "default")))
 void round_block(const float* in, int16_t* out, int n) {
+  using Floats = float __attribute__((vector_size(4 * kRun)));
+  using Ints = int32_t __attribute__((vector_size(4 * kRun)));
+  using Shorts = int16_t __attribute__((vector_size(2 * kRun)));
   int k = 0;
   for (; k + kRun <= n; k += kRun) {
-    for (int j = 0; j < kRun; ++j) {
-      float v = in[k + j];
-      v = v > -32768.0f ? v : -32768.0f;
-      v = v < 32767.0f ? v : 32767.0f;
-      const int32_t r = static_cast<int32_t>(v);
-      const float rest = v - static_cast<float>(r);
-      out[k + j] = static_cast<int16_t>(r + (rest >= 0.5f) - (rest <= -0.5f));
-    }
+    Floats v;
+    std::memcpy(&v, in + k, sizeof v);
+    v = v > -32768.0f ? v : -32768.0f;
+    v = v < 32767.0f ? v : 32767.0f;
+    const Ints r = __builtin_convertvector(v, Ints);
+    const Floats rest = v - __builtin_convertvector(r, Floats);
+    const Shorts rounded = __builtin_convertvector(r - (rest >= 0.5f) + (rest <= -0.5f), Shorts);
+    std::memcpy(out + k, &rounded, sizeof rounded);
   }
   for (; k < n; ++k) out[k] = sim_round_pcm16(in[k]);
 }
