@@ -2,7 +2,9 @@
 // keyed for a frame: key-down sends it, the end of the transmission starts the key-up, and
 // key-up moves on to the state that waits for what follows (or ends the exchange). One row
 // per state says what differs; one handler runs them all.
+#include <cstring>
 #include <string>
+#include <vector>
 
 #include "ale/engine/timer.h"
 #include "ale/frames/frame_events.h"
@@ -18,7 +20,9 @@
 #include "ale/engine/events.h"
 #include "db/locked_queue.h"
 #include "db/log_lines.h"
+#include "db/database.h"
 #include "db/scan.h"
+#include "db/tables.h"
 #include "radio/channel.h"
 #include "radio/dispatch.h"
 #include "radio/muting.h"
@@ -84,6 +88,30 @@ void linked_slot_starts(int event) {
     return;
   }
   slot_starts(event);
+}
+
+// A clear sent to a net ends the link with every linked member of it: they heard it. (One
+// that joined the link after the clear was asked for, answering a text for the net meanwhile,
+// stayed linked here alone, minutes after the net was cleared.)
+void remove_cleared_net_members() {
+  const std::vector<const char*> called = ale_called_pointers();
+  if (called.size() != 1) return;
+  const int net = db_find_net_index(called[0]);
+  if (net < 0) return;
+  std::vector<std::string> members;
+  {
+    DbLock lock;
+    const NetRecord* rec = db_get_net(lock, net);
+    if (rec == nullptr) return;
+    for (int i = 0; i < rec->member_count && i < kNetMemberSlots; ++i) {
+      if (i == rec->own_slot) continue;
+      const OtherAddressRecord* other = db_get_other_address(lock, rec->members[i]);
+      if (other != nullptr && other->in_use == 1)
+        members.emplace_back(other->address, strnlen(other->address, sizeof other->address));
+    }
+  }
+  for (const std::string& m : members)
+    if (ale_linked_has(m.c_str()) != 0) ale_linked_remove(m.c_str());
 }
 
 const CompletionRow kRows[] = {
@@ -162,6 +190,7 @@ const CompletionRow kRows[] = {
          },
      .key_up =
          [] {
+           remove_cleared_net_members();
            if (ale_end_link() != 0) {
              // The station ended its own link: every peer was told, so none stays linked.
              ale_end_link_set(0);

@@ -654,6 +654,23 @@ TEST_F(LinkedStatesTest, ClearLeavesTheLinkUpWhileStationsRemain) {
   EXPECT_EQ(ale_link_state(), ALE_STATE_SCANNING);
 }
 
+// A clear of the net NETA is asked for while a frame is heard, so it waits; meanwhile A2, a
+// member, joins the link (its answer to a text for the net, say). The clear, once out, ends the
+// link with A2 too, which heard it: the link ends (A2 stayed linked here alone).
+TEST_F(LinkedStatesTest, AClearOfANetEndsTheLinkWithAMemberThatJoinedWhileItWaited) {
+  link_with_abc();
+  ale_linked_add("A1");
+  begin_frame();
+  ale_terminate_address("NETA", "");
+  ale_linked_add("A2");
+  ale_frame_event_text(EV_RX_FRAME_END, "");
+  run_ms(12000);
+  ASSERT_EQ(frames.size(), 1u) << "the clear";
+  EXPECT_TRUE(logged("[CLEARED ][NETA"));
+  EXPECT_EQ(ale_linked_count(), 0);
+  EXPECT_EQ(ale_link_state(), ALE_STATE_SCANNING);
+}
+
 // A station of the link not heard from for the link's time-out, while the traffic with another
 // keeps the link up, times out alone (its TIME OUT line names it) and the link goes on with the
 // station heard; one heard meanwhile, in a frame to anyone, stays. The last station heard is
