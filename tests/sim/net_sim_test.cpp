@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "ale/frames/slot_width.h"
 #include "db/database.h"
 #include "db/options.h"
 #include "platform/station.h"
@@ -51,6 +52,7 @@ class NetSimTest : public ::testing::Test {
     o.seed = 1;
     o.duration_ms = seconds * 1000LL;
     o.commands = commands;
+    o.spectrum = spectrum_;
     return test::sim_collect(o);
   }
 
@@ -79,6 +81,7 @@ class NetSimTest : public ::testing::Test {
   }
 
   std::string extra_config_;
+  bool spectrum_ = false;
   test::TempDir root_;
 };
 
@@ -127,6 +130,52 @@ TEST_F(NetSimTest, WithLqaTheCallerHearsEveryAnswerInItsSlot) {
       previous = heard;
     }
     EXPECT_EQ(r.count_of("ALF", "STATUS 1: ACKING"), 1) << r.text;
+  }
+}
+
+// Every member's answer lies in its slot as the caller counts the slots, from the end of its
+// call (when its wait for the answers begins): it begins no earlier than the slot and ends
+// with time to spare before the next. Keyed when its slot began, an answer went on the air the
+// key-down's lead late and ran to the slot's end or past it.
+TEST_F(NetSimTest, EveryAnswerLiesInItsSlotAsTheCallerCountsThem) {
+  spectrum_ = true;
+  const double tw = kAleTwMs / 1000;
+  const struct {
+    const char* mode;
+    bool aqc;
+    double first_slot_tw;  // where the first member's (BRV's) slot begins
+    double slot_tw;        // each slot's width: every address is one word
+  } cases[] = {{"141A", false, 28, 14}, {"AQC-ALE", true, 17, 11}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.mode);
+    std::vector<SimCommand> commands = {{10000, "ALF", "CALL TEAM"}};
+    if (c.aqc)
+      for (const char* n : kStations) commands.push_back({1000, n, "@AQC 1"});
+    const SimRun r = run(4, 45, commands);
+    const double waits_from = r.at("ALF", "STATUS 1: WAIT RESP");
+    ASSERT_GT(waits_from, 0) << r.text;
+    const char* const members[] = {"BRV", "CHL", "DLT"};
+    for (int k = 0; k < 3; ++k) {
+      SCOPED_TRACE(members[k]);
+      const double slot_from = waits_from + (c.first_slot_tw + k * c.slot_tw) * tw;
+      const double slot_to = slot_from + c.slot_tw * tw;
+      double end = -1, length = 0;
+      for (const std::string& l : r.lines) {
+        double t = 0, s = 0;
+        char who[32] = {};
+        if (std::sscanf(l.c_str(), "%lf %31s SIM: TRANSMISSION %lf S", &t, who, &s) == 3 && who == std::string(members[k]) &&
+            t > waits_from) {
+          end = t;
+          length = s;
+          break;
+        }
+      }
+      ASSERT_GT(end, 0) << r.text;
+      // The length is printed to a tenth of a second.
+      EXPECT_GE(end - length, slot_from - 0.06) << r.text;
+      EXPECT_LE(end, slot_to - 0.2) << r.text;
+      EXPECT_NE(r.at("ALF", std::string("LINKED  ][") + members[k]), -1);
+    }
   }
 }
 
