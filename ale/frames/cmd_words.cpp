@@ -162,6 +162,7 @@ int ale_rx_cmd_word(const RxWordRecord& record) {
         if (c2 == 'w') {
           ale_tw_decode(c3);
           ale_slot_width_flag_set(1);
+          frame_event_state().ctx.slot_width_heard = 1;
         }
       }
       break;

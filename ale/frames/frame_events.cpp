@@ -178,6 +178,7 @@ void frame_begin(int event, const char*) {
   c.caller_named = 0;
   c.calling_cycles = 0;
   c.lqa_word = 0;
+  c.slot_width_heard = 0;
   c.previous_caller = {};
   called_clear();
   c.amd_texts = {};

@@ -82,6 +82,8 @@ struct FrameContext {
   FrameAddress from{};
   FrameAddress addressed_own{};
   uint32_t lqa_word = 0;
+  // The frame announced the width of its response slots in a tw word.
+  int slot_width_heard = 0;
   // Whether the last frame that asked this station for an answer carried an LQA word; kept
   // while other frames are heard, as a slotted answer waits for the others.
   int call_lqa = 0;

@@ -46,6 +46,12 @@ int frame_lqa_flag() {
              : 0;
 }
 
+// A responder counts its slots by an agreed width only when the frame it answers announced one:
+// the agreement heard with an earlier frame (the group call that made the link, another
+// station's call heard while scanning) is not the caller's, which counts a net's slots by its
+// members' addresses.
+bool frame_slot_width() { return ale_slot_width_flag() != 0 && ale_frame_context().slot_width_heard != 0; }
+
 int rw(const std::string& to, const std::string& from, int lqa) {
   return ale_response_word_count(to, from, lqa);
 }
@@ -196,7 +202,7 @@ void ale_swt_net(int net, const char* caller) {
   int tw = 0;
   if (alternate()) {
     tw = aqc_slots_sum(v.own_slot);
-  } else if (ale_slot_width_flag()) {
+  } else if (frame_slot_width()) {
     tw = ale_slot_width() * v.own_slot;
   } else {
     const int lqa = frame_lqa_flag();
@@ -232,7 +238,7 @@ void ale_twan_net(int net, const char* caller) {
   int tw = 0;
   if (alternate()) {
     tw = aqc_slots_sum(members) + aqc_slot(members);
-  } else if (ale_slot_width_flag()) {
+  } else if (frame_slot_width()) {
     tw = ale_slot_width() * (members + 1);
   } else {
     const int lqa = frame_lqa_flag();

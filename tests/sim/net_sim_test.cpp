@@ -32,21 +32,26 @@ class NetSimTest : public ::testing::Test {
   void SetUp() override { configure(); }
 
   void configure() {
-    for (const char* own : kStations) {
+    for (const std::string& own : names_) {
       const fs::path dir = fs::path(root_.path()) / own;
       fs::create_directories(dir);
       std::ofstream config(dir / "CONFIG.DAT");
       config << "ADD OWN " << own << "\nADD CHANNEL 7000000\n";
-      for (const char* other : kStations)
-        if (std::string(other) != own) config << "ADD OTHER " << other << "\n";
-      config << "ADD NET TEAM ALF BRV CHL DLT\n";
+      for (const std::string& other : names_)
+        if (other != own) config << "ADD OTHER " << other << "\n";
+      config << "ADD NET TEAM";
+      for (const std::string& n : names_) config << " " << n;
+      config << "\n";
       config << "ENABLE ALLCALL\nENABLE ANYCALL\nDISABLE LQA\n" << extra_config_ << "ENABLE SCANNING\n";
     }
   }
 
   SimRun run(int stations, int seconds, const std::vector<SimCommand>& commands) {
     SimOptions o;
-    for (int i = 0; i < stations; ++i) o.stations.push_back({kStations[i], (fs::path(root_.path()) / kStations[i]).string()});
+    for (int i = 0; i < stations; ++i) {
+      const std::string& n = names_[static_cast<std::size_t>(i)];
+      o.stations.push_back({n, (fs::path(root_.path()) / n).string()});
+    }
     o.channel = "awgn";
     o.snr_db = 15;
     o.seed = 1;
@@ -78,6 +83,29 @@ class NetSimTest : public ::testing::Test {
       EXPECT_NE(r.at(member, "STATUS 1: LINKED"), -1);
       EXPECT_LT(r.at(member, "STATUS 1: LINKED"), r.at("ALF", "STATUS 1: LINKED") + 1);
     }
+  }
+
+  // The stations, in the net's slot order.
+  std::vector<std::string> names_ = {kStations, kStations + 4};
+  // The first transmission of `who` that ends after `after` lies in the slot from `slot_from` to
+  // `slot_to` (s): it begins no earlier than the slot, and ends with time to spare before the
+  // next slot begins.
+  static void expect_answer_in_slot(const SimRun& r, const std::string& who, double after, double slot_from,
+                                    double slot_to) {
+    double end = -1, length = 0;
+    for (const std::string& l : r.lines) {
+      double t = 0, s = 0;
+      char name[32] = {};
+      if (std::sscanf(l.c_str(), "%lf %31s SIM: TRANSMISSION %lf S", &t, name, &s) == 3 && who == name && t > after) {
+        end = t;
+        length = s;
+        break;
+      }
+    }
+    ASSERT_GT(end, 0) << r.text;
+    // The length is printed to a tenth of a second.
+    EXPECT_GE(end - length, slot_from - 0.06) << r.text;
+    EXPECT_LE(end, slot_to - 0.2) << r.text;
   }
 
   std::string extra_config_;
@@ -158,25 +186,39 @@ TEST_F(NetSimTest, EveryAnswerLiesInItsSlotAsTheCallerCountsThem) {
     for (int k = 0; k < 3; ++k) {
       SCOPED_TRACE(members[k]);
       const double slot_from = waits_from + (c.first_slot_tw + k * c.slot_tw) * tw;
-      const double slot_to = slot_from + c.slot_tw * tw;
-      double end = -1, length = 0;
-      for (const std::string& l : r.lines) {
-        double t = 0, s = 0;
-        char who[32] = {};
-        if (std::sscanf(l.c_str(), "%lf %31s SIM: TRANSMISSION %lf S", &t, who, &s) == 3 && who == std::string(members[k]) &&
-            t > waits_from) {
-          end = t;
-          length = s;
-          break;
-        }
-      }
-      ASSERT_GT(end, 0) << r.text;
-      // The length is printed to a tenth of a second.
-      EXPECT_GE(end - length, slot_from - 0.06) << r.text;
-      EXPECT_LE(end, slot_to - 0.2) << r.text;
+      expect_answer_in_slot(r, members[k], waits_from, slot_from, slot_from + c.slot_tw * tw);
       EXPECT_NE(r.at("ALF", std::string("LINKED  ][") + members[k]), -1);
     }
   }
+}
+
+// A group call with longer addresses announces the width of its slots in a tw word. A net
+// frame that announces none (here a net call inside the link that group call made) has the
+// slots of its net's addresses, for the members linked by the group call and for the one
+// still scanning, which heard the group call, as for the caller: none answers by the old width.
+TEST_F(NetSimTest, ANetFrameAfterAGroupCallHasTheSlotsOfItsOwnAddresses) {
+  names_ = {"ALFA", "BRAVO", "CHARLIE", "DELTA"};
+  configure();
+  spectrum_ = true;
+  const SimRun r = run(4, 80, {{10000, "ALFA", "CALL BRAVO CHARLIE"}, {45000, "ALFA", "CALL TEAM"}});
+  ASSERT_TRUE(r.linked("BRAVO", "ALFA")) << r.text;
+  ASSERT_TRUE(r.linked("CHARLIE", "ALFA"));
+  // The caller's wait for the answers begins as its net call's transmission ends.
+  const double waits_from = r.at("ALFA", "PTT now RELEASED", 45);
+  ASSERT_GT(waits_from, 0) << r.text;
+  // Each slot is as long as its answer to ALFA (a word of three characters more for CHARLIE's
+  // third word): rw = 3 x (2 x 2 + words) + 5; ALFA's own position in the net is a slot too,
+  // after the first.
+  const double tw = kAleTwMs / 1000;
+  const struct {
+    const char* who;
+    double from_tw, to_tw;
+  } slots[] = {{"BRAVO", 46, 69}, {"CHARLIE", 69, 95}, {"DELTA", 95, 118}};
+  for (const auto& slot : slots) {
+    SCOPED_TRACE(slot.who);
+    expect_answer_in_slot(r, slot.who, waits_from, waits_from + slot.from_tw * tw, waits_from + slot.to_tw * tw);
+  }
+  EXPECT_TRUE(r.linked("DELTA", "ALFA"));
 }
 
 TEST_F(NetSimTest, AllcallLinksEveryStationWithoutResponses) {

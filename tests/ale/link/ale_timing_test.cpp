@@ -143,12 +143,17 @@ TEST_F(TimingTest, NetResponderSlots) {
   net(2, {1, 2});
   ale_swt_net(0, "ABC");
   EXPECT_EQ(ale_swt_period_ms(), tw((6 + 3 + 5) + (6 + 6 + 5) + (6 + 9 + 5) - 3));
-  // With the slot-width agreement: width per slot.
+  // With the slot-width agreement that the frame answered announced: width per slot.
   ale_slot_width_set(2, 1);  // 6*2 + 3 + 5 = 20
+  frame_event_state().ctx.slot_width_heard = 1;
   ale_swt_net(0, "ABC");
   EXPECT_EQ(ale_swt_period_ms(), tw(40));
   ale_twan_net(0, "ABC");
   EXPECT_EQ(ale_twan_period_ms(), tw(20 * 4));
+  // An agreement left from an earlier frame is not this frame's: the addresses count.
+  frame_event_state().ctx.slot_width_heard = 0;
+  ale_swt_net(0, "ABC");
+  EXPECT_EQ(ale_swt_period_ms(), tw((6 + 3 + 5) + (6 + 6 + 5) + (6 + 9 + 5) - 3));
   ale_slot_width_flag_set(0);
   // TWAN over all members, the own address at its slot; a missing record is skipped.
   net(1, {1, 2, 7});
