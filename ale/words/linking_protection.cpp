@@ -287,8 +287,18 @@ void several(LpRxState& r, uint32_t word) {
       c.word = 1;
       pass = try_seed_after(c, r.key, word, previous);
     } else {
-      c.word = 0;
-      pass = try_seed(c, r.key, word);
+      // A frame numbered on under one seed (its third word read as word 2) goes on numbered.
+      pass = false;
+      if (c.word >= 2) {
+        LpSeed on = c;
+        lp_seed_advance(on);
+        pass = try_seed(on, r.key, word);
+        if (pass) c = on;
+      }
+      if (!pass) {
+        c.word = 0;
+        pass = try_seed(c, r.key, word);
+      }
       if (!pass) {
         c.word = 2;
         pass = try_seed(c, r.key, word);
