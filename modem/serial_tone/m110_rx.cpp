@@ -32,16 +32,22 @@ void M110Receiver::rx_samples(const float* samples, int count) {
 }
 
 void M110Receiver::rx_samples16(const int16_t* samples, int count) {
-  float buf[256];
+  // Straight into the block being gathered (a 16-bit sample is always a number), as many at a
+  // time as it has room for.
   while (count > 0) {
-    const int n = std::min(count, 256);
+    const int n = std::min(count, kBlock - gathered_);
+    float* to = gather_.data() + gathered_;
     for (int i = 0; i < n; ++i) {
       const int s = samples[i];
-      buf[i] = (s >= 0 ? s : s + 1) / 32768.0f;
+      to[i] = static_cast<float>(s >= 0 ? s : s + 1) / 32768.0f;
     }
-    rx_samples(buf, n);
+    gathered_ += n;
     samples += n;
     count -= n;
+    if (gathered_ == kBlock) {
+      gathered_ = 0;
+      block();
+    }
   }
 }
 
