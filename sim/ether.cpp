@@ -202,7 +202,16 @@ SimEther::NoiseFeed::~NoiseFeed() {
 
 void SimEther::NoiseFeed::run() {
   for (;;) {
-    std::vector<double> chunk(kChunkSamples);
+    std::vector<double> chunk;
+    {
+      // A chunk taken whole is drawn into again (every sample is written).
+      std::lock_guard<std::mutex> lock(mutex_);
+      if (!spent_.empty()) {
+        chunk = std::move(spent_.back());
+        spent_.pop_back();
+      }
+    }
+    chunk.resize(kChunkSamples);
     draw_noise(rng_, state_, chunk.data(), kChunkSamples);
     std::unique_lock<std::mutex> lock(mutex_);
     // Once kChunksAhead wait, drawing goes on when a quarter of them have been taken: the
@@ -223,6 +232,7 @@ void SimEther::NoiseFeed::take(double* out, int count) {
         std::fill_n(out, count, 0.0);
         return;
       }
+      if (!current_.empty()) spent_.push_back(std::move(current_));
       current_ = std::move(ready_.front());
       ready_.pop_front();
       used_ = 0;

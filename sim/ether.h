@@ -94,6 +94,7 @@ class SimEther {
     std::mutex mutex_;
     std::condition_variable cv_;
     std::deque<std::vector<double>> ready_;
+    std::vector<std::vector<double>> spent_;  // chunks taken whole, to be drawn into again
     bool stop_ = false;
     std::vector<double> current_;  // the chunk being taken from (taker only)
     std::size_t used_ = 0;
