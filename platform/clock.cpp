@@ -7,6 +7,7 @@
 #include <atomic>
 #include <cerrno>
 #include <exception>
+#include <iterator>
 #include <thread>
 
 #include "platform/station.h"
@@ -165,7 +166,7 @@ void SimClock::set_auto_advance(bool on) { auto_advance_.store(on, std::memory_o
 
 int SimClock::sleepers() {
   std::lock_guard<std::mutex> lock(mutex_);
-  return sleepers_;
+  return static_cast<int>(std::distance(sleeping_.upper_bound(now_ns_.load()), sleeping_.end()));
 }
 
 void SimClock::sleep_until_ns(int64_t deadline_ns) {
@@ -176,9 +177,9 @@ void SimClock::sleep_until_ns(int64_t deadline_ns) {
     advance_to_ns(deadline_ns);
     return;
   }
-  ++sleepers_;
+  const auto sleeping = sleeping_.insert(deadline_ns);
   cv_.wait(lock, [&] { return now_ns_ >= deadline_ns; });
-  --sleepers_;
+  sleeping_.erase(sleeping);
 }
 
 std::unique_ptr<TickSource> SimClock::make_tick_source() { return std::make_unique<SimTickSource>(*this); }

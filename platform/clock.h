@@ -13,6 +13,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <thread>
 #include <vector>
 
@@ -83,7 +84,8 @@ class SimClock : public Clock {
   // In auto-advance mode a sleeper advances the clock to its own deadline instead of
   // waiting for the harness: single-threaded simulations (tools, step-driven tests).
   void set_auto_advance(bool on);
-  // The number of threads sleeping on this clock now.
+  // The number of threads sleeping on this clock whose deadline has not come: each waits for
+  // the clock to move (one woken by an advance no longer counts, even before it runs).
   int sleepers();
 
  private:
@@ -106,7 +108,7 @@ class SimClock : public Clock {
   // Set without the lock (a stepped simulator turns it on and off around every step of every
   // station); a sleeper reads it once, as it starts to wait.
   std::atomic<bool> auto_advance_{false};
-  int sleepers_ = 0;
+  std::multiset<int64_t> sleeping_;  // the sleepers' deadlines
   int next_tick_id_ = 1;
   std::vector<Tick> ticks_;
   int running_tick_ = 0;   // id of the tick whose callback runs now

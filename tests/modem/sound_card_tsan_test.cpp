@@ -64,19 +64,51 @@ bool wait_for(Pred done, int limit_ms) {
   return done();
 }
 
-TEST(SoundCardThreads, TransmitOnAnAutoAdvancingClock) {
+// Moves a simulated clock as a simulation harness does: a millisecond at a time, once each of
+// `threads` threads waits on it for its next step (fewer while they end). Left to advance the
+// clock itself, each sleeper moving it (auto-advance, for one thread), an idle thread runs the
+// time ahead of a busy one: on a loaded machine minutes of sound for each real second, all of
+// them for the busy one to write and to capture.
+class ClockDriver {
+ public:
+  ClockDriver(SimClock& clock, int threads) : threads_(threads), thread_([this, &clock] {
+    while (!stop_.load()) {
+      const int waiting = clock.sleepers();
+      if (waiting > 0 && waiting >= threads_.load())
+        clock.advance_ms(1);
+      else
+        std::this_thread::yield();
+    }
+  }) {}
+  ~ClockDriver() {
+    stop_ = true;
+    thread_.join();
+  }
+  // The threads that wait on the clock from now on.
+  void expect(int threads) { threads_ = threads; }
+
+ private:
+  std::atomic<int> threads_;
+  std::atomic<bool> stop_{false};
+  std::thread thread_;
+};
+
+TEST(SoundCardThreads, TransmitOnASimulatedClock) {
   test::TempDir dir;
   Station st(dir.path(), std::make_unique<SimClock>());
   StationScope scope(st);
-  st.sim_clock()->set_auto_advance(true);
   FakeWords w;
   install(w);
   snd_set_device_specs("null", "wav:" + dir.path() + "/out.wav");
+  // The audio thread and the device thread (the null input needs no pump of its own).
+  ClockDriver driver(*st.sim_clock(), 2);
   for (int round = 1; round <= 3; ++round) {
+    driver.expect(2);
     snd_open();
     queue_words(w, 3);
     EXPECT_TRUE(wait_for([&] { return w.ends.load() == round; }, 60000));
     EXPECT_TRUE(wait_for([&] { return w.symbols_heard.load() > symbols_in(10 * round); }, 60000));
+    driver.expect(1);  // the threads end one by one
     snd_close();
   }
   EXPECT_EQ(w.ends.load(), 3);
