@@ -114,7 +114,7 @@ int main(int argc, char** argv) {
   std::printf("Yaesu channel change on the wire (simulated ms; shortest scan dwell %d ms)\n", kShortestDwellMs);
   std::printf("%-14s %12s %12s  %s\n", "type", "first", "step", "step within the dwell");
   std::printf("%-14s %12s %12s\n", "", "held/wire", "held/wire");
-  for (const RadioTypeRow& r : kRadioTypeTable) {
+  for (const RadioTypeRow& r : radio_type_table()) {
     if (r.family.ops != &kYaesuFiveByteOps && r.family.ops != &kYaesuAsciiOps) continue;
     const Times t = measure(r.number, dir);
     const int64_t step = std::max(t.step.held, t.step.wire);

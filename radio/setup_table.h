@@ -49,6 +49,22 @@ struct SetupCode {
 };
 std::vector<SetupCode> setup_codes(const char* steps);
 
+// The port steps and closing texts as the makes' set-up rows write them
+// (`.after = {P(200), S(), P(200)}`): a pause, handshaking, the RTS, DTR and break lines, the
+// family's start step, a timer.
+namespace setup_steps {
+constexpr SetupStep P(int ms) { return {SetupStepKind::Pause, ms, 0}; }
+constexpr SetupStep H(int handshaking) { return {SetupStepKind::Handshake, handshaking, 0}; }
+constexpr SetupStep R(int on) { return {SetupStepKind::Rts, on, 0}; }
+constexpr SetupStep D(int on) { return {SetupStepKind::Dtr, on, 0}; }
+constexpr SetupStep B(int on) { return {SetupStepKind::Break, on, 0}; }
+constexpr SetupStep S(int step = 0) { return {SetupStepKind::Start, step, 0}; }
+constexpr SetupStep T(int id, int ms) { return {SetupStepKind::Timer, id, ms}; }
+
+inline constexpr const char* kCompleted = " initialization completed";
+inline constexpr const char* kInitialized = " has been initialized";
+}  // namespace setup_steps
+
 struct RadioSetupRow {
   int type = 0;
   const char* settings = nullptr;   // null: from the configured values (GENERIC ICOM) or the driver
@@ -65,8 +81,9 @@ struct RadioSetupRow {
   bool lines_only = false;          // no commands: keyed by the RTS/DTR lines only, said in the log
 };
 
-// Every type with a set-up block, in type order; a type not here has no block.
-extern const std::span<const RadioSetupRow> kRadioSetupRows;
+// Every type with a set-up block, in type order (assembled with the type table from the makes'
+// entries, radio/drivers/radio_type_table.cpp); a type not here has no block.
+std::span<const RadioSetupRow> radio_setup_rows();
 // The row of a type, or null when the type has no block.
 const RadioSetupRow* radio_setup_row(int type);
 

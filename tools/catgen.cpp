@@ -88,7 +88,7 @@ bool parse_hz(const char* s, uint32_t& hz) {
 
 void list_types() {
   std::printf("%3s  %-14s %-14s %-24s %s\n", "NUM", "OPTIONS NAME", "COMMAND NAME", "REPORT NAME", "MAKE AND MODEL");
-  for (const RadioTypeRow& r : kRadioTypeTable) {
+  for (const RadioTypeRow& r : radio_type_table()) {
     std::printf("%3d  %-14s %-14s %-24s %s\n", r.number, radio_type_options_text(r.number),
                 r.command_keyword != nullptr ? r.command_keyword : "-",
                 r.report_name != nullptr ? r.report_name : "-", r.make_model);

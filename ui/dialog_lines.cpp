@@ -246,7 +246,7 @@ int radio_type_of(const std::string& text) {
   }
   const int exact = option_radio_number(text);
   if (exact >= 0) return exact;
-  for (const RadioTypeRow& row : kRadioTypeTable)
+  for (const RadioTypeRow& row : radio_type_table())
     for (const char* name : {row.options_keyword, row.options_alias})
       if (name != nullptr && upper(name) == upper(text)) return row.number;
   return -1;

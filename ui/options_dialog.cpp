@@ -138,7 +138,7 @@ const std::vector<OptionNumber>& option_numbers() {
 
 std::vector<std::string> option_radio_types() {
   std::vector<std::string> out;
-  for (const RadioTypeRow& row : kRadioTypeTable) {
+  for (const RadioTypeRow& row : radio_type_table()) {
     if (row.options_keyword == nullptr) continue;
     bool typeable_only = false;
     for (const char* t : kTypeableOnly) typeable_only = typeable_only || std::strcmp(t, row.options_keyword) == 0;
@@ -188,7 +188,7 @@ std::string option_radio_text(int type) {
 }
 
 int option_radio_number(const std::string& text) {
-  for (const RadioTypeRow& row : kRadioTypeTable)
+  for (const RadioTypeRow& row : radio_type_table())
     if ((row.options_keyword != nullptr && text == row.options_keyword) ||
         (row.options_alias != nullptr && text == row.options_alias))
       return row.number;

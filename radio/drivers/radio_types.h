@@ -1,5 +1,5 @@
-// Radio types: the one number (`RadioType`, 0 to 154) that says which radio is on the CAT
-// port, and the description of each: its keywords, report name, make and model, the family
+// Radio types: the one number (`RadioType`, 0 to one below `radio_type_count()`) that says
+// which radio is on the CAT port, and the description of each: its keywords, report name, make and model, the family
 // that commands it, its bus address and what it can be commanded to do. Radio control reaches
 // a radio only through its row and its family's operations (radio/family_ops.h); "ALE.DAT" may
 // hold any value, so every read goes through `radio_type_row`, which bounds it.
@@ -11,12 +11,12 @@
 // row cannot name one family's operations with another's record, and reads its record back
 // with its own accessor (`civ_record(row)`).
 //
-// Adding a radio type: give it a number below, one row in `kRadioTypeTable`
-// (radio_types.cpp) naming its family and setting the capability and quirk fields it has (a
-// field left out means "does not"; its release steps are a list of shutdown_steps.h), and its
-// port set-up row in `kRadioSetupRows` (radio/setup_table.cpp). Code outside this table never
-// tests a type's number: what differs between models is a field here. Adding a make or a
-// family: see docs/layers.md ("A new make").
+// Adding a radio type: one entry in its make's array (radio/makes/<make>/<make>_types.cpp):
+// its row, with the next free number, naming its family and setting the capability and quirk
+// fields it has (a field left out means "does not"; its release steps are a list of
+// shutdown_steps.h), and its port set-up row. Code outside the table never tests a type's
+// number: what differs between models is a field here. Adding a make or a family: see
+// docs/layers.md ("A new make").
 #pragma once
 
 #include <array>
@@ -177,10 +177,10 @@ struct RadioTypeRow {
   bool transmits_on_rx_freq = false;
 };
 
-inline constexpr int kRadioTypeCount = 155;
 inline constexpr int kRadioTypeDefault = 133;  // no radio
 
-// Radio type numbers, named after their options keyword.
+// Radio type numbers, named after their options keyword, where code or a test names the type
+// (a make's own types may be named in its folder).
 inline constexpr int DB_GENERIC_ICOM = 1;
 inline constexpr int DB_CODAN = 2;
 inline constexpr int DB_DX77T = 3;
@@ -336,19 +336,23 @@ inline constexpr int DB_UNKNOWN = 0;
 inline constexpr int DB_TT550_EMUL = 106;  // no keyword; the emulator's TT-550 mode path only
 
 // The numbers inside the table that name no radio: their rows have no keyword, no family and
-// no set-up block (0, "no radio type known", is not among them).
+// no set-up block (0, "no radio type known", is not among them). Never given to a new type.
 inline constexpr std::array<int, 4> kRadioTypesReserved{48, 50, DB_TT550_EMUL, 137};
+
+// The description of every type, in number order, assembled from the makes' entries
+// (radio_type_table.cpp); its size is `radio_type_count()`, one above the highest number.
+std::span<const RadioTypeRow> radio_type_table();
+int radio_type_count();
 // The types that name a radio (DB_NONE among them): every number but 0 and the reserved ones.
-inline constexpr int kRadioTypesNamed = kRadioTypeCount - 1 - static_cast<int>(kRadioTypesReserved.size());
+inline int radio_types_named() {
+  return radio_type_count() - 1 - static_cast<int>(kRadioTypesReserved.size());
+}
 
-// The description of every type, in number order (radio_types.cpp).
-extern const std::array<RadioTypeRow, kRadioTypeCount> kRadioTypeTable;
-
-// True for 0 .. 154.
-constexpr bool radio_type_valid(int type) { return type >= 0 && type < kRadioTypeCount; }
-// The row of a type; a number outside 0 .. 154 reads as row 0 (no radio type known).
+// True for 0 up to the count.
+inline bool radio_type_valid(int type) { return type >= 0 && type < radio_type_count(); }
+// The row of a type; a number outside the table reads as row 0 (no radio type known).
 inline const RadioTypeRow& radio_type_row(int type) {
-  return kRadioTypeTable[static_cast<std::size_t>(radio_type_valid(type) ? type : 0)];
+  return radio_type_table()[static_cast<std::size_t>(radio_type_valid(type) ? type : 0)];
 }
 // A row's family record, or `defaults` where the row's family keeps another kind of record.
 template <class Record>

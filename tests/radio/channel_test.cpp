@@ -284,7 +284,7 @@ TEST_F(ChannelTest, ScanNextChannelWalksTheGroupAndStartsTheScanTimer) {
 // marked either.
 TEST_F(ChannelTest, ATypeIsMarkedToTransmitOnItsReceiveFrequencyWhenGivenNoTransmitFrequency) {
   int marked = 0;
-  for (const RadioTypeRow& row : kRadioTypeTable) {
+  for (const RadioTypeRow& row : radio_type_table()) {
     const FamilyOps* ops = row.family.ops;
     if (ops == nullptr || !ops->built || ops == &kGenericFileOps || ops == &kPluginLibraryOps) {
       EXPECT_FALSE(row.transmits_on_rx_freq) << row.number;

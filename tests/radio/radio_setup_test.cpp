@@ -266,7 +266,7 @@ TEST_F(RadioSetupTest, TypesWithoutABlockOrDriverLeaveTheRadioClosedAndRunTheRes
     EXPECT_TRUE(boxes.empty());
   }
   // Every type with a set-up block has its driver: none says it has not.
-  for (const RadioSetupRow& row : kRadioSetupRows) {
+  for (const RadioSetupRow& row : radio_setup_rows()) {
     if (row.type == 0) continue;
     clear();
     db_set_radio_type(row.type);
@@ -406,13 +406,13 @@ TEST_F(RadioSetupTest, NoneTypeWritesItsLineAndDropsDtr) {
 
 TEST(RadioSetupTable, EveryTypeWithABlockHasOneRow) {
   std::set<int> seen;
-  for (const RadioSetupRow& r : kRadioSetupRows) {
+  for (const RadioSetupRow& r : radio_setup_rows()) {
     EXPECT_TRUE(seen.insert(r.type).second) << r.type;
     EXPECT_TRUE(r.settings != nullptr || r.always_configured || r.type == 135 || r.type == 136) << r.type;
   }
-  for (int t : {0, kRadioTypeCount}) EXPECT_EQ(radio_setup_row(t), nullptr) << t;
+  for (int t : {0, radio_type_count()}) EXPECT_EQ(radio_setup_row(t), nullptr) << t;
   for (int t : kRadioTypesReserved) EXPECT_EQ(radio_setup_row(t), nullptr) << t;
-  EXPECT_EQ(seen.size(), static_cast<std::size_t>(kRadioTypesNamed));
+  EXPECT_EQ(seen.size(), static_cast<std::size_t>(radio_types_named()));
 }
 
 }  // namespace

@@ -55,7 +55,7 @@ TEST_F(RadioShutdownTable, EveryTypeWithCatMutingOnAndOff) {
     EXPECT_EQ(shutdown_bytes(type, cat_mute), expected) << line;
     seen.insert({type, cat_mute});
   }
-  EXPECT_EQ(seen.size(), 2u * kRadioTypeCount) << "every type, CAT muting on and off";
+  EXPECT_EQ(seen.size(), 2u * radio_type_count()) << "every type, CAT muting on and off";
 }
 
 // The Skanti's shut-down byte waits 200 ms in its pacing buffer behind the mute-off byte: the

@@ -1,6 +1,6 @@
 // The Alinco DX-77T and Skanti 8250 family: its operations, and its record of what only they read.
 // A type's row names both (`.family = alinco_skanti(kAlincoSkanti8250)`,
-// radio/drivers/radio_types.cpp); the operations read the record back with `alinco_record(row)`.
+// alinco_skanti_types.cpp); the operations read the record back with `alinco_record(row)`.
 #pragma once
 
 #include <cstdint>

@@ -1,6 +1,6 @@
 // The Skanti 8250's record (the DX-77T takes the defaults). A record holds what only the family's
-// operations read; the rows of kRadioTypeTable (radio/drivers/radio_types.cpp, the one file that
-// includes this) point to them.
+// operations read; the rows of its types (alinco_skanti_types.cpp, the one file that includes
+// this) point to them.
 #pragma once
 
 #include "radio/makes/alinco_skanti/alinco_skanti_record.h"

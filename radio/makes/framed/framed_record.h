@@ -1,5 +1,5 @@
 // The framed-command family: its operations, and its record of what only they read. A type's row
-// names both (`.family = framed_binary(kFramedMicom)`, radio/drivers/radio_types.cpp); the
+// names both (`.family = framed_binary(kFramedMicom)`, framed_types.cpp); the
 // operations read the record back with `framed_record(row)`.
 #pragma once
 

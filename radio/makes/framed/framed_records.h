@@ -1,6 +1,5 @@
 // The framed-command radios' records. A record holds what only the family's operations read; the
-// rows of kRadioTypeTable (radio/drivers/radio_types.cpp, the one file that includes this) point to
-// them.
+// rows of its types (framed_types.cpp, the one file that includes this) point to them.
 #pragma once
 
 #include "radio/makes/framed/framed_record.h"

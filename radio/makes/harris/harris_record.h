@@ -1,5 +1,5 @@
 // The Harris family: its operations, and its record of what only they read. A type's row names
-// both (`.family = harris(kHarrisRf5022)`, radio/drivers/radio_types.cpp); the operations read the
+// both (`.family = harris(kHarrisRf5022)`, harris_types.cpp); the operations read the
 // record back with `harris_record(row)`.
 #pragma once
 

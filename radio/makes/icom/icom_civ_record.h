@@ -1,5 +1,5 @@
 // The Icom CI-V family (the TT-586 with it): its operations, and its record of what only they
-// read. A type's row names both (`.family = icom_civ(kCivIc78)`, radio/drivers/radio_types.cpp);
+// read. A type's row names both (`.family = icom_civ(kCivIc78)`, icom_types.cpp);
 // the operations read the record back with `civ_record(row)`.
 #pragma once
 

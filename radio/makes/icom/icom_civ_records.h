@@ -1,6 +1,6 @@
 // The Icom CI-V radios' records (the default address 0x48 where none is given). A record holds what
-// only the family's operations read; the rows of kRadioTypeTable (radio/drivers/radio_types.cpp,
-// the one file that includes this) point to them.
+// only the family's operations read; the rows of its types (icom_types.cpp, the one file that
+// includes this) point to them.
 #pragma once
 
 #include "radio/makes/icom/icom_civ_record.h"

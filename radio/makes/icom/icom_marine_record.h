@@ -1,6 +1,6 @@
 // The Icom marine family (marine radios and PCR receivers): its operations, and its record of what
 // only they read. A type's row names both (`.family = icom_marine(kMarineIcm802)`,
-// radio/drivers/radio_types.cpp); the operations read the record back with `marine_record(row)`.
+// icom_types.cpp); the operations read the record back with `marine_record(row)`.
 #pragma once
 
 #include <cstdint>

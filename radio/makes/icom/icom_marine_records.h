@@ -1,6 +1,6 @@
 // The Icom marine radios' and PCR receivers' records. A record holds what only the family's
-// operations read; the rows of kRadioTypeTable (radio/drivers/radio_types.cpp, the one file that
-// includes this) point to them.
+// operations read; the rows of its types (icom_types.cpp, the one file that includes this) point
+// to them.
 #pragma once
 
 #include "radio/makes/icom/icom_marine_record.h"

@@ -1,6 +1,6 @@
 // The Kenwood families (the ASCII set and the TK set): their operations, and their record of what
 // only they read. A type's row names both (`.family = kenwood(kKenwoodAscii)`,
-// radio/drivers/radio_types.cpp); the operations read the record back with `kenwood_record(row)`.
+// kenwood_types.cpp); the operations read the record back with `kenwood_record(row)`.
 #pragma once
 
 #include <cstdint>

@@ -1,6 +1,6 @@
 // The Kenwood radios' records: the ASCII types by group, the TK sets by terminator. A record holds
-// what only the family's operations read; the rows of kRadioTypeTable
-// (radio/drivers/radio_types.cpp, the one file that includes this) point to them.
+// what only the family's operations read; the rows of its types (kenwood_types.cpp, the one file
+// that includes this) point to them.
 #pragma once
 
 #include "radio/makes/kenwood/kenwood_record.h"

@@ -1,6 +1,6 @@
 // The Ten-Tec families (transceivers and receivers): their operations, and their record of what
 // only they read. A type's row names both (`.family = tentec(kTenTecTt585)`,
-// radio/drivers/radio_types.cpp); the operations read the record back with `tentec_record(row)`.
+// tentec_types.cpp); the operations read the record back with `tentec_record(row)`.
 #pragma once
 
 #include <cstdint>

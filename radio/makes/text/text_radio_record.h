@@ -1,6 +1,6 @@
 // The radios commanded by text (JRC receivers, text radios, channel radios): their operations, and
 // their record of what only they read. A type's row names both (`.family =
-// text_radio(kTextRadioCodan)`, radio/drivers/radio_types.cpp); the operations read the record
+// text_radio(kTextRadioCodan)`, text_types.cpp); the operations read the record
 // back with `text_record(row)`.
 #pragma once
 

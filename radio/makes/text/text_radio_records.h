@@ -1,6 +1,6 @@
 // The text radios' records: JRC receivers, text radios and channel radios. A record holds what only
-// the family's operations read; the rows of kRadioTypeTable (radio/drivers/radio_types.cpp, the one
-// file that includes this) point to them.
+// the family's operations read; the rows of its types (text_types.cpp, the one file that includes
+// this) point to them.
 #pragma once
 
 #include "radio/makes/text/text_radio_record.h"

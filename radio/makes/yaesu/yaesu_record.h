@@ -1,6 +1,6 @@
 // The Yaesu families (the five-byte and the text sets): their operations, and their record of what
 // only they read. A type's row names both (`.family = yaesu_five_byte(kYaesuFt817)`,
-// radio/drivers/radio_types.cpp); the operations read the record back with `yaesu_record(row)`.
+// yaesu_types.cpp); the operations read the record back with `yaesu_record(row)`.
 #pragma once
 
 #include <cstdint>

@@ -1,5 +1,5 @@
 // The Yaesu radios' records. A record holds what only the family's operations read; the rows of
-// kRadioTypeTable (radio/drivers/radio_types.cpp, the one file that includes this) point to them.
+// its types (yaesu_types.cpp, the one file that includes this) point to them.
 #pragma once
 
 #include "radio/makes/yaesu/yaesu_record.h"

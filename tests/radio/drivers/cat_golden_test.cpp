@@ -55,7 +55,7 @@ TEST_F(CatGoldenTest, EveryRowOfTheTable) {
     types.insert(type);
   }
   // Every type of a family with command builders appears.
-  for (const RadioTypeRow& r : kRadioTypeTable) {
+  for (const RadioTypeRow& r : radio_type_table()) {
     if (r.family.ops != nullptr && r.family.ops != &kGenericFileOps && r.family.ops != &kPluginLibraryOps) {
       EXPECT_TRUE(types.count(r.number)) << r.number;
     }
@@ -68,7 +68,7 @@ TEST(Catgen, ListsAllTypesAndPrintsAnOperation) {
   ASSERT_EQ(list.wait(10000), 0);
   int lines = 0;
   for (char c : list.output()) lines += c == '\n';
-  EXPECT_EQ(lines, kRadioTypeCount + 1);  // the headings and a line per type
+  EXPECT_EQ(lines, radio_type_count() + 1);  // the headings and a line per type
   EXPECT_NE(list.output().find("149  IC7200"), std::string::npos);
 
   test::ChildProcess tune({test::program_path("tools/catgen"), "IC7200", "tune", "14250000", "USB-D"});

@@ -10,6 +10,7 @@
 #include "radio/drivers/driver_steps.h"
 #include "radio/makes/icom/icom_civ_record.h"
 #include "radio/makes/kenwood/kenwood_record.h"
+#include "radio/makes/radio_makes.h"
 #include "radio/makes/text/text_radio_record.h"
 #include "tests/radio/drivers/driver_fixture.h"
 
@@ -17,9 +18,51 @@ namespace vesk {
 namespace {
 
 TEST(RadioTypes, TableHasOneRowPerNumberInOrder) {
-  ASSERT_EQ(kRadioTypeTable.size(), static_cast<std::size_t>(kRadioTypeCount));
-  for (int n = 0; n < kRadioTypeCount; ++n) EXPECT_EQ(kRadioTypeTable[static_cast<std::size_t>(n)].number, n);
+  ASSERT_EQ(radio_type_table().size(), static_cast<std::size_t>(radio_type_count()));
+  for (int n = 0; n < radio_type_count(); ++n) EXPECT_EQ(radio_type_table()[static_cast<std::size_t>(n)].number, n);
   EXPECT_EQ(kRadioTypeDefault, DB_NONE);
+}
+
+// The table is assembled from the makes' lists: every number once, none missing below the highest
+// but a reserved one (which reads as naming no radio), a reserved number never naming a radio.
+TEST(RadioTypes, AssemblyRefusesNumbersTwiceMissingOrWronglyReserved) {
+  const RadioTypeEntry none{.row = {.number = 0}};
+  const auto named = [](int n) {
+    return RadioTypeEntry{.row = {.number = n, .options_keyword = "X"}, .setup = {.settings = "9600,N,8,1"}};
+  };
+  const RadioTypeEntry unnamed{.row = {.number = 1}};
+  struct Case {
+    std::vector<RadioTypeEntry> first, second;
+    std::vector<int> reserved;
+    std::string fault;
+  };
+  const Case cases[] = {
+      {{none, named(1)}, {named(3)}, {2}, ""},
+      {{none, named(1)}, {}, {2}, ""},  // the count reaches the highest reserved number
+      {{none, named(1)}, {named(1)}, {}, "radio type 1: given twice\n"},
+      {{none, named(1)}, {named(3)}, {}, "radio type 2: neither given nor reserved\n"},
+      {{named(1)}, {}, {}, "radio type 0: neither given nor reserved\n"},
+      {{none, named(1)}, {}, {1}, "radio type 1: reserved, yet its row names a radio\n"},
+      {{none, unnamed}, {}, {}, "radio type 1: names no radio, yet is not reserved\n"},
+      {{none, named(-1)}, {}, {}, "radio type -1: below 0\n"},
+  };
+  for (const Case& c : cases) {
+    const std::span<const RadioTypeEntry> lists[] = {c.first, c.second};
+    const RadioTypeTables t = radio_type_tables_assemble(lists, c.reserved);
+    EXPECT_EQ(t.fault, c.fault);
+    if (!c.fault.empty()) continue;
+    ASSERT_EQ(t.types.size(), 3u + static_cast<std::size_t>(!c.second.empty()));
+    for (std::size_t n = 0; n < t.types.size(); ++n) EXPECT_EQ(t.types[n].number, static_cast<int>(n));
+    EXPECT_STREQ(t.types[2].make_model, "none");
+    EXPECT_EQ(t.types[2].options_keyword, nullptr);
+    // The set-up rows: the named types', in number order, each knowing its number.
+    std::vector<int> setups;
+    for (const RadioSetupRow& r : t.setups) {
+      setups.push_back(r.type);
+      EXPECT_STREQ(r.settings, "9600,N,8,1");
+    }
+    EXPECT_EQ(setups, (c.second.empty() ? std::vector<int>{1} : std::vector<int>{1, 3}));
+  }
 }
 
 // A reserved number names no radio: no keyword of either kind, no family, no set-up block.
@@ -34,7 +77,7 @@ TEST(RadioTypes, ReservedNumbersNameNoRadio) {
 }
 
 TEST(RadioTypes, OutOfRangeNumbersReadAsUnknown) {
-  for (int n : {-1, kRadioTypeCount, 1000, INT_MIN, INT_MAX}) {
+  for (int n : {-1, radio_type_count(), 1000, INT_MIN, INT_MAX}) {
     EXPECT_FALSE(radio_type_valid(n));
     EXPECT_EQ(radio_type_row(n).number, 0) << n;
     EXPECT_EQ(radio_type_row(n).family.ops, nullptr) << n;
@@ -46,7 +89,7 @@ TEST(RadioTypes, OutOfRangeNumbersReadAsUnknown) {
 // to its own number, so a reopened and unchanged dialog keeps the type.
 TEST(RadioTypes, OptionsKeywordsReadBackToTheirNumber) {
   int with_keyword = 0;
-  for (const RadioTypeRow& r : kRadioTypeTable) {
+  for (const RadioTypeRow& r : radio_type_table()) {
     if (r.options_keyword == nullptr) {
       EXPECT_STREQ(radio_type_options_text(r.number), "UNKNOWN");
       continue;
@@ -54,7 +97,7 @@ TEST(RadioTypes, OptionsKeywordsReadBackToTheirNumber) {
     ++with_keyword;
     EXPECT_EQ(radio_type_from_options_keyword(r.options_keyword), r.number) << r.options_keyword;
   }
-  EXPECT_EQ(with_keyword, kRadioTypesNamed);
+  EXPECT_EQ(with_keyword, radio_types_named());
   EXPECT_EQ(radio_type_from_options_keyword("FT100"), 133);
   EXPECT_EQ(radio_type_from_options_keyword("ic7000"), 0);  // case-sensitive, whole text
   EXPECT_EQ(radio_type_from_options_keyword("IC700"), 0);
@@ -75,7 +118,7 @@ TEST(RadioTypes, CommandKeywordsDifferWhereTheTableSays) {
 
 TEST(RadioTypes, FamiliesCoverTheDriverGroups) {
   std::set<int> civ, kenwood, tk;
-  for (const RadioTypeRow& r : kRadioTypeTable) {
+  for (const RadioTypeRow& r : radio_type_table()) {
     if (r.family.ops == &kIcomCivOps) civ.insert(r.number);
     if (r.family.ops == &kKenwoodOps) kenwood.insert(r.number);
     if (r.family.ops == &kKenwoodTkOps) tk.insert(r.number);
@@ -95,7 +138,7 @@ TEST(RadioTypes, AFamilyRecordIsReadFromItsOwnRowsOnly) {
   EXPECT_EQ(kenwood_record(radio_type_row(DB_KENWOOD4)).group, KenwoodGroup::Kenwood4);
   for (int other : {DB_KENWOOD, DB_NONE, 0}) EXPECT_EQ(&civ_record(radio_type_row(other)), &kIcomCivDefaults) << other;
   EXPECT_EQ(&kenwood_record(radio_type_row(DB_IC78)), &kKenwoodDefaults);
-  for (const RadioTypeRow& r : kRadioTypeTable) {
+  for (const RadioTypeRow& r : radio_type_table()) {
     EXPECT_EQ(r.family.record == nullptr, r.family.kind == nullptr) << r.number;
     if (r.family.ops == nullptr) {
       EXPECT_EQ(r.family.record, nullptr) << r.number;
@@ -108,7 +151,7 @@ TEST(RadioTypes, AFamilyRecordIsReadFromItsOwnRowsOnly) {
 // send a null text. A mode listed twice in a set would never reach its second text.
 TEST(RadioTypes, TextFamilyRowsNameTheirForms) {
   std::set<int> jrc, text, channel;
-  for (const RadioTypeRow& r : kRadioTypeTable) {
+  for (const RadioTypeRow& r : radio_type_table()) {
     if (r.family.ops == &kJrcReceiverOps) jrc.insert(r.number);
     if (r.family.ops == &kTextRadioOps) text.insert(r.number);
     if (r.family.ops == &kChannelRadioOps) channel.insert(r.number);
@@ -148,7 +191,7 @@ using DriverStepsTest = test::DriverTest;
 
 // A type without a driver, or a number "ALE.DAT" should never hold, sends nothing at all.
 TEST_F(DriverStepsTest, TypesWithoutDriverSendNothing) {
-  std::vector<int> types{0, DB_NONE, -5, kRadioTypeCount, 100000};
+  std::vector<int> types{0, DB_NONE, -5, radio_type_count(), 100000};
   types.insert(types.end(), kRadioTypesReserved.begin(), kRadioTypesReserved.end());
   for (int type : types) {
     set_type(type);

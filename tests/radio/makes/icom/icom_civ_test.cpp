@@ -27,7 +27,7 @@ TEST(Civ, AddressesAndDefault) {
   EXPECT_EQ(civ_address_for(-1), 0x48);
   // Every type with an address of its own is a CI-V type.
   int addressed = 0;
-  for (const RadioTypeRow& r : kRadioTypeTable) {
+  for (const RadioTypeRow& r : radio_type_table()) {
     if (civ_record(r).address == kCivDefaultAddress) continue;
     EXPECT_TRUE(civ_is_type(r.number)) << r.number;
     ++addressed;
