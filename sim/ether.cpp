@@ -295,11 +295,13 @@ void SimEther::play(int index, int64_t at, const int16_t* samples, int count) {
   Node& n = *nodes_[static_cast<std::size_t>(index)];
   if (n.held() == 0 && at > n.base) n.base = at;
   const int64_t end = at + count;
-  if (end > n.base && static_cast<std::size_t>(end - n.base) > n.held())
-    n.played.resize(n.head + static_cast<std::size_t>(end - n.base), 0);
   const int first = static_cast<int>(std::clamp<int64_t>(n.base - at, 0, count));  // before: heard by everyone
   // Silence adds nothing and has no power; it only matters to a transmission being followed.
+  // Nor is it held: what is not held is heard as silence (a station that does not transmit
+  // holds nothing).
   const bool silent = std::all_of(samples + first, samples + count, [](int16_t v) { return v == 0; });
+  if (!silent && end > n.base && static_cast<std::size_t>(end - n.base) > n.held())
+    n.played.resize(n.head + static_cast<std::size_t>(end - n.base), 0);
   if (first < count && !silent) {
     int32_t* sums = n.played.data() + n.head + (at + first - n.base);
     for (int i = first; i < count; ++i) sums[i - first] += samples[i];
