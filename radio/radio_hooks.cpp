@@ -3,6 +3,7 @@
 
 #include "db/log.h"
 #include "platform/station.h"
+#include "radio/serial_queue.h"
 
 namespace vesk {
 
@@ -33,14 +34,24 @@ void radio_on_owner(const std::function<void()>& action) {
     action();
     return;
   }
-  owner(action);
+  // Sent there as the caller would send it: in its lane and its sequence.
+  owner([context = serial_send_context(), &action] {
+    const SerialSendAs send_as(context);
+    action();
+  });
 }
 
 void radio_post_to_owner(std::function<void()> action) {
   auto& post = radio_hooks().post;
   // No queue bound: the caller is radio control's only thread.
-  if (post) post(std::move(action));
-  else action();
+  if (!post) {
+    action();
+    return;
+  }
+  post([context = serial_send_context(), action = std::move(action)] {
+    const SerialSendAs send_as(context);
+    action();
+  });
 }
 
 bool radio_is_owner() {

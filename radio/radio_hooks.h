@@ -54,9 +54,11 @@ inline constexpr int LINK_TIS_IN_PROGRESS = 31;
 // keying by hand, muting and the panel's actions asked from any other thread (a command, the
 // window) are queued for it, and the caller waits for the action's completion (a reply it
 // needs, the order of what it does next); one that comes while a radio set-up runs there waits
-// on the owner's queue until the set-up has ended. On the owner the action runs at once.
+// on the owner's queue until the set-up has ended. On the owner the action runs at once. What
+// the action sends goes as the caller's own messages would (`SerialSendAs`): in the caller's
+// lane (a shut-down's or a set-up's urgent one) and its command sequence.
 void radio_on_owner(const std::function<void()>& action);
-// Queues the action for the owner without waiting.
+// Queues the action for the owner without waiting (sent as the caller's, likewise).
 void radio_post_to_owner(std::function<void()> action);
 // Whether the calling thread owns radio control.
 bool radio_is_owner();

@@ -25,11 +25,17 @@ namespace {
 
 // The calling thread's send class: a scope's setting, restored when the scope ends.
 thread_local SerialSendClass t_send_class = SerialSendClass::Normal;
+// The sequence the calling thread sends in, while it runs work handed over by another thread
+// (none: its own).
+thread_local std::thread::id t_sequence;
+
+std::thread::id sequence_key() { return t_sequence == std::thread::id() ? std::this_thread::get_id() : t_sequence; }
+
 // The calling thread's sequence time on this station's clock (0: none yet).
 int64_t sequence_ns() {
   SerialQueuesState& s = serial_queues();
   std::lock_guard<std::mutex> lock(s.sequence_lock);
-  const auto it = s.sequence_ns.find(std::this_thread::get_id());
+  const auto it = s.sequence_ns.find(sequence_key());
   return it == s.sequence_ns.end() ? 0 : it->second;
 }
 
@@ -57,6 +63,7 @@ void ring_init(CatCommandRing& r, int lane_slots, int slot_bytes) {
   r.handed.assign(static_cast<std::size_t>(slots), 0);
   r.urgent.assign(static_cast<std::size_t>(slots), 0);
   r.tune.assign(static_cast<std::size_t>(slots), 0);
+  r.sequence.assign(static_cast<std::size_t>(slots), std::thread::id());
 }
 
 // Hands out the next slot in turn, passing over slots whose messages still wait; -1 when
@@ -119,6 +126,7 @@ void free_slot(CatCommandRing& r, std::size_t index) {
   r.not_before_ns[index] = 0;
   r.urgent[index] = 0;
   r.tune[index] = 0;
+  r.sequence[index] = std::thread::id();
   if (r.is_long[index]) {
     r.is_long[index] = 0;
     r.long_messages[index].clear();
@@ -180,8 +188,9 @@ void send_next_locked(SerialOutputQueue& q) {
   start_timer(q, q.spec->period_ms);
 }
 
-// Drops the waiting messages of earlier tunes (never the one in flight); returns how many.
-int drop_tunes_locked(SerialOutputQueue& q) {
+// Drops the waiting messages of earlier tunes (never the one in flight); returns how many, and
+// adds the sequences they were in to `sequences`.
+int drop_tunes_locked(SerialOutputQueue& q, std::vector<std::thread::id>& sequences) {
   int dropped = 0;
   for (auto it = q.urgent.begin(); it != q.urgent.end();) {
     const auto index = static_cast<std::size_t>(slot_index(q.ring, *it));
@@ -189,6 +198,7 @@ int drop_tunes_locked(SerialOutputQueue& q) {
       ++it;
       continue;
     }
+    sequences.push_back(q.ring.sequence[index]);
     free_slot(q.ring, index);
     it = q.urgent.erase(it);
     ++dropped;
@@ -248,7 +258,17 @@ SerialQueuesState::~SerialQueuesState() {
 
 SerialQueuesState& serial_queues() { return station().state<SerialQueuesState>(); }
 
-SerialSendClass serial_send_class() { return t_send_class; }
+SerialSendContext serial_send_context() { return {t_send_class, sequence_key()}; }
+
+SerialSendAs::SerialSendAs(const SerialSendContext& context) : saved_{t_send_class, t_sequence} {
+  t_send_class = context.send_class;
+  // The calling thread's own sequence is named as none, so that it stays its own.
+  t_sequence = context.sequence == std::this_thread::get_id() ? std::thread::id() : context.sequence;
+}
+SerialSendAs::~SerialSendAs() {
+  t_send_class = saved_.send_class;
+  t_sequence = saved_.sequence;
+}
 
 SerialUrgentScope::SerialUrgentScope() : saved_(t_send_class) {
   // Inside a tune the messages stay the tune's.
@@ -257,20 +277,21 @@ SerialUrgentScope::SerialUrgentScope() : saved_(t_send_class) {
 SerialUrgentScope::~SerialUrgentScope() { t_send_class = saved_; }
 
 SerialTuneScope::SerialTuneScope() : saved_(t_send_class) {
-  int dropped_anywhere = 0;
+  std::vector<std::thread::id> dropped_sequences;
   for (int id = 0; id < SQ_COUNT; ++id) {
     SerialOutputQueue& q = serial_queues().queues[id];
     std::lock_guard<std::mutex> lock(q.mutex);
-    const int dropped = drop_tunes_locked(q);
+    const int dropped = drop_tunes_locked(q, dropped_sequences);
     if (id == SQ_RADIO) superseded_ = dropped;
-    dropped_anywhere += dropped;
   }
-  // The pauses of the earlier tunes it dropped no longer hold this one back: the calling
-  // thread's sequence starts afresh (what still waits keeps its own times and pauses).
-  if (dropped_anywhere > 0) {
+  // The pauses of the earlier tunes it dropped no longer hold this one back, nor what their
+  // senders send next: the calling thread's sequence and theirs start afresh (what still waits
+  // keeps its own times and pauses).
+  if (!dropped_sequences.empty()) {
     SerialQueuesState& s = serial_queues();
     std::lock_guard<std::mutex> lock(s.sequence_lock);
-    s.sequence_ns.erase(std::this_thread::get_id());
+    s.sequence_ns.erase(sequence_key());
+    for (const std::thread::id& sequence : dropped_sequences) s.sequence_ns.erase(sequence);
   }
   t_send_class = SerialSendClass::Tune;
 }
@@ -334,6 +355,7 @@ int serial_queue_send(SerialQueueId id, const uint8_t* bytes, int count) {
         q.ring.handed[i] = ++serial_queues().hand_overs;
         q.ring.urgent[i] = urgent ? 1 : 0;
         q.ring.tune[i] = cls == SerialSendClass::Tune ? 1 : 0;
+        q.ring.sequence[i] = sequence_key();
         if (urgent) q.urgent.push_back(slot);
         else queue_push(q.queue, slot);
         send_next_locked(q);
@@ -425,9 +447,10 @@ void serial_sequence_pause(int ms) {
   SerialQueuesState& s = serial_queues();
   std::lock_guard<std::mutex> lock(s.sequence_lock);
   // Sequences whose pauses have all run are forgotten (threads come and go).
+  const std::thread::id key = sequence_key();
   for (auto it = s.sequence_ns.begin(); it != s.sequence_ns.end();)
-    it = it->second <= now && it->first != std::this_thread::get_id() ? s.sequence_ns.erase(it) : std::next(it);
-  int64_t& at = s.sequence_ns[std::this_thread::get_id()];
+    it = it->second <= now && it->first != key ? s.sequence_ns.erase(it) : std::next(it);
+  int64_t& at = s.sequence_ns[key];
   if (at <= now) {
     // A sequence starts afresh: no lateness of an earlier action reaches its messages.
     std::lock_guard<std::mutex> actions(s.actions_lock);
@@ -525,6 +548,11 @@ void serial_sequence_then(std::function<void()> action) {
   SerialQueuesState& s = serial_queues();
   const int64_t now = now_ns();
   const int64_t at = sequence_ns();
+  // Whichever thread runs it, it sends as the one handing it over.
+  auto as_caller = [context = serial_send_context(), action = std::move(action)] {
+    const SerialSendAs send_as(context);
+    action();
+  };
   {
     std::lock_guard<std::mutex> lock(s.actions_lock);
     // Never ahead of an action handed over before it (a line it sets must not be undone by
@@ -533,7 +561,7 @@ void serial_sequence_then(std::function<void()> action) {
     int64_t key = stamp;
     if (!s.actions.empty() && s.actions.rbegin()->first > key) key = s.actions.rbegin()->first;
     s.actions.emplace_hint(s.actions.end(), key,
-                           SerialQueuesState::SequenceAction{stamp, ++s.hand_overs, std::move(action)});
+                           SerialQueuesState::SequenceAction{stamp, ++s.hand_overs, std::move(as_caller)});
   }
   run_actions(false);
 }

@@ -93,7 +93,30 @@ inline constexpr int kSerialTimerTickMs = 10;
 
 // How the calling thread's sends are queued; set by the scopes below.
 enum class SerialSendClass : uint8_t { Normal = 0, Urgent = 1, Tune = 2 };
-SerialSendClass serial_send_class();
+
+// How a thread's messages are sent: their class, and the command sequence whose pauses they
+// follow (`serial_sequence_pause`), named by the thread it began on.
+struct SerialSendContext {
+  SerialSendClass send_class = SerialSendClass::Normal;
+  std::thread::id sequence;
+};
+// The calling thread's, as the scopes below and `SerialSendAs` set it.
+SerialSendContext serial_send_context();
+
+// While one lives, the calling thread sends as `context` says. Work handed to another thread
+// carries its caller's context and runs under it there (`radio_on_owner`, the owner's posts,
+// `serial_sequence_then`), so it is sent in the caller's lane and sequence, in order with
+// what the caller sends itself.
+class SerialSendAs {
+ public:
+  explicit SerialSendAs(const SerialSendContext& context);
+  ~SerialSendAs();
+  SerialSendAs(const SerialSendAs&) = delete;
+  SerialSendAs& operator=(const SerialSendAs&) = delete;
+
+ private:
+  SerialSendContext saved_;
+};
 
 // While one lives, the calling thread's messages (on every port) go in the urgent lane.
 class SerialUrgentScope {
@@ -108,8 +131,9 @@ class SerialUrgentScope {
 };
 
 // A tune: first drops the waiting messages of earlier tunes on every port (and, when it dropped
-// any, starts the calling thread's sequence afresh), then, while it lives, the calling
-// thread's messages go in the urgent lane marked as this tune's.
+// any, starts afresh the calling thread's sequence and those the dropped messages were in),
+// then, while it lives, the calling thread's messages go in the urgent lane marked as this
+// tune's.
 class SerialTuneScope {
  public:
   SerialTuneScope();
@@ -140,6 +164,7 @@ struct CatCommandRing {
   std::vector<uint64_t> handed;       // per slot: its place in the order of hand-overs
   std::vector<uint8_t> urgent;        // per slot: queued in the urgent lane
   std::vector<uint8_t> tune;          // per slot: a tune's message (a later tune drops it)
+  std::vector<std::thread::id> sequence;  // per slot: the sequence its sender was in
 };
 
 struct SerialOutputQueue {
@@ -176,7 +201,8 @@ struct SerialQueuesState {
   ~SerialQueuesState();
   SerialOutputQueue queues[SQ_COUNT];
   SerialTimerHooks timers;
-  // Each sending thread's sequence time (ns on the station clock), see `serial_sequence_pause`.
+  // Each sequence's time (ns on the station clock), see `serial_sequence_pause`; keyed by the
+  // thread it began on (`SerialSendContext::sequence`).
   std::mutex sequence_lock;
   std::map<std::thread::id, int64_t> sequence_ns;
   // The sequences' actions still to run, by the time they are due at (never before one handed

@@ -28,6 +28,7 @@
 #include "radio/keying.h"
 #include "radio/muting.h"
 #include "radio/port_reopen.h"
+#include "radio/radio_hooks.h"
 #include "radio/radio_setup.h"
 #include "radio/serial_output.h"
 #include "radio/serial_queue.h"
@@ -70,7 +71,7 @@ void run(const GotoChannel& t) {
 void run(const StopScan&) {
   // The radio's scan stops before the link state machine's, as the two lines are logged; both on
   // the worker.
-  engine_call(radio_scan_stop);
+  radio_on_owner(radio_scan_stop);
   engine_request(StopScanning{});
 }
 

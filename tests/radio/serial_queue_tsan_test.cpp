@@ -8,12 +8,15 @@
 #include <thread>
 #include <vector>
 
+#include "db/options.h"
 #include "platform/serial_fake.h"
 #include "platform/station.h"
+#include "radio/radio_hooks.h"
 #include "radio/serial_output.h"
 #include "radio/serial_poll.h"
 #include "radio/serial_queue.h"
 #include "tests/support/child_process.h"
+#include "tests/support/serial_harness.h"
 
 namespace vesk {
 namespace {
@@ -107,6 +110,42 @@ TEST(SerialSequenceConcurrency, EachThreadsActionsRunOnceInItsOrder) {
     ASSERT_EQ(got.size(), static_cast<std::size_t>(kPerThread)) << "thread " << t;
     for (int i = 0; i < kPerThread; ++i) ASSERT_EQ(got[static_cast<std::size_t>(i)], i) << "thread " << t;
   }
+}
+
+// Work handed on is sent as the one handing it over sends: the shut-down (its urgent lane) hands
+// a raw command to the owner of radio control, which runs it on its own thread, then sends the
+// release itself; a step it leaves to its sequence runs later on the engine's timer. Both go
+// ahead of the backlog, in the shut-down's order, and the owner's pause holds the shut-down's
+// sequence (the shut-down waits for it) and what follows it on the wire.
+TEST(SerialSendContext, WorkHandedOnIsSentAsItsCallerSendsIt) {
+  test::SerialHarness h;
+  db_set_option_int(opt::RADIO_TYPE, 133);  // NONE
+  ASSERT_TRUE(h.open(SERIAL_ROLE_RADIO, 1));
+  Station& station = h.station();
+  radio_hooks().on_owner = [&station](const std::function<void()>& action) {
+    std::thread owner([&] {
+      StationScope s(station);
+      action();
+    });
+    owner.join();
+  };
+  const auto send = [](const std::string& text) {
+    return radio_send(reinterpret_cast<const uint8_t*>(text.data()), static_cast<int>(text.size()));
+  };
+  for (const char* backlog : {"B1;", "B2;"}) ASSERT_EQ(send(backlog), 0);  // B1 in flight
+  {
+    const SerialUrgentScope shut_down;
+    radio_on_owner([&] {
+      EXPECT_EQ(send("RAW;"), 0);
+      radio_pause_ms(300);
+    });
+    EXPECT_EQ(radio_sequence_lead_ms(), 300);
+    ASSERT_EQ(send("REL;"), 0);
+    serial_sequence_then([&] { EXPECT_EQ(send("LATE;"), 0); });
+  }
+  h.run_ms(600);
+  EXPECT_EQ(h.fake().writes(1), (std::vector<std::pair<int64_t, std::string>>{
+                                    {0, "B1;"}, {50, "RAW;"}, {350, "REL;"}, {400, "LATE;"}, {450, "B2;"}}));
 }
 
 }  // namespace

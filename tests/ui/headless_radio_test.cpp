@@ -179,6 +179,28 @@ TEST(HeadlessRadio, StopSignalSendsTheReleaseCommandsToASilentRadio) {
   EXPECT_EQ(radio.received().substr(before), "FR0;FT0;") << "VFO A for receive and transmit, nothing else";
 }
 
+// The shut-down script's raw commands and the radio's release, with the engine's worker running
+// (it sends the script's commands): a radio that answers nothing takes one message per queue
+// period, so the commands still wait when the release is handed over, and they reach the radio
+// before it, in their order, never after it.
+TEST(HeadlessRadio, StopSignalSendsTheShutDownScriptsRawCommandsBeforeTheRelease) {
+  test::PtyPeer radio;
+  ASSERT_TRUE(radio.ok());
+  test::TempDir dir;
+  make_station(dir.path(), radio.path());
+  std::ofstream(dir.path() + "/SHUTDOWN.DAT") << "RADCMD AA1;\nRADCMD AA2;\nHEXRADCMD 41 41 33 3B\nRADCMD AA4;\n";
+  ChildProcess p({test::program_path("app/vesk-ale-headless"), "--dir", dir.path()});
+  ASSERT_TRUE(p.wait_for_output("headless station started", 10000)) << p.output();
+  ASSERT_TRUE(radio.wait_for("ID;", 5000)) << radio.received();
+  std::this_thread::sleep_for(Ms(500));  // the start-up's commands have left
+  const std::size_t before = radio.received().size();
+  p.signal(SIGTERM);
+  EXPECT_EQ(p.wait(10000), 0) << p.output();
+  ASSERT_TRUE(radio.wait_for("FT0;", 3000)) << radio.received();
+  EXPECT_EQ(count_of(p.output(), "Sent radio command AA"), 3u) << p.output();
+  EXPECT_EQ(radio.received().substr(before), "AA1;AA2;AA3;AA4;FR0;FT0;") << "the script's commands, then the release";
+}
+
 // One of the makes whose driver came later, end to end: a JST-245 is set up (remote control
 // on, its filter, passband and AGC), the working channel is tuned, and the stop signal hands
 // the radio back: the normal audio level (the station mutes by command) and remote control off.
