@@ -108,6 +108,11 @@ TEST(EmulationRigctl, ARetriedCommandReachesTheRadioOnce) {
     ASSERT_TRUE(station.wait_for_output("started", 10000)) << station.output();
     ASSERT_TRUE(radio.wait_for("RX;", 10000)) << station.output();
     const std::size_t from = radio.received().size();
+    // The start-up then puts the working channel on the radio (its mode twice, USB): rigctl starts
+    // once that is done, or a tune of the station's own among its retries rightly lets a retry
+    // through again.
+    ASSERT_TRUE(test::wait_until([&] { return count_of(radio.received().substr(from), "MD2;") >= 2; }, 10000))
+        << radio.received() << station.output();
     test::Relay relay(station_side.master, program_side.master, c.echo);
     test::ChildProcess rig({"/usr/bin/rigctl", "-m", c.model, "-r", program_side.name, "-s", "19200", "-C",
                             "timeout=1000", "M", "LSB", "0", "T", "1", "T", "0"});
