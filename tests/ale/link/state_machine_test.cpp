@@ -20,7 +20,20 @@
 namespace vesk::test {
 namespace {
 
-class StateMachineTest : public StateMachineFixture {};
+class StateMachineTest : public StateMachineFixture {
+ protected:
+  // Into the handshake with ABC: as its caller (waiting for the response) or as the called
+  // station (waiting for the acknowledgement).
+  void enter_handshake_with_abc(bool caller) {
+    if (caller) {
+      ale_call_address("ABC", "");
+      run_ms(3000);
+    } else {
+      receive_frame("ME", "ABC");
+      run_ms(1500);
+    }
+  }
+};
 
 TEST_F(StateMachineTest, CallerLinksThroughTheThreeWayHandshake) {
   start_scanning();
@@ -138,13 +151,7 @@ TEST_F(StateMachineTest, ANetCallOfThePeerIsNoReplyOfTheHandshake) {
     run_ms(1000);
     start_scanning();
     display_clear_monitor();
-    if (c.caller) {
-      ale_call_address("ABC", "");
-      run_ms(3000);
-    } else {
-      receive_frame("ME", "ABC");
-      run_ms(1500);
-    }
+    enter_handshake_with_abc(c.caller);
     ASSERT_EQ(ale_link_state(), c.waiting) << c.what;
     const std::size_t sent = frames.size();
     receive_frame("NET1", "ABC");
@@ -233,13 +240,7 @@ TEST_F(StateMachineTest, AReplyInTheUnreadInputOfALaggingReceiverIsHeardBeforeTh
     ale_return_to_scan();
     sc.rx_frames_delivered = sc.rx_frames_taken.load();
     start_scanning();
-    if (c.caller) {
-      ale_call_address("ABC", "");
-      run_ms(3000);
-    } else {
-      receive_frame("ME", "ABC");
-      run_ms(1500);
-    }
+    enter_handshake_with_abc(c.caller);
     const int waiting_state = c.caller ? ALE_STATE_IND_WAIT_RESPONSE : ALE_STATE_IND_WAIT_ACK;
     ASSERT_EQ(ale_link_state(), waiting_state);
     const std::size_t frames_sent = frames.size();
