@@ -114,26 +114,6 @@ const SimEther::Band& SimEther::noise_band() {
   return band;
 }
 
-// White noise of unit power comes out of the band with the power of the band's impulse
-// response (the sum of its squares; two seconds of it hold all but a vanishing rest).
-double SimEther::noise_gain() {
-  static const double gain = [] {
-    BandState z{};
-    std::vector<double> response(2 * kAudioRate, 0.0);
-    response[0] = 1;
-    filter_noise(z, response.data(), static_cast<int>(response.size()));
-    double power = 0;
-    for (double v : response) power += v * v;
-    return std::sqrt(0.5 / power);
-  }();
-  return gain;
-}
-
-void SimEther::draw_noise(SimRandom& rng, BandState& state, double* out, int count) {
-  rng.gaussian_ziggurat(out, count);
-  filter_noise(state, out, count);
-}
-
 // The six sections in the lanes of one vector, as a pipeline: at step k section i filters
 // sample k - i, taking section i - 1's output of the step before, so that all six move at
 // once. Each lane does the scalar section's operations in the same order (no fused
@@ -158,11 +138,11 @@ void SimEther::filter_noise(BandState& state, double* out, int count) {
     z1[i] = state[static_cast<std::size_t>(i)][1];
   }
   const M8 lane = {0, 1, 2, 3, 4, 5, 6, 7};
-  const M8 up = {8, 0, 1, 2, 3, 4, 5, 6};  // lane 0 from the new sample, lane i from y[i - 1]
   const auto step = [&](int k, bool edge) __attribute__((always_inline)) {
     V8 in{};
     in[0] = k < count ? out[k] : 0.0;
-    const V8 x = __builtin_shuffle(y, in, up);
+    // Lane 0 from the new sample, lane i from y[i - 1].
+    const V8 x = __builtin_shufflevector(y, in, 8, 0, 1, 2, 3, 4, 5, 6);
     y = b0 * x + z0;
     const V8 next_z0 = b1 * x - a1 * y + z1;
     const V8 next_z1 = b2 * x - a2 * y;
@@ -184,6 +164,26 @@ void SimEther::filter_noise(BandState& state, double* out, int count) {
     state[static_cast<std::size_t>(i)][0] = z0[i];
     state[static_cast<std::size_t>(i)][1] = z1[i];
   }
+}
+
+// White noise of unit power comes out of the band with the power of the band's impulse
+// response (the sum of its squares; two seconds of it hold all but a vanishing rest).
+double SimEther::noise_gain() {
+  static const double gain = [] {
+    BandState z{};
+    std::vector<double> response(2 * kAudioRate, 0.0);
+    response[0] = 1;
+    filter_noise(z, response.data(), static_cast<int>(response.size()));
+    double power = 0;
+    for (double v : response) power += v * v;
+    return std::sqrt(0.5 / power);
+  }();
+  return gain;
+}
+
+void SimEther::draw_noise(SimRandom& rng, BandState& state, double* out, int count) {
+  rng.gaussian_ziggurat(out, count);
+  filter_noise(state, out, count);
 }
 
 SimEther::NoiseFeed::NoiseFeed(uint64_t seed) {
