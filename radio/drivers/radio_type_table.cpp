@@ -38,8 +38,10 @@ void add_fault(std::string& fault, int number, const char* what) {
   fault += "radio type " + std::to_string(number) + ": " + what + "\n";
 }
 
+// Never destroyed: a station ended from an exit handler (the window's) still reads its radio
+// type at its shut-down, after the statics made since that handler was registered are gone.
 const RadioTypeTables& tables() {
-  static const RadioTypeTables assembled = [] {
+  static const RadioTypeTables& assembled = *new RadioTypeTables([] {
 #define VESK_RADIO_MAKE_LIST(types) types,
     const std::span<const RadioTypeEntry> lists[] = {kStationTypes, VESK_RADIO_MAKES(VESK_RADIO_MAKE_LIST)};
 #undef VESK_RADIO_MAKE_LIST
@@ -50,7 +52,7 @@ const RadioTypeTables& tables() {
       std::abort();
     }
     return t;
-  }();
+  }());
   return assembled;
 }
 }  // namespace
