@@ -438,6 +438,20 @@ int db_find_net_index(const char* text) {
   return find_net(lock.db(), bounded(text));
 }
 
+std::vector<std::string> db_net_other_members(int i) {
+  std::vector<std::string> members;
+  DbLock lock(DbLock::kReading);
+  const NetRecord* rec = db_get_net(lock, i);
+  if (rec == nullptr) return members;
+  for (int m = 0; m < rec->member_count && m < kNetMemberSlots; ++m) {
+    if (m == rec->own_slot) continue;
+    const OtherAddressRecord* other = db_get_other_address(lock, rec->members[m]);
+    if (other != nullptr && other->in_use == 1)
+      members.emplace_back(other->address, strnlen(other->address, sizeof other->address));
+  }
+  return members;
+}
+
 NetRecord* db_find_net_by_prefix(DbLock& lock, const char* text) {
   const int i = find_net_by_prefix(lock.db(), text);
   return i >= 0 ? &lock.db().nets[i] : nullptr;

@@ -100,6 +100,8 @@ NetRecord* db_net_table(DbLock& lock);
 NetRecord* db_get_net(DbLock& lock, int i);
 NetRecord* db_find_net(DbLock& lock, const char* text);
 int db_find_net_index(const char* text);  // or -1
+// The addresses of net `i`'s members in use, its own slot aside, in slot order (empty for no net).
+std::vector<std::string> db_net_other_members(int i);
 // The first net in use whose address begins with the text's first three characters.
 NetRecord* db_find_net_by_prefix(DbLock& lock, const char* text);
 int db_find_net_by_prefix_index(const char* text);  // or -1

@@ -231,18 +231,7 @@ int ale_classify_call(AddressList& addresses) {
     if (db_find_other_address_index(a.c_str()) >= 0) return CALL_CLASS_INDIVIDUAL;
     const int net = db_find_net_index(a.c_str());
     if (net < 0) return CALL_CLASS_NOT_CALLABLE;
-    AddressList members;
-    {
-      DbLock lock;
-      const NetRecord* n = db_get_net(lock, net);
-      const int count = std::min<int>(n->member_count, kNetMemberSlots);
-      for (int i = 0; i < count; ++i) {
-        if (i == n->own_slot) continue;
-        const OtherAddressRecord* o = db_get_other_address(lock, n->members[i]);
-        if (o != nullptr && o->in_use == 1) members.emplace_back(o->address);
-      }
-    }
-    addresses = members;
+    addresses = db_net_other_members(net);
     return CALL_CLASS_NET;
   }
   AddressList known;

@@ -2,7 +2,6 @@
 // keyed for a frame: key-down sends it, the end of the transmission starts the key-up, and
 // key-up moves on to the state that waits for what follows (or ends the exchange). One row
 // per state says what differs; one handler runs them all.
-#include <cstring>
 #include <string>
 #include <vector>
 
@@ -20,7 +19,6 @@
 #include "ale/engine/events.h"
 #include "db/locked_queue.h"
 #include "db/log_lines.h"
-#include "db/database.h"
 #include "db/scan.h"
 #include "db/tables.h"
 #include "radio/channel.h"
@@ -98,19 +96,7 @@ void remove_cleared_net_members() {
   if (called.size() != 1) return;
   const int net = db_find_net_index(called[0]);
   if (net < 0) return;
-  std::vector<std::string> members;
-  {
-    DbLock lock;
-    const NetRecord* rec = db_get_net(lock, net);
-    if (rec == nullptr) return;
-    for (int i = 0; i < rec->member_count && i < kNetMemberSlots; ++i) {
-      if (i == rec->own_slot) continue;
-      const OtherAddressRecord* other = db_get_other_address(lock, rec->members[i]);
-      if (other != nullptr && other->in_use == 1)
-        members.emplace_back(other->address, strnlen(other->address, sizeof other->address));
-    }
-  }
-  for (const std::string& m : members)
+  for (const std::string& m : db_net_other_members(net))
     if (ale_linked_has(m.c_str()) != 0) ale_linked_remove(m.c_str());
 }
 

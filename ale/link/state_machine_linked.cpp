@@ -340,17 +340,8 @@ namespace {
 bool member_of_called_net(const std::string& station) {
   const int net = call_setup().peer_net;
   if (net < 0) return false;
-  DbLock lock;
-  const NetRecord* rec = db_get_net(lock, net);
-  if (rec == nullptr) return false;
-  for (int i = 0; i < rec->member_count && i < kNetMemberSlots; ++i) {
-    if (i == rec->own_slot) continue;
-    const OtherAddressRecord* other = db_get_other_address(lock, rec->members[i]);
-    if (other != nullptr && other->in_use == 1 &&
-        station == std::string(other->address, strnlen(other->address, sizeof other->address)))
-      return true;
-  }
-  return false;
+  const std::vector<std::string> members = db_net_other_members(net);
+  return std::find(members.begin(), members.end(), station) != members.end();
 }
 
 }  // namespace
