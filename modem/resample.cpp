@@ -63,32 +63,36 @@ inline int picked_groups(const std::array<float, N>& taps, const float* phases, 
   return j;
 }
 
+// All `count` sums: the last few in one more register whose spare lanes work out sums past
+// the last, read from the places after the samples (in bounds, and thrown away), and leave
+// `sums` written up to the next whole register.
 template <class V, int W, int kStep, std::size_t N>
-inline int picked_sums(const std::array<float, N>& taps, const float* phases, int phase_length, int first, int count,
-                       float* sums) {
-  const int j = picked_groups<V, W, 4, kStep>(taps, phases, phase_length, first, 0, count, sums);
-  return picked_groups<V, W, 1, kStep>(taps, phases, phase_length, first, j, count, sums);
+inline void picked_sums(const std::array<float, N>& taps, const float* phases, int phase_length, int first, int count,
+                        float* sums) {
+  int j = picked_groups<V, W, 4, kStep>(taps, phases, phase_length, first, 0, count, sums);
+  j = picked_groups<V, W, 1, kStep>(taps, phases, phase_length, first, j, count, sums);
+  if (j < count) picked_groups<V, W, 1, kStep>(taps, phases, phase_length, first, j, j + W, sums);
 }
 
 using Lanes8 = float __attribute__((vector_size(32)));
 using Lanes16 = float __attribute__((vector_size(64)));
 
 template <int kStep, std::size_t N>
-int picked_sums_sse2(const std::array<float, N>& taps, const float* phases, int phase_length, int first, int count,
+void picked_sums_sse2(const std::array<float, N>& taps, const float* phases, int phase_length, int first, int count,
                      float* sums) {
-  return picked_sums<Lanes, kLanes, kStep>(taps, phases, phase_length, first, count, sums);
+  picked_sums<Lanes, kLanes, kStep>(taps, phases, phase_length, first, count, sums);
 }
 
 // The same with more lanes to a register where the processor has them (the same bits).
 template <int kStep, std::size_t N>
-__attribute__((target("avx2"))) int picked_sums_avx2(const std::array<float, N>& taps, const float* phases,
+__attribute__((target("avx2"))) void picked_sums_avx2(const std::array<float, N>& taps, const float* phases,
                                                      int phase_length, int first, int count, float* sums) {
-  return picked_sums<Lanes8, 8, kStep>(taps, phases, phase_length, first, count, sums);
+  picked_sums<Lanes8, 8, kStep>(taps, phases, phase_length, first, count, sums);
 }
 template <int kStep, std::size_t N>
-__attribute__((target("avx512f"))) int picked_sums_avx512(const std::array<float, N>& taps, const float* phases,
+__attribute__((target("avx512f"))) void picked_sums_avx512(const std::array<float, N>& taps, const float* phases,
                                                           int phase_length, int first, int count, float* sums) {
-  return picked_sums<Lanes16, 16, kStep>(taps, phases, phase_length, first, count, sums);
+  picked_sums<Lanes16, 16, kStep>(taps, phases, phase_length, first, count, sums);
 }
 
 int vector_width_here() {
@@ -97,22 +101,33 @@ int vector_width_here() {
   return kLanes;
 }
 
+// The widest register's lanes: the room a last, partly used register reads and writes past
+// the end of its run.
+constexpr int kMaxWidth = 16;
+
 // `count` outputs of a decimating filter over x[0, length): output j's newest sample is
-// x[first + kStep * j]. Outputs go side by side in vector lanes (picked_sums); the last few
-// go through fir() itself.
+// x[first + kStep * j]. Outputs go side by side in vector lanes (picked_sums).
 template <int kStep, std::size_t N>
 void fir_picked(const std::array<float, N>& taps, const float* x, int length, int first, int count, int16_t* dst) {
   static const int width = vector_width_here();
   const int phase_length = (length + kStep - 1) / kStep;
-  float phases[kStep * ((kDecimateHistory + kDecimateChunk + kStep - 1) / kStep)];
-  for (int r = 0; r < kStep; ++r)
-    for (int m = 0; r + kStep * m < length; ++m) phases[r * phase_length + m] = x[r + kStep * m];
-  float sums[kDecimateChunk / kStep + 1];
-  const int done = width == 16  ? picked_sums_avx512<kStep>(taps, phases, phase_length, first, count, sums)
-                   : width == 8 ? picked_sums_avx2<kStep>(taps, phases, phase_length, first, count, sums)
-                                : picked_sums_sse2<kStep>(taps, phases, phase_length, first, count, sums);
-  for (int j = 0; j < done; ++j) dst[j] = to_pcm16(sums[j]);
-  for (int j = done; j < count; ++j) dst[j] = to_pcm16(fir(taps, x + first + kStep * j));
+  // The phases, then room that a last register's spare lanes read past the last phase's end
+  // (zeros; the other phases' spare lanes read the next phase's start).
+  float phases[kStep * ((kDecimateHistory + kDecimateChunk + kStep - 1) / kStep) + kMaxWidth];
+  for (int r = 0; r < kStep; ++r) {
+    int m = 0;
+    for (; r + kStep * m < length; ++m) phases[r * phase_length + m] = x[r + kStep * m];
+    std::fill(phases + r * phase_length + m, phases + (r + 1) * phase_length, 0.0f);
+  }
+  std::fill_n(phases + kStep * phase_length, kMaxWidth, 0.0f);
+  float sums[kDecimateChunk / kStep + 1 + kMaxWidth];
+  if (width == 16)
+    picked_sums_avx512<kStep>(taps, phases, phase_length, first, count, sums);
+  else if (width == 8)
+    picked_sums_avx2<kStep>(taps, phases, phase_length, first, count, sums);
+  else
+    picked_sums_sse2<kStep>(taps, phases, phase_length, first, count, sums);
+  for (int j = 0; j < count; ++j) dst[j] = to_pcm16(sums[j]);
 }
 
 // How many of `n` samples are picked, the first being `first`, every `step`th.
