@@ -80,9 +80,9 @@ void ale_rx_window_push(AleRxWindow& w, int symbol, float quality) {
 
 int ale_rx_window_evaluate(AleRxWindow& w) {
   const auto& b = w.bits;
+  // Counted without a branch per bit (on noise the comparisons go either way at random).
   int agree = 0;
-  for (int i = 0; i < 48; ++i)
-    if (b[i] == b[i + 49] && b[i] == b[i + 98]) ++agree;
+  for (int i = 0; i < 48; ++i) agree += static_cast<int>(b[i] == b[i + 49]) & static_cast<int>(b[i] == b[i + 98]);
   w.vote_disagreements = 48 - agree;
 
   uint32_t a = 0, bw = 0;
