@@ -223,13 +223,13 @@ void SimEther::NoiseFeed::run() {
   }
 }
 
-void SimEther::NoiseFeed::take(double* out, int count) {
+void SimEther::NoiseFeed::add_scaled(float* sum, int count, double scale) {
   while (count > 0) {
     if (used_ == current_.size()) {
       std::unique_lock<std::mutex> lock(mutex_);
       cv_.wait(lock, [this] { return stop_ || !ready_.empty(); });
-      if (ready_.empty()) {  // stopped: no more is drawn
-        std::fill_n(out, count, 0.0);
+      if (ready_.empty()) {  // stopped: no more is drawn (a sample of 0 adds +0 to the sum)
+        for (int k = 0; k < count; ++k) sum[k] += static_cast<float>(0.0 * scale);
         return;
       }
       if (!current_.empty()) spent_.push_back(std::move(current_));
@@ -239,9 +239,10 @@ void SimEther::NoiseFeed::take(double* out, int count) {
       if (ready_.size() <= kChunksResume) cv_.notify_all();
     }
     const std::size_t n = std::min(static_cast<std::size_t>(count), current_.size() - used_);
-    std::copy_n(current_.begin() + static_cast<std::ptrdiff_t>(used_), n, out);
+    const double* noise = current_.data() + used_;
+    for (std::size_t k = 0; k < n; ++k) sum[k] += static_cast<float>(noise[k] * scale);
     used_ += n;
-    out += n;
+    sum += n;
     count -= static_cast<int>(n);
   }
 }
@@ -433,9 +434,7 @@ void SimEther::capture(int index, int64_t at, int16_t* samples, int count) {
     if (from != config_.snr_from_ms.begin()) snr = std::prev(from)->second;
     if (at_freq != config_.snr_at_hz.end()) snr = at_freq->second;
     const double scale = std::sqrt(me.noise_ref / 0.5) * noise_gain() * std::pow(10.0, -snr / 20.0);
-    noise_.resize(size);
-    me.noise->take(noise_.data(), count);
-    for (std::size_t k = 0; k < size; ++k) sum_[k] += static_cast<float>(noise_[k] * scale);
+    me.noise->add_scaled(sum_.data(), count, scale);
     anything = true;
   }
   if (anything) {

@@ -79,8 +79,8 @@ class SimEther {
     ~NoiseFeed();
     NoiseFeed(const NoiseFeed&) = delete;
     NoiseFeed& operator=(const NoiseFeed&) = delete;
-    // The next `count` samples of the sequence.
-    void take(double* out, int count);
+    // The next `count` samples of the sequence, each times `scale` (as a float), added to `sum`.
+    void add_scaled(float* sum, int count, double scale);
 
    private:
     static constexpr int kChunkSamples = kAudioRate / 10;
@@ -155,7 +155,6 @@ class SimEther {
   // What capture() hears, kept between calls so that it allocates nothing.
   std::vector<float> sum_;
   std::vector<int16_t> heard_;
-  std::vector<double> noise_;
 };
 
 }  // namespace vesk
