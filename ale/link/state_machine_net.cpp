@@ -148,7 +148,14 @@ void ale_sm_net_wait_ack(int event) {
     }
     case EV_FRAME_FOR_ME:
       if (ale_sm_from_the_answered(ale_frame_caller())) {
-        responder_linked(ale_frame_caller(), false);
+        // The caller calls again (it missed this station's answer): its net call repeated, or
+        // a scanning call of this station. A fresh call, which the acknowledgement, naming the
+        // stations heard, is not; it is answered as from scanning.
+        const int kind = ale_frame_context().kind;
+        if (kind == FRAME_KIND_NET || (kind == FRAME_KIND_INDIVIDUAL && ale_frame_is_scanning_call()))
+          ale_sm_accept_call(kind);
+        else
+          responder_linked(ale_frame_caller(), false);
         return;
       }
       // Another station's frame for this one is not the acknowledgement: the wait goes on

@@ -331,6 +331,47 @@ TEST_F(LinkedStatesTest, NetResponderStopsWaitingOnceItsCallerAcknowledgedOthers
   }
 }
 
+// The caller missed this station's slotted answer and calls again while the station waits for
+// its acknowledgement: its net call repeated, or a scanning call of this station alone. That is
+// a fresh call, answered as from scanning; taken for the acknowledgement, it linked this end
+// alone. The acknowledgement that follows the new answer links.
+TEST_F(LinkedStatesTest, ACallersFreshCallIsNoAcknowledgementOfTheSlottedAnswer) {
+  struct Case {
+    const char* what;
+    bool net;
+    int answering;  // the state that answers the fresh call
+    int waiting;    // the state that waits for its acknowledgement
+  };
+  const Case cases[] = {
+      {"the net call repeated", true, ALE_STATE_NET_WAIT_COMPLETION_OF_RESPONSE, ALE_STATE_NET_WAIT_ACK},
+      {"a scanning call of this station", false, ALE_STATE_IND_WAIT_COMPLETION_OF_RESPONSE, ALE_STATE_IND_WAIT_ACK},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ale_abort();
+    run_ms(100);
+    display_clear_monitor();
+    start_scanning();
+    receive_frame("NETB", "CAL");
+    run_ms(5000);
+    ASSERT_EQ(ale_link_state(), ALE_STATE_NET_WAIT_ACK);
+    const std::size_t sent = frames.size();
+    begin_frame();
+    for (int i = 0; i < (c.net ? 1 : 4); ++i) ale_frame_event_text(EV_RX_TO, c.net ? "NETB" : "ME");
+    ale_frame_event_text(EV_RX_MESSAGE_SECTION, "");
+    ale_frame_event_text(EV_RX_THIS_IS, "CAL");
+    ale_frame_event_text(EV_RX_FRAME_END, "");
+    EXPECT_FALSE(logged("[LINKED  ][CAL"));
+    EXPECT_EQ(ale_link_state(), c.answering);
+    for (int i = 0; i < 100 && ale_link_state() != c.waiting; ++i) run_ms(100);
+    ASSERT_EQ(ale_link_state(), c.waiting);
+    EXPECT_EQ(frames.size(), sent + 1) << "the answer to the fresh call";
+    receive_frame("ME", "CAL");
+    EXPECT_EQ(ale_link_state(), ALE_STATE_LINKED_IDLE);
+    EXPECT_EQ(ale_linked_name_list(), std::vector<std::string>{"CAL"});
+  }
+}
+
 TEST_F(LinkedStatesTest, SlottedResponderTimesOut) {
   // The acknowledgement wait runs out during a received frame (another member's late answer):
   // the frame is heard out first, and the caller's acknowledgement after it is waited for.
