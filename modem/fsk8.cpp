@@ -1,8 +1,11 @@
 // 8-FSK tones and demodulator: see fsk8.h.
 #include "modem/fsk8.h"
 
+#include <immintrin.h>
+
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "modem/lanes.h"
 #include "platform/station.h"
@@ -99,6 +102,72 @@ void boundary_vote(FskState& s) {
   std::copy_n(energy, FSK_SYMBOL_SAMPLES, s.energy_snapshot.begin());
 }
 
+// The sliding DFT's bins [k, k + W) one sample on (`delta` the sample in less the one out),
+// their magnitudes into m[k, k + W): W lanes of `V`, each doing the one-bin loop's operations
+// in its order (so the same bits however many bins go at once). `Root` takes the square roots.
+template <class V, class Root>
+[[gnu::always_inline]] inline void dft_bins(FskState& s, int k, float delta, float* m) {
+  V re, im, c, sn, smoothed;
+  std::memcpy(&re, &s.bin_re[k], sizeof re);
+  std::memcpy(&im, &s.bin_im[k], sizeof im);
+  std::memcpy(&c, &s.twiddle_cos[k], sizeof c);
+  std::memcpy(&sn, &s.twiddle_sin[k], sizeof sn);
+  std::memcpy(&smoothed, &s.smoothed[k], sizeof smoothed);
+  re = re + delta;
+  const V rotated_re = re * c - im * sn;
+  const V rotated_im = re * sn + im * c;
+  std::memcpy(&s.bin_re[k], &rotated_re, sizeof rotated_re);
+  std::memcpy(&s.bin_im[k], &rotated_im, sizeof rotated_im);
+  V magnitude = rotated_re * rotated_re + rotated_im * rotated_im;
+  Root::sqrt(magnitude);
+  std::memcpy(&m[k], &magnitude, sizeof magnitude);
+  smoothed = magnitude > smoothed ? magnitude : 0.999f * smoothed + 0.001f * magnitude;
+  std::memcpy(&s.smoothed[k], &smoothed, sizeof smoothed);
+}
+
+using Lanes8 = float __attribute__((vector_size(32)));
+using Lanes16 = float __attribute__((vector_size(64)));
+
+// In place (a vector passed by reference: no wide vector crosses a call of the default target).
+struct Root4 {
+  [[gnu::always_inline]] static void sqrt(Lanes& v) { v = sqrt_lanes(v); }
+};
+struct Root8 {
+  __attribute__((target("avx2"))) static void sqrt(Lanes8& v) { v = _mm256_sqrt_ps(v); }
+};
+struct Root16 {
+  __attribute__((target("avx512f"))) static void sqrt(Lanes16& v) {
+    v = _mm512_mask_sqrt_ps(v, 0xFFFF, v);
+  }
+};
+
+using DftStep = void (*)(FskState&, float, float*);
+
+void dft_step_sse2(FskState& s, float delta, float* m) {
+  for (int k = 0; k < kUsedBins; k += kLanes) dft_bins<Lanes, Root4>(s, k, delta, m);
+}
+
+// The same bins in wider registers where the processor has them (the same bits).
+__attribute__((target("avx2"))) void dft_step_avx2(FskState& s, float delta, float* m) {
+  static_assert(kUsedBins == 28);
+  dft_bins<Lanes8, Root8>(s, 0, delta, m);
+  dft_bins<Lanes8, Root8>(s, 8, delta, m);
+  dft_bins<Lanes8, Root8>(s, 16, delta, m);
+  dft_bins<Lanes, Root4>(s, 24, delta, m);
+}
+
+__attribute__((target("avx512f"))) void dft_step_avx512(FskState& s, float delta, float* m) {
+  dft_bins<Lanes16, Root16>(s, 0, delta, m);
+  dft_bins<Lanes8, Root8>(s, 16, delta, m);
+  dft_bins<Lanes, Root4>(s, 24, delta, m);
+}
+
+DftStep dft_step_here() {
+  if (__builtin_cpu_supports("avx512f")) return dft_step_avx512;
+  if (__builtin_cpu_supports("avx2")) return dft_step_avx2;
+  return dft_step_sse2;
+}
+
 // One sample `x` through the sliding DFT: the decision and energy histories move on by one;
 // the sample's in-band total and the block's sums are added to `b` at place `i`.
 void demodulate_sample(FskState& s, FskBlock& b, int i) {
@@ -120,19 +189,9 @@ void demodulate_sample(FskState& s, FskBlock& b, int i) {
 #pragma GCC unroll 7
     for (int k = 0; k < kUsedBins; k += kLanes) smooth(k, Lanes{});
   } else {
+    static const DftStep step = dft_step_here();
     s.dft_empty = false;
-#pragma GCC unroll 7
-    for (int k = 0; k < kUsedBins; k += kLanes) {
-      const Lanes re = load_lanes(&s.bin_re[k]) + delta;
-      const Lanes im = load_lanes(&s.bin_im[k]);
-      const Lanes c = load_lanes(&s.twiddle_cos[k]);
-      const Lanes sn = load_lanes(&s.twiddle_sin[k]);
-      const Lanes rotated_re = re * c - im * sn;
-      const Lanes rotated_im = re * sn + im * c;
-      store_lanes(&s.bin_re[k], rotated_re);
-      store_lanes(&s.bin_im[k], rotated_im);
-      smooth(k, sqrt_lanes(rotated_re * rotated_re + rotated_im * rotated_im));
-    }
+    step(s, delta, m.data());
   }
   s.smoothed[0] = dc_smoothed;  // DC is not a bin the display shows
 
