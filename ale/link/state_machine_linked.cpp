@@ -631,10 +631,20 @@ void ale_sm_linked_wait_response(int event) {
       return;
     case EV_FRAME_FOR_ME: {
       const std::string peer = ale_sm_linked_frame_partner();
-      if (!from_the_link(peer)) {
-        // A call of a station neither linked nor called by this frame is not the answer: the
-        // acknowledgement going out for it would go to the station called, which would take
-        // it for a call. The wait goes on after it (the caller calls again).
+      if (!called_by_own_frame(peer) && ale_linked_has(ale_frame_caller()) != 0) {
+        // Another linked station's frame (its net call, its own text) came in the answer's
+        // place: the frame went unanswered, and that station's frame is answered as in LINKED
+        // IDLE. Taken for the answer, the acknowledgement went to the station called, which
+        // would take it for a call.
+        ale_amd_handshake_failed();
+        return_unanswered(true);
+        frame_for_me_in_link();
+        return;
+      }
+      if (!called_by_own_frame(peer)) {
+        // A frame of a station not called by this frame (outside the link, or a caller word
+        // too damaged to tell) is not the answer either. The wait goes on after it (the
+        // caller calls again).
         ale_ack_sections_flush();
         timer_start(TimerOwner::Link, EV_TWR_TIMER, ale_twr_period_ms());
         return;

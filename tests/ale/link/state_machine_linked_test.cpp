@@ -498,6 +498,48 @@ TEST_F(LinkedStatesTest, AFrameBetweenOthersDoesNotEndTheWaitForTheAnswer) {
   EXPECT_EQ(ale_linked_name_list(), std::vector<std::string>{"ABC"});
 }
 
+// A station waiting for the answer to its frame (to XYZ, outside the link) hears a frame for it
+// from another linked station instead: CAL's net call, ABC's own frame. That is no answer (taken
+// for one, the acknowledgement went to XYZ, which took it for a call and linked alone); it came
+// in the answer's place, so the frame went unanswered, and the linked station's frame is
+// answered as in LINKED IDLE: in this station's slot, or with a response.
+TEST_F(LinkedStatesTest, OnlyTheStationCalledAnswersAFrameInsideTheLink) {
+  db_set_option_int(opt::LINKED_TWX, 1);
+  db_add_other_address("XYZ", 0, 0, 0);
+  struct Case {
+    const char* what;
+    const char* called;
+    const char* caller;
+    int answering;
+  };
+  const Case cases[] = {
+      {"a linked station's net call", "NETB", "CAL", ALE_STATE_NET_LINKED_WAIT_COMPLETION_OF_RESPONSE},
+      {"a linked station's own frame", "ME", "ABC", ALE_STATE_IND_LINKED_WAIT_COMPLETION_OF_RESPONSE},
+  };
+  auto first_address = [](const std::vector<AleWord>& f) {
+    std::string to;
+    for (int ch : {ale_word_char1(f[0]), ale_word_char2(f[0]), ale_word_char3(f[0])}) to += static_cast<char>(ch);
+    return to;
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ale_return_to_scan();
+    display_clear_monitor();
+    link_with_abc();
+    ale_linked_add("CAL");
+    ale_send_amd_address("XYZ", "HELLO");
+    run_ms(1000);
+    ASSERT_EQ(ale_link_state(), ALE_STATE_IND_LINKED_WAIT_RESPONSE);
+    receive_frame(c.called, c.caller);
+    EXPECT_EQ(ale_link_state(), c.answering);
+    run_ms(6000);
+    ASSERT_GE(frames.size(), 2u);
+    EXPECT_EQ(first_address(frames[1]), c.caller) << "the answer to the linked station's frame";
+    EXPECT_FALSE(logged("[LINKED  ][XYZ"));
+    EXPECT_EQ(ale_linked_name_list(), (std::vector<std::string>{"ABC", "CAL"}));
+  }
+}
+
 // A linked station's frame calls a station outside the link, which answers from scanning and
 // waits for the acknowledgement: the answer is acknowledged and both ends link, also when it
 // comes after the wait for it ran out. An answer that acknowledged the text the frame carried
