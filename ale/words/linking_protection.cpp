@@ -586,7 +586,6 @@ uint32_t lp_tx_word(uint32_t word, bool* ok) {
   *ok = true;
   if (db_get_lp() == 0) return word & kAleWordBits;
   LpTxState& t = lp_tx_state();
-  std::lock_guard<std::mutex> hold(t.lock);
   const int tag = ale_word_tag(word);
   if (tag == 1 || tag == 3) {
     int freq = 0;
@@ -637,9 +636,7 @@ bool lp_tx_key_missing() {
 
 bool lp_tx_frame_refused() {
   if (db_get_lp() == 0) return false;
-  LpTxState& t = lp_tx_state();
-  std::lock_guard<std::mutex> hold(t.lock);
-  return t.refused;
+  return lp_tx_state().refused;
 }
 
 bool lp_rx_trial(uint32_t word, uint32_t* out) {
@@ -776,7 +773,6 @@ void lp_init() {
   lp_rx_reset();
   r.current = -1;
   r.key_second = -1;
-  std::lock_guard<std::mutex> hold(lp_tx_state().lock);
   lp_tx_state().ready = false;
 }
 

@@ -2,7 +2,7 @@
 // made of the date, the time, a word number and the channel frequency, so that only stations
 // holding the key can link.
 //
-// Transmit (wherever words are encoded, under the context's own lock): the word tag decides:
+// Transmit (on the engine's worker, which encodes every word it queues): the word tag decides:
 // tags 1 and 3 start a fresh seed from the current time (plus the audio still queued and one
 // word), tag 2 sets word number 1, tags 4 and 5 advance, tag 0 advances and sends in clear. A
 // channel without a valid key record refuses to send (a log line) instead of using a stale key.
@@ -18,7 +18,6 @@
 #include <array>
 #include <atomic>
 #include <cstdint>
-#include <mutex>
 
 #include "ale/words/ale_clock.h"
 #include "ale/words/ale_word.h"
@@ -70,10 +69,9 @@ enum LpRxStateValue : int {
   LP_RX_DBM_GROUPS = 10,
 };
 
+// The engine's worker alone encodes the words to send and reads the refusal (the start-up
+// clears it before the worker runs): no lock.
 struct LpTxState {
-  // Taken by whoever encodes a word to send: in the station the engine's worker alone (it
-  // queues every word); the threads test encodes on two threads at once.
-  std::mutex lock;
   LpSeed seed;
   LpKey key{};
   bool ready = false;    // a seed was built under the channel's key for this frame

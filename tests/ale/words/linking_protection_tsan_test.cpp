@@ -1,5 +1,5 @@
-// Linking protection across threads: the message receivers (worker) announce clear words while
-// the word receiver (audio thread) runs the receive step, and two threads encode words at once;
+// Linking protection across threads: the worker announces clear words (its message receivers)
+// and encodes the words it sends while the word receiver (audio thread) runs the receive step;
 // each side keeps to its own state.
 #include <gtest/gtest.h>
 
@@ -45,11 +45,6 @@ TEST(LinkingProtectionThreads, WorkerAnnouncesWhileTheAudioThreadReads) {
       (void)lp_rx_trial(w, &out);
     }
   });
-  std::thread encoder([&] {
-    StationScope s(st);
-    bool ok = false;
-    for (int i = 0; i < 2000; ++i) (void)lp_tx_word(ale_word_with_tag(0x50A941, 1 + i % 5), &ok);
-  });
   bool ok = false;
   for (int i = 0; i < 2000; ++i) {
     lp_rx_expect_words(i % 7);
@@ -58,7 +53,6 @@ TEST(LinkingProtectionThreads, WorkerAnnouncesWhileTheAudioThreadReads) {
     (void)lp_tx_word(ale_word_with_tag(0x15A7C0, 1 + i % 5), &ok);
     (void)lp_display_level();
   }
-  encoder.join();
   running.store(false);
   audio.join();
   EXPECT_TRUE(ok);
