@@ -3,7 +3,6 @@
 #include <cstdint>
 #include <cstdio>
 #include <string>
-#include <vector>
 
 #include "db/options.h"
 #include "platform/station.h"
@@ -24,40 +23,29 @@ namespace {
 
 constexpr int kShutdownPauseMs = 200;
 
-// The command is handed to the queue, or written outside it once the pauses kept before it
-// have run; the CAT record keeps both.
-void send_command(const std::string& command, bool now) {
-  const auto* b = reinterpret_cast<const uint8_t*>(command.data());
-  const int n = static_cast<int>(command.size());
-  if (!now) {
-    cat_send(b, n);
-    return;
-  }
-  cat_record_sent(b, n);
-  serial_sequence_then([bytes = std::vector<uint8_t>(b, b + n)] {
-    radio_send_now(bytes.data(), static_cast<int>(bytes.size()));
-  });
+// Every release command goes through the queue, after what waits there (the shut-down
+// script's commands, the unkey); the CAT record keeps it.
+void send_command(const std::string& command) {
+  cat_send(reinterpret_cast<const uint8_t*>(command.data()), static_cast<int>(command.size()));
 }
 
 void run_step(const ShutdownStep& step, const RadioTypeRow& type_row, int level) {
   switch (step.kind) {
-    case ShutdownKind::Bytes: send_command(std::string(step.text, step.length), false); break;
+    case ShutdownKind::Bytes: send_command(std::string(step.text, step.length)); break;
     case ShutdownKind::Level3: {
       char digits[16];
       std::snprintf(digits, sizeof digits, "%03d", level < 0 ? 0 : level % 1000);
-      send_command(std::string(step.text, step.length) + digits + std::string(step.tail, step.tail_length), false);
+      send_command(std::string(step.text, step.length) + digits + std::string(step.tail, step.tail_length));
       break;
     }
     case ShutdownKind::LevelByte:
       send_command(std::string(step.text, step.length) + static_cast<char>(level & 0xFF) +
-                       std::string(step.tail, step.tail_length),
-                   false);
+                   std::string(step.tail, step.tail_length));
       break;
-    case ShutdownKind::Level255Now: {
+    case ShutdownKind::Level255: {
       const int scaled = static_cast<int>(level * 2.55) & 0xFF;
       send_command(std::string(step.text, step.length) + static_cast<char>(scaled) +
-                       std::string(step.tail, step.tail_length),
-                   true);
+                   std::string(step.tail, step.tail_length));
       break;
     }
     case ShutdownKind::Picoa: {
@@ -70,7 +58,7 @@ void run_step(const ShutdownStep& step, const RadioTypeRow& type_row, int level)
         s += '*';
         s.append(reinterpret_cast<const char*>(hex), 2);
       }
-      send_command(s + "\r\n", false);
+      send_command(s + "\r\n");
       break;
     }
     // The mute lines and the port's closing follow the pause (they wait for the sequence).

@@ -16,7 +16,7 @@ enum class ShutdownKind : uint8_t {
   Bytes,           // fixed bytes, through the queue
   Level3,          // text + L as three digits + tail
   LevelByte,       // text + L as one byte + tail
-  Level255Now,     // text + the low eight bits of L x 2.55 + tail, written at once past the queue
+  Level255,        // text + the low eight bits of L x 2.55 + tail
   Picoa,           // "$PICOA,90,0" + the type's id digit + text, "*" + checksum when tail is "*"
   Pause,           // 200 ms
   FamilyAf,        // the family's audio level command with L (it keeps the radio's state)
@@ -69,7 +69,7 @@ inline constexpr ShutdownStep kReleaseCivSplitOffPause[] = {shutdown_step::kFami
 inline constexpr ShutdownStep kReleaseIcomMarine[] = {shutdown_step::kPicoaSpeakerOn,
                                                       ShutdownStep{ShutdownKind::Pause, true},
                                                       shutdown_step::kPicoaRemoteOff, shutdown_step::kPause};
-inline constexpr ShutdownStep kReleaseK505dsp[] = {shutdown_step::level(ShutdownKind::Level255Now, "\x02V", "\x03")};
+inline constexpr ShutdownStep kReleaseK505dsp[] = {shutdown_step::level(ShutdownKind::Level255, "\x02V", "\x03")};
 inline constexpr ShutdownStep kReleaseFamilyShutdownMuteAf[] = {shutdown_step::kFamilyShutdown,
                                                                  shutdown_step::kFamilyMuteAf};
 inline constexpr ShutdownStep kReleaseYaesuTextAf[] = {shutdown_step::kYaesuAf};
@@ -94,7 +94,7 @@ inline constexpr ShutdownStep kReleaseRf350Alk[] = {
 inline constexpr ShutdownStep kReleaseRf350Kwt[] = {shutdown_step::bytes("$1,Q1\r")};
 inline constexpr ShutdownStep kReleaseStarU[] = {shutdown_step::kStarU};
 inline constexpr ShutdownStep kReleaseTt588Rad[] = {shutdown_step::kStarU, shutdown_step::bytes("*C1A\x00\r")};
-inline constexpr ShutdownStep kReleaseTt550[] = {shutdown_step::level(ShutdownKind::Level255Now, "V", "\r")};
+inline constexpr ShutdownStep kReleaseTt550[] = {shutdown_step::level(ShutdownKind::Level255, "V", "\r")};
 inline constexpr ShutdownStep kReleaseRa6790gm[] = {shutdown_step::bytes("$1*S1\r")};
 inline constexpr ShutdownStep kReleaseRa6830jd[] = {shutdown_step::bytes("$85*S1\r")};
 inline constexpr ShutdownStep kReleasePcr[] = {shutdown_step::bytes("J407F\n", true), shutdown_step::bytes("H100\n")};

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "db/options.h"
+#include "radio/drivers/cat_contract.h"
 #include "radio/drivers/radio_types.h"
 #include "radio/keying.h"
 #include "radio/makes/kenwood/kenwood_identify.h"
@@ -120,6 +121,29 @@ TEST(RadioShutdownPorts, MuteLinesDroppedAndEveryPortReleased) {
       ASSERT_FALSE(changes.empty()) << port;
       EXPECT_EQ(changes.back().value, 0) << port;
     }
+  }
+}
+
+// A release of the audio level written as one byte (the TT-550's, the K505DSP's) leaves
+// through the queue after what waits there (the shut-down script's commands), never ahead of it.
+TEST(RadioShutdownPorts, LevelReleaseFollowsTheQueuedCommands) {
+  const struct {
+    int type;
+    const char* release;
+  } cases[] = {{DB_TT550, "V\xFD\r"}, {DB_K505DSP, "\x02V\xFD\x03"}};
+  for (const auto& c : cases) {
+    test::SerialHarness h;
+    db_set_radio_type(c.type);
+    db_set_cat_mute(1);
+    db_set_option_int(opt::UNMUTED_AF_LEVEL, 200);
+    ASSERT_TRUE(h.open(SERIAL_ROLE_RADIO, 1));
+    {
+      const SerialUrgentScope script;  // as the shut-down runs its script
+      for (const char* command : {"A1\r", "A2\r"}) cat_send(reinterpret_cast<const uint8_t*>(command), 3);
+    }
+    radio_shutdown();
+    h.run_ms(500);
+    EXPECT_EQ(h.fake().written(1), std::string("A1\rA2\r") + c.release) << c.type;
   }
 }
 
