@@ -11,6 +11,72 @@ namespace vesk {
 
 using namespace m110_rx;
 
+namespace {
+
+// The window's new third: output m is the low-pass filter over mixed[2m .. 2m + 18], summed
+// tap by tap from 0 in each of its parts (as a complex sum of sample times real tap). The
+// mixed samples are split by the parity of their place and into real and imaginary parts, so
+// that tap k of W outputs side by side is one contiguous run (mixed[2(m + j) + k] is place
+// m + j + k / 2 of parity k % 2); each lane adds its terms in the one-output order, so every
+// output has the same bits.
+constexpr int kHalved = 960;
+constexpr int kPhaseRun = kHalved + 9;  // the places the outputs read in each parity
+
+struct HalvingSplit {
+  float re[2][kPhaseRun], im[2][kPhaseRun];
+};
+
+template <class V, int W>
+[[gnu::always_inline]] inline void lowpass_halve_lanes(const HalvingSplit& x, M110Complex* out) {
+  constexpr int kAcc = 4;
+  static_assert(kHalved % (kAcc * W) == 0);
+  for (int m = 0; m < kHalved; m += kAcc * W) {
+    V acc_re[kAcc] = {}, acc_im[kAcc] = {};
+    for (int k = 0; k < 19; ++k) {
+      const float h = kLowpass[k];
+      const float* re = &x.re[k % 2][m + k / 2];
+      const float* im = &x.im[k % 2][m + k / 2];
+      for (int g = 0; g < kAcc; ++g) {
+        V a, b;
+        __builtin_memcpy(&a, re + g * W, sizeof a);
+        __builtin_memcpy(&b, im + g * W, sizeof b);
+        acc_re[g] = acc_re[g] + a * h;
+        acc_im[g] = acc_im[g] + b * h;
+      }
+    }
+    for (int g = 0; g < kAcc; ++g)
+      for (int j = 0; j < W; ++j) out[m + g * W + j] = M110Complex(acc_re[g][j], acc_im[g][j]);
+  }
+}
+
+using Lanes4 = float __attribute__((vector_size(16)));
+using Lanes8 = float __attribute__((vector_size(32)));
+using Lanes16 = float __attribute__((vector_size(64)));
+
+void lowpass_halve_sse2(const HalvingSplit& x, M110Complex* out) { lowpass_halve_lanes<Lanes4, 4>(x, out); }
+__attribute__((target("avx2"))) void lowpass_halve_avx2(const HalvingSplit& x, M110Complex* out) {
+  lowpass_halve_lanes<Lanes8, 8>(x, out);
+}
+__attribute__((target("avx512f"))) void lowpass_halve_avx512(const HalvingSplit& x, M110Complex* out) {
+  lowpass_halve_lanes<Lanes16, 16>(x, out);
+}
+
+void lowpass_halve(const M110Complex* mixed, M110Complex* out) {
+  using Halve = void (*)(const HalvingSplit&, M110Complex*);
+  static const Halve halve = __builtin_cpu_supports("avx512f") ? lowpass_halve_avx512
+                             : __builtin_cpu_supports("avx2")  ? lowpass_halve_avx2
+                                                               : lowpass_halve_sse2;
+  HalvingSplit x;
+  for (int p = 0; p < 2; ++p)
+    for (int j = 0; j < kPhaseRun; ++j) {
+      x.re[p][j] = mixed[2 * j + p].real();
+      x.im[p][j] = mixed[2 * j + p].imag();
+    }
+  halve(x, out);
+}
+
+}  // namespace
+
 M110Receiver::M110Receiver(M110RxConfig config) : config_(std::move(config)) {
   // Held bits: at most the probe window and one interleaver block of the fastest modes.
   pending_.reserve(2 * 11520);
@@ -137,11 +203,7 @@ void M110Receiver::front_end() {
   if (silent_blocks_ == 2) {
     std::fill(window_.begin() + 1920, window_.end(), M110Complex(0, 0));
   } else {
-    for (int m = 0; m < 960; ++m) {
-      M110Complex acc(0, 0);
-      for (int k = 0; k < 19; ++k) acc += mixed_[static_cast<std::size_t>(2 * m + k)] * kLowpass[k];
-      window_[static_cast<std::size_t>(1920 + m)] = acc;
-    }
+    lowpass_halve(mixed_.data(), window_.data() + 1920);
   }
   std::copy(raw_.begin() + 960, raw_.end(), raw_.begin());
   std::copy(window_.begin() + 1920, window_.end(), raw_.begin() + 1920);
