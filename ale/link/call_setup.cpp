@@ -382,6 +382,7 @@ bool ale_send_in_link(const AddressList& addresses, const char* message, int rep
   }
   ale_queue_message(target.text, ale_section_push_link_message);
   start_initiate(event);
+  ale_sm_send_asked(event);
   return true;
 }
 

@@ -88,16 +88,18 @@ void linked_slot_starts(int event) {
   slot_starts(event);
 }
 
-// A clear sent to a net ends the link with every linked member of it: they heard it. (One
-// that joined the link after the clear was asked for, answering a text for the net meanwhile,
-// stayed linked here alone, minutes after the net was cleared.)
-void remove_cleared_net_members() {
-  const std::vector<const char*> called = ale_called_pointers();
-  if (called.size() != 1) return;
-  const int net = db_find_net_index(called[0]);
-  if (net < 0) return;
-  for (const std::string& m : db_net_other_members(net))
-    if (ale_linked_has(m.c_str()) != 0) ale_linked_remove(m.c_str());
+// The clear, once out, ends the link with every station it went to, and with every linked
+// member of a net it went to: they heard it. One that joined the link again while the clear
+// waited for its turn (a call of it, a member's answer to a text for the net) was removed when
+// the clear was asked for, and stayed linked here alone, minutes after the CLEARED line.
+void remove_cleared_stations() {
+  for (const char* called : ale_called_pointers()) {
+    if (ale_linked_has(called) != 0) ale_linked_remove(called);
+    const int net = db_find_net_index(called);
+    if (net < 0) continue;
+    for (const std::string& m : db_net_other_members(net))
+      if (ale_linked_has(m.c_str()) != 0) ale_linked_remove(m.c_str());
+  }
 }
 
 const CompletionRow kRows[] = {
@@ -176,7 +178,7 @@ const CompletionRow kRows[] = {
          },
      .key_up =
          [] {
-           remove_cleared_net_members();
+           remove_cleared_stations();
            if (ale_end_link() != 0) {
              // The station ended its own link: every peer was told, so none stays linked.
              ale_end_link_set(0);

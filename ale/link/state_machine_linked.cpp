@@ -214,22 +214,64 @@ void frame_for_me_in_link() {
   }
 }
 
-// A clear that was put off goes to the addresses it was asked for, whoever the exchanges
-// since were with.
-void restore_put_off_clear() {
+// The clear goes to the addresses it was asked for, whoever the exchanges since it was asked
+// (while it was put off) were with.
+void restore_clear_addresses() {
   LinkedStatesState& ls = linked_states();
-  if (!ls.clear_put_off) return;
   ls.clear_put_off = false;
   ale_set_called_list(ls.clear_called);
   ale_set_own_address(ls.clear_own.c_str());
   ale_end_link_set(ls.clear_end_link);
 }
 
+std::vector<LinkedStatesState::KeptSend>::iterator kept_send(int event) {
+  std::vector<LinkedStatesState::KeptSend>& kept = linked_states().kept_sends;
+  return std::find_if(kept.begin(), kept.end(), [event](const LinkedStatesState::KeptSend& k) { return k.event == event; });
+}
+
+void keep_addresses(LinkedStatesState::KeptSend& k) {
+  k.called.clear();
+  for (const char* a : ale_called_pointers()) k.called.emplace_back(a);
+  k.own = ale_own_address_text();
+}
+
+// The initiate `event` waits `ms` for its turn. A send keeps the addresses it was asked with
+// (a frame answered meanwhile sets them to the station answered); one asked for without them
+// kept (a data frame's, say) keeps those it has now. The clear keeps its own.
+void put_off(int event, int ms) {
+  timer_start(TimerOwner::Link, event, ms);
+  if (event == EV_INITIATE_CLEAR) return;
+  auto k = kept_send(event);
+  if (k == linked_states().kept_sends.end()) {
+    k = linked_states().kept_sends.insert(k, LinkedStatesState::KeptSend{event});
+    keep_addresses(*k);
+  }
+  k->generation = timer_generation(event);
+}
+
+// Addresses kept for a send of the same kind started anew since (its timer restarted, or its
+// event raised at once) are not those of the send taken up now: they are forgotten.
+void forget_addresses_of_others(int event) {
+  auto k = kept_send(event);
+  if (k == linked_states().kept_sends.end()) return;
+  if (k->generation != timer_generation(event) || timer_is_running(event) != 0) linked_states().kept_sends.erase(k);
+}
+
+// The send goes out to the addresses kept for it.
+void restore_send_addresses(int event) {
+  auto k = kept_send(event);
+  if (k == linked_states().kept_sends.end()) return;
+  ale_set_called_list(k->called);
+  ale_set_own_address(k->own.c_str());
+  linked_states().kept_sends.erase(k);
+}
+
 void initiate_in_link(int event) {
+  forget_addresses_of_others(event);
   const int64_t now = station().clock().mono_ms();
   const int64_t peer_turn = linked_states().peer_turn_until_ms;
   if (ale_in_frame() == 0 && now < peer_turn) {
-    timer_start(TimerOwner::Link, event, static_cast<int>(peer_turn - now) + kDataFrameDelayMs);
+    put_off(event, static_cast<int>(peer_turn - now) + kDataFrameDelayMs);
     return;
   }
   if (ale_in_frame() != 0) {
@@ -237,17 +279,18 @@ void initiate_in_link(int event) {
     if (event == EV_INITIATE_CLEAR) linked_states().clear_put_off = true;
     if (event == EV_INITIATE_DATA_FRAME) ale_data_message_set();
     if (event != EV_INITIATE_FRAME && event != EV_INITIATE_DATA_FRAME) timer_start_twa();
-    timer_start(TimerOwner::Link, event, kInitiateRetryMs + kInitiateRetryStepMs * retry_spread());
+    put_off(event, kInitiateRetryMs + kInitiateRetryStepMs * retry_spread());
     return;
   }
   if (event == EV_INITIATE_CLEAR) {
-    restore_put_off_clear();
+    restore_clear_addresses();
     timer_start_twa();
     ale_set_call_type(ALE_CALL_INDIVIDUAL);
     go(ALE_STATE_LINKED_BRINGING_DOWN_LINK);
     ale_sm_key();
     return;
   }
+  restore_send_addresses(event);
   if (event == EV_INITIATE_DATA_FRAME) ale_data_message_set();
   if (event != EV_INITIATE_FRAME && event != EV_INITIATE_DATA_FRAME) timer_start_twa();
   const int type = inlink_call_type(event);
@@ -385,6 +428,13 @@ void ale_sm_clear_asked() {
   ls.clear_own = ale_own_address_text();
   ls.clear_end_link = ale_end_link();
   ls.clear_put_off = false;
+}
+
+void ale_sm_send_asked(int event) {
+  auto k = kept_send(event);
+  if (k == linked_states().kept_sends.end()) k = linked_states().kept_sends.insert(k, LinkedStatesState::KeptSend{event});
+  keep_addresses(*k);
+  k->generation = timer_generation(event);
 }
 
 bool ale_sm_clear_put_off() {

@@ -78,6 +78,16 @@ struct LinkedStatesState {
   std::string clear_own;
   int clear_end_link = 0;
   bool clear_put_off = false;
+  // The sends asked for inside the link and not yet out: each one's initiate event, the
+  // frame's addresses set for it, and the generation of the initiate's timer that takes it up
+  // (a send started anew since has its own).
+  struct KeptSend {
+    int event = 0;
+    uint64_t generation = 0;
+    std::vector<std::string> called;
+    std::string own;
+  };
+  std::vector<KeptSend> kept_sends;
   // The station outside the link whose answer to this station's frame did not come in the
   // wait, and until when (monotonic ms) its late answer is taken.
   std::string late_answer_from;
@@ -101,6 +111,9 @@ void ale_sm_net_linked_wait_response(int event);         // 27
 
 // A clear was asked for (its addresses are set): they are kept for the clear's frame.
 void ale_sm_clear_asked();
+// A send inside the link was asked for (its addresses are set, its initiate `event` started):
+// they are kept for its frame, however long it is put off, whoever is answered meanwhile.
+void ale_sm_send_asked(int event);
 // EV_INITIATE_CLEAR outside LINKED IDLE: true when it is taken here. During an exchange it is
 // put off until the exchange is over; when the link has gone meanwhile, it is reported refused.
 bool ale_sm_clear_put_off();

@@ -702,6 +702,36 @@ TEST_F(LinkedStatesTest, InitiateDuringAReceivedFrameIsRetriedLater) {
   EXPECT_EQ(frames.size(), 1u);
 }
 
+// A send asked for while a frame is heard waits for its turn; the frame heard is ABC's, for
+// this station, and its answer sets the frame's addresses to ABC. The send, once out, goes to
+// the station it was asked for, from the own address it was asked with (it went to ABC, the
+// station last answered).
+TEST_F(LinkedStatesTest, ASendPutOffKeepsItsOwnAddresses) {
+  db_set_option_int(opt::LINKED_TWX, 1);
+  link_with_abc();
+  ale_linked_add("A1");
+  begin_frame();
+  ASSERT_TRUE(ale_send_in_link({"NETA"}, "HELLO"));
+  run_ms(500);
+  EXPECT_TRUE(frames.empty()) << "put off";
+  ale_frame_event_text(EV_RX_TO, "ME");
+  ale_frame_event_text(EV_RX_MESSAGE_SECTION, "");
+  ale_frame_event_text(EV_RX_THIS_IS, "ABC");
+  ale_frame_event_text(EV_RX_FRAME_END, "");
+  run_ms(1500);
+  ASSERT_EQ(ale_link_state(), ALE_STATE_IND_LINKED_WAIT_ACK);
+  receive_frame("ME", "ABC");
+  ASSERT_EQ(ale_link_state(), ALE_STATE_LINKED_IDLE);
+  for (int i = 0; i < 100 && frames.size() < 2; ++i) run_ms(100);
+  ASSERT_EQ(frames.size(), 2u) << "the answer to ABC, then the send";
+  std::string to;
+  for (int n = 0; n < 2; ++n)
+    for (int ch : {ale_word_char1(frames[1][n]), ale_word_char2(frames[1][n]), ale_word_char3(frames[1][n])})
+      to += static_cast<char>(ch);
+  EXPECT_EQ(to.substr(0, 4), "NETA");
+  EXPECT_EQ(ale_link_state(), ALE_STATE_NET_LINKED_WAIT_RESPONSE);
+}
+
 TEST_F(LinkedStatesTest, LinkEnds) {
   struct Case {
     const char* name;
@@ -737,21 +767,33 @@ TEST_F(LinkedStatesTest, ClearLeavesTheLinkUpWhileStationsRemain) {
   EXPECT_EQ(ale_link_state(), ALE_STATE_SCANNING);
 }
 
-// A clear of the net NETA is asked for while a frame is heard, so it waits; meanwhile A2, a
-// member, joins the link (its answer to a text for the net, say). The clear, once out, ends the
-// link with A2 too, which heard it: the link ends (A2 stayed linked here alone).
-TEST_F(LinkedStatesTest, AClearOfANetEndsTheLinkWithAMemberThatJoinedWhileItWaited) {
-  link_with_abc();
-  ale_linked_add("A1");
-  begin_frame();
-  ale_terminate_address("NETA", "");
-  ale_linked_add("A2");
-  ale_frame_event_text(EV_RX_FRAME_END, "");
-  run_ms(12000);
-  ASSERT_EQ(frames.size(), 1u) << "the clear";
-  EXPECT_TRUE(logged("[CLEARED ][NETA"));
-  EXPECT_EQ(ale_linked_count(), 0);
-  EXPECT_EQ(ale_link_state(), ALE_STATE_SCANNING);
+// A clear is asked for while a frame is heard, so it waits; meanwhile a station it ends joins
+// the link again: A2, a member of the net NETA cleared (its answer to a text for the net, say),
+// or ABC itself (a call of it). The clear, once out and logged, ends the link with that station
+// too, which heard it (it stayed linked here alone); A1, not cleared, stays.
+TEST_F(LinkedStatesTest, AClearEndsTheLinkWithAStationThatJoinedWhileItWaited) {
+  struct Case {
+    const char* cleared;
+    const char* joined;
+    std::vector<std::string> left;
+  };
+  const Case cases[] = {{"NETA", "A2", {}}, {"ABC", "ABC", {"A1"}}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.cleared);
+    ale_return_to_scan();
+    display_clear_monitor();
+    link_with_abc();
+    ale_linked_add("A1");
+    begin_frame();
+    ale_terminate_address(c.cleared, "");
+    ale_linked_add(c.joined);
+    ale_frame_event_text(EV_RX_FRAME_END, "");
+    run_ms(12000);
+    ASSERT_EQ(frames.size(), 1u) << "the clear";
+    EXPECT_TRUE(logged(std::string("[CLEARED ][") + c.cleared));
+    EXPECT_EQ(ale_linked_name_list(), c.left);
+    EXPECT_EQ(ale_link_state(), c.left.empty() ? ALE_STATE_SCANNING : ALE_STATE_LINKED_IDLE);
+  }
 }
 
 // A station of the link not heard from for the link's time-out, while the traffic with another
