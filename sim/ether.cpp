@@ -95,6 +95,14 @@ bool add_played(const int32_t* played, int n, float* sum) {
   return any != 0;
 }
 
+// `n` noise samples times `scale`, as floats, added to `sum`.
+void add_noise(const double* noise, int n, double scale, float* sum) {
+  int k = 0;
+  for (; k + kRun <= n; k += kRun)
+    for (int j = 0; j < kRun; ++j) sum[k + j] += static_cast<float>(noise[k + j] * scale);
+  for (; k < n; ++k) sum[k] += static_cast<float>(noise[k] * scale);
+}
+
 void add_heard(const int16_t* heard, int n, float* sum) {
   int k = 0;
   for (; k + kRun <= n; k += kRun)
@@ -239,8 +247,7 @@ void SimEther::NoiseFeed::add_scaled(float* sum, int count, double scale) {
       if (ready_.size() <= kChunksResume) cv_.notify_all();
     }
     const std::size_t n = std::min(static_cast<std::size_t>(count), current_.size() - used_);
-    const double* noise = current_.data() + used_;
-    for (std::size_t k = 0; k < n; ++k) sum[k] += static_cast<float>(noise[k] * scale);
+    add_noise(current_.data() + used_, static_cast<int>(n), scale, sum);
     used_ += n;
     sum += n;
     count -= static_cast<int>(n);
