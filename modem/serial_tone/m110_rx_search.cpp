@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "modem/serial_tone/m110_rx_parts.h"
 
@@ -103,19 +104,62 @@ SymbolPowers symbol_powers_here() {
 
 }  // namespace
 
-// The sync metric of every position: the sum over the nine sync symbols of corr().
-void M110PreambleSearch::sync_metrics(float* out) {
+// The corr() of a position reads the window's samples p, p + 2 ... p + 62: where each of them
+// has the same bits (real and imaginary parts) as the last search's 960 samples on, so has
+// the power. A sample that differs (new samples, another frequency correction, the branch's
+// turn at a few places) rules out every position within 63 samples before it.
+void M110PreambleSearch::mark_reusable(int branch) {
+  const auto& last_re = last_re_[static_cast<std::size_t>(branch)];
+  const auto& last_im = last_im_[static_cast<std::size_t>(branch)];
+  int next_differing = kReusable;  // the first sample at or after n whose bits differ
+  for (int n = kReusable - 1; n >= 0; --n) {
+    const std::size_t at = static_cast<std::size_t>(n);
+    if (std::memcmp(&split_re_[at], &last_re[at + 960], sizeof(float)) != 0 ||
+        std::memcmp(&split_im_[at], &last_im[at + 960], sizeof(float)) != 0)
+      next_differing = n;
+    reusable_[at] = next_differing > n + 62 && n + 62 < kReusable;
+  }
+}
+
+// The sync metric of every position in a branch: the sum over the nine sync symbols of corr().
+// Each value's powers are worked out in runs of 16 positions; a run whose positions all had
+// their powers worked out by the last search (960 places on, from the same samples) takes
+// those instead. The powers are kept in place: a run reads from 960 places on, which no run
+// before it has written.
+void M110PreambleSearch::sync_metrics(int branch, float* out) {
   static const SymbolPowers powers_of = symbol_powers_here();
+  constexpr int kRun = 16;
   const SyncPlan& plan = sync_plan();
+  mark_reusable(branch);
+  auto& powers = powers_[static_cast<std::size_t>(branch)];
   for (int v = 0; v < plan.value_count; ++v) {
     const SyncPlan::Value& value = plan.values[static_cast<std::size_t>(v)];
-    powers_of(split_re_.data(), split_im_.data(), value.ref_re.data(), value.ref_im.data(), value.first, value.count,
-              powers_[static_cast<std::size_t>(v)].data());
+    float* power = powers[static_cast<std::size_t>(v)].data();
+    // The last search worked out positions first .. first + count - 1; position p is at
+    // p - first in its powers.
+    int todo = value.first;  // the first position of the runs not yet worked out
+    const auto work_out = [&](int end) {
+      if (end > todo)
+        powers_of(split_re_.data(), split_im_.data(), value.ref_re.data(), value.ref_im.data(), todo, end - todo,
+                  power + (todo - value.first));
+    };
+    for (int p = value.first; p < value.first + value.count; p += kRun) {
+      const bool reuse = p + kRun - 1 + 960 < value.first + value.count && p + kRun <= kReusable &&
+                         std::all_of(&reusable_[static_cast<std::size_t>(p)],
+                                     &reusable_[static_cast<std::size_t>(p + kRun)], [](bool r) { return r; });
+      if (!reuse) continue;
+      work_out(p);
+      std::copy_n(power + (p + 960 - value.first), kRun, power + (p - value.first));
+      todo = p + kRun;
+    }
+    work_out(value.first + value.count);
   }
+  last_re_[static_cast<std::size_t>(branch)] = split_re_;
+  last_im_[static_cast<std::size_t>(branch)] = split_im_;
   std::fill(out, out + kPositions, 0.0f);
   for (int s = 0; s < 9; ++s) {
     const int v = plan.value_of[static_cast<std::size_t>(s)];
-    const float* power = powers_[static_cast<std::size_t>(v)].data() + (kFirstPosition + 64 * s - plan.values[static_cast<std::size_t>(v)].first);
+    const float* power = powers[static_cast<std::size_t>(v)].data() + (kFirstPosition + 64 * s - plan.values[static_cast<std::size_t>(v)].first);
     for (int i = 0; i < kPositions; ++i) out[i] += power[i];
   }
 }
@@ -143,7 +187,7 @@ M110SegmentFound M110PreambleSearch::find(const M110Complex* window) {
         split_re_[static_cast<std::size_t>(n)] = v.real();
         split_im_[static_cast<std::size_t>(n)] = v.imag();
       }
-      sync_metrics(metrics.data());
+      sync_metrics(b, metrics.data());
     }
     for (int i = 0; i < kPositions; ++i) {
       const int p = kFirstPosition + i;

@@ -38,15 +38,23 @@ class M110PreambleSearch {
  private:
   float sync_frequency(const M110Complex* window, int position, int branch, float* coherence) const;
   void read_mode_and_count(const M110Complex* window, int branch, M110SegmentFound* f) const;
-  void sync_metrics(float* out);
+  void sync_metrics(int branch, float* out);
+  // Whether position p's correlations in this branch can be taken from the last search's at
+  // p + 960 (the window moved on by one block since): the samples they read are the same bits.
+  void mark_reusable(int branch);
 
   // The window's samples that syncs are searched in (the last position's last sync symbol).
   static constexpr int kSearched = kFirstPosition + kPositions - 1 + 64 * 8 + 2 * 31 + 1;
   // Scratch: a frequency branch of the window, its real and imaginary parts apart.
   std::array<float, kSearched> split_re_{}, split_im_{};
-  // Scratch: the correlation power of each of the sync's symbol values (of eight a preamble
-  // symbol may take) over the positions its symbols fall on.
-  std::array<std::array<float, kPositions + 64 * 8>, 8> powers_{};
+  // The correlation power of each of the sync's symbol values (of eight a preamble symbol may
+  // take) over the positions its symbols fall on, per branch, as the last search left them,
+  // and the branch's split window they were worked out from.
+  std::array<std::array<std::array<float, kPositions + 64 * 8>, 8>, 3> powers_{};
+  std::array<std::array<float, kSearched>, 3> last_re_{}, last_im_{};
+  // Scratch: per position of the window's first kReusable, whether its powers can be reused.
+  static constexpr int kReusable = kSearched - 960;
+  std::array<bool, kReusable> reusable_{};
   // Sync metric per branch, per position, of this block and of the previous one.
   std::array<std::array<float, kPositions>, 3> metric_now_{}, metric_prev_{};
   std::array<float, kPositions> metric_sum_{};  // summed over the preamble's segments
