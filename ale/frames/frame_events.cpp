@@ -1,6 +1,7 @@
 // Frame events: the frame context and the protocol events raised from it.
 #include "ale/frames/frame_events.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "ale/frames/address_match.h"
@@ -95,6 +96,58 @@ AddressList called_list() {
 
 std::string called_text() { return ale_frame_called_text(); }
 
+// Whether `name` is one word that begins a longer name of `names`: the repeated first word of
+// a scanning call ("ALF" of ALFA), not an address called.
+bool first_word_of_another(const std::string& name, const AddressList& names) {
+  if (name.size() != 3) return false;
+  for (const std::string& n : names)
+    if (n.size() > 3 && n.compare(0, 3, name) == 0) return true;
+  return false;
+}
+
+bool listed(const AddressList& names, const std::string& name) {
+  return std::find(names.begin(), names.end(), name) != names.end();
+}
+
+// The whole calling cycle at the message section. The list holds the names heard since the
+// last repeat; a name whose word was lost there was heard only in the cycle that repeat closed,
+// between the repeated name's two occurrences (the frame's first word lost: TO BRAVO, TO ALFA,
+// TO BRAVO of a call to ALFA and BRAVO lists BRAVO alone). Such names join the list where they
+// were heard in that cycle, the list's last name kept last (it was heard last before the
+// message), which gives back the cycle as sent. Names heard before the repeated name's first
+// occurrence are no part of the cycle (a scanning call's first words, words of another
+// station's frame), nor is a scanning call's repeated first word heard in it.
+AddressList calling_cycle() {
+  const AddressList last = called_list();
+  const AddressList& closed = ctx().closed_cycle;
+  const auto repeated = last.empty() ? closed.end() : std::find(closed.begin(), closed.end(), last.front());
+  if (repeated == closed.end()) return last;
+  // The closed cycle from the repeated name on, turned to end with the list's last name.
+  AddressList order(repeated, closed.end());
+  const auto end_of_last = std::find(order.begin(), order.end(), last.back());
+  if (end_of_last != order.end()) std::rotate(order.begin(), end_of_last + 1, order.end());
+  AddressList heard = order;
+  heard.insert(heard.end(), last.begin(), last.end());
+  AddressList cycle;
+  std::size_t next = 0;
+  auto take_lost_up_to = [&](std::size_t end) {
+    for (; next < end; ++next) {
+      const std::string& name = order[next];
+      if (!listed(last, name) && !listed(cycle, name) && !first_word_of_another(name, heard)) cycle.push_back(name);
+    }
+  };
+  for (const std::string& name : last) {
+    const auto at = std::find(order.begin(), order.end(), name);
+    if (at != order.end()) take_lost_up_to(std::max(next, static_cast<std::size_t>(at - order.begin()) + 1));
+    cycle.push_back(name);
+  }
+  take_lost_up_to(order.size());
+  // The list holds the last kFrameCalledMax names.
+  if (cycle.size() > static_cast<std::size_t>(kFrameCalledMax))
+    cycle.erase(cycle.begin(), cycle.end() - kFrameCalledMax);
+  return cycle;
+}
+
 // ---- address lookups ----
 
 bool is_own_address(const char* text) {
@@ -177,6 +230,7 @@ void frame_begin(int event, const char*) {
   c.endings_seen = 0;
   c.caller_named = 0;
   c.calling_cycles = 0;
+  c.closed_cycle.clear();
   c.lqa_word = 0;
   c.slot_width_heard = 0;
   c.previous_caller = {};
@@ -203,6 +257,7 @@ void called_address(const char* text, bool not_for_me_test) {
         if (begins_own_address(a.c_str()) || net_starts_with(a.c_str())) mine = true;
       if (!mine) raise(EV_FRAME_NOT_FOR_ME);
     }
+    ctx().closed_cycle = called_list();
     called_clear();
   }
   called_add(text);
@@ -216,6 +271,11 @@ void wildcard(const char* text) {
 
 void message_section(int, const char*) {
   FrameContext& c = ctx();
+  // Every name of the cycle counts: a member whose own name was heard in the frame is called,
+  // also when its word was lost in the cycle's last pass.
+  const AddressList cycle = calling_cycle();
+  called_clear();
+  for (const std::string& a : cycle) called_add(a.c_str());
   for (const std::string& a : called_list()) {
     if (!is_own_address(a.c_str())) continue;
     c.own_index = db_find_own_address_index(a.c_str());

@@ -70,6 +70,9 @@ struct FrameContext {
   // Calling cycles closed by a repeated called address: one in a response's or an
   // acknowledgement's leading call, several in a scanning call.
   int calling_cycles = 0;
+  // The called addresses of the cycle a repeat last closed, in the order heard: a name whose
+  // word was lost after that repeat (the frame's first word lost, say) is still heard there.
+  std::vector<std::string> closed_cycle;
   int ending = 0;
   int endings_seen = 0;
   // The frame named its caller (a TIS or TWAS word was heard since its begin); kept after its end.

@@ -2,6 +2,7 @@
 // binds them.
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
 #include "ale/dispatch/engine.h"
@@ -68,6 +69,68 @@ TEST_F(FrameEventParserTest, NewFrameEndsAFrameCutOffInItsEnding) {
   feed_bad(1);
   EXPECT_EQ(traced_link_events(), (std::vector<int>{EV_RX_FRAME_BEGIN, EV_RX_FRAME_BEGIN, EV_FRAME_FOR_ME}));
   EXPECT_STREQ(ale_frame_caller(), "B2");
+}
+
+// A call to several stations names each in every pass of its calling cycle; the parser closes
+// a cycle at each repeated name. Whoever is named in the frame is called, also when its word
+// was lost on the air in the last pass (the frame's first word lost), and whoever is not named
+// in the cycle is not (a scanning call's repeated first word "ABC" of ABCD calls no station
+// ABC, nor does a name heard ahead of the cycle).
+TEST_F(FrameEventParserTest, EveryNameOfTheCallingCycleIsCalled) {
+  db_set_own_address_at("DELTA", 2);
+  const AleWord tis = word(ALE_TIS, "B2@");
+  struct Case {
+    const char* name;
+    std::vector<AleWord> words;
+    bool for_me;
+    std::vector<std::string> called;
+  } cases[] = {
+      {"XYZ and QQQ, both passes heard",
+       {word(ALE_TO, "XYZ"), word(ALE_TO, "QQQ"), word(ALE_TO, "XYZ"), word(ALE_TO, "QQQ"), tis},
+       true,
+       {"XYZ", "QQQ"}},
+      {"XYZ and QQQ, the first word lost",
+       {word(ALE_TO, "QQQ"), word(ALE_TO, "XYZ"), word(ALE_TO, "QQQ"), tis},
+       true,
+       {"XYZ", "QQQ"}},
+      {"QQQ, RRR and XYZ, the second pass's RRR lost",
+       {word(ALE_TO, "QQQ"), word(ALE_TO, "RRR"), word(ALE_TO, "XYZ"), word(ALE_TO, "QQQ"), word(ALE_TO, "XYZ"), tis},
+       true,
+       {"QQQ", "RRR", "XYZ"}},
+      {"QQQ and RRR after a word of another frame naming XYZ: not called",
+       {word(ALE_TO, "XYZ"), word(ALE_TO, "QQQ"), word(ALE_TO, "RRR"), word(ALE_TO, "QQQ"), word(ALE_TO, "RRR"), tis},
+       false,
+       {"QQQ", "RRR"}},
+      {"QQQ and RRR, the first word lost: not named here",
+       {word(ALE_TO, "RRR"), word(ALE_TO, "QQQ"), word(ALE_TO, "RRR"), tis},
+       false,
+       {"QQQ", "RRR"}},
+      {"scanning call to DELTA and QQQ",
+       {word(ALE_THRU, "DEL"), word(ALE_REP, "QQQ"), word(ALE_THRU, "DEL"), word(ALE_REP, "QQQ"),
+        word(ALE_TO, "DEL"), word(ALE_DATA, "TA@"), word(ALE_TO, "QQQ"), word(ALE_TO, "DEL"), word(ALE_DATA, "TA@"),
+        word(ALE_TO, "QQQ"), tis},
+       true,
+       {"DELTA", "QQQ"}},
+      {"scanning call to QQQ and ABCD, the first leading word lost: ABC is not called",
+       {word(ALE_THRU, "QQQ"), word(ALE_REP, "ABC"), word(ALE_THRU, "QQQ"), word(ALE_REP, "ABC"),
+        word(ALE_TO, "ABC"), word(ALE_DATA, "D@@"), word(ALE_TO, "QQQ"), word(ALE_TO, "ABC"), word(ALE_DATA, "D@@"),
+        tis},
+       false,
+       {"QQQ", "ABCD"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    begin();
+    for (AleWord w : c.words) feed({w});
+    feed_bad(1);
+    const std::vector<int> events = traced_link_events();
+    ASSERT_FALSE(events.empty());
+    EXPECT_EQ(events.back(), c.for_me ? EV_FRAME_FOR_ME : EV_FRAME_NOT_FOR_ME);
+    EXPECT_EQ(frame_called(), c.called);
+    if (c.for_me) {
+      EXPECT_EQ(ale_frame_context().kind, FRAME_KIND_GROUP);
+    }
+  }
 }
 
 }  // namespace

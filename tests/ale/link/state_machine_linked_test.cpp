@@ -372,6 +372,24 @@ TEST_F(LinkedStatesTest, ACallersFreshCallIsNoAcknowledgementOfTheSlottedAnswer)
   }
 }
 
+// The caller's acknowledgement names this station and another member in each pass (TO ME, TO
+// A2, TO ME, TO A2); its first word lost on the air, the last pass heard names A2 alone. ME
+// was named in the frame: it is acknowledged and linked, not sent back to scanning as by an
+// acknowledgement of the others only.
+TEST_F(LinkedStatesTest, NetResponderLinksWhenTheAcknowledgementsFirstWordIsLost) {
+  start_scanning();
+  receive_frame("NETB", "CAL");
+  run_ms(5000);
+  ASSERT_EQ(ale_link_state(), ALE_STATE_NET_WAIT_ACK);
+  begin_frame();
+  for (const char* name : {"A2", "ME", "A2"}) ale_frame_event_text(EV_RX_TO, name);
+  ale_frame_event_text(EV_RX_MESSAGE_SECTION, "");
+  ale_frame_event_text(EV_RX_THIS_IS, "CAL");
+  ale_frame_event_text(EV_RX_FRAME_END, "");
+  EXPECT_EQ(ale_link_state(), ALE_STATE_LINKED_IDLE);
+  EXPECT_EQ(ale_linked_name_list(), std::vector<std::string>{"CAL"});
+}
+
 TEST_F(LinkedStatesTest, SlottedResponderTimesOut) {
   // The acknowledgement wait runs out during a received frame (another member's late answer):
   // the frame is heard out first, and the caller's acknowledgement after it is waited for.
