@@ -257,15 +257,23 @@ void fsk_init(FskState& s) {
 }
 
 float fsk_sample_to_float(int16_t v) {
-  if (v >= 0) return static_cast<float>(v) * kPcmScale;
-  return -static_cast<float>(~v & 0x7FFF) * kPcmScale;
+  // The magnitude is v, or ~v for a negative v (its low 15 bits); no branch, so that a loop
+  // of these is done in vector registers.
+  const int s = v;
+  const float magnitude = static_cast<float>(s ^ (s >> 15)) * kPcmScale;
+  return s < 0 ? -magnitude : magnitude;
 }
 
 void fsk_block_start(FskState& s, FskBlock& b, const int16_t* samples, int count) {
   count = std::clamp(count, 0, FSK_RX_BLOCK_SAMPLES + 1);
   if (s.requests.load(std::memory_order_relaxed) != 0) apply_requests(s);
   b.samples.fill(0);
-  for (int i = 0; i < count; ++i) b.samples[i] = fsk_sample_to_float(samples[i]);
+  // Sixteen at a time in a loop of a fixed count (which the compiler does in vector
+  // registers), the rest one by one.
+  int i = 0;
+  for (; i + 16 <= count; i += 16)
+    for (int j = 0; j < 16; ++j) b.samples[i + j] = fsk_sample_to_float(samples[i + j]);
+  for (; i < count; ++i) b.samples[i] = fsk_sample_to_float(samples[i]);
   // A one-sample timing correction: repeat the last sample (+1) or drop it (-1).
   if (s.pending_step != 0 && count > 0) {
     b.samples[count] = b.samples[count - 1];

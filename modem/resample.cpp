@@ -162,7 +162,12 @@ void snd_decimate(DecimatorState& st, const int16_t* src, int count, int16_t* ds
   for (int done = 0; done < count;) {
     const int n = std::min(count - done, kDecimateChunk);
     std::copy(st.history.begin(), st.history.end(), x);
-    for (int i = 0; i < n; ++i) x[kDecimateHistory + i] = src[done + i];
+    // Sixteen at a time in a loop of a fixed count (which the compiler does in vector
+    // registers), the rest one by one.
+    int i = 0;
+    for (; i + 16 <= n; i += 16)
+      for (int j = 0; j < 16; ++j) x[kDecimateHistory + i + j] = src[done + i + j];
+    for (; i < n; ++i) x[kDecimateHistory + i] = src[done + i];
     const int length = kDecimateHistory + n;
     if (dst8k != nullptr) {
       const int first = (6 - st.phase8k) % 6, outputs = picked(first, n, 6);

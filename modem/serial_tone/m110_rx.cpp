@@ -103,10 +103,13 @@ void M110Receiver::rx_samples16(const int16_t* samples, int count) {
   while (count > 0) {
     const int n = std::min(count, kBlock - gathered_);
     float* to = gather_.data() + gathered_;
-    for (int i = 0; i < n; ++i) {
-      const int s = samples[i];
-      to[i] = static_cast<float>(s >= 0 ? s : s + 1) / 32768.0f;
-    }
+    // Sixteen at a time in a loop of a fixed count (which the compiler does in vector
+    // registers), the rest one by one.
+    const auto convert = [](int s) { return static_cast<float>(s + static_cast<int>(s < 0)) / 32768.0f; };
+    int i = 0;
+    for (; i + 16 <= n; i += 16)
+      for (int j = 0; j < 16; ++j) to[i + j] = convert(samples[i + j]);
+    for (; i < n; ++i) to[i] = convert(samples[i]);
     gathered_ += n;
     samples += n;
     count -= n;
