@@ -13,6 +13,7 @@
 #include "ale/link/ale_timing.h"
 #include "ale/link/aqc_rx.h"
 #include "ale/link/call_setup.h"
+#include "ale/link/heard_net_call.h"
 #include "ale/link/link_state.h"
 #include "ale/link/scan_monitor.h"
 #include "ale/messages/dbm.h"
@@ -58,7 +59,10 @@ void ale_bind_layer_hooks() {
   frames.link_event = ale_link_event;
   frames.scanning = [] { return ale_scan_mode() == ALE_SCAN_MODE_SCANNING; };
   frames.aqc_frame_start = aqc_rx_frame_start;
-  frames.heard_call_ended = ale_scan_monitor_event;
+  frames.heard_call_ended = [](int event) {
+    ale_heard_call_ended(event);
+    ale_scan_monitor_event(event);
+  };
   frames.slots_net = [](int net, const char* caller) {
     ale_swt_net(net, caller);
     ale_twan_net(net, caller);

@@ -1,5 +1,6 @@
 #include "ale/link/ale_timing.h"
 
+#include <algorithm>
 #include <climits>
 #include <cmath>
 #include <cstring>
@@ -241,20 +242,13 @@ void ale_twan_net(int net, const char* caller) {
   } else if (frame_slot_width()) {
     tw = ale_slot_width() * (members + 1);
   } else {
-    const int lqa = frame_lqa_flag();
-    tw = rw(caller, caller, lqa);
-    for (const std::string& name : v.names)
-      if (!name.empty()) tw += rw(caller, name, lqa);
-    tw += 6;
+    tw = ale_answer_slots_tw(caller, v.names, frame_lqa_flag()) + 6;
   }
   t.twan_ms = tw * kAleTwMs;
 }
 
 void ale_twan_group(const AddressList& list, const char* caller) {
-  const int lqa = frame_lqa_flag();
-  int tw = rw(caller, caller, lqa);
-  for (const std::string& name : list) tw += rw(caller, name, lqa);
-  timing_state().twan_ms = (tw + 6) * kAleTwMs;
+  timing_state().twan_ms = (ale_answer_slots_tw(caller, list, frame_lqa_flag()) + 6) * kAleTwMs;
 }
 
 void ale_twan_aqc_slot(int n) { timing_state().twan_ms = (aqc_slot(n) + aqc_slots_sum(n)) * kAleTwMs; }
@@ -270,15 +264,9 @@ void ale_twrn_net(int net, int lqa) {
   }
   // A member without a record still answers in its slot: it is counted with the reply time of
   // an unknown station.
-  int tw = rw(v.own, v.own, lqa);
-  int missing = 0;
-  for (const std::string& name : v.names) {
-    if (name.empty())
-      ++missing;
-    else
-      tw += rw(v.own, name, lqa);
-  }
-  timing_state().twrn_ms = tw * kAleTwMs + missing * kTwrDefaultMs;
+  const int tw = ale_answer_slots_tw(v.own, v.names, lqa);
+  const auto missing = std::count(v.names.begin(), v.names.end(), std::string());
+  timing_state().twrn_ms = tw * kAleTwMs + static_cast<double>(missing) * kTwrDefaultMs;
 }
 
 void ale_twrn_group(const AddressList& list, const char* own, int lqa) {
@@ -287,10 +275,16 @@ void ale_twrn_group(const AddressList& list, const char* own, int lqa) {
   if (ale_slot_width_flag()) {
     tw = ale_slot_width() * (static_cast<int>(list.size()) + 1);
   } else {
-    tw = rw(own, own, lqa);
-    for (const std::string& name : list) tw += rw(own, name, lqa);
+    tw = ale_answer_slots_tw(own, list, lqa);
   }
   t.twrn_ms = tw * kAleTwMs;
+}
+
+int ale_answer_slots_tw(const std::string& caller, const AddressList& answering, int lqa) {
+  int tw = rw(caller, caller, lqa);
+  for (const std::string& name : answering)
+    if (!name.empty()) tw += rw(caller, name, lqa);
+  return tw;
 }
 
 }  // namespace vesk

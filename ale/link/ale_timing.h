@@ -12,6 +12,7 @@
 
 #include <atomic>
 #include <functional>
+#include <string>
 
 #include "ale/frames/slot_width.h"
 #include "ale/words/ale_word.h"
@@ -62,5 +63,12 @@ void ale_twan_aqc_slot(int n);
 void ale_twrn_anycall();
 void ale_twrn_net(int net, int lqa);
 void ale_twrn_group(const AddressList& list, const char* own, int lqa);
+
+// Word times from the end of a net or group call to the end of its last answer slot as the
+// caller counts them (the slot-width agreement aside): the caller's own turn, as long as an
+// answer to its own address, then a slot per station in `answering`, each as long as that
+// station's answer to `caller`; with `lqa` every answer carries an LQA word. An empty name (a
+// member without a record) has no slot.
+int ale_answer_slots_tw(const std::string& caller, const AddressList& answering, int lqa);
 
 }  // namespace vesk

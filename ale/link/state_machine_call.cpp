@@ -7,6 +7,7 @@
 #include "ale/link/ale_timing.h"
 #include "ale/link/aqc_rx.h"
 #include "ale/link/call_setup.h"
+#include "ale/link/heard_net_call.h"
 #include "ale/engine/events.h"
 #include "ale/frames/frame_events.h"
 #include "ale/frames/frame_sections.h"
@@ -24,6 +25,7 @@
 #include "modem/fsk8.h"
 #include "modem/sound_card.h"
 #include "platform/hook.h"
+#include "platform/station.h"
 #include "radio/channel.h"
 #include "radio/dispatch.h"
 #include "radio/muting.h"
@@ -134,6 +136,13 @@ void ale_sm_listen_before_call(int event) {
         log_printf("[%s][%s][CHANNEL BUSY: SERIAL-TONE TRANSMISSION HEARD]\n", log_time_stamp().c_str(),
                    log_current_channel_stamp().c_str());
         ale_sm_next_channel_or_fail(false);
+        return;
+      }
+      if (const int64_t held = ale_heard_call_holds_until_ms() - station().clock().mono_ms(); held > 0) {
+        // A net or group call heard here may still be under way, its answer slots and its
+        // acknowledgement after quiet spells that the listen may have fallen on: the listen
+        // goes on until they can have ended. What is heard meanwhile makes the channel busy.
+        timer_start(TimerOwner::Link, EV_TWT_TIMER, static_cast<int>(held) + ale_twt_period_ms());
         return;
       }
       if (lp_tx_key_missing()) {

@@ -14,6 +14,7 @@
 #include "ale/link/ale_timing.h"
 #include "ale/link/aqc.h"
 #include "ale/link/call_setup.h"
+#include "ale/link/heard_net_call.h"
 #include "ale/engine/events.h"
 #include "ale/frames/frame_events.h"
 #include "ale/frames/frame_sections.h"
@@ -269,9 +270,11 @@ void restore_send_addresses(int event) {
 void initiate_in_link(int event) {
   forget_addresses_of_others(event);
   const int64_t now = station().clock().mono_ms();
-  const int64_t peer_turn = linked_states().peer_turn_until_ms;
-  if (ale_in_frame() == 0 && now < peer_turn) {
-    put_off(event, static_cast<int>(peer_turn - now) + kDataFrameDelayMs);
+  // The peer's turn, and the answer slots and acknowledgement of a net or group call heard
+  // between others, which leave the channel quiet for seconds at a time.
+  const int64_t held = std::max(linked_states().peer_turn_until_ms, ale_heard_call_holds_until_ms());
+  if (ale_in_frame() == 0 && now < held) {
+    put_off(event, static_cast<int>(held - now) + kDataFrameDelayMs);
     return;
   }
   if (ale_in_frame() != 0) {

@@ -8,6 +8,7 @@
 
 #include "sim/multi_station.h"
 #include "tests/sim/sim_run.h"
+#include "tests/support/link_scripts.h"
 #include "tests/support/child_process.h"
 
 namespace vesk {
@@ -23,7 +24,7 @@ class BusyNetSimTest : public ::testing::Test {
   void stations(const std::vector<std::string>& names, bool nets = false, const std::vector<std::string>& absent = {}) {
     names_ = names;
     for (const std::string& own : names) {
-      std::string config = "ADD OWN " + own + "\nADD CHANNEL 7000000\nADD CHANNEL 10145000\nADD CHANNEL 14109000\n";
+      std::string config = "ADD OWN " + own + "\n" + channels_;
       for (const std::string& other : names)
         if (other != own) config += "ADD OTHER " + other + "\n";
       for (const std::string& other : absent) config += "ADD OTHER " + other + "\n";
@@ -37,10 +38,13 @@ class BusyNetSimTest : public ::testing::Test {
     for (const std::string& name : names_) o.stations.push_back({name, (fs::path(root_.path()) / name).string()});
     o.duration_ms = seconds * 1000LL;
     o.commands = commands;
+    o.spectrum = spectrum_;
     return test::sim_collect(o);
   }
   test::TempDir root_;
   std::vector<std::string> names_;
+  std::string channels_ = "ADD CHANNEL 7000000\nADD CHANNEL 10145000\nADD CHANNEL 14109000\n";
+  bool spectrum_ = false;
 };
 
 // ALFA's operator asks for a call or a text to BRAVO while ALFA's scan is paused on CHARLIE's
@@ -153,6 +157,54 @@ TEST_F(BusyNetSimTest, ACallJustAfterATextToAStationOutsideTheLinkLinksBothEnds)
   EXPECT_TRUE(r.linked("ALFA", "CHARLIE")) << r.text;
   EXPECT_TRUE(r.linked("CHARLIE", "ALFA")) << r.text;
   EXPECT_GT(r.at("CHARLIE", "[LINKED  ][ALFA           ]"), r.at("ALFA", "[LINKED  ][CHARLIE        ]")) << r.text;
+}
+
+// On one channel DELTA and ECHO are linked when ALFA calls its net TEAM, of which they are not
+// members, and DELTA's operator sends ECHO a text or clears the link at moments of that call's
+// handshake. The channel falls quiet between the members' answer slots and before the caller's
+// acknowledgement, yet DELTA keeps off it until both can have ended: no transmission overlaps
+// another, every member links with ALFA at both ends, and DELTA's text or clear still goes.
+TEST_F(BusyNetSimTest, AStationOutsideANetCallKeepsOffItsAnswerSlotsAndAcknowledgement) {
+  channels_ = "ADD CHANNEL 7000000\n";
+  spectrum_ = true;
+  struct Case {
+    const char* caller;
+    const char* line;
+    int at_ms;
+  };
+  // ALFA's call ends at 47.8 s; BRAVO answers from 54.6 s, CHARLIE from 58.0 s; ALFA acknowledges
+  // at 62.3 s. BRAVO's call ends at 47.8 s; ALFA answers from 51.2 s (heard at 54.9 s) and,
+  // after BRAVO's own slot, CHARLIE from 57.9 s.
+  const Case cases[] = {{"ALFA", "DTMARQ ECHO HELLO ECHO", 49000},
+                        {"ALFA", "DTMARQ ECHO HELLO ECHO", 55000},
+                        {"ALFA", "CLEAR ECHO", 52000},
+                        {"ALFA", "CLEAR ECHO", 62200},
+                        {"BRAVO", "DTMARQ ECHO HELLO ECHO", 55500}};
+  for (const Case& c : cases) {
+    const std::string what = std::string(c.caller) + ", " + c.line + " at " + std::to_string(c.at_ms);
+    stations({"ALFA", "BRAVO", "CHARLIE", "DELTA", "ECHO"}, true);
+    const test::SimRun r =
+        run(130, {{10000, "DELTA", "CALL ECHO"}, {40000, c.caller, "CALL TEAM"}, {c.at_ms, "DELTA", c.line}});
+    ASSERT_TRUE(r.linked("ECHO", "DELTA")) << what << "\n" << r.text;
+    const std::vector<test::OnAir> air = test::on_air(r.lines, 30);
+    for (std::size_t i = 0; i < air.size(); ++i)
+      for (std::size_t j = i + 1; j < air.size(); ++j)
+        EXPECT_FALSE(air[i].from < air[j].to && air[j].from < air[i].to)
+            << what << ": " << air[i].who << " " << air[i].from << "-" << air[i].to << " and " << air[j].who << " "
+            << air[j].from << "-" << air[j].to << "\n"
+            << r.text;
+    for (const char* member : {"ALFA", "BRAVO", "CHARLIE"}) {
+      if (std::string(member) == c.caller) continue;
+      EXPECT_TRUE(r.linked(c.caller, member)) << what << ": " << member;
+      EXPECT_TRUE(r.linked(member, c.caller)) << what << ": " << member;
+    }
+    if (std::string(c.line).rfind("CLEAR", 0) == 0) {
+      EXPECT_GT(r.at("ECHO", "[CLEARED ][DELTA          ]"), c.at_ms / 1000.0) << what;
+    } else {
+      EXPECT_EQ(r.count_of("ECHO", "]<< HELLO ECHO"), 1) << what;
+      EXPECT_EQ(r.count_of("DELTA", "[MSG SENT][ECHO           ]"), 1) << what;
+    }
+  }
 }
 
 }  // namespace

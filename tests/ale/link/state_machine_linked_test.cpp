@@ -482,6 +482,9 @@ TEST_F(LinkedStatesTest, AFrameBetweenOthersDoesNotEndTheWaitForTheAnswer) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     ale_return_to_scan();
+    // The call heard in the case before (to an address unknown here, which may be a net's) no
+    // longer holds the channel.
+    run_ms(15000);
     link_with_abc();
     ale_send_amd_address("ABC", "HELLO");
     run_ms(1000);

@@ -56,6 +56,33 @@ TEST_F(StateMachineTest, CallerLinksThroughTheThreeWayHandshake) {
   EXPECT_EQ(states, (std::vector<int>{2, 5, 7, 10, 8, 11}));
 }
 
+// A call heard on the channel to an address unknown here may be a net's, whose answers and
+// acknowledgement follow quiet spells: a call of this station's listens on until they can have
+// ended, and goes out then when nothing was heard meanwhile. A call heard to a known station
+// holds nothing (its response follows at once, and a listen hears it).
+TEST_F(StateMachineTest, ACallListensOnWhileANetCallHeardMayStillBeAnswered) {
+  struct Case {
+    const char* called;
+    bool held;
+  };
+  // The scan is not paused on the heard call to follow it (a call asked for then would wait).
+  db_set_option_int(opt::LISTEN_CALLS, 0);
+  for (const Case c : {Case{"ABC", false}, Case{"NETX", true}}) {
+    SCOPED_TRACE(c.called);
+    ale_return_to_scan();
+    run_ms(15000);
+    frames.clear();
+    receive_frame(c.called, "XYZ");
+    run_ms(100);
+    ale_call_address("ABC", "");
+    run_ms(2000);  // initiate, TWT 784 ms, keying: the call is queued
+    EXPECT_EQ(frames.size(), c.held ? 0u : 1u);
+    EXPECT_EQ(ale_link_state(), c.held ? ALE_STATE_LISTEN_BEFORE_CALL : ALE_STATE_IND_WAIT_RESPONSE);
+    run_ms(8000);
+    EXPECT_EQ(frames.size(), 1u) << "the call goes once the net's answers could have ended";
+  }
+}
+
 TEST_F(StateMachineTest, ResponderLinksOnTheAcknowledgement) {
   start_scanning();
   receive_frame("ME", "ABC");

@@ -1,0 +1,43 @@
+// Net and group calls heard between other stations. After such a call its members answer one
+// after another in slots and the caller then acknowledges the answers: the channel is theirs
+// until the acknowledgement has ended, though it falls quiet before the first answer, in slots
+// nobody answers (the caller's own place in a net among them) and while the caller turns round.
+// A station that heard the call keeps its own frames off the channel until then.
+//
+// A group call names its stations, so its slots are known from the call. A net call names only
+// the net; a station outside the net knows neither its members nor their number. A call to an
+// address this station does not know is taken for a net's until it is answered by that address
+// (an individual call): the channel is held until a first member's answer can have been heard,
+// and each answer from a member holds it for the slot of the caller's own place, the next
+// member's slot and the acknowledgement after it. The caller's frame after the answers (its
+// acknowledgement), or its clear, ends the hold.
+//
+// Everything here runs on the engine worker, fed at the end of each heard frame that was not
+// for this station.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "db/ale_chars.h"
+
+namespace vesk {
+
+struct HeardNetCallState {
+  int channel = -1;  // the channel the call was heard on, -1 for none
+  std::string caller;
+  AddressList called;     // as the call named them
+  AddressList answering;  // the stations heard answering the caller
+  int lqa = 0;            // the call carried an LQA word: so do the answers
+  int64_t until_ms = 0;   // monotonic
+};
+
+HeardNetCallState& heard_net_call();
+
+// A frame not for this station has ended (EV_FRAME_NOT_FOR_ME with a TIS ending,
+// EV_FRAME_NOT_FOR_ME_CLEAR with TWAS), its caller and called addresses in the frame context.
+void ale_heard_call_ended(int event);
+// Until when (monotonic ms) a net or group call heard holds the current channel; 0 when none.
+int64_t ale_heard_call_holds_until_ms();
+
+}  // namespace vesk
