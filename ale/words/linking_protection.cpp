@@ -339,8 +339,13 @@ void several(LpRxState& r, uint32_t word) {
   const uint32_t w = reading(r.current);
   const uint32_t first = previous(r.current);
   // A pair's FROM word read under another seed than the one whose reading of the first word
-  // was handed on: this seed's reading of that word replaces it.
-  if (r.current != handed && aqc_pair_first(first) && aqc_from_reading(w)) r.corrected = first;
+  // was handed on: this seed's reading of that word replaces it. So too a 141A word read under
+  // the seed that the word before was not handed on under (a wrong seed's chance reading of a
+  // frame's first word, which would make it call an address nobody has).
+  if (r.current != handed && aqc_pair_first(first) && aqc_from_reading(w))
+    r.corrected = first;
+  else if (r.current != handed && first != r.last_handed && !ale_word_aqc_pattern(w) && reading_makes_sense(first))
+    r.corrected = first;
   if (kept > 1) return;
   if (r.candidates[static_cast<std::size_t>(r.current)].word == 2)
     r.state = LP_RX_AFTER;  // a frame numbered on under one seed (a response, an acknowledgement)

@@ -122,7 +122,8 @@ bool lp_rx_trial(uint32_t word, uint32_t* out);
 // Receive step of the word the receiver hands on; returns the word to hand on.
 uint32_t lp_rx_word(uint32_t word);
 // The reading that replaces the word handed on before the one just handed on (the first word
-// of an AQC-ALE pair read under another seed than its FROM word), or 0; taken once.
+// of an AQC-ALE pair read under another seed than its FROM word, or a word read under a seed
+// that the next word shows wrong), or 0; taken once.
 uint32_t lp_rx_take_correction();
 void lp_rx_expect_text();
 void lp_rx_expect_words(int n);

@@ -161,6 +161,7 @@ void ale_rx_take_symbol(WordRxState& s, FskState& fsk, const FskSymbol& symbol) 
     ale_rx_frame_begin(s);
     ale_rx_post_word(record);
     s.last_word = record.word;
+    s.frame_words = 1;
     s.bit_count = 0;
     s.retry = false;
     fsk_set_symbol_phase(fsk, s.phases[chosen]);
@@ -178,10 +179,11 @@ void ale_rx_take_symbol(WordRxState& s, FskState& fsk, const FskSymbol& symbol) 
   record.word = lp_rx_word(record.word);
   record.corrected_previous = lp_rx_take_correction();
   const bool aqc = aqc_rx_word_is_aqc() != 0;
-  if (record.corrected_previous != 0 && aqc && !previous_aqc) {
-    // Linking protection handed on the frame's first word read as a 141A word under a seed
-    // that the AQC-ALE pair's FROM word shows wrong: the frame begins again as AQC-ALE, with
-    // the first word's reading under the FROM word's seed.
+  // Linking protection handed on the frame's first word read under a seed that this word shows
+  // wrong: the frame begins again with the first word's reading under this word's seed. (Read
+  // as a 141A word when this is the FROM word of an AQC-ALE pair, the frame begins again as
+  // AQC-ALE; a corrected first word of a pair within an AQC-ALE frame goes with its FROM word.)
+  if (record.corrected_previous != 0 && ((aqc && !previous_aqc) || (!aqc && s.frame_words == 1))) {
     ale_rx_frame_begin(s);
     RxWordRecord first = record;
     first.word = record.corrected_previous;
@@ -206,6 +208,7 @@ void ale_rx_take_symbol(WordRxState& s, FskState& fsk, const FskSymbol& symbol) 
   }
   ale_rx_post_word(record);
   s.last_word = record.word;
+  ++s.frame_words;
   s.bit_count = 0;
   s.retry = false;
 }

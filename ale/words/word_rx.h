@@ -53,6 +53,7 @@ struct WordRxState {
   int winner = 0;
   int bit_count = 0;
   AleWord last_word = 0;
+  int frame_words = 0;  // words posted since the word sync that began the frame
   bool retry = false;
   std::atomic<bool> reset_requested{false};
   WordRxHooks hooks;

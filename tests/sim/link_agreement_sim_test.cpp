@@ -495,7 +495,9 @@ TEST_F(LinkAgreementSimTest, ProtectedLinksCarryTheirTextAndEndAtBothEnds) {
 // minute); a Quick AMD's enciphered words taken for text in clear; an acknowledgement's first
 // word read as a 141A word or as a FROM word, so that its pair, read right once its FROM word
 // came, was lost; a pair under the next minute's seed read as an ending under the last one's;
-// an AMD's enciphered ending taken for more text.
+// an AMD's enciphered ending taken for more text; an AMD frame's first word read under a wrong
+// seed as a TO word of an address nobody has, which made the frame a call of two addresses
+// answered in a net's slot, after the sender had given up and sent the text again.
 TEST_F(LinkAgreementSimTest, ProtectedLinksHoldAtTimesOfDayWhereAWrongSeedOnceReadAWord) {
   station("ALFA", {"BRAVO"});
   station("BRAVO", {"ALFA"});
@@ -511,7 +513,12 @@ TEST_F(LinkAgreementSimTest, ProtectedLinksHoldAtTimesOfDayWhereAWrongSeedOnceRe
                {"2026-03-07T10:15:45", 15, "AL1", true},
                {"2026-10-29T03:19:01", 47, "AL1", true},   // ... read as a FROM word
                {"2026-03-31T10:11:29", 43, "AL1", true},   // a THRU pair of the next minute read as TWAS
-               {"2026-05-17T20:29:11", 37, "AL2", false}};  // the AMD's TIS ALF read as REP "?]E"
+               {"2026-05-17T20:29:11", 37, "AL2", false},  // the AMD's TIS ALF read as REP "?]E"
+               {"2026-02-12T23:53:47", 49, "AL1", false},  // the AMD's TO BRA read as TO "WAI"
+               {"2026-08-02T06:42:18", 66, "AL1", false},
+               {"2026-04-07T23:59:40", 112, "AL1", false},
+               {"2026-03-02T23:50:50", 70, "AL2", false},  // ... as TO "LYS"
+               {"2026-10-24T16:54:06", 102, "AL2", false}};
   for (const auto& c : cases) {
     ASSERT_TRUE(sim_parse_utc(c.start, &start_utc_ms_));
     const test::SimRun r = run("awgn", 20, c.seed, 80, test::protected_link_script(c.level, c.aqc));
