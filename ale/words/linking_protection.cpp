@@ -339,12 +339,14 @@ void several(LpRxState& r, uint32_t word) {
   const uint32_t w = reading(r.current);
   const uint32_t first = previous(r.current);
   // A pair's FROM word read under another seed than the one whose reading of the first word
-  // was handed on: this seed's reading of that word replaces it. So too a 141A word read under
-  // the seed that the word before was not handed on under (a wrong seed's chance reading of a
-  // frame's first word, which would make it call an address nobody has).
+  // was handed on: this seed's reading of that word replaces it. So too any word read under a
+  // seed other than the one the word before was handed on under: a wrong seed's chance reading
+  // of a frame's first word would make the frame call an address nobody has, or begin an
+  // AQC-ALE frame as a 141A one (answered in 141A).
   if (r.current != handed && aqc_pair_first(first) && aqc_from_reading(w))
     r.corrected = first;
-  else if (r.current != handed && first != r.last_handed && !ale_word_aqc_pattern(w) && reading_makes_sense(first))
+  else if (r.current != handed && first != r.last_handed &&
+           (ale_word_aqc_pattern(w) ? aqc_reading_makes_sense(first) : reading_makes_sense(first)))
     r.corrected = first;
   if (kept > 1) return;
   if (r.candidates[static_cast<std::size_t>(r.current)].word == 2)

@@ -497,7 +497,8 @@ TEST_F(LinkAgreementSimTest, ProtectedLinksCarryTheirTextAndEndAtBothEnds) {
 // came, was lost; a pair under the next minute's seed read as an ending under the last one's;
 // an AMD's enciphered ending taken for more text; an AMD frame's first word read under a wrong
 // seed as a TO word of an address nobody has, which made the frame a call of two addresses
-// answered in a net's slot, after the sender had given up and sent the text again.
+// answered in a net's slot, after the sender had given up and sent the text again; an AQC-ALE
+// call's first word heard (a FROM word) read so as a 141A word, and the call answered in 141A.
 TEST_F(LinkAgreementSimTest, ProtectedLinksHoldAtTimesOfDayWhereAWrongSeedOnceReadAWord) {
   station("ALFA", {"BRAVO"});
   station("BRAVO", {"ALFA"});
@@ -518,7 +519,8 @@ TEST_F(LinkAgreementSimTest, ProtectedLinksHoldAtTimesOfDayWhereAWrongSeedOnceRe
                {"2026-08-02T06:42:18", 66, "AL1", false},
                {"2026-04-07T23:59:40", 112, "AL1", false},
                {"2026-03-02T23:50:50", 70, "AL2", false},  // ... as TO "LYS"
-               {"2026-10-24T16:54:06", 102, "AL2", false}};
+               {"2026-10-24T16:54:06", 102, "AL2", false},
+               {"2026-01-02T13:34:46", 62, "AL1", true}};  // a call's FROM word read as TO "UM7"
   for (const auto& c : cases) {
     ASSERT_TRUE(sim_parse_utc(c.start, &start_utc_ms_));
     const test::SimRun r = run("awgn", 20, c.seed, 80, test::protected_link_script(c.level, c.aqc));
