@@ -435,9 +435,12 @@ std::string unreadable_failure(const DbState& s) {
 }  // namespace
 
 int db_save() {
-  std::vector<uint8_t> bytes(kImageSize);
   DbState& s = db_state();
   std::lock_guard<std::mutex> one_save_at_a_time(s.save_mutex);
+  // Kept between saves (zeroed again each time), as in db_save_if_changed: a fresh image each
+  // time costs its pages again.
+  thread_local std::vector<uint8_t> bytes;
+  bytes.assign(kImageSize, 0);
   std::string failure;
   {
     DbLock lock;
