@@ -327,11 +327,13 @@ bool from_the_link(const std::string& peer) {
 }
 
 // Whether the frame that ended was another station's: it named others only, or its caller
-// (heard in the part after this station's own frame) is neither linked here nor called.
+// (heard in the part after this station's own frame) is not a station this station's frame
+// called. Another linked station's frame crossing this one leaves the answer of the station
+// called to come (taken for the called station's, the frame was repeated at once, over it).
 bool frame_of_others() {
   const FrameContext& c = ale_frame_context();
   if (c.addressed != 0 && c.for_me == 0) return true;
-  return c.caller_named != 0 && !from_the_link(ale_sm_linked_frame_partner());
+  return c.caller_named != 0 && !called_by_own_frame(ale_sm_linked_frame_partner());
 }
 
 // Whether a frame for this station, heard while it waits for the acknowledgement of its

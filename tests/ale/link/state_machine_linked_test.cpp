@@ -460,9 +460,10 @@ TEST_F(LinkedStatesTest, ExchangeInsideTheLinkWithLinkedTwx) {
 }
 
 // A station waiting for the answer to its frame inside the link hears a frame between two other
-// stations end (a call or a clear, or the last words of one that named only its caller), or a
-// clear from a station outside the link: the wait goes on, nothing is repeated over the answer
-// that follows, and the answer is taken. A global clear from a station outside the link ends
+// stations end (a call or a clear, or the last words of one that named only its caller, also a
+// linked station other than the one called: its frame crossed this one, the called station's
+// did not), or a clear from a station outside the link: the wait goes on, nothing is repeated
+// over the answer that follows, and the answer is taken. A global clear from a station outside the link ends
 // nothing either.
 TEST_F(LinkedStatesTest, AFrameBetweenOthersDoesNotEndTheWaitForTheAnswer) {
   db_set_option_int(opt::LINKED_TWX, 1);
@@ -471,12 +472,14 @@ TEST_F(LinkedStatesTest, AFrameBetweenOthersDoesNotEndTheWaitForTheAnswer) {
     const char* what;
     const char* called;
     bool tis;
+    bool linked = false;  // XYZ is linked here too
   };
   const Case cases[] = {
       {"a call between others", "DEF", true},
       {"a clear between others", "DEF", false},
       {"the clear of a station outside the link", "ME", false},
       {"the end of an outside station's frame, heard after this station's", nullptr, true},
+      {"the end of another linked station's frame, heard after this station's", nullptr, true, true},
       {"a call of this station from outside the link", "ME", true},
   };
   for (const Case& c : cases) {
@@ -486,6 +489,7 @@ TEST_F(LinkedStatesTest, AFrameBetweenOthersDoesNotEndTheWaitForTheAnswer) {
     // longer holds the channel.
     run_ms(15000);
     link_with_abc();
+    if (c.linked) ale_linked_add("XYZ");
     ale_send_amd_address("ABC", "HELLO");
     run_ms(1000);
     ASSERT_EQ(ale_link_state(), ALE_STATE_IND_LINKED_WAIT_RESPONSE);
