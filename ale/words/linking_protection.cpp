@@ -250,8 +250,11 @@ void post_mailbox(int state, int count) {
 void search(LpRxState& r, uint32_t word) {
   refresh_candidates(r);
   r.match_count = 0;
-  for (int i = 0; i < kLpCandidates; ++i)
-    if (try_seed(r.candidates[static_cast<std::size_t>(i)], r.key, word)) r.matches[static_cast<std::size_t>(r.match_count++)] = i;
+  for (int i = 0; i < kLpCandidates; ++i) {
+    if (!try_seed(r.candidates[static_cast<std::size_t>(i)], r.key, word)) continue;
+    r.first_readings[static_cast<std::size_t>(i)] = r.candidates[static_cast<std::size_t>(i)].last;
+    r.matches[static_cast<std::size_t>(r.match_count++)] = i;
+  }
   if (r.match_count == 0) {
     parser_end();
     return;
@@ -273,9 +276,23 @@ void search(LpRxState& r, uint32_t word) {
   r.state = LP_RX_SEVERAL;
 }
 
+// Whether a reading under a fresh seed (word 0 of this step or the next) can follow a frame
+// whose first word a seed read as `first`: a fresh seed begins only a calling cycle or a leading
+// call, whose words are TO, THRU or REP, or a sounding's next address, of the same ending kind
+// (or an AQC-ALE pair). A wrong seed's chance reading of another kind (an ending naming nobody,
+// read where an acknowledgement numbers its words on) would end the frame under a seed that
+// reads nothing after it.
+bool fresh_reading_fits(uint32_t first, uint32_t w) {
+  if (aqc_reading_makes_sense(w)) return true;
+  const uint32_t type = ale_word_type(w);
+  if (ending_word(first)) return type == ale_word_type(first);
+  return type == ALE_TO || type == ALE_THRU || type == ALE_REP;
+}
+
 void several(LpRxState& r, uint32_t word) {
   std::array<uint32_t, kLpCandidates> before{};  // each seed's reading of the word before
   const int handed = r.current;
+  const LpSeed handed_seed = handed >= 0 ? r.candidates[static_cast<std::size_t>(handed)] : LpSeed{};
   int kept = 0;
   for (int m = 0; m < r.match_count; ++m) {
     const int i = r.matches[static_cast<std::size_t>(m)];
@@ -295,9 +312,10 @@ void several(LpRxState& r, uint32_t word) {
         pass = try_seed(on, r.key, word);
         if (pass) c = on;
       }
+      const uint32_t first = r.first_readings[static_cast<std::size_t>(i)];
       if (!pass) {
         c.word = 0;
-        pass = try_seed(c, r.key, word);
+        pass = try_seed(c, r.key, word) && fresh_reading_fits(first, c.last);
       }
       if (!pass) {
         c.word = 2;
@@ -305,13 +323,27 @@ void several(LpRxState& r, uint32_t word) {
       }
       if (!pass) {
         lp_seed_next_step(c);
-        pass = try_seed(c, r.key, word);
+        pass = try_seed(c, r.key, word) && fresh_reading_fits(first, c.last);
       }
     }
     if (pass) r.matches[static_cast<std::size_t>(kept++)] = i;
   }
   r.match_count = kept;
   if (kept == 0) {
+    // No seed reads the third word of a frame begun under the seed handed on (a response's or
+    // an acknowledgement's command word, which no address test passes): the frame goes on
+    // numbered under that seed, as in the calling state.
+    if (handed_seed.level > 0 && handed_seed.word == 1) {
+      LpSeed& c = r.candidates[static_cast<std::size_t>(handed)];
+      c = handed_seed;
+      c.word = 2;
+      decipher(c, r.key, word);
+      r.current = handed;
+      r.match_count = 1;
+      r.matches[0] = handed;
+      r.state = LP_RX_AFTER;
+      return;
+    }
     parser_end();
     return;
   }
@@ -370,8 +402,9 @@ void calling(LpRxState& r, uint32_t word) {
     same.word = 0;
     lp_seed_next_step(next);
     on.word = 2;
-    bool same_reads = try_seed(same, r.key, word);
-    const bool next_reads = try_seed(next, r.key, word);
+    const uint32_t first = r.first_readings[static_cast<std::size_t>(r.current)];
+    bool same_reads = try_seed(same, r.key, word) && fresh_reading_fits(first, same.last);
+    const bool next_reads = try_seed(next, r.key, word) && fresh_reading_fits(first, next.last);
     // Or a frame numbered on under one seed (a leading call, a response). A wrong seed reads
     // some word now and then, but seldom the address that the pair before began with, which
     // calling cycles and leading calls repeat: a reading that repeats it is taken first.

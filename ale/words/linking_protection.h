@@ -86,6 +86,7 @@ struct LpRxState {
   int64_t key_second = -1;
   bool key_ok = false;
   std::array<int, kLpCandidates> matches{};
+  std::array<uint32_t, kLpCandidates> first_readings{};  // each seed's reading of the search's word
   int match_count = 0;
   int current = -1;
   int state = LP_RX_SEARCH;

@@ -64,12 +64,15 @@ TEST_F(LinkingProtectionSimTest, SameKeyLinks) {
 // AL-2 calls over three scanned channels at times of day whose seeds once let a wrong reading
 // pass: a response or an acknowledgement numbers its words on under one seed, which the called
 // station must follow instead of taking a fresh seed's chance reading, also while several seeds
-// still read the frame's first words.
+// still read the frame's first words; and at 20:03, where the clear reading also read an
+// acknowledgement's first two words, and a fresh seed's chance reading of its command word as an
+// ending (TIS "WVV") ended it under a seed that read nothing after.
 TEST_F(LinkingProtectionSimTest, Al2CallsLinkAtEveryTimeOfDay) {
   for (const char* start : {"2026-01-01T00:13:00", "2026-01-01T00:31:00", "2026-01-01T06:49:00",
                             "2026-03-07T17:45:00", "2026-06-09T06:51:09", "2026-01-01T23:59:45",
                             "2026-12-31T23:59:50", "2026-01-01T01:34:00", "2026-01-01T06:57:00",
-                            "2026-01-01T08:08:00"}) {
+                            "2026-01-01T08:08:00", "2026-01-01T13:19:00",
+                            "2026-01-01T20:03:00"}) {
     for (const std::string own : {"ALFA", "BRAVO"})
       test::make_station_folder(fs::path(root_.path()) / own, [] {},
                                 "ADD OWN " + own + "\nADD CHANNEL 7000000\nADD CHANNEL 10145000\nADD CHANNEL 14109000\n" +
