@@ -190,9 +190,11 @@ void ale_sm_net_wait_response(int event) {
       no_block_acknowledged();
       // Only a station called answers: a caller word garbled by overlapping replies, or
       // another station's frame for this one, links no one; nor does a member's own call to
-      // this station (a scanning call, its address repeated), which waits for an answer of its
-      // own and takes the net's acknowledgement for no link.
-      if (ale_sm_station_answers_the_call(ale_frame_caller(), false) && !ale_frame_is_scanning_call())
+      // this station (a scanning call, its address repeated) or its own text (a DTM or DBM
+      // message, not an answer's acknowledgement of one), which wait for an answer of their own
+      // and take the net's acknowledgement for no link.
+      if (ale_sm_station_answers_the_call(ale_frame_caller(), false) && !ale_frame_is_scanning_call() &&
+          (ale_data_message() == 0 || ale_ack_in_frame() != 0))
         response_heard(ale_frame_caller(), false);
       if (ack_wait_taken()) responses_over();
       return;

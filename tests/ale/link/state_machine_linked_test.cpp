@@ -117,6 +117,41 @@ TEST_F(LinkedStatesTest, AMembersOwnScanningCallIsNoAnswerToTheNetCall) {
   EXPECT_FALSE(logged("[LINKED  ][A2 "));
 }
 
+// A member's own text to this station (a frame carrying a DTM or DBM message, sent from its
+// link) heard while the net's answers are collected is no answer either: taken for one, the
+// member was linked and acknowledged here while it had called, not answered (it took the
+// acknowledgement for a call). An answer that acknowledges a text the call carried is one.
+TEST_F(LinkedStatesTest, AMembersOwnTextIsNoAnswerToTheNetCall) {
+  struct Case {
+    const char* what;
+    bool acknowledges;
+  };
+  const Case cases[] = {{"a member's own text", false}, {"an answer acknowledging the call's text", true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ale_abort();
+    run_ms(100);
+    display_clear_monitor();
+    start_scanning();
+    ale_call_address("NETA", "");
+    run_ms(3000);
+    ASSERT_EQ(ale_link_state(), ALE_STATE_NET_WAIT_RESPONSE);
+    receive_frame("ME", "A1");
+    begin_frame();
+    ale_frame_event_text(EV_RX_TO, "ME");
+    ale_frame_event_text(EV_RX_MESSAGE_SECTION, "");
+    ale_data_message_set();  // as the command-word decoder does for a DTM or DBM word
+    if (c.acknowledges) ale_ack_in_frame_set();  // as the DTM acknowledgement does
+    ale_frame_event_text(EV_RX_THIS_IS, "A2");
+    ale_frame_event_text(EV_RX_FRAME_END, "");
+    run_ms(20000);
+    EXPECT_EQ(ale_link_state(), ALE_STATE_LINKED_IDLE);
+    EXPECT_EQ(ale_linked_name_list(),
+              c.acknowledges ? (std::vector<std::string>{"A1", "A2"}) : (std::vector<std::string>{"A1"}));
+    EXPECT_EQ(logged("[LINKED  ][A2 "), c.acknowledges);
+  }
+}
+
 // A member's frame heard while a net caller collects the replies may bring a data block with
 // ARQ (the member's own text, sent as the net call crossed it): the net's acknowledgement does
 // not acknowledge it, so the acknowledgement owed is dropped with the block, not kept to go
