@@ -378,8 +378,8 @@ int lp(const fs::path& root, int seeds, int from, const std::string& logdir) {
 // sends it a text with ARQ 30 s later and clears 60 s later (the operators do not wait for one
 // another). Counted: texts, texts reported sent (each MSG SENT line reports the text its
 // addressee showed before it, or else the oldest not yet reported), of those the ones some
-// addressee never showed (lost; a net text's addressees are the members its call linked with
-// the sender, and the members it did not link are counted apart), texts shown more than once
+// addressee never showed (lost; a net text's addressees are the members linked with its sender
+// when it went out, and the others are counted apart), texts shown more than once
 // at an addressee, one-sided links (a LINKED line whose peer logged no LINKED line for it
 // within 30 s and was not linked with it already), texts shown at a station they were not sent
 // to, texts shown at an addressee that their sender reported dropped unsent, texts their sender
@@ -565,19 +565,44 @@ std::vector<double> busy_reported(const Lines& l, const std::vector<BusyText>& s
   return reported_at;
 }
 
-// Whether net member `member` linked with the sender of `t` after its call and up to
-// `reported_at` (the call links only those who answered).
-bool busy_linked_with_sender(const Lines& l, const BusyText& t, const std::string& member, double reported_at) {
-  std::string member_field = member;
-  member_field.resize(15, ' ');
+// Whether `line` ends a link with the station whose address field is `field`.
+bool busy_ends_link(const std::string& line, const std::string& field) {
+  return line.find("[CLEARED ][" + field) != std::string::npos || line.find("[TIME OUT][" + field) != std::string::npos ||
+         line.find("[TIME OUT][               ]") != std::string::npos ||
+         line.find("STATUS 1: SCANNING") != std::string::npos;
+}
+
+// When `t` went out: when a station first showed it, or, shown nowhere, when its sender
+// reported it sent (`reported_at`).
+double busy_went_out(const Lines& l, const BusyText& t, double reported_at) {
   for (const std::string& line : l.all) {
     const double at = std::atof(line.c_str()) * 1000;
-    if (at > static_cast<double>(t.at_ms - 30000) && at <= reported_at &&
-        line.find(" " + t.from + " ") != std::string::npos &&
-        line.find("][LINKED  ][" + member_field) != std::string::npos)
-      return true;
+    if (at > reported_at) break;
+    if (at > static_cast<double>(t.at_ms) && line.find("]<< " + t.text) != std::string::npos) return at;
   }
-  return false;
+  return reported_at;
+}
+
+// Whether net member `member` was linked with the sender of `t` when the text went out
+// (`went_out`): the sender logged it linked after its call (from 30 s before the text was typed)
+// and had not ended that link since. A member cleared before the text went out is not one of
+// its addressees.
+bool busy_linked_with_sender(const Lines& l, const BusyText& t, const std::string& member, double went_out) {
+  std::string member_field = member;
+  member_field.resize(15, ' ');
+  bool linked = false;
+  for (const std::string& line : l.all) {
+    char who[32] = {};
+    double when = 0;
+    if (std::sscanf(line.c_str(), "%lf %31s", &when, who) != 2 || t.from != who) continue;
+    const double at = when * 1000;
+    if (at > went_out) break;
+    if (at > static_cast<double>(t.at_ms - 30000) && line.find("][LINKED  ][" + member_field) != std::string::npos)
+      linked = true;
+    else if (busy_ends_link(line, member_field))
+      linked = false;
+  }
+  return linked;
 }
 
 // The texts of a run: reported sent, lost, shown twice, net members not linked.
@@ -589,13 +614,14 @@ void busy_count_texts(const Lines& l, const std::vector<BusyText>& sends, bool v
     const BusyText& t = sends[i];
     const bool reported = reported_ats[i] >= 0;
     const double reported_at = reported ? reported_ats[i] : static_cast<double>(kBusyRunMs + 1);
-    // A net text goes to the members that linked with its sender before it was reported sent;
-    // a member that did not is counted apart.
+    // A net text goes to the members linked with its sender when it went out; a member that was
+    // not is counted apart.
+    const double went_out = busy_went_out(l, t, reported_at);
     bool missing = false;
     std::string shown_at;
     for (const std::string& a : t.addressees) {
       const int shown = l.count(a, "]<< " + t.text);
-      if (t.addressees.size() > 1 && shown == 0 && !busy_linked_with_sender(l, t, a, reported_at)) {
+      if (t.addressees.size() > 1 && shown == 0 && !busy_linked_with_sender(l, t, a, went_out)) {
         ++c->unlinked;
         shown_at += " " + a + " not linked";
         continue;
@@ -639,13 +665,6 @@ void busy_count_texts(const Lines& l, const std::vector<BusyText>& sends, bool v
       std::printf("  %s: %s to %s at %.0f s, shown:%s\n", missing ? "lost" : "sent", t.text.c_str(), t.to.c_str(),
                   static_cast<double>(t.at_ms) / 1000, shown_at.c_str());
   }
-}
-
-// Whether `line` ends a link with the station whose address field is `field`.
-bool busy_ends_link(const std::string& line, const std::string& field) {
-  return line.find("[CLEARED ][" + field) != std::string::npos || line.find("[TIME OUT][" + field) != std::string::npos ||
-         line.find("[TIME OUT][               ]") != std::string::npos ||
-         line.find("STATUS 1: SCANNING") != std::string::npos;
 }
 
 // One-sided links: a LINKED line whose peer logged none for this station within 30 s and was

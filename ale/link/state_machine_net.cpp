@@ -268,9 +268,19 @@ void ale_sm_net_linked_wait_ack(int event) {
     case EV_FRAME_NOT_FOR_ME:
     case EV_FRAME_NOT_FOR_ME_CLEAR:
     case EV_RESET_MODEM:
+      // A frame naming others only is told as soon as it is known; its end comes later.
+      if (event == EV_FRAME_NOT_FOR_ME && ale_frame_context().end_handled == 0) return;
+      // The wait ran out during a frame (another station's call, say): the caller, which keys
+      // its acknowledgement only once that frame is over, sends it now. Taken for a failure at
+      // the frame's end, the acknowledgement that followed linked the caller alone.
       if (!ack_wait_taken()) return;
-      ale_amd_handshake_failed();
-      ale_return_to_linked();
+      if (event == EV_RESET_MODEM) {
+        ale_amd_handshake_failed();
+        ale_return_to_linked();
+        return;
+      }
+      linked_states().ack_grace_used = 1;
+      timer_start(TimerOwner::Link, EV_TWAN_TIMER, kAckAfterLastAnswerMs);
       return;
     default:
       aqc_back_to_linked(event);

@@ -1098,6 +1098,39 @@ TEST_F(LinkedStatesTest, LinkedNetResponderTakesOnlyItsCallersAcknowledgement) {
   }
 }
 
+// A member inside a link whose wait for the acknowledgement runs out while another station's
+// frame is heard (a long call that holds the channel) waits for that frame's end: the caller
+// keys its acknowledgement only once it is over. The acknowledgement that follows links the
+// caller here too; with none following the wait ends, as the caller's end of the exchange did.
+TEST_F(LinkedStatesTest, LinkedNetResponderTakesTheAcknowledgementThatFollowsAFrameHeardInItsWait) {
+  for (const bool acknowledged : {true, false}) {
+    SCOPED_TRACE(acknowledged);
+    link_with_abc();
+    receive_frame("NETB", "CAL");
+    run_ms(5000);
+    ASSERT_EQ(ale_link_state(), ALE_STATE_NET_LINKED_WAIT_ACK);
+    begin_frame();
+    run_ms(30000);
+    ASSERT_EQ(ale_link_state(), ALE_STATE_NET_LINKED_WAIT_ACK) << "the frame is heard out";
+    ale_frame_event_text(EV_RX_FRAME_END, "");
+    run_ms(2000);
+    ASSERT_EQ(ale_link_state(), ALE_STATE_NET_LINKED_WAIT_ACK);
+    if (acknowledged) {
+      receive_frame("ME", "CAL");
+      EXPECT_EQ(ale_link_state(), ALE_STATE_LINKED_IDLE);
+      EXPECT_EQ(ale_linked_name_list(), (std::vector<std::string>{"ABC", "CAL"}));
+      EXPECT_FALSE(logged("HANDSHAKE FAILED"));
+    } else {
+      run_ms(3000);
+      EXPECT_EQ(ale_link_state(), ALE_STATE_LINKED_IDLE);
+      EXPECT_EQ(ale_linked_name_list(), std::vector<std::string>{"ABC"});
+      EXPECT_TRUE(logged("HANDSHAKE FAILED"));
+    }
+    ale_abort();
+    run_ms(500);
+  }
+}
+
 TEST_F(LinkedStatesTest, SendQueueIsPolledWhileLinked) {
   link_with_abc();
   run_ms(1000);
