@@ -239,6 +239,14 @@ void ale_sm_net_linked_wait_ack(int event) {
         ale_return_to_linked();
         return;
       }
+      if (ale_frame_context().kind == FRAME_KIND_NET) {
+        // The caller's next net call (the acknowledgement names the stations heard, never the
+        // net): the answer went unacknowledged, and the new call is answered as in the link.
+        ale_amd_handshake_failed();
+        ale_return_to_linked();
+        ale_sm_linked_idle(event);
+        return;
+      }
       // The caller acknowledged this station's answer: a caller outside the link (its net call
       // heard inside this one) is linked now, as it linked this station.
       const std::string caller = ale_sm_linked_frame_partner();
@@ -260,16 +268,31 @@ void ale_sm_net_linked_wait_ack(int event) {
       ale_amd_handshake_failed();
       ale_return_to_linked();
       return;
-    case EV_FRAME_FOR_ME_CLEAR:
-      // A linked station left: with others left, its clear ends its frame as a frame end.
+    case EV_FRAME_FOR_ME_CLEAR: {
+      // A linked station left: with others left, its clear ends its frame as a frame end. The
+      // caller's clear of this station ends the wait: no acknowledgement follows it.
+      const bool caller_cleared = ale_sm_from_the_answered(ale_sm_linked_frame_partner());
       if (ale_sm_peer_cleared()) return;
+      if (caller_cleared) {
+        ale_amd_handshake_failed();
+        ale_return_to_linked();
+        return;
+      }
       [[fallthrough]];
+    }
     case EV_RX_FRAME_END:
     case EV_FRAME_NOT_FOR_ME:
     case EV_FRAME_NOT_FOR_ME_CLEAR:
     case EV_RESET_MODEM:
       // A frame naming others only is told as soon as it is known; its end comes later.
       if (event == EV_FRAME_NOT_FOR_ME && ale_frame_context().end_handled == 0) return;
+      if (caller_acknowledged_others(event)) {
+        // The caller acknowledged the others only: this station's answer was not heard.
+        ale_ack_wait_set(0);
+        ale_amd_handshake_failed();
+        ale_return_to_linked();
+        return;
+      }
       // The wait ran out during a frame (another station's call, say): the caller, which keys
       // its acknowledgement only once that frame is over, sends it now. Taken for a failure at
       // the frame's end, the acknowledgement that followed linked the caller alone.

@@ -1131,6 +1131,36 @@ TEST_F(LinkedStatesTest, LinkedNetResponderTakesTheAcknowledgementThatFollowsAFr
   }
 }
 
+// A member inside a link waiting for the acknowledgement of its answer gives it up at a frame of
+// its caller that cannot be it: the caller's clear of this station, its acknowledgement naming
+// the others only, its next net call (answered in its slot, as in the link). None links the
+// caller; taken for the acknowledgement, the next net call linked it here alone.
+TEST_F(LinkedStatesTest, LinkedNetResponderGivesUpAtItsCallersFramesThatAreNoAcknowledgement) {
+  struct Case {
+    const char* name;
+    const char* called;
+    bool tis;
+    int state;
+  } cases[] = {
+      {"clear", "ME", false, ALE_STATE_LINKED_IDLE},
+      {"the others acknowledged", "A2", true, ALE_STATE_LINKED_IDLE},
+      {"next net call", "NETB", true, ALE_STATE_NET_LINKED_WAIT_COMPLETION_OF_RESPONSE},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    link_with_abc();
+    receive_frame("NETB", "CAL");
+    run_ms(5000);
+    ASSERT_EQ(ale_link_state(), ALE_STATE_NET_LINKED_WAIT_ACK);
+    receive_frame(c.called, "CAL", c.tis);
+    EXPECT_EQ(ale_link_state(), c.state);
+    EXPECT_EQ(ale_linked_name_list(), std::vector<std::string>{"ABC"});
+    EXPECT_FALSE(logged("[LINKED  ][CAL"));
+    ale_abort();
+    run_ms(500);
+  }
+}
+
 TEST_F(LinkedStatesTest, SendQueueIsPolledWhileLinked) {
   link_with_abc();
   run_ms(1000);
