@@ -222,46 +222,41 @@ void mmi_clear_text_entry() {
   cs.text_buffer.clear();
 }
 
-void mmi_post_line(const std::string& line) {
+namespace {
+
+void post_to_executor(CommandState::ExecutorItem item) {
   CommandState& cs = command_state();
   std::lock_guard<std::mutex> guard(cs.executor_mutex);
-  cs.executor_queue.push_back({false, line, {}});
+  cs.executor_queue.push_back(std::move(item));
+  cs.executor_queued.store(cs.executor_queue.size(), std::memory_order_release);
   ++cs.executor_posted;
   cs.executor_cv.notify_one();
 }
 
-void mmi_post_script(const std::string& file_name) {
-  CommandState& cs = command_state();
-  std::lock_guard<std::mutex> guard(cs.executor_mutex);
-  cs.executor_queue.push_back({true, file_name, {}});
-  ++cs.executor_posted;
-  cs.executor_cv.notify_one();
-}
+}  // namespace
+
+void mmi_post_line(const std::string& line) { post_to_executor({false, line, {}}); }
+
+void mmi_post_script(const std::string& file_name) { post_to_executor({true, file_name, {}}); }
 
 void mmi_post_window_task(std::shared_ptr<const WindowTask> task) {
-  CommandState& cs = command_state();
-  std::lock_guard<std::mutex> guard(cs.executor_mutex);
-  cs.executor_queue.push_back({false, std::string(), std::move(task)});
-  ++cs.executor_posted;
-  cs.executor_cv.notify_one();
+  post_to_executor({false, std::string(), std::move(task)});
 }
 
 void mmi_post_engine_request(EngineRequest request) {
-  CommandState& cs = command_state();
-  std::lock_guard<std::mutex> guard(cs.executor_mutex);
-  cs.executor_queue.push_back({false, std::string(), nullptr, std::move(request)});
-  ++cs.executor_posted;
-  cs.executor_cv.notify_one();
+  post_to_executor({false, std::string(), nullptr, std::move(request)});
 }
 
 bool mmi_executor_step() {
   CommandState& cs = command_state();
   CommandState::ExecutorItem item;
+  if (cs.executor_queued.load(std::memory_order_acquire) == 0) return false;
   {
     std::lock_guard<std::mutex> guard(cs.executor_mutex);
     if (cs.executor_queue.empty()) return false;
     item = std::move(cs.executor_queue.front());
     cs.executor_queue.pop_front();
+    cs.executor_queued.store(cs.executor_queue.size(), std::memory_order_release);
   }
   if (item.request)
     engine_request_wait(std::move(*item.request));

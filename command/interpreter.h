@@ -102,6 +102,9 @@ struct CommandState {
     std::optional<EngineRequest> request{};  // set: hand this to the engine and wait for it
   };
   std::deque<ExecutorItem> executor_queue;
+  // Its length, changed under the lock and read without it: the stepped station looks for
+  // work every millisecond.
+  std::atomic<std::size_t> executor_queued{0};
   std::condition_variable executor_cv;                      // work arrived, or stop
   StationThread executor;
   // Items posted and items run (a drain waits for the count it saw), and whether the

@@ -24,6 +24,12 @@ class FakeSerialDevice : public SerialDevice {
   }
   int read(uint8_t* bytes, int max) override { return fake_->read(port_, bytes, max); }
   int waiting() override { return fake_->waiting(port_); }
+  bool count_unread(std::atomic<int>* unread) override {
+    std::lock_guard<std::mutex> lock(fake_->mutex_);
+    fake_->unread_counts_[port_] = unread;
+    fake_->count_unread_locked(port_);
+    return true;
+  }
   int set_line(SerialLine line, bool on) override {
     {
       std::lock_guard<std::mutex> lock(fake_->mutex_);
@@ -41,6 +47,7 @@ class FakeSerialDevice : public SerialDevice {
       auto& q = fake_->input_[port_];
       const int64_t now = fake_->now_ms();
       q.erase(std::remove_if(q.begin(), q.end(), [&](const auto& p) { return p.t_ms <= now; }), q.end());
+      fake_->count_unread_locked(port_);
     }
     if (input) fake_->record(port_, FakeSerialBackend::Kind::ClearInput);
     if (output) fake_->record(port_, FakeSerialBackend::Kind::ClearOutput);
@@ -83,6 +90,7 @@ void FakeSerialBackend::closed(int port) {
   {
     std::lock_guard<std::mutex> lock(mutex_);
     open_ports_.erase(port);
+    unread_counts_.erase(port);
   }
   record(port, Kind::Close);
 }
@@ -107,6 +115,14 @@ void FakeSerialBackend::inject_at(int port, int64_t t_ms, const std::string& byt
   // Kept in time order; equal times keep their injection order.
   auto at = std::upper_bound(q.begin(), q.end(), t_ms, [](int64_t t, const Pending& p) { return t < p.t_ms; });
   q.insert(at, Pending{t_ms, bytes});
+  count_unread_locked(port);
+}
+
+void FakeSerialBackend::count_unread_locked(int port) {
+  const auto counter = unread_counts_.find(port);
+  if (counter == unread_counts_.end()) return;
+  const auto q = input_.find(port);
+  counter->second->store(q == input_.end() ? 0 : static_cast<int>(q->second.size()));
 }
 
 int FakeSerialBackend::waiting(int port) {
@@ -133,6 +149,7 @@ int FakeSerialBackend::read(int port, uint8_t* out, int max) {
     b.erase(0, static_cast<std::size_t>(take));
     if (b.empty()) q.erase(q.begin());
   }
+  count_unread_locked(port);
   return n;
 }
 

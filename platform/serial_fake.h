@@ -13,6 +13,7 @@
 // Times are milliseconds of the station clock's monotonic time since the fake was made.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -77,6 +78,8 @@ class FakeSerialBackend : public SerialBackend, public std::enable_shared_from_t
   int read(int port, uint8_t* out, int max);
   int waiting(int port);
   void closed(int port);
+  // Puts the number of `port`'s inputs not read yet (due or not) where its open device keeps it.
+  void count_unread_locked(int port);
 
   Clock& clock_;
   int64_t origin_ns_;
@@ -88,6 +91,7 @@ class FakeSerialBackend : public SerialBackend, public std::enable_shared_from_t
   std::set<int> unavailable_;
   std::set<int> lines_fail_;
   std::map<int, std::vector<Pending>> input_;  // by port, in injection order
+  std::map<int, std::atomic<int>*> unread_counts_;  // by port, while a device of it is open
 };
 
 }  // namespace vesk

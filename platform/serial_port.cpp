@@ -351,14 +351,18 @@ int SerialPort::open_locked(SerialBackend& backend) {
     return -1;
   }
   set_device_locked(std::move(device));
-  pending_.clear();
   last_error_.clear();
   return 0;
 }
 
+// Output kept for the device before goes with it.
 void SerialPort::set_device_locked(std::unique_ptr<SerialDevice> device) {
+  counted_ = false;
   device_ = std::move(device);
   open_ = device_ != nullptr;
+  pending_.clear();
+  output_waits_ = false;
+  counted_ = device_ != nullptr && device_->count_unread(&unread_);
 }
 
 void SerialPort::mark_lost_locked(int err) {
@@ -366,7 +370,6 @@ void SerialPort::mark_lost_locked(int err) {
   loss_reported_ = false;
   loss_reason_ = serial_device_path(port_number_) + ": " + (err != 0 ? std::strerror(err) : "device failed");
   set_device_locked(nullptr);
-  pending_.clear();
   // A thread without a station (none of the station's own) has no one to tell.
   if (Station* st = current_station()) call_hook(st->state<SerialPlatformState>().hooks.device_lost);
 }
@@ -396,7 +399,6 @@ int SerialPort::close() {
   lost_ = false;  // closed on purpose: no longer waited for
   if (!device_) return -1;
   set_device_locked(nullptr);
-  pending_.clear();
   return 0;
 }
 
@@ -420,6 +422,7 @@ int SerialPort::flush_pending_locked() {
     done += static_cast<std::size_t>(n);
   }
   pending_.erase(pending_.begin(), pending_.begin() + static_cast<std::ptrdiff_t>(done));
+  output_waits_ = !pending_.empty();
   return 0;
 }
 
@@ -432,8 +435,13 @@ int SerialPort::output(const uint8_t* bytes, int count) {
   return flush_pending_locked();
 }
 
+bool SerialPort::counted_and_idle() const { return counted_ && unread_.load() == 0 && !output_waits_; }
+
+bool SerialPort::nothing_to_read() const { return !open_ || counted_and_idle(); }
+
 int SerialPort::in_buffer_count() {
   if (!open_) return -1;
+  if (counted_and_idle()) return 0;
   std::lock_guard<std::mutex> lock(mutex_);
   if (!device_) return -1;
   if (!pending_.empty() && flush_pending_locked() != 0) return -1;
@@ -520,6 +528,7 @@ int SerialPort::clear_output() {
   std::lock_guard<std::mutex> lock(mutex_);
   if (!device_) return -1;
   pending_.clear();
+  output_waits_ = false;
   return device_->clear(false, true);
 }
 

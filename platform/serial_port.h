@@ -72,6 +72,10 @@ class SerialDevice {
   virtual int clear(bool input, bool output) = 0;      // 0 or -1
   // The descriptor a reader can block on until input comes; -1 when the device has none.
   virtual int wait_fd() const { return -1; }
+  // A device that knows when it holds no input (a test's fake) keeps the number of its unread
+  // inputs in `*unread` from now until it is destroyed, and returns true; the port then passes
+  // over it without its lock while that is 0. Others return false and are asked each time.
+  virtual bool count_unread(std::atomic<int>* /*unread*/) { return false; }
 };
 
 class SerialBackend {
@@ -140,6 +144,11 @@ class SerialPort {
   // Bytes waiting to be read; -1 when closed or failed (a device that is gone makes the port
   // lost, as a failed read does).
   int in_buffer_count();
+  // True when a read would surely find nothing and change nothing: the port is closed, or its
+  // device counts its unread input (`SerialDevice::count_unread`), has none, and no output
+  // waits to leave. Without the lock: the poll passes over such a port every millisecond in
+  // the simulator.
+  bool nothing_to_read() const;
   // Reads up to `max` waiting bytes; -1 when closed or failed.
   int input(uint8_t* bytes, int max);
 
@@ -175,6 +184,7 @@ class SerialPort {
 
  private:
   int flush_pending_locked();
+  bool counted_and_idle() const;
   int open_locked(SerialBackend& backend);
   void mark_lost_locked(int err);
   void set_device_locked(std::unique_ptr<SerialDevice> device);
@@ -188,6 +198,11 @@ class SerialPort {
   // over closed ports and ports not lost without taking the lock.
   std::atomic<bool> open_{false};
   std::atomic<bool> lost_{false};
+  // The same for `nothing_to_read`: whether the device counts its unread input, the count it
+  // keeps (the device writes it under a lock of its own), whether output waits in `pending_`.
+  std::atomic<bool> counted_{false};
+  std::atomic<int> unread_{0};
+  std::atomic<bool> output_waits_{false};
   int port_number_ = 1;
   SerialSettings settings_{};
   int handshaking_ = SERIAL_HANDSHAKE_NONE;

@@ -50,9 +50,12 @@ bool read_all(SerialPort& port, uint8_t* block, Consumer&& consume) {
 }
 
 void watch_lost_ports(SerialPollState& s) {
-  const int64_t now = station().clock().mono_ms();
+  SerialPort* ports = station().state<SerialControlsState>().ports;
+  int64_t now = -1;  // read at the first lost port: a port not lost has nothing to report or reopen
   for (int role = 0; role < SERIAL_ROLE_COUNT; ++role) {
-    SerialPort& port = serial_control(static_cast<SerialPortRole>(role));
+    SerialPort& port = ports[role];
+    if (!port.lost()) continue;
+    if (now < 0) now = station().clock().mono_ms();
     std::string reason;
     if (port.take_loss_report(&reason)) {
       s.reopen_wait_ms[role] = kLostPortRetryMs;
@@ -143,9 +146,11 @@ void port_poll_input() {
     read_all(tnc, s.block, [](const uint8_t* b, int n) { tnc_handle_input(b, n); });
   }
 
-  // Radio emulation port, while emulation is enabled.
-  if (serial_opt_emulation_enabled() != 1) return;
-  read_all(serial_control(SERIAL_ROLE_RADIO_EMUL), s.block, [&](const uint8_t* b, int n) {
+  // Radio emulation port, while emulation is enabled (a port with nothing to read is passed
+  // over before the database is asked).
+  SerialPort& emul = serial_control(SERIAL_ROLE_RADIO_EMUL);
+  if (emul.nothing_to_read() || serial_opt_emulation_enabled() != 1) return;
+  read_all(emul, s.block, [&](const uint8_t* b, int n) {
     frame_bytes(b, n, s.emul_frame, s.emul_fill, kEmulFrameBytes, serial_reply_terminators(SERIAL_ROLE_RADIO_EMUL),
                 [&](const uint8_t* f, int c) {
                   if (s.hooks.emul_frame) s.hooks.emul_frame(f, c);

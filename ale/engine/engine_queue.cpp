@@ -79,11 +79,7 @@ bool engine_queue_pop(EngineItem* out) {
   return true;
 }
 
-int engine_queue_count() {
-  EngineQueue& q = engine_queue();
-  std::lock_guard<std::mutex> g(q.lock);
-  return static_cast<int>(q.count);
-}
+int engine_queue_count() { return static_cast<int>(engine_queue().count.load(std::memory_order_acquire)); }
 
 void engine_queue_reset_word_events(int capacity) {
   EngineQueue& q = engine_queue();

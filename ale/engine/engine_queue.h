@@ -15,6 +15,7 @@
 // request types).
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -85,7 +86,9 @@ struct EngineQueue {
   // A ring of items, oldest at `head`; it grows only when handed work fills it.
   std::vector<EngineItem> ring;
   std::size_t head = 0;
-  std::size_t count = 0;
+  // Changed under the lock, read without it by engine_queue_count: the stepped engine asks
+  // every millisecond whether anything waits.
+  std::atomic<std::size_t> count{0};
   // Word events and API requests (with timer expiries) are bounded each by their own capacity.
   int word_events = 0;
   int word_capacity = ALE_EVENT_QUEUE_SIZE;

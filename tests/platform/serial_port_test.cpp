@@ -296,6 +296,42 @@ TEST_F(SerialPortTest, FakeDeliversInjectedBytesAtTheirTime) {
   EXPECT_EQ(other.open(), -1);
 }
 
+// The poll passes over a port without its lock while its fake device holds no input for it:
+// input injected before the open, input not due yet, input left after a clear and input
+// still held at a reopen are all found.
+TEST_F(SerialPortTest, APortHasNothingToReadOnlyWhileItsFakeHoldsNoInput) {
+  auto fake = FakeSerialBackend::install();
+  SerialPort port;
+  port.set_port_number(2);
+  EXPECT_TRUE(port.nothing_to_read());  // closed
+  fake->inject(2, "early");
+  ASSERT_EQ(port.open(), 0);
+  EXPECT_FALSE(port.nothing_to_read());
+  EXPECT_EQ(port.in_buffer_count(), 5);
+  uint8_t buf[16];
+  ASSERT_EQ(port.input(buf, 16), 5);
+  EXPECT_TRUE(port.nothing_to_read());
+  EXPECT_EQ(port.in_buffer_count(), 0);
+
+  fake->inject_at(2, 10, "due");
+  EXPECT_FALSE(port.nothing_to_read());
+  EXPECT_EQ(port.in_buffer_count(), 0);
+  station_.sim_clock()->advance_ms(10);
+  EXPECT_EQ(port.in_buffer_count(), 3);
+  fake->inject_at(2, 50, "kept");
+  ASSERT_EQ(port.clear_input(), 0);  // what is due goes
+  EXPECT_FALSE(port.nothing_to_read());
+  station_.sim_clock()->advance_ms(40);
+  EXPECT_EQ(port.in_buffer_count(), 4);
+
+  ASSERT_EQ(port.close(), 0);
+  ASSERT_EQ(port.open(), 0);
+  EXPECT_EQ(port.in_buffer_count(), 4);
+  ASSERT_EQ(port.input(buf, 16), 4);
+  EXPECT_EQ(std::string(reinterpret_cast<char*>(buf), 4), "kept");
+  EXPECT_TRUE(port.nothing_to_read());
+}
+
 }  // namespace
 }  // namespace vesk
 
