@@ -381,7 +381,7 @@ void several(LpRxState& r, uint32_t word) {
            (ale_word_aqc_pattern(w) ? aqc_reading_makes_sense(first) : reading_makes_sense(first)))
     r.corrected = first;
   if (kept > 1) return;
-  if (r.candidates[static_cast<std::size_t>(r.current)].word == 2)
+  if (r.candidates[static_cast<std::size_t>(r.current)].word >= 2)
     r.state = LP_RX_AFTER;  // a frame numbered on under one seed (a response, an acknowledgement)
   else if (aqc_from_reading(w) && aqc_pair_first(first) && ale_word_type(first) == ALE_THRU)
     r.state = LP_RX_AFTER;  // the message words of an in-link frame go on under its seed

@@ -66,12 +66,14 @@ TEST_F(LinkingProtectionSimTest, SameKeyLinks) {
 // station must follow instead of taking a fresh seed's chance reading, also while several seeds
 // still read the frame's first words; and at 20:03, where the clear reading also read an
 // acknowledgement's first two words, and a fresh seed's chance reading of its command word as an
-// ending (TIS "WVV") ended it under a seed that read nothing after.
+// ending (TIS "WVV") ended it under a seed that read nothing after; and at 08:05, where a wrong
+// seed read a response's first four words, and the right one, left alone at the fourth word,
+// was tried at word 1 again.
 TEST_F(LinkingProtectionSimTest, Al2CallsLinkAtEveryTimeOfDay) {
   for (const char* start : {"2026-01-01T00:13:00", "2026-01-01T00:31:00", "2026-01-01T06:49:00",
                             "2026-03-07T17:45:00", "2026-06-09T06:51:09", "2026-01-01T23:59:45",
                             "2026-12-31T23:59:50", "2026-01-01T01:34:00", "2026-01-01T06:57:00",
-                            "2026-01-01T08:08:00", "2026-01-01T13:19:00",
+                            "2026-01-01T08:08:00", "2026-01-01T08:05:00", "2026-01-01T13:19:00",
                             "2026-01-01T20:03:00"}) {
     for (const std::string own : {"ALFA", "BRAVO"})
       test::make_station_folder(fs::path(root_.path()) / own, [] {},
@@ -90,6 +92,7 @@ TEST_F(LinkingProtectionSimTest, Al2CallsLinkAtEveryTimeOfDay) {
     const test::SimRun r = test::sim_collect(o);
     EXPECT_TRUE(r.linked("ALFA", "BRAVO") && r.linked("BRAVO", "ALFA")) << start << "\n" << r.text;
     EXPECT_EQ(r.count("KEY DOES NOT READ"), 0) << start;
+    EXPECT_EQ(r.count_of("ALFA", "PTT now ACTIVE"), 2) << start << ": the call and its acknowledgement, once";
     EXPECT_EQ(r.count("[CLEARED ]"), 0) << start;
   }
 }
