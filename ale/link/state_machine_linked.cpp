@@ -244,7 +244,7 @@ void put_off(int event, int ms) {
   if (event == EV_INITIATE_CLEAR) return;
   auto k = kept_send(event);
   if (k == linked_states().kept_sends.end()) {
-    k = linked_states().kept_sends.insert(k, LinkedStatesState::KeptSend{event});
+    k = linked_states().kept_sends.insert(k, LinkedStatesState::KeptSend{event, 0, {}, {}});
     keep_addresses(*k);
   }
   k->generation = timer_generation(event);
@@ -437,7 +437,8 @@ void ale_sm_clear_asked() {
 
 void ale_sm_send_asked(int event) {
   auto k = kept_send(event);
-  if (k == linked_states().kept_sends.end()) k = linked_states().kept_sends.insert(k, LinkedStatesState::KeptSend{event});
+  if (k == linked_states().kept_sends.end())
+    k = linked_states().kept_sends.insert(k, LinkedStatesState::KeptSend{event, 0, {}, {}});
   keep_addresses(*k);
   k->generation = timer_generation(event);
 }
