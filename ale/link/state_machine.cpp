@@ -135,7 +135,7 @@ void ale_sm_key(int extra_ms) {
   timer_start(TimerOwner::KeyTransmitter, kKeyTransmitterTimer, kKeyTransmitterMs + radio_ms);
 }
 
-int ale_sm_slot_key_wait_ms() { return std::max(kTickMs, ale_swt_period_ms() - kKeyDownExtraMs); }
+int ale_sm_slot_key_delay_ms() { return std::max(kTickMs, ale_swt_period_ms() - kKeyDownExtraMs); }
 
 void ale_sm_linked_with(const std::string& address, bool aqc) {
   ale_linked_add(address.c_str());

@@ -74,7 +74,7 @@ void ale_sm_key(int extra_ms = kKeyDownExtraMs);
 // slot's start (SWT, less the PTT delay) less the key-down's own lead, so that the answer is
 // handed to the modem as its slot begins, where the caller's slot arithmetic counts it. Keyed
 // at the slot's start, the answer began the lead later and used up its slot's guard time.
-int ale_sm_slot_key_wait_ms();
+int ale_sm_slot_key_delay_ms();
 // A station joins the link: into the linked table and the LINKED (or AQC LINKED) line.
 void ale_sm_linked_with(const std::string& address, bool aqc);
 // The end of this station's transmission: key-up in 10 ms.

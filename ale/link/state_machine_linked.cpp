@@ -134,7 +134,7 @@ void return_unanswered(bool crossed) {
 // A frame for this station begins an exchange that it answers in its slot.
 void start_slotted_answer() {
   go(ALE_STATE_NET_LINKED_WAIT_COMPLETION_OF_RESPONSE);
-  timer_start(TimerOwner::Link, EV_SWT_TIMER, ale_sm_slot_key_wait_ms());
+  timer_start(TimerOwner::Link, EV_SWT_TIMER, ale_sm_slot_key_delay_ms());
   timer_start(TimerOwner::Link, EV_TWAN_TIMER, ale_twan_restart());
 }
 
