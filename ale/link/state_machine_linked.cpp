@@ -236,18 +236,22 @@ void keep_addresses(LinkedStatesState::KeptSend& k) {
   k.own = ale_own_address_text();
 }
 
+// The kept send of `event` for its timer's current start: made, with the addresses asked with
+// now, where there is none; `asked_anew` takes the addresses asked with now in any case.
+void keep_send(int event, bool asked_anew) {
+  auto k = kept_send(event);
+  const bool made = k == linked_states().kept_sends.end();
+  if (made) k = linked_states().kept_sends.insert(k, LinkedStatesState::KeptSend{event, 0, {}, {}});
+  if (made || asked_anew) keep_addresses(*k);
+  k->generation = timer_generation(event);
+}
+
 // The initiate `event` waits `ms` for its turn. A send keeps the addresses it was asked with
 // (a frame answered meanwhile sets them to the station answered); one asked for without them
 // kept (a data frame's, say) keeps those it has now. The clear keeps its own.
 void put_off(int event, int ms) {
   timer_start(TimerOwner::Link, event, ms);
-  if (event == EV_INITIATE_CLEAR) return;
-  auto k = kept_send(event);
-  if (k == linked_states().kept_sends.end()) {
-    k = linked_states().kept_sends.insert(k, LinkedStatesState::KeptSend{event, 0, {}, {}});
-    keep_addresses(*k);
-  }
-  k->generation = timer_generation(event);
+  if (event != EV_INITIATE_CLEAR) keep_send(event, false);
 }
 
 // Addresses kept for a send of the same kind started anew since (its timer restarted, or its
@@ -435,13 +439,7 @@ void ale_sm_clear_asked() {
   ls.clear_put_off = false;
 }
 
-void ale_sm_send_asked(int event) {
-  auto k = kept_send(event);
-  if (k == linked_states().kept_sends.end())
-    k = linked_states().kept_sends.insert(k, LinkedStatesState::KeptSend{event, 0, {}, {}});
-  keep_addresses(*k);
-  k->generation = timer_generation(event);
-}
+void ale_sm_send_asked(int event) { keep_send(event, true); }
 
 bool ale_sm_clear_put_off() {
   LinkedStatesState& ls = linked_states();
