@@ -289,6 +289,33 @@ bool fresh_reading_fits(uint32_t first, uint32_t w) {
   return type == ALE_TO || type == ALE_THRU || type == ALE_REP;
 }
 
+// Whether seed `i`, still in the running, reads `word` as the frame's next word: as its second
+// word, numbered on, as the first word under a fresh seed of this step or the next, or as word 2.
+bool seed_reads_next(LpRxState& r, int i, uint32_t word) {
+  LpSeed& c = r.candidates[static_cast<std::size_t>(i)];
+  if (c.word == 0) {
+    const uint32_t previous = c.last;
+    c.word = 1;
+    return try_seed_after(c, r.key, word, previous);
+  }
+  // A frame numbered on under one seed (its third word read as word 2) goes on numbered.
+  if (c.word >= 2) {
+    LpSeed on = c;
+    lp_seed_advance(on);
+    if (try_seed(on, r.key, word)) {
+      c = on;
+      return true;
+    }
+  }
+  const uint32_t first = r.first_readings[static_cast<std::size_t>(i)];
+  c.word = 0;
+  if (try_seed(c, r.key, word) && fresh_reading_fits(first, c.last)) return true;
+  c.word = 2;
+  if (try_seed(c, r.key, word)) return true;
+  lp_seed_next_step(c);
+  return try_seed(c, r.key, word) && fresh_reading_fits(first, c.last);
+}
+
 void several(LpRxState& r, uint32_t word) {
   std::array<uint32_t, kLpCandidates> before{};  // each seed's reading of the word before
   const int handed = r.current;
@@ -296,37 +323,8 @@ void several(LpRxState& r, uint32_t word) {
   int kept = 0;
   for (int m = 0; m < r.match_count; ++m) {
     const int i = r.matches[static_cast<std::size_t>(m)];
-    LpSeed& c = r.candidates[static_cast<std::size_t>(i)];
-    const uint32_t previous = c.last;
-    before[static_cast<std::size_t>(i)] = previous;
-    bool pass;
-    if (c.word == 0) {
-      c.word = 1;
-      pass = try_seed_after(c, r.key, word, previous);
-    } else {
-      // A frame numbered on under one seed (its third word read as word 2) goes on numbered.
-      pass = false;
-      if (c.word >= 2) {
-        LpSeed on = c;
-        lp_seed_advance(on);
-        pass = try_seed(on, r.key, word);
-        if (pass) c = on;
-      }
-      const uint32_t first = r.first_readings[static_cast<std::size_t>(i)];
-      if (!pass) {
-        c.word = 0;
-        pass = try_seed(c, r.key, word) && fresh_reading_fits(first, c.last);
-      }
-      if (!pass) {
-        c.word = 2;
-        pass = try_seed(c, r.key, word);
-      }
-      if (!pass) {
-        lp_seed_next_step(c);
-        pass = try_seed(c, r.key, word) && fresh_reading_fits(first, c.last);
-      }
-    }
-    if (pass) r.matches[static_cast<std::size_t>(kept++)] = i;
+    before[static_cast<std::size_t>(i)] = r.candidates[static_cast<std::size_t>(i)].last;
+    if (seed_reads_next(r, i, word)) r.matches[static_cast<std::size_t>(kept++)] = i;
   }
   r.match_count = kept;
   if (kept == 0) {
