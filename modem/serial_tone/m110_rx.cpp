@@ -5,6 +5,10 @@
 #include <cmath>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "modem/serial_tone/m110_rx_parts.h"
 
 namespace vesk {
@@ -73,6 +77,23 @@ void lowpass_halve(const M110Complex* mixed, M110Complex* out) {
       x.im[p][j] = mixed[2 * j + p].imag();
     }
   halve(x, out);
+}
+
+// Each of kBlock samples divided by the square root of its level (a double, at least 1e-20),
+// rounded to a float: the real and the imaginary part each divided by it, as a complex value
+// divided by a real one is.
+void divide_by_root(const double* level, M110Complex* samples) {
+  static_assert(M110Receiver::kBlock % 2 == 0);
+#if defined(__SSE2__)
+  float* x = reinterpret_cast<float*>(samples);
+  for (int n = 0; n < M110Receiver::kBlock; n += 2) {
+    const __m128 root = _mm_cvtpd_ps(_mm_sqrt_pd(_mm_loadu_pd(level + n)));  // two roots, two zeros
+    const __m128 divisor = _mm_unpacklo_ps(root, root);                        // each root twice
+    _mm_storeu_ps(x + 2 * n, _mm_div_ps(_mm_loadu_ps(x + 2 * n), divisor));
+  }
+#else
+  for (int n = 0; n < M110Receiver::kBlock; ++n) samples[n] /= static_cast<float>(std::sqrt(level[n]));
+#endif
 }
 
 }  // namespace
@@ -188,6 +209,8 @@ void M110Receiver::front_end() {
     }
     std::fill(mixed_.begin() + kBlock, mixed_.end(), M110Complex(0, 0));
   } else {
+    // Each sample mixed down and the level average after it, in turn (each step follows the
+    // last); then each sample divided by the root of its level, two at a time.
     for (int n = 0; n < kBlock; ++n) {
       const float x = gather_[static_cast<std::size_t>(n)];
       const M110Complex c(x * std::cos(mixer_phase_), -x * std::sin(mixer_phase_));
@@ -196,8 +219,10 @@ void M110Receiver::front_end() {
       level_ = kLevelAverage * std::norm(c) + (1 - kLevelAverage) * level_;
       // Digital silence would take the average to 0 (and the samples to 0 / 0).
       if (level_ < 1e-20) level_ = 1e-20;
-      mixed_[static_cast<std::size_t>(kBlock + n)] = c / static_cast<float>(std::sqrt(level_));
+      mixed_[static_cast<std::size_t>(kBlock + n)] = c;
+      levels_[static_cast<std::size_t>(n)] = level_;
     }
+    divide_by_root(levels_.data(), mixed_.data() + kBlock);
   }
   silent_blocks_ = silent ? std::min(silent_blocks_ + 1, 2) : 0;
   // Filter and halve the rate into the newest third of the window. Two blocks of zeros filter

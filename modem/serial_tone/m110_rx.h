@@ -181,6 +181,7 @@ class M110Receiver {
   bool level_dropped_ = false;
   int fade_pieces_ = 0;
   std::array<M110Complex, 2 * kBlock> mixed_{};  // previous block, then current
+  std::array<double, kBlock> levels_{};            // scratch: the level after each sample mixed
   int silent_blocks_ = 0;  // the last blocks gathered that held only zeros, up to 2
   static constexpr int kWindow = 2880;
   std::array<M110Complex, kWindow> window_{};

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "modem/lanes.h"
 #include "modem/serial_tone/m110_rx_parts.h"
 
 namespace vesk {
@@ -96,6 +97,78 @@ const SyncPlan& sync_plan() {
   return plan;
 }
 
+// A frequency branch of the window (branch 1 turned by raise, branch 2 by its conjugate), real
+// and imaginary parts apart. The product is written out as the complex product works it out
+// for finite values (ac - bd, ad + bc): the window and the turns are always finite. Four
+// samples at a time, each lane as one sample alone.
+void split_branch(const M110Complex* window, int branch, const M110Complex* raise, float* re, float* im) {
+  constexpr int kSearched = M110PreambleSearch::kSearched;
+  const float sign = branch == 2 ? -1.0f : 1.0f;
+  const auto one = [&](int n, float* r, float* i) {
+    const float a = window[n].real(), b = window[n].imag();
+    if (branch == 0) {
+      *r = a;
+      *i = b;
+      return;
+    }
+    const float c = raise[n].real(), d = sign * raise[n].imag();
+    *r = a * c - b * d;
+    *i = a * d + b * c;
+  };
+  int n = 0;
+  for (; n + kLanes <= kSearched; n += kLanes) {
+    // Four complex values as eight floats, split into their real and imaginary parts.
+    const auto parts = [](const M110Complex* z, Lanes* r, Lanes* i) {
+      const Lanes lo = load_lanes(reinterpret_cast<const float*>(z));
+      const Lanes hi = load_lanes(reinterpret_cast<const float*>(z) + kLanes);
+      *r = __builtin_shufflevector(lo, hi, 0, 2, 4, 6);
+      *i = __builtin_shufflevector(lo, hi, 1, 3, 5, 7);
+    };
+    Lanes a, b;
+    parts(window + n, &a, &b);
+    if (branch == 0) {
+      store_lanes(re + n, a);
+      store_lanes(im + n, b);
+      continue;
+    }
+    Lanes c, d;
+    parts(raise + n, &c, &d);
+    d = sign * d;
+    store_lanes(re + n, a * c - b * d);
+    store_lanes(im + n, a * d + b * c);
+  }
+  for (; n < kSearched; ++n) one(n, re + n, im + n);
+}
+
+// The largest total of a branch's metric and the last block's (above `largest`, the first
+// position that has it) and the smallest (below `smallest`), as a scan in position order
+// finds them: each of four lanes keeps its own first largest, and the lanes' are joined by
+// value, then by position. Totals that are no number are passed over, as the scan's
+// comparisons pass them over.
+void largest_and_smallest(const float* metric, const float* prev, float* largest, int* where, float* smallest) {
+  using Ints = int32_t __attribute__((vector_size(kLanes * sizeof(int32_t))));
+  constexpr int kPositions = M110PreambleSearch::kPositions;
+  Lanes high = Lanes{} + *largest, low = Lanes{} + *smallest;
+  Ints at = Ints{} - 1, index = {0, 1, 2, 3};
+  for (int i = 0; i < kPositions; i += kLanes, index += kLanes) {
+    const Lanes total = load_lanes(metric + i) + load_lanes(prev + i);
+    const Ints higher = total > high;
+    high = higher ? total : high;
+    at = higher ? index : at;
+    low = total < low ? total : low;
+  }
+  int best = -1;
+  for (int l = 0; l < kLanes; ++l) {
+    if (low[l] < *smallest) *smallest = low[l];
+    if (at[l] < 0) continue;
+    if (best < 0 || high[l] > high[best] || (high[l] == high[best] && at[l] < at[best])) best = l;
+  }
+  if (best >= 0) {
+    *largest = high[best];
+    *where = M110PreambleSearch::kFirstPosition + at[best];
+  }
+}
+
 SymbolPowers symbol_powers_here() {
   if (__builtin_cpu_supports("avx512f")) return symbol_powers_avx512;
   if (__builtin_cpu_supports("avx2")) return symbol_powers_avx2;
@@ -156,11 +229,16 @@ void M110PreambleSearch::sync_metrics(int branch, float* out) {
   }
   last_re_[static_cast<std::size_t>(branch)] = split_re_;
   last_im_[static_cast<std::size_t>(branch)] = split_im_;
-  std::fill(out, out + kPositions, 0.0f);
+  const float* power[9];
   for (int s = 0; s < 9; ++s) {
     const int v = plan.value_of[static_cast<std::size_t>(s)];
-    const float* power = powers[static_cast<std::size_t>(v)].data() + (kFirstPosition + 64 * s - plan.values[static_cast<std::size_t>(v)].first);
-    for (int i = 0; i < kPositions; ++i) out[i] += power[i];
+    power[s] = powers[static_cast<std::size_t>(v)].data() + (kFirstPosition + 64 * s - plan.values[static_cast<std::size_t>(v)].first);
+  }
+  // Each position's nine powers added from +0 in the sync's order, four positions at a time.
+  for (int i = 0; i < kPositions; i += kLanes) {
+    Lanes sum = {};
+    for (int s = 0; s < 9; ++s) sum = sum + load_lanes(power[s] + i);
+    store_lanes(out + i, sum);
   }
 }
 
@@ -178,28 +256,12 @@ M110SegmentFound M110PreambleSearch::find(const M110Complex* window) {
     if (silent) {
       metrics.fill(0.0f);
     } else {
-      for (int n = 0; n < kSearched; ++n) {
-        M110Complex v = window[n];
-        if (b > 0) {
-          const M110Complex rot = b == 1 ? r.raise[static_cast<std::size_t>(n)] : std::conj(r.raise[static_cast<std::size_t>(n)]);
-          v = window[n] * rot;
-        }
-        split_re_[static_cast<std::size_t>(n)] = v.real();
-        split_im_[static_cast<std::size_t>(n)] = v.imag();
-      }
+      split_branch(window, b, r.raise.data(), split_re_.data(), split_im_.data());
       sync_metrics(b, metrics.data());
     }
-    for (int i = 0; i < kPositions; ++i) {
-      const int p = kFirstPosition + i;
-      const float metric = metrics[static_cast<std::size_t>(i)];
-      const float total = metric + metric_prev_[static_cast<std::size_t>(b)][static_cast<std::size_t>(i)];
-      metric_now_[static_cast<std::size_t>(b)][static_cast<std::size_t>(i)] = metric;
-      if (total > largest[b]) {
-        largest[b] = total;
-        where[b] = p;
-      }
-      if (total < smallest[b]) smallest[b] = total;
-    }
+    metric_now_[static_cast<std::size_t>(b)] = metrics;
+    largest_and_smallest(metrics.data(), metric_prev_[static_cast<std::size_t>(b)].data(), &largest[b], &where[b],
+                         &smallest[b]);
   }
   int b = 2;
   if (largest[0] > largest[1] && largest[0] > largest[2]) b = 0;

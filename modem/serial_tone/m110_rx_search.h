@@ -24,6 +24,8 @@ class M110PreambleSearch {
   // Sync positions searched: the window's samples 16 .. 975.
   static constexpr int kFirstPosition = 16;
   static constexpr int kPositions = 960;
+  // The window's samples that syncs are searched in (the last position's last sync symbol).
+  static constexpr int kSearched = kFirstPosition + kPositions - 1 + 64 * 8 + 2 * 31 + 1;
 
   // The segment whose sync stands out in `window` (2,880 samples), if any.
   M110SegmentFound find(const M110Complex* window);
@@ -43,8 +45,6 @@ class M110PreambleSearch {
   // p + 960 (the window moved on by one block since): the samples they read are the same bits.
   void mark_reusable(int branch);
 
-  // The window's samples that syncs are searched in (the last position's last sync symbol).
-  static constexpr int kSearched = kFirstPosition + kPositions - 1 + 64 * 8 + 2 * 31 + 1;
   // Scratch: a frequency branch of the window, its real and imaginary parts apart.
   std::array<float, kSearched> split_re_{}, split_im_{};
   // The correlation power of each of the sync's symbol values (of eight a preamble symbol may
