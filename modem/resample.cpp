@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include <immintrin.h>
+
 #include "modem/lanes.h"
 #include "modem/resample_taps.h"
 #include "platform/station.h"
@@ -95,6 +97,48 @@ __attribute__((target("avx512f"))) void picked_sums_avx512(const std::array<floa
   picked_sums<Lanes16, 16, kStep>(taps, phases, phase_length, first, count, sums);
 }
 
+// Phase r of x[0, length) (x[r], x[r + kStep], ...) at phases + r * phase_length, zeros after
+// it to phase_length.
+template <int kStep>
+void split_phases_one_by_one(const float* x, int length, int phase_length, float* phases) {
+  for (int r = 0; r < kStep; ++r) {
+    int m = 0;
+    for (; r + kStep * m < length; ++m) phases[r * phase_length + m] = x[r + kStep * m];
+    std::fill(phases + r * phase_length + m, phases + (r + 1) * phase_length, 0.0f);
+  }
+}
+
+// The same, eight samples at a time gathered from their places (where the processor has
+// the registers).
+template <int kStep>
+__attribute__((target("avx2"))) void split_phases_avx2(const float* x, int length, int phase_length, float* phases) {
+  const __m256i step = _mm256_mullo_epi32(_mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7), _mm256_set1_epi32(kStep));
+  for (int r = 0; r < kStep; ++r) {
+    const int have = (length - r + kStep - 1) / kStep;  // x[r + kStep * m] for m < have
+    float* to = phases + r * phase_length;
+    int m = 0;
+    for (; m + 8 <= have; m += 8)
+      _mm256_storeu_ps(to + m, _mm256_i32gather_ps(x, _mm256_add_epi32(step, _mm256_set1_epi32(r + kStep * m)), 4));
+    for (; m < have; ++m) to[m] = x[r + kStep * m];
+    std::fill(to + have, to + phase_length, 0.0f);
+  }
+}
+
+// to_pcm16 of `count` sums, eight at a time where the processor has the registers: each
+// rounded as nearbyint rounds (in the current rounding mode, without the inexact exception),
+// held within 16 bits and narrowed.
+__attribute__((target("avx2"))) void to_pcm16_avx2(const float* sums, int count, int16_t* dst) {
+  int j = 0;
+  for (; j + 8 <= count; j += 8) {
+    __m256 r = _mm256_round_ps(_mm256_loadu_ps(sums + j), _MM_FROUND_CUR_DIRECTION | _MM_FROUND_NO_EXC);
+    r = _mm256_min_ps(_mm256_max_ps(r, _mm256_set1_ps(-32768.0f)), _mm256_set1_ps(32767.0f));
+    const __m256i w = _mm256_cvtps_epi32(r);
+    const __m128i narrow = _mm_packs_epi32(_mm256_castsi256_si128(w), _mm256_extracti128_si256(w, 1));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + j), narrow);
+  }
+  for (; j < count; ++j) dst[j] = to_pcm16(sums[j]);
+}
+
 int vector_width_here() {
   if (__builtin_cpu_supports("avx512f")) return 16;
   if (__builtin_cpu_supports("avx2")) return 8;
@@ -114,20 +158,22 @@ void fir_picked(const std::array<float, N>& taps, const float* x, int length, in
   // The phases, then room that a last register's spare lanes read past the last phase's end
   // (zeros; the other phases' spare lanes read the next phase's start).
   float phases[kStep * ((kDecimateHistory + kDecimateChunk + kStep - 1) / kStep) + kMaxWidth];
-  for (int r = 0; r < kStep; ++r) {
-    int m = 0;
-    for (; r + kStep * m < length; ++m) phases[r * phase_length + m] = x[r + kStep * m];
-    std::fill(phases + r * phase_length + m, phases + (r + 1) * phase_length, 0.0f);
-  }
+  if (width >= 8)
+    split_phases_avx2<kStep>(x, length, phase_length, phases);
+  else
+    split_phases_one_by_one<kStep>(x, length, phase_length, phases);
   std::fill_n(phases + kStep * phase_length, kMaxWidth, 0.0f);
   float sums[kDecimateChunk / kStep + 1 + kMaxWidth];
-  if (width == 16)
+  if (width == 16) {
     picked_sums_avx512<kStep>(taps, phases, phase_length, first, count, sums);
-  else if (width == 8)
+    to_pcm16_avx2(sums, count, dst);
+  } else if (width == 8) {
     picked_sums_avx2<kStep>(taps, phases, phase_length, first, count, sums);
-  else
+    to_pcm16_avx2(sums, count, dst);
+  } else {
     picked_sums_sse2<kStep>(taps, phases, phase_length, first, count, sums);
-  for (int j = 0; j < count; ++j) dst[j] = to_pcm16(sums[j]);
+    for (int j = 0; j < count; ++j) dst[j] = to_pcm16(sums[j]);
+  }
 }
 
 // How many of `n` samples are picked, the first being `first`, every `step`th.
