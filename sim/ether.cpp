@@ -122,56 +122,89 @@ const SimEther::Band& SimEther::noise_band() {
   return band;
 }
 
+namespace {
+
+using Sections = std::array<SimBiquad, 6>;
+using SectionStates = std::array<std::array<double, 2>, 6>;
+
 // The six sections in the lanes of one vector, as a pipeline: at step k section i filters
 // sample k - i, taking section i - 1's output of the step before, so that all six move at
 // once. Each lane does the scalar section's operations in the same order (no fused
 // multiply-adds), so the output is the same to the bit as sample-by-sample filtering; the
 // first and last steps of a block leave the lanes that have no sample yet (or any more) as
-// they were. Lanes 6 and 7 have no section (their coefficients are 0).
-__attribute__((target_clones("avx512f", "avx2", "default")))
-void SimEther::filter_noise(BandState& state, double* out, int count) {
+// they were. Lanes 6 and 7 have no section (their coefficients are 0). kRuns runs of samples,
+// each with its own section states, go through at once, step by step: each run's operations
+// are those it has alone.
+template <int kRuns>
+[[gnu::always_inline]] inline void filter_runs(const Sections& band, SectionStates* const* state, double* const* out,
+                                               int count) {
   using V8 = double __attribute__((vector_size(64)));
   using M8 = long long __attribute__((vector_size(64)));
-  constexpr int kLag = kBandSections - 1;
-  const Band& band = noise_band();
-  V8 b0{}, b1{}, b2{}, a1{}, a2{}, z0{}, z1{}, y{};
-  for (int i = 0; i < kBandSections; ++i) {
+  constexpr int kSections = 6;
+  constexpr int kLag = kSections - 1;
+  V8 b0{}, b1{}, b2{}, a1{}, a2{}, z0[kRuns] = {}, z1[kRuns] = {}, y[kRuns] = {};
+  for (int i = 0; i < kSections; ++i) {
     const SimBiquad& b = band[static_cast<std::size_t>(i)];
     b0[i] = b.b0;
     b1[i] = b.b1;
     b2[i] = b.b2;
     a1[i] = b.a1;
     a2[i] = b.a2;
-    z0[i] = state[static_cast<std::size_t>(i)][0];
-    z1[i] = state[static_cast<std::size_t>(i)][1];
+#pragma GCC unroll 4
+    for (int r = 0; r < kRuns; ++r) {
+      z0[r][i] = (*state[r])[static_cast<std::size_t>(i)][0];
+      z1[r][i] = (*state[r])[static_cast<std::size_t>(i)][1];
+    }
   }
   const M8 lane = {0, 1, 2, 3, 4, 5, 6, 7};
   const auto step = [&](int k, bool edge) __attribute__((always_inline)) {
-    V8 in{};
-    in[0] = k < count ? out[k] : 0.0;
-    // Lane 0 from the new sample, lane i from y[i - 1].
-    const V8 x = __builtin_shufflevector(y, in, 8, 0, 1, 2, 3, 4, 5, 6);
-    y = b0 * x + z0;
-    const V8 next_z0 = b1 * x - a1 * y + z1;
-    const V8 next_z1 = b2 * x - a2 * y;
-    if (edge) {
-      const M8 has_sample = (lane <= M8{} + k) & (lane > M8{} + (k - count));
-      z0 = has_sample ? next_z0 : z0;
-      z1 = has_sample ? next_z1 : z1;
-    } else {
-      z0 = next_z0;
-      z1 = next_z1;
+#pragma GCC unroll 4
+    for (int r = 0; r < kRuns; ++r) {
+      V8 in{};
+      in[0] = k < count ? out[r][k] : 0.0;
+      // Lane 0 from the new sample, lane i from y[i - 1].
+      const V8 x = __builtin_shufflevector(y[r], in, 8, 0, 1, 2, 3, 4, 5, 6);
+      y[r] = b0 * x + z0[r];
+      const V8 next_z0 = b1 * x - a1 * y[r] + z1[r];
+      const V8 next_z1 = b2 * x - a2 * y[r];
+      if (edge) {
+        const M8 has_sample = (lane <= M8{} + k) & (lane > M8{} + (k - count));
+        z0[r] = has_sample ? next_z0 : z0[r];
+        z1[r] = has_sample ? next_z1 : z1[r];
+      } else {
+        z0[r] = next_z0;
+        z1[r] = next_z1;
+      }
+      if (k >= kLag) out[r][k - kLag] = y[r][kLag];
     }
-    if (k >= kLag) out[k - kLag] = y[kLag];
   };
   int k = 0;
   for (; k < kLag; ++k) step(k, true);
   for (; k < count; ++k) step(k, false);
   for (; k < count + kLag; ++k) step(k, true);
-  for (int i = 0; i < kBandSections; ++i) {
-    state[static_cast<std::size_t>(i)][0] = z0[i];
-    state[static_cast<std::size_t>(i)][1] = z1[i];
-  }
+#pragma GCC unroll 4
+  for (int r = 0; r < kRuns; ++r)
+    for (int i = 0; i < kSections; ++i) {
+      (*state[r])[static_cast<std::size_t>(i)][0] = z0[r][i];
+      (*state[r])[static_cast<std::size_t>(i)][1] = z1[r][i];
+    }
+}
+
+}  // namespace
+
+__attribute__((target_clones("avx512f", "avx2", "default")))
+void SimEther::filter_noise(BandState& state, double* out, int count) {
+  static_assert(kBandSections == 6);
+  SectionStates* states[1] = {&state};
+  double* outs[1] = {out};
+  filter_runs<1>(noise_band(), states, outs, count);
+}
+
+__attribute__((target_clones("avx512f", "avx2", "default")))
+void SimEther::filter_noise_pair(BandState& za, double* a, BandState& zb, double* b, int count) {
+  SectionStates* states[2] = {&za, &zb};
+  double* outs[2] = {a, b};
+  filter_runs<2>(noise_band(), states, outs, count);
 }
 
 // White noise of unit power comes out of the band with the power of the band's impulse
@@ -189,17 +222,9 @@ double SimEther::noise_gain() {
   return gain;
 }
 
-void SimEther::draw_noise(SimRandom& rng, BandState& state, double* out, int count) {
-  rng.gaussian_ziggurat(out, count);
-  filter_noise(state, out, count);
-}
+SimEther::NoiseFeeds::NoiseFeeds() : thread_([this] { run(); }) {}
 
-SimEther::NoiseFeed::NoiseFeed(uint64_t seed) {
-  rng_.seed(seed);
-  thread_ = std::thread([this] { run(); });
-}
-
-SimEther::NoiseFeed::~NoiseFeed() {
+SimEther::NoiseFeeds::~NoiseFeeds() {
   {
     std::lock_guard<std::mutex> lock(mutex_);
     stop_ = true;
@@ -208,47 +233,81 @@ SimEther::NoiseFeed::~NoiseFeed() {
   thread_.join();
 }
 
-void SimEther::NoiseFeed::run() {
+int SimEther::NoiseFeeds::add(uint64_t seed) {
+  auto feed = std::make_unique<Feed>();
+  feed->rng.seed(seed);
+  std::lock_guard<std::mutex> lock(mutex_);
+  feeds_.push_back(std::move(feed));
+  cv_.notify_all();
+  return static_cast<int>(feeds_.size()) - 1;
+}
+
+void SimEther::NoiseFeeds::run() {
+  std::vector<Feed*> due;
+  std::vector<std::vector<double>> chunks;
   for (;;) {
-    std::vector<double> chunk;
     {
-      // A chunk taken whole is drawn into again (every sample is written).
-      std::lock_guard<std::mutex> lock(mutex_);
-      if (!spent_.empty()) {
-        chunk = std::move(spent_.back());
-        spent_.pop_back();
+      std::unique_lock<std::mutex> lock(mutex_);
+      cv_.wait(lock, [this] {
+        return stop_ || std::any_of(feeds_.begin(), feeds_.end(), [](const auto& f) { return f->filling; });
+      });
+      if (stop_) return;
+      due.clear();
+      chunks.clear();
+      // Once one feed is low, every feed with room is drawn into: so feeds taken from at the
+      // same pace are drawn together, and their filters run side by side.
+      for (const auto& f : feeds_) {
+        if (!f->filling && f->ready.size() >= kChunksAhead) continue;
+        due.push_back(f.get());
+        // A chunk taken whole is drawn into again (every sample is written).
+        chunks.emplace_back();
+        if (!f->spent.empty()) {
+          chunks.back() = std::move(f->spent.back());
+          f->spent.pop_back();
+        }
       }
     }
-    chunk.resize(kChunkSamples);
-    draw_noise(rng_, state_, chunk.data(), kChunkSamples);
-    std::unique_lock<std::mutex> lock(mutex_);
-    // Once kChunksAhead wait, drawing goes on when a quarter of them have been taken: the
-    // taker wakes this thread once every few chunks, not at each one, and still has plenty.
-    if (ready_.size() >= kChunksAhead) cv_.wait(lock, [this] { return stop_ || ready_.size() <= kChunksResume; });
-    if (stop_) return;
-    ready_.push_back(std::move(chunk));
+    for (std::size_t i = 0; i < due.size(); ++i) {
+      chunks[i].resize(kChunkSamples);
+      due[i]->rng.gaussian_ziggurat(chunks[i].data(), kChunkSamples);
+    }
+    std::size_t i = 0;
+    for (; i + 2 <= due.size(); i += 2)
+      filter_noise_pair(due[i]->state, chunks[i].data(), due[i + 1]->state, chunks[i + 1].data(), kChunkSamples);
+    if (i < due.size()) filter_noise(due[i]->state, chunks[i].data(), kChunkSamples);
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      for (std::size_t k = 0; k < due.size(); ++k) {
+        due[k]->ready.push_back(std::move(chunks[k]));
+        if (due[k]->ready.size() >= kChunksAhead) due[k]->filling = false;
+      }
+    }
     cv_.notify_all();
   }
 }
 
-void SimEther::NoiseFeed::add_scaled(float* sum, int count, double scale) {
+void SimEther::NoiseFeeds::add_scaled(int feed, float* sum, int count, double scale) {
+  Feed& f = *feeds_[static_cast<std::size_t>(feed)];
   while (count > 0) {
-    if (used_ == current_.size()) {
+    if (f.used == f.current.size()) {
       std::unique_lock<std::mutex> lock(mutex_);
-      cv_.wait(lock, [this] { return stop_ || !ready_.empty(); });
-      if (ready_.empty()) {  // stopped: no more is drawn (a sample of 0 adds +0 to the sum)
+      cv_.wait(lock, [&] { return stop_ || !f.ready.empty(); });
+      if (f.ready.empty()) {  // stopped: no more is drawn (a sample of 0 adds +0 to the sum)
         for (int k = 0; k < count; ++k) sum[k] += static_cast<float>(0.0 * scale);
         return;
       }
-      if (!current_.empty()) spent_.push_back(std::move(current_));
-      current_ = std::move(ready_.front());
-      ready_.pop_front();
-      used_ = 0;
-      if (ready_.size() <= kChunksResume) cv_.notify_all();
+      if (!f.current.empty()) f.spent.push_back(std::move(f.current));
+      f.current = std::move(f.ready.front());
+      f.ready.pop_front();
+      f.used = 0;
+      if (!f.filling && f.ready.size() <= kChunksResume) {
+        f.filling = true;
+        cv_.notify_all();
+      }
     }
-    const std::size_t n = std::min(static_cast<std::size_t>(count), current_.size() - used_);
-    add_noise(current_.data() + used_, static_cast<int>(n), scale, sum);
-    used_ += n;
+    const std::size_t n = std::min(static_cast<std::size_t>(count), f.current.size() - f.used);
+    add_noise(f.current.data() + f.used, static_cast<int>(n), scale, sum);
+    f.used += n;
     sum += n;
     count -= static_cast<int>(n);
   }
@@ -274,8 +333,10 @@ int SimEther::add_station(std::function<int()> rx_freq_hz, std::function<int()> 
   node->rx_freq = std::move(rx_freq_hz);
   node->tx_freq = std::move(tx_freq_hz);
   const int index = static_cast<int>(nodes_.size());
-  if (config_.noise)
-    node->noise = std::make_unique<NoiseFeed>(config_.seed * 1000003 + 17 + static_cast<uint64_t>(index));
+  if (config_.noise) {
+    if (!noise_) noise_ = std::make_unique<NoiseFeeds>();
+    node->noise = noise_->add(config_.seed * 1000003 + 17 + static_cast<uint64_t>(index));
+  }
   nodes_.push_back(std::move(node));
   return index;
 }
@@ -441,7 +502,7 @@ void SimEther::capture(int index, int64_t at, int16_t* samples, int count) {
     if (from != config_.snr_from_ms.begin()) snr = std::prev(from)->second;
     if (at_freq != config_.snr_at_hz.end()) snr = at_freq->second;
     const double scale = std::sqrt(me.noise_ref / 0.5) * noise_gain() * std::pow(10.0, -snr / 20.0);
-    me.noise->add_scaled(sum_.data(), count, scale);
+    noise_->add_scaled(me.noise, sum_.data(), count, scale);
     anything = true;
   }
   if (anything) {

@@ -70,34 +70,46 @@ class SimEther {
   static constexpr int kBandSections = 6;
   using Band = std::array<SimBiquad, kBandSections>;
   using BandState = std::array<std::array<double, 2>, kBandSections>;
-  // A receiver's noise before its gain, drawn ahead on a thread of its own: the sequence
-  // depends on the seed alone, so where and when it is drawn changes nothing, and the
-  // stepped stations need not wait for it.
-  class NoiseFeed {
+  // Every receiver's noise before its gain, drawn ahead on a thread of their own: a
+  // receiver's sequence depends on its seed alone, so where and when it is drawn changes
+  // nothing, and the stepped stations need not wait for it. The receivers whose chunks run
+  // low at once are drawn together, their band-pass filters two side by side (each filter's
+  // steps follow one another, so two of them keep the processor busier than one).
+  class NoiseFeeds {
    public:
-    explicit NoiseFeed(uint64_t seed);
-    ~NoiseFeed();
-    NoiseFeed(const NoiseFeed&) = delete;
-    NoiseFeed& operator=(const NoiseFeed&) = delete;
-    // The next `count` samples of the sequence, each times `scale` (as a float), added to `sum`.
-    void add_scaled(float* sum, int count, double scale);
+    NoiseFeeds();
+    ~NoiseFeeds();
+    NoiseFeeds(const NoiseFeeds&) = delete;
+    NoiseFeeds& operator=(const NoiseFeeds&) = delete;
+    // A receiver's sequence from `seed`; the number add_scaled knows it by.
+    int add(uint64_t seed);
+    // The next `count` samples of feed `feed`, each times `scale` (as a float), added to `sum`.
+    void add_scaled(int feed, float* sum, int count, double scale);
 
    private:
     static constexpr int kChunkSamples = kAudioRate / 10;
     static constexpr std::size_t kChunksAhead = 16;
     static constexpr std::size_t kChunksResume = kChunksAhead * 3 / 4;
+    struct Feed {
+      SimRandom rng;      // the drawing thread's only
+      BandState state{};  // likewise
+      std::deque<std::vector<double>> ready;   // under mutex_
+      std::vector<std::vector<double>> spent;  // under mutex_: chunks taken whole, drawn into again
+      // Under mutex_: drawn into until kChunksAhead chunks wait, then again once a quarter of
+      // them have been taken (the taker wakes the thread once every few chunks).
+      bool filling = true;
+      std::vector<double> current;  // the chunk being taken from (taker only)
+      std::size_t used = 0;
+    };
     void run();
-    SimRandom rng_;
-    BandState state_{};
-    // Keeps apart the feed's own thread, which draws chunks ahead, and the thread that
-    // steps the station and takes them.
+    // Keeps apart the drawing thread and the thread that steps the stations, which adds the
+    // feeds and takes their chunks.
     std::mutex mutex_;
     std::condition_variable cv_;
-    std::deque<std::vector<double>> ready_;
-    std::vector<std::vector<double>> spent_;  // chunks taken whole, to be drawn into again
+    // Under mutex_ where the drawing thread reads it; only the stepping thread adds to it, so
+    // that thread reads it without the lock. A feed stays where it was made.
+    std::vector<std::unique_ptr<Feed>> feeds_;
     bool stop_ = false;
-    std::vector<double> current_;  // the chunk being taken from (taker only)
-    std::size_t used_ = 0;
     std::thread thread_;
   };
   struct Node {
@@ -109,7 +121,7 @@ class SimEther {
     std::size_t head = 0;
     int64_t base = 0;
     int64_t heard_to = 0;        // everything before this has been captured
-    std::unique_ptr<NoiseFeed> noise;  // the receiver's noise, with noise on
+    int noise = -1;  // the receiver's noise feed, with noise on
     std::size_t held() const { return played.size() - head; }
     void drop_front(std::size_t n);
     // The transmission under way, for the report: its start, the silence since its last
@@ -138,11 +150,10 @@ class SimEther {
   static const Band& noise_band();
   // The gain that makes the band-limited noise's power 0.5 (0 dB).
   static double noise_gain();
-  // The next `count` samples of band-limited noise from `rng` through the band, whose section
-  // states `z` move on.
-  static void draw_noise(SimRandom& rng, BandState& z, double* out, int count);
-  // `count` samples through the band, in place.
+  // `count` samples through the band, in place; and two runs of them, each through its own
+  // filter (the same bits as one after the other).
   static void filter_noise(BandState& z, double* out, int count);
+  static void filter_noise_pair(BandState& za, double* a, BandState& zb, double* b, int count);
   Link& link(int from, int to);
   void forget_heard();
 
@@ -151,6 +162,7 @@ class SimEther {
   SimEtherConfig config_;
   std::vector<std::unique_ptr<Node>> nodes_;
   std::map<std::pair<int, int>, std::unique_ptr<Link>> links_;
+  std::unique_ptr<NoiseFeeds> noise_;  // with noise on, from the first station added
   TransmissionReport report_;
   // What capture() hears, kept between calls so that it allocates nothing.
   std::vector<float> sum_;
