@@ -65,15 +65,21 @@ inline int picked_groups(const std::array<float, N>& taps, const float* phases, 
   return j;
 }
 
-// All `count` sums: the last few in one more register whose spare lanes work out sums past
-// the last, read from the places after the samples (in bounds, and thrown away), and leave
-// `sums` written up to the next whole register.
+// All `count` sums: those left after the whole groups of four registers in one more group of
+// as many registers as they need (one pass over the taps, not one per register), whose spare
+// lanes in the last work out sums past the last, read from the places after the samples (in
+// bounds, and thrown away), and leave `sums` written up to the next whole register.
 template <class V, int W, int kStep, std::size_t N>
 inline void picked_sums(const std::array<float, N>& taps, const float* phases, int phase_length, int first, int count,
                         float* sums) {
-  int j = picked_groups<V, W, 4, kStep>(taps, phases, phase_length, first, 0, count, sums);
-  j = picked_groups<V, W, 1, kStep>(taps, phases, phase_length, first, j, count, sums);
-  if (j < count) picked_groups<V, W, 1, kStep>(taps, phases, phase_length, first, j, j + W, sums);
+  const int j = picked_groups<V, W, 4, kStep>(taps, phases, phase_length, first, 0, count, sums);
+  switch ((count - j + W - 1) / W) {
+    case 1: picked_groups<V, W, 1, kStep>(taps, phases, phase_length, first, j, j + W, sums); break;
+    case 2: picked_groups<V, W, 2, kStep>(taps, phases, phase_length, first, j, j + 2 * W, sums); break;
+    case 3: picked_groups<V, W, 3, kStep>(taps, phases, phase_length, first, j, j + 3 * W, sums); break;
+    case 4: picked_groups<V, W, 4, kStep>(taps, phases, phase_length, first, j, j + 4 * W, sums); break;
+    default: break;  // none left
+  }
 }
 
 using Lanes8 = float __attribute__((vector_size(32)));
