@@ -6,6 +6,7 @@
 #pragma once
 
 #include <mutex>
+#include <string>
 
 #include "db/event_numbers.h"
 
@@ -22,6 +23,8 @@ struct AmdRetryState {
   std::mutex mutex;
   // -1: no automatic AMD retry armed; otherwise the retries made for the AMD text in hand.
   int counter = -1;
+  // The station the text went to when its retry was armed: its answer, late, ends the retry.
+  std::string awaited;
 };
 
 AmdRetryState& amd_retry_state();
@@ -36,5 +39,9 @@ void ale_amd_auto_retry_send();
 // An in-link handshake was answered: the AMD text in hand has arrived, and a later failed
 // handshake (another station's call, a data frame) does not send it again.
 void ale_amd_handshake_answered();
+// A frame answering the AMD text in hand came from `caller` after the wait for it ran out:
+// when a retry of the text is armed and not yet sent, and `caller` is the station the text
+// went to, the retry is stopped and the handshake taken as answered (true).
+bool ale_amd_retry_answered_late(const std::string& caller);
 
 }  // namespace vesk

@@ -248,6 +248,12 @@ void ale_linked_heard(const char* caller) {
     if (e.used && std::strncmp(e.name, caller, 3) == 0) e.heard_ms = now;
 }
 
+void ale_linked_unanswered() {
+  LinkState& s = link_state();
+  std::lock_guard<std::mutex> hold(s.tables_mutex);
+  s.unanswered_ms = now_ms();
+}
+
 AddressList ale_linked_drop_unheard(int64_t period_ms) {
   const int64_t now = now_ms();
   LinkState& s = link_state();
@@ -255,6 +261,7 @@ AddressList ale_linked_drop_unheard(int64_t period_ms) {
   const LinkedEntry* last = nullptr;
   for (const LinkedEntry& e : s.linked)
     if (e.used && (last == nullptr || e.heard_ms > last->heard_ms)) last = &e;
+  if (last != nullptr && s.unanswered_ms > last->heard_ms) last = nullptr;
   AddressList dropped;
   for (LinkedEntry& e : s.linked) {
     if (!e.used || &e == last || now - e.heard_ms < period_ms) continue;
@@ -287,6 +294,7 @@ void ale_linked_clear() {
   LinkState& s = link_state();
   std::lock_guard<std::mutex> hold(s.tables_mutex);
   s.linked.fill(LinkedEntry{});
+  s.unanswered_ms = 0;
 }
 
 int ale_linked_count() {

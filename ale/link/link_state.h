@@ -138,6 +138,8 @@ struct LinkState {
   // address, the call dialogs) and the command executor (the LINKED listing).
   std::mutex tables_mutex;
   std::array<LinkedEntry, kLinkedTableSize> linked{};
+  // When a frame of this station inside the link last went unanswered (monotonic ms; 0: none).
+  int64_t unanswered_ms = 0;
   std::array<std::array<char, kAddressFieldSize>, kCalledListSize> called{};
 
   // Channel-return request: 0 none, 1 armed, 2 moved.
@@ -198,9 +200,13 @@ int ale_linked_count();
 // A frame whose caller is `caller` was heard: the linked station it names (by its whole name,
 // or else by its first three characters, as a caller word cut short reads) was heard now.
 void ale_linked_heard(const char* caller);
+// A frame this station sent inside the link went unanswered (a handshake failed).
+void ale_linked_unanswered();
 // Removes the linked stations not heard for `period_ms` and returns their names. The one
-// heard last always stays: when no station has been heard for that long, the link's own
-// time-out ends it.
+// heard last stays while this station's frames have not gone unanswered since it was heard:
+// a quiet link is ended by the link's own time-out. Once a frame went unanswered it times out
+// too; the station's own frames, which restart that time-out, do not keep a link with no one
+// heard on it.
 AddressList ale_linked_drop_unheard(int64_t period_ms);
 // Names of the stations in table order, at most `max` of them; returns how many.
 int ale_linked_names(char (*out)[kAddressFieldSize], int max);

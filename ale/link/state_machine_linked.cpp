@@ -187,11 +187,24 @@ void await_late_answer() {
   ls.late_answer_until_ms = station().clock().mono_ms() + kLateAnswerMs;
 }
 
+// Whether the frame for this station is a late answer to an AMD text whose automatic retry is
+// armed: from the station the text went to, bringing no text of its own. The retry, not sent
+// yet, is stopped: the text has arrived.
+bool late_answer_to_retried_amd() {
+  if (ale_frame_context().kind != FRAME_KIND_INDIVIDUAL || ale_frame_is_scanning_call() || ack_pending() ||
+      ale_frame_last_amd() != nullptr || ale_data_message() != 0)
+    return false;
+  return ale_amd_retry_answered_late(ale_frame_caller());
+}
+
 void frame_for_me_in_link() {
-  if (late_answer_from_outside()) {
+  const bool outside = late_answer_from_outside();
+  const bool retried = late_answer_to_retried_amd();
+  if (outside || retried) {
     // As the answer heard in the wait: one that acknowledged a text needs no acknowledgement.
     // The frame's addresses have moved on since (a repeat readdressed to the link, say).
     timer_start_twa();
+    if (retried) ale_host_report_amd_sent();
     if (ale_ack_in_frame() != 0 || ale_data_message() != 0) return;
     ale_sm_set_addresses_from_linked_frame();
     acknowledge_answer();
@@ -348,12 +361,18 @@ bool acknowledges_in_link(const std::string& peer) {
 
 // A linked station not heard for the link's time-out has left it (or never linked at its end)
 // while the traffic with the others keeps the link up: it times out alone, and the link goes
-// on with the stations heard.
-void drop_unheard_stations() {
+// on with the stations heard. When this station's own frames went unanswered meanwhile (a
+// clear it missed under its own frame, say), the last one heard times out as well, and with no
+// station left the link ends: its own unanswered frames restart the link's time-out, which
+// would otherwise hold a link with no one on it.
+bool drop_unheard_stations() {
   const int secs = db_get_twa_secs();
-  if (secs <= 0) return;
-  for (const std::string& name : ale_linked_drop_unheard(int64_t{secs} * 1000))
-    ale_link_station_timed_out(name.c_str());
+  if (secs <= 0) return false;
+  const AddressList dropped = ale_linked_drop_unheard(int64_t{secs} * 1000);
+  for (const std::string& name : dropped) ale_link_station_timed_out(name.c_str());
+  if (dropped.empty() || ale_linked_count() != 0) return false;
+  ale_leave_link();
+  return true;
 }
 
 void inlink_word_in_idle() {
@@ -555,7 +574,7 @@ void ale_sm_linked_idle(int event) {
       return;
     }
     case EV_SM_POLL_TIMER:
-      drop_unheard_stations();
+      if (drop_unheard_stations()) return;
       // An operator's clear waiting for its turn goes before any more traffic: the repeats of
       // a block no longer answered would otherwise keep the link busy, and the clear put off,
       // for good.

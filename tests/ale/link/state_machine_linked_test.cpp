@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "ale/link/ale_timing.h"
+#include "ale/link/amd_retry.h"
 #include "ale/link/call_setup.h"
 #include "ale/engine/events.h"
 #include "ale/frames/frame_sections.h"
@@ -895,6 +896,94 @@ TEST_F(LinkedStatesTest, StationNotHeardForTheTimeOutLeavesTheLinkAlone) {
       EXPECT_EQ(ale_link_state(), ALE_STATE_SCANNING);
       EXPECT_NE(new_log().find("[TIME OUT][               ]"), std::string::npos);
       EXPECT_EQ(new_log().find("[TIME OUT][ABC"), std::string::npos);
+    }
+    ale_abort();
+    run_ms(500);
+  }
+}
+
+// The peer's clear was lost (under this station's own frame, say): the peer is gone, while this
+// station keeps sending inside the link. Its frames that ask for an answer get none, and the
+// peer, not heard for the link's time-out, times out and the link ends, though each frame
+// restarted the link's time-out. Frames that ask for no answer keep the link up, as any frame
+// sent does.
+TEST_F(LinkedStatesTest, ALinkWhoseFramesGoUnansweredEndsWhenNoOneIsHeardForTheTimeOut) {
+  db_set_twa_secs(60);
+  db_add_other_address("XYZ", 0, 0, 0);
+  struct Case {
+    const char* name;
+    const char* to;  // the station this station sends a text to every 20 s
+    int linked_twx;  // 0: the text asks for no answer
+    bool ends;
+  } cases[] = {
+      {"texts to the peer unanswered", "ABC", 1, true},
+      {"texts to a station outside the link unanswered", "XYZ", 1, true},
+      {"texts asking for no answer", "ABC", 0, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    db_set_option_int(opt::LINKED_TWX, c.linked_twx);
+    link_with_abc();
+    mark_log();
+    for (int t = 0; t < 5 && ale_link_state() == ALE_STATE_LINKED_IDLE; ++t) {
+      ale_send_amd_address(c.to, "HELLO");
+      run_ms(20000);
+      if (t == 1) {
+        EXPECT_EQ(ale_link_state(), ALE_STATE_LINKED_IDLE) << "not ended before the time-out";
+      }
+    }
+    const std::string lines = new_log();
+    EXPECT_EQ(lines.find("HANDSHAKE FAILED") != std::string::npos, c.ends);
+    EXPECT_EQ(ale_link_state(), c.ends ? ALE_STATE_SCANNING : ALE_STATE_LINKED_IDLE);
+    EXPECT_EQ(lines.find("[TIME OUT][ABC            ]") != std::string::npos, c.ends) << lines;
+    ale_abort();
+    run_ms(500);
+  }
+}
+
+// An AMD text's answer comes after the wait for it ran out, while the text's automatic retry is
+// armed: the text has arrived, so the retry does not go, and the answer is acknowledged. A frame
+// of the station that brings a text of its own is no answer: the retry goes.
+TEST_F(LinkedStatesTest, ALateAnswerToAnAmdStopsItsArmedRetry) {
+  db_set_option_int(opt::LINKED_TWX, 1);
+  struct Case {
+    const char* name;
+    const char* answers;  // the station whose frame comes after the wait, or null
+    const char* text;     // the frame's own AMD text, or null
+    bool retried;
+  } cases[] = {
+      {"no answer", nullptr, nullptr, true},
+      {"a late answer", "ABC", nullptr, false},
+      {"the peer's own text", "ABC", "HI", true},
+      {"another station's frame", "A1", nullptr, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ale_return_to_scan();
+    display_clear_monitor();
+    link_with_abc();
+    ale_linked_add("A1");
+    ale_set_amd_retry_counter(0);  // as the AMD command does
+    ale_send_amd_address("ABC", "HELLO");
+    run_ms(1000);
+    ASSERT_EQ(ale_link_state(), ALE_STATE_IND_LINKED_WAIT_RESPONSE);
+    run_ms(ale_twr_period_ms() + 100);
+    ASSERT_TRUE(logged("AMD AUTO RETRY IN 3 SECONDS"));
+    const std::size_t sent = frames.size();
+    if (c.answers != nullptr) {
+      ale_frame_event_text(EV_RX_FRAME_BEGIN, "");
+      ale_frame_event_text(EV_RX_TO, "ME");
+      ale_frame_event_text(EV_RX_MESSAGE_SECTION, "");
+      if (c.text != nullptr) ale_frame_event_text(EV_RX_AMD, c.text);
+      ale_frame_event_text(EV_RX_THIS_IS, c.answers);
+      ale_frame_event_text(EV_RX_FRAME_END, "");
+    }
+    run_ms(kAmdRetryDelayMs + 500);
+    EXPECT_EQ(logged("AMD AUTO RETRY SENDING"), c.retried);
+    if (!c.retried) {
+      EXPECT_EQ(frames.size(), sent + 1) << "the acknowledgement, and no retry";
+      EXPECT_EQ(ale_amd_retry_counter(), -1);
+      EXPECT_EQ(ale_link_state(), ALE_STATE_LINKED_IDLE);
     }
     ale_abort();
     run_ms(500);
