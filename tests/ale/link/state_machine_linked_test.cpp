@@ -904,21 +904,26 @@ TEST_F(LinkedStatesTest, StationNotHeardForTheTimeOutLeavesTheLinkAlone) {
 
 // The peer's clear was lost (under this station's own frame, say): the peer is gone, while this
 // station keeps sending inside the link. Its frames that ask for an answer get none, and the
-// peer, not heard for the link's time-out, times out and the link ends, though each frame
-// restarted the link's time-out. Frames that ask for no answer keep the link up, as any frame
-// sent does.
+// peer, not heard in the link for the link's time-out, times out and the link ends, though each
+// frame restarted the link's time-out. A scanning call of the peer to another station (sent only
+// from scanning) does not tell it is in the link; its frame to another station inside the link
+// does, and frames that ask for no answer keep the link up, as any frame sent does.
 TEST_F(LinkedStatesTest, ALinkWhoseFramesGoUnansweredEndsWhenNoOneIsHeardForTheTimeOut) {
   db_set_twa_secs(60);
   db_add_other_address("XYZ", 0, 0, 0);
+  enum Heard { kNothing, kScanningCall, kInLinkFrame };
   struct Case {
     const char* name;
     const char* to;  // the station this station sends a text to every 20 s
     int linked_twx;  // 0: the text asks for no answer
+    Heard abc;       // what is heard of ABC before each text
     bool ends;
   } cases[] = {
-      {"texts to the peer unanswered", "ABC", 1, true},
-      {"texts to a station outside the link unanswered", "XYZ", 1, true},
-      {"texts asking for no answer", "ABC", 0, false},
+      {"texts to the peer unanswered", "ABC", 1, kNothing, true},
+      {"texts to a station outside the link unanswered", "XYZ", 1, kNothing, true},
+      {"the peer heard only calling another station from scanning", "ABC", 1, kScanningCall, true},
+      {"the peer heard calling another station inside the link", "ABC", 1, kInLinkFrame, false},
+      {"texts asking for no answer", "ABC", 0, kNothing, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -926,6 +931,13 @@ TEST_F(LinkedStatesTest, ALinkWhoseFramesGoUnansweredEndsWhenNoOneIsHeardForTheT
     link_with_abc();
     mark_log();
     for (int t = 0; t < 5 && ale_link_state() == ALE_STATE_LINKED_IDLE; ++t) {
+      if (c.abc != kNothing && t > 0) {
+        ale_frame_event_text(EV_RX_FRAME_BEGIN, "");
+        for (int cycle = 0; cycle < (c.abc == kScanningCall ? 3 : 1); ++cycle) ale_frame_event_text(EV_RX_TO, "XYZ");
+        ale_frame_event_text(EV_RX_THIS_IS, "ABC");
+        ale_frame_event_text(EV_RX_FRAME_END, "");
+        run_ms(1000);
+      }
       ale_send_amd_address(c.to, "HELLO");
       run_ms(20000);
       if (t == 1) {
@@ -933,7 +945,7 @@ TEST_F(LinkedStatesTest, ALinkWhoseFramesGoUnansweredEndsWhenNoOneIsHeardForTheT
       }
     }
     const std::string lines = new_log();
-    EXPECT_EQ(lines.find("HANDSHAKE FAILED") != std::string::npos, c.ends);
+    EXPECT_EQ(lines.find("HANDSHAKE FAILED") != std::string::npos, c.linked_twx != 0);
     EXPECT_EQ(ale_link_state(), c.ends ? ALE_STATE_SCANNING : ALE_STATE_LINKED_IDLE);
     EXPECT_EQ(lines.find("[TIME OUT][ABC            ]") != std::string::npos, c.ends) << lines;
     ale_abort();
