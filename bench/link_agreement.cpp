@@ -381,7 +381,9 @@ int lp(const fs::path& root, int seeds, int from, const std::string& logdir) {
 // addressee never showed (lost; a net text's addressees are the members linked with its sender
 // when it went out, and the others are counted apart), texts shown more than once
 // at an addressee, one-sided links (a LINKED line whose peer logged no LINKED line for it
-// within 30 s and was not linked with it already), texts shown at a station they were not sent
+// within 30 s and was not linked with it already), links kept at one end (one end ended the
+// link, by a clear, a time-out or its return to scanning, and the other stayed linked with it
+// more than 30 s longer, while the first did not link with it again), texts shown at a station they were not sent
 // to, texts shown at an addressee that their sender reported dropped unsent, texts their sender
 // reported sent but not confirmed (and of those the ones shown), stuck waits (link time-outs; a station's
 // own time-out inside a link that goes on is named apart) and overlapping transmissions (two
@@ -407,10 +409,10 @@ struct BusyText {
 
 // What a run (or all of them) counted.
 struct BusyCounts {
-  int texts = 0, sent = 0, lost = 0, twice = 0, one_sided = 0, stuck = 0, overlaps = 0, unlinked = 0;
+  int texts = 0, sent = 0, lost = 0, twice = 0, one_sided = 0, kept = 0, stuck = 0, overlaps = 0, unlinked = 0;
   int elsewhere = 0, shown_dropped = 0, unconfirmed = 0, shown_unconfirmed = 0;
   void add(const BusyCounts& c) {
-    texts += c.texts, sent += c.sent, lost += c.lost, twice += c.twice, one_sided += c.one_sided;
+    texts += c.texts, sent += c.sent, lost += c.lost, twice += c.twice, one_sided += c.one_sided, kept += c.kept;
     stuck += c.stuck, overlaps += c.overlaps, unlinked += c.unlinked;
     elsewhere += c.elsewhere, shown_dropped += c.shown_dropped;
     unconfirmed += c.unconfirmed, shown_unconfirmed += c.shown_unconfirmed;
@@ -418,9 +420,9 @@ struct BusyCounts {
   void print(const char* name) const {
     std::printf("%s: texts %d, reported sent %d, lost %d, shown twice %d, shown at a station not addressed %d, "
                 "shown and reported dropped %d, reported sent not confirmed %d (shown %d), one-sided links %d, "
-                "stuck waits %d, overlapping transmissions %d, net members not linked %d\n",
+                "links kept at one end %d, stuck waits %d, overlapping transmissions %d, net members not linked %d\n",
                 name, texts, sent, lost, twice, elsewhere, shown_dropped, unconfirmed, shown_unconfirmed, one_sided,
-                stuck, overlaps, unlinked);
+                kept, stuck, overlaps, unlinked);
   }
 };
 
@@ -707,6 +709,100 @@ int busy_one_sided_links(const Lines& l, bool verbose) {
   return one_sided;
 }
 
+// A station's link with one peer, from its own lines: from its LINKED line for the peer to the
+// line that ended it (to_s is the run's end when none did).
+struct BusyLinkSpan {
+  std::string who, peer;
+  double from_s = 0, to_s = 0;
+  std::string end_line;
+};
+
+// Each station's links with its peers. A CLEARED line for a net ends the link with each of its
+// members; a TIME OUT naming no station, and a return to scanning, end every link of the station.
+std::vector<BusyLinkSpan> busy_link_spans(const Lines& l, const BusyNetwork& network) {
+  std::vector<BusyLinkSpan> spans;
+  std::vector<std::size_t> open;  // indexes into spans of the links standing
+  auto end = [&](const std::string& who, const std::string& peer, double at, const std::string& line) {
+    for (std::size_t k = 0; k < open.size();) {
+      BusyLinkSpan& s = spans[open[k]];
+      if (s.who != who || (!peer.empty() && s.peer != peer)) {
+        ++k;
+        continue;
+      }
+      s.to_s = at;
+      s.end_line = line;
+      open.erase(open.begin() + static_cast<std::ptrdiff_t>(k));
+    }
+  };
+  auto field = [](const std::string& line, std::size_t at) {
+    std::string name = line.substr(at, 15);
+    while (!name.empty() && name.back() == ' ') name.pop_back();
+    return name;
+  };
+  for (const std::string& line : l.all) {
+    char who[32] = {};
+    double when = 0;
+    if (std::sscanf(line.c_str(), "%lf %31s", &when, who) != 2) continue;
+    std::size_t at = line.find("][LINKED  ][");
+    if (at != std::string::npos && line.find("[01/") == std::string::npos) {
+      const std::string peer = field(line, at + 12);
+      const bool standing = std::any_of(open.begin(), open.end(), [&](std::size_t k) {
+        return spans[k].who == who && spans[k].peer == peer;
+      });
+      if (!standing) {
+        open.push_back(spans.size());
+        spans.push_back({who, peer, when, static_cast<double>(kBusyRunMs) / 1000, ""});
+      }
+      continue;
+    }
+    if (line.find("STATUS 1: SCANNING") != std::string::npos) {
+      end(who, "", when, line);
+      continue;
+    }
+    for (const char* mark : {"[CLEARED ][", "[TIME OUT]["}) {
+      at = line.find(mark);
+      if (at == std::string::npos) continue;
+      const std::string name = field(line, at + 11);
+      const auto net = std::find_if(network.nets.begin(), network.nets.end(),
+                                    [&name](const std::vector<std::string>& n) { return n[0] == name; });
+      if (net != network.nets.end()) {
+        for (std::size_t k = 1; k < net->size(); ++k) end(who, (*net)[k], when, line);
+      } else {
+        end(who, name, when, line);  // a TIME OUT naming no station ends every link
+      }
+    }
+  }
+  return spans;
+}
+
+// Links kept at one end: a station ended its link with a peer (the peer's clear lost under its
+// own frame, say), and the peer stayed linked with it more than 30 s longer, until it ended the
+// link too or the first station linked with it again. Each is named with how long it was kept.
+int busy_kept_links(const Lines& l, const BusyNetwork& network, bool verbose) {
+  constexpr double kGraceS = 30;
+  const std::vector<BusyLinkSpan> spans = busy_link_spans(l, network);
+  const double run_end = static_cast<double>(kBusyRunMs) / 1000;
+  int kept = 0;
+  for (const BusyLinkSpan& ended : spans) {
+    if (ended.end_line.empty()) continue;  // standing at the run's end
+    for (const BusyLinkSpan& other : spans) {
+      if (other.who != ended.peer || other.peer != ended.who || other.from_s > ended.to_s || other.to_s <= ended.to_s)
+        continue;
+      double until = other.to_s;
+      for (const BusyLinkSpan& again : spans)
+        if (again.who == ended.who && again.peer == ended.peer && again.from_s > ended.to_s)
+          until = std::min(until, again.from_s);
+      if (until - ended.to_s <= kGraceS) continue;
+      ++kept;
+      if (verbose)
+        std::printf("  kept at one end for %.0f s%s: %s linked with %s, which ended it: %s\n", until - ended.to_s,
+                    other.end_line.empty() && until >= run_end ? " (to the run's end)" : "", other.who.c_str(),
+                    other.peer.c_str(), ended.end_line.c_str());
+    }
+  }
+  return kept;
+}
+
 // Transmissions on the same channel at once.
 int busy_overlaps(const Lines& l, bool verbose) {
   const std::vector<vesk::test::OnAir> air = vesk::test::on_air(l.all, 0);
@@ -742,6 +838,7 @@ int busy(int seeds, int from, const std::string& log_dir) {
     c.texts = static_cast<int>(sends.size());
     busy_count_texts(l, sends, verbose, &c);
     c.one_sided = busy_one_sided_links(l, verbose);
+    c.kept = busy_kept_links(l, network, verbose);
     c.overlaps = busy_overlaps(l, verbose);
     // A link's own time-out names no station; one naming a station is that station dropped
     // from a link that went on with the others.
