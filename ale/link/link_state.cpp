@@ -56,7 +56,8 @@ bool is_linked_state(int state) {
 
 // A heard frame that named its caller tells that a linked station is still there, whoever the
 // frame was for. A scanning call does not: a station sends one only from scanning, out of any
-// link (this one's clear lost, say).
+// link (this one's clear lost, say). Nor does a frame heard from its caller's words on, its
+// calling cycle lost: it may be a scanning call's end.
 void note_linked_station_heard(int event) {
   const FrameContext& c = ale_frame_context();
   switch (event) {
@@ -66,7 +67,8 @@ void note_linked_station_heard(int event) {
     case EV_FRAME_NOT_FOR_ME_CLEAR:
     case EV_FRAME_GLOBAL_CLEAR:
     case EV_RX_FRAME_END:
-      if (c.caller_named != 0 && !ale_frame_is_scanning_call()) ale_linked_heard(c.caller.data());
+      if (c.caller_named != 0 && c.called_count > 0 && !ale_frame_is_scanning_call())
+        ale_linked_heard(c.caller.data());
       return;
     default:
       // An AQC-ALE frame's event is raised only when the frame was recognised, its caller read.

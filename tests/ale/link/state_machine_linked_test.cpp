@@ -906,12 +906,13 @@ TEST_F(LinkedStatesTest, StationNotHeardForTheTimeOutLeavesTheLinkAlone) {
 // station keeps sending inside the link. Its frames that ask for an answer get none, and the
 // peer, not heard in the link for the link's time-out, times out and the link ends, though each
 // frame restarted the link's time-out. A scanning call of the peer to another station (sent only
-// from scanning) does not tell it is in the link; its frame to another station inside the link
-// does, and frames that ask for no answer keep the link up, as any frame sent does.
+// from scanning) does not tell it is in the link, nor the end of a frame whose calls were lost
+// (it may be such a call's); its frame to another station inside the link does, and frames that
+// ask for no answer keep the link up, as any frame sent does.
 TEST_F(LinkedStatesTest, ALinkWhoseFramesGoUnansweredEndsWhenNoOneIsHeardForTheTimeOut) {
   db_set_twa_secs(60);
   db_add_other_address("XYZ", 0, 0, 0);
-  enum Heard { kNothing, kScanningCall, kInLinkFrame };
+  enum Heard { kNothing, kScanningCall, kCallerOnly, kInLinkFrame };
   struct Case {
     const char* name;
     const char* to;  // the station this station sends a text to every 20 s
@@ -922,6 +923,7 @@ TEST_F(LinkedStatesTest, ALinkWhoseFramesGoUnansweredEndsWhenNoOneIsHeardForTheT
       {"texts to the peer unanswered", "ABC", 1, kNothing, true},
       {"texts to a station outside the link unanswered", "XYZ", 1, kNothing, true},
       {"the peer heard only calling another station from scanning", "ABC", 1, kScanningCall, true},
+      {"the peer heard only in frames whose calls were lost", "ABC", 1, kCallerOnly, true},
       {"the peer heard calling another station inside the link", "ABC", 1, kInLinkFrame, false},
       {"texts asking for no answer", "ABC", 0, kNothing, false},
   };
@@ -933,7 +935,8 @@ TEST_F(LinkedStatesTest, ALinkWhoseFramesGoUnansweredEndsWhenNoOneIsHeardForTheT
     for (int t = 0; t < 5 && ale_link_state() == ALE_STATE_LINKED_IDLE; ++t) {
       if (c.abc != kNothing && t > 0) {
         ale_frame_event_text(EV_RX_FRAME_BEGIN, "");
-        for (int cycle = 0; cycle < (c.abc == kScanningCall ? 3 : 1); ++cycle) ale_frame_event_text(EV_RX_TO, "XYZ");
+        const int cycles = c.abc == kScanningCall ? 3 : c.abc == kCallerOnly ? 0 : 1;
+        for (int cycle = 0; cycle < cycles; ++cycle) ale_frame_event_text(EV_RX_TO, "XYZ");
         ale_frame_event_text(EV_RX_THIS_IS, "ABC");
         ale_frame_event_text(EV_RX_FRAME_END, "");
         run_ms(1000);
