@@ -210,18 +210,23 @@ void M110Receiver::front_end() {
     std::fill(mixed_.begin() + kBlock, mixed_.end(), M110Complex(0, 0));
   } else {
     // Each sample mixed down and the level average after it, in turn (each step follows the
-    // last); then each sample divided by the root of its level, two at a time.
+    // last; the phase and the level in registers, not in the members the stores might touch);
+    // then each sample divided by the root of its level, two at a time.
+    float phase = mixer_phase_;
+    double level = level_;
     for (int n = 0; n < kBlock; ++n) {
       const float x = gather_[static_cast<std::size_t>(n)];
-      const M110Complex c(x * std::cos(mixer_phase_), -x * std::sin(mixer_phase_));
-      mixer_phase_ += step;
-      if (mixer_phase_ >= kTwoPi) mixer_phase_ -= kTwoPi;
-      level_ = kLevelAverage * std::norm(c) + (1 - kLevelAverage) * level_;
+      const M110Complex c(x * std::cos(phase), -x * std::sin(phase));
+      phase += step;
+      if (phase >= kTwoPi) phase -= kTwoPi;
+      level = kLevelAverage * std::norm(c) + (1 - kLevelAverage) * level;
       // Digital silence would take the average to 0 (and the samples to 0 / 0).
-      if (level_ < 1e-20) level_ = 1e-20;
+      if (level < 1e-20) level = 1e-20;
       mixed_[static_cast<std::size_t>(kBlock + n)] = c;
-      levels_[static_cast<std::size_t>(n)] = level_;
+      levels_[static_cast<std::size_t>(n)] = level;
     }
+    mixer_phase_ = phase;
+    level_ = level;
     divide_by_root(levels_.data(), mixed_.data() + kBlock);
   }
   silent_blocks_ = silent ? std::min(silent_blocks_ + 1, 2) : 0;
