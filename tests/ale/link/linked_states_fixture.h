@@ -1,0 +1,67 @@
+// The fixture of the link state machine's linked-state and net tests: one station (ME) that
+// knows A1, A2, A3 and CAL, calls the net NETA and answers in slot 1 of CAL's net NETB.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "ale/engine/events.h"
+#include "ale/link/link_state.h"
+#include "ale/link/state_machine.h"
+#include "db/tables.h"
+#include "tests/ale/state_machine_fixture.h"
+
+namespace vesk::test {
+
+class LinkedStatesTest : public StateMachineFixture {
+ protected:
+  void SetUp() override {
+    StateMachineFixture::SetUp();
+    for (const char* name : {"A1", "A2", "A3", "CAL"}) db_add_other_address(name, 0, 0, 0);
+    const char* net[] = {"NETA", "ME", "A1", "A2", "A3"};  // this station calls it
+    ASSERT_EQ(db_add_net_from_list(net, 5), 1);
+    const char* heard[] = {"NETB", "CAL", "ME", "A2"};      // this station answers in slot 1
+    ASSERT_EQ(db_add_net_from_list(heard, 4), 1);
+  }
+
+  // The three-way handshake as the caller, ending in LINKED IDLE with ABC.
+  void link_with_abc() {
+    start_scanning();
+    ale_call_address("ABC", "");
+    run_ms(3000);
+    receive_frame("ME", "ABC");
+    run_ms(1000);
+    ASSERT_EQ(ale_link_state(), ALE_STATE_LINKED_IDLE);
+    frames.clear();
+    states.clear();
+    states.push_back(ale_link_state());
+  }
+
+  static void begin_frame() { ale_frame_event_text(EV_RX_FRAME_BEGIN, ""); }
+
+  // A net member that answered CAL's net call, its acknowledgement wait run out while a frame
+  // is being received.
+  void net_ack_wait_ends_inside_a_frame() {
+    start_scanning();
+    receive_frame("NETB", "CAL");
+    run_ms(5000);
+    ASSERT_EQ(ale_link_state(), ALE_STATE_NET_WAIT_ACK);
+    begin_frame();
+    ale_link_event(EV_TWAN_TIMER);
+  }
+
+  // After a station left the link: with `left` the one station still linked (the link then
+  // ended here), or, when it is empty, the station back to scanning.
+  void expect_link_left_with(const char* left) {
+    if (left[0] == '\0') {
+      EXPECT_EQ(ale_link_state(), ALE_STATE_SCANNING);
+      return;
+    }
+    EXPECT_EQ(ale_link_state(), ALE_STATE_LINKED_IDLE);
+    EXPECT_EQ(ale_linked_name_list(), std::vector<std::string>{left});
+    ale_abort();
+    run_ms(500);
+  }
+};
+
+}  // namespace vesk::test

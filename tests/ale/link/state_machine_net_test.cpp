@@ -1,0 +1,618 @@
+// The link state machine's net, group and allcall calls with their slotted responses, from
+// scanning and inside a link, driven by received frames and timers on one station.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "ale/link/ale_timing.h"
+#include "ale/link/amd_retry.h"
+#include "ale/link/call_setup.h"
+#include "ale/engine/events.h"
+#include "ale/frames/frame_sections.h"
+#include "ale/link/link_state.h"
+#include "ale/link/state_machine.h"
+#include "ale/link/state_machine_linked.h"
+#include "ale/engine/timer.h"
+#include "db/log.h"
+#include "db/options.h"
+#include "db/tables.h"
+#include "modem/fsk8.h"
+#include "modem/sound_card.h"
+#include "tests/ale/link/linked_states_fixture.h"
+
+namespace vesk::test {
+namespace {
+
+TEST_F(LinkedStatesTest, NetCallCollectsSlottedResponsesAndAcknowledges) {
+  start_scanning();
+  ale_call_address("NETA", "");
+  run_ms(3000);
+  ASSERT_EQ(ale_link_state(), ALE_STATE_NET_WAIT_RESPONSE);
+  ASSERT_EQ(frames.size(), 1u);
+  for (const char* member : {"A1", "A2", "A3"}) receive_frame("ME", member);
+  EXPECT_EQ(ale_link_state(), ALE_STATE_NET_WAIT_RESPONSE) << "every slot is heard out";
+  EXPECT_TRUE(ale_called_list().empty() || ale_called_list() == std::vector<std::string>{""});
+  run_ms(20000);
+  EXPECT_EQ(ale_link_state(), ALE_STATE_LINKED_IDLE);
+  ASSERT_EQ(frames.size(), 2u) << "the call and the acknowledgement";
+  // The acknowledgement is queued at 40 ms, ahead of its keying at 370 ms: the sound card's
+  // two queued blocks keep it off the air until after the keying (the vesk-ale-sim test).
+  EXPECT_FALSE(keyed_at_send[1]);
+  EXPECT_EQ(ale_linked_count(), 3);
+  for (const char* member : {"A1", "A2", "A3"}) EXPECT_TRUE(logged(std::string("[LINKED  ][") + member));
+  EXPECT_EQ(states, (std::vector<int>{2, 5, 19, 22, 20, 11}));
+}
+
+// A member calling this station on its own (a scanning call, this station's address repeated)
+// while the net's answers are collected has not answered the net call: it is neither linked
+// nor named in the acknowledgement.
+TEST_F(LinkedStatesTest, AMembersOwnScanningCallIsNoAnswerToTheNetCall) {
+  start_scanning();
+  ale_call_address("NETA", "");
+  run_ms(3000);
+  ASSERT_EQ(ale_link_state(), ALE_STATE_NET_WAIT_RESPONSE);
+  receive_frame("ME", "A1");
+  begin_frame();
+  for (int i = 0; i < 4; ++i) ale_frame_event_text(EV_RX_TO, "ME");
+  ale_frame_event_text(EV_RX_MESSAGE_SECTION, "");
+  ale_frame_event_text(EV_RX_THIS_IS, "A2");
+  ale_frame_event_text(EV_RX_FRAME_END, "");
+  run_ms(20000);
+  EXPECT_EQ(ale_link_state(), ALE_STATE_LINKED_IDLE);
+  EXPECT_EQ(ale_linked_name_list(), (std::vector<std::string>{"A1"}));
+  EXPECT_FALSE(logged("[LINKED  ][A2 "));
+}
+
+// A member's own text to this station (a frame carrying a DTM or DBM message, sent from its
+// link) heard while the net's answers are collected is no answer either: taken for one, the
+// member was linked and acknowledged here while it had called, not answered (it took the
+// acknowledgement for a call). An answer that acknowledges a text the call carried is one.
+TEST_F(LinkedStatesTest, AMembersOwnTextIsNoAnswerToTheNetCall) {
+  struct Case {
+    const char* what;
+    bool acknowledges;
+  };
+  const Case cases[] = {{"a member's own text", false}, {"an answer acknowledging the call's text", true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ale_abort();
+    run_ms(100);
+    display_clear_monitor();
+    start_scanning();
+    ale_call_address("NETA", "");
+    run_ms(3000);
+    ASSERT_EQ(ale_link_state(), ALE_STATE_NET_WAIT_RESPONSE);
+    receive_frame("ME", "A1");
+    begin_frame();
+    ale_frame_event_text(EV_RX_TO, "ME");
+    ale_frame_event_text(EV_RX_MESSAGE_SECTION, "");
+    ale_data_message_set();  // as the command-word decoder does for a DTM or DBM word
+    if (c.acknowledges) ale_ack_in_frame_set();  // as the DTM acknowledgement does
+    ale_frame_event_text(EV_RX_THIS_IS, "A2");
+    ale_frame_event_text(EV_RX_FRAME_END, "");
+    run_ms(20000);
+    EXPECT_EQ(ale_link_state(), ALE_STATE_LINKED_IDLE);
+    EXPECT_EQ(ale_linked_name_list(),
+              c.acknowledges ? (std::vector<std::string>{"A1", "A2"}) : (std::vector<std::string>{"A1"}));
+    EXPECT_EQ(logged("[LINKED  ][A2 "), c.acknowledges);
+  }
+}
+
+// A member's frame heard while a net caller collects the replies may bring a data block with
+// ARQ (the member's own text, sent as the net call crossed it): the net's acknowledgement does
+// not acknowledge it, so the acknowledgement owed is dropped with the block, not kept to go
+// out in some later answer to that member long after it reported the text dropped. From
+// scanning and inside a link.
+TEST_F(LinkedStatesTest, ABlockHeardWhileTheNetsRepliesAreCollectedIsNotAcknowledgedLater) {
+  for (const bool linked : {false, true}) {
+    SCOPED_TRACE(linked ? "inside a link" : "from scanning");
+    if (linked) {
+      link_with_abc();
+      ale_send_amd_address("NETA", "HELLO");
+    } else {
+      start_scanning();
+      ale_call_address("NETA", "");
+    }
+    run_ms(3000);
+    ASSERT_EQ(ale_link_state(), linked ? ALE_STATE_NET_LINKED_WAIT_RESPONSE : ALE_STATE_NET_WAIT_RESPONSE);
+    begin_frame();
+    ale_frame_event_text(EV_RX_TO, "ME");
+    auto* ack = new FrameSection;  // what the block of A2's frame leaves owed
+    ack->kind = SECTION_DTM_CONTROL;
+    ASSERT_EQ(ale_section_push_ack(ack), 1);
+    ale_frame_event_text(EV_RX_MESSAGE_SECTION, "");
+    ale_frame_event_text(EV_RX_THIS_IS, "A2");
+    ale_frame_event_text(EV_RX_FRAME_END, "");
+    run_ms(20000);
+    EXPECT_EQ(ale_link_state(), ALE_STATE_LINKED_IDLE);
+    EXPECT_EQ(ale_section_count(SECTIONS_ACK), 0);
+    ale_abort();
+    run_ms(500);
+  }
+}
+
+TEST_F(LinkedStatesTest, CallerHearsTheLastSlotOutBeforeAcknowledging) {
+  start_scanning();
+  ale_call_address("NETA", "");
+  run_ms(3000);
+  ASSERT_EQ(ale_link_state(), ALE_STATE_NET_WAIT_RESPONSE);
+  receive_frame("ME", "A1");
+  begin_frame();  // A3's answer is still coming in when the wait runs out
+  ale_link_event(EV_TWRN_TIMER);
+  EXPECT_EQ(ale_link_state(), ALE_STATE_NET_WAIT_RESPONSE);
+  ale_frame_event_text(EV_RX_TO, "ME");
+  ale_frame_event_text(EV_RX_MESSAGE_SECTION, "");
+  ale_frame_event_text(EV_RX_THIS_IS, "A3");
+  ale_frame_event_text(EV_RX_FRAME_END, "");
+  EXPECT_EQ(ale_link_state(), ALE_STATE_NET_WAIT_COMPLETION_OF_ACK);
+  EXPECT_EQ(ale_linked_name_list(), (std::vector<std::string>{"A1", "A3"}));
+}
+
+// Only the stations a call from scanning named answer it: a caller word garbled by replies
+// overlapping in their slots ("AH"), or a known station outside the call, is neither linked
+// nor acknowledged.
+TEST_F(LinkedStatesTest, OnlyTheCalledStationsRepliesToACallFromScanningLink) {
+  struct Case {
+    const char* name;
+    AddressList called;
+    std::vector<const char*> replies;
+    std::vector<std::string> linked;
+  } cases[] = {
+      {"net call", {"NETA"}, {"A1", "AH", "CAL"}, {"A1"}},
+      {"group call", {"A1", "A2"}, {"A2", "AH", "A3"}, {"A2"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    start_scanning();
+    ale_place_call(c.called, "");
+    run_ms(3000);
+    ASSERT_EQ(ale_link_state(), ALE_STATE_NET_WAIT_RESPONSE);
+    for (const char* replier : c.replies) receive_frame("ME", replier);
+    run_ms(20000);
+    EXPECT_EQ(ale_link_state(), ALE_STATE_LINKED_IDLE);
+    EXPECT_EQ(ale_linked_name_list(), c.linked);
+    for (const char* outsider : {"AH", "CAL", "A3"}) EXPECT_FALSE(logged(std::string("[LINKED  ][") + outsider + " "));
+    ale_abort();
+    run_ms(500);
+    frames.clear();
+  }
+}
+
+TEST_F(LinkedStatesTest, UnansweredCallsRetryOrGiveUp) {
+  struct Case {
+    const char* name;
+    const char* address;
+    std::vector<int> states;  // up to the first state after the response wait
+  } cases[] = {
+      {"a net call tries the next channel", "NETA", {2, 5, 19, 22, 5}},
+      {"an anycall gives up at once", "@@?", {2, 5, 19, 22, 2}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    start_scanning();
+    ale_call_address(c.address, "");
+    for (int t = 0; t < 600 && states.size() < c.states.size(); ++t) run_ms(100);
+    EXPECT_EQ(states, c.states);
+    if (c.states.back() == ALE_STATE_SCANNING) {
+      EXPECT_TRUE(logged("[FAILED  ]"));
+      EXPECT_EQ(frames.size(), 1u) << "no channel retry";
+    }
+    ale_abort();
+    run_ms(100);
+    frames.clear();
+  }
+}
+
+TEST_F(LinkedStatesTest, AllcallLinksWithoutResponses) {
+  for (const char* address : {"@?@", "@A@"}) {
+    SCOPED_TRACE(address);
+    start_scanning();
+    ale_call_address(address, "");
+    run_ms(3000);
+    EXPECT_EQ(ale_link_state(), ALE_STATE_LINKED_IDLE);
+    EXPECT_EQ(frames.size(), 1u);
+    EXPECT_EQ(states, (std::vector<int>{2, 5, 19, 11}));
+    ale_abort();
+    frames.clear();
+  }
+}
+
+TEST_F(LinkedStatesTest, NetResponderAnswersInItsSlotAndLinksOnTheAcknowledgement) {
+  start_scanning();
+  receive_frame("NETB", "CAL");
+  ASSERT_EQ(ale_link_state(), ALE_STATE_NET_WAIT_COMPLETION_OF_RESPONSE);
+  EXPECT_STREQ(ale_own_address_text(), "ME") << "the answer is from the member, not the net";
+  EXPECT_TRUE(frames.empty()) << "slot 0 is the caller's";
+  run_ms(5000);
+  ASSERT_EQ(frames.size(), 1u);
+  EXPECT_TRUE(keyed_at_send[0]);
+  EXPECT_EQ(ale_link_state(), ALE_STATE_NET_WAIT_ACK);
+  receive_frame("ME", "CAL");
+  EXPECT_EQ(ale_link_state(), ALE_STATE_LINKED_IDLE);
+  EXPECT_EQ(ale_linked_name_list(), std::vector<std::string>{"CAL"});
+  EXPECT_EQ(states, (std::vector<int>{2, 4, 18, 21, 11}));
+}
+
+TEST_F(LinkedStatesTest, NetResponderTakesOnlyItsCallersAcknowledgement) {
+  // A frame for this station from anyone but the net caller it answered (a damaged caller
+  // word, another station) is not the acknowledgement: the wait goes on and the caller's own
+  // acknowledgement after it links.
+  for (const char* other : {"ECH", "CA", "A1"}) {
+    SCOPED_TRACE(other);
+    start_scanning();
+    receive_frame("NETB", "CAL");
+    run_ms(5000);
+    ASSERT_EQ(ale_link_state(), ALE_STATE_NET_WAIT_ACK);
+    receive_frame("ME", other);
+    EXPECT_EQ(ale_link_state(), ALE_STATE_NET_WAIT_ACK);
+    EXPECT_EQ(ale_linked_count(), 0);
+    EXPECT_FALSE(logged(std::string("[LINKED  ][") + other + " "));
+    receive_frame("ME", "CAL");
+    EXPECT_EQ(ale_link_state(), ALE_STATE_LINKED_IDLE);
+    EXPECT_EQ(ale_linked_name_list(), std::vector<std::string>{"CAL"});
+    ale_abort();
+    run_ms(100);
+  }
+
+  // The wait runs out during such a frame, or during another member's answer to the caller:
+  // it ends by its timer after the frame, never stuck and never linked.
+  struct Late {
+    const char* name;
+    const char* called;
+    const char* caller;
+  } late[] = {{"a damaged caller", "ME", "ECH"}, {"another member's answer", "CAL", "A2"}};
+  for (const Late& c : late) {
+    SCOPED_TRACE(c.name);
+    net_ack_wait_ends_inside_a_frame();
+    ale_frame_event_text(EV_RX_TO, c.called);
+    ale_frame_event_text(EV_RX_MESSAGE_SECTION, "");
+    ale_frame_event_text(EV_RX_THIS_IS, c.caller);
+    ale_frame_event_text(EV_RX_FRAME_END, "");
+    EXPECT_EQ(ale_link_state(), ALE_STATE_NET_WAIT_ACK);
+    run_ms(kAckAfterLastAnswerMs + 100);
+    EXPECT_EQ(ale_link_state(), ALE_STATE_SCANNING);
+    EXPECT_EQ(ale_linked_count(), 0);
+  }
+}
+
+// On a busy channel the acknowledgement wait runs out inside one frame after another. A frame
+// of the caller this station answered that names others only (its acknowledgement of the
+// other members, its clear of another station) ends the wait: the station is back to scanning,
+// linked with no one, and answers the caller's next net call as a new call instead of taking
+// it for the acknowledgement.
+TEST_F(LinkedStatesTest, NetResponderStopsWaitingOnceItsCallerAcknowledgedOthers) {
+  struct Case {
+    const char* name;
+    const char* called;
+    bool tis;
+  } cases[] = {{"acknowledgement of another member", "A2", true}, {"clear of another station", "A1", false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    net_ack_wait_ends_inside_a_frame();
+    ale_frame_event_text(EV_RX_TO, "A1");
+    ale_frame_event_text(EV_RX_MESSAGE_SECTION, "");
+    ale_frame_event_text(EV_RX_THIS_IS, "A3");
+    ale_frame_event_text(EV_RX_FRAME_END, "");
+    begin_frame();
+    run_ms(kAckAfterLastAnswerMs + 100);
+    ASSERT_EQ(ale_link_state(), ALE_STATE_NET_WAIT_ACK) << "the wait runs out inside the next frame";
+    ale_frame_event_text(EV_RX_TO, c.called);
+    ale_frame_event_text(EV_RX_MESSAGE_SECTION, "");
+    ale_frame_event_text(c.tis ? EV_RX_THIS_IS : EV_RX_THIS_WAS, "CAL");
+    ale_frame_event_text(EV_RX_FRAME_END, "");
+    EXPECT_EQ(ale_link_state(), ALE_STATE_SCANNING);
+    EXPECT_EQ(ale_linked_count(), 0);
+
+    receive_frame("NETB", "CAL");
+    EXPECT_EQ(ale_link_state(), ALE_STATE_NET_WAIT_COMPLETION_OF_RESPONSE);
+    EXPECT_EQ(ale_linked_count(), 0);
+    EXPECT_FALSE(logged("[LINKED  ][CAL "));
+    ale_abort();
+    run_ms(100);
+  }
+}
+
+// The caller missed this station's slotted answer and calls again while the station waits for
+// its acknowledgement: its net call repeated, or a scanning call of this station alone. That is
+// a fresh call, answered as from scanning; taken for the acknowledgement, it linked this end
+// alone. The acknowledgement that follows the new answer links.
+TEST_F(LinkedStatesTest, ACallersFreshCallIsNoAcknowledgementOfTheSlottedAnswer) {
+  struct Case {
+    const char* what;
+    bool net;
+    int answering;  // the state that answers the fresh call
+    int waiting;    // the state that waits for its acknowledgement
+  };
+  const Case cases[] = {
+      {"the net call repeated", true, ALE_STATE_NET_WAIT_COMPLETION_OF_RESPONSE, ALE_STATE_NET_WAIT_ACK},
+      {"a scanning call of this station", false, ALE_STATE_IND_WAIT_COMPLETION_OF_RESPONSE, ALE_STATE_IND_WAIT_ACK},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ale_abort();
+    run_ms(100);
+    display_clear_monitor();
+    start_scanning();
+    receive_frame("NETB", "CAL");
+    run_ms(5000);
+    ASSERT_EQ(ale_link_state(), ALE_STATE_NET_WAIT_ACK);
+    const std::size_t sent = frames.size();
+    begin_frame();
+    for (int i = 0; i < (c.net ? 1 : 4); ++i) ale_frame_event_text(EV_RX_TO, c.net ? "NETB" : "ME");
+    ale_frame_event_text(EV_RX_MESSAGE_SECTION, "");
+    ale_frame_event_text(EV_RX_THIS_IS, "CAL");
+    ale_frame_event_text(EV_RX_FRAME_END, "");
+    EXPECT_FALSE(logged("[LINKED  ][CAL"));
+    EXPECT_EQ(ale_link_state(), c.answering);
+    for (int i = 0; i < 100 && ale_link_state() != c.waiting; ++i) run_ms(100);
+    ASSERT_EQ(ale_link_state(), c.waiting);
+    EXPECT_EQ(frames.size(), sent + 1) << "the answer to the fresh call";
+    receive_frame("ME", "CAL");
+    EXPECT_EQ(ale_link_state(), ALE_STATE_LINKED_IDLE);
+    EXPECT_EQ(ale_linked_name_list(), std::vector<std::string>{"CAL"});
+  }
+}
+
+// The caller's acknowledgement names this station and another member in each pass (TO ME, TO
+// A2, TO ME, TO A2); its first word lost on the air, the last pass heard names A2 alone. ME
+// was named in the frame: it is acknowledged and linked, not sent back to scanning as by an
+// acknowledgement of the others only.
+TEST_F(LinkedStatesTest, NetResponderLinksWhenTheAcknowledgementsFirstWordIsLost) {
+  start_scanning();
+  receive_frame("NETB", "CAL");
+  run_ms(5000);
+  ASSERT_EQ(ale_link_state(), ALE_STATE_NET_WAIT_ACK);
+  begin_frame();
+  for (const char* name : {"A2", "ME", "A2"}) ale_frame_event_text(EV_RX_TO, name);
+  ale_frame_event_text(EV_RX_MESSAGE_SECTION, "");
+  ale_frame_event_text(EV_RX_THIS_IS, "CAL");
+  ale_frame_event_text(EV_RX_FRAME_END, "");
+  EXPECT_EQ(ale_link_state(), ALE_STATE_LINKED_IDLE);
+  EXPECT_EQ(ale_linked_name_list(), std::vector<std::string>{"CAL"});
+}
+
+TEST_F(LinkedStatesTest, SlottedResponderTimesOut) {
+  // The acknowledgement wait runs out during a received frame (another member's late answer):
+  // the frame is heard out first, and the caller's acknowledgement after it is waited for.
+  net_ack_wait_ends_inside_a_frame();
+  EXPECT_EQ(ale_link_state(), ALE_STATE_NET_WAIT_ACK);
+  ale_frame_event_text(EV_RX_FRAME_END, "");
+  EXPECT_EQ(ale_link_state(), ALE_STATE_NET_WAIT_ACK);
+  EXPECT_EQ(ale_ack_wait(), 0);
+  run_ms(kAckAfterLastAnswerMs - 100);
+  EXPECT_EQ(ale_link_state(), ALE_STATE_NET_WAIT_ACK);
+  run_ms(200);
+  EXPECT_EQ(ale_link_state(), ALE_STATE_SCANNING);
+
+  // Out of a frame it waits one word time more for an acknowledgement just beginning, and
+  // longer when its own answer ended only a moment before (the caller keys after it).
+  receive_frame("NETB", "CAL");
+  run_ms(5000);
+  ASSERT_EQ(ale_link_state(), ALE_STATE_NET_WAIT_ACK);
+  ale_link_event(EV_TWAN_TIMER);
+  EXPECT_EQ(ale_link_state(), ALE_STATE_NET_WAIT_ACK);
+  run_ms(kAckAfterLastAnswerMs + 10);
+  EXPECT_EQ(ale_link_state(), ALE_STATE_SCANNING);
+
+  // Before its slot, with scanning stopped: it still goes back to SCANNING.
+  ale_link_event(EV_STOP_SCAN);
+  ASSERT_EQ(ale_link_state(), ALE_STATE_SCANNING_STOPPED);
+  receive_frame("NETB", "CAL");
+  ASSERT_EQ(ale_link_state(), ALE_STATE_NET_WAIT_COMPLETION_OF_RESPONSE);
+  ale_link_event(EV_TWAN_TIMER);
+  EXPECT_EQ(ale_link_state(), ALE_STATE_SCANNING);
+  run_ms(3000);
+  EXPECT_TRUE(frames.size() == 2u) << "the pending slot sends nothing";
+}
+
+// A net frame inside the link whose caller clears before this station's slot is not
+// answered: the caller leaves the link (CLEARED), and the link stands while others are left.
+TEST_F(LinkedStatesTest, NetFrameWhoseCallerClearsBeforeTheSlotIsNotAnswered) {
+  for (const bool another : {true, false}) {
+    SCOPED_TRACE(another ? "another station linked" : "the caller alone linked");
+    link_with_abc();
+    if (another) ale_linked_add("CAL");
+    const char* caller = another ? "CAL" : "ABC";
+    receive_frame("NETB", caller);
+    ASSERT_EQ(ale_link_state(), ALE_STATE_NET_LINKED_WAIT_COMPLETION_OF_RESPONSE);
+    receive_frame("NETB", caller, false);
+    EXPECT_TRUE(logged(std::string("[CLEARED ][") + caller));
+    run_ms(8000);
+    EXPECT_TRUE(frames.empty()) << "no answer after the clear";
+    expect_link_left_with(another ? "ABC" : "");
+  }
+}
+
+TEST_F(LinkedStatesTest, NetExchangeInsideTheLink) {
+  link_with_abc();
+  // The caller: 11 -> 23 -> 27 -> 24 -> 11, hearing the responders.
+  ale_send_amd_address("NETA", "HELLO");
+  run_ms(3000);
+  ASSERT_EQ(ale_link_state(), ALE_STATE_NET_LINKED_WAIT_RESPONSE);
+  receive_frame("ME", "A2");
+  EXPECT_TRUE(logged("[RESPOND ][A2"));
+  run_ms(20000);
+  EXPECT_EQ(ale_link_state(), ALE_STATE_LINKED_IDLE);
+  EXPECT_EQ(frames.size(), 2u);
+  EXPECT_EQ(states, (std::vector<int>{11, 23, 27, 24, 11}));
+
+  // The member: 11 -> 25 -> 26 -> 11.
+  states = {11};
+  receive_frame("NETB", "CAL");
+  ASSERT_EQ(ale_link_state(), ALE_STATE_NET_LINKED_WAIT_COMPLETION_OF_RESPONSE);
+  run_ms(5000);
+  EXPECT_EQ(frames.size(), 3u);
+  ASSERT_EQ(ale_link_state(), ALE_STATE_NET_LINKED_WAIT_ACK);
+  receive_frame("ME", "CAL");
+  EXPECT_EQ(ale_link_state(), ALE_STATE_LINKED_IDLE);
+  EXPECT_EQ(states, (std::vector<int>{11, 25, 26, 11}));
+}
+
+// The replies to a net frame inside the link link the net's members that answer; another
+// station's frame heard meanwhile (its own call to this station) links no one.
+TEST_F(LinkedStatesTest, OnlyTheCalledNetsMembersLinkByTheirReplies) {
+  link_with_abc();
+  ale_send_amd_address("NETA", "HELLO");
+  run_ms(3000);
+  ASSERT_EQ(ale_link_state(), ALE_STATE_NET_LINKED_WAIT_RESPONSE);
+  receive_frame("ME", "A2");
+  receive_frame("ME", "CAL");
+  EXPECT_TRUE(logged("[LINKED  ][A2"));
+  EXPECT_FALSE(logged("[LINKED  ][CAL"));
+  EXPECT_EQ(ale_linked_name_list(), (std::vector<std::string>{"ABC", "A2"}));
+}
+
+// The acknowledgement of a net frame inside the link names the members whose replies were
+// heard, as after a net call from scanning: A1, whose reply was not heard, does not take it
+// for its own, nor would a member that missed the frame take it for a new net call.
+TEST_F(LinkedStatesTest, NetFrameInsideTheLinkIsAcknowledgedToTheMembersHeard) {
+  link_with_abc();
+  ale_send_amd_address("NETA", "HELLO");
+  run_ms(3000);
+  ASSERT_EQ(ale_link_state(), ALE_STATE_NET_LINKED_WAIT_RESPONSE);
+  receive_frame("ME", "A2");
+  receive_frame("ME", "A3");
+  run_ms(20000);
+  ASSERT_EQ(frames.size(), 2u);
+  std::string ack;
+  for (AleWord w : frames[1])
+    for (int c : {ale_word_char1(w), ale_word_char2(w), ale_word_char3(w)}) ack += static_cast<char>(c);
+  EXPECT_NE(ack.find("A2"), std::string::npos) << ack;
+  EXPECT_NE(ack.find("A3"), std::string::npos) << ack;
+  EXPECT_EQ(ack.find("A1"), std::string::npos) << ack;
+  EXPECT_EQ(ack.find("NETA"), std::string::npos) << ack;
+  EXPECT_EQ(ale_link_state(), ALE_STATE_LINKED_IDLE);
+}
+
+// A net frame inside the link that no member replied to is not acknowledged: the
+// acknowledgement would read as a new net call to the members outside the link.
+TEST_F(LinkedStatesTest, NetFrameInsideTheLinkWithoutRepliesIsNotAcknowledged) {
+  link_with_abc();
+  ale_send_amd_address("NETA", "HELLO");
+  run_ms(3000);
+  ASSERT_EQ(ale_link_state(), ALE_STATE_NET_LINKED_WAIT_RESPONSE);
+  run_ms(20000);
+  EXPECT_EQ(ale_link_state(), ALE_STATE_LINKED_IDLE);
+  EXPECT_EQ(frames.size(), 1u) << "the net frame only";
+  EXPECT_EQ(ale_linked_name_list(), std::vector<std::string>{"ABC"});
+}
+
+// Frames for this station heard while it waits for the replies to its net frame inside the
+// link, from the linked station outside the net (its own text, say) and from a station calling
+// it, are no replies: none is logged as one, and with no member's reply the frame is not
+// acknowledged.
+TEST_F(LinkedStatesTest, OtherStationsFramesInTheNetsReplyWaitAreNoReplies) {
+  link_with_abc();
+  ale_send_amd_address("NETA", "HELLO");
+  run_ms(3000);
+  ASSERT_EQ(ale_link_state(), ALE_STATE_NET_LINKED_WAIT_RESPONSE);
+  receive_frame("ME", "ABC");
+  receive_frame("ME", "CAL");
+  run_ms(20000);
+  EXPECT_FALSE(logged("[RESPOND ]"));
+  EXPECT_EQ(ale_link_state(), ALE_STATE_LINKED_IDLE);
+  EXPECT_EQ(frames.size(), 1u) << "the net frame only";
+  EXPECT_EQ(ale_linked_name_list(), std::vector<std::string>{"ABC"});
+}
+
+// A member inside a link that answers another station's net call and has its answer
+// acknowledged is linked with that caller too, as the caller is with it.
+TEST_F(LinkedStatesTest, NetCallAnsweredInsideALinkLinksItsCaller) {
+  link_with_abc();
+  receive_frame("NETB", "CAL");
+  ASSERT_EQ(ale_link_state(), ALE_STATE_NET_LINKED_WAIT_COMPLETION_OF_RESPONSE);
+  run_ms(5000);
+  ASSERT_EQ(ale_link_state(), ALE_STATE_NET_LINKED_WAIT_ACK);
+  receive_frame("ME", "CAL");
+  EXPECT_EQ(ale_link_state(), ALE_STATE_LINKED_IDLE);
+  EXPECT_EQ(ale_linked_name_list(), (std::vector<std::string>{"ABC", "CAL"}));
+  EXPECT_TRUE(logged("[LINKED  ][CAL"));
+}
+
+// A member inside a link waiting for the acknowledgement of its answer takes it only from the
+// caller it answered: another station's frame for it (A1's own net call, a damaged caller
+// word) links no one, and the caller's acknowledgement after it still links the caller.
+TEST_F(LinkedStatesTest, LinkedNetResponderTakesOnlyItsCallersAcknowledgement) {
+  link_with_abc();
+  for (const char* other : {"A1", "CA"}) {
+    SCOPED_TRACE(other);
+    receive_frame("NETB", "CAL");
+    run_ms(5000);
+    ASSERT_EQ(ale_link_state(), ALE_STATE_NET_LINKED_WAIT_ACK);
+    receive_frame("ME", other);
+    EXPECT_EQ(ale_link_state(), ALE_STATE_NET_LINKED_WAIT_ACK);
+    EXPECT_FALSE(logged(std::string("[LINKED  ][") + other + " "));
+    receive_frame("ME", "CAL");
+    EXPECT_EQ(ale_link_state(), ALE_STATE_LINKED_IDLE);
+    EXPECT_EQ(ale_linked_name_list(), (std::vector<std::string>{"ABC", "CAL"}));
+  }
+}
+
+// A member inside a link whose wait for the acknowledgement runs out while another station's
+// frame is heard (a long call that holds the channel) waits for that frame's end: the caller
+// keys its acknowledgement only once it is over. The acknowledgement that follows links the
+// caller here too; with none following the wait ends, as the caller's end of the exchange did.
+TEST_F(LinkedStatesTest, LinkedNetResponderTakesTheAcknowledgementThatFollowsAFrameHeardInItsWait) {
+  for (const bool acknowledged : {true, false}) {
+    SCOPED_TRACE(acknowledged);
+    link_with_abc();
+    receive_frame("NETB", "CAL");
+    run_ms(5000);
+    ASSERT_EQ(ale_link_state(), ALE_STATE_NET_LINKED_WAIT_ACK);
+    begin_frame();
+    run_ms(30000);
+    ASSERT_EQ(ale_link_state(), ALE_STATE_NET_LINKED_WAIT_ACK) << "the frame is heard out";
+    ale_frame_event_text(EV_RX_FRAME_END, "");
+    run_ms(2000);
+    ASSERT_EQ(ale_link_state(), ALE_STATE_NET_LINKED_WAIT_ACK);
+    if (acknowledged) {
+      receive_frame("ME", "CAL");
+      EXPECT_EQ(ale_link_state(), ALE_STATE_LINKED_IDLE);
+      EXPECT_EQ(ale_linked_name_list(), (std::vector<std::string>{"ABC", "CAL"}));
+      EXPECT_FALSE(logged("HANDSHAKE FAILED"));
+    } else {
+      run_ms(3000);
+      EXPECT_EQ(ale_link_state(), ALE_STATE_LINKED_IDLE);
+      EXPECT_EQ(ale_linked_name_list(), std::vector<std::string>{"ABC"});
+      EXPECT_TRUE(logged("HANDSHAKE FAILED"));
+    }
+    ale_abort();
+    run_ms(500);
+  }
+}
+
+// A member inside a link waiting for the acknowledgement of its answer gives it up at a frame of
+// its caller that cannot be it: the caller's clear of this station, its acknowledgement naming
+// the others only, its next net call (answered in its slot, as in the link). None links the
+// caller; taken for the acknowledgement, the next net call linked it here alone.
+TEST_F(LinkedStatesTest, LinkedNetResponderGivesUpAtItsCallersFramesThatAreNoAcknowledgement) {
+  struct Case {
+    const char* name;
+    const char* called;
+    bool tis;
+    int state;
+  } cases[] = {
+      {"clear", "ME", false, ALE_STATE_LINKED_IDLE},
+      {"the others acknowledged", "A2", true, ALE_STATE_LINKED_IDLE},
+      {"next net call", "NETB", true, ALE_STATE_NET_LINKED_WAIT_COMPLETION_OF_RESPONSE},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    link_with_abc();
+    receive_frame("NETB", "CAL");
+    run_ms(5000);
+    ASSERT_EQ(ale_link_state(), ALE_STATE_NET_LINKED_WAIT_ACK);
+    receive_frame(c.called, "CAL", c.tis);
+    EXPECT_EQ(ale_link_state(), c.state);
+    EXPECT_EQ(ale_linked_name_list(), std::vector<std::string>{"ABC"});
+    EXPECT_FALSE(logged("[LINKED  ][CAL"));
+    ale_abort();
+    run_ms(500);
+  }
+}
+
+}  // namespace
+}  // namespace vesk::test
