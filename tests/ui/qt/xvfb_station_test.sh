@@ -288,6 +288,16 @@ open_dialog() {  # "KEYS" TITLE PNG (the keys typed one after another, a menu's 
   import -window "$dialog" "$artefacts/$3.png" || fail "no screenshot of $2"
 }
 shown() { xdotool search --onlyvisible --name '.' 2>/dev/null | sort; }
+# The first window shown that the list $1 (of shown) does not hold, if any. The walk polls it
+# every 50 ms, so it starts only the search and its sort (no comm and its feeding subshells).
+first_new() {
+  local id
+  for id in $(xdotool search --onlyvisible --name '.' 2>/dev/null | sort); do
+    [[ $'\n'$1$'\n' == *$'\n'$id$'\n'* ]] || { echo "$id"; return 0; }
+  done
+}
+# The window $1 is still shown: one window asked about, not every window listed.
+viewable() { xwininfo -id "$1" 2>/dev/null | grep -q 'Map State: IsViewable'; }
 # Closes the windows not in the list $1 (Escape, then Return where Escape does not close one).
 close_new() {
   for _ in 1 2 3 4; do
@@ -297,7 +307,7 @@ close_new() {
       for k in Escape Return; do
         activate "$id" && xdotool key "$k" 2>/dev/null
         for _ in $(seq 20); do
-          shown | grep -qx "$id" || break 2
+          viewable "$id" || break 2
           sleep 0.05
         done
       done
@@ -369,9 +379,10 @@ walk_menus() {
     limit=30
     case " $no_dialog " in *" $name "*) limit=2 ;; esac
     new=""
-    deadline=$(($(date +%s%N) + limit * 1000000000))
-    while [ "$(date +%s%N)" -lt "$deadline" ]; do
-      new=$(comm -13 <(echo "$before") <(shown) | head -1)
+    # In microseconds, from bash's own clock: the poll below starts no process to read the time.
+    deadline=$(( ${EPOCHREALTIME//[!0-9]/} + limit * 1000000 ))
+    while [ "${EPOCHREALTIME//[!0-9]/}" -lt "$deadline" ]; do
+      new=$(first_new "$before")
       [ -n "$new" ] && break
       sleep 0.05
     done
