@@ -1,18 +1,20 @@
 #!/usr/bin/env bash
 # The windowed station on a copy of an example station (with twelve channels) under a virtual X
 # server with a window manager (openbox: each window framed, its title bar taking room from the
-# screen), driven by xdotool as an operator would: started with a saved document, an Individual
-# Call to an unknown station refused with the dialog and its text kept, then every menu item and
-# key of the command table (the strokes come from menu-walk), a screenshot of each dialog one
-# opens, closed again; then typed entries in the editable lists (a refused one not added), a
-# failed Add Net, the FS-1052 transmissions, the options' radio type and emulation port, Tab in
-# the message texts, the file chooser of File Transfer and its refusal without an address; File >
-# Exit last. The screen is 1024 x 768: the main window (its status bar) and every dialog lie
-# within it, frames included. Texts are read back through the clipboard.
-# Then started again on a damaged ALE.DAT and ended by SIGTERM; again, an address added and
-# ended by SIGHUP; once more on an X server of its own that is killed; and last with every
-# widget a window of its own, none of which lies outside the screen, and the Linked TWX switch
-# clicked off and on again, looking as it is.
+# screen), driven by xdotool as an operator would. The screen is 1024 x 768: the main window (its
+# status bar) and every dialog lie within it, frames included. Texts are read back through the
+# clipboard.
+# MODE "full" (the default): started with a saved document, an Individual Call to an unknown
+# station refused with the dialog and its text kept, then every menu item and key of the command
+# table (the strokes come from menu-walk), a screenshot of each dialog one opens, closed again;
+# File > Exit last.
+# MODE "entries" (beside "full", so that neither waits for the other): typed entries in the
+# editable lists (a refused one not added), a failed Add Net, the FS-1052 transmissions, the
+# options' radio type and emulation port, Tab in the message texts, the file chooser of File
+# Transfer and its refusal without an address; File > Exit. Then started again on a damaged
+# ALE.DAT and ended by SIGTERM; again, an address added and ended by SIGHUP; once more on an X
+# server of its own that is killed; and last with every widget a window of its own, none of which
+# lies outside the screen, and the Linked TWX switch clicked off and on again, looking as it is.
 # MODE "scaled" runs the window on a screen of 1366 x 768 scaled by 1.25, "font120" on one of
 # 1024 x 768 with a 120 dpi font: the main window and every dialog of the walk within it.
 # MODE "stalled-sound" runs the window on the sinks of a private PulseAudio server that then
@@ -28,7 +30,7 @@ example=$4
 artefacts=$5
 mode=${6:-full}
 case "$mode" in
-  full) screen=1024x768 ;;
+  full|entries) screen=1024x768 ;;
   scaled) screen=1366x768; export QT_SCALE_FACTOR=1.25 ;;
   font120) screen=1024x768; export QT_FONT_DPI=120 ;;
   stalled-sound) screen=1024x768 ;;
@@ -465,7 +467,7 @@ if [ "$mode" = stalled-sound ]; then
   exit 0
 fi
 
-if [ "$mode" != full ]; then
+if [ "$mode" = scaled ] || [ "$mode" = font120 ]; then
   # ---- a scaled screen: the main window and every dialog of the walk within it ----
   start_station
   within_screen "$main" "the main window"
@@ -477,41 +479,82 @@ if [ "$mode" != full ]; then
   exit 0
 fi
 
-# ---- first run: a document, the About box, File > Exit ----
-start_station saved.ale
-# The emulation port a new station is given is absent: a line, no box.
-[ "$start_boxes" -eq 0 ] || fail "$start_boxes boxes at the start"
-within_screen "$main" "the main window"
+if [ "$mode" = full ]; then
+  # ---- first run: a document, the About box, File > Exit ----
+  start_station saved.ale
+  # The emulation port a new station is given is absent: a line, no box.
+  [ "$start_boxes" -eq 0 ] || fail "$start_boxes boxes at the start"
+  within_screen "$main" "the main window"
+  activate "$main"
+  import -window "$main" "$artefacts/main-window.png" || fail "no screenshot of the main window"
+  xdotool key --window "$main" alt+h
+  sleep 0.5
+  xdotool key a
+  about=$(wait_window 'About VESK-ALE') || fail "no About box"
+  sleep 0.5
+  import -window "$about" "$artefacts/about-box.png" || fail "no screenshot of the About box"
+  activate "$about" && xdotool key Return
+  sleep 0.5
+  # The Individual Call opens with the cursor in the address: NOBODY, an unknown station, is
+  # refused with a box, and the dialog stays with what was typed.
+  open_dialog "alt+l i" "Individual Call" individual-call
+  refused_keeps "Individual Call" individual-call-refused "nobody" "" NOBODY
+  close_with_escape "Individual Call"
+  # Send AMD (Alt+Z) alike: the address first, then the text; an unknown address or none is
+  # refused, the text kept.
+  open_dialog "alt+z" "Send AMD Message" send-amd
+  refused_keeps "Send AMD Message" send-amd-refused "nobody" "hello there" "HELLO THERE" NOBODY
+  xdotool key ctrl+a BackSpace
+  refused_keeps "Send AMD Message" send-amd-no-address "" "" ""
+  xdotool key Tab
+  [ "$(copied)" = "HELLO THERE" ] || fail "Send AMD lost its text after a refusal without an address"
+  close_with_escape "Send AMD Message"
+
+  # ---- every menu item and key of the command table ----
+  walk_menus "$artefacts/walk"
+
+  file_exit
+  [ "$status" -eq 0 ] || fail "exit status $status after File > Exit"
+  [ "$(stat -c %s "$station/ALE.DAT")" -eq 563872 ] || fail "ALE.DAT not saved"
+  ow=$(cat "$station"/owlog/*.ow)
+  cp "$station"/owlog/*.ow "$artefacts/walk/" 2>/dev/null
+  grep -q "VESK-ALE Standard Edition (SE) v2.00 started" <<< "$ow" || fail "no banner filed"
+  grep -q "OPTIONS: LISTEN MODE ENABLED" <<< "$ow" || fail "SHUTDOWN.DAT did not run"
+  grep -q "UNKNOWN ADDRESS NOBODY" <<< "$ow" || fail "the Individual Call left no line"
+  # The emulation port a new station is given is absent here: a line at the start (its box
+  # would have no line).
+  [ "$(grep -c "Serial Port 12 NOT Available for Radio Emulation" <<< "$ow")" -ge 1 ] || fail "no line for the absent emulation port"
+  # Help > Help handed the README to the desktop.
+  grep -q "README.md$" "$work/opened.txt" || fail "Help did not open the README"
+  # Items without a dialog ran, those reached by Down among them: the walk's Start Scan scanned
+  # (Stop Scan, greyed while not scanning, stopped a second scan), Tools > Voice ID, and the two
+  # Help items that open files the station does not have.
+  [ "$(grep -c "SCANNING STOPPED" <<< "$ow")" -ge 2 ] || fail "the walk's Start and Stop Scan did not scan"
+  for line in "FILE NOT FOUND ERROR: voice_id.wav" "SHELL OPEN: ZUVOVID.EXE NOT FOUND"; do
+    grep -q "$line" <<< "$ow" || fail "no line: $line"
+  done
+  # The daily file is in time order: the document's text, opened first, comes before the banner.
+  banner_at=$(grep -n "v2.00 started" <<< "$ow" | head -1 | cut -d: -f1)
+  doc_at=$(grep -n "SAVED DOCUMENT LINE" <<< "$ow" | head -1 | cut -d: -f1)
+  [ -n "$doc_at" ] && [ "$doc_at" -lt "$banner_at" ] || fail "the document is not filed before the new lines"
+  echo "PASS"
+  exit 0
+fi
+
+# ---- the entries run (MODE "entries"): typed entries, refusals and widths, then the restarts ----
+start_station
+"$walker" > "$work/walk" || fail "no menu walk"
+# The entries start from a station that is not scanning, as the walk does: Scan > Stop Scan ends
+# the start-up scan once it has begun.
+scan_lines() { cat "$station"/owlog/*.ow 2> /dev/null | grep -c "\[SCANNING: SCANNING $1\]"; }
+scan_lines_over() { [ "$(scan_lines "$1")" -gt "$2" ]; }
+wait_until scan_lines_over STARTED 0 || fail "the start-up scan did not start"
+stops_before=$(scan_lines STOPPED)
 activate "$main"
-import -window "$main" "$artefacts/main-window.png" || fail "no screenshot of the main window"
-xdotool key --window "$main" alt+h
-sleep 0.5
-xdotool key a
-about=$(wait_window 'About VESK-ALE') || fail "no About box"
-sleep 0.5
-import -window "$about" "$artefacts/about-box.png" || fail "no screenshot of the About box"
-activate "$about" && xdotool key Return
-sleep 0.5
-# The Individual Call opens with the cursor in the address: NOBODY, an unknown station, is
-# refused with a box, and the dialog stays with what was typed.
-open_dialog "alt+l i" "Individual Call" individual-call
-refused_keeps "Individual Call" individual-call-refused "nobody" "" NOBODY
-close_with_escape "Individual Call"
-# Send AMD (Alt+Z) alike: the address first, then the text; an unknown address or none is
-# refused, the text kept.
-open_dialog "alt+z" "Send AMD Message" send-amd
-refused_keeps "Send AMD Message" send-amd-refused "nobody" "hello there" "HELLO THERE" NOBODY
-xdotool key ctrl+a BackSpace
-refused_keeps "Send AMD Message" send-amd-no-address "" "" ""
-xdotool key Tab
-[ "$(copied)" = "HELLO THERE" ] || fail "Send AMD lost its text after a refusal without an address"
-close_with_escape "Send AMD Message"
-
-# ---- every menu item and key of the command table ----
-walk_menus "$artefacts/walk"
-
-# ---- typed entries, refusals and widths ----
+xdotool key --delay 300 alt+s t
+wait_until scan_lines_over STOPPED "$stops_before" || fail "Scan > Stop Scan did not stop the start-up scan"
 keys_of() { awk -F'\t' -v id="$1" '$2 == id { print $5; exit }' "$work/walk"; }
+exit_keys=$(keys_of 57665)  # File > Exit, as the walk leaves it
 # The radio type in ALE.DAT (saved by the options' OK on the command executor) is number $1:
 # read from the file's options (mmi-run may not open a folder the window holds).
 radio_in_file() { [ "$(od -An -t d4 -j 550036 -N 4 "$station/ALE.DAT" 2> /dev/null | tr -d ' ')" = "$1" ]; }
@@ -691,10 +734,7 @@ file_exit
 [ "$status" -eq 0 ] || fail "exit status $status after File > Exit"
 [ "$(stat -c %s "$station/ALE.DAT")" -eq 563872 ] || fail "ALE.DAT not saved"
 ow=$(cat "$station"/owlog/*.ow)
-cp "$station"/owlog/*.ow "$artefacts/walk/" 2>/dev/null
-grep -q "VESK-ALE Standard Edition (SE) v2.00 started" <<< "$ow" || fail "no banner filed"
 grep -q "OPTIONS: LISTEN MODE ENABLED" <<< "$ow" || fail "SHUTDOWN.DAT did not run"
-grep -q "UNKNOWN ADDRESS NOBODY" <<< "$ow" || fail "the Individual Call left no line"
 grep -q "FRQ 07000000\]\[ALE INDIVIDUAL CALL LINK\]" <<< "$ow" || fail "Goto Channel 1 did not go to channel 1"
 grep -q "FRQ 07000000\]\[ALE GLOBAL ALLCALL THIS WAS LINK\]" <<< "$ow" || fail "the allcall on 1 was not on channel 1"
 "$mmi_run" --dir "$station" --dump tables.qrg < /dev/null > /dev/null || fail "no dump of ALE.DAT"
@@ -705,22 +745,6 @@ grep -q "^ADD CHANNEL 28100000 " "$artefacts/tables.qrg" || fail "channel 10 was
 # transmission and two repeats.
 [ "$(od -An -t d4 -j $((539784 + 11772 + 32)) -N 4 "$station/ALE.DAT" | tr -d ' ')" = 2 ] || fail "Transmissions 3 not saved"
 [ "$(od -An -t d4 -j $((539784 + 12060)) -N 4 "$station/ALE.DAT" | tr -d ' ')" = 0 ] || fail "radio emulation not switched off"
-# The emulation port a new station is given is absent here: a line at each start (its box
-# would have no line), and none after it was switched off.
-[ "$(grep -c "Serial Port 12 NOT Available for Radio Emulation" <<< "$ow")" -ge 1 ] || fail "no line for the absent emulation port"
-# Help > Help handed the README to the desktop.
-grep -q "README.md$" "$work/opened.txt" || fail "Help did not open the README"
-# Items without a dialog ran, those reached by Down among them: the walk's Start Scan scanned
-# (Stop Scan, greyed while not scanning, stopped a second scan), Tools > Voice ID, and the two
-# Help items that open files the station does not have.
-[ "$(grep -c "SCANNING STOPPED" <<< "$ow")" -ge 2 ] || fail "the walk's Start and Stop Scan did not scan"
-for line in "FILE NOT FOUND ERROR: voice_id.wav" "SHELL OPEN: ZUVOVID.EXE NOT FOUND"; do
-  grep -q "$line" <<< "$ow" || fail "no line: $line"
-done
-# The daily file is in time order: the document's text, opened first, comes before the banner.
-banner_at=$(grep -n "v2.00 started" <<< "$ow" | head -1 | cut -d: -f1)
-doc_at=$(grep -n "SAVED DOCUMENT LINE" <<< "$ow" | head -1 | cut -d: -f1)
-[ -n "$doc_at" ] && [ "$doc_at" -lt "$banner_at" ] || fail "the document is not filed before the new lines"
 
 # ---- second run: a damaged ALE.DAT, told in a box; SIGTERM ----
 head -c 1000 /dev/zero > "$station/ALE.DAT"
