@@ -854,15 +854,18 @@ look() { import -window "$1" -crop 20x2+3+2 +repage -format '%[fx:int(255*mean)]
 twx_on=$(look "$twx")
 [ "$twx_on" != "$(look "$burst")" ] || fail "Linked TWX (on) looks as AQC-BURST (off) does"
 twx_lines() { cat "$station"/owlog/*.ow | grep -c "\[OPTIONS: LINKED TWX $1\]"; }
+# Conditions wait_until tries again and again: each try reads the log or the button anew.
+twx_lines_over() { [ "$(twx_lines "$1")" -gt "$2" ]; }
+looks_as() { [ "$(look "$1")" = "$2" ]; }
 for state in DISABLED ENABLED; do
   lines=$(twx_lines "$state")
   # The pointer leaves the button, which would otherwise show it hovered.
   xdotool mousemove --window "$twx" 10 10 click 1 mousemove 0 300
-  wait_until [ "$(twx_lines "$state")" -gt "$lines" ] || fail "clicking Linked TWX logged no LINKED TWX $state"
+  wait_until twx_lines_over "$state" "$lines" || fail "clicking Linked TWX logged no LINKED TWX $state"
   if [ "$state" = DISABLED ]; then
-    wait_until [ "$(look "$twx")" = "$(look "$burst")" ] || fail "Linked TWX, off, does not look released"
+    wait_until looks_as "$twx" "$(look "$burst")" || fail "Linked TWX, off, does not look released"
   else
-    wait_until [ "$(look "$twx")" = "$twx_on" ] || fail "Linked TWX, on again, does not look pressed"
+    wait_until looks_as "$twx" "$twx_on" || fail "Linked TWX, on again, does not look pressed"
   fi
 done
 import -window "$main" "$artefacts/main-window-native.png"
