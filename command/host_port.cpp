@@ -362,12 +362,13 @@ void wait_for_radio_port(HostPortState& s) {
 // failure on the engine's worker, the script a link's end runs on the command executor, a
 // device reopened there, the radio port that a set-up for a new radio or port opens. The
 // worker, the executor and the set-up each finish what was handed to them, twice over, as each
-// may hand work to the others. A port that stops, or a station that ends, waits no more.
+// may hand work to the others; a request that a radio set-up running now holds back on the
+// worker is waited for. A port that stops, or a station that ends, waits no more.
 void settle_command() {
   HostPortState& s = host_port();
   for (int round = 0; round < 2; ++round) {
     if (!running() || mmi_stop_requested()) return;
-    engine_call_past_gate([] {});
+    engine_call_behind_requests([] {});
     mmi_executor_drain([] { return !running(); });
     wait_for_radio_port(s);
   }

@@ -66,23 +66,17 @@ namespace {
 
 // The gate: while the radio's set-up runs, the requests and the work other threads hand over
 // wait in the queue in their order (what they ask of the radio follows the set-up's last
-// command); events, timer expiries (the set-up's own pauses among them) and the data link's
-// items go on.
-bool gated(const EngineItem& item) {
-  if (const auto* w = std::get_if<HandedWork>(&item)) return !w->past_gate;
-  return std::holds_alternative<EngineRequest>(item) || std::holds_alternative<WaitedRequest>(item);
-}
-
+// command); the other items go on (engine_queue_take_past_gate).
 // The items the worker may take now: all of them, or those the gate lets through.
 bool take_next(EngineItem* item) {
   if (!radio_setup_running()) return engine_queue_pop(item);
-  return engine_queue_take_first([](const EngineItem& i) { return !gated(i); }, item);
+  return engine_queue_take_past_gate(item);
 }
 
 // Something the worker can take at once.
 bool item_ready() {
   if (!radio_setup_running()) return engine_queue_count() > 0;
-  return engine_queue_any([](const EngineItem& i) { return !gated(i); });
+  return engine_queue_any_past_gate();
 }
 
 }  // namespace

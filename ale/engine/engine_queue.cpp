@@ -137,6 +137,31 @@ bool engine_queue_any(const std::function<bool(const EngineItem&)>& match) {
   return false;
 }
 
+namespace {
+
+// Whether the gate lets `item` through; `request_held` tells of a request before it that the
+// gate holds, and is set when this is one.
+bool past_gate(const EngineItem& item, bool& request_held) {
+  if (const auto* w = std::get_if<HandedWork>(&item)) return w->past_gate && !(w->behind_requests && request_held);
+  if (std::holds_alternative<EngineRequest>(item) || std::holds_alternative<WaitedRequest>(item)) {
+    request_held = true;
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+bool engine_queue_take_past_gate(EngineItem* out) {
+  bool request_held = false;
+  return engine_queue_take_first([&](const EngineItem& i) { return past_gate(i, request_held); }, out);
+}
+
+bool engine_queue_any_past_gate() {
+  bool request_held = false;
+  return engine_queue_any([&](const EngineItem& i) { return past_gate(i, request_held); });
+}
+
 bool engine_queue_take_work(uint64_t ticket, EngineItem* out) {
   return engine_queue_take_first(
       [ticket](const EngineItem& i) {

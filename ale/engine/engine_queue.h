@@ -61,6 +61,10 @@ struct HandedWork {
   // Runs ahead of what the gate of a radio set-up holds (a caller that waits for the worker's
   // current work only).
   bool past_gate = false;
+  // Past the gate too, but never ahead of a request queued before it that the gate holds: it
+  // runs right behind those (a caller that waits for the requests it has posted, not for a
+  // set-up's pauses).
+  bool behind_requests = false;
 };
 
 // A request whose caller waits for it to have run (engine_request_wait), or one that must not
@@ -118,6 +122,12 @@ int engine_queue_api_count();
 int engine_queue_expiries_of(int number, const std::function<bool(const TimerExpiry&)>& counts);
 // Whether an item that `match` picks is queued.
 bool engine_queue_any(const std::function<bool(const EngineItem&)>& match);
+// The gate of a radio set-up, while one runs: requests and handed work wait in the queue in
+// their order, save work past the gate; events, timer expiries (the set-up's own pauses among
+// them) and the data link's items go on. Takes the oldest item the gate lets through.
+bool engine_queue_take_past_gate(EngineItem* out);
+// Whether the gate lets a queued item through.
+bool engine_queue_any_past_gate();
 // Takes the oldest item that `match` picks, leaving the others in their order.
 bool engine_queue_take_first(const std::function<bool(const EngineItem&)>& match, EngineItem* out);
 // Removes the handed work or waited request of this ticket, if still queued, into `out`.

@@ -216,6 +216,13 @@ void engine_call_past_gate(std::function<void()> work) {
   else if (how == HandOver::Queued) engine_hand_over_wait(ticket);
 }
 
+void engine_call_behind_requests(std::function<void()> work) {
+  uint64_t ticket = 0;
+  const HandOver how = engine_hand_over_post(HandedWork{0, work, true, true}, &ticket);
+  if (how == HandOver::Here) work();
+  else if (how == HandOver::Queued) engine_hand_over_wait(ticket);
+}
+
 void engine_run_work(HandedWork work) {
   // Counted as run however the work ends, so its caller never waits on.
   struct Done {

@@ -17,6 +17,7 @@
 
 #include "tests/support/child_process.h"
 #include "tests/support/net.h"
+#include "tests/support/pty.h"
 
 namespace vesk {
 namespace {
@@ -108,19 +109,28 @@ for line in sys.argv[2:]:
 
 // A command's own lines reach the client before its OK: a call's failure on the engine, and
 // the lines of the script that KILL's end of the link runs (here: that there is none), and the
-// error of the radio set-up that a new radio port starts.
+// error of the radio set-up that a new radio port starts. A call while a radio set-up runs
+// waits for the set-up's end on the engine, and its OK with it.
 TEST_F(HeadlessClient, ACommandsOwnLinesComeBeforeItsOk) {
-  // A radio on a port the machine does not have.
-  std::ofstream(dir_.path() + "/PORTS.MAP") << "3 " << dir_.path() << "/no-such-tty\n";
+  // The radio on a terminal that never answers (its set-up runs for its pauses and waits), and
+  // a port the machine does not have.
+  test::PtyPeer radio;
+  ASSERT_TRUE(radio.ok());
+  std::ofstream(dir_.path() + "/PORTS.MAP") << "1 " << radio.path() << "\n3 " << dir_.path() << "/no-such-tty\n";
   ASSERT_EQ(ChildProcess({test::program_path("tools/mmi-run"), "--dir", dir_.path()}, "@OPTIONS RADIO KENWOOD\n").wait(20000), 0);
   start();
   const struct {
     std::string line, before_ok;
   } cases[] = {
+      // Sent at once after the start, while its radio set-up may still run.
       {"CMD CALL ZZZZ", "[FAILED  ] - UNKNOWN ADDRESS ZZZZ\\n"},
       {"CMD KILL", "[FILE NOT FOUND ERROR: UNLINKED.DAT]"},
       // The radio set-up opens the radio's port: its error line.
       {"CMD @OPTIONS RADIOPORT 3", "Serial Port 3 NOT Available for Radio 1"},
+      // Back on the terminal: that set-up is answered at once and runs on for its pauses...
+      {"CMD @OPTIONS RADIOPORT 1", "[DIALOG: OPTIONS RADIOPORT 1 STORED]"},
+      // ...while the call's request waits for it on the engine.
+      {"CMD CALL YYYY", "[FAILED  ] - UNKNOWN ADDRESS YYYY\\n"},
   };
   std::vector<std::string> lines;
   for (const auto& c : cases) lines.push_back(c.line);

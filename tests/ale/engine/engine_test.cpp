@@ -7,9 +7,11 @@
 #include <set>
 #include <string>
 #include <thread>
+#include <variant>
 #include <vector>
 
 #include "ale/dispatch/api_dispatch.h"
+#include "ale/engine/engine_queue.h"
 #include "ale/engine/requests.h"
 #include "ale/engine/events.h"
 #include "ale/engine/timer.h"
@@ -260,11 +262,43 @@ TEST(EngineRealTime, HandedWorkNeverRunsBesideTheStartUpOrAnotherCaller) {
       StationScope caller(s);
       engine_call([&] { ++late_ran; });
       engine_call_past_gate([&] { ++late_ran; });
+      engine_call_behind_requests([&] { ++late_ran; });
       engine_request_wait(ResetModem{});
     });
   for (std::thread& t : late) t.join();
   EXPECT_EQ(late_ran.load(), 0);
   EXPECT_EQ(engine_queue_count(), 0);
+}
+
+// While a radio set-up runs, its gate holds requests and handed work in their order and lets the
+// rest through; work past the gate goes ahead of what it holds, save work that waits for the
+// requests posted before it, which goes right behind any the gate holds.
+TEST(EngineGate, WorkBehindRequestsNeverPassesARequestTheGateHolds) {
+  test::TempDir d;
+  Station s(d.path());
+  StationScope scope(s);
+  api_queue_create();
+  auto work = [](int n, bool past_gate, bool behind_requests) {
+    return HandedWork{static_cast<uint64_t>(n), [] {}, past_gate, behind_requests};
+  };
+  // The items taken in turn, through the gate or (the set-up ended) all of them: handed work by
+  // its number, any other item as 0.
+  auto taken = [](bool gate) {
+    std::vector<uint64_t> numbers;
+    for (EngineItem item; gate ? engine_queue_take_past_gate(&item) : engine_queue_pop(&item);) {
+      const auto* w = std::get_if<HandedWork>(&item);
+      numbers.push_back(w != nullptr ? w->ticket : 0);
+    }
+    return numbers;
+  };
+  engine_queue_post(work(1, false, false));  // held (radio control's work put off)
+  engine_queue_post(work(2, true, true));    // no request held before it
+  engine_queue_post(ResetModem{});           // held
+  engine_queue_post(work(3, true, true));    // behind the request
+  engine_queue_post(work(4, true, false));   // past the gate
+  engine_queue_post(TimerExpiry{});          // not held
+  EXPECT_EQ(taken(true), (std::vector<uint64_t>{2, 4, 0}));
+  EXPECT_EQ(taken(false), (std::vector<uint64_t>{1, 0, 3}));
 }
 
 // With no worker (a stepped harness) the thread that made the station owns the engine: work
