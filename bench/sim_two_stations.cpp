@@ -1,4 +1,4 @@
-// sim_two_stations [SECONDS [two|five]]: the multi-station simulator's speed.
+// sim_two_stations [SECONDS [two|five [LOGDIR]]]: the multi-station simulator's speed.
 //
 // Runs two stations (fresh folders, each with a small CONFIG.DAT) for a simulated minute (or
 // SECONDS) over each channel kind, then five stations that scan three channels and call one
@@ -6,7 +6,8 @@
 // 20 s after that) for ten simulated minutes (or ten times SECONDS), clean and on a CCIR good
 // channel at 15 dB, and prints the simulated-to-wall time ratio, the simulated-to-processor
 // time ratio (all threads' time: one core's figure on a loaded machine) and the lines written.
-// "two" or "five" runs only that half (to profile it).
+// "two" or "five" runs only that half (to profile it); "both" runs both. LOGDIR keeps each run's
+// lines (two-CHANNEL.log, five-CHANNEL.log), so that runs of two builds can be compared.
 #include <time.h>
 
 #include <chrono>
@@ -36,11 +37,15 @@ void header(const char* title) {
 
 // One run: its simulated time over the wall time, and over the processor time of all its
 // threads (what one core would take, however loaded the machine is).
-void run_row(const char* label, const vesk::SimOptions& o) {
+// `log`, when open, gets every line.
+void run_row(const char* label, const vesk::SimOptions& o, std::ofstream* log) {
   long lines = 0;
   const auto t0 = std::chrono::steady_clock::now();
   const double c0 = cpu_seconds();
-  vesk::sim_run(o, [&](const std::string&) { ++lines; });
+  vesk::sim_run(o, [&](const std::string& line) {
+    ++lines;
+    if (log->is_open()) *log << line << '\n';
+  });
   const double cpu = cpu_seconds() - c0;
   const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
   const double sim = static_cast<double>(o.duration_ms) / 1000;
@@ -78,9 +83,14 @@ vesk::SimOptions five_scanning(const fs::path& root, int64_t duration_ms) {
 int main(int argc, char** argv) {
   vesk::bench_args(argc, argv,
                    "The multi-station simulator's speed: two idle stations, then five scanning and calling.",
-                   "[SECONDS [two|five]]", 2);
+                   "[SECONDS [two|five|both [LOGDIR]]]", 3);
   const double seconds = argc > 1 ? std::atof(argv[1]) : 60.0;
-  const std::string only = argc > 2 ? argv[2] : "";
+  const std::string only = argc > 2 && std::string(argv[2]) != "both" ? argv[2] : "";
+  const fs::path log_dir = argc > 3 ? argv[3] : "";
+  if (!log_dir.empty()) fs::create_directories(log_dir);
+  auto log_for = [&](const std::string& name) {
+    return log_dir.empty() ? std::ofstream() : std::ofstream(log_dir / (name + ".log"));
+  };
   char tmpl[] = "/tmp/sim-bench-XXXXXX";
   if (mkdtemp(tmpl) == nullptr) return 1;
   const fs::path root = tmpl;
@@ -98,7 +108,8 @@ int main(int argc, char** argv) {
     vesk::SimOptions o = base;
     o.channel = channel;
     o.snr_db = 10;
-    run_row(channel, o);
+    std::ofstream log = log_for(std::string("two-") + channel);
+    run_row(channel, o, &log);
   }
   if (only != "two") header("five scanning");
   const vesk::SimOptions five = five_scanning(root / "five", static_cast<int64_t>(seconds * 10000));
@@ -107,7 +118,8 @@ int main(int argc, char** argv) {
     vesk::SimOptions o = five;
     o.channel = channel;
     o.snr_db = 15;
-    run_row(channel, o);
+    std::ofstream log = log_for(std::string("five-") + channel);
+    run_row(channel, o, &log);
   }
   fs::remove_all(root);
   return 0;
