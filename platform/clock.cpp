@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <exception>
 #include <iterator>
+#include <limits>
 #include <thread>
 
 #include "platform/station.h"
@@ -147,85 +148,136 @@ class SimTickSource : public TickSource {
   int id_ = 0;
 };
 
-SimClock::SimClock(int64_t utc_start_ms) : utc_offset_ms_(utc_start_ms) {}
+namespace {
+constexpr int64_t kNothingDue = std::numeric_limits<int64_t>::max();
+constexpr int64_t kTicksRunning = std::numeric_limits<int64_t>::min();
+}  // namespace
+
+SimClock::SimClock(int64_t utc_start_ms) : wake_at_ns_(kNothingDue), utc_offset_ms_(utc_start_ms) {}
 SimClock::~SimClock() = default;
 
+void SimClock::close_gate() {
+  // A fast advance holds the gate for a few instructions only.
+  bool open = false;
+  while (!gate_.compare_exchange_weak(open, true, std::memory_order_acquire)) {
+    open = false;
+    std::this_thread::yield();
+  }
+}
+
+void SimClock::rearm() {
+  if (advancer_ != std::thread::id()) {
+    wake_at_ns_.store(kTicksRunning, std::memory_order_relaxed);
+    return;
+  }
+  int64_t at = sleeping_.empty() ? kNothingDue : *sleeping_.begin();
+  for (const Tick& t : ticks_) at = std::min(at, t.due_ns);
+  wake_at_ns_.store(at, std::memory_order_relaxed);
+}
+
 int64_t SimClock::utc_ms() {
-  std::lock_guard<std::mutex> lock(mutex_);
-  return utc_offset_ms_ + now_ns_ / 1000000;
+  return utc_offset_ms_.load(std::memory_order_acquire) + now_ns_.load(std::memory_order_acquire) / 1000000;
 }
 
 int64_t SimClock::mono_ns() { return now_ns_.load(std::memory_order_acquire); }
 
 void SimClock::set_utc_ms(int64_t utc) {
   std::lock_guard<std::mutex> lock(mutex_);
-  utc_offset_ms_ = utc - now_ns_ / 1000000;
+  close_gate();
+  utc_offset_ms_.store(utc - now_ns_.load(std::memory_order_relaxed) / 1000000, std::memory_order_release);
+  open_gate();
 }
 
 void SimClock::set_auto_advance(bool on) { auto_advance_.store(on, std::memory_order_release); }
 
 int SimClock::sleepers() {
+  // A fast advance never passes a sleeper's deadline, so the count holds without the gate.
   std::lock_guard<std::mutex> lock(mutex_);
   return static_cast<int>(std::distance(sleeping_.upper_bound(now_ns_.load()), sleeping_.end()));
 }
 
 void SimClock::sleep_until_ns(int64_t deadline_ns) {
+  if (now_ns_.load(std::memory_order_acquire) >= deadline_ns) return;
   std::unique_lock<std::mutex> lock(mutex_);
-  if (now_ns_ >= deadline_ns) return;
+  close_gate();
+  if (now_ns_.load(std::memory_order_relaxed) >= deadline_ns) {
+    open_gate();
+    return;
+  }
   if (auto_advance_.load(std::memory_order_acquire)) {
+    open_gate();
     lock.unlock();
     advance_to_ns(deadline_ns);
     return;
   }
   const auto sleeping = sleeping_.insert(deadline_ns);
-  cv_.wait(lock, [&] { return now_ns_ >= deadline_ns; });
+  rearm();
+  open_gate();
+  cv_.wait(lock, [&] { return now_ns_.load(std::memory_order_relaxed) >= deadline_ns; });
+  close_gate();
   sleeping_.erase(sleeping);
+  rearm();
+  open_gate();
 }
 
 std::unique_ptr<TickSource> SimClock::make_tick_source() { return std::make_unique<SimTickSource>(*this); }
 
 int SimClock::add_tick(int64_t period_ns, std::function<void()> on_tick) {
   std::lock_guard<std::mutex> lock(mutex_);
+  close_gate();
   const int id = next_tick_id_++;
   Tick tick;
   tick.id = id;
-  tick.due_ns = now_ns_ + period_ns;
+  tick.due_ns = now_ns_.load(std::memory_order_relaxed) + period_ns;
   tick.period_ns = period_ns;
   tick.on_tick = std::move(on_tick);
   ticks_.push_back(std::move(tick));
+  rearm();
+  open_gate();
   return id;
 }
 
 void SimClock::remove_tick(int id) {
   std::unique_lock<std::mutex> lock(mutex_);
+  close_gate();
   ticks_.erase(std::remove_if(ticks_.begin(), ticks_.end(), [id](const Tick& t) { return t.id == id; }),
                ticks_.end());
+  rearm();
+  open_gate();
   // A callback of this tick may be running on the advancing thread: wait for it to end,
   // unless that thread is us (a tick that stops itself).
   if (advancer_ != std::this_thread::get_id())
     tick_done_cv_.wait(lock, [&] { return running_tick_ != id; });
 }
 
-void SimClock::advance_ns(int64_t delta_ns) {
-  int64_t target;
-  {
-    std::lock_guard<std::mutex> lock(mutex_);
-    target = now_ns_ + delta_ns;
-  }
-  advance_to_ns(target);
-}
+void SimClock::advance_ns(int64_t delta_ns) { advance_to_ns(now_ns_.load(std::memory_order_acquire) + delta_ns); }
 
 void SimClock::advance_to_ns(int64_t target) {
+  // Nothing due on the way: the time moves under the gate alone.
+  if (target < wake_at_ns_.load(std::memory_order_relaxed)) {
+    bool open = false;
+    if (gate_.compare_exchange_strong(open, true, std::memory_order_acquire)) {
+      const bool quiet = target < wake_at_ns_.load(std::memory_order_relaxed);
+      if (quiet && target > now_ns_.load(std::memory_order_relaxed))
+        now_ns_.store(target, std::memory_order_release);
+      open_gate();
+      if (quiet) return;
+    }
+  }
   std::unique_lock<std::mutex> lock(mutex_);
   if (advancer_ == std::this_thread::get_id()) {
     // Re-entered from a tick callback that sleeps in auto-advance mode: move the time only;
-    // the outer advance runs the ticks that fell due meanwhile, late but in order.
+    // the outer advance runs the ticks that fell due meanwhile, late but in order. (No fast
+    // advance moves the time while ticks run.)
     if (target > now_ns_) now_ns_ = target;
     cv_.notify_all();
     return;
   }
   advance_cv_.wait(lock, [&] { return advancer_ == std::thread::id(); });
+  close_gate();
   advancer_ = std::this_thread::get_id();
+  rearm();
+  open_gate();
   for (;;) {
     auto next = std::min_element(ticks_.begin(), ticks_.end(),
                                  [](const Tick& a, const Tick& b) { return a.due_ns < b.due_ns; });
@@ -241,8 +293,11 @@ void SimClock::advance_to_ns(int64_t target) {
     running_tick_ = 0;
     tick_done_cv_.notify_all();
   }
+  close_gate();
   if (target > now_ns_) now_ns_ = target;
   advancer_ = std::thread::id();
+  rearm();
+  open_gate();
   advance_cv_.notify_all();
   cv_.notify_all();
 }

@@ -99,12 +99,26 @@ class SimClock : public Clock {
   int add_tick(int64_t period_ns, std::function<void()> on_tick);
   void remove_tick(int id);
 
+  // A slow user of the clock (one holding mutex_ that reads the time to decide, or that
+  // changes wake_at_ns_) also closes the gate, so that no fast advance moves the time under it.
+  void close_gate();
+  void open_gate() { gate_.store(false, std::memory_order_release); }
+  // wake_at_ns_ anew, with mutex_ and the gate held.
+  void rearm();
+
   // Keeps apart the thread that advances the clock (the harness) and the threads that sleep
   // on it or start and stop ticks (a station's own threads where a test runs them).
   std::mutex mutex_;
   std::condition_variable cv_;
-  std::atomic<int64_t> now_ns_{0};  // written under mutex_, read without it by mono_ns()
-  int64_t utc_offset_ms_;  // utc = offset + now
+  // An advance that stops short of wake_at_ns_ has no tick to run and no sleeper to wake: it
+  // moves the time holding only the gate, without mutex_ (a stepped simulator advances every
+  // station's clock each simulated millisecond). wake_at_ns_ is the earliest tick due or
+  // sleeper's deadline, INT64_MIN while an advance runs ticks; both are written with the gate
+  // held, and the time too.
+  std::atomic<int64_t> now_ns_{0};  // read without either by mono_ns()
+  std::atomic<int64_t> wake_at_ns_;
+  std::atomic<bool> gate_{false};
+  std::atomic<int64_t> utc_offset_ms_;  // utc = offset + now
   // Set without the lock (a stepped simulator turns it on and off around every step of every
   // station); a sleeper reads it once, as it starts to wait.
   std::atomic<bool> auto_advance_{false};
