@@ -455,17 +455,16 @@ void SimEther::capture(int index, int64_t at, int16_t* samples, int count) {
   for (std::size_t i = 0; i < nodes_.size(); ++i) {
     if (static_cast<int>(i) == index) continue;
     const Node& tx = *nodes_[i];
-    const bool on_frequency = tx.tx_freq() == rx_hz;
-    // Without fading paths to move on, what this receiver does not hear is not looked at.
-    if (!on_frequency && !fading) continue;
     // What it played in [at, at + count): its held samples there, silence around them. None
     // of it is sound when its last sound came before.
     const int64_t from = std::clamp<int64_t>(tx.base - at, 0, count);
     const int64_t to = std::clamp<int64_t>(tx.base + static_cast<int64_t>(tx.held()) - at, from, count);
     const bool quiet = from == to || tx.tx_last < at;
     const int32_t* played = quiet ? nullptr : tx.played.data() + tx.head + static_cast<std::size_t>(at + from - tx.base);
+    // Without fading paths to move on, what this receiver does not hear is not looked at; nor
+    // is the frequency of a station quiet here (reading it takes the station's lock).
     if (!fading) {
-      if (!quiet && add_played(played, static_cast<int>(to - from), sum_.data() + from)) {
+      if (!quiet && tx.tx_freq() == rx_hz && add_played(played, static_cast<int>(to - from), sum_.data() + from)) {
         heard_power = std::max(heard_power, tx.tx_power);
         anything = true;
       }
@@ -484,6 +483,7 @@ void SimEther::capture(int index, int64_t at, int16_t* samples, int count) {
       l.sim.n += count;
       continue;
     }
+    const bool on_frequency = tx.tx_freq() == rx_hz;
     if (on_frequency)
       channel_sim_process16_inplace(l.sim, heard_.data(), count);
     else
