@@ -115,7 +115,7 @@ void send_commands(int commands) {
   for (int i = 0; i < commands; ++i) {
     char cmd[32];
     const int n = std::snprintf(cmd, sizeof cmd, "FA%011d;", 7000000 + i);
-    while (radio_send(reinterpret_cast<const uint8_t*>(cmd), n) != 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    while (radio_send(SerialLane::here(), reinterpret_cast<const uint8_t*>(cmd), n) != 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
 }
 

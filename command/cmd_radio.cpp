@@ -83,16 +83,16 @@ constexpr LdgByte kLdgBytes[] = {
 };
 
 // ASTART and ASTOP on the configured tuner.
-void atu_cycle(bool start) {
+void atu_cycle(SerialLane lane, bool start) {
   switch (db_get_atu_type()) {
     case ATU_RADIO_CAT: {
-      start ? radio_cat_tuner_on() : radio_cat_tuner_stop();
+      start ? radio_cat_tuner_on(lane) : radio_cat_tuner_stop(lane);
       break;
     }
     case ATU_AT200PC: {
       const uint8_t manual = 0x3B, bypass = 0x2C;
-      atu_at200pc_message(&manual, 1, 10, 10, 20);
-      atu_at200pc_message(&bypass, 1, 10, 10, 20);
+      atu_at200pc_message(lane, &manual, 1, 10, 10, 20);
+      atu_at200pc_message(lane, &bypass, 1, 10, 10, 20);
       break;
     }
     case ATU_Z100: log_printf(start ? "TEST MSG: Z100 ATU TUNE\n" : "TEST MSG: Z100 ATU MMI BYPASS\n"); break;
@@ -100,12 +100,12 @@ void atu_cycle(bool start) {
     case ATU_LDG_PRO:
       if (start) {
         // The start pulse is on DTR too, for the RTS delay.
-        atu_pulse(SerialLine::Dtr, db_get_atu_rts_delay(), 100);
+        atu_pulse(lane, SerialLine::Dtr, db_get_atu_rts_delay(), 100);
       } else {
-        atu_dtr_pulse();
+        atu_dtr_pulse(lane);
       }
       break;
-    case ATU_RS232_LINES: start ? atu_rts_pulse() : atu_dtr_pulse(); break;
+    case ATU_RS232_LINES: start ? atu_rts_pulse(lane) : atu_dtr_pulse(lane); break;
     default: break;
   }
 }
@@ -128,9 +128,9 @@ void mmi_cmd_radcmd(MmiLine& line) {
   // one follows them. A port that is not open (never opened, or its device gone) sends nothing:
   // not logged as sent.
   RawSend sent = RawSend::Sent;
-  radio_on_owner([&] {
+  radio_on_owner(line.lane, [&](SerialLane lane) {
     if (!serial_control(SERIAL_ROLE_RADIO).is_open()) sent = RawSend::PortClosed;
-    else if (radio_send(reinterpret_cast<const uint8_t*>(text.data()), static_cast<int>(text.size())) != 0)
+    else if (radio_send(lane, reinterpret_cast<const uint8_t*>(text.data()), static_cast<int>(text.size())) != 0)
       sent = RawSend::QueueFull;
   });
   if (sent == RawSend::PortClosed) {
@@ -155,7 +155,7 @@ void mmi_cmd_hexradcmd(MmiLine& line) {
   const int count = line.count - 1;
   for (int i = 0; i < count; ++i) bytes[i] = static_cast<uint8_t>(std::strtol(line.words[i + 1], nullptr, 16) & 0xFF);
   bool full = false;
-  radio_on_owner([&] { full = radio_send(bytes, count) != 0; });  // after a running set-up, as RADCMD
+  radio_on_owner(line.lane, [&](SerialLane lane) { full = radio_send(lane, bytes, count) != 0; });  // after a running set-up, as RADCMD
   if (full) {
     log_stamped_printf("[MMI ERROR: Radio command not sent. Radio output queue full.]\n");
     line.refused = true;
@@ -168,11 +168,11 @@ void mmi_cmd_atu(MmiLine& line) {
   if (line.count < 2) return line.fail(MMI_ERROR_NOT_ENOUGH_PARAMETERS);
   switch (mmi_lookup_keyword(line.words[1])) {
     case KW_ASTART:
-      atu_cycle(true);
+      atu_cycle(line.lane, true);
       log_stamped_printf("[MMI CHANGE: Test START]\n");
       break;
     case KW_ASTOP:
-      atu_cycle(false);
+      atu_cycle(line.lane, false);
       log_stamped_printf("[MMI CHANGE: Test STOP]\n");
       break;
     case KW_BYPASS: log_stamped_printf("[MMI CHANGE: Test BYPASS]\n"); break;
@@ -183,11 +183,11 @@ void mmi_cmd_atu(MmiLine& line) {
 void mmi_cmd_ldg(MmiLine& line) {
   if (!serial_control(SERIAL_ROLE_ATU).is_open()) return;
   if (line.count < 2) return line.fail(MMI_ERROR_NOT_ENOUGH_PARAMETERS);
-  atu_pulse(SerialLine::Rts, 15, 50);
+  atu_pulse(line.lane, SerialLine::Rts, 15, 50);
   const int code = mmi_lookup_keyword(line.words[1]);
   for (const LdgByte& b : kLdgBytes) {
     if (b.keyword != code) continue;
-    atu_at200pc_message(&b.byte, 1, 15, 15, 100);
+    atu_at200pc_message(line.lane, &b.byte, 1, 15, 15, 100);
     log_stamped_printf("[MMI CHANGE: %s]\n", b.line);
     return;
   }
@@ -201,7 +201,7 @@ void mmi_cmd_ldg(MmiLine& line) {
   // 64-bit: 20,480,000,000 is beyond 32 bits.
   const int64_t n = int64_t{20480000000} / hz;
   const uint8_t bytes[3] = {0x43, static_cast<uint8_t>((n >> 8) & 0xFF), static_cast<uint8_t>(n & 0xFF)};
-  atu_at200pc_message(bytes, 3, 50, 50, 100);
+  atu_at200pc_message(line.lane, bytes, 3, 50, 50, 100);
   log_stamped_printf("[MMI CHANGE: AT-200PC Memory to %i khz]\n", shown);
 }
 

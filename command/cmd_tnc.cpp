@@ -339,7 +339,7 @@ void mmi_cmd_tnc(MmiLine& line) {
   // are not sent either (they would arrive without it).
   int sent = 0;
   for (const std::string& part : a.parts) {
-    if (tnc_send(reinterpret_cast<const uint8_t*>(part.data()), static_cast<int>(part.size())) != 0) break;
+    if (tnc_send(line.lane, reinterpret_cast<const uint8_t*>(part.data()), static_cast<int>(part.size())) != 0) break;
     ++sent;
   }
   if (sent < static_cast<int>(a.parts.size())) {

@@ -45,7 +45,7 @@ void set_memory_channels(bool on) {
   else
     db_disable_memory_channels();
   const int type = db_get_radio_type();
-  if (type == kTk90 || type == kTk90Hs) tk90_set_channel_mode(cat_slot_next(), on ? 2 : 0);
+  if (type == kTk90 || type == kTk90Hs) tk90_set_channel_mode(SerialLane::here(), cat_slot_next(), on ? 2 : 0);
 }
 
 void set_scanning(bool on) {
@@ -188,8 +188,8 @@ void release_resources() {
   r.sound = sound && sound_card().tx_done_queue != nullptr && snd_close() == 1;
   // The ports close where radio control runs, between its actions, so no channel setting is
   // half sent; a keyed radio is unkeyed on its wire and its lines dropped before they close.
-  radio_on_owner([&r, radio1, alt_ptt] {
-    const int closed = radio_setup_release(radio1, alt_ptt);
+  radio_on_owner(SerialLane::here(), [&r, radio1, alt_ptt](SerialLane lane) {
+    const int closed = radio_setup_release(lane, radio1, alt_ptt);
     r.radio1 = (closed & 1) != 0;
     r.alt_ptt = (closed & 2) != 0;
   });

@@ -160,11 +160,14 @@ void mmi_report(const MmiLine& line) {
 
 }  // namespace
 
-int mmi_run_line(char* text) {
+int mmi_run_line(char* text) { return mmi_run_line(SerialLane::here(), text); }
+
+int mmi_run_line(SerialLane lane, char* text) {
   CommandState& cs = command_state();
   std::lock_guard<std::recursive_mutex> guard(cs.lock);
   log_enable_tcp_echo();
   MmiLine line;
+  line.lane = lane;
   if (text == nullptr || text[0] == '#') return 0;
   const char* first = text;
   while (std::isspace(static_cast<unsigned char>(*first))) ++first;

@@ -20,6 +20,7 @@
 #include <thread>
 
 #include "ale/engine/request_types.h"
+#include "radio/serial_lane.h"
 #include "platform/thread.h"
 
 namespace vesk {
@@ -59,6 +60,9 @@ struct MmiLine {
   // A send the line asked for could not be queued (the port's output queue was full): the
   // line's caller tells whoever asked.
   bool refused = false;
+  // The lane of what the line sends to the radio and its accessories: the ordinary lane of the
+  // running thread's sequence, or the one its script was run in (the shut-down's urgent lane).
+  SerialLane lane = SerialLane::here();
 
   void fail(int kind, const char* word = "") {
     error_kind = kind;
@@ -145,6 +149,8 @@ int mmi_tokenize(char* line, char** words, int max_words, bool* overflow);
 // refused (its log line says so).
 int mmi_run_line(char* line);
 int mmi_run_line(const std::string& line);
+// The same, its sends in `lane`.
+int mmi_run_line(SerialLane lane, char* line);
 
 // The station is ending (a stop signal, the shut-down; any thread): the scripts and DELAYs in
 // progress end at their next step. `here`: the calling thread runs the shut-down, and its own

@@ -81,9 +81,9 @@ void start_reply(int timer, const std::string& sender) {
 
 void tnc(std::initializer_list<uint8_t> bytes) {
   const std::vector<uint8_t> message(bytes);
-  tnc_send(message.data(), static_cast<int>(message.size()));
+  tnc_send(SerialLane::here(), message.data(), static_cast<int>(message.size()));
 }
-void tnc(const char* text) { tnc_send(reinterpret_cast<const uint8_t*>(text), static_cast<int>(std::strlen(text))); }
+void tnc(const char* text) { tnc_send(SerialLane::here(), reinterpret_cast<const uint8_t*>(text), static_cast<int>(std::strlen(text))); }
 
 void log_remote_command(const std::string& to, const std::string& text, const std::string& from) {
   log_printf("[%s][REMOTE AMD TNC COMMAND:][%s][%s][%s]\r\n", log_time_stamp().c_str(), to.c_str(), text.c_str(),

@@ -52,7 +52,7 @@ std::FILE* open_text_file(const std::string& file_name, std::string& reason) {
 
 // Runs every line of an open file; lines longer than the line buffer are reported and
 // skipped whole rather than run in pieces. True when the send of any line was refused.
-bool run_lines(std::FILE* f, const std::string& file_name) {
+bool run_lines(SerialLane lane, std::FILE* f, const std::string& file_name) {
   CommandState& cs = command_state();
   char buf[kMmiScriptLineBuffer];
   bool refused = false;
@@ -78,14 +78,14 @@ bool run_lines(std::FILE* f, const std::string& file_name) {
                  log_channel_stamp(db_current_channel_number()).c_str(), log_field_text(file_name).c_str());
       break;
     }
-    if (mmi_run_line(buf) != 0) refused = true;
+    if (mmi_run_line(lane, buf) != 0) refused = true;
   }
   return refused;
 }
 
 // Runs a file of the station folder as a script, within the nesting bound. `refused` (when
 // given) is set when the send of any of its lines was refused.
-int run_script(const std::string& file_name, bool* refused = nullptr) {
+int run_script(SerialLane lane, const std::string& file_name, bool* refused = nullptr) {
   CommandState& cs = command_state();
   std::lock_guard<std::recursive_mutex> guard(cs.lock);
   if (cs.script_depth >= kMmiMaxScriptDepth) {
@@ -109,7 +109,7 @@ int run_script(const std::string& file_name, bool* refused = nullptr) {
     cs.script_stopped = false;
   }
   ++cs.script_depth;
-  const bool any_refused = run_lines(f, file_name);
+  const bool any_refused = run_lines(lane, f, file_name);
   if (refused != nullptr) *refused = any_refused;
   --cs.script_depth;
   std::fclose(f);
@@ -131,14 +131,15 @@ std::string named_file(const MmiLine& line, int word, const std::string& prefix,
 
 }  // namespace
 
-int script_run_file(const std::string& file_name) { return run_script(file_name); }
+int script_run_file(const std::string& file_name) { return run_script(SerialLane::here(), file_name); }
+int script_run_file(SerialLane lane, const std::string& file_name) { return run_script(lane, file_name); }
 
 void mmi_cmd_macro(MmiLine& line) {
   if (line.count < 2) return line.fail(MMI_ERROR_NOT_ENOUGH_PARAMETERS);
   if (line.count > 2) return line.fail(MMI_ERROR_TOO_MANY_PARAMETERS);
   if (!safe_file_name(line.words[1])) return log_invalid_file_name(line.words[1]);
   // A macro whose commands could not all be queued is an error to whoever ran it.
-  run_script(named_file(line, 1, "MACRO/", ".MAC"), &line.refused);
+  run_script(line.lane, named_file(line, 1, "MACRO/", ".MAC"), &line.refused);
 }
 
 void mmi_cmd_delay(MmiLine& line) {
@@ -171,7 +172,7 @@ void mmi_cmd_load(MmiLine& line) {
     case KW_CONFIG:
       if (line.count < 3) return line.fail(MMI_ERROR_NOT_ENOUGH_PARAMETERS);
       if (!safe_file_name(line.words[2])) return log_invalid_file_name(line.words[2]);
-      run_script(named_file(line, 2, "", ""), &line.refused);
+      run_script(line.lane, named_file(line, 2, "", ""), &line.refused);
       break;
     case MMI_AMBIGUOUS: line.fail(MMI_ERROR_AMBIGUOUS, line.words[1]); break;
     default: line.fail(MMI_ERROR_NO_COMMAND, line.words[1]); break;

@@ -3,6 +3,8 @@
 
 #include <string>
 
+#include "radio/serial_lane.h"
+
 #include "command/interpreter.h"
 
 namespace vesk {
@@ -10,6 +12,8 @@ namespace vesk {
 // Runs a script file of the station folder line by line through the interpreter. Returns 1
 // when the file was run, 0 when it could not be opened (a FILE NOT FOUND line is written).
 int script_run_file(const std::string& file_name);
+// The same, what its lines send going in `lane`.
+int script_run_file(SerialLane lane, const std::string& file_name);
 
 // Writes the database tables to a frequency file of the station folder as command lines.
 // Returns 1 on success, 0 (with a FILE NOT FOUND line) when the file cannot be written.

@@ -46,22 +46,22 @@ struct ChannelState {
 ChannelState& chan() { return station().state<ChannelState>(); }
 
 // A line of the antenna-switch port, set when the tune's pauses before it have run.
-void ant_line(SerialLine line, bool on) { serial_line_then(SERIAL_ROLE_ANT_SWITCH, line, on); }
+void ant_line(SerialLane lane, SerialLine line, bool on) { serial_line_then(lane, SERIAL_ROLE_ANT_SWITCH, line, on); }
 
 void ant_error(const char* text) {
   log_printf("[%s][%s][ANT SW ERROR: No ANT port change. %s\n", log_time_stamp().c_str(),
              log_current_channel_stamp().c_str(), text);
 }
 
-void send_attenuator(bool on) {
+void send_attenuator(SerialLane lane, bool on) {
   const RadioTypeRow& row = configured_radio();
-  if (row.attenuator_command && radio_ops(row).attenuator) radio_ops(row).attenuator(row, on);
+  if (row.attenuator_command && radio_ops(row).attenuator) radio_ops(row).attenuator(lane, row, on);
 }
 // The radio's own antenna selection (antenna-switch type RADIO CAT).
-void select_radio_antenna(const RadioTypeRow& row, int port) {
+void select_radio_antenna(SerialLane lane, const RadioTypeRow& row, int port) {
   if (radio_ops(row).select_antenna == nullptr) return;
-  switch (radio_ops(row).select_antenna(row, port)) {
-    case AntennaResult::Selected: serial_sequence_pause(100); break;
+  switch (radio_ops(row).select_antenna(lane, row, port)) {
+    case AntennaResult::Selected: serial_sequence_pause(lane, 100); break;
     case AntennaResult::NoSuchPort: {
       char text[96];
       if (row.antenna_error != nullptr)
@@ -75,12 +75,14 @@ void select_radio_antenna(const RadioTypeRow& row, int port) {
   }
 }
 
-void radio_cat_antenna(int port) {
+void radio_cat_antenna(SerialLane lane, int port) {
   const RadioTypeRow& row = configured_radio();
-  if (row.antenna_on_port_change) select_radio_antenna(row, port);
+  if (row.antenna_on_port_change) select_radio_antenna(lane, row, port);
 }
 
-void antenna_step(const ChannelRecord& ch) {
+AntennaSwitchResult switch_antenna(SerialLane lane, int port, std::string* limit);
+
+void antenna_step(SerialLane lane, const ChannelRecord& ch) {
   const int switch_type = db_get_ant_switch_type();
   if (switch_type == ANT_NONE) return;
   ChannelState& s = chan();
@@ -94,27 +96,27 @@ void antenna_step(const ChannelRecord& ch) {
   s.last_antenna_port = port;
   s.tune_sent_antenna = true;
   if (switch_type == ANT_RADIO_CAT) {
-    radio_cat_antenna(port);
+    radio_cat_antenna(lane, port);
     return;
   }
   std::string limit;
-  if (radio_switch_antenna(port, &limit) == AntennaSwitchResult::NoSuchPort) ant_error(limit.c_str());
+  if (switch_antenna(lane, port, &limit) == AntennaSwitchResult::NoSuchPort) ant_error(limit.c_str());
 }
 
-void tuner_step(const ChannelRecord& ch, bool scanning) {
+void tuner_step(SerialLane lane, const ChannelRecord& ch, bool scanning) {
   ChannelState& s = chan();
   s.tune_request = 0;
   const bool wants = ch.tuner_enable == 1;
   if (scanning && wants) s.tune_request = 1;
   switch (db_get_atu_type()) {
     case ATU_RADIO_CAT:
-      if (!scanning && wants) radio_cat_tuner_on();
-      else radio_cat_tuner_off();
+      if (!scanning && wants) radio_cat_tuner_on(lane);
+      else radio_cat_tuner_off(lane);
       break;
     case ATU_AT200PC:
-      if (scanning) atu_at200pc_bypass(false);
-      else if (wants) atu_at200pc_tune(ch.rx_freq_hz, 100);
-      else atu_at200pc_bypass(true);
+      if (scanning) atu_at200pc_bypass(lane, false);
+      else if (wants) atu_at200pc_tune(lane, ch.rx_freq_hz, 100);
+      else atu_at200pc_bypass(lane, true);
       break;
     case ATU_Z100:
       if (scanning) break;
@@ -122,7 +124,7 @@ void tuner_step(const ChannelRecord& ch, bool scanning) {
         log_printf("TEST MSG: Z100 ATU TUNE 1.5\n");
       } else {
         log_printf("TEST MSG: Z100 ATU BYPASS 3\n");
-        atu_dtr_pulse();
+        atu_dtr_pulse(lane);
       }
       break;
     case ATU_STEPPIR:
@@ -132,29 +134,29 @@ void tuner_step(const ChannelRecord& ch, bool scanning) {
     case ATU_RS232_LINES:
       if (scanning) {
         log_printf(wants ? "TEST MSG: RS232 ATU BYPASS 1\n" : "TEST MSG: RS232 ATU BYPASS 2\n");
-        atu_dtr_pulse();
+        atu_dtr_pulse(lane);
       } else if (wants) {
         log_printf("TEST MSG: RS232 ATU TUNE 1.5\n");
-        atu_rts_pulse();
+        atu_rts_pulse(lane);
       } else {
         log_printf("TEST MSG: RS232 ATU BYPASS 3\n");
-        atu_dtr_pulse();
+        atu_dtr_pulse(lane);
       }
       break;
     default: break;  // NONE, LDG PRO
   }
 }
 
-void frequency_step(const ChannelRecord& ch) {
+void frequency_step(SerialLane lane, const ChannelRecord& ch) {
   const RadioTypeRow& row = configured_radio();
-  if (radio_ops(row).channel_freq_mode) radio_ops(row).channel_freq_mode(row, ch);
+  if (radio_ops(row).channel_freq_mode) radio_ops(row).channel_freq_mode(lane, row, ch);
 }
 
 }  // namespace
 
 namespace {
 
-AntennaSwitchResult switch_antenna(int port, std::string* limit) {
+AntennaSwitchResult switch_antenna(SerialLane lane, int port, std::string* limit) {
   const int switch_type = db_get_ant_switch_type();
   auto too_high = [&](const char* text) {
     *limit = text;
@@ -168,8 +170,8 @@ AntennaSwitchResult switch_antenna(int port, std::string* limit) {
       const RadioTypeRow& row = configured_radio();
       if (radio_ops(row).select_antenna == nullptr || row.antenna_ports == 0 || row.antenna_on_channel_only)
         return AntennaSwitchResult::NotSupported;
-      switch (radio_ops(row).select_antenna(row, port)) {
-        case AntennaResult::Selected: serial_sequence_pause(100); return AntennaSwitchResult::Switched;
+      switch (radio_ops(row).select_antenna(lane, row, port)) {
+        case AntennaResult::Selected: serial_sequence_pause(lane, 100); return AntennaSwitchResult::Switched;
         case AntennaResult::NoSuchPort:
           *limit = row.antenna_error != nullptr ? std::string(row.antenna_error)
                                                 : std::string(row.antenna_name) + " only supports " +
@@ -184,29 +186,29 @@ AntennaSwitchResult switch_antenna(int port, std::string* limit) {
       const int ports = switch_type == ANT_LDG_DTS4 ? 4 : 6;
       if (port > ports) return too_high(ports == 4 ? "DTS-4 only supports 4 ports." : "DTS-6 only supports 6 ports.");
       const uint8_t msg[2] = {'R', static_cast<uint8_t>(port + 1)};
-      ant_send(msg, 2);
-      serial_sequence_pause(100);
+      ant_send(lane, msg, 2);
+      serial_sequence_pause(lane, 100);
       return AntennaSwitchResult::Switched;
     }
     case ANT_AT200PC: {
       if (port > 2) return too_high("AT200PC only supports 2 ports.");
       const uint8_t byte = port == 1 ? 0x0A : 0x0B;
-      atu_at200pc_message(&byte, 1, 15, 15, 50);
+      atu_at200pc_message(lane, &byte, 1, 15, 15, 50);
       return AntennaSwitchResult::Switched;
     }
     case ANT_ACOM_2000S: {
       if (port > 10) return too_high("ACOM 2000S only supports 10 ports.");
       const uint8_t msg[6] = {'Q', 'q', 'W', '3', static_cast<uint8_t>('0' + port - 1), 0};
-      ant_send(msg, 6);
-      serial_sequence_pause(100);
+      ant_send(lane, msg, 6);
+      serial_sequence_pause(lane, 100);
       return AntennaSwitchResult::Switched;
     }
     case ANT_RS232_LINES: {
       if (port > 2) return too_high("RS-232 ANT SW LINES 2 ports.");
       if (port == 1) {
-        ant_line(SerialLine::Dtr, false), serial_sequence_pause(100), ant_line(SerialLine::Rts, true), serial_sequence_pause(100);
+        ant_line(lane, SerialLine::Dtr, false), serial_sequence_pause(lane, 100), ant_line(lane, SerialLine::Rts, true), serial_sequence_pause(lane, 100);
       } else {
-        ant_line(SerialLine::Rts, false), serial_sequence_pause(100), ant_line(SerialLine::Dtr, true), serial_sequence_pause(100);
+        ant_line(lane, SerialLine::Rts, false), serial_sequence_pause(lane, 100), ant_line(lane, SerialLine::Dtr, true), serial_sequence_pause(lane, 100);
       }
       return AntennaSwitchResult::Switched;
     }
@@ -218,7 +220,7 @@ AntennaSwitchResult switch_antenna(int port, std::string* limit) {
 
 AntennaSwitchResult radio_switch_antenna(int port, std::string* limit) {
   AntennaSwitchResult result = AntennaSwitchResult::Silent;
-  radio_on_owner([&] { result = switch_antenna(port, limit); });
+  radio_on_owner(SerialLane::here(), [&](SerialLane lane) { result = switch_antenna(lane, port, limit); });
   return result;
 }
 
@@ -243,17 +245,20 @@ bool radio_mode_first() {
 
 uint64_t radio_tune_count() { return chan().tunes.load(); }
 
-RadioTuneScope::RadioTuneScope() {
+SerialLane radio_tune_begin(SerialLane lane) {
+  int superseded = 0;
+  const SerialLane tune = serial_tune_begin(lane, &superseded);
   ChannelState& s = chan();
   ++s.tunes;
   // Only the tune before this one can have had messages waiting (each tune drops what waited
   // before it). The settings it sent besides the frequency this tune sends again.
-  if (scope_.superseded() > 0) {
+  if (superseded > 0) {
     if (s.tune_sent_mode) db_set_mode_resend();
     if (s.tune_sent_attenuator) s.attenuator = -1;
     if (s.tune_sent_antenna) s.last_antenna_port = 0;
   }
   s.tune_sent_mode = s.tune_sent_attenuator = s.tune_sent_antenna = false;
+  return tune;
 }
 
 int radio_tune_request() {
@@ -268,9 +273,9 @@ int radio_take_tune_request() {
 
 namespace {
 
-void set_channel(int index, const ChannelRecord& ch) {
+void set_channel(SerialLane lane, int index, const ChannelRecord& ch) {
   const bool scanning = radio_scanning();
-  const RadioTuneScope tune;
+  lane = radio_tune_begin(lane);
   ChannelState& s = chan();
   s.scanning = scanning;
   // 1. Working channel, by its table index: the record's number byte reads 0 for channel 256.
@@ -281,32 +286,34 @@ void set_channel(int index, const ChannelRecord& ch) {
   if (ch.attenuator == 1 && s.attenuator != 1) {
     s.attenuator = 1;
     s.tune_sent_attenuator = true;
-    send_attenuator(true);
+    send_attenuator(lane, true);
   } else if (ch.attenuator != 1 && s.attenuator != 0) {
     s.attenuator = 0;
     s.tune_sent_attenuator = true;
-    send_attenuator(false);
+    send_attenuator(lane, false);
   }
   // 4. Antenna port.
-  antenna_step(ch);
+  antenna_step(lane, ch);
   // 5. Tuner.
-  tuner_step(ch, scanning);
+  tuner_step(lane, ch, scanning);
   // 6. Frequency and mode.
-  frequency_step(ch);
+  frequency_step(lane, ch);
   radio_set_tuned_tx_freq(radio_transmit_freq(ch.rx_freq_hz, ch.tx_freq_hz));
   // 7.
   db_clear_mode_resend();
   // 8. The radio's antenna again, whether or not the port changed.
   const RadioTypeRow& row = configured_radio();
   if (db_get_ant_switch_type() == ANT_RADIO_CAT && ch.antenna_port > 0 && row.antenna_after_channel)
-    select_radio_antenna(row, ch.antenna_port);
+    select_radio_antenna(lane, row, ch.antenna_port);
 }
 
 }  // namespace
 
-void radio_set_channel(int index, const ChannelRecord& channel) {
+void radio_set_channel(int index, const ChannelRecord& channel) { radio_set_channel(SerialLane::here(), index, channel); }
+
+void radio_set_channel(SerialLane lane, int index, const ChannelRecord& channel) {
   const ChannelRecord ch = channel;  // the caller's record may change while this runs
-  radio_on_owner([&] { set_channel(index, ch); });
+  radio_on_owner(lane, [&](SerialLane lane) { set_channel(lane, index, ch); });
 }
 
 void radio_scan_next_channel() {
@@ -320,24 +327,24 @@ void radio_scan_next_channel() {
     if (index >= 0 && db_copy_channel(index, &ch) >= 0) {
       radio_set_channel(index, ch);
       // The scan goes on once the tune's pauses have run.
-      if (auto& start = serial_queues().timers.start_link) start(EV_RADIO_SCAN_COMMAND_SENT, 20 + radio_sequence_lead_ms());
+      if (auto& start = serial_queues().timers.start_link) start(EV_RADIO_SCAN_COMMAND_SENT, 20 + radio_sequence_lead_ms(SerialLane::here()));
     }
   }
   // The engine's channel-set hook does nothing.
 }
 
 namespace {
-void step_channel(int index) {
+void step_channel(SerialLane lane, int index) {
   ChannelRecord ch{};
-  if (index >= 0 && db_copy_channel(index, &ch) >= 0) radio_set_channel(index, ch);
+  if (index >= 0 && db_copy_channel(index, &ch) >= 0) radio_set_channel(lane, index, ch);
 }
 }  // namespace
 
 void radio_channel_up() {
-  radio_on_owner([] { step_channel(db_next_scan_channel()); });
+  radio_on_owner(SerialLane::here(), [](SerialLane lane) { step_channel(lane, db_next_scan_channel()); });
 }
 void radio_channel_down() {
-  radio_on_owner([] { step_channel(db_prev_scan_channel()); });
+  radio_on_owner(SerialLane::here(), [](SerialLane lane) { step_channel(lane, db_prev_scan_channel()); });
 }
 
 }  // namespace vesk

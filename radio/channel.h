@@ -19,13 +19,8 @@ namespace vesk {
 // A whole tune of the radio (frequency and mode): its commands go ahead of any backlog, and
 // it drops what earlier tunes still have waiting; what those would have set (the mode, the
 // attenuator, the antenna port) is then sent again. On the thread that owns radio control.
-class RadioTuneScope {
- public:
-  RadioTuneScope();
-
- private:
-  SerialTuneScope scope_;
-};
+// Begins one: returns the lane (of `lane`'s sequence) its messages go in.
+SerialLane radio_tune_begin(SerialLane lane);
 
 // How many tunes (channel settings, manual tunes, frequency-and-mode settings) have begun: while
 // it stays the same, no tune has changed the radio's frequency or mode.
@@ -33,6 +28,8 @@ uint64_t radio_tune_count();
 
 // `index` is the channel's table index (0 to 256), `channel` its record.
 void radio_set_channel(int index, const ChannelRecord& channel);
+// The same in `lane`'s sequence.
+void radio_set_channel(SerialLane lane, int index, const ChannelRecord& channel);
 // What the operator's choice of an antenna port came to.
 enum class AntennaSwitchResult {
   Switched,      // the switch (or the radio) took the port

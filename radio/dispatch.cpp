@@ -33,38 +33,38 @@ int radio_emul_mode() { return dispatch().emul_mode.load(); }
 
 namespace {
 
-void set_af_level(int level) {
+void set_af_level(SerialLane lane, int level) {
   dispatch().af_level = level;
   if (radio_muting_get() == 1) return;
   const RadioTypeRow& row = configured_radio();
-  if (row.af_level_command && radio_ops(row).set_af_gain) radio_ops(row).set_af_gain(row, level);
+  if (row.af_level_command && radio_ops(row).set_af_gain) radio_ops(row).set_af_gain(lane, row, level);
 }
 
-void tune_channel(int index, const ChannelRecord& ch) {
-  const RadioTuneScope tune;
+void tune_channel(SerialLane lane, int index, const ChannelRecord& ch) {
+  lane = radio_tune_begin(lane);
   db_select_channel(index);
   const RadioTypeRow& row = configured_radio();
-  if (radio_ops(row).tune_channel) radio_ops(row).tune_channel(row, ch);
+  if (radio_ops(row).tune_channel) radio_ops(row).tune_channel(lane, row, ch);
   db_clear_mode_resend();
 }
 
-void set_freq_mode(const ChannelRecord& ch) {
-  const RadioTuneScope tune;
+void set_freq_mode(SerialLane lane, const ChannelRecord& ch) {
+  lane = radio_tune_begin(lane);
   const RadioTypeRow& row = configured_radio();
-  if (radio_ops(row).set_freq_mode) radio_ops(row).set_freq_mode(row, ch);
+  if (radio_ops(row).set_freq_mode) radio_ops(row).set_freq_mode(lane, row, ch);
 }
 
-void set_split_freq_mode() {
-  const SerialUrgentScope urgent;
+void set_split_freq_mode(SerialLane lane) {
+  lane = lane.urgent();
   const ChannelRecord w = db_current_channel();
   const RadioTypeRow& row = configured_radio();
-  if (row.split_sets_freq_mode && radio_ops(row).split_freq_mode) radio_ops(row).split_freq_mode(row, w);
+  if (row.split_sets_freq_mode && radio_ops(row).split_freq_mode) radio_ops(row).split_freq_mode(lane, row, w);
 }
 
 }  // namespace
 
 void radio_set_af_level(int level) {
-  radio_on_owner([level] { set_af_level(level); });
+  radio_on_owner(SerialLane::here(), [level](SerialLane lane) { set_af_level(lane, level); });
 }
 int radio_load_af_level() {
   const int level = db_get_unmuted_af_level();
@@ -75,53 +75,53 @@ int radio_load_af_level() {
 // Each takes a copy of the record: the caller's may change while the tune runs.
 void radio_tune_channel(int index, const ChannelRecord& channel) {
   const ChannelRecord ch = channel;
-  radio_on_owner([&] { tune_channel(index, ch); });
+  radio_on_owner(SerialLane::here(), [&](SerialLane lane) { tune_channel(lane, index, ch); });
 }
 void radio_tune_channel_as(int index, const ChannelRecord& channel, int type) {
   const ChannelRecord ch = channel;
-  radio_on_owner([&] {
-    const RadioTuneScope tune;
+  radio_on_owner(SerialLane::here(), [&](SerialLane lane) {
+    lane = radio_tune_begin(lane);
     db_select_channel(index);
     const RadioTypeRow& row = radio_type_row(type);
-    if (radio_ops(row).tune_channel) radio_ops(row).tune_channel(row, ch);
+    if (radio_ops(row).tune_channel) radio_ops(row).tune_channel(lane, row, ch);
     db_clear_mode_resend();
   });
 }
 void radio_set_freq_mode(const ChannelRecord& channel) {
   const ChannelRecord ch = channel;
-  radio_on_owner([&] { set_freq_mode(ch); });
+  radio_on_owner(SerialLane::here(), [&](SerialLane lane) { set_freq_mode(lane, ch); });
 }
-void radio_set_split_freq_mode() { radio_on_owner(set_split_freq_mode); }
+void radio_set_split_freq_mode() { radio_on_owner(SerialLane::here(), set_split_freq_mode); }
 void radio_reset_alechan() {
-  radio_on_owner([] {
+  radio_on_owner(SerialLane::here(), [](SerialLane lane) {
     if (radio_scanning()) {
-      set_split_freq_mode();
+      set_split_freq_mode(lane);
       return;
     }
     ChannelRecord ch{};
-    if (db_copy_channel(db_current_scan_channel(), &ch) == 0) set_freq_mode(ch);
+    if (db_copy_channel(db_current_scan_channel(), &ch) == 0) set_freq_mode(lane, ch);
   });
 }
 // The emulation port's requests come on the worker, which owns radio control.
 void radio_set_mode(int mode) {
   dispatch().emul_mode = mode;
   const RadioTypeRow& row = configured_radio();
-  if (row.emulation_sets_mode && radio_ops(row).set_mode) radio_ops(row).set_mode(row, mode);
+  if (row.emulation_sets_mode && radio_ops(row).set_mode) radio_ops(row).set_mode(SerialLane::here(), row, mode);
   // The whole-channel radios (scratch channel 0) come with their drivers.
 }
 void radio_set_freq(int hz) {
   const RadioTypeRow& row = configured_radio();
-  if (row.emulation_sets_freq && radio_ops(row).set_freq) radio_ops(row).set_freq(row, static_cast<uint32_t>(hz));
+  if (row.emulation_sets_freq && radio_ops(row).set_freq) radio_ops(row).set_freq(SerialLane::here(), row, static_cast<uint32_t>(hz));
 }
 // The FT757GX's refresh step sends nothing; the SKANTI-8250's is its family's.
 void radio_refresh_hook() {
   const RadioTypeRow& row = configured_radio();
-  if (radio_ops(row).refresh) radio_ops(row).refresh(row);
+  if (radio_ops(row).refresh) radio_ops(row).refresh(SerialLane::here(), row);
 }
 void radio_store_channel_hook(const ChannelRecord& channel) {
   const ChannelRecord ch = channel;
   const RadioTypeRow& row = configured_radio();
-  if (radio_ops(row).store_channel) radio_ops(row).store_channel(row, ch);
+  if (radio_ops(row).store_channel) radio_ops(row).store_channel(SerialLane::here(), row, ch);
 }
 
 }  // namespace vesk

@@ -6,6 +6,7 @@
 #pragma once
 
 #include "db/database.h"
+#include "radio/serial_lane.h"
 
 namespace vesk {
 
@@ -42,6 +43,6 @@ int radio_emul_mode();
 
 // TK-80 / TK-90: the memory channel when the memory channels switch is on, else the VFO-A
 // frequency and the mode step (radio/makes/kenwood/tk_ops.cpp).
-void radio_tk_freq_mode(const ChannelRecord& channel);
+void radio_tk_freq_mode(SerialLane lane, const ChannelRecord& channel);
 
 }  // namespace vesk

@@ -77,7 +77,7 @@ void answer(std::initializer_list<uint8_t> body) {
   std::vector<uint8_t> f{0xFE, 0xFE, kController, kOwn};
   f.insert(f.end(), body);
   f.push_back(0xFD);
-  emul_send(f.data(), static_cast<int>(f.size()));
+  emul_send(SerialLane::here(), f.data(), static_cast<int>(f.size()));
   emul_send_ack();
 }
 
@@ -121,15 +121,15 @@ void data_mode(uint8_t sub, bool on, bool long_form) {
   const RadioTypeRow& row = configured_radio();
   // A CI-V radio takes the request in its own data-mode form.
   if (civ_takes_data_mode(row, sub, long_form)) {
-    on ? civ_data_mode_on() : civ_data_mode_off();
+    on ? civ_data_mode_on(SerialLane::here()) : civ_data_mode_off(SerialLane::here());
     return;
   }
   if (!on || (sub != 0x04 && sub != 0x06) || radio_ops(row).set_mode == nullptr) return;
   switch (row.emulation_data_mode) {
-    case EmulationDataMode::UsbD: radio_ops(row).set_mode(row, MODE_USB_D); return;
-    case EmulationDataMode::DataMode: radio_ops(row).set_mode(row, 14); return;
+    case EmulationDataMode::UsbD: radio_ops(row).set_mode(SerialLane::here(), row, MODE_USB_D); return;
+    case EmulationDataMode::DataMode: radio_ops(row).set_mode(SerialLane::here(), row, 14); return;
     case EmulationDataMode::DataModeLongForm:
-      if (long_form) radio_ops(row).set_mode(row, 14);
+      if (long_form) radio_ops(row).set_mode(SerialLane::here(), row, 14);
       return;
     case EmulationDataMode::None: return;
   }
@@ -221,7 +221,7 @@ void handle_civ(const uint8_t* f, int n) {
     std::vector<uint8_t> full{0xFE, 0xFE, kController, kOwn};
     full.insert(full.end(), body.begin(), body.end());
     full.push_back(0xFD);
-    emul_send(full.data(), static_cast<int>(full.size()));
+    emul_send(SerialLane::here(), full.data(), static_cast<int>(full.size()));
     emul_send_ack();
     break;
   }
@@ -231,7 +231,7 @@ void handle_civ(const uint8_t* f, int n) {
 // ---- text commands (a Kenwood-style radio whose identity is "ID020;") ----
 
 void say(const std::string& t) {
-  emul_send(reinterpret_cast<const uint8_t*>(t.data()), static_cast<int>(t.size()));
+  emul_send(SerialLane::here(), reinterpret_cast<const uint8_t*>(t.data()), static_cast<int>(t.size()));
   emul_send_ack();
 }
 

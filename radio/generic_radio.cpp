@@ -104,7 +104,7 @@ bool generic_load(const std::filesystem::path& file) {
 
 namespace {
 
-void send_entry(int entry) {
+void send_entry(SerialLane lane, int entry) {
   std::string bytes;
   {
     GenericState& g = generic();
@@ -113,20 +113,20 @@ void send_entry(int entry) {
     if (!g.loaded || !s.valid) return;
     bytes = s.bytes;
   }
-  cat_send(reinterpret_cast<const uint8_t*>(bytes.data()), static_cast<int>(bytes.size()));
+  cat_send(lane, reinterpret_cast<const uint8_t*>(bytes.data()), static_cast<int>(bytes.size()));
 }
 
-void channel(const RadioTypeRow&, const ChannelRecord& ch) {
+void channel(SerialLane lane, const RadioTypeRow&, const ChannelRecord& ch) {
   if (ch.number >= kChannels) {
     radio_log_line(("RADIO: GENERIC.TXT has no sequence for channel " + std::to_string(ch.number) +
                     " (channels 0 to 99)")
                        .c_str());
     return;
   }
-  send_entry(ch.number);
+  send_entry(lane, ch.number);
 }
 
-int port_settings(std::string& settings) {
+int port_settings(SerialLane, std::string& settings) {
   generic_load(station().path("GENERIC.TXT"));
   std::lock_guard<std::mutex> lock(generic().lock);
   if (generic().settings.empty()) return 0;  // the port keeps its settings
@@ -134,12 +134,12 @@ int port_settings(std::string& settings) {
   return 1;
 }
 
-void shutdown(const RadioTypeRow&) { send_entry(kStop); }
+void shutdown(SerialLane lane, const RadioTypeRow&) { send_entry(lane, kStop); }
 
 }  // namespace
 
-void generic_start() { send_entry(kStart); }
-void generic_stop() { send_entry(kStop); }
+void generic_start(SerialLane lane) { send_entry(lane, kStart); }
+void generic_stop(SerialLane lane) { send_entry(lane, kStop); }
 
 const FamilyOps kGenericFileOps{
     .built = true,

@@ -4,6 +4,8 @@
 #include <filesystem>
 #include <string>
 
+#include "radio/serial_lane.h"
+
 namespace vesk {
 
 // The bytes of a token text: "!A" and a character gives that character, "!D" and a decimal
@@ -20,7 +22,7 @@ void generic_stop();
 // operator's notice, when it cannot be used.
 bool radio_plugin_load(const std::string& file);
 // Calls the library's entry with a command and its argument (nothing without a library);
-// calls are serialised.
-int radio_plugin_call(int command, void* argument);
+// calls are serialised. What the library sends during the call goes in `lane`.
+int radio_plugin_call(SerialLane lane, int command, void* argument);
 
 }  // namespace vesk

@@ -33,7 +33,7 @@ struct KeyingState {
 };
 KeyingState& keying() { return station().state<KeyingState>(); }
 
-void atu_line(SerialLine line, bool on) { serial_line_then(SERIAL_ROLE_ATU, line, on); }
+void atu_line(SerialLane lane, SerialLine line, bool on) { serial_line_then(lane, SERIAL_ROLE_ATU, line, on); }
 
 bool radio_open() { return serial_control(SERIAL_ROLE_RADIO).is_open(); }
 
@@ -75,24 +75,27 @@ int radio_transmit_freq(int rx_hz, int tx_hz) { return transmits_on_rx_freq() ? 
 
 namespace {
 // The tuner commands are the operator's too (TUNER): they run where radio control runs.
-int cat_tuner(TunerStep step, bool at_scan_stop) {
+int cat_tuner(SerialLane lane, TunerStep step, bool at_scan_stop) {
   int sent = 0;
-  radio_on_owner([&] {
+  radio_on_owner(lane, [&](SerialLane lane) {
     const RadioTypeRow& row = configured_radio();
     if (!row.tuner_command || (at_scan_stop && !row.tuner_at_scan_stop) || radio_ops(row).tuner == nullptr) return;
-    sent = radio_ops(row).tuner(row, step);
+    sent = radio_ops(row).tuner(lane, row, step);
   });
   return sent;
 }
 }  // namespace
 
-int radio_cat_tuner_on(bool at_scan_stop) { return cat_tuner(TunerStep::On, at_scan_stop); }
-int radio_cat_tuner_off(bool at_scan_stop) { return cat_tuner(TunerStep::Bypass, at_scan_stop); }
-int radio_cat_tuner_start() { return cat_tuner(TunerStep::Start, false); }
-int radio_cat_tuner_stop() {
+int radio_cat_tuner_on(bool at_scan_stop) { return cat_tuner(SerialLane::here(), TunerStep::On, at_scan_stop); }
+int radio_cat_tuner_off(bool at_scan_stop) { return cat_tuner(SerialLane::here(), TunerStep::Bypass, at_scan_stop); }
+int radio_cat_tuner_on(SerialLane lane, bool at_scan_stop) { return cat_tuner(lane, TunerStep::On, at_scan_stop); }
+int radio_cat_tuner_off(SerialLane lane, bool at_scan_stop) { return cat_tuner(lane, TunerStep::Bypass, at_scan_stop); }
+int radio_cat_tuner_start() { return cat_tuner(SerialLane::here(), TunerStep::Start, false); }
+int radio_cat_tuner_stop() { return radio_cat_tuner_stop(SerialLane::here()); }
+int radio_cat_tuner_stop(SerialLane lane) {
   switch (configured_radio().tuner_stop) {
-    case TunerStop::Bypass: return cat_tuner(TunerStep::Bypass, false);
-    case TunerStop::Off: return cat_tuner(TunerStep::Off, false);
+    case TunerStop::Bypass: return cat_tuner(lane, TunerStep::Bypass, false);
+    case TunerStop::Off: return cat_tuner(lane, TunerStep::Off, false);
     case TunerStop::Nothing: break;
   }
   return 0;
@@ -109,8 +112,8 @@ namespace {
 
 // The keying lines and their log line follow the keying sequence: they go when the pauses the
 // calling thread kept before them have run.
-void ptt_lines_then(bool on, std::function<void()> log_line) {
-  serial_sequence_then([on, log_line = std::move(log_line)] {
+void ptt_lines_then(SerialLane lane, bool on, std::function<void()> log_line) {
+  serial_sequence_then(lane, [on, log_line = std::move(log_line)](SerialLane) {
     if (!on && log_line) log_line();
     SerialPort& port = radio_line_port();
     // A keying line the device did not carry is told, never taken as keyed; an unkey only when
@@ -140,9 +143,11 @@ bool ptt_can_key(std::string* why) {
   return true;
 }
 
-int ptt_on() {
+int ptt_on() { return ptt_on(SerialLane::here()); }
+
+int ptt_on(SerialLane lane) {
   if (db_current_channel_tx_allowed() == 0 || !ptt_can_key()) return 0;
-  const SerialUrgentScope urgent;
+  lane = lane.urgent();
   if (auto& twa = serial_poll_hooks().timer_start_twa) twa();
   if (radio_open()) {
     display_set_tx();
@@ -151,14 +156,14 @@ int ptt_on() {
     // when no line keys the transmitter.
     const RadioTypeRow& row = configured_radio();
     const FamilyOps& ops = radio_ops(row);
-    const bool sequence = ops.keying != nullptr && ops.keying(row, true, false);
-    if (!sequence && !line_ptt()) driver_step_ptt_on(db_get_current_tx_mode());
+    const bool sequence = ops.keying != nullptr && ops.keying(lane, row, true, false);
+    if (!sequence && !line_ptt()) driver_step_ptt_on(lane, db_get_current_tx_mode());
     std::function<void()> log_line;
     if (db_get_ptt_status_display() == 1)
       log_line = [text = db_get_atu_tone_tune() == 1 || db_get_atu_tune_words() != 0 ? "RADIO: ATU PTT now ACTIVE"
                                                                                      : "RADIO: PTT now ACTIVE",
                   stamp = ptt_stamp()] { ptt_log(text, stamp); };
-    ptt_lines_then(true, std::move(log_line));
+    ptt_lines_then(lane, true, std::move(log_line));
     return 1;
   }
   // Nothing can key the transmitter: the caller is told, and the log says so.
@@ -185,21 +190,23 @@ void release_without_radio_port(const std::string& stamp) {
 
 void ptt_port_lost(SerialPortRole role) {
   const bool keys = role == SERIAL_ROLE_RADIO || &serial_control(role) == &radio_line_port();
-  if (keys && radio_flags().ptt_active_flag.load() == 1) ptt_off();
+  if (keys && radio_flags().ptt_active_flag.load() == 1) ptt_off(SerialLane::here());
 }
 
-int ptt_off() {
-  const SerialUrgentScope urgent;
+int ptt_off() { return ptt_off(SerialLane::here()); }
+
+int ptt_off(SerialLane lane) {
+  lane = lane.urgent();
   if (!radio_open()) {
     if (radio_flags().ptt_active_flag.load() == 1) release_without_radio_port(ptt_stamp());
     return 0;
   }
   // The unkey goes out also when the transmitter was keyed by a line only.
-  driver_step_ptt_off();
+  driver_step_ptt_off(lane);
   std::function<void()> log_line;
   if (db_get_ptt_status_display() == 1)
     log_line = [stamp = ptt_stamp()] { ptt_log("RADIO: PTT now RELEASED", stamp); };
-  ptt_lines_then(false, std::move(log_line));
+  ptt_lines_then(lane, false, std::move(log_line));
   display_set_rx();
   radio_flags().ptt_active_flag = 0;
   return 1;
@@ -207,31 +214,31 @@ int ptt_off() {
 
 namespace {
 
-int key_by_hand() {
+int key_by_hand(SerialLane lane) {
   if (db_current_channel_tx_allowed() == 0) return 0;
   if (std::string why; !ptt_can_key(&why)) {
     log_printf("[%s][SOUNDCARD: not keyed, %s]\n", log_time_stamp().c_str(), why.c_str());
     return 0;
   }
-  const SerialUrgentScope urgent;
+  lane = lane.urgent();
   if (radio_open()) {
     const RadioTypeRow& row = configured_radio();
     const int tx_mode = scan_channel_tx_mode();
     display_set_tx();
     radio_flags().ptt_active_flag = 1;
-    if (radio_ops(row).keying != nullptr && radio_ops(row).keying(row, true, true)) {
+    if (radio_ops(row).keying != nullptr && radio_ops(row).keying(lane, row, true, true)) {
       // the family's own sequence
     } else if (!line_ptt() && row.manual_ptt_command) {
       if (row.manual_ptt_swaps_data_mode) {
-        if (tx_mode == MODE_USB_D) radio_ops(row).set_mode(row, MODE_USB);
-        else if (tx_mode == MODE_LSB_D) radio_ops(row).set_mode(row, MODE_LSB);
+        if (tx_mode == MODE_USB_D) radio_ops(row).set_mode(lane, row, MODE_USB);
+        else if (tx_mode == MODE_LSB_D) radio_ops(row).set_mode(lane, row, MODE_LSB);
       }
-      driver_step_ptt_on(db_get_current_tx_mode());
+      driver_step_ptt_on(lane, db_get_current_tx_mode());
     }
     std::function<void()> log_line;
     if (db_get_ptt_status_display() == 1)
       log_line = [stamp = working_tx_stamp()] { ptt_log("RADIO: PTT now ACTIVE", stamp); };
-    ptt_lines_then(true, std::move(log_line));
+    ptt_lines_then(lane, true, std::move(log_line));
     return 1;
   }
   log_printf("[%s][%s][PTT ERROR: No PTT. Radio port closed.]\n", log_time_stamp().c_str(),
@@ -239,8 +246,8 @@ int key_by_hand() {
   return 0;
 }
 
-int unkey_by_hand() {
-  const SerialUrgentScope urgent;
+int unkey_by_hand(SerialLane lane) {
+  lane = lane.urgent();
   if (!radio_open()) {
     release_without_radio_port(working_tx_stamp());
     if (auto& twa = serial_poll_hooks().timer_start_twa) twa();
@@ -250,50 +257,52 @@ int unkey_by_hand() {
   const int tx_mode = scan_channel_tx_mode();
   display_set_rx();
   radio_flags().ptt_active_flag = 0;
-  if (radio_ops(row).keying != nullptr && radio_ops(row).keying(row, false, true)) {
+  if (radio_ops(row).keying != nullptr && radio_ops(row).keying(lane, row, false, true)) {
     // the family's own sequence
   } else if (row.manual_ptt_command) {
-    driver_step_ptt_off();
+    driver_step_ptt_off(lane);
     if (row.manual_ptt_swaps_data_mode && (tx_mode == MODE_USB_D || tx_mode == MODE_LSB_D))
-      radio_ops(row).set_mode(row, tx_mode);
+      radio_ops(row).set_mode(lane, row, tx_mode);
   }
   std::function<void()> log_line;
   if (db_get_ptt_status_display() == 1)
     log_line = [stamp = working_tx_stamp()] {
       log_printf("[%s][%s][RADIO: PTT now RELEASED] \n", log_time_stamp().c_str(), stamp.c_str());
     };
-  ptt_lines_then(false, std::move(log_line));
+  ptt_lines_then(lane, false, std::move(log_line));
   if (auto& twa = serial_poll_hooks().timer_start_twa) twa();
   return 1;
 }
 
 }  // namespace
 
-int ptt_on_manual() {
+int ptt_on_manual() { return ptt_on_manual(SerialLane::here()); }
+
+int ptt_on_manual(SerialLane lane) {
   int keyed = 0;
-  radio_on_owner([&keyed] { keyed = key_by_hand(); });
+  radio_on_owner(lane, [&keyed](SerialLane lane) { keyed = key_by_hand(lane); });
   return keyed;
 }
 
 int ptt_on_manual_lead_ms(int* lead_ms) {
   int keyed = 0;
-  radio_on_owner([&] {
-    keyed = key_by_hand();
-    *lead_ms = keyed != 0 ? radio_sequence_lead_ms() : 0;
+  radio_on_owner(SerialLane::here(), [&](SerialLane lane) {
+    keyed = key_by_hand(lane);
+    *lead_ms = keyed != 0 ? radio_sequence_lead_ms(lane) : 0;
   });
   return keyed;
 }
 
 int ptt_off_manual() {
   int released = 0;
-  radio_on_owner([&released] { released = unkey_by_hand(); });
+  radio_on_owner(SerialLane::here(), [&released](SerialLane lane) { released = unkey_by_hand(lane); });
   return released;
 }
 
 void ptt_toggle() {
-  radio_on_owner([] {
-    if (radio_flags().ptt_active_flag.load() == 1) unkey_by_hand();
-    else key_by_hand();
+  radio_on_owner(SerialLane::here(), [](SerialLane lane) {
+    if (radio_flags().ptt_active_flag.load() == 1) unkey_by_hand(lane);
+    else key_by_hand(lane);
   });
 }
 
@@ -302,15 +311,15 @@ int radio_operator_call_flag() { return keying().operator_call.load(); }
 
 // ---- tuner helpers ----
 
-void atu_at200pc_message(const uint8_t* bytes, int count, int rts_ms, int gap_ms, int after_ms) {
-  atu_pulse(SerialLine::Rts, rts_ms, gap_ms);
-  atu_send(bytes, count);
-  serial_sequence_pause(after_ms);
+void atu_at200pc_message(SerialLane lane, const uint8_t* bytes, int count, int rts_ms, int gap_ms, int after_ms) {
+  atu_pulse(lane, SerialLine::Rts, rts_ms, gap_ms);
+  atu_send(lane, bytes, count);
+  serial_sequence_pause(lane, after_ms);
 }
 
-void atu_at200pc_bypass(bool long_pulses) {
+void atu_at200pc_bypass(SerialLane lane, bool long_pulses) {
   const int a = long_pulses ? 50 : 10, b = long_pulses ? 50 : 10, c = long_pulses ? 100 : 20;
-  for (uint8_t byte : {uint8_t{';'}, uint8_t{','}}) atu_at200pc_message(&byte, 1, a, b, c);
+  for (uint8_t byte : {uint8_t{';'}, uint8_t{','}}) atu_at200pc_message(lane, &byte, 1, a, b, c);
 }
 
 int atu_at200pc_value(int rx_hz) {
@@ -319,7 +328,7 @@ int atu_at200pc_value(int rx_hz) {
   return value > 0xFFFF ? -1 : static_cast<int>(value);
 }
 
-void atu_at200pc_tune(int rx_hz, int after_first_ms) {
+void atu_at200pc_tune(SerialLane lane, int rx_hz, int after_first_ms) {
   const int value = atu_at200pc_value(rx_hz);
   if (value < 0) {
     // The tune value is 20,480,000,000 / frequency in 16 bits: no value for 0 Hz or below
@@ -330,24 +339,24 @@ void atu_at200pc_tune(int rx_hz, int after_first_ms) {
   }
   const uint8_t dash = '-', colon = ':';
   const uint8_t c[3] = {'C', static_cast<uint8_t>(value >> 8), static_cast<uint8_t>(value & 0xFF)};
-  atu_at200pc_message(&dash, 1, 50, 50, after_first_ms);
-  atu_at200pc_message(&colon, 1, 50, 50, 100);
-  atu_at200pc_message(c, 3, 50, 50, 100);
+  atu_at200pc_message(lane, &dash, 1, 50, 50, after_first_ms);
+  atu_at200pc_message(lane, &colon, 1, 50, 50, 100);
+  atu_at200pc_message(lane, c, 3, 50, 50, 100);
 }
 
-void atu_pulse(SerialLine line, int on_ms, int after_ms) {
-  atu_line(line, true);
-  serial_sequence_pause(on_ms);
-  atu_line(line, false);
-  serial_sequence_pause(after_ms);
+void atu_pulse(SerialLane lane, SerialLine line, int on_ms, int after_ms) {
+  atu_line(lane, line, true);
+  serial_sequence_pause(lane, on_ms);
+  atu_line(lane, line, false);
+  serial_sequence_pause(lane, after_ms);
 }
 
-void atu_dtr_pulse() { atu_pulse(SerialLine::Dtr, db_get_atu_dtr_delay(), 100); }
-void atu_rts_pulse() { atu_pulse(SerialLine::Rts, db_get_atu_rts_delay(), 100); }
+void atu_dtr_pulse(SerialLane lane) { atu_pulse(lane, SerialLine::Dtr, db_get_atu_dtr_delay(), 100); }
+void atu_rts_pulse(SerialLane lane) { atu_pulse(lane, SerialLine::Rts, db_get_atu_rts_delay(), 100); }
 
 // ---- before a transmission ----
 
-void radio_prepare_tx_freq() {
+void radio_prepare_tx_freq(SerialLane lane) {
   const int state = radio_link_state();
   if (state == LINK_TIS_IN_PROGRESS) {
     log_printf("[%s][%s][SCANNING: SENDING TIS SOUNDING] \n", log_time_stamp().c_str(),
@@ -364,22 +373,22 @@ void radio_prepare_tx_freq() {
   const bool changed = tx_hz != last.load();
   const int tx_mode = db_get_current_tx_mode();
   const RadioTypeRow& row = configured_radio();
-  if (radio_ops(row).prepare_tx) radio_ops(row).prepare_tx(row, tx_hz, tx_mode, changed);
+  if (radio_ops(row).prepare_tx) radio_ops(row).prepare_tx(lane, row, tx_hz, tx_mode, changed);
   last = tx_hz;
 }
 
 void atu_tune_before_tx() {
   if (db_current_channel_tx_allowed() == 0) return;
   // What the transmission needs goes ahead of any backlog, after the channel's own tune.
-  const SerialUrgentScope urgent;
+  const SerialLane lane = SerialLane::here().urgent();
   if (radio_take_tune_request() != 0) {
     switch (db_get_atu_type()) {
-      case ATU_RADIO_CAT: radio_cat_tuner_start(); break;
-      case ATU_AT200PC: atu_at200pc_tune(db_get_current_rx_freq(), 300); break;
+      case ATU_RADIO_CAT: cat_tuner(lane, TunerStep::Start, false); break;
+      case ATU_AT200PC: atu_at200pc_tune(lane, db_get_current_rx_freq(), 300); break;
       case ATU_Z100: log_printf("TEST MSG: Z100 ATU TUNE 2\n"); break;
       case ATU_RS232_LINES:
         log_printf("TEST MSG: RS232 ATU TUNE 2\n");
-        atu_rts_pulse();
+        atu_rts_pulse(lane);
         break;
       default: break;
     }
@@ -390,7 +399,7 @@ void atu_tune_before_tx() {
   if (db_get_scan_active() == 1 && radio_operator_call_flag() == 1)
     log_printf("[%s][%s][RADIO: During Operator Initiated LQA Linked Call]\n", log_time_stamp().c_str(),
                log_current_channel_stamp().c_str());
-  radio_prepare_tx_freq();
+  radio_prepare_tx_freq(lane);
 }
 
 }  // namespace vesk

@@ -17,6 +17,8 @@
 #include <cstdint>
 #include <string>
 
+#include "radio/serial_lane.h"
+
 namespace vesk {
 
 class SerialPort;
@@ -32,9 +34,13 @@ bool ptt_can_key(std::string* why = nullptr);
 // transmitter released), or ptt_can_key() says no.
 int ptt_on();
 int ptt_off();
+// The same in the urgent lane of `lane`'s sequence (nested in a set-up or a shut-down).
+int ptt_on(SerialLane lane);
+int ptt_off(SerialLane lane);
 // Keying by hand (the operator, a command, a voice identification): on the thread that owns
 // radio control, the caller waiting for it to be handed to the ports.
 int ptt_on_manual();
+int ptt_on_manual(SerialLane lane);
 int ptt_off_manual();
 // Keys by hand and tells, in `*lead_ms`, how long the radio's keying sequence runs before a
 // sound may follow it (0 when nothing was keyed).
@@ -44,7 +50,7 @@ int ptt_on_manual_lead_ms(int* lead_ms);
 void ptt_port_lost(SerialPortRole role);
 void ptt_toggle();
 void atu_tune_before_tx();
-void radio_prepare_tx_freq();
+void radio_prepare_tx_freq(SerialLane lane);
 
 // The operator's individual-call dialog sets it; a sounding clears it.
 void radio_set_operator_call_flag(int on);
@@ -56,21 +62,21 @@ SerialPort& radio_line_port();
 
 // Tuner helpers.
 // One AT200PC message: RTS up, wait, RTS down, wait, the bytes on the tuner port, wait.
-void atu_at200pc_message(const uint8_t* bytes, int count, int rts_ms, int gap_ms, int after_ms);
+void atu_at200pc_message(SerialLane lane, const uint8_t* bytes, int count, int rts_ms, int gap_ms, int after_ms);
 // Bypass: ";" then ",", with short (10, 10, 20 ms) or long (50, 50, 100 ms) pulses.
-void atu_at200pc_bypass(bool long_pulses);
+void atu_at200pc_bypass(SerialLane lane, bool long_pulses);
 // Tune: "-", ":", then "C" and the 16-bit value 20,480,000,000 / rx_hz. `after_first_ms` is
 // the wait after "-". A frequency of 0, or one so low that the value does not fit 16 bits,
 // sends nothing and writes a line.
-void atu_at200pc_tune(int rx_hz, int after_first_ms);
+void atu_at200pc_tune(SerialLane lane, int rx_hz, int after_first_ms);
 // The AT200PC tune value of a frequency; -1 when there is none (0 Hz, or too low).
 int atu_at200pc_value(int rx_hz);
 // A pulse of a tuner port line: on for `on_ms`, then `after_ms` before what follows. Lines and
-// pauses follow the calling thread's sequence; the thread goes on at once.
-void atu_pulse(SerialLine line, int on_ms, int after_ms);
+// pauses follow the sequence of the lane given; the caller goes on at once.
+void atu_pulse(SerialLane lane, SerialLine line, int on_ms, int after_ms);
 // DTR (RTS) on the tuner port for the pulse length option, off, then 100 ms.
-void atu_dtr_pulse();
-void atu_rts_pulse();
+void atu_dtr_pulse(SerialLane lane);
+void atu_rts_pulse(SerialLane lane);
 
 }  // namespace vesk
 
@@ -80,9 +86,13 @@ namespace vesk {
 // stop (`at_scan_stop`) switches only the radios whose row says so.
 int radio_cat_tuner_on(bool at_scan_stop = false);
 int radio_cat_tuner_off(bool at_scan_stop = false);
+// The same in `lane` (a tune's).
+int radio_cat_tuner_on(SerialLane lane, bool at_scan_stop = false);
+int radio_cat_tuner_off(SerialLane lane, bool at_scan_stop = false);
 int radio_cat_tuner_start();
 // The operator's tuner stop: what the radio's row names (bypass, off, or nothing).
 int radio_cat_tuner_stop();
+int radio_cat_tuner_stop(SerialLane lane);
 
 // The transmit frequency last tuned: the channel a channel setting put on the radio, or the
 // one a transmit preparation set. The keying lines' stamp while scanning, where a call's

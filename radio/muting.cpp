@@ -29,13 +29,13 @@ bool radio_open() { return serial_control(SERIAL_ROLE_RADIO).is_open(); }
 
 // The muting table's command: mute (`on`) at the muted level or unmute at the normal one.
 // The link hooks skip the radios whose row says "not on link".
-void cat_af_level(bool on, int level, bool link_hook = false) {
+void cat_af_level(SerialLane lane, bool on, int level, bool link_hook = false) {
   const RadioTypeRow& row = configured_radio();
   if (!row.mute_by_command || (link_hook && row.mute_not_on_link)) return;
   const FamilyOps& ops = radio_ops(row);
-  if (link_hook && ops.link_mute) ops.link_mute(row, !on);
-  else if (ops.mute) ops.mute(row, on, level);
-  else if (ops.mute_af_gain) ops.mute_af_gain(row, level);
+  if (link_hook && ops.link_mute) ops.link_mute(lane, row, !on);
+  else if (ops.mute) ops.mute(lane, row, on, level);
+  else if (ops.mute_af_gain) ops.mute_af_gain(lane, row, level);
 }
 
 void scan_log(const char* text) {
@@ -58,32 +58,32 @@ void radio_mute_lines_off() {
 
 namespace {
 
-void mute_on() {
+void mute_on(SerialLane lane) {
   if (!radio_open()) return;
-  if (db_get_cat_mute() == 1) cat_af_level(true, db_get_muted_af_level());
+  if (db_get_cat_mute() == 1) cat_af_level(lane, true, db_get_muted_af_level());
   else radio_mute_lines_on();
   muting().muting = 1;
 }
 
-void mute_off() {
+void mute_off(SerialLane lane) {
   if (!radio_open()) return;
-  if (db_get_cat_mute() == 1) cat_af_level(false, db_get_unmuted_af_level());
+  if (db_get_cat_mute() == 1) cat_af_level(lane, false, db_get_unmuted_af_level());
   else radio_mute_lines_off();
   muting().muting = 0;
 }
 
 }  // namespace
 
-void radio_mute_on() { radio_on_owner(mute_on); }
-void radio_mute_off() { radio_on_owner(mute_off); }
+void radio_mute_on() { radio_on_owner(SerialLane::here(), mute_on); }
+void radio_mute_off() { radio_on_owner(SerialLane::here(), mute_off); }
 
 void radio_mute_toggle() {
-  radio_on_owner([] {
+  radio_on_owner(SerialLane::here(), [](SerialLane lane) {
     if (muting().muting.load() == 1) {
-      mute_off();
+      mute_off(lane);
       radio_log_line("RADIO: RECEIVER MUTING DISABLED");
     } else {
-      mute_on();
+      mute_on(lane);
       radio_log_line("RADIO: RECEIVER MUTING ENABLED");
     }
   });
@@ -91,62 +91,68 @@ void radio_mute_toggle() {
 
 int radio_muting_get() { return muting().muting.load(); }
 
-void radio_on_linked() {
+void radio_on_linked() { radio_on_linked(SerialLane::here()); }
+
+void radio_on_linked(SerialLane lane) {
   radio_flags().radio_linked_flag = 1;
   if (!radio_open()) return;
-  if (db_get_cat_mute() == 1) cat_af_level(false, db_get_unmuted_af_level(), true);
+  if (db_get_cat_mute() == 1) cat_af_level(lane, false, db_get_unmuted_af_level(), true);
   else radio_mute_lines_off();
 }
 
-void radio_on_unlinked() {
+void radio_on_unlinked() { radio_on_unlinked(SerialLane::here()); }
+
+void radio_on_unlinked(SerialLane lane) {
   const int atu = db_get_atu_type();
   if (atu == ATU_Z100) log_printf("TEST MSG: Z100 ATU BYPASS UNLINKED\n");
-  else if (atu == ATU_LDG_PRO) atu_dtr_pulse();
+  else if (atu == ATU_LDG_PRO) atu_dtr_pulse(lane);
   radio_flags().radio_linked_flag = 0;
   if (muting().muting.load() != 1 || !radio_open()) return;
-  if (db_get_cat_mute() == 1) cat_af_level(true, db_get_muted_af_level(), true);
+  if (db_get_cat_mute() == 1) cat_af_level(lane, true, db_get_muted_af_level(), true);
   else radio_mute_lines_on();
 }
 
 void radio_scan_start() {
+  const SerialLane lane = SerialLane::here();
   if (radio_link_state() != LINK_SCANNING_STOPPED) return;
   scan_log("SCANNING: SCANNING STARTED");
   const int atu = db_get_atu_type();
   if (atu == ATU_Z100) log_printf("TEST MSG: Z100 ATU BYPASS QSS INIT\n");
-  else if (atu == ATU_LDG_PRO) atu_dtr_pulse();
+  else if (atu == ATU_LDG_PRO) atu_dtr_pulse(lane);
   const RadioTypeRow& row = configured_radio();
-  if (row.scan_start_splits && radio_ops(row).scan_split) radio_ops(row).scan_split(row, true);
+  if (row.scan_start_splits && radio_ops(row).scan_split) radio_ops(row).scan_split(lane, row, true);
 }
 
 void radio_scan_stop() {
+  const SerialLane lane = SerialLane::here();
   scan_log("SCANNING: SCANNING STOPPED");
   const RadioTypeRow& row = configured_radio();
-  if (row.scan_stop_unsplits && radio_ops(row).scan_split) radio_ops(row).scan_split(row, false);
+  if (row.scan_stop_unsplits && radio_ops(row).scan_split) radio_ops(row).scan_split(lane, row, false);
   ChannelRecord ch{};
   if (db_copy_channel(db_current_scan_channel(), &ch) < 0) return;
   const int atu = db_get_atu_type();
   if (ch.tuner_enable == 1) {
     switch (atu) {
-      case ATU_RADIO_CAT: radio_cat_tuner_on(true); break;
-      case ATU_AT200PC: atu_at200pc_tune(ch.rx_freq_hz, 100); break;
+      case ATU_RADIO_CAT: radio_cat_tuner_on(lane, true); break;
+      case ATU_AT200PC: atu_at200pc_tune(lane, ch.rx_freq_hz, 100); break;
       case ATU_Z100: log_printf("TEST MSG: Z100 ATU TUNE 3\n"); break;
-      case ATU_LDG_PRO: atu_dtr_pulse(); break;
+      case ATU_LDG_PRO: atu_dtr_pulse(lane); break;
       case ATU_RS232_LINES:
         log_printf("TEST MSG: RS232 ATU TUNE 3\n");
-        atu_rts_pulse();
+        atu_rts_pulse(lane);
         break;
       default: break;
     }
   } else {
     switch (atu) {
-      case ATU_RADIO_CAT: radio_cat_tuner_off(true); break;
-      case ATU_AT200PC: atu_at200pc_bypass(true); break;
+      case ATU_RADIO_CAT: radio_cat_tuner_off(lane, true); break;
+      case ATU_AT200PC: atu_at200pc_bypass(lane, true); break;
       case ATU_Z100: log_printf("TEST MSG: Z100 ATU BYPASS 4\n"); break;
       case ATU_STEPPIR: log_printf("TEST MSG: SteppIR ATU\n"); break;
-      case ATU_LDG_PRO: atu_dtr_pulse(); break;
+      case ATU_LDG_PRO: atu_dtr_pulse(lane); break;
       case ATU_RS232_LINES:
         log_printf("TEST MSG: RS232 ATU BYPASS 4\n");
-        atu_dtr_pulse();
+        atu_dtr_pulse(lane);
         break;
       default: break;
     }

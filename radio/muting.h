@@ -6,6 +6,8 @@
 // on the radio port unless it is the line port.
 #pragma once
 
+#include "radio/serial_lane.h"
+
 namespace vesk {
 
 void radio_mute_on();
@@ -14,6 +16,9 @@ void radio_mute_toggle();
 int radio_muting_get();
 void radio_on_linked();
 void radio_on_unlinked();
+// The same in `lane` (nested in a set-up).
+void radio_on_linked(SerialLane lane);
+void radio_on_unlinked(SerialLane lane);
 void radio_scan_start();
 void radio_scan_stop();
 void radio_mute_lines_on();

@@ -36,6 +36,10 @@ struct PluginState {
   EntryPoint entry = nullptr;
   char settings[40] = {};
   uint8_t terminator = 0;
+  // The call into the library in progress (nested calls counted): its thread and lane.
+  int calls = 0;
+  std::thread::id caller;
+  SerialLane lane;
 };
 PluginState& plugin() { return station().state<PluginState>(); }
 
@@ -47,7 +51,17 @@ std::filesystem::path program_folder() {
   return std::filesystem::path(buf).parent_path();
 }
 
-extern "C" void vesk_plugin_send(const uint8_t* bytes, int length) { cat_send(bytes, length); }
+// The library sends during a call into it, in the lane of the operation that called; from a
+// thread of its own, in that thread's own ordinary lane.
+extern "C" void vesk_plugin_send(const uint8_t* bytes, int length) {
+  PluginState& p = plugin();
+  SerialLane lane = SerialLane::here();
+  {
+    std::lock_guard<std::mutex> g(p.lock);
+    if (p.calls > 0 && p.caller == std::this_thread::get_id()) lane = p.lane;
+  }
+  cat_send(lane, bytes, length);
+}
 extern "C" void vesk_plugin_done(int result) { result == 1 ? cat_ack() : cat_nak(); }
 
 }  // namespace
@@ -78,33 +92,42 @@ bool radio_plugin_load(const std::string& file) {
   return true;
 }
 
-int radio_plugin_call(int command, void* argument) {
+int radio_plugin_call(SerialLane lane, int command, void* argument) {
   PluginState& p = plugin();
   std::lock_guard<std::recursive_mutex> one_call(p.call);
   EntryPoint entry;
+  SerialLane outer;
   {
     std::lock_guard<std::mutex> g(p.lock);
     entry = p.entry;
+    outer = p.lane;
+    p.lane = lane;
+    p.caller = std::this_thread::get_id();
+    ++p.calls;
   }
-  return entry != nullptr ? entry(command, argument) : 0;
+  const int result = entry != nullptr ? entry(command, argument) : 0;
+  std::lock_guard<std::mutex> g(p.lock);
+  p.lane = outer;
+  --p.calls;
+  return result;
 }
 
 namespace {
 
-void channel(const RadioTypeRow&, const ChannelRecord& ch) {
+void channel(SerialLane lane, const RadioTypeRow&, const ChannelRecord& ch) {
   ChannelRecord copy = ch;
-  radio_plugin_call(0, &copy);
+  radio_plugin_call(lane, 0, &copy);
 }
-void ptt_on(const RadioTypeRow&, int) { radio_plugin_call(1, nullptr); }
-void ptt_off(const RadioTypeRow&) { radio_plugin_call(2, nullptr); }
+void ptt_on(SerialLane lane, const RadioTypeRow&, int) { radio_plugin_call(lane, 1, nullptr); }
+void ptt_off(SerialLane lane, const RadioTypeRow&) { radio_plugin_call(lane, 2, nullptr); }
 
 // Load the library and ask it for the port's settings (command 3); without a library the
 // radio port stays closed.
-int port_settings(std::string& settings) {
+int port_settings(SerialLane lane, std::string& settings) {
   PluginState& p = plugin();
   if (!radio_plugin_load(db_get_plugin_file())) return -1;
   char buffer[40] = {};
-  radio_plugin_call(3, buffer);
+  radio_plugin_call(lane, 3, buffer);
   buffer[sizeof buffer - 1] = '\0';
   settings = buffer;
   std::lock_guard<std::mutex> g(p.lock);
@@ -112,25 +135,25 @@ int port_settings(std::string& settings) {
   return 1;
 }
 
-void setup_commands(const RadioTypeRow&, const RadioSetupRow&) {
+void setup_commands(SerialLane lane, const RadioTypeRow&, const RadioSetupRow&) {
   uint8_t terminator = 0;
-  radio_plugin_call(4, &terminator);
-  radio_plugin_call(5, reinterpret_cast<void*>(&vesk_plugin_send));
-  radio_plugin_call(6, reinterpret_cast<void*>(&vesk_plugin_done));
+  radio_plugin_call(lane, 4, &terminator);
+  radio_plugin_call(lane, 5, reinterpret_cast<void*>(&vesk_plugin_send));
+  radio_plugin_call(lane, 6, reinterpret_cast<void*>(&vesk_plugin_done));
   serial_set_reply_terminators(SERIAL_ROLE_RADIO, terminator, terminator);
-  radio_plugin_call(10, nullptr);
-  radio_plugin_call(8, nullptr);
+  radio_plugin_call(lane, 10, nullptr);
+  radio_plugin_call(lane, 8, nullptr);
   radio_setup_line("DLL RADIO being initialized");
 }
 
 // A reply frame, with a zero byte after it (the library is given no length).
-void on_reply(const uint8_t* frame, int length) {
+void on_reply(SerialLane lane, const uint8_t* frame, int length) {
   std::vector<uint8_t> copy(frame, frame + (length > 0 ? length : 0));
   copy.push_back(0);
-  radio_plugin_call(7, copy.data());
+  radio_plugin_call(lane, 7, copy.data());
 }
 
-void shutdown(const RadioTypeRow&) { radio_plugin_call(9, nullptr); }
+void shutdown(SerialLane lane, const RadioTypeRow&) { radio_plugin_call(lane, 9, nullptr); }
 
 }  // namespace
 

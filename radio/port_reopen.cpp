@@ -23,7 +23,7 @@ int reopen(SerialPortRole role, int port_number) {
 
 int radio_port_reopen(int port_number) {
   int moved = -1;
-  radio_on_owner([&] { moved = radio_setup_move(port_number); });
+  radio_on_owner(SerialLane::here(), [&](SerialLane lane) { moved = radio_setup_move(lane, port_number); });
   return moved;
 }
 

@@ -28,30 +28,24 @@ bool radio_scanning() {
 
 void radio_message_box(const std::string& text) { display_message_box(text); }
 
-void radio_on_owner(const std::function<void()>& action) {
+void radio_on_owner(SerialLane lane, const std::function<void(SerialLane)>& action) {
   auto& owner = radio_hooks().on_owner;
   if (!owner) {
-    action();
+    action(lane);
     return;
   }
   // Sent there as the caller would send it: in its lane and its sequence.
-  owner([context = serial_send_context(), &action] {
-    const SerialSendAs send_as(context);
-    action();
-  });
+  owner([lane, &action] { action(lane); });
 }
 
-void radio_post_to_owner(std::function<void()> action) {
+void radio_post_to_owner(SerialLane lane, std::function<void(SerialLane)> action) {
   auto& post = radio_hooks().post;
   // No queue bound: the caller is radio control's only thread.
   if (!post) {
-    action();
+    action(lane);
     return;
   }
-  post([context = serial_send_context(), action = std::move(action)] {
-    const SerialSendAs send_as(context);
-    action();
-  });
+  post([lane, action = std::move(action)] { action(lane); });
 }
 
 bool radio_is_owner() {

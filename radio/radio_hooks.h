@@ -7,6 +7,7 @@
 #include <string>
 
 #include "db/database.h"
+#include "radio/serial_lane.h"
 
 namespace vesk {
 
@@ -55,11 +56,11 @@ inline constexpr int LINK_TIS_IN_PROGRESS = 31;
 // window) are queued for it, and the caller waits for the action's completion (a reply it
 // needs, the order of what it does next); one that comes while a radio set-up runs there waits
 // on the owner's queue until the set-up has ended. On the owner the action runs at once. What
-// the action sends goes as the caller's own messages would (`SerialSendAs`): in the caller's
-// lane (a shut-down's or a set-up's urgent one) and its command sequence.
-void radio_on_owner(const std::function<void()>& action);
-// Queues the action for the owner without waiting (sent as the caller's, likewise).
-void radio_post_to_owner(std::function<void()> action);
+// the action is given `lane`, the caller's: what it sends goes as the caller's own messages
+// would, in the caller's lane (a shut-down's or a set-up's urgent one) and command sequence.
+void radio_on_owner(SerialLane lane, const std::function<void(SerialLane)>& action);
+// Queues the action for the owner without waiting (given `lane` likewise).
+void radio_post_to_owner(SerialLane lane, std::function<void(SerialLane)> action);
 // Whether the calling thread owns radio control.
 bool radio_is_owner();
 

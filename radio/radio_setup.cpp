@@ -61,7 +61,9 @@ SetUpRadio configured_set_up_radio() {
 }
 
 // A step of a set-up; false ends the set-up (the step has said why).
-using SetupStepFn = std::function<bool()>;
+// A set-up step, given the lane the set-up sends in (urgent, in the sequence of whoever asked
+// for the set-up).
+using SetupStepFn = std::function<bool(SerialLane)>;
 
 struct RadioSetupState {
   // The steps still to run and whether the step just run kept a pause; only the run touches them.
@@ -109,13 +111,13 @@ void steps_next(std::vector<SetupStepFn> steps) {
 }
 
 // A pause of the set-up: the radio queue keeps it, and the next step runs at its end.
-void setup_pause(int ms) {
-  radio_pause_ms(ms);
+void setup_pause(SerialLane lane, int ms) {
+  radio_pause_ms(lane, ms);
   setup_state().paused = true;
 }
 SetupStepFn pause_step(int ms) {
-  return [ms] {
-    setup_pause(ms);
+  return [ms](SerialLane lane) {
+    setup_pause(lane, ms);
     return true;
   };
 }
@@ -141,22 +143,22 @@ void tell_port_tried() {
 
 // Runs the steps up to the next pause or the end. The set-up's messages go in the urgent lane:
 // the radio is set up before anything queued meanwhile reaches it.
-void run_steps() {
+void run_steps(SerialLane lane) {
   RadioSetupState& s = setup_state();
   {
-    const SerialUrgentScope urgent;
+    lane = lane.urgent();
     while (!s.steps.empty()) {
       SetupStepFn step = std::move(s.steps.front());
       s.steps.pop_front();
-      if (!step()) {
+      if (!step(lane)) {
         s.steps.clear();
         s.paused = false;
         break;
       }
       if (s.paused) {
         s.paused = false;
-        serial_sequence_then([run = s.run] {
-          if (run == setup_state().run) run_steps();
+        serial_sequence_then(lane, [run = s.run](SerialLane lane) {
+          if (run == setup_state().run) run_steps(lane);
         });
         return;
       }
@@ -166,7 +168,7 @@ void run_steps() {
 }
 
 // Starts a set-up of `steps` (`whole`: the full set-up of every port).
-void setup_start(std::vector<SetupStepFn> steps, bool whole) {
+void setup_start(SerialLane lane, std::vector<SetupStepFn> steps, bool whole) {
   RadioSetupState& s = setup_state();
   {
     std::lock_guard<std::mutex> guard(s.tried_lock);
@@ -176,7 +178,7 @@ void setup_start(std::vector<SetupStepFn> steps, bool whole) {
   ++s.run;
   s.whole = whole;
   s.steps.assign(std::make_move_iterator(steps.begin()), std::make_move_iterator(steps.end()));
-  run_steps();
+  run_steps(lane);
 }
 
 // What waited on the owner's queue behind the gate runs now, in its order.
@@ -187,8 +189,8 @@ void setup_ended() {
 
 // The set-up goes on with `step` once a while has passed (the look at the replaced radio's
 // release): a pause of the set-up's sequence only, the radio queue goes on meanwhile.
-void look_again(SetupStepFn step) {
-  serial_sequence_pause(kReleaseLookMs);
+void look_again(SerialLane lane, SetupStepFn step) {
+  serial_sequence_pause(lane, kReleaseLookMs);
   steps_next({std::move(step)});
   setup_state().paused = true;
 }
@@ -197,9 +199,9 @@ void look_again(SetupStepFn step) {
 // raised on its ports. The looks are counted as well as timed: a shut-down that runs every
 // waiting step at once (no time passes between them, nor does the queue move) ends them too.
 SetupStepFn release_drained_step(int64_t until_ns, int looks_left) {
-  return [until_ns, looks_left] {
+  return [until_ns, looks_left](SerialLane lane) {
     if (!radio_queue_drained() && station().clock().mono_ns() < until_ns && looks_left > 0) {
-      look_again(release_drained_step(until_ns, looks_left - 1));
+      look_again(lane, release_drained_step(until_ns, looks_left - 1));
       return true;
     }
     serial_sequence_run_waiting();
@@ -217,37 +219,37 @@ SetupStepFn release_drained_step(int64_t until_ns, int looks_left) {
 // being replaced (another type, port or keying line) is released with its own commands; the same
 // radio keyed is unkeyed (command and line); then, once that has left (or the bound has passed),
 // no keying line is left raised on its ports. The steps after it run on the old wire's end.
-bool leave_wire(bool replaced_or_moved) {
+bool leave_wire(SerialLane lane, bool replaced_or_moved) {
   const SetUpRadio old = setup_state().set_up;
   if (!serial_control(SERIAL_ROLE_RADIO).is_open() && !serial_control(SERIAL_ROLE_PTT).is_open()) return true;
   if (old.type >= 0 && replaced_or_moved && old != configured_set_up_radio()) {
-    radio_release_replaced(old.type);
+    radio_release_replaced(lane, old.type);
   } else if (ptt_is_active() != 0) {
     const DriverTypeScope wire(old.type >= 0 ? old.type : driver_radio_type());
-    ptt_off();
+    ptt_off(lane);
   }
   steps_next({release_drained_step(station().clock().mono_ns() + int64_t{kReleaseDrainMs} * 1000000,
                                     kReleaseDrainMs / kReleaseLookMs)});
   setup_state().paused = true;
   return true;
 }
-bool release_replaced_radio() { return leave_wire(true); }
+bool release_replaced_radio(SerialLane lane) { return leave_wire(lane, true); }
 
 // The family's own start step `step` among the port steps.
-void run_start_step(int step) {
+void run_start_step(SerialLane lane, int step) {
   const RadioTypeRow& row = configured_radio();
-  if (radio_ops(row).setup_start) radio_ops(row).setup_start(row, step);
+  if (radio_ops(row).setup_start) radio_ops(row).setup_start(lane, row, step);
 }
 
 // A port step other than a pause; false when the port refused it.
-bool run_port_step(SerialPort& port, const SetupStep& s) {
+bool run_port_step(SerialLane lane, SerialPort& port, const SetupStep& s) {
   switch (s.kind) {
-    case SetupStepKind::Pause: setup_pause(s.value); return true;
+    case SetupStepKind::Pause: setup_pause(lane, s.value); return true;
     case SetupStepKind::Handshake: return port.set_handshaking(s.value) == 0;
     case SetupStepKind::Rts: return port.set_rts(s.value != 0) == 0;
     case SetupStepKind::Dtr: return port.set_dtr(s.value != 0) == 0;
     case SetupStepKind::Break: return port.set_break(s.value != 0) == 0;
-    case SetupStepKind::Start: run_start_step(s.value); return true;
+    case SetupStepKind::Start: run_start_step(lane, s.value); return true;
     case SetupStepKind::Timer:
       if (auto& start = serial_queues().timers.start) start(s.value, s.extra);
       return true;
@@ -309,8 +311,8 @@ void radio_port_found() {
 }
 
 // The radio unkeyed on the wire it is on: its command, and the keying lines low.
-void unkey_on_wire() {
-  driver_step_ptt_off();
+void unkey_on_wire(SerialLane lane) {
+  driver_step_ptt_off(lane);
   SerialPort& lines = radio_line_port();
   if (db_get_rts_ptt() == 1) lines.set_rts(false);
   if (db_get_dtr_ptt() == 1) lines.set_dtr(false);
@@ -326,7 +328,7 @@ void close_radio_port() {
 
 // The radio block, on port `number`: the port opened with its settings here, its steps and the
 // set-up commands next. A port operation that fails ends the set-up with the notice.
-bool radio_block(int type, int number) {
+bool radio_block(SerialLane lane, int type, int number) {
   const RadioSetupRow* row = radio_setup_row(type);
   if (row == nullptr) return true;
   if (!radio_type_driver_built(type)) {
@@ -337,7 +339,7 @@ bool radio_block(int type, int number) {
     return true;
   }
   const FamilyOps& ops = radio_ops(radio_type_row(type));
-  if (ops.setup_before_port) ops.setup_before_port(*row);
+  if (ops.setup_before_port) ops.setup_before_port(lane, *row);
   if (row->model_detected) db_set_option_byte(opt::RADIO_MODEL_DETECTED, 1);
 
   // A family may give the port's settings itself (none: the port keeps its settings), or
@@ -345,7 +347,7 @@ bool radio_block(int type, int number) {
   std::string settings = radio_setup_settings_text(type);
   bool apply_settings = true;
   if (ops.port_settings) {
-    const int how = ops.port_settings(settings);
+    const int how = ops.port_settings(lane, settings);
     if (how < 0) {
       tell_port_tried();
       return true;
@@ -360,7 +362,7 @@ bool radio_block(int type, int number) {
   radio_port_found();
   std::size_t first = 0;
   if (row->handshake_first && row->after[0].kind == SetupStepKind::Handshake) {
-    if (!run_port_step(port, row->after[0])) return radio_port_failure(number);
+    if (!run_port_step(lane, port, row->after[0])) return radio_port_failure(number);
     first = 1;
   }
   if (row->term_first >= 0)
@@ -368,19 +370,19 @@ bool radio_block(int type, int number) {
                                  static_cast<uint8_t>(row->term_second));
   if (setup_state().unkey_on_open) {
     setup_state().unkey_on_open = false;
-    unkey_on_wire();
+    unkey_on_wire(lane);
   }
   std::vector<SetupStepFn> steps;
   for (std::size_t i = first; i < row->after.size() && row->after[i].kind != SetupStepKind::End; ++i) {
     const SetupStep step = row->after[i];
-    steps.push_back([step, number] {
-      return run_port_step(serial_control(SERIAL_ROLE_RADIO), step) || radio_port_failure(number);
+    steps.push_back([step, number](SerialLane lane) {
+      return run_port_step(lane, serial_control(SERIAL_ROLE_RADIO), step) || radio_port_failure(number);
     });
   }
-  steps.push_back([type, row, number] {
+  steps.push_back([type, row, number](SerialLane lane) {
     const RadioTypeRow& desc = radio_type_row(type);
     const FamilyOps& ops = radio_ops(desc);
-    if (ops.setup_commands) ops.setup_commands(desc, *row);
+    if (ops.setup_commands) ops.setup_commands(lane, desc, *row);
     else if (row->lines_only)
       log_printf("[%s][%s][Radio Type NONE is active. Only RTS/DTR for PTT available.]\n", log_time_stamp().c_str(),
                  log_current_channel_stamp().c_str());
@@ -404,7 +406,7 @@ bool open_accessory(SerialPortRole role, int number, const AccessoryPortRow& row
     serial_set_reply_terminators(role, static_cast<uint8_t>(row.term_first), static_cast<uint8_t>(row.term_second));
   std::vector<SetupStepFn> steps;
   if (row.pause_before_lines_ms > 0) steps.push_back(pause_step(row.pause_before_lines_ms));
-  steps.push_back([role, number, what] {
+  steps.push_back([role, number, what](SerialLane) {
     SerialPort& port = serial_control(role);
     return (port.set_dtr(false) == 0 && port.set_rts(false) == 0 && port_set_up(what)) ||
            port_failure(what, number, port);
@@ -431,7 +433,7 @@ int tnc_handshaking(int option) {
 }
 
 // A TNC port that fails ends the set-up without a message.
-bool tnc_block(int number) {
+bool tnc_block(SerialLane lane, int number) {
   SerialPort& port = serial_control(SERIAL_ROLE_TNC);
   port.set_port_number(number);
   if (port.open() != 0) return false;
@@ -442,13 +444,13 @@ bool tnc_block(int number) {
   if (port.clear_input() != 0 || port.clear_output() != 0) return false;
   const ReplyTerminators t = serial_reply_terminators(SERIAL_ROLE_TNC);
   serial_set_reply_terminators(SERIAL_ROLE_TNC, 0x0D, t.second);
-  setup_pause(kSequencePauseMs);
+  setup_pause(lane, kSequencePauseMs);
   return true;
 }
 
 // 1. The radio set up before is released when another replaces it; the four ports closed (a
 // port that was not open is no failure here).
-bool close_ports() {
+bool close_ports(SerialLane) {
   setup_state().set_up = configured_set_up_radio();
   setup_state().missing_port = 0;  // looked for again by this set-up
   // A radio's next identity reply sets its model up again.
@@ -469,15 +471,15 @@ bool close_ports() {
 }
 
 // 5. Transmitter released, receiver as unlinked; 6. the emulation port.
-bool released_and_unlinked() {
-  ptt_off();
-  radio_on_unlinked();
+bool released_and_unlinked(SerialLane lane) {
+  ptt_off(lane);
+  radio_on_unlinked(lane);
   emul_port_open_basic();
   return true;
 }
 
 // 7. The PTT-line port.
-bool ptt_port() {
+bool ptt_port(SerialLane) {
   SerialPort& ptt = serial_control(SERIAL_ROLE_PTT);
   const int alt_ptt = db_get_alt_ptt_port();
   // 0 is no alternate port; the radio port's own number keys on the radio port.
@@ -492,26 +494,26 @@ bool ptt_port() {
 }
 
 // 8. The tuner port, 9. the antenna-switch port, 10. the TNC port.
-bool tuner_port() {
+bool tuner_port(SerialLane) {
   const int n = db_get_atu_port();
   const AccessoryPortRow* row = n != 0 ? accessory_row(kTunerPortRows, db_get_atu_type()) : nullptr;
   return row == nullptr || open_accessory(SERIAL_ROLE_ATU, n, *row, "External ATU");
 }
-bool ant_switch_port() {
+bool ant_switch_port(SerialLane) {
   const int n = db_get_ant_switch_port();
   const AccessoryPortRow* row = n != 0 ? accessory_row(kAntSwitchPortRows, db_get_ant_switch_type()) : nullptr;
   return row == nullptr || open_accessory(SERIAL_ROLE_ANT_SWITCH, n, *row, "External ATN SW");
 }
-bool tnc_port() {
+bool tnc_port(SerialLane lane) {
   const int n = db_get_tnc_port();
-  return n == 0 || tnc_block(n);
+  return n == 0 || tnc_block(lane, n);
 }
 
 std::vector<SetupStepFn> full_setup() {
   return {release_replaced_radio,
           close_ports,
           // 4. The radio type's block.
-          [] { return radio_block(driver_radio_type(), db_get_radio_port()); },
+          [](SerialLane lane) { return radio_block(lane, driver_radio_type(), db_get_radio_port()); },
           released_and_unlinked,
           ptt_port,
           tuner_port,
@@ -522,18 +524,18 @@ std::vector<SetupStepFn> full_setup() {
 // The radio moved to port `number` (COM n): it leaves its wire, unkeyed there, and the same type
 // is set up on the new port; the emulation and accessory ports stay as they are.
 std::vector<SetupStepFn> move_steps(int number) {
-  return {[] { return leave_wire(false); },
-          [number] {
+  return {[](SerialLane lane) { return leave_wire(lane, false); },
+          [number](SerialLane lane) {
             radio_forget_identities();
             radio_flags().radio_last_tx_freq = kTxFreqUnknown;
             SerialPort& radio = serial_control(SERIAL_ROLE_RADIO);
             radio.close();
             setup_state().set_up.port = number;
-            return radio_block(driver_radio_type(), number);
+            return radio_block(lane, driver_radio_type(), number);
           },
-          [] {
-            ptt_off();
-            radio_on_unlinked();
+          [](SerialLane lane) {
+            ptt_off(lane);
+            radio_on_unlinked(lane);
             return true;
           }};
 }
@@ -541,8 +543,8 @@ std::vector<SetupStepFn> move_steps(int number) {
 // The resources released: the radio leaves its wire, unkeyed, and the ports named close with their
 // lines low. Nothing is looked for until they are claimed back.
 std::vector<SetupStepFn> release_steps(bool radio, bool alt_ptt) {
-  return {[] { return leave_wire(false); },
-          [radio, alt_ptt] {
+  return {[](SerialLane lane) { return leave_wire(lane, false); },
+          [radio, alt_ptt](SerialLane) {
             for (SerialPortRole role : {SERIAL_ROLE_RADIO, SERIAL_ROLE_PTT}) {
               if (!(role == SERIAL_ROLE_RADIO ? radio : alt_ptt)) continue;
               SerialPort& port = serial_control(role);
@@ -556,10 +558,10 @@ std::vector<SetupStepFn> release_steps(bool radio, bool alt_ptt) {
 }
 
 // Starts `steps` on the owner (the caller is the owner), behind a set-up that runs.
-void steps_start_on_owner(std::function<std::vector<SetupStepFn>()> steps) {
-  if (radio_setup_defer([steps] { steps_start_on_owner(steps); })) return;
+void steps_start_on_owner(SerialLane lane, std::function<std::vector<SetupStepFn>()> steps) {
+  if (radio_setup_defer(lane, [steps](SerialLane lane) { steps_start_on_owner(lane, steps); })) return;
   radio_setup_cut_short();
-  setup_start(steps(), false);
+  setup_start(lane, steps(), false);
 }
 
 // The radio port's device is back: the radio block again on the port it is on (a reopened one
@@ -571,7 +573,7 @@ std::vector<SetupStepFn> setup_after_reopen() {
     setup_state().cut_whole = false;
     return full_setup();
   }
-  return {[] {
+  return {[](SerialLane lane) {
             SerialPort& radio = serial_control(SERIAL_ROLE_RADIO);
             if (!radio.is_open()) return false;  // lost again, or closed by a set-up meanwhile
             // The radio may have been switched off and on: it is identified and set up again.
@@ -579,31 +581,31 @@ std::vector<SetupStepFn> setup_after_reopen() {
             radio_flags().radio_last_tx_freq = kTxFreqUnknown;
             const int number = radio.port_number();
             close_radio_port();
-            return radio_block(driver_radio_type(), number);
+            return radio_block(lane, driver_radio_type(), number);
           },
-          [] {
+          [](SerialLane lane) {
             // The key state the station means: keyed only while it transmits.
-            if (ptt_is_active() != 0) ptt_on_manual();
-            else ptt_off();
-            radio_on_unlinked();
+            if (ptt_is_active() != 0) ptt_on_manual(lane);
+            else ptt_off(lane);
+            radio_on_unlinked(lane);
             return true;
           }};
 }
 
 // Starts a set-up on the owner of radio control (the caller is the owner): at once, or, while
 // another runs, behind it on the owner's queue.
-void setup_start_on_owner(std::vector<SetupStepFn> (*steps)()) {
-  if (radio_setup_defer([steps] { setup_start_on_owner(steps); })) return;
+void setup_start_on_owner(SerialLane lane, std::vector<SetupStepFn> (*steps)()) {
+  if (radio_setup_defer(lane, [steps](SerialLane lane) { setup_start_on_owner(lane, steps); })) return;
   radio_setup_cut_short();  // an owner without a queue: the new set-up replaces the running one
-  setup_start(steps(), steps == full_setup);
+  setup_start(lane, steps(), steps == full_setup);
 }
 
 // Starts a set-up on the thread that owns radio control: there at once (or behind the set-up
 // running there); asked from another thread, it is queued for the owner, and the caller goes on
 // at once.
-void setup_on_owner(std::vector<SetupStepFn> (*steps)()) {
-  if (radio_is_owner()) setup_start_on_owner(steps);
-  else radio_post_to_owner([steps] { setup_start_on_owner(steps); });
+void setup_on_owner(SerialLane lane, std::vector<SetupStepFn> (*steps)()) {
+  if (radio_is_owner()) setup_start_on_owner(lane, steps);
+  else radio_post_to_owner(lane, [steps](SerialLane lane) { setup_start_on_owner(lane, steps); });
 }
 
 }  // namespace
@@ -614,22 +616,22 @@ void radio_setup_line(const std::string& text) {
 }
 
 namespace {
-void run_script_steps(std::span<const SetupScriptStep> steps) {
+void run_script_steps(SerialLane lane, std::span<const SetupScriptStep> steps) {
   for (const SetupScriptStep& step : steps) {
     switch (step.kind) {
       case SetupScriptKind::Line: radio_setup_line(step.text); break;
-      case SetupScriptKind::Bytes: cat_send(reinterpret_cast<const uint8_t*>(step.text), step.length); break;
-      case SetupScriptKind::Pause: radio_pause_ms(kSequencePauseMs); break;
+      case SetupScriptKind::Bytes: cat_send(lane, reinterpret_cast<const uint8_t*>(step.text), step.length); break;
+      case SetupScriptKind::Pause: radio_pause_ms(lane, kSequencePauseMs); break;
     }
   }
 }
 }  // namespace
 
-void radio_setup_run_script(const SetupScript& script, bool preconfig_off) {
-  run_script_steps(script.open);
-  if (!preconfig_off) run_script_steps(script.preconfig);
+void radio_setup_run_script(SerialLane lane, const SetupScript& script, bool preconfig_off) {
+  run_script_steps(lane, script.open);
+  if (!preconfig_off) run_script_steps(lane, script.preconfig);
   else if (script.disabled_line) radio_setup_line(kPreconfigDisabledLine);
-  run_script_steps(script.close);
+  run_script_steps(lane, script.close);
 }
 
 bool radio_type_driver_built(int type) {
@@ -644,16 +646,16 @@ std::string radio_setup_settings_text(int type) {
   return row->settings != nullptr ? row->settings : "";
 }
 
-void radio_setup() { setup_on_owner(full_setup); }
+void radio_setup() { setup_on_owner(SerialLane::here(), full_setup); }
 
 void radio_setup_after_reopen() {
   // The device came back while a set-up ran on it (it flapped): that run ends, and the returned
   // device is unkeyed at once.
   radio_setup_cut_short();
-  setup_start_on_owner(setup_after_reopen);
+  setup_start_on_owner(SerialLane::here(), setup_after_reopen);
 }
 
-int radio_setup_move(int number) {
+int radio_setup_move(SerialLane lane, int number) {
   SerialPort& radio = serial_control(SERIAL_ROLE_RADIO);
   if (!(radio.is_open() && radio.port_number() == number)) {
     // One mistyped number does not take the radio away: the new device is tried before the
@@ -671,14 +673,14 @@ int radio_setup_move(int number) {
     probe.close();
   }
   if (number >= 1 && number <= 9) db_set_reopened_radio_port(number);
-  steps_start_on_owner([number] { return move_steps(number); });
+  steps_start_on_owner(lane, [number] { return move_steps(number); });
   return 0;
 }
 
-int radio_setup_release(bool radio, bool alt_ptt) {
+int radio_setup_release(SerialLane lane, bool radio, bool alt_ptt) {
   const bool radio_open = radio && serial_control(SERIAL_ROLE_RADIO).is_open();
   const bool ptt_open = alt_ptt && serial_control(SERIAL_ROLE_PTT).is_open();
-  steps_start_on_owner([radio_open, ptt_open] { return release_steps(radio_open, ptt_open); });
+  steps_start_on_owner(lane, [radio_open, ptt_open] { return release_steps(radio_open, ptt_open); });
   return (radio_open ? 1 : 0) | (ptt_open ? 2 : 0);
 }
 
@@ -699,9 +701,9 @@ void radio_setup_cut_short() {
 
 bool radio_setup_running() { return setup_state().running.load(); }
 
-bool radio_setup_defer(std::function<void()> work) {
+bool radio_setup_defer(SerialLane lane, std::function<void(SerialLane)> work) {
   if (!radio_setup_running() || !radio_hooks().post) return false;
-  radio_post_to_owner(std::move(work));
+  radio_post_to_owner(lane, std::move(work));
   return true;
 }
 
@@ -725,7 +727,7 @@ void radio_setup_retry_missing() {
   const std::string line = "SERIAL PORT: " + serial_device_path(s.missing_port) + " is there now and opened";
   radio_log_line(line.c_str());
   s.missing_port = 0;
-  setup_start_on_owner(full_setup);
+  setup_start_on_owner(SerialLane::here(), full_setup);
 }
 
 int64_t radio_setup_retry_due_ns() {
@@ -756,11 +758,11 @@ void radio_setup_port_tried_then(std::function<void()> after) {
 }
 
 void radio_setup_then(std::function<void()> after) {
-  auto run = [after = std::move(after)] {
-    if (!radio_setup_defer(after)) after();
+  auto run = [after = std::move(after)](SerialLane lane) {
+    if (!radio_setup_defer(lane, [after](SerialLane) { after(); })) after();
   };
-  if (radio_is_owner()) run();
-  else radio_post_to_owner(std::move(run));
+  if (radio_is_owner()) run(SerialLane::here());
+  else radio_post_to_owner(SerialLane::here(), std::move(run));
 }
 
 void RadioAnswerWatch::set_up_begins() {

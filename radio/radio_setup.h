@@ -24,6 +24,8 @@
 #include <mutex>
 #include <string>
 
+#include "radio/serial_lane.h"
+
 namespace vesk {
 
 struct SetupScript;
@@ -47,17 +49,17 @@ void radio_setup_cut_short();
 // Moves the radio to port `number` (COM n), on the owner: the new device is tried first (-1 and a
 // line when it cannot open; the radio stays where it is); then the radio leaves its port,
 // unkeyed there (command and line), and is set up on the new one. 0 when moved.
-int radio_setup_move(int number);
+int radio_setup_move(SerialLane lane, int number);
 // Releases the radio port and/or the PTT-line port (the resources lent to another program), on
 // the owner: the radio unkeyed on its wire, the lines dropped, the ports closed. Tells what
 // was open and is closed: 1 the radio port, 2 the PTT-line port.
-int radio_setup_release(bool radio, bool alt_ptt);
+int radio_setup_release(SerialLane lane, bool radio, bool alt_ptt);
 // True from a set-up's start until its last step has run (its last pause included). While it
 // is true the owner's queue holds requests and handed work behind its gate.
 bool radio_setup_running();
-// While a set-up runs: posts `work` to the owner's queue, where it waits behind the gate, and
+// While a set-up runs: posts `work` (given `lane`) to the owner's queue, where it waits behind the gate, and
 // returns true; false when none runs (or the owner has no queue). Called on the owner.
-bool radio_setup_defer(std::function<void()> work);
+bool radio_setup_defer(SerialLane lane, std::function<void(SerialLane)> work);
 // A radio device that did not open at a set-up is looked for again on the owner's passes, 1 s
 // after the failure, then doubling to 30 s; found, the radio is set up. The time of the next
 // look (the station clock's monotonic nanoseconds), INT64_MAX when nothing is missing.
@@ -91,7 +93,7 @@ void radio_setup_line(const std::string& text);
 inline constexpr const char* kPreconfigDisabledLine = "Radio Setup Preconfiguration is Disabled";
 // Runs a model's set-up script (radio/drivers/setup_script.h); `preconfig_off` leaves its
 // preconfiguration out.
-void radio_setup_run_script(const SetupScript& script, bool preconfig_off);
+void radio_setup_run_script(SerialLane lane, const SetupScript& script, bool preconfig_off);
 
 // Whether a family's radio answered since its last set-up began. A radio that has not (switched
 // off, the wrong cable, baud rate or address) is told once, with its port, until it answers.

@@ -25,26 +25,26 @@ constexpr int kShutdownPauseMs = 200;
 
 // Every release command goes through the queue, after what waits there (the shut-down
 // script's commands, the unkey); the CAT record keeps it.
-void send_command(const std::string& command) {
-  cat_send(reinterpret_cast<const uint8_t*>(command.data()), static_cast<int>(command.size()));
+void send_command(SerialLane lane, const std::string& command) {
+  cat_send(lane, reinterpret_cast<const uint8_t*>(command.data()), static_cast<int>(command.size()));
 }
 
-void run_step(const ShutdownStep& step, const RadioTypeRow& type_row, int level) {
+void run_step(SerialLane lane, const ShutdownStep& step, const RadioTypeRow& type_row, int level) {
   switch (step.kind) {
-    case ShutdownKind::Bytes: send_command(std::string(step.text, step.length)); break;
+    case ShutdownKind::Bytes: send_command(lane, std::string(step.text, step.length)); break;
     case ShutdownKind::Level3: {
       char digits[16];
       std::snprintf(digits, sizeof digits, "%03d", level < 0 ? 0 : level % 1000);
-      send_command(std::string(step.text, step.length) + digits + std::string(step.tail, step.tail_length));
+      send_command(lane, std::string(step.text, step.length) + digits + std::string(step.tail, step.tail_length));
       break;
     }
     case ShutdownKind::LevelByte:
-      send_command(std::string(step.text, step.length) + static_cast<char>(level & 0xFF) +
+      send_command(lane, std::string(step.text, step.length) + static_cast<char>(level & 0xFF) +
                    std::string(step.tail, step.tail_length));
       break;
     case ShutdownKind::Level255: {
       const int scaled = static_cast<int>(level * 2.55) & 0xFF;
-      send_command(std::string(step.text, step.length) + static_cast<char>(scaled) +
+      send_command(lane, std::string(step.text, step.length) + static_cast<char>(scaled) +
                    std::string(step.tail, step.tail_length));
       break;
     }
@@ -58,21 +58,21 @@ void run_step(const ShutdownStep& step, const RadioTypeRow& type_row, int level)
         s += '*';
         s.append(reinterpret_cast<const char*>(hex), 2);
       }
-      send_command(s + "\r\n");
+      send_command(lane, s + "\r\n");
       break;
     }
     // The mute lines and the port's closing follow the pause (they wait for the sequence).
-    case ShutdownKind::Pause: radio_pause_ms(kShutdownPauseMs); break;
+    case ShutdownKind::Pause: radio_pause_ms(lane, kShutdownPauseMs); break;
     case ShutdownKind::FamilyAf:
     case ShutdownKind::FamilyMuteAf:
     case ShutdownKind::FamilyMuteOff:
     case ShutdownKind::FamilyShutdown: {
       const RadioTypeRow& row = configured_radio();
       const FamilyOps& ops = radio_ops(row);
-      if (step.kind == ShutdownKind::FamilyAf && ops.set_af_gain) ops.set_af_gain(row, level);
-      if (step.kind == ShutdownKind::FamilyMuteAf && ops.mute_af_gain) ops.mute_af_gain(row, level);
-      if (step.kind == ShutdownKind::FamilyMuteOff && ops.mute) ops.mute(row, false, level);
-      if (step.kind == ShutdownKind::FamilyShutdown && ops.shutdown) ops.shutdown(row);
+      if (step.kind == ShutdownKind::FamilyAf && ops.set_af_gain) ops.set_af_gain(lane, row, level);
+      if (step.kind == ShutdownKind::FamilyMuteAf && ops.mute_af_gain) ops.mute_af_gain(lane, row, level);
+      if (step.kind == ShutdownKind::FamilyMuteOff && ops.mute) ops.mute(lane, row, false, level);
+      if (step.kind == ShutdownKind::FamilyShutdown && ops.shutdown) ops.shutdown(lane, row);
       break;
     }
   }
@@ -80,27 +80,27 @@ void run_step(const ShutdownStep& step, const RadioTypeRow& type_row, int level)
 
 }  // namespace
 
-void radio_shutdown() {
+void radio_shutdown(SerialLane lane) {
   // The release goes ahead of any backlog of commands, with its pauses.
-  const SerialUrgentScope urgent;
+  lane = lane.urgent();
   // What the sequences still had to do on the ports happens first, so nothing of it follows
   // the release.
   serial_sequence_run_waiting();
   // A transmission cut short by the shut-down: the transmitter is released first.
-  if (ptt_is_active() != 0) ptt_off();
+  if (ptt_is_active() != 0) ptt_off(lane);
   // A radio port that is not open (a make whose driver is not built) takes the commands and
   // writes nothing.
   const RadioTypeRow& type_row = radio_type_row(driver_radio_type());
   const bool cat_mute = db_get_cat_mute() == 1;
   const int level = db_get_unmuted_af_level();
   for (const ShutdownStep& step : type_row.shutdown_steps)
-    if (!step.af || cat_mute) run_step(step, type_row, level);
-  serial_sequence_then(radio_mute_lines_off);
+    if (!step.af || cat_mute) run_step(lane, step, type_row, level);
+  serial_sequence_then(lane, [](SerialLane) { radio_mute_lines_off(); });
 }
 
-void radio_release_replaced(int type) {
+void radio_release_replaced(SerialLane lane, int type) {
   const DriverTypeScope replaced(type);
-  radio_shutdown();
+  radio_shutdown(lane);
 }
 
 // The Skanti's bytes wait in its pacing buffer before they reach the radio queue.

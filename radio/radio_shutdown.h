@@ -14,16 +14,19 @@
 // command file and the plug-in library release through their family's operations.
 #pragma once
 
+#include "radio/serial_lane.h"
+
 namespace vesk {
 
 // How long the shut-down waits for the radio queue to send the release commands.
 inline constexpr int kRadioShutdownDrainMs = 2000;
 
-void radio_shutdown();
+// In the urgent lane of `lane`'s sequence.
+void radio_shutdown(SerialLane lane);
 // The radio of `type` that is being replaced (another type, port or keying line): a transmitter
 // it keys is released and its release commands go out on its port, as at the shut-down, with
 // its own commands whatever the options now say.
-void radio_release_replaced(int type);
+void radio_release_replaced(SerialLane lane, int type);
 bool radio_queue_drained();
 void serial_release_ports();
 

@@ -6,13 +6,14 @@
 
 namespace vesk {
 
-void radio_reply_ack_any(const uint8_t*, int) { radio_send_ack(); }
+void radio_reply_ack_any(SerialLane, const uint8_t*, int) { radio_send_ack(); }
 
 int radio_reply_dispatch(const uint8_t* frame, int count) {
   if (frame == nullptr || count < 1) return 0;
   const RadioTypeRow& row = radio_type_row(serial_opt_radio_type());
   const RadioReplyParser parser = row.own_reply != nullptr ? row.own_reply : radio_ops(row).on_reply;
-  if (parser) parser(frame, count);
+  // What a reply makes the driver send is a sequence of the thread that reads the port.
+  if (parser) parser(SerialLane::here(), frame, count);
   return 0;  // a type without a parser: the frame is dropped
 }
 

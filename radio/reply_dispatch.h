@@ -16,15 +16,17 @@
 
 #include <cstdint>
 
+#include "radio/serial_lane.h"
+
 namespace vesk {
 
-using RadioReplyParser = void (*)(const uint8_t* frame, int count);
-using RadioTimerStep = void (*)(int timer_id);
+using RadioReplyParser = void (*)(SerialLane lane, const uint8_t* frame, int count);
+using RadioTimerStep = void (*)(SerialLane lane, int timer_id);
 
 // Gives one radio frame to the parser of the configured radio type. Result: 0.
 int radio_reply_dispatch(const uint8_t* frame, int count);
 
 // The parser of a type that acknowledges every frame, whatever it holds.
-void radio_reply_ack_any(const uint8_t* frame, int count);
+void radio_reply_ack_any(SerialLane lane, const uint8_t* frame, int count);
 
 }  // namespace vesk

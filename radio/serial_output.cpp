@@ -26,20 +26,22 @@ void radio_port_init() {
 }
 
 uint8_t* radio_slot_next() { return serial_queue_slot_next(SQ_RADIO); }
-int radio_send(const uint8_t* bytes, int count) { return serial_queue_send(SQ_RADIO, bytes, count); }
+int radio_send(SerialLane lane, const uint8_t* bytes, int count) {
+  return serial_queue_send(SQ_RADIO, lane, bytes, count);
+}
 int radio_send_now(const uint8_t* bytes, int count) { return serial_queue_send_now(SQ_RADIO, bytes, count); }
 void radio_send_ack() { serial_queue_ack(SQ_RADIO); }
 void radio_send_nak() { serial_queue_ack(SQ_RADIO); }
 void radio_send_next() { serial_queue_send_next(SQ_RADIO); }
-void radio_pause_ms(int ms) {
-  serial_queue_hold(SQ_RADIO, ms);
-  serial_sequence_pause(ms);
+void radio_pause_ms(SerialLane lane, int ms) {
+  serial_queue_hold(SQ_RADIO, lane, ms);
+  serial_sequence_pause(lane, ms);
 }
 
-int64_t radio_sequence_ms() { return serial_sequence_ns() / 1000000; }
+int64_t radio_sequence_ms(SerialLane lane) { return serial_sequence_ns(lane) / 1000000; }
 
-int radio_sequence_lead_ms() {
-  const int64_t lead = serial_sequence_ns() - station().clock().mono_ns();
+int radio_sequence_lead_ms(SerialLane lane) {
+  const int64_t lead = serial_sequence_ns(lane) - station().clock().mono_ns();
   return lead > 0 ? static_cast<int>((lead + 999999) / 1000000) : 0;
 }
 
@@ -57,30 +59,38 @@ void radio_queue_timer(int timer_id) {
   if (timer_id < EV_RADIO_CONFIG_TIMER || timer_id > EV_SKANTI_TX_POLL_TIMER) return;
   // The radio models' own timers: to the configured type's timer step, if it has one.
   const FamilyOps& ops = radio_ops(radio_type_row(serial_opt_radio_type()));
-  if (ops.on_timer) ops.on_timer(timer_id);
+  if (ops.on_timer) ops.on_timer(SerialLane::here(), timer_id);
 }
 
 uint8_t* emul_slot_next() { return serial_queue_slot_next(SQ_EMUL); }
-int emul_send(const uint8_t* bytes, int count) { return serial_queue_send(SQ_EMUL, bytes, count); }
+int emul_send(SerialLane lane, const uint8_t* bytes, int count) {
+  return serial_queue_send(SQ_EMUL, lane, bytes, count);
+}
 int emul_send_now(const uint8_t* bytes, int count) { return serial_queue_send_now(SQ_EMUL, bytes, count); }
 void emul_send_ack() { serial_queue_ack(SQ_EMUL); }
 void emul_send_next() { serial_queue_send_next(SQ_EMUL); }
 void emul_queue_timer(int timer_id) { serial_queue_timer(SQ_EMUL, timer_id); }
 
 uint8_t* atu_slot_next() { return serial_queue_slot_next(SQ_ATU); }
-int atu_send(const uint8_t* bytes, int count) { return serial_queue_send(SQ_ATU, bytes, count); }
+int atu_send(SerialLane lane, const uint8_t* bytes, int count) {
+  return serial_queue_send(SQ_ATU, lane, bytes, count);
+}
 int atu_send_now(const uint8_t* bytes, int count) { return serial_queue_send_now(SQ_ATU, bytes, count); }
 void atu_send_next() { serial_queue_send_next(SQ_ATU); }
 void atu_queue_timer(int timer_id) { serial_queue_timer(SQ_ATU, timer_id); }
 
 uint8_t* ant_slot_next() { return serial_queue_slot_next(SQ_ANT); }
-int ant_send(const uint8_t* bytes, int count) { return serial_queue_send(SQ_ANT, bytes, count); }
+int ant_send(SerialLane lane, const uint8_t* bytes, int count) {
+  return serial_queue_send(SQ_ANT, lane, bytes, count);
+}
 int ant_send_now(const uint8_t* bytes, int count) { return serial_queue_send_now(SQ_ANT, bytes, count); }
 void ant_send_next() { serial_queue_send_next(SQ_ANT); }
 void ant_queue_timer(int timer_id) { serial_queue_timer(SQ_ANT, timer_id); }
 
 uint8_t* tnc_slot_next() { return serial_queue_slot_next(SQ_TNC); }
-int tnc_send(const uint8_t* bytes, int count) { return serial_queue_send(SQ_TNC, bytes, count); }
+int tnc_send(SerialLane lane, const uint8_t* bytes, int count) {
+  return serial_queue_send(SQ_TNC, lane, bytes, count);
+}
 int tnc_send_now(const uint8_t* bytes, int count) { return serial_queue_send_now(SQ_TNC, bytes, count); }
 void tnc_send_next() { serial_queue_send_next(SQ_TNC); }
 void tnc_queue_timer(int timer_id) { serial_queue_timer(SQ_TNC, timer_id); }

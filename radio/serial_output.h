@@ -13,6 +13,8 @@
 #include <cstdint>
 #include <functional>
 
+#include "radio/serial_lane.h"
+
 namespace vesk {
 
 // Creation at engine start (each empties its queue and ring).
@@ -25,50 +27,50 @@ void tnc_queue_init();
 void radio_port_init();
 
 uint8_t* radio_slot_next();
-int radio_send(const uint8_t* bytes, int count);
+int radio_send(SerialLane lane, const uint8_t* bytes, int count);
 int radio_send_now(const uint8_t* bytes, int count);
 void radio_send_ack();
 // A negative answer: the same as an acknowledgement (the rejected command is not repeated).
 void radio_send_nak();
 void radio_send_next();
 void radio_queue_timer(int timer_id);
-// A pause of a command sequence: the radio queue keeps it after the command handed over last,
-// and the commands the calling thread hands over next (on any port) are not written before it
-// has run from where the sequence stands; the thread goes on at once.
-void radio_pause_ms(int ms);
+// A pause of the command sequence of `lane`: the radio queue keeps it after the command handed
+// over last in the lane, and the commands handed over next in the sequence (on any port) are
+// not written before it has run from where the sequence stands; the caller goes on at once.
+void radio_pause_ms(SerialLane lane, int ms);
 // What must follow a pause and is no queued command (a port line, a write outside the queue,
 // the set-up's next step) goes as an action of the sequence (`serial_sequence_then`).
-// Where the calling thread's command sequence stands: the clock, or later while pauses it
-// kept still run. Commands handed over now leave the queue at that time.
-int64_t radio_sequence_ms();
-// How far the calling thread's sequence runs ahead of the clock (0 when its pauses have run):
-// what follows the sequence and is not in the radio queue waits this long.
-int radio_sequence_lead_ms();
+// Where the command sequence of `lane` stands: the clock, or later while pauses it kept still
+// run. Commands handed over now leave the queue at that time.
+int64_t radio_sequence_ms(SerialLane lane);
+// How far the sequence of `lane` runs ahead of the clock (0 when its pauses have run): what
+// follows the sequence and is not in the radio queue waits this long.
+int radio_sequence_lead_ms(SerialLane lane);
 // True while a channel tune has a message not yet written on any port: the radio is not yet
 // on the channel asked.
 bool radio_tune_waiting();
 
 uint8_t* emul_slot_next();
-int emul_send(const uint8_t* bytes, int count);
+int emul_send(SerialLane lane, const uint8_t* bytes, int count);
 int emul_send_now(const uint8_t* bytes, int count);
 void emul_send_ack();
 void emul_send_next();
 void emul_queue_timer(int timer_id);
 
 uint8_t* atu_slot_next();
-int atu_send(const uint8_t* bytes, int count);
+int atu_send(SerialLane lane, const uint8_t* bytes, int count);
 int atu_send_now(const uint8_t* bytes, int count);
 void atu_send_next();
 void atu_queue_timer(int timer_id);
 
 uint8_t* ant_slot_next();
-int ant_send(const uint8_t* bytes, int count);
+int ant_send(SerialLane lane, const uint8_t* bytes, int count);
 int ant_send_now(const uint8_t* bytes, int count);
 void ant_send_next();
 void ant_queue_timer(int timer_id);
 
 uint8_t* tnc_slot_next();
-int tnc_send(const uint8_t* bytes, int count);
+int tnc_send(SerialLane lane, const uint8_t* bytes, int count);
 int tnc_send_now(const uint8_t* bytes, int count);
 void tnc_send_next();
 void tnc_queue_timer(int timer_id);

@@ -23,19 +23,11 @@ const SerialQueueSpec kSerialQueueSpecs[SQ_COUNT] = {
 
 namespace {
 
-// The calling thread's send class: a scope's setting, restored when the scope ends.
-thread_local SerialSendClass t_send_class = SerialSendClass::Normal;
-// The sequence the calling thread sends in, while it runs work handed over by another thread
-// (none: its own).
-thread_local std::thread::id t_sequence;
-
-std::thread::id sequence_key() { return t_sequence == std::thread::id() ? std::this_thread::get_id() : t_sequence; }
-
-// The calling thread's sequence time on this station's clock (0: none yet).
-int64_t sequence_ns() {
+// The sequence time of `sequence` on this station's clock (0: none yet).
+int64_t sequence_ns(std::thread::id sequence) {
   SerialQueuesState& s = serial_queues();
   std::lock_guard<std::mutex> lock(s.sequence_lock);
-  const auto it = s.sequence_ns.find(sequence_key());
+  const auto it = s.sequence_ns.find(sequence);
   return it == s.sequence_ns.end() ? 0 : it->second;
 }
 
@@ -258,44 +250,25 @@ SerialQueuesState::~SerialQueuesState() {
 
 SerialQueuesState& serial_queues() { return station().state<SerialQueuesState>(); }
 
-SerialSendContext serial_send_context() { return {t_send_class, sequence_key()}; }
-
-SerialSendAs::SerialSendAs(const SerialSendContext& context) : saved_{t_send_class, t_sequence} {
-  t_send_class = context.send_class;
-  // The calling thread's own sequence is named as none, so that it stays its own.
-  t_sequence = context.sequence == std::this_thread::get_id() ? std::thread::id() : context.sequence;
-}
-SerialSendAs::~SerialSendAs() {
-  t_send_class = saved_.send_class;
-  t_sequence = saved_.sequence;
-}
-
-SerialUrgentScope::SerialUrgentScope() : saved_(t_send_class) {
-  // Inside a tune the messages stay the tune's.
-  if (t_send_class == SerialSendClass::Normal) t_send_class = SerialSendClass::Urgent;
-}
-SerialUrgentScope::~SerialUrgentScope() { t_send_class = saved_; }
-
-SerialTuneScope::SerialTuneScope() : saved_(t_send_class) {
+SerialLane serial_tune_begin(SerialLane lane, int* superseded) {
   std::vector<std::thread::id> dropped_sequences;
   for (int id = 0; id < SQ_COUNT; ++id) {
     SerialOutputQueue& q = serial_queues().queues[id];
     std::lock_guard<std::mutex> lock(q.mutex);
     const int dropped = drop_tunes_locked(q, dropped_sequences);
-    if (id == SQ_RADIO) superseded_ = dropped;
+    if (id == SQ_RADIO && superseded != nullptr) *superseded = dropped;
   }
   // The pauses of the earlier tunes it dropped no longer hold this one back, nor what their
-  // senders send next: the calling thread's sequence and theirs start afresh (what still waits
+  // senders send next: the tune's sequence and theirs start afresh (what still waits
   // keeps its own times and pauses).
   if (!dropped_sequences.empty()) {
     SerialQueuesState& s = serial_queues();
     std::lock_guard<std::mutex> lock(s.sequence_lock);
-    s.sequence_ns.erase(sequence_key());
+    s.sequence_ns.erase(lane.sequence);
     for (const std::thread::id& sequence : dropped_sequences) s.sequence_ns.erase(sequence);
   }
-  t_send_class = SerialSendClass::Tune;
+  return {SerialSendClass::Tune, lane.sequence};
 }
-SerialTuneScope::~SerialTuneScope() { t_send_class = saved_; }
 
 SerialTimerHooks& serial_timer_hooks() { return serial_queues().timers; }
 
@@ -320,7 +293,7 @@ uint8_t* serial_queue_slot_next(SerialQueueId id) {
   return slot_at(q.ring, index) + 1;
 }
 
-int serial_queue_send(SerialQueueId id, const uint8_t* bytes, int count) {
+int serial_queue_send(SerialQueueId id, SerialLane lane, const uint8_t* bytes, int count) {
   SerialOutputQueue& q = serial_queues().queues[id];
   std::string refusal;
   {
@@ -329,8 +302,7 @@ int serial_queue_send(SerialQueueId id, const uint8_t* bytes, int count) {
     if (count > kSerialMaxMessageBytes) {
       refusal = note_refusal(q, "MESSAGE TOO LONG");
     } else {
-      const SerialSendClass cls = t_send_class;
-      const bool urgent = cls != SerialSendClass::Normal;
+      const bool urgent = lane.is_urgent();
       const int lane_count = urgent ? static_cast<int>(q.urgent.size()) : queue_count(q.queue);
       const int index = lane_count < q.spec->slots ? ring_take(q.ring) : -1;
       if (index < 0) {
@@ -350,12 +322,12 @@ int serial_queue_send(SerialQueueId id, const uint8_t* bytes, int count) {
         }
         q.ring.queued[i] = 1;
         q.ring.hold_ms[i] = 0;
-        const int64_t sequence = sequence_ns();
+        const int64_t sequence = sequence_ns(lane.sequence);
         q.ring.not_before_ns[i] = sequence > now_ns() ? sequence : 0;
         q.ring.handed[i] = ++serial_queues().hand_overs;
         q.ring.urgent[i] = urgent ? 1 : 0;
-        q.ring.tune[i] = cls == SerialSendClass::Tune ? 1 : 0;
-        q.ring.sequence[i] = sequence_key();
+        q.ring.tune[i] = lane.send_class == SerialSendClass::Tune ? 1 : 0;
+        q.ring.sequence[i] = lane.sequence;
         if (urgent) q.urgent.push_back(slot);
         else queue_push(q.queue, slot);
         send_next_locked(q);
@@ -420,13 +392,13 @@ void serial_queue_send_next(SerialQueueId id) {
   send_next_locked(q);
 }
 
-void serial_queue_hold(SerialQueueId id, int ms) {
+void serial_queue_hold(SerialQueueId id, SerialLane lane, int ms) {
   if (ms <= 0) return;
   SerialOutputQueue& q = serial_queues().queues[id];
   std::lock_guard<std::mutex> lock(q.mutex);
-  // The pause follows the message this thread queued last: the tail of its lane.
+  // The pause follows the message its sender queued last: the tail of its lane.
   uint8_t* tail = nullptr;
-  if (t_send_class != SerialSendClass::Normal) {
+  if (lane.is_urgent()) {
     if (!q.urgent.empty()) tail = q.urgent.back();
   } else if (const int waiting = queue_count(q.queue); waiting > 0) {
     tail = static_cast<uint8_t*>(queue_peek_at(q.queue, waiting - 1));
@@ -441,13 +413,13 @@ void serial_queue_hold(SerialQueueId id, int ms) {
   if (until > q.hold_until_ns) q.hold_until_ns = until;
 }
 
-void serial_sequence_pause(int ms) {
+void serial_sequence_pause(SerialLane lane, int ms) {
   if (ms <= 0) return;
   const int64_t now = now_ns();
   SerialQueuesState& s = serial_queues();
   std::lock_guard<std::mutex> lock(s.sequence_lock);
   // Sequences whose pauses have all run are forgotten (threads come and go).
-  const std::thread::id key = sequence_key();
+  const std::thread::id key = lane.sequence;
   for (auto it = s.sequence_ns.begin(); it != s.sequence_ns.end();)
     it = it->second <= now && it->first != key ? s.sequence_ns.erase(it) : std::next(it);
   int64_t& at = s.sequence_ns[key];
@@ -459,9 +431,9 @@ void serial_sequence_pause(int ms) {
   at = (at > now ? at : now) + int64_t{ms} * 1000000;
 }
 
-int64_t serial_sequence_ns() {
+int64_t serial_sequence_ns(SerialLane lane) {
   const int64_t now = now_ns();
-  const int64_t sequence = sequence_ns();
+  const int64_t sequence = sequence_ns(lane.sequence);
   return sequence > now ? sequence : now;
 }
 
@@ -543,16 +515,13 @@ void run_actions(bool all) {
 
 }  // namespace
 
-void serial_sequence_then(std::function<void()> action) {
+void serial_sequence_then(SerialLane lane, std::function<void(SerialLane)> action) {
   if (!action) return;
   SerialQueuesState& s = serial_queues();
   const int64_t now = now_ns();
-  const int64_t at = sequence_ns();
-  // Whichever thread runs it, it sends as the one handing it over.
-  auto as_caller = [context = serial_send_context(), action = std::move(action)] {
-    const SerialSendAs send_as(context);
-    action();
-  };
+  const int64_t at = sequence_ns(lane.sequence);
+  // Whichever thread runs it, it sends in the lane of the one handing it over.
+  auto as_caller = [lane, action = std::move(action)] { action(lane); };
   {
     std::lock_guard<std::mutex> lock(s.actions_lock);
     // Never ahead of an action handed over before it (a line it sets must not be undone by
@@ -566,8 +535,8 @@ void serial_sequence_then(std::function<void()> action) {
   run_actions(false);
 }
 
-void serial_line_then(SerialPortRole role, SerialLine line, bool on) {
-  serial_sequence_then([role, line, on] {
+void serial_line_then(SerialLane lane, SerialPortRole role, SerialLine line, bool on) {
+  serial_sequence_then(lane, [role, line, on](SerialLane) {
     SerialPort& port = serial_control(role);
     switch (line) {
       case SerialLine::Rts: port.set_rts(on); break;

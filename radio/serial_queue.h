@@ -50,6 +50,7 @@
 
 #include "db/locked_queue.h"
 #include "platform/serial_port.h"
+#include "radio/serial_lane.h"
 
 namespace vesk {
 
@@ -91,63 +92,11 @@ inline constexpr int kSerialMaxMessageBytes = 65536;
 // Engine timers run in 10 ms ticks: an expiry may come up to one tick early.
 inline constexpr int kSerialTimerTickMs = 10;
 
-// How the calling thread's sends are queued; set by the scopes below.
-enum class SerialSendClass : uint8_t { Normal = 0, Urgent = 1, Tune = 2 };
-
-// How a thread's messages are sent: their class, and the command sequence whose pauses they
-// follow (`serial_sequence_pause`), named by the thread it began on.
-struct SerialSendContext {
-  SerialSendClass send_class = SerialSendClass::Normal;
-  std::thread::id sequence;
-};
-// The calling thread's, as the scopes below and `SerialSendAs` set it.
-SerialSendContext serial_send_context();
-
-// While one lives, the calling thread sends as `context` says. Work handed to another thread
-// carries its caller's context and runs under it there (`radio_on_owner`, the owner's posts,
-// `serial_sequence_then`), so it is sent in the caller's lane and sequence, in order with
-// what the caller sends itself.
-class SerialSendAs {
- public:
-  explicit SerialSendAs(const SerialSendContext& context);
-  ~SerialSendAs();
-  SerialSendAs(const SerialSendAs&) = delete;
-  SerialSendAs& operator=(const SerialSendAs&) = delete;
-
- private:
-  SerialSendContext saved_;
-};
-
-// While one lives, the calling thread's messages (on every port) go in the urgent lane.
-class SerialUrgentScope {
- public:
-  SerialUrgentScope();
-  ~SerialUrgentScope();
-  SerialUrgentScope(const SerialUrgentScope&) = delete;
-  SerialUrgentScope& operator=(const SerialUrgentScope&) = delete;
-
- private:
-  SerialSendClass saved_;
-};
-
-// A tune: first drops the waiting messages of earlier tunes on every port (and, when it dropped
-// any, starts afresh the calling thread's sequence and those the dropped messages were in),
-// then, while it lives, the calling thread's messages go in the urgent lane marked as this
-// tune's.
-class SerialTuneScope {
- public:
-  SerialTuneScope();
-  ~SerialTuneScope();
-  SerialTuneScope(const SerialTuneScope&) = delete;
-  SerialTuneScope& operator=(const SerialTuneScope&) = delete;
-  // Messages of earlier tunes it dropped from the radio queue (their settings never reached
-  // the radio).
-  int superseded() const { return superseded_; }
-
- private:
-  SerialSendClass saved_;
-  int superseded_ = 0;
-};
+// A tune: drops the waiting messages of earlier tunes on every port (and, when it dropped any,
+// starts afresh the sequence of `lane` and those the dropped messages were in). Returns the
+// lane its messages go in, marked as this tune's, and how many messages of earlier tunes it
+// dropped from the radio queue (their settings never reached the radio) in `superseded`.
+SerialLane serial_tune_begin(SerialLane lane, int* superseded = nullptr);
 
 struct CatCommandRing {
   int slots = 0;
@@ -202,7 +151,7 @@ struct SerialQueuesState {
   SerialOutputQueue queues[SQ_COUNT];
   SerialTimerHooks timers;
   // Each sequence's time (ns on the station clock), see `serial_sequence_pause`; keyed by the
-  // thread it began on (`SerialSendContext::sequence`).
+  // thread it began on (`SerialLane::sequence`).
   std::mutex sequence_lock;
   std::map<std::thread::id, int64_t> sequence_ns;
   // The sequences' actions still to run, by the time they are due at (never before one handed
@@ -230,9 +179,9 @@ SerialTimerHooks& serial_timer_hooks();  // `serial_queues().timers`
 void serial_queue_reset(SerialQueueId id);
 // The next free slot's message area (one byte past its length byte).
 uint8_t* serial_queue_slot_next(SerialQueueId id);
-// Queues a copy of the message, writing it at once when the port is idle. 0, or -1 when
-// refused (queue full, no free slot, longer than kSerialMaxMessageBytes, negative count).
-int serial_queue_send(SerialQueueId id, const uint8_t* bytes, int count);
+// Queues a copy of the message in `lane`, writing it at once when the port is idle. 0, or -1
+// when refused (queue full, no free slot, longer than kSerialMaxMessageBytes, negative count).
+int serial_queue_send(SerialQueueId id, SerialLane lane, const uint8_t* bytes, int count);
 // Writes a copy at once, outside the queue and its timer.
 int serial_queue_send_now(SerialQueueId id, const uint8_t* bytes, int count);
 // Drops the head, stops the timer, writes the next waiting message.
@@ -242,23 +191,23 @@ void serial_queue_ack(SerialQueueId id);
 void serial_queue_timer(SerialQueueId id, int timer_id);
 // Writes the head when one waits and starts the timer.
 void serial_queue_send_next(SerialQueueId id);
-// Keeps a pause of `ms` after the message queued last (or, with none waiting, after the
-// message written last): the next message is not written before the pause has run from the
-// moment that message was written.
-void serial_queue_hold(SerialQueueId id, int ms);
-// The calling thread's command sequence: a pause of `ms` moves its sequence time on from
-// where it stands (the clock, or later while earlier pauses run); messages it hands over on
-// any port are not written before that time. The thread itself goes on at once.
-void serial_sequence_pause(int ms);
-// The calling thread's sequence time: the clock, or later while its pauses still run.
-int64_t serial_sequence_ns();
-// Something the calling thread's sequence does that is no message (a port line, a write outside
-// the queue): run at once when its pauses have run and no action waits, else at its sequence
-// time by the engine's timer (on the worker), after every action handed over before it. The
-// calling thread goes on at once; what it hands over next follows the action.
-void serial_sequence_then(std::function<void()> action);
+// Keeps a pause of `ms` after the message queued last in `lane`'s lane (or, with none waiting,
+// after the message written last): the next message is not written before the pause has run
+// from the moment that message was written.
+void serial_queue_hold(SerialQueueId id, SerialLane lane, int ms);
+// The command sequence of `lane`: a pause of `ms` moves its sequence time on from where it
+// stands (the clock, or later while earlier pauses run); messages handed over in it on any
+// port are not written before that time. The caller goes on at once.
+void serial_sequence_pause(SerialLane lane, int ms);
+// The sequence time of `lane`: the clock, or later while its pauses still run.
+int64_t serial_sequence_ns(SerialLane lane);
+// Something the sequence of `lane` does that is no message (a port line, a write outside the
+// queue): run at once when its pauses have run and no action waits, else at its sequence time
+// by the engine's timer (on the worker), after every action handed over before it. The caller
+// goes on at once; what it hands over next follows the action. The action is given the lane.
+void serial_sequence_then(SerialLane lane, std::function<void(SerialLane)> action);
 // A line of a port's, set as such an action.
-void serial_line_then(SerialPortRole role, SerialLine line, bool on);
+void serial_line_then(SerialLane lane, SerialPortRole role, SerialLine line, bool on);
 // The expiry of the actions' timer: runs the actions that are due.
 void serial_sequence_timer();
 // When the next action that waits is due (0: none waits).

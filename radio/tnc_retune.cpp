@@ -59,25 +59,25 @@ bool call(F f, Args... args) {
 }
 
 // The shifted frequency in the type's form; true when a command went out.
-bool send_shift(const RadioTypeRow& row, const FamilyOps& ops, uint32_t hz, bool scanning) {
+bool send_shift(SerialLane lane, const RadioTypeRow& row, const FamilyOps& ops, uint32_t hz, bool scanning) {
   if (scanning && row.tnc.split_while_scanning && ops.tnc_split_shift != nullptr) {
-    ops.tnc_split_shift(row, hz);
+    ops.tnc_split_shift(lane, row, hz);
     return true;
   }
   switch (row.tnc.shift_form) {
     case TncShiftForm::RxTx:
     case TncShiftForm::VfoAThenB: {
       const auto second = row.tnc.shift_form == TncShiftForm::RxTx ? ops.set_tx_freq : ops.set_vfo_b_freq;
-      bool sent = call(ops.set_freq, row, hz);
-      if (sent && second != nullptr && scanning) radio_pause_ms(100);
-      return call(second, row, hz) || sent;
+      bool sent = call(ops.set_freq, lane, row, hz);
+      if (sent && second != nullptr && scanning) radio_pause_ms(lane, 100);
+      return call(second, lane, row, hz) || sent;
     }
-    case TncShiftForm::ChannelSelect: return call(ops.select_channel_freq, row, hz);
+    case TncShiftForm::ChannelSelect: return call(ops.select_channel_freq, lane, row, hz);
     case TncShiftForm::Single: break;
   }
-  if (!call(ops.set_freq, row, hz)) return false;
+  if (!call(ops.set_freq, lane, row, hz)) return false;
   if (!scanning) return true;
-  call(ops.after_tnc_shift, row);
+  call(ops.after_tnc_shift, lane, row);
   return true;
 }
 
@@ -90,7 +90,7 @@ RetuneState& retune_state() { return station().state<RetuneState>(); }
 
 namespace {
 
-void tnc_retune() {
+void tnc_retune(SerialLane lane) {
   const RadioTypeRow& row = configured_radio();
   const FamilyOps& ops = radio_ops(row);
   const bool scanning = radio_scanning();
@@ -106,7 +106,7 @@ void tnc_retune() {
       const int mode = mode_for(m, row.tnc);
       const bool split = scanning && row.tnc.split_while_scanning && ops.tnc_split_mode != nullptr &&
                          (data_mode == TNC_DATA_USB || data_mode == TNC_DATA_LSB || data_mode == TNC_DATA_FSK);
-      split ? ops.tnc_split_mode(row, mode) : ops.set_mode(row, mode);
+      split ? ops.tnc_split_mode(lane, row, mode) : ops.set_mode(lane, row, mode);
       sent = true;
     }
   }
@@ -116,14 +116,14 @@ void tnc_retune() {
     const double shift_hz = (db_get_freq_offset_add() == 1 ? offset_khz : -offset_khz) * 1000.0;
     const double hz = std::trunc(static_cast<double>(db_get_current_rx_freq()) + shift_hz);
     // A shift below zero or beyond the drivers' 32 bits has no frequency to send.
-    if (hz > 0 && hz <= static_cast<double>(UINT32_MAX)) sent = send_shift(row, ops, static_cast<uint32_t>(hz), scanning) || sent;
+    if (hz > 0 && hz <= static_cast<double>(UINT32_MAX)) sent = send_shift(lane, row, ops, static_cast<uint32_t>(hz), scanning) || sent;
   }
   if (sent) retune_state().radio_changed = true;
 }
 
 }  // namespace
 
-void radio_tnc_retune() { radio_on_owner(tnc_retune); }
+void radio_tnc_retune() { radio_on_owner(SerialLane::here(), tnc_retune); }
 
 void radio_tnc_restore() {
   const bool changed = retune_state().radio_changed.exchange(false);

@@ -177,16 +177,17 @@ class CatPrinter {
 // The operation `op` of the command line on the radio type `type`: the number of commands it
 // sent (0 none), or a negative exit status when it is refused.
 int run_operation(const std::string& op, int argc, char** argv, int type, CatPrinter& printer) {
+  const SerialLane lane = SerialLane::here();
   uint32_t hz = 0;
-  if (op == "freq" && argc == 4 && parse_hz(argv[3], hz)) return driver_step_set_freq(hz);
-  if (op == "mode" && argc == 4 && parse_mode(argv[3]) >= 0) return driver_step_set_mode(parse_mode(argv[3]));
+  if (op == "freq" && argc == 4 && parse_hz(argv[3], hz)) return driver_step_set_freq(lane, hz);
+  if (op == "mode" && argc == 4 && parse_mode(argv[3]) >= 0) return driver_step_set_mode(lane, parse_mode(argv[3]));
   if (op == "tune" && argc == 5 && parse_hz(argv[3], hz) && parse_mode(argv[4]) >= 0)
-    return driver_step_tune(hz, parse_mode(argv[4]));
+    return driver_step_tune(lane, hz, parse_mode(argv[4]));
   if (op == "tune-channel" && argc == 5 && parse_hz(argv[3], hz) && parse_mode(argv[4]) >= 0)
-    return driver_step_tune_channel(hz, parse_mode(argv[4]));
+    return driver_step_tune_channel(lane, hz, parse_mode(argv[4]));
   if (op == "ptt-on" && (argc == 3 || (argc == 4 && parse_mode(argv[3]) >= 0)))
-    return driver_step_ptt_on(argc == 4 ? parse_mode(argv[3]) : MODE_USB);
-  if (op == "ptt-off" && argc == 3) return driver_step_ptt_off();
+    return driver_step_ptt_on(lane, argc == 4 ? parse_mode(argv[3]) : MODE_USB);
+  if (op == "ptt-off" && argc == 3) return driver_step_ptt_off(lane);
   if (op == "identify" && argc == 4) {
     if (kenwood_group_of(type) == KenwoodGroup::None) {
       std::fprintf(stderr, "catgen: %s is no Kenwood type\n", argv[1]);
@@ -194,7 +195,7 @@ int run_operation(const std::string& op, int argc, char** argv, int type, CatPri
     }
     printer.print_log_lines();
     const std::string reply = argv[3];
-    kenwood_handle_reply(reinterpret_cast<const uint8_t*>(reply.c_str()), static_cast<int>(reply.size()));
+    kenwood_handle_reply(lane, reinterpret_cast<const uint8_t*>(reply.c_str()), static_cast<int>(reply.size()));
     return 1;
   }
   if (op == "setup" && argc == 3) {

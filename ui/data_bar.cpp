@@ -180,13 +180,14 @@ void send_from_bar(const DataBarFields& f) {
         return;
       }
       const uint8_t start[] = {0x03, 'T'}, cr[] = {0x0D}, end[] = {0x03, 'E'};
-      tnc_send(start, 2);
+      const SerialLane lane = SerialLane::here();
+      tnc_send(lane, start, 2);
       for (std::size_t at = 0; at < text.size(); at += kTncPieceMax) {
         const std::size_t n = std::min(kTncPieceMax, text.size() - at);
-        tnc_send(reinterpret_cast<const uint8_t*>(text.data() + at), static_cast<int>(n));
+        tnc_send(lane, reinterpret_cast<const uint8_t*>(text.data() + at), static_cast<int>(n));
       }
-      tnc_send(cr, 1);
-      tnc_send(end, 2);
+      tnc_send(lane, cr, 1);
+      tnc_send(lane, end, 2);
       timer_start_twa();
       break;
     }

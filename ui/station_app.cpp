@@ -204,12 +204,12 @@ int station_app_shutdown() {
     // The shut-down script's commands and the radio's release go ahead of anything queued
     // meanwhile, in their order; a radio that never answers holds the shut-down no longer
     // than the bound.
-    const SerialUrgentScope urgent;
-    script_run_file("SHUTDOWN.DAT");
-    radio_shutdown();
+    const SerialLane urgent = SerialLane::here().urgent();
+    script_run_file(urgent, "SHUTDOWN.DAT");
+    radio_shutdown(urgent);
   }
   // Its pauses (before the mute lines drop) run out too.
-  for (int waited = 0; waited < kRadioShutdownDrainMs && (!radio_queue_drained() || radio_sequence_lead_ms() > 0);
+  for (int waited = 0; waited < kRadioShutdownDrainMs && (!radio_queue_drained() || radio_sequence_lead_ms(SerialLane::here()) > 0);
        waited += 10) {
     app_pause_ms(10);
     if (app.config.stepped) station_app_step();

@@ -71,7 +71,7 @@ void run(const GotoChannel& t) {
 void run(const StopScan&) {
   // The radio's scan stops before the link state machine's, as the two lines are logged; both on
   // the worker.
-  radio_on_owner(radio_scan_stop);
+  radio_on_owner(SerialLane::here(), [](SerialLane) { radio_scan_stop(); });
   engine_request(StopScanning{});
 }
 
@@ -138,7 +138,7 @@ void run(const OptionsApplied& t) {
 }
 
 void run(const TncText& t) {
-  for (const std::string& p : t.pieces) tnc_send(reinterpret_cast<const uint8_t*>(p.data()), static_cast<int>(p.size()));
+  for (const std::string& p : t.pieces) tnc_send(SerialLane::here(), reinterpret_cast<const uint8_t*>(p.data()), static_cast<int>(p.size()));
   if (!t.pieces.empty()) timer_start_twa();
 }
 

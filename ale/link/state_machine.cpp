@@ -60,7 +60,7 @@ bool scanning_state(int state) { return state >= ALE_STATE_SCANNING_STOPPED && s
 // The sound follows the keying: a key-down that comes while the worker's command sequence (the
 // radio's keying sequence) still runs its pauses is put off until the sequence has run.
 bool key_down_put_off() {
-  const int lead_ms = radio_sequence_lead_ms();
+  const int lead_ms = radio_sequence_lead_ms(SerialLane::here());
   if (lead_ms <= 0) return false;
   timer_start(TimerOwner::Link, EV_KEYDOWN_TIMER, lead_ms);
   return true;
@@ -126,7 +126,7 @@ void ale_sm_key(int extra_ms) {
   // The tuner's step also puts the transmit frequency on the radio where the state needs it.
   atu_tune_before_tx();
   // The key and the sound wait for the radio's pauses of that step.
-  const int radio_ms = radio_sequence_lead_ms();
+  const int radio_ms = radio_sequence_lead_ms(SerialLane::here());
   state_machine().keyed_for_frame = 1;
   timer_start(TimerOwner::Link, EV_KEYDOWN_TIMER, db_get_ptt_delay() + extra_ms + radio_ms);
   // Without a linking-protection key for the channel the frame is refused word by word: the

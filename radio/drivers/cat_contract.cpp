@@ -14,11 +14,11 @@ namespace vesk {
 
 CatRecord& cat_record() { return station().state<CatRecord>(); }
 
-void cat_record_sent(const uint8_t* bytes, int length) {
+void cat_record_sent(SerialLane lane, const uint8_t* bytes, int length) {
   CatRecord& r = cat_record();
   if (!r.on.load()) return;
   // The sequence's time: a command handed over after a pause leaves when the pause has run.
-  const int64_t now = radio_sequence_ms();
+  const int64_t now = radio_sequence_ms(lane);
   std::lock_guard<std::mutex> g(r.lock);
   r.sent.push_back({now, std::vector<uint8_t>(bytes, bytes + length)});
 }
@@ -34,18 +34,18 @@ void record_answer(bool ok) {
 
 }  // namespace
 
-int cat_send(const uint8_t* bytes, int length) {
+int cat_send(SerialLane lane, const uint8_t* bytes, int length) {
   if (length < 0) length = 0;
   // A command longer than a slot goes whole: the queue keeps it beside its slot.
-  cat_record_sent(bytes, length);
-  return radio_send(bytes, length);
+  cat_record_sent(lane, bytes, length);
+  return radio_send(lane, bytes, length);
 }
 
-int cat_send_now(const CatCommand& c) {
-  if (c.overflow) return cat_send(c);  // refused with its line
+int cat_send_now(SerialLane lane, const CatCommand& c) {
+  if (c.overflow) return cat_send(lane, c);  // refused with its line
   // Written outside the queue when the pauses its sequence kept before it have run.
-  cat_record_sent(c.bytes, c.length);
-  serial_sequence_then([bytes = std::vector<uint8_t>(c.bytes, c.bytes + c.length)] {
+  cat_record_sent(lane, c.bytes, c.length);
+  serial_sequence_then(lane, [bytes = std::vector<uint8_t>(c.bytes, c.bytes + c.length)](SerialLane) {
     radio_send_now(bytes.data(), static_cast<int>(bytes.size()));
   });
   return 0;
@@ -53,13 +53,13 @@ int cat_send_now(const CatCommand& c) {
 
 uint8_t* cat_slot_next() { return radio_slot_next(); }
 
-int cat_send(const CatCommand& c) {
+int cat_send(SerialLane lane, const CatCommand& c) {
   if (c.overflow) {
     log_printf("[%s][%s][RADIO ERROR: Command not sent. Longer than %d bytes.]\n", log_time_stamp().c_str(),
                log_current_channel_stamp().c_str(), kCatCommandMax);
     return -1;
   }
-  return cat_send(c.bytes, c.length);
+  return cat_send(lane, c.bytes, c.length);
 }
 
 void cat_ack() {

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "db/database.h"
+#include "radio/serial_lane.h"
 
 namespace vesk {
 
@@ -67,16 +68,17 @@ struct CatRecord {
   int acks = 0, naks = 0;  // acknowledgements and refusals the reply entries gave
 };
 CatRecord& cat_record();
-// Keeps a command written past the builders (the shut-down steps) while recording.
-void cat_record_sent(const uint8_t* bytes, int length);
+// Keeps a command written past the builders (the shut-down steps) while recording, at the
+// sequence time of `lane`.
+void cat_record_sent(SerialLane lane, const uint8_t* bytes, int length);
 
-// Queues one command on the radio port (`radio_send`), whole whatever its length.
-int cat_send(const uint8_t* bytes, int length);
+// Queues one command on the radio port in `lane` (`radio_send`), whole whatever its length.
+int cat_send(SerialLane lane, const uint8_t* bytes, int length);
 // A built command; one that overflowed its builder is refused with a log line (result -1).
-int cat_send(const CatCommand& c);
+int cat_send(SerialLane lane, const CatCommand& c);
 // Writes one command outside the queue and without the reply timer (`radio_send_now`): at once,
-// or when the pauses the calling thread's sequence kept before it have run.
-int cat_send_now(const CatCommand& c);
+// or when the pauses the sequence of `lane` kept before it have run.
+int cat_send_now(SerialLane lane, const CatCommand& c);
 // The next slot of the radio port's command ring (`radio_slot_next`), as a scratch buffer
 // for text builders.
 uint8_t* cat_slot_next();

@@ -56,7 +56,7 @@ TEST_F(RadioCommands, RadioCommandsReachTheRadioPort) {
 // A full radio queue refuses the command: the log says it was not sent, never that it was.
 TEST_F(RadioCommands, RadioCommandRefusedByAFullQueueIsNotLoggedAsSent) {
   const uint8_t x = 'X';
-  for (int i = 0; i < 150; ++i) ASSERT_EQ(radio_send(&x, 1), 0);
+  for (int i = 0; i < 150; ++i) ASSERT_EQ(radio_send(SerialLane::here(), &x, 1), 0);
   for (const char* line : {"RADCMD A B", "HEXRADCMD 41 42"}) {
     clear();
     EXPECT_EQ(mmi_run_line(line), -1) << "the caller is told";

@@ -84,7 +84,7 @@ TEST_F(ChannelTest, KenwoodAntennaByIdentifiedModelAndGroup) {
     kenwood_set_model(c.model);
     const RadioTypeRow& row = radio_type_row(c.type);
     AntennaResult got = AntennaResult::NoSuchPort;
-    const std::string trace = trace_of([&] { got = radio_ops(row).select_antenna(row, 2); });
+    const std::string trace = trace_of([&] { got = radio_ops(row).select_antenna(SerialLane::here(), row, 2); });
     EXPECT_EQ(got, c.want) << c.type << " model " << c.model;
     EXPECT_EQ(trace, c.want == AntennaResult::Selected ? "0 ms COM1 write 41 4E 32 3B\n" : "")  // AN2;
         << c.type << " model " << c.model;
@@ -297,7 +297,7 @@ TEST_F(ChannelTest, ATypeIsMarkedToTransmitOnItsReceiveFrequencyWhenGivenNoTrans
       SCOPED_TRACE(std::string(radio_type_options_text(row.number)) + (scan ? " scanning " : " ") + identity);
       radio_forget_identities();
       if (!identity.empty())
-        kenwood_handle_reply(reinterpret_cast<const uint8_t*>(identity.data()), static_cast<int>(identity.size())), run_ms(5000);  // its model set-up
+        kenwood_handle_reply(SerialLane::here(), reinterpret_cast<const uint8_t*>(identity.data()), static_cast<int>(identity.size())), run_ms(5000);  // its model set-up
       scanning = scan;
       // The bytes of a split tune and the preparation for its transmission, after a tune to
       // another channel (so that each starts from the same state).
@@ -305,12 +305,12 @@ TEST_F(ChannelTest, ATypeIsMarkedToTransmitOnItsReceiveFrequencyWhenGivenNoTrans
         const ChannelRecord before = store(make_channel(1, 7100000, MODE_USB, 7100000, MODE_USB));
         radio_store_channel_hook(before);
         radio_set_channel(1, before);
-        radio_prepare_tx_freq();
+        radio_prepare_tx_freq(SerialLane::here());
         writes_of([&] {
           const ChannelRecord split = store(make_channel(1, rx_hz, MODE_USB, tx_hz, MODE_USB));
           radio_store_channel_hook(split);
           radio_set_channel(1, split);
-          radio_prepare_tx_freq();
+          radio_prepare_tx_freq(SerialLane::here());
         });
         std::string bytes;
         for (const auto& write : fake().writes(1)) bytes += FakeSerialBackend::hex(write.second) + " | ";

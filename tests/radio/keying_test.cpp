@@ -109,7 +109,7 @@ TEST_F(KeyingTest, Rf350AlkKeyingKeepsItsPauseOnTheWire) {
   db_set_rts_ptt(0);
   fake().clear_events();
   const uint8_t earlier[] = {'X', '\n'};
-  radio_send(earlier, 2);
+  radio_send(SerialLane::here(), earlier, 2);
   ptt_on();
   run_ms(500);
   const auto writes = fake().writes(1);
@@ -137,10 +137,10 @@ TEST_F(KeyingTest, SequencesKeepTheirPausesWithoutHoldingTheCaller) {
     std::function<void()> set_up, what;
     const char* trace;
   } cases[] = {
-      {"AT200PC tune", [] { db_set_radio_type(DB_IC7000), db_set_rts_ptt(0); }, [] { atu_at200pc_tune(7000000, 100); },
+      {"AT200PC tune", [] { db_set_radio_type(DB_IC7000), db_set_rts_ptt(0); }, [] { atu_at200pc_tune(SerialLane::here(), 7000000, 100); },
        "0 ms COM4 RTS on\n50 ms COM4 RTS off\n100 ms COM4 write 2D\n200 ms COM4 RTS on\n250 ms COM4 RTS off\n"
        "300 ms COM4 write 3A\n400 ms COM4 RTS on\n450 ms COM4 RTS off\n500 ms COM4 write 43 0B 6D\n"},
-      {"tuner DTR pulse", [] { db_set_atu_dtr_delay(300); }, [] { atu_dtr_pulse(); },
+      {"tuner DTR pulse", [] { db_set_atu_dtr_delay(300); }, [] { atu_dtr_pulse(SerialLane::here()); },
        "0 ms COM4 DTR on\n300 ms COM4 DTR off\n"},
       // The switch's lines, then the radio's frequency and mode.
       {"RS-232 antenna switch", [] {},
@@ -263,13 +263,13 @@ TEST_F(KeyingTest, ManualKeyingOfADataModeChannelSwapsToVoiceAndBack) {
 TEST_F(KeyingTest, Ic746TransmitVfoIsPreparedOnlyWhenTheFrequencyChanges) {
   db_set_radio_type(DB_IC746);
   radio_flags().radio_last_tx_freq = 0;
-  const std::string first = trace_of([] { radio_prepare_tx_freq(); });
+  const std::string first = trace_of([] { radio_prepare_tx_freq(SerialLane::here()); });
   EXPECT_EQ(first,
             "0 ms COM1 write FE FE 56 E0 07 01 FD\n"
             "100 ms COM1 write FE FE 56 E0 05 00 00 10 07 00 FD\n"
             "200 ms COM1 write FE FE 56 E0 06 01 FD\n"
             "300 ms COM1 write FE FE 56 E0 07 00 FD\n");
-  EXPECT_EQ(trace_of([] { radio_prepare_tx_freq(); }), "");
+  EXPECT_EQ(trace_of([] { radio_prepare_tx_freq(SerialLane::here()); }), "");
   EXPECT_EQ(radio_flags().radio_last_tx_freq.load(), 7100000);
 }
 
@@ -277,7 +277,7 @@ TEST_F(KeyingTest, KenwoodModelsFourAndFiveOnlyRecordTheFrequency) {
   db_set_radio_type(DB_KENWOOD);
   kenwood_set_model(4);
   radio_flags().radio_last_tx_freq = 0;
-  EXPECT_EQ(trace_of([] { radio_prepare_tx_freq(); }), "");
+  EXPECT_EQ(trace_of([] { radio_prepare_tx_freq(SerialLane::here()); }), "");
   EXPECT_EQ(radio_flags().radio_last_tx_freq.load(), 7100000);
 }
 
@@ -287,7 +287,7 @@ TEST_F(KeyingTest, AKenwoodModelLeftFromAnEarlierRadioDoesNotStopAnotherTypesPre
   db_set_radio_type(DB_IC746);
   kenwood_set_model(4);
   radio_flags().radio_last_tx_freq = 0;
-  EXPECT_EQ(trace_of([] { radio_prepare_tx_freq(); }),
+  EXPECT_EQ(trace_of([] { radio_prepare_tx_freq(SerialLane::here()); }),
             "0 ms COM1 write FE FE 56 E0 07 01 FD\n"
             "100 ms COM1 write FE FE 56 E0 05 00 00 10 07 00 FD\n"
             "200 ms COM1 write FE FE 56 E0 06 01 FD\n"

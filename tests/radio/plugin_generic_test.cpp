@@ -85,7 +85,7 @@ TEST_F(PluginGenericTest, PluginSetUpCommandsPortAndKeying) {
   const std::vector<int> after = plugin_commands();
   EXPECT_EQ(std::vector<int>(after.end() - 3, after.end()), (std::vector<int>{0, 1, 2}));
   // The station's shut-down reaches the library (9).
-  radio_shutdown();
+  radio_shutdown(SerialLane::here());
   EXPECT_EQ(plugin_commands().back(), 9);
 }
 
@@ -141,7 +141,7 @@ TEST_F(PluginGenericTest, GenericFileThroughTheStation) {
   EXPECT_TRUE(log_has("GENERIC.TXT has no sequence for channel 150 (channels 0 to 99)"));
   // The station's shut-down sends the STOP sequence.
   fake().clear_events();
-  radio_shutdown();
+  radio_shutdown(SerialLane::here());
   run_ms(100);
   EXPECT_EQ(writes(), "12");
 }

@@ -68,8 +68,8 @@ class RadioFixture : public ::testing::Test {
   // Lets the pauses of the test's last operation run (the queue writes what waits for them),
   // a set-up's steps to its last one included.
   void settle_sequence() {
-    while (radio_setup_running() || !posted_.empty()) clock().sleep_ms(std::max(1, radio_sequence_lead_ms()));
-    clock().sleep_ms(radio_sequence_lead_ms());
+    while (radio_setup_running() || !posted_.empty()) clock().sleep_ms(std::max(1, radio_sequence_lead_ms(SerialLane::here())));
+    clock().sleep_ms(radio_sequence_lead_ms(SerialLane::here()));
   }
   // Lets the last operation's pauses and then `ms` of station time pass (the tick runs meanwhile).
   void run_ms(int ms) {

@@ -230,7 +230,7 @@ TEST_F(RadioSetupTest, AShutDownWhileTheReplacedRadiosReleaseLeavesEndsTheSetUp)
   radio_setup();
   ASSERT_TRUE(radio_setup_running()) << "waiting for the IC-746's release to leave";
   clear();
-  radio_shutdown();
+  radio_shutdown(SerialLane::here());
   settle_sequence();
   EXPECT_FALSE(radio_setup_running());
   const auto writes = fake().writes(1);

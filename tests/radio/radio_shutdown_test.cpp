@@ -32,7 +32,7 @@ class RadioShutdownTable : public test::DriverTest {
     serial_queue_reset(SQ_RADIO);  // nothing answers here: keep the queue from filling up
     sent.clear();
     start_ms_ = clock_->mono_ms();
-    radio_shutdown();
+    radio_shutdown(SerialLane::here());
     settle(1000);  // what a radio's own pacing holds back goes out too
     return sent_golden();
   }
@@ -66,7 +66,7 @@ TEST_F(RadioShutdownTable, SkantiBufferCountsAsNotDrained) {
   db_set_cat_mute(1);
   serial_queue_reset(SQ_RADIO);
   sent.clear();
-  radio_shutdown();
+  radio_shutdown(SerialLane::here());
   serial_queue_reset(SQ_RADIO);  // the radio has taken "k": only the buffer holds the last byte
   EXPECT_FALSE(radio_queue_drained());
   settle(1000);
@@ -104,7 +104,7 @@ TEST(RadioShutdownPorts, MuteLinesDroppedAndEveryPortReleased) {
     serial_control(r).set_rts(true);
     serial_control(r).set_dtr(true);
   }
-  radio_shutdown();
+  radio_shutdown(SerialLane::here());
   EXPECT_TRUE(h.fake().written(1).empty()) << "no release command for NONE";
   EXPECT_FALSE(radio_line_port().rts()) << "the line port's mute lines";
   EXPECT_FALSE(radio_line_port().dtr());
@@ -137,11 +137,10 @@ TEST(RadioShutdownPorts, LevelReleaseFollowsTheQueuedCommands) {
     db_set_cat_mute(1);
     db_set_option_int(opt::UNMUTED_AF_LEVEL, 200);
     ASSERT_TRUE(h.open(SERIAL_ROLE_RADIO, 1));
-    {
-      const SerialUrgentScope script;  // as the shut-down runs its script
-      for (const char* command : {"A1\r", "A2\r"}) cat_send(reinterpret_cast<const uint8_t*>(command), 3);
-    }
-    radio_shutdown();
+    // As the shut-down runs its script: in the urgent lane.
+    const SerialLane urgent = SerialLane::here().urgent();
+    for (const char* command : {"A1\r", "A2\r"}) cat_send(urgent, reinterpret_cast<const uint8_t*>(command), 3);
+    radio_shutdown(SerialLane::here());
     h.run_ms(500);
     EXPECT_EQ(h.fake().written(1), std::string("A1\rA2\r") + c.release) << c.type;
   }

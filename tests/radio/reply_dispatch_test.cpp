@@ -23,7 +23,7 @@ constexpr int kNone = 133, kMicom = 59, kFt2000 = 82;
 class ReplyDispatchTest : public ::testing::Test {
  protected:
   ReplyDispatchTest() { EXPECT_TRUE(h.open(SERIAL_ROLE_RADIO, 1)); }
-  void send(const std::string& s) { radio_send(reinterpret_cast<const uint8_t*>(s.data()), static_cast<int>(s.size())); }
+  void send(const std::string& s) { radio_send(SerialLane::here(), reinterpret_cast<const uint8_t*>(s.data()), static_cast<int>(s.size())); }
   void dispatch(const std::string& f) {
     radio_reply_dispatch(reinterpret_cast<const uint8_t*>(f.c_str()), static_cast<int>(f.size()));
   }

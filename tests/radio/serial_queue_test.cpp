@@ -21,8 +21,9 @@ namespace {
 using Writes = std::vector<std::pair<int64_t, std::string>>;
 constexpr int kRadioPort = 1;
 
-int send_text(int (*send)(const uint8_t*, int), const std::string& s) {
-  return send(reinterpret_cast<const uint8_t*>(s.data()), static_cast<int>(s.size()));
+int send_text(int (*send)(SerialLane, const uint8_t*, int), const std::string& s,
+              SerialLane lane = SerialLane::here()) {
+  return send(lane, reinterpret_cast<const uint8_t*>(s.data()), static_cast<int>(s.size()));
 }
 
 class SerialQueueTest : public ::testing::Test {
@@ -57,7 +58,7 @@ TEST_F(SerialQueueTest, AnAnswerSendsTheNextAtOnceAndRestartsTheTimeout) {
 TEST_F(SerialQueueTest, AccessoryQueuesMoveOnByTheirTimersOnly) {
   struct Case {
     SerialPortRole role;
-    int (*send)(const uint8_t*, int);
+    int (*send)(SerialLane, const uint8_t*, int);
     int gap_ms;
   };
   for (const Case& c : {Case{SERIAL_ROLE_ATU, atu_send, 50}, Case{SERIAL_ROLE_ANT_SWITCH, ant_send, 50},
@@ -145,7 +146,7 @@ TEST_F(SerialQueueTest, StaleExpiryNeverDropsTheNextCommand) {
 TEST_F(SerialQueueTest, KeptPauseHoldsTheNextCommandOnTheWire) {
   ASSERT_TRUE(h.open(SERIAL_ROLE_RADIO, kRadioPort));
   ASSERT_EQ(send_text(radio_send, "A"), 0);
-  serial_queue_hold(SQ_RADIO, 200);
+  serial_queue_hold(SQ_RADIO, SerialLane::here(), 200);
   h.fake().inject_at(kRadioPort, 10, "OK\r");
   h.fake().inject_at(kRadioPort, 100, "OK\r");
   h.run_ms(20);
@@ -154,7 +155,7 @@ TEST_F(SerialQueueTest, KeptPauseHoldsTheNextCommandOnTheWire) {
   h.run_ms(300);
   EXPECT_EQ(h.fake().writes(kRadioPort), (Writes{{0, "A"}, {200, "B"}, {250, "C"}}));
   // A pause asked after the queue emptied runs from the last write, too.
-  serial_queue_hold(SQ_RADIO, 100);
+  serial_queue_hold(SQ_RADIO, SerialLane::here(), 100);
   ASSERT_EQ(send_text(radio_send, "D"), 0);
   h.run_ms(100);
   EXPECT_EQ(h.fake().writes(kRadioPort).back(), (std::pair<int64_t, std::string>{350, "D"}));
@@ -167,30 +168,31 @@ TEST_F(SerialQueueTest, KeptPauseHoldsTheNextCommandOnTheWire) {
 TEST_F(SerialQueueTest, ASequencesPausesAreKeptOnTheWireWithoutHoldingTheSender) {
   ASSERT_TRUE(h.open(SERIAL_ROLE_RADIO, kRadioPort));
   ASSERT_EQ(send_text(radio_send, "A"), 0);
-  radio_pause_ms(200);
+  radio_pause_ms(SerialLane::here(), 200);
   ASSERT_EQ(send_text(radio_send, "B"), 0);
-  radio_pause_ms(120);
-  radio_pause_ms(80);
+  radio_pause_ms(SerialLane::here(), 120);
+  radio_pause_ms(SerialLane::here(), 80);
   ASSERT_EQ(send_text(radio_send, "C"), 0);
   EXPECT_EQ(h.now_ms(), 0);
-  EXPECT_EQ(radio_sequence_lead_ms(), 400);
+  EXPECT_EQ(radio_sequence_lead_ms(SerialLane::here()), 400);
   h.run_ms(450);
   EXPECT_EQ(h.fake().writes(kRadioPort), (Writes{{0, "A"}, {200, "B"}, {400, "C"}}));
-  EXPECT_EQ(radio_sequence_lead_ms(), 0);
+  EXPECT_EQ(radio_sequence_lead_ms(SerialLane::here()), 0);
 
   h.fake().clear_events();
   {
-    const SerialTuneScope tune;
-    ASSERT_EQ(send_text(radio_send, "D"), 0);
-    radio_pause_ms(300);
-    ASSERT_EQ(send_text(radio_send, "E"), 0);
+    const SerialLane tune = serial_tune_begin(SerialLane::here());
+    ASSERT_EQ(send_text(radio_send, "D", tune), 0);
+    radio_pause_ms(tune, 300);
+    ASSERT_EQ(send_text(radio_send, "E", tune), 0);
   }
-  EXPECT_EQ(radio_sequence_lead_ms(), 300);
+  EXPECT_EQ(radio_sequence_lead_ms(SerialLane::here()), 300);
   {
-    const SerialTuneScope tune;
-    EXPECT_EQ(tune.superseded(), 1);
-    EXPECT_EQ(radio_sequence_lead_ms(), 0);
-    ASSERT_EQ(send_text(radio_send, "F"), 0);
+    int superseded = 0;
+    const SerialLane tune = serial_tune_begin(SerialLane::here(), &superseded);
+    EXPECT_EQ(superseded, 1);
+    EXPECT_EQ(radio_sequence_lead_ms(SerialLane::here()), 0);
+    ASSERT_EQ(send_text(radio_send, "F", tune), 0);
   }
   h.run_ms(400);
   // F follows D after the pause kept on D's write; E never leaves.
@@ -254,26 +256,23 @@ TEST_F(SerialQueueTest, FullQueueRefusesWithARateLimitedLine) {
 TEST_F(SerialQueueTest, UrgentLaneLeavesFirstAndATuneReplacesTheTuneThatWaits) {
   ASSERT_TRUE(h.open(SERIAL_ROLE_RADIO, kRadioPort));
   for (const char* c : {"N1;", "N2;", "N3;"}) ASSERT_EQ(send_text(radio_send, c), 0);  // N1 in flight
+  const SerialLane key = SerialLane::here().urgent();
   {
-    const SerialTuneScope tune;
-    EXPECT_EQ(tune.superseded(), 0);
-    ASSERT_EQ(send_text(radio_send, "FA1;"), 0);
-    ASSERT_EQ(send_text(radio_send, "MD1;"), 0);
+    int superseded = -1;
+    const SerialLane tune = serial_tune_begin(SerialLane::here(), &superseded);
+    EXPECT_EQ(superseded, 0);
+    ASSERT_EQ(send_text(radio_send, "FA1;", tune), 0);
+    ASSERT_EQ(send_text(radio_send, "MD1;", tune), 0);
   }
+  ASSERT_EQ(send_text(radio_send, "TX;", key), 0);
+  serial_queue_hold(SQ_RADIO, key, 200);
   {
-    const SerialUrgentScope key;
-    ASSERT_EQ(send_text(radio_send, "TX;"), 0);
-    serial_queue_hold(SQ_RADIO, 200);
+    int superseded = 0;
+    const SerialLane tune = serial_tune_begin(SerialLane::here(), &superseded);  // FA1 and MD1 still wait: dropped
+    EXPECT_EQ(superseded, 2);
+    ASSERT_EQ(send_text(radio_send, "FA2;", tune), 0);
   }
-  {
-    const SerialTuneScope tune;  // FA1 and MD1 still wait: dropped
-    EXPECT_EQ(tune.superseded(), 2);
-    ASSERT_EQ(send_text(radio_send, "FA2;"), 0);
-  }
-  {
-    const SerialUrgentScope key;
-    ASSERT_EQ(send_text(radio_send, "RX;"), 0);
-  }
+  ASSERT_EQ(send_text(radio_send, "RX;", key), 0);
   EXPECT_EQ(serial_queue_count(SQ_RADIO), 6);
   h.run_ms(600);
   EXPECT_EQ(h.fake().writes(kRadioPort),
@@ -312,7 +311,7 @@ TEST_F(SerialQueueTest, ScratchSlotsNeverOverwriteWaitingMessages) {
   for (int i = 0; i < 149; ++i) {
     uint8_t* slot = radio_slot_next();
     const int n = std::snprintf(reinterpret_cast<char*>(slot), 49, "FA%011d;", i);
-    ASSERT_EQ(radio_send(slot, n), 0) << i;
+    ASSERT_EQ(radio_send(SerialLane::here(), slot, n), 0) << i;
     expected += reinterpret_cast<char*>(slot);
   }
   h.run_ms(149 * 50);
@@ -322,7 +321,7 @@ TEST_F(SerialQueueTest, ScratchSlotsNeverOverwriteWaitingMessages) {
 TEST_F(SerialQueueTest, LongMessagesLeaveWholeAsOneMessage) {
   struct Case {
     SerialPortRole role;
-    int (*send)(const uint8_t*, int);
+    int (*send)(SerialLane, const uint8_t*, int);
     int length;
     int gap_ms;
   };
@@ -355,7 +354,7 @@ TEST_F(SerialQueueTest, SendNowBypassesTheQueue) {
   ASSERT_TRUE(h.open(SERIAL_ROLE_RADIO, kRadioPort));
   ASSERT_EQ(send_text(radio_send, "A"), 0);
   ASSERT_EQ(send_text(radio_send, "B"), 0);
-  ASSERT_EQ(send_text(radio_send_now, "NOW"), 0);
+  ASSERT_EQ(radio_send_now(reinterpret_cast<const uint8_t*>("NOW"), 3), 0);
   EXPECT_EQ(h.fake().written(kRadioPort), "ANOW");
   EXPECT_EQ(serial_queue_count(SQ_RADIO), 2);
   h.run_ms(50);

@@ -39,7 +39,7 @@ TEST(SerialQueueConcurrency, EveryAcceptedMessageIsWrittenOnceInEachSendersOrder
         char m[32];
         const int n = std::snprintf(m, sizeof m, "%d:%05d;", t, i);
         // A refused send (queue full) is retried until it is taken.
-        while (radio_send(reinterpret_cast<const uint8_t*>(m), n) != 0) std::this_thread::yield();
+        while (radio_send(SerialLane::here(), reinterpret_cast<const uint8_t*>(m), n) != 0) std::this_thread::yield();
       }
       --senders_left;
     });
@@ -85,8 +85,8 @@ TEST(SerialSequenceConcurrency, EachThreadsActionsRunOnceInItsOrder) {
     threads.emplace_back([&, t] {
       StationScope s(station);
       for (int i = 0; i < kPerThread; ++i) {
-        if (i % 3 == 0) serial_sequence_pause(1);
-        serial_sequence_then([&, t, i] {
+        if (i % 3 == 0) serial_sequence_pause(SerialLane::here(), 1);
+        serial_sequence_then(SerialLane::here(), [&, t, i](SerialLane) {
           if (running.fetch_add(1) != 0) ++overlaps;
           ran[static_cast<std::size_t>(t)].push_back(i);
           running.fetch_sub(1);
@@ -117,7 +117,7 @@ TEST(SerialSequenceConcurrency, EachThreadsActionsRunOnceInItsOrder) {
 // release itself; a step it leaves to its sequence runs later on the engine's timer. Both go
 // ahead of the backlog, in the shut-down's order, and the owner's pause holds the shut-down's
 // sequence (the shut-down waits for it) and what follows it on the wire.
-TEST(SerialSendContext, WorkHandedOnIsSentAsItsCallerSendsIt) {
+TEST(SerialLane, WorkHandedOnIsSentInItsCallersLane) {
   test::SerialHarness h;
   db_set_option_int(opt::RADIO_TYPE, 133);  // NONE
   ASSERT_TRUE(h.open(SERIAL_ROLE_RADIO, 1));
@@ -129,19 +129,19 @@ TEST(SerialSendContext, WorkHandedOnIsSentAsItsCallerSendsIt) {
     });
     owner.join();
   };
-  const auto send = [](const std::string& text) {
-    return radio_send(reinterpret_cast<const uint8_t*>(text.data()), static_cast<int>(text.size()));
+  const auto send = [](SerialLane lane, const std::string& text) {
+    return radio_send(lane, reinterpret_cast<const uint8_t*>(text.data()), static_cast<int>(text.size()));
   };
-  for (const char* backlog : {"B1;", "B2;"}) ASSERT_EQ(send(backlog), 0);  // B1 in flight
+  for (const char* backlog : {"B1;", "B2;"}) ASSERT_EQ(send(SerialLane::here(), backlog), 0);  // B1 in flight
   {
-    const SerialUrgentScope shut_down;
-    radio_on_owner([&] {
-      EXPECT_EQ(send("RAW;"), 0);
-      radio_pause_ms(300);
+    const SerialLane shut_down = SerialLane::here().urgent();
+    radio_on_owner(shut_down, [&](SerialLane lane) {
+      EXPECT_EQ(send(lane, "RAW;"), 0);
+      radio_pause_ms(lane, 300);
     });
-    EXPECT_EQ(radio_sequence_lead_ms(), 300);
-    ASSERT_EQ(send("REL;"), 0);
-    serial_sequence_then([&] { EXPECT_EQ(send("LATE;"), 0); });
+    EXPECT_EQ(radio_sequence_lead_ms(shut_down), 300);
+    ASSERT_EQ(send(shut_down, "REL;"), 0);
+    serial_sequence_then(shut_down, [&](SerialLane lane) { EXPECT_EQ(send(lane, "LATE;"), 0); });
   }
   h.run_ms(600);
   EXPECT_EQ(h.fake().writes(1), (std::vector<std::pair<int64_t, std::string>>{

@@ -43,17 +43,17 @@ TEST(SkantiThreads, CommandsFromTwoThreadsArriveWhole) {
   threads.push_back(on_station([&] {
     ChannelRecord ch{};
     ch.rx_freq_hz = 7123450;
-    for (int i = 0; i < kRounds; ++i) ops.channel_freq_mode(row, ch);
+    for (int i = 0; i < kRounds; ++i) ops.channel_freq_mode(SerialLane::here(), row, ch);
     --writers;
   }));
   threads.push_back(on_station([&] {
-    for (int i = 0; i < kRounds; ++i) ops.mute(row, i % 2 == 0, 0);
+    for (int i = 0; i < kRounds; ++i) ops.mute(SerialLane::here(), row, i % 2 == 0, 0);
     --writers;
   }));
   threads.push_back(on_station([&] {
     // The engine's timer 1026, as fast as it may come.
     for (int idle = 0; idle < 1000;) {
-      ops.on_timer(EV_SKANTI_TIMER);
+      ops.on_timer(SerialLane::here(), EV_SKANTI_TIMER);
       if (writers.load() == 0) ++idle;
       std::this_thread::yield();
     }

@@ -264,7 +264,7 @@ TEST(StationAppShutdown, SilentRadioBacklogGivesWayToTheRelease) {
   config.database_open = true;
   config.audio_in = config.audio_out = "null";
   station_app_start(config);
-  for (int i = 0; i < 149; ++i) radio_send(reinterpret_cast<const uint8_t*>("FA;"), 3);  // 7.5 s of commands
+  for (int i = 0; i < 149; ++i) radio_send(SerialLane::here(), reinterpret_cast<const uint8_t*>("FA;"), 3);  // 7.5 s of commands
   fake->clear_events();
   const int64_t start = st.sim_clock()->mono_ms();
   station_app_shutdown();

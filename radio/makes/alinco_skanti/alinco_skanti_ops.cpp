@@ -30,16 +30,16 @@ bool is_skanti(const RadioTypeRow& row) { return alinco_record(row).skanti_comma
 
 // ---- DX-77T ----
 
-void dx_text(const char* body) { cat_send(dx77t_text(body)); }
+void dx_text(SerialLane lane, const char* body) { cat_send(lane, dx77t_text(body)); }
 // The VFO pair, then the frequency on VFO A and, 200 ms later, on VFO B.
-void dx_freq(uint32_t hz) {
-  dx_text("AL1A1");
-  cat_send(dx77t_freq('A', hz));
-  radio_pause_ms(200);
-  cat_send(dx77t_freq('B', hz));
+void dx_freq(SerialLane lane, uint32_t hz) {
+  dx_text(lane, "AL1A1");
+  cat_send(lane, dx77t_freq('A', hz));
+  radio_pause_ms(lane, 200);
+  cat_send(lane, dx77t_freq('B', hz));
 }
-void dx_mode(int mode) {
-  if (const char d = dx77t_mode_digit(mode)) cat_send(dx77t_text(std::string("AL2G") + d));
+void dx_mode(SerialLane lane, int mode) {
+  if (const char d = dx77t_mode_digit(mode)) cat_send(lane, dx77t_text(std::string("AL2G") + d));
 }
 
 // ---- Skanti 8250 ----
@@ -69,7 +69,7 @@ void timer_stop(int id) {
   if (auto& stop = serial_queues().timers.stop) stop(id);
 }
 
-void send_next_byte_locked(SkantiState& s) {
+void send_next_byte_locked(SerialLane lane, SkantiState& s) {
   if (s.count == 0) {
     s.pacing = false;
     return;
@@ -81,7 +81,7 @@ void send_next_byte_locked(SkantiState& s) {
     s.bytes[s.next] = b;
     pause = kSkantiCommandMs;
   }
-  cat_send(&b, 1);
+  cat_send(lane, &b, 1);
   ++s.next;
   s.pacing = true;
   timer_start(EV_SKANTI_TIMER, pause);
@@ -89,7 +89,7 @@ void send_next_byte_locked(SkantiState& s) {
 }
 
 // Appends one command (its last byte marked); a command that does not fit is dropped whole.
-void skanti_queue(std::vector<uint8_t> command) {
+void skanti_queue(SerialLane lane, std::vector<uint8_t> command) {
   if (command.empty()) return;
   command.back() |= kEndOfCommand;
   SkantiState& s = skanti();
@@ -99,27 +99,29 @@ void skanti_queue(std::vector<uint8_t> command) {
   for (int i = 0; i < n; ++i) s.bytes[s.count + i] = command[static_cast<std::size_t>(i)];
   s.count += n;
   if (s.next > 0 || s.pacing) return;
-  send_next_byte_locked(s);
+  send_next_byte_locked(lane, s);
 }
-void skanti_queue(const std::string& text) { skanti_queue(std::vector<uint8_t>(text.begin(), text.end())); }
+void skanti_queue(SerialLane lane, const std::string& text) {
+  skanti_queue(lane, std::vector<uint8_t>(text.begin(), text.end()));
+}
 
-void skanti_rx(const ChannelRecord& ch) {
+void skanti_rx(SerialLane lane, const ChannelRecord& ch) {
   if (ch.rx_freq_hz == 0) return;
   {
     std::lock_guard<std::mutex> g(skanti().lock);
     skanti().last_rx_hz = hz_of(ch.rx_freq_hz);
   }
-  skanti_queue(":" + skanti_freq_field(hz_of(ch.rx_freq_hz)));
+  skanti_queue(lane, ":" + skanti_freq_field(hz_of(ch.rx_freq_hz)));
 }
 
 // ---- the family's operations ----
 
-void set_freq(const RadioTypeRow& row, uint32_t hz) {
-  if (!is_skanti(row)) dx_freq(hz);
+void set_freq(SerialLane lane, const RadioTypeRow& row, uint32_t hz) {
+  if (!is_skanti(row)) dx_freq(lane, hz);
 }
-void set_mode(const RadioTypeRow& row, int mode) {
+void set_mode(SerialLane lane, const RadioTypeRow& row, int mode) {
   if (!is_skanti(row)) {
-    dx_mode(mode);
+    dx_mode(lane, mode);
     return;
   }
   // The Skanti is tuned by whole channels: the scratch channel 0 carries the mode at the
@@ -128,61 +130,61 @@ void set_mode(const RadioTypeRow& row, int mode) {
   ch.rx_mode = ch.tx_mode = mode;
   ch.rx_freq_hz = ch.tx_freq_hz = radio_vfo_freq();
   db_store_channel(0, ch);
-  skanti_rx(ch);
+  skanti_rx(lane, ch);
 }
 
 // The Skanti is keyed by RTS on the radio port.
-void ptt_on(const RadioTypeRow& row, int) {
+void ptt_on(SerialLane, const RadioTypeRow& row, int) {
   if (is_skanti(row)) serial_control(SERIAL_ROLE_RADIO).set_rts(true);
 }
-void ptt_off(const RadioTypeRow& row) {
+void ptt_off(SerialLane, const RadioTypeRow& row) {
   if (is_skanti(row)) serial_control(SERIAL_ROLE_RADIO).set_rts(false);
 }
 
-void channel_freq_mode(const RadioTypeRow& row, const ChannelRecord& ch) {
+void channel_freq_mode(SerialLane lane, const RadioTypeRow& row, const ChannelRecord& ch) {
   if (is_skanti(row)) {
-    skanti_rx(ch);
+    skanti_rx(lane, ch);
     return;
   }
-  dx_freq(hz_of(ch.rx_freq_hz));
-  if (radio_mode_due(ch)) dx_mode(ch.rx_mode), radio_mode_remember(ch);
+  dx_freq(lane, hz_of(ch.rx_freq_hz));
+  if (radio_mode_due(ch)) dx_mode(lane, ch.rx_mode), radio_mode_remember(ch);
 }
-void freq_then_mode(const RadioTypeRow& row, const ChannelRecord& ch) {
-  if (is_skanti(row)) skanti_rx(ch);
-  else dx_freq(hz_of(ch.rx_freq_hz)), dx_mode(ch.rx_mode);
+void freq_then_mode(SerialLane lane, const RadioTypeRow& row, const ChannelRecord& ch) {
+  if (is_skanti(row)) skanti_rx(lane, ch);
+  else dx_freq(lane, hz_of(ch.rx_freq_hz)), dx_mode(lane, ch.rx_mode);
 }
-void split(const RadioTypeRow& row, const ChannelRecord& w) {
-  if (!is_skanti(row)) dx_freq(hz_of(w.rx_freq_hz)), dx_mode(w.rx_mode);
+void split(SerialLane lane, const RadioTypeRow& row, const ChannelRecord& w) {
+  if (!is_skanti(row)) dx_freq(lane, hz_of(w.rx_freq_hz)), dx_mode(lane, w.rx_mode);
 }
 
-void attenuator(const RadioTypeRow& row, bool on) {
-  if (!is_skanti(row)) dx_text(on ? "AL2H10" : "AL2H00");
+void attenuator(SerialLane lane, const RadioTypeRow& row, bool on) {
+  if (!is_skanti(row)) dx_text(lane, on ? "AL2H10" : "AL2H00");
 }
-void mute(const RadioTypeRow& row, bool on, int) {
-  if (is_skanti(row)) skanti_queue(on ? "l" : "k");
+void mute(SerialLane lane, const RadioTypeRow& row, bool on, int) {
+  if (is_skanti(row)) skanti_queue(lane, on ? "l" : "k");
 }
 // The Skanti's shut-down byte, paced behind whatever waits in its buffer.
-void shutdown(const RadioTypeRow& row) {
-  if (is_skanti(row)) skanti_queue(std::vector<uint8_t>{0x10});
+void shutdown(SerialLane lane, const RadioTypeRow& row) {
+  if (is_skanti(row)) skanti_queue(lane, std::vector<uint8_t>{0x10});
 }
-int tuner(const RadioTypeRow& row, TunerStep step) {
+int tuner(SerialLane lane, const RadioTypeRow& row, TunerStep step) {
   if (is_skanti(row)) return 0;
-  dx_text(step == TunerStep::On ? "AL2M1" : step == TunerStep::Start ? "AL2N1" : "AL2M0");
+  dx_text(lane, step == TunerStep::On ? "AL2M1" : step == TunerStep::Start ? "AL2N1" : "AL2M0");
   return 1;
 }
 
 // The engine's refresh step: the frequency last given as receive frequency, as transmit one.
-void refresh(const RadioTypeRow& row) {
+void refresh(SerialLane lane, const RadioTypeRow& row) {
   if (!is_skanti(row)) return;
   uint32_t hz;
   {
     std::lock_guard<std::mutex> g(skanti().lock);
     hz = skanti().last_rx_hz;
   }
-  skanti_queue(";" + skanti_freq_field(hz));
+  skanti_queue(lane, ";" + skanti_freq_field(hz));
 }
 
-void setup_start(const RadioTypeRow& row, int) {
+void setup_start(SerialLane lane, const RadioTypeRow& row, int) {
   if (!is_skanti(row)) return;
   {
     SkantiState& s = skanti();
@@ -190,16 +192,16 @@ void setup_start(const RadioTypeRow& row, int) {
     s.count = 0, s.next = 0, s.pacing = false;
   }
   timer_stop(EV_SKANTI_TIMER);
-  skanti_queue(std::vector<uint8_t>{0x01, 0x02});
-  for (const char* c : {"l", "K", "X", "B"}) skanti_queue(c);
+  skanti_queue(lane, std::vector<uint8_t>{0x01, 0x02});
+  for (const char* c : {"l", "K", "X", "B"}) skanti_queue(lane, c);
 }
 
-void setup_commands(const RadioTypeRow& row, const RadioSetupRow&) {
+void setup_commands(SerialLane lane, const RadioTypeRow& row, const RadioSetupRow&) {
   if (is_skanti(row)) return;  // no lines
-  auto step = [](const char* text, const char* command) {
+  auto step = [lane](const char* text, const char* command) {
     radio_setup_line(text);
-    dx_text(command);
-    radio_pause_ms(kSequencePauseMs);
+    dx_text(lane, command);
+    radio_pause_ms(lane, kSequencePauseMs);
   };
   radio_setup_line("DX-77T being initialized");
   if (driver_preconfig_disabled() != 0) {
@@ -222,7 +224,7 @@ void setup_commands(const RadioTypeRow& row, const RadioSetupRow&) {
 
 // A refusal (0x15) empties the Skanti's buffer and starts the radio's command mode again
 // (01 CR, 02 CR); other answers change nothing. The DX-77T's answers are not used.
-void on_reply(const uint8_t* frame, int length) {
+void on_reply(SerialLane lane, const uint8_t* frame, int length) {
   if (!is_skanti(configured_radio()) || length <= 0 || frame[length - 1] != 0x15) return;
   {
     SkantiState& s = skanti();
@@ -230,8 +232,8 @@ void on_reply(const uint8_t* frame, int length) {
     s.count = 0, s.next = 0, s.pacing = false;
   }
   timer_stop(EV_SKANTI_TIMER);
-  skanti_queue(std::vector<uint8_t>{0x01, '\r'});
-  skanti_queue(std::vector<uint8_t>{0x02, '\r'});
+  skanti_queue(lane, std::vector<uint8_t>{0x01, '\r'});
+  skanti_queue(lane, std::vector<uint8_t>{0x02, '\r'});
 }
 
 }  // namespace
@@ -244,12 +246,12 @@ bool skanti_buffer_empty() {
 
 namespace {
 
-void on_timer(int id) {
+void on_timer(SerialLane lane, int id) {
   if (id != EV_SKANTI_TIMER || !is_skanti(configured_radio())) return;
   SkantiState& s = skanti();
   std::lock_guard<std::mutex> g(s.lock);
   s.pacing = false;
-  send_next_byte_locked(s);
+  send_next_byte_locked(lane, s);
 }
 
 }  // namespace

@@ -19,105 +19,105 @@ namespace vesk {
 namespace {
 
 
-void set_freq(const RadioTypeRow&, uint32_t hz) { civ_set_freq(hz); }
-void set_mode(const RadioTypeRow&, int mode) { civ_set_mode(mode); }
+void set_freq(SerialLane lane, const RadioTypeRow&, uint32_t hz) { civ_set_freq(lane, hz); }
+void set_mode(SerialLane lane, const RadioTypeRow&, int mode) { civ_set_mode(lane, mode); }
 
-void ptt_on(const RadioTypeRow& row, int) { civ_record(row).ptt_function_16 ? civ_tt586_ptt_on() : civ_ptt_on(); }
-void ptt_off(const RadioTypeRow& row) { civ_record(row).ptt_function_16 ? civ_tt586_ptt_off() : civ_ptt_off(); }
+void ptt_on(SerialLane lane, const RadioTypeRow& row, int) { civ_record(row).ptt_function_16 ? civ_tt586_ptt_on(lane) : civ_ptt_on(lane); }
+void ptt_off(SerialLane lane, const RadioTypeRow& row) { civ_record(row).ptt_function_16 ? civ_tt586_ptt_off(lane) : civ_ptt_off(lane); }
 
 // Selects the second receiver (1) or the first (0) the way the radio does it.
-void select_receiver(const RadioTypeRow& row, int which) {
-  civ_record(row).split_select == SplitSelect::MainSub ? civ_select_main_sub(which) : civ_select_vfo(which);
+void select_receiver(SerialLane lane, const RadioTypeRow& row, int which) {
+  civ_record(row).split_select == SplitSelect::MainSub ? civ_select_main_sub(lane, which) : civ_select_vfo(lane, which);
 }
 
-void channel_freq_mode(const RadioTypeRow& row, const ChannelRecord& ch) {
+void channel_freq_mode(SerialLane lane, const RadioTypeRow& row, const ChannelRecord& ch) {
   const auto rx = static_cast<uint32_t>(ch.rx_freq_hz);
   if (civ_record(row).mode_before_freq) {
-    if (radio_mode_due(ch)) civ_set_mode(ch.rx_mode), radio_mode_remember(ch);
-    civ_set_freq(rx);
+    if (radio_mode_due(ch)) civ_set_mode(lane, ch.rx_mode), radio_mode_remember(ch);
+    civ_set_freq(lane, rx);
     return;
   }
-  civ_set_freq(rx);
+  civ_set_freq(lane, rx);
   switch (civ_record(row).split_select) {
     case SplitSelect::None:
-      if (radio_mode_due(ch)) civ_set_mode(ch.rx_mode), radio_mode_remember(ch);
+      if (radio_mode_due(ch)) civ_set_mode(lane, ch.rx_mode), radio_mode_remember(ch);
       return;
     case SplitSelect::Vfo:
       if (radio_mode_first()) {
-        civ_select_vfo(1), radio_pause_ms(100), civ_set_mode(ch.tx_mode), radio_pause_ms(100), civ_select_vfo(0);
+        civ_select_vfo(lane, 1), radio_pause_ms(lane, 100), civ_set_mode(lane, ch.tx_mode), radio_pause_ms(lane, 100), civ_select_vfo(lane, 0);
       }
-      if (radio_mode_due(ch)) civ_set_mode(ch.rx_mode), radio_mode_remember(ch), radio_pause_ms(100);
+      if (radio_mode_due(ch)) civ_set_mode(lane, ch.rx_mode), radio_mode_remember(ch), radio_pause_ms(lane, 100);
       return;
     case SplitSelect::MainSub:
       if (radio_mode_first()) {
-        civ_select_main_sub(1), radio_pause_ms(100), civ_set_mode(ch.tx_mode), radio_pause_ms(100);
+        civ_select_main_sub(lane, 1), radio_pause_ms(lane, 100), civ_set_mode(lane, ch.tx_mode), radio_pause_ms(lane, 100);
       }
       if (radio_mode_due(ch)) {
-        civ_select_main_sub(0), civ_set_mode(ch.rx_mode), radio_mode_remember(ch), radio_pause_ms(100);
+        civ_select_main_sub(lane, 0), civ_set_mode(lane, ch.rx_mode), radio_mode_remember(ch), radio_pause_ms(lane, 100);
       }
       return;
   }
 }
 
-void freq_and_mode(const RadioTypeRow& row, const ChannelRecord& ch) {
+void freq_and_mode(SerialLane lane, const RadioTypeRow& row, const ChannelRecord& ch) {
   const auto rx = static_cast<uint32_t>(ch.rx_freq_hz);
-  if (civ_record(row).mode_before_freq) civ_set_mode(ch.rx_mode), civ_set_freq(rx);
-  else civ_set_freq(rx), civ_set_mode(ch.rx_mode);
+  if (civ_record(row).mode_before_freq) civ_set_mode(lane, ch.rx_mode), civ_set_freq(lane, rx);
+  else civ_set_freq(lane, rx), civ_set_mode(lane, ch.rx_mode);
 }
 
-void split_freq_mode(const RadioTypeRow& row, const ChannelRecord& w) {
+void split_freq_mode(SerialLane lane, const RadioTypeRow& row, const ChannelRecord& w) {
   if (civ_record(row).split_select == SplitSelect::None) {
-    civ_set_freq(static_cast<uint32_t>(w.rx_freq_hz)), radio_pause_ms(100), civ_set_mode(w.rx_mode);
+    civ_set_freq(lane, static_cast<uint32_t>(w.rx_freq_hz)), radio_pause_ms(lane, 100), civ_set_mode(lane, w.rx_mode);
     return;
   }
-  select_receiver(row, 1), radio_pause_ms(100);
-  civ_set_freq(static_cast<uint32_t>(w.tx_freq_hz)), radio_pause_ms(100);
-  civ_set_mode(w.tx_mode), radio_pause_ms(100);
-  select_receiver(row, 0), radio_pause_ms(100);
-  civ_set_freq(static_cast<uint32_t>(w.rx_freq_hz)), radio_pause_ms(100);
-  civ_set_mode(w.rx_mode), radio_pause_ms(100);
+  select_receiver(lane, row, 1), radio_pause_ms(lane, 100);
+  civ_set_freq(lane, static_cast<uint32_t>(w.tx_freq_hz)), radio_pause_ms(lane, 100);
+  civ_set_mode(lane, w.tx_mode), radio_pause_ms(lane, 100);
+  select_receiver(lane, row, 0), radio_pause_ms(lane, 100);
+  civ_set_freq(lane, static_cast<uint32_t>(w.rx_freq_hz)), radio_pause_ms(lane, 100);
+  civ_set_mode(lane, w.rx_mode), radio_pause_ms(lane, 100);
 }
 
-void prepare_tx(const RadioTypeRow& row, int tx_hz, int tx_mode, bool changed) {
+void prepare_tx(SerialLane lane, const RadioTypeRow& row, int tx_hz, int tx_mode, bool changed) {
   if (civ_record(row).tx_prep_vfo_a0) {
     if (driver_preconfig_disabled() != 0 && changed) {
-      civ_vfo_a0();
-      radio_pause_ms(100);
+      civ_vfo_a0(lane);
+      radio_pause_ms(lane, 100);
     }
     return;
   }
   if (civ_record(row).split_select == SplitSelect::None || !changed) return;
-  select_receiver(row, 1);
-  radio_pause_ms(civ_record(row).tx_prep_wait_ms);
-  civ_set_freq(static_cast<uint32_t>(tx_hz));
-  radio_pause_ms(civ_record(row).tx_prep_wait_ms);
-  civ_set_mode(tx_mode);
-  radio_pause_ms(civ_record(row).tx_prep_wait_ms);
-  select_receiver(row, 0);
-  radio_pause_ms(100);
+  select_receiver(lane, row, 1);
+  radio_pause_ms(lane, civ_record(row).tx_prep_wait_ms);
+  civ_set_freq(lane, static_cast<uint32_t>(tx_hz));
+  radio_pause_ms(lane, civ_record(row).tx_prep_wait_ms);
+  civ_set_mode(lane, tx_mode);
+  radio_pause_ms(lane, civ_record(row).tx_prep_wait_ms);
+  select_receiver(lane, row, 0);
+  radio_pause_ms(lane, 100);
 }
 
-void scan_split(const RadioTypeRow&, bool on) {
-  on ? civ_split_on() : civ_split_off();
-  radio_pause_ms(200);
+void scan_split(SerialLane lane, const RadioTypeRow&, bool on) {
+  on ? civ_split_on(lane) : civ_split_off(lane);
+  radio_pause_ms(lane, 200);
 }
 
-void attenuator(const RadioTypeRow&, bool on) { on ? civ_attenuator_on() : civ_attenuator_off(); }
-void af_gain(const RadioTypeRow&, int level) { civ_set_af_gain(level); }
+void attenuator(SerialLane lane, const RadioTypeRow&, bool on) { on ? civ_attenuator_on(lane) : civ_attenuator_off(lane); }
+void af_gain(SerialLane lane, const RadioTypeRow&, int level) { civ_set_af_gain(lane, level); }
 
-AntennaResult select_antenna(const RadioTypeRow& row, int port) {
+AntennaResult select_antenna(SerialLane lane, const RadioTypeRow& row, int port) {
   if (port < 1 || port > row.antenna_ports) return AntennaResult::NoSuchPort;
-  static constexpr int (*kSelect[])() = {civ_select_ant1, civ_select_ant2, civ_select_ant3, civ_select_ant4};
-  kSelect[port - 1]();
+  static constexpr int (*kSelect[])(SerialLane) = {civ_select_ant1, civ_select_ant2, civ_select_ant3, civ_select_ant4};
+  kSelect[port - 1](lane);
   return AntennaResult::Selected;
 }
 
-int tuner(const RadioTypeRow&, TunerStep step) {
+int tuner(SerialLane lane, const RadioTypeRow&, TunerStep step) {
   switch (step) {
-    case TunerStep::On: civ_tuner_on(); break;
+    case TunerStep::On: civ_tuner_on(lane); break;
     case TunerStep::Off:
-    case TunerStep::Bypass: civ_tuner_off(); break;
-    case TunerStep::Start: civ_tuner_start(); break;
+    case TunerStep::Bypass: civ_tuner_off(lane); break;
+    case TunerStep::Start: civ_tuner_start(lane); break;
   }
   return 1;
 }
@@ -137,13 +137,13 @@ constexpr int kAnswerLookMs = 1000;
 // A radio set-up begins: what the radio answered before counts no longer.
 void forget_answers() { answers().set_up_begins(); }
 
-void on_reply(const uint8_t* frame, int length) {
+void on_reply(SerialLane, const uint8_t* frame, int length) {
   const CatReply reply = civ_parse_reply(frame, length);
   if (reply != CatReply::Ignore) answers().answered();
   civ_on_reply(frame, length);
 }
 
-void look_at_answers(int timer_id) {
+void look_at_answers(SerialLane, int timer_id) {
   if (timer_id == EV_RADIO_CONFIG_TIMER) answers().look("CI-V answer");
 }
 
@@ -153,7 +153,7 @@ void look_at_answers(int timer_id) {
 struct CivSetupStep {
   const char* code;
   const char* text;
-  int (*command)();
+  int (*command)(SerialLane);
 };
 constexpr CivSetupStep kCivSetupSteps[] = {
     {"S", "set SPLIT MODE to OFF", civ_split_off},
@@ -191,45 +191,45 @@ std::vector<ParsedStep> parse_civ_steps(const char* text) {
   return out;
 }
 
-void run_civ_step(const std::string& label, const ParsedStep& p) {
+void run_civ_step(SerialLane lane, const std::string& label, const ParsedStep& p) {
   if (p.step->text == nullptr) {
     radio_setup_line("Please set your NOISE BLANKER to OFF");
     return;
   }
   radio_setup_line(label + " " + p.step->text);
   if (p.step->command != nullptr) {
-    p.step->command();
-    if (!p.no_pause) radio_pause_ms(kSequencePauseMs);
+    p.step->command(lane);
+    if (!p.no_pause) radio_pause_ms(lane, kSequencePauseMs);
   }
 }
 
-void setup_before_port(const RadioSetupRow& setup) {
+void setup_before_port(SerialLane, const RadioSetupRow& setup) {
   if (setup.lines.opening != SetupOpening::AfterPort)
     radio_setup_line(std::string(setup.lines.label) + " being initialized");
 }
 
-void setup_commands(const RadioTypeRow&, const RadioSetupRow& setup) {
+void setup_commands(SerialLane lane, const RadioTypeRow&, const RadioSetupRow& setup) {
   const std::string label = setup.lines.label;
   if (setup.lines.opening != SetupOpening::BeforePort) radio_setup_line(label + " being initialized");
   const std::vector<ParsedStep> steps = parse_civ_steps(setup.lines.steps);
   for (const ParsedStep& p : steps)
-    if (p.before_switch) run_civ_step(label, p);
+    if (p.before_switch) run_civ_step(lane, label, p);
   if (setup.preconfig_flag && driver_preconfig_disabled() != 0) {
     radio_setup_line(kPreconfigDisabledLine);
   } else {
     for (const ParsedStep& p : steps)
-      if (!p.before_switch) run_civ_step(label, p);
+      if (!p.before_switch) run_civ_step(lane, label, p);
   }
   radio_setup_line(label + setup.lines.closing);
-  driver_start_timer(radio_sequence_lead_ms() + kAnswerLookMs);
+  driver_start_timer(radio_sequence_lead_ms(lane) + kAnswerLookMs);
 }
 
 // At the shut-down (the types whose release names it): split off.
-void shutdown(const RadioTypeRow&) { civ_split_off(); }
+void shutdown(SerialLane lane, const RadioTypeRow&) { civ_split_off(lane); }
 
 // While scanning, the models that ask for it go back to VFO A after the retune's shifted frequency.
-void after_tnc_shift(const RadioTypeRow& row) {
-  if (civ_record(row).vfo_a_after_tnc) radio_pause_ms(100), civ_vfo_a0();
+void after_tnc_shift(SerialLane lane, const RadioTypeRow& row) {
+  if (civ_record(row).vfo_a_after_tnc) radio_pause_ms(lane, 100), civ_vfo_a0(lane);
 }
 
 }  // namespace

@@ -192,74 +192,74 @@ CatCommand civ_frame_fixed(int type, CivFixed id) {
   return c;
 }
 
-int civ_send_fixed(CivFixed id) { return cat_send(civ_frame_fixed(driver_radio_type(), id)); }
+int civ_send_fixed(SerialLane lane, CivFixed id) { return cat_send(lane, civ_frame_fixed(driver_radio_type(), id)); }
 
-int civ_set_freq(uint32_t hz) { return cat_send(civ_frame_set_freq(driver_radio_type(), hz)); }
+int civ_set_freq(SerialLane lane, uint32_t hz) { return cat_send(lane, civ_frame_set_freq(driver_radio_type(), hz)); }
 
-int civ_set_mode(int mode) {
+int civ_set_mode(SerialLane lane, int mode) {
   const int type = driver_radio_type();
-  int r = cat_send(civ_frame_set_mode(type, mode));
+  int r = cat_send(lane, civ_frame_set_mode(type, mode));
   const CatCommand data = civ_frame_data_mode_step(type, mode);
-  if (data.length > 0) r = cat_send(data);
+  if (data.length > 0) r = cat_send(lane, data);
   return r;
 }
 
-int civ_data_mode_on() { return cat_send(civ_frame_data_mode(driver_radio_type(), true)); }
-int civ_data_mode_off() { return cat_send(civ_frame_data_mode(driver_radio_type(), false)); }
-int civ_data_mode_on_long() {
+int civ_data_mode_on(SerialLane lane) { return cat_send(lane, civ_frame_data_mode(driver_radio_type(), true)); }
+int civ_data_mode_off(SerialLane lane) { return cat_send(lane, civ_frame_data_mode(driver_radio_type(), false)); }
+int civ_data_mode_on_long(SerialLane lane) {
   const int type = driver_radio_type();
-  return cat_send(civ_frame(type, {0x1A, data_mode_sub(type, true), 0x01, 0x01}));
+  return cat_send(lane, civ_frame(type, {0x1A, data_mode_sub(type, true), 0x01, 0x01}));
 }
-int civ_data_mode_off_long() {
+int civ_data_mode_off_long(SerialLane lane) {
   const int type = driver_radio_type();
-  return cat_send(civ_frame(type, {0x1A, data_mode_sub(type, true), 0x00, 0x00}));
+  return cat_send(lane, civ_frame(type, {0x1A, data_mode_sub(type, true), 0x00, 0x00}));
 }
 
-int civ_select_vfo(int v) {
-  return cat_send(civ_frame(driver_radio_type(), {0x07, static_cast<uint8_t>(v == 0 ? 0x00 : 0x01)}));
+int civ_select_vfo(SerialLane lane, int v) {
+  return cat_send(lane, civ_frame(driver_radio_type(), {0x07, static_cast<uint8_t>(v == 0 ? 0x00 : 0x01)}));
 }
-int civ_select_main_sub(int w) {
-  return cat_send(civ_frame(driver_radio_type(), {0x07, static_cast<uint8_t>(w == 0 ? 0xD0 : 0xD1)}));
+int civ_select_main_sub(SerialLane lane, int w) {
+  return cat_send(lane, civ_frame(driver_radio_type(), {0x07, static_cast<uint8_t>(w == 0 ? 0xD0 : 0xD1)}));
 }
 
-int civ_vfo_a0() { return civ_send_fixed(CivFixed::VfoA0); }
-int civ_dual_watch_off() { return civ_send_fixed(CivFixed::DualWatchOff); }
-int civ_split_on() { return civ_send_fixed(CivFixed::SplitOn); }
-int civ_split_off() { return civ_send_fixed(CivFixed::SplitOff); }
-int civ_attenuator_on() { return civ_send_fixed(CivFixed::AttenuatorOn); }
-int civ_attenuator_off() { return civ_send_fixed(CivFixed::AttenuatorOff); }
-int civ_select_ant1() { return civ_send_fixed(CivFixed::Ant1); }
-int civ_select_ant2() { return civ_send_fixed(CivFixed::Ant2); }
-int civ_select_ant3() { return civ_send_fixed(CivFixed::Ant3); }
-int civ_select_ant4() { return civ_send_fixed(CivFixed::Ant4); }
-int civ_set_af_gain(int level) { return cat_send(civ_frame_af_gain(driver_radio_type(), level)); }
-int civ_tt586_ptt_on() { return civ_send_fixed(CivFixed::Tt586PttOn); }
-int civ_tt586_ptt_off() { return civ_send_fixed(CivFixed::Tt586PttOff); }
-int civ_preamp_off() { return civ_send_fixed(CivFixed::PreampOff); }
-int civ_agc_fast() { return civ_send_fixed(CivFixed::AgcFast); }
-int civ_nr_off() { return civ_send_fixed(CivFixed::NrOff); }
-int civ_auto_notch_off() { return civ_send_fixed(CivFixed::AutoNotchOff); }
-int civ_manual_notch_off() { return civ_send_fixed(CivFixed::ManualNotchOff); }
-int civ_rtty_filter_off() { return civ_send_fixed(CivFixed::RttyFilterOff); }
-int civ_twin_peak_off() { return civ_send_fixed(CivFixed::TwinPeakOff); }
-int civ_filter_wide() { return civ_send_fixed(CivFixed::FilterWide); }
-int civ_ptt_on() { return civ_send_fixed(CivFixed::PttOn); }
-int civ_ptt_off() { return civ_send_fixed(CivFixed::PttOff); }
-int civ_tuner_off() { return civ_send_fixed(CivFixed::TunerOff); }
-int civ_tuner_on() { return civ_send_fixed(CivFixed::TunerOn); }
-int civ_tuner_start() { return civ_send_fixed(CivFixed::TunerStart); }
+int civ_vfo_a0(SerialLane lane) { return civ_send_fixed(lane, CivFixed::VfoA0); }
+int civ_dual_watch_off(SerialLane lane) { return civ_send_fixed(lane, CivFixed::DualWatchOff); }
+int civ_split_on(SerialLane lane) { return civ_send_fixed(lane, CivFixed::SplitOn); }
+int civ_split_off(SerialLane lane) { return civ_send_fixed(lane, CivFixed::SplitOff); }
+int civ_attenuator_on(SerialLane lane) { return civ_send_fixed(lane, CivFixed::AttenuatorOn); }
+int civ_attenuator_off(SerialLane lane) { return civ_send_fixed(lane, CivFixed::AttenuatorOff); }
+int civ_select_ant1(SerialLane lane) { return civ_send_fixed(lane, CivFixed::Ant1); }
+int civ_select_ant2(SerialLane lane) { return civ_send_fixed(lane, CivFixed::Ant2); }
+int civ_select_ant3(SerialLane lane) { return civ_send_fixed(lane, CivFixed::Ant3); }
+int civ_select_ant4(SerialLane lane) { return civ_send_fixed(lane, CivFixed::Ant4); }
+int civ_set_af_gain(SerialLane lane, int level) { return cat_send(lane, civ_frame_af_gain(driver_radio_type(), level)); }
+int civ_tt586_ptt_on(SerialLane lane) { return civ_send_fixed(lane, CivFixed::Tt586PttOn); }
+int civ_tt586_ptt_off(SerialLane lane) { return civ_send_fixed(lane, CivFixed::Tt586PttOff); }
+int civ_preamp_off(SerialLane lane) { return civ_send_fixed(lane, CivFixed::PreampOff); }
+int civ_agc_fast(SerialLane lane) { return civ_send_fixed(lane, CivFixed::AgcFast); }
+int civ_nr_off(SerialLane lane) { return civ_send_fixed(lane, CivFixed::NrOff); }
+int civ_auto_notch_off(SerialLane lane) { return civ_send_fixed(lane, CivFixed::AutoNotchOff); }
+int civ_manual_notch_off(SerialLane lane) { return civ_send_fixed(lane, CivFixed::ManualNotchOff); }
+int civ_rtty_filter_off(SerialLane lane) { return civ_send_fixed(lane, CivFixed::RttyFilterOff); }
+int civ_twin_peak_off(SerialLane lane) { return civ_send_fixed(lane, CivFixed::TwinPeakOff); }
+int civ_filter_wide(SerialLane lane) { return civ_send_fixed(lane, CivFixed::FilterWide); }
+int civ_ptt_on(SerialLane lane) { return civ_send_fixed(lane, CivFixed::PttOn); }
+int civ_ptt_off(SerialLane lane) { return civ_send_fixed(lane, CivFixed::PttOff); }
+int civ_tuner_off(SerialLane lane) { return civ_send_fixed(lane, CivFixed::TunerOff); }
+int civ_tuner_on(SerialLane lane) { return civ_send_fixed(lane, CivFixed::TunerOn); }
+int civ_tuner_start(SerialLane lane) { return civ_send_fixed(lane, CivFixed::TunerStart); }
 
-int civ_memory_write(int channel_number, uint32_t rx_hz, int rx_mode) {
-  cat_send(civ_frame(driver_radio_type(), {0x08, bcd_byte(channel_number % 100)}));
-  civ_set_freq(rx_hz);
-  civ_set_mode(rx_mode);
-  return civ_send_fixed(CivFixed::MemoryWrite);
+int civ_memory_write(SerialLane lane, int channel_number, uint32_t rx_hz, int rx_mode) {
+  cat_send(lane, civ_frame(driver_radio_type(), {0x08, bcd_byte(channel_number % 100)}));
+  civ_set_freq(lane, rx_hz);
+  civ_set_mode(lane, rx_mode);
+  return civ_send_fixed(lane, CivFixed::MemoryWrite);
 }
 
 namespace {
 template <std::size_t N>
 int emul_answer(const std::array<uint8_t, N>& frame) {
-  const int r = emul_send(frame.data(), static_cast<int>(N));
+  const int r = emul_send(SerialLane::here(), frame.data(), static_cast<int>(N));  // the emulation answers on its own thread
   emul_send_ack();
   return r;
 }

@@ -105,43 +105,43 @@ extern const std::array<CivFixedRow, static_cast<std::size_t>(CivFixed::Count)> 
 CatCommand civ_frame_fixed(int type, CivFixed id);
 
 // Queueing builders (the configured radio type's address).
-int civ_send_fixed(CivFixed id);
-int civ_set_freq(uint32_t hz);
-int civ_set_mode(int mode);  // the mode frame, then the data-mode step
-int civ_data_mode_on();
-int civ_data_mode_off();
-int civ_data_mode_on_long();
-int civ_data_mode_off_long();
-int civ_select_vfo(int v);        // 0 or 1
-int civ_select_main_sub(int w);   // 0 or 1
-int civ_vfo_a0();
-int civ_dual_watch_off();
-int civ_split_on();
-int civ_split_off();
-int civ_attenuator_on();
-int civ_attenuator_off();
-int civ_select_ant1();
-int civ_select_ant2();
-int civ_select_ant3();
-int civ_select_ant4();
-int civ_set_af_gain(int level);   // 0 .. 255
-int civ_tt586_ptt_on();
-int civ_tt586_ptt_off();
-int civ_preamp_off();
-int civ_agc_fast();
-int civ_nr_off();
-int civ_auto_notch_off();
-int civ_manual_notch_off();
-int civ_rtty_filter_off();
-int civ_twin_peak_off();
-int civ_filter_wide();
-int civ_ptt_on();
-int civ_ptt_off();
-int civ_tuner_off();
-int civ_tuner_on();
-int civ_tuner_start();
+int civ_send_fixed(SerialLane lane, CivFixed id);
+int civ_set_freq(SerialLane lane, uint32_t hz);
+int civ_set_mode(SerialLane lane, int mode);  // the mode frame, then the data-mode step
+int civ_data_mode_on(SerialLane lane);
+int civ_data_mode_off(SerialLane lane);
+int civ_data_mode_on_long(SerialLane lane);
+int civ_data_mode_off_long(SerialLane lane);
+int civ_select_vfo(SerialLane lane, int v);        // 0 or 1
+int civ_select_main_sub(SerialLane lane, int w);   // 0 or 1
+int civ_vfo_a0(SerialLane lane);
+int civ_dual_watch_off(SerialLane lane);
+int civ_split_on(SerialLane lane);
+int civ_split_off(SerialLane lane);
+int civ_attenuator_on(SerialLane lane);
+int civ_attenuator_off(SerialLane lane);
+int civ_select_ant1(SerialLane lane);
+int civ_select_ant2(SerialLane lane);
+int civ_select_ant3(SerialLane lane);
+int civ_select_ant4(SerialLane lane);
+int civ_set_af_gain(SerialLane lane, int level);   // 0 .. 255
+int civ_tt586_ptt_on(SerialLane lane);
+int civ_tt586_ptt_off(SerialLane lane);
+int civ_preamp_off(SerialLane lane);
+int civ_agc_fast(SerialLane lane);
+int civ_nr_off(SerialLane lane);
+int civ_auto_notch_off(SerialLane lane);
+int civ_manual_notch_off(SerialLane lane);
+int civ_rtty_filter_off(SerialLane lane);
+int civ_twin_peak_off(SerialLane lane);
+int civ_filter_wide(SerialLane lane);
+int civ_ptt_on(SerialLane lane);
+int civ_ptt_off(SerialLane lane);
+int civ_tuner_off(SerialLane lane);
+int civ_tuner_on(SerialLane lane);
+int civ_tuner_start(SerialLane lane);
 // Memory write of one channel (select memory, frequency, mode with its data step, write).
-int civ_memory_write(int channel_number, uint32_t rx_hz, int rx_mode);
+int civ_memory_write(SerialLane lane, int channel_number, uint32_t rx_hz, int rx_mode);
 
 // Reply entry: FB acknowledges, FA refuses; echoes, data answers and short or foreign frames
 // are ignored (the reply timeout then moves the queue on).

@@ -20,40 +20,40 @@ uint32_t hz_of(int hz) { return static_cast<uint32_t>(hz); }
 bool is_pcr(const RadioTypeRow& row) { return marine_record(row).set != MarineSet::Marine; }
 
 // The sentences are built in a slot of the radio port's ring and queued from there.
-void send_slot(const CatCommand& c) {
+void send_slot(SerialLane lane, const CatCommand& c) {
   if (c.overflow) {
-    cat_send(c);  // refused with its line
+    cat_send(lane, c);  // refused with its line
     return;
   }
   uint8_t* slot = cat_slot_next();
   for (int i = 0; i < c.length; ++i) slot[i] = c.bytes[i];
-  cat_send(slot, c.length);
+  cat_send(lane, slot, c.length);
 }
-void sentence(const RadioTypeRow& row, const std::string& body, bool checksum = false) {
-  send_slot(icmarine_sentence(marine_record(row).id, body, checksum));
+void sentence(SerialLane lane, const RadioTypeRow& row, const std::string& body, bool checksum = false) {
+  send_slot(lane, icmarine_sentence(marine_record(row).id, body, checksum));
 }
-void rx_freq(const RadioTypeRow& row, uint32_t hz) { sentence(row, "RXF," + icmarine_freq(hz)); }
-void tx_freq(const RadioTypeRow& row, uint32_t hz) { sentence(row, "TXF," + icmarine_freq(hz)); }
-void marine_mode(const RadioTypeRow& row, int mode) {
-  if (const char* m = icmarine_mode(mode)) sentence(row, std::string("MODE,") + m);
+void rx_freq(SerialLane lane, const RadioTypeRow& row, uint32_t hz) { sentence(lane, row, "RXF," + icmarine_freq(hz)); }
+void tx_freq(SerialLane lane, const RadioTypeRow& row, uint32_t hz) { sentence(lane, row, "TXF," + icmarine_freq(hz)); }
+void marine_mode(SerialLane lane, const RadioTypeRow& row, int mode) {
+  if (const char* m = icmarine_mode(mode)) sentence(lane, row, std::string("MODE,") + m);
 }
 
 // A level outside 0 to 100 is held at the nearer end: the volume byte would wrap otherwise.
-void pcr_volume(int level) {
+void pcr_volume(SerialLane lane, int level) {
   level = level < 0 ? 0 : level > 100 ? 100 : level;
-  cat_send(pcr_hex("J40", static_cast<int>(level * 2.55)));
+  cat_send(lane, pcr_hex("J40", static_cast<int>(level * 2.55)));
 }
 
-void set_freq(const RadioTypeRow& row, uint32_t hz) {
-  if (!is_pcr(row)) rx_freq(row, hz);
+void set_freq(SerialLane lane, const RadioTypeRow& row, uint32_t hz) {
+  if (!is_pcr(row)) rx_freq(lane, row, hz);
 }
 // The transmit frequency alone (the retune for TNC data sets receive and transmit apart).
-void set_tx_freq(const RadioTypeRow& row, uint32_t hz) {
-  if (!is_pcr(row)) tx_freq(row, hz);
+void set_tx_freq(SerialLane lane, const RadioTypeRow& row, uint32_t hz) {
+  if (!is_pcr(row)) tx_freq(lane, row, hz);
 }
-void set_mode(const RadioTypeRow& row, int mode) {
+void set_mode(SerialLane lane, const RadioTypeRow& row, int mode) {
   if (!is_pcr(row)) {
-    marine_mode(row, mode);
+    marine_mode(lane, row, mode);
     return;
   }
   // A whole-channel receiver: the scratch channel 0 carries the mode at the emulator's
@@ -62,102 +62,102 @@ void set_mode(const RadioTypeRow& row, int mode) {
   ch.rx_mode = ch.tx_mode = mode;
   ch.rx_freq_hz = ch.tx_freq_hz = radio_vfo_freq();
   db_store_channel(0, ch);
-  cat_send(pcr_freq_mode(hz_of(ch.rx_freq_hz), mode));
+  cat_send(lane, pcr_freq_mode(hz_of(ch.rx_freq_hz), mode));
 }
 
-void ptt_on(const RadioTypeRow& row, int) { sentence(row, "TRX,TX"); }
-void ptt_off(const RadioTypeRow& row) { sentence(row, "TRX,RX"); }
+void ptt_on(SerialLane lane, const RadioTypeRow& row, int) { sentence(lane, row, "TRX,TX"); }
+void ptt_off(SerialLane lane, const RadioTypeRow& row) { sentence(lane, row, "TRX,RX"); }
 
-void channel_freq_mode(const RadioTypeRow& row, const ChannelRecord& ch) {
+void channel_freq_mode(SerialLane lane, const RadioTypeRow& row, const ChannelRecord& ch) {
   if (is_pcr(row)) {
-    cat_send(pcr_freq_mode(hz_of(ch.rx_freq_hz), ch.rx_mode));
+    cat_send(lane, pcr_freq_mode(hz_of(ch.rx_freq_hz), ch.rx_mode));
     return;
   }
-  rx_freq(row, hz_of(ch.rx_freq_hz));
-  if (radio_mode_due(ch)) marine_mode(row, ch.rx_mode), radio_mode_remember(ch);
+  rx_freq(lane, row, hz_of(ch.rx_freq_hz));
+  if (radio_mode_due(ch)) marine_mode(lane, row, ch.rx_mode), radio_mode_remember(ch);
   if (!radio_channel_scanning()) {
-    tx_freq(row, hz_of(ch.tx_freq_hz));
-    if (radio_mode_due(ch)) marine_mode(row, ch.tx_mode), radio_mode_remember(ch);
+    tx_freq(lane, row, hz_of(ch.tx_freq_hz));
+    if (radio_mode_due(ch)) marine_mode(lane, row, ch.tx_mode), radio_mode_remember(ch);
   }
 }
 
-void tune_channel(const RadioTypeRow& row, const ChannelRecord& ch) {
+void tune_channel(SerialLane lane, const RadioTypeRow& row, const ChannelRecord& ch) {
   if (is_pcr(row)) {
-    cat_send(pcr_freq_mode(hz_of(ch.rx_freq_hz), ch.rx_mode));
+    cat_send(lane, pcr_freq_mode(hz_of(ch.rx_freq_hz), ch.rx_mode));
     return;
   }
-  rx_freq(row, hz_of(ch.rx_freq_hz)), radio_pause_ms(200), marine_mode(row, ch.rx_mode), radio_pause_ms(200);
-  tx_freq(row, hz_of(ch.rx_freq_hz));
+  rx_freq(lane, row, hz_of(ch.rx_freq_hz)), radio_pause_ms(lane, 200), marine_mode(lane, row, ch.rx_mode), radio_pause_ms(lane, 200);
+  tx_freq(lane, row, hz_of(ch.rx_freq_hz));
 }
 
-void set_freq_mode(const RadioTypeRow& row, const ChannelRecord& ch) {
+void set_freq_mode(SerialLane lane, const RadioTypeRow& row, const ChannelRecord& ch) {
   if (is_pcr(row)) return;
-  rx_freq(row, hz_of(ch.rx_freq_hz)), marine_mode(row, ch.rx_mode);
-  tx_freq(row, hz_of(ch.tx_freq_hz)), marine_mode(row, ch.tx_mode);
+  rx_freq(lane, row, hz_of(ch.rx_freq_hz)), marine_mode(lane, row, ch.rx_mode);
+  tx_freq(lane, row, hz_of(ch.tx_freq_hz)), marine_mode(lane, row, ch.tx_mode);
 }
 
-void split_freq_mode(const RadioTypeRow& row, const ChannelRecord& w) {
+void split_freq_mode(SerialLane lane, const RadioTypeRow& row, const ChannelRecord& w) {
   if (is_pcr(row)) return;
-  rx_freq(row, hz_of(w.rx_freq_hz)), radio_pause_ms(100), marine_mode(row, w.rx_mode), radio_pause_ms(100);
-  tx_freq(row, hz_of(w.tx_freq_hz));
+  rx_freq(lane, row, hz_of(w.rx_freq_hz)), radio_pause_ms(lane, 100), marine_mode(lane, row, w.rx_mode), radio_pause_ms(lane, 100);
+  tx_freq(lane, row, hz_of(w.tx_freq_hz));
 }
 
-void prepare_tx(const RadioTypeRow& row, int tx_hz, int tx_mode, bool) {
+void prepare_tx(SerialLane lane, const RadioTypeRow& row, int tx_hz, int tx_mode, bool) {
   if (is_pcr(row)) return;
-  tx_freq(row, hz_of(tx_hz)), marine_mode(row, tx_mode);
+  tx_freq(lane, row, hz_of(tx_hz)), marine_mode(lane, row, tx_mode);
 }
 
-void attenuator(const RadioTypeRow& row, bool on) {
-  if (is_pcr(row)) cat_send(pcr_text(on ? "J4701" : "J4700"));
+void attenuator(SerialLane lane, const RadioTypeRow& row, bool on) {
+  if (is_pcr(row)) cat_send(lane, pcr_text(on ? "J4701" : "J4700"));
 }
 
-void af_gain(const RadioTypeRow& row, int level) {
+void af_gain(SerialLane lane, const RadioTypeRow& row, int level) {
   if (is_pcr(row)) {
-    pcr_volume(level);
+    pcr_volume(lane, level);
     return;
   }
   char digits[8];
   std::snprintf(digits, sizeof digits, "%03d", level < 0 ? 0 : level > 999 ? 999 : level);
-  sentence(row, std::string("AFG,") + digits);
+  sentence(lane, row, std::string("AFG,") + digits);
 }
 
 // Marine radios switch their speaker; the PCR sets its volume to 0 or full.
-void mute(const RadioTypeRow& row, bool on, int) {
-  if (is_pcr(row)) cat_send(pcr_text(on ? "J4000" : "J407F"));
-  else sentence(row, on ? "SP,OFF" : "SP,ON");
+void mute(SerialLane lane, const RadioTypeRow& row, bool on, int) {
+  if (is_pcr(row)) cat_send(lane, pcr_text(on ? "J4000" : "J407F"));
+  else sentence(lane, row, on ? "SP,OFF" : "SP,ON");
 }
 
-int tuner(const RadioTypeRow& row, TunerStep step) {
+int tuner(SerialLane lane, const RadioTypeRow& row, TunerStep step) {
   if (is_pcr(row)) return 0;
-  sentence(row, step == TunerStep::On ? "TUNER,ON" : step == TunerStep::Start ? "TUNER,TUNE" : "TUNER,OFF");
+  sentence(lane, row, step == TunerStep::On ? "TUNER,ON" : step == TunerStep::Start ? "TUNER,TUNE" : "TUNER,OFF");
   return 1;
 }
 
 // ---- set-up ----
 
-void setup_start(const RadioTypeRow& row, int) {
+void setup_start(SerialLane lane, const RadioTypeRow& row, int) {
   if (marine_record(row).set == MarineSet::Pcr1000) {
-    cat_send(pcr_text("H101")), cat_send(pcr_text("J407F"));
+    cat_send(lane, pcr_text("H101")), cat_send(lane, pcr_text("J407F"));
   } else if (marine_record(row).set == MarineSet::Pcr1500) {
     for (const char* c : {"H100", "H1?", "H101", "G105", "J5100", "J5000", "J4500", "J4600", "J4700", "J407F", "J4100"})
-      cat_send(pcr_text(c));
+      cat_send(lane, pcr_text(c));
   }
 }
 
-void setup_commands(const RadioTypeRow& row, const RadioSetupRow&) {
+void setup_commands(SerialLane lane, const RadioTypeRow& row, const RadioSetupRow&) {
   if (is_pcr(row)) {
     // No switch test: the receivers' set-up always goes out.
     const bool p1000 = marine_record(row).set == MarineSet::Pcr1000;
     const std::string label = row.setup_label;
-    auto step = [](const std::string& text, const CatCommand& c) {
+    auto step = [lane](const std::string& text, const CatCommand& c) {
       radio_setup_line(text);
-      cat_send(c);
-      radio_pause_ms(kSequencePauseMs);
+      cat_send(lane, c);
+      radio_pause_ms(lane, kSequencePauseMs);
     };
     radio_setup_line(label + " being initialized");
     step(label + " Filter set to 2800hz", pcr_text(p1000 ? "J4701" : "J4700"));
     step(label + (p1000 ? " PREAMP set to OFF" : " PREAMP set to ON"), pcr_text("J4501"));
-    radio_setup_line(label + " AGC set to ON"), radio_pause_ms(kSequencePauseMs);
+    radio_setup_line(label + " AGC set to ON"), radio_pause_ms(lane, kSequencePauseMs);
     step(label + " SPEAKER OUT set to 50 percent, adjust using MCRA", pcr_hex("J43", 140));
     radio_setup_line(label + " IF SHIFT set to CENTER");
     radio_setup_line(label + " has been initialized");
@@ -178,8 +178,8 @@ void setup_commands(const RadioTypeRow& row, const RadioSetupRow&) {
                  {"AGC,ON", true, " AGC set to ON"},
                  {"TUNER,OFF", false, " ATU set to OFF"}};
     for (const auto& s : steps) {
-      sentence(row, s.body, s.checksum);
-      radio_pause_ms(kSequencePauseMs);
+      sentence(lane, row, s.body, s.checksum);
+      radio_pause_ms(lane, kSequencePauseMs);
       radio_setup_line(label + s.text);
     }
   }
@@ -187,7 +187,7 @@ void setup_commands(const RadioTypeRow& row, const RadioSetupRow&) {
 }
 
 // The PCR's answers acknowledge; the marine radios' commands leave at the reply timer's pace.
-void on_reply(const uint8_t*, int) {
+void on_reply(SerialLane, const uint8_t*, int) {
   if (radio_type_row(driver_radio_type()).reply_acks) cat_ack();
 }
 

@@ -61,7 +61,7 @@ constexpr ModeDigit kKenwoodModes[] = {
 constexpr int kFilterFirst[][2] = {{0, 1}, {3, 5}, {4, 7}, {5, 9}, {6, 10}};
 constexpr int kFilterSecond[][2] = {{1, 2}, {2, 3}, {3, 5}, {4, 7}, {5, 9}, {6, 10}};
 
-int send_row(uint8_t* slot, KenwoodCmd id, int64_t a = 0) { return kenwood_send(slot, static_cast<int>(id), a); }
+int send_row(SerialLane lane, uint8_t* slot, KenwoodCmd id, int64_t a = 0) { return kenwood_send(lane, slot, static_cast<int>(id), a); }
 
 }  // namespace
 
@@ -79,54 +79,54 @@ CatCommand kenwood_format(int index, int64_t a, int64_t b) {
   return c;
 }
 
-int kenwood_send(uint8_t* slot, int index, int64_t a, int64_t b) {
+int kenwood_send(SerialLane lane, uint8_t* slot, int index, int64_t a, int64_t b) {
   const CatCommand c = kenwood_format(index, a, b);
   for (int i = 0; i < c.length; ++i) slot[i] = c.bytes[i];
-  return cat_send(slot, c.length);
+  return cat_send(lane, slot, c.length);
 }
 
-int kenwood_read_id(uint8_t* slot) { return send_row(slot, KenwoodCmd::ReadId); }
-int kenwood_auto_info_off(uint8_t* slot) { return send_row(slot, KenwoodCmd::AutoInfoOff); }
-int kenwood_set_vfo_a_freq(uint8_t* slot, uint32_t hz) { return send_row(slot, KenwoodCmd::VfoAFreq, hz); }
-int kenwood_set_vfo_b_freq(uint8_t* slot, uint32_t hz) { return send_row(slot, KenwoodCmd::VfoBFreq, hz); }
-int kenwood_set_rx_vfo(uint8_t* slot, int vfo) { return send_row(slot, KenwoodCmd::RxVfo, vfo); }
-int kenwood_set_tx_vfo(uint8_t* slot, int vfo) { return send_row(slot, KenwoodCmd::TxVfo, vfo); }
-int kenwood_set_mode(uint8_t* slot, int mode) { return send_row(slot, KenwoodCmd::Mode, kenwood_mode_digit(mode) - '0'); }
-int kenwood_ptt_on(uint8_t* slot) { return send_row(slot, KenwoodCmd::PttOn); }
-int kenwood_ptt_on_tx0(uint8_t* slot) { return send_row(slot, KenwoodCmd::PttOnTx0); }
-int kenwood_ptt_on_tx1(uint8_t* slot) { return send_row(slot, KenwoodCmd::PttOnTx1); }
-int kenwood_ptt_off(uint8_t* slot) { return send_row(slot, KenwoodCmd::PttOff); }
-int kenwood_set_af_gain(uint8_t* slot, int level) { return send_row(slot, KenwoodCmd::AfGain, level); }
-int kenwood_attenuator_on(uint8_t* slot) { return send_row(slot, KenwoodCmd::AttenuatorOn); }
-int kenwood_attenuator_off(uint8_t* slot) { return send_row(slot, KenwoodCmd::AttenuatorOff); }
-int kenwood_select_ant1(uint8_t* slot) { return send_row(slot, KenwoodCmd::Ant1); }
-int kenwood_select_ant2(uint8_t* slot) { return send_row(slot, KenwoodCmd::Ant2); }
-int kenwood_tuner_on(uint8_t* slot) { return send_row(slot, KenwoodCmd::TunerOn); }
-int kenwood_tuner_bypass(uint8_t* slot) { return send_row(slot, KenwoodCmd::TunerBypass); }
-int kenwood_tuner_off(uint8_t* slot) { return send_row(slot, KenwoodCmd::TunerOff); }
-int kenwood_tuner_start(uint8_t* slot) { return send_row(slot, KenwoodCmd::TunerStart); }
-int kenwood_agc_fast_001(uint8_t* slot) { return send_row(slot, KenwoodCmd::AgcFast001); }
-int kenwood_agc_fast_255(uint8_t* slot) { return send_row(slot, KenwoodCmd::AgcFast255); }
-int kenwood_agc_fast_062(uint8_t* slot) { return send_row(slot, KenwoodCmd::AgcFast062); }
-int kenwood_set_dsp_high(uint8_t* slot, int value) { return send_row(slot, KenwoodCmd::DspHigh, value); }
-int kenwood_set_dsp_low(uint8_t* slot, int value) { return send_row(slot, KenwoodCmd::DspLow, value); }
-int kenwood_set_filter_width(uint8_t* slot, int hz) { return send_row(slot, KenwoodCmd::FilterWidth, hz); }
-int kenwood_set_is(uint8_t* slot, int value) { return send_row(slot, KenwoodCmd::Is, value); }
-int kenwood_slope_high_wide(uint8_t* slot) { return send_row(slot, KenwoodCmd::SlopeHighWide); }
-int kenwood_slope_low_wide(uint8_t* slot) { return send_row(slot, KenwoodCmd::SlopeLowWide); }
-int kenwood_tx_eq_off(uint8_t* slot) { return send_row(slot, KenwoodCmd::TxEqOff); }
-int kenwood_dnl_off(uint8_t* slot) { return send_row(slot, KenwoodCmd::DnlOff); }
-int kenwood_nr_off(uint8_t* slot) { return send_row(slot, KenwoodCmd::NrOff); }
-int kenwood_auto_mode_off(uint8_t* slot) { return send_row(slot, KenwoodCmd::AutoModeOff); }
-int kenwood_auto_notch_off(uint8_t* slot) { return send_row(slot, KenwoodCmd::AutoNotchOff); }
-int kenwood_aip_off(uint8_t* slot) { return send_row(slot, KenwoodCmd::AipOff); }
-int kenwood_beat_canceller_off(uint8_t* slot) { return send_row(slot, KenwoodCmd::BeatCancellerOff); }
-int kenwood_notch_filter_off(uint8_t* slot) { return send_row(slot, KenwoodCmd::NotchFilterOff); }
-int kenwood_rit_off(uint8_t* slot) { return send_row(slot, KenwoodCmd::RitOff); }
-int kenwood_xit_off(uint8_t* slot) { return send_row(slot, KenwoodCmd::XitOff); }
-int kenwood_scan_off(uint8_t* slot) { return send_row(slot, KenwoodCmd::ScanOff); }
-int kenwood_sub_receiver_off(uint8_t* slot) { return send_row(slot, KenwoodCmd::SubReceiverOff); }
-int kenwood_speech_proc_off(uint8_t* slot) { return send_row(slot, KenwoodCmd::SpeechProcOff); }
+int kenwood_read_id(SerialLane lane, uint8_t* slot) { return send_row(lane, slot, KenwoodCmd::ReadId); }
+int kenwood_auto_info_off(SerialLane lane, uint8_t* slot) { return send_row(lane, slot, KenwoodCmd::AutoInfoOff); }
+int kenwood_set_vfo_a_freq(SerialLane lane, uint8_t* slot, uint32_t hz) { return send_row(lane, slot, KenwoodCmd::VfoAFreq, hz); }
+int kenwood_set_vfo_b_freq(SerialLane lane, uint8_t* slot, uint32_t hz) { return send_row(lane, slot, KenwoodCmd::VfoBFreq, hz); }
+int kenwood_set_rx_vfo(SerialLane lane, uint8_t* slot, int vfo) { return send_row(lane, slot, KenwoodCmd::RxVfo, vfo); }
+int kenwood_set_tx_vfo(SerialLane lane, uint8_t* slot, int vfo) { return send_row(lane, slot, KenwoodCmd::TxVfo, vfo); }
+int kenwood_set_mode(SerialLane lane, uint8_t* slot, int mode) { return send_row(lane, slot, KenwoodCmd::Mode, kenwood_mode_digit(mode) - '0'); }
+int kenwood_ptt_on(SerialLane lane, uint8_t* slot) { return send_row(lane, slot, KenwoodCmd::PttOn); }
+int kenwood_ptt_on_tx0(SerialLane lane, uint8_t* slot) { return send_row(lane, slot, KenwoodCmd::PttOnTx0); }
+int kenwood_ptt_on_tx1(SerialLane lane, uint8_t* slot) { return send_row(lane, slot, KenwoodCmd::PttOnTx1); }
+int kenwood_ptt_off(SerialLane lane, uint8_t* slot) { return send_row(lane, slot, KenwoodCmd::PttOff); }
+int kenwood_set_af_gain(SerialLane lane, uint8_t* slot, int level) { return send_row(lane, slot, KenwoodCmd::AfGain, level); }
+int kenwood_attenuator_on(SerialLane lane, uint8_t* slot) { return send_row(lane, slot, KenwoodCmd::AttenuatorOn); }
+int kenwood_attenuator_off(SerialLane lane, uint8_t* slot) { return send_row(lane, slot, KenwoodCmd::AttenuatorOff); }
+int kenwood_select_ant1(SerialLane lane, uint8_t* slot) { return send_row(lane, slot, KenwoodCmd::Ant1); }
+int kenwood_select_ant2(SerialLane lane, uint8_t* slot) { return send_row(lane, slot, KenwoodCmd::Ant2); }
+int kenwood_tuner_on(SerialLane lane, uint8_t* slot) { return send_row(lane, slot, KenwoodCmd::TunerOn); }
+int kenwood_tuner_bypass(SerialLane lane, uint8_t* slot) { return send_row(lane, slot, KenwoodCmd::TunerBypass); }
+int kenwood_tuner_off(SerialLane lane, uint8_t* slot) { return send_row(lane, slot, KenwoodCmd::TunerOff); }
+int kenwood_tuner_start(SerialLane lane, uint8_t* slot) { return send_row(lane, slot, KenwoodCmd::TunerStart); }
+int kenwood_agc_fast_001(SerialLane lane, uint8_t* slot) { return send_row(lane, slot, KenwoodCmd::AgcFast001); }
+int kenwood_agc_fast_255(SerialLane lane, uint8_t* slot) { return send_row(lane, slot, KenwoodCmd::AgcFast255); }
+int kenwood_agc_fast_062(SerialLane lane, uint8_t* slot) { return send_row(lane, slot, KenwoodCmd::AgcFast062); }
+int kenwood_set_dsp_high(SerialLane lane, uint8_t* slot, int value) { return send_row(lane, slot, KenwoodCmd::DspHigh, value); }
+int kenwood_set_dsp_low(SerialLane lane, uint8_t* slot, int value) { return send_row(lane, slot, KenwoodCmd::DspLow, value); }
+int kenwood_set_filter_width(SerialLane lane, uint8_t* slot, int hz) { return send_row(lane, slot, KenwoodCmd::FilterWidth, hz); }
+int kenwood_set_is(SerialLane lane, uint8_t* slot, int value) { return send_row(lane, slot, KenwoodCmd::Is, value); }
+int kenwood_slope_high_wide(SerialLane lane, uint8_t* slot) { return send_row(lane, slot, KenwoodCmd::SlopeHighWide); }
+int kenwood_slope_low_wide(SerialLane lane, uint8_t* slot) { return send_row(lane, slot, KenwoodCmd::SlopeLowWide); }
+int kenwood_tx_eq_off(SerialLane lane, uint8_t* slot) { return send_row(lane, slot, KenwoodCmd::TxEqOff); }
+int kenwood_dnl_off(SerialLane lane, uint8_t* slot) { return send_row(lane, slot, KenwoodCmd::DnlOff); }
+int kenwood_nr_off(SerialLane lane, uint8_t* slot) { return send_row(lane, slot, KenwoodCmd::NrOff); }
+int kenwood_auto_mode_off(SerialLane lane, uint8_t* slot) { return send_row(lane, slot, KenwoodCmd::AutoModeOff); }
+int kenwood_auto_notch_off(SerialLane lane, uint8_t* slot) { return send_row(lane, slot, KenwoodCmd::AutoNotchOff); }
+int kenwood_aip_off(SerialLane lane, uint8_t* slot) { return send_row(lane, slot, KenwoodCmd::AipOff); }
+int kenwood_beat_canceller_off(SerialLane lane, uint8_t* slot) { return send_row(lane, slot, KenwoodCmd::BeatCancellerOff); }
+int kenwood_notch_filter_off(SerialLane lane, uint8_t* slot) { return send_row(lane, slot, KenwoodCmd::NotchFilterOff); }
+int kenwood_rit_off(SerialLane lane, uint8_t* slot) { return send_row(lane, slot, KenwoodCmd::RitOff); }
+int kenwood_xit_off(SerialLane lane, uint8_t* slot) { return send_row(lane, slot, KenwoodCmd::XitOff); }
+int kenwood_scan_off(SerialLane lane, uint8_t* slot) { return send_row(lane, slot, KenwoodCmd::ScanOff); }
+int kenwood_sub_receiver_off(SerialLane lane, uint8_t* slot) { return send_row(lane, slot, KenwoodCmd::SubReceiverOff); }
+int kenwood_speech_proc_off(SerialLane lane, uint8_t* slot) { return send_row(lane, slot, KenwoodCmd::SpeechProcOff); }
 
 int kenwood_filter_code_first(int selector) {
   for (const auto& f : kFilterFirst) {
@@ -142,18 +142,18 @@ int kenwood_filter_code_second(int selector) {
   return 0;
 }
 
-int kenwood_select_filter(uint8_t* slot, int first, int second) {
+int kenwood_select_filter(SerialLane lane, uint8_t* slot, int first, int second) {
   static constexpr AsciiCatRow kFl{"FL", AsciiParam::Three, false};
   static constexpr AsciiCatRow kNone{"", AsciiParam::Three, false};
   int n = ascii_cat_format(slot, kFl, kenwood_filter_code_first(first), 0, kKenwoodTerminator) - 1;
   n += ascii_cat_format(slot + n, kNone, kenwood_filter_code_second(second), 0, kKenwoodTerminator);
-  return cat_send(slot, n);
+  return cat_send(lane, slot, n);
 }
 
-int kenwood_memory_write(uint8_t* slot, int flag, int channel, uint32_t hz, int mode, int arg4, int arg5, int arg6) {
+int kenwood_memory_write(SerialLane lane, uint8_t* slot, int flag, int channel, uint32_t hz, int mode, int arg4, int arg5, int arg6) {
   const int n = ascii_cat_memory_write(slot, flag, channel, hz, kenwood_mode_digit(mode), arg4, arg5, arg6,
                                        kKenwoodTerminator);
-  return cat_send(slot, n);
+  return cat_send(lane, slot, n);
 }
 
 void kenwood_on_reply(const uint8_t* /*frame*/, int /*length*/) { cat_ack(); }

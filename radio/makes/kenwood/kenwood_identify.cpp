@@ -324,30 +324,30 @@ KenwoodSetupRun& setup_run() { return station().state<KenwoodSetupRun>(); }
 
 // A pause of the series: true when the radio's timer will go on with it, false when the pause
 // was slept here (no timer wired).
-bool pause_series(int ms) {
+bool pause_series(SerialLane lane, int ms) {
   if (driver_start_timer(ms)) return true;
-  radio_pause_ms(ms);
+  radio_pause_ms(lane, ms);
   return false;
 }
 
 // Hands out the series' items up to its next pause.
-void run_items(KenwoodSetupRun& run) {
+void run_items(SerialLane lane, KenwoodSetupRun& run) {
   while (run.next < run.items.size()) {
     const KenwoodSetupItem& it = run.items[run.next];
     if (!run.command_sent) {
       run.command_sent = true;
       if (it.filter_pair) {
-        kenwood_select_filter(cat_slot_next(), 0, 4);
+        kenwood_select_filter(lane, cat_slot_next(), 0, 4);
       } else if (it.command >= 0) {
-        kenwood_send(cat_slot_next(), it.command, it.arg);
+        kenwood_send(lane, cat_slot_next(), it.command, it.arg);
       }
-      if (it.pause_before_line_ms > 0 && pause_series(it.pause_before_line_ms)) return;
+      if (it.pause_before_line_ms > 0 && pause_series(lane, it.pause_before_line_ms)) return;
     }
     log_printf("[%s][%s][Radio Setup: %s]\n", log_time_stamp().c_str(), log_current_channel_stamp().c_str(),
                it.line.c_str());
     run.command_sent = false;
     ++run.next;
-    if (it.pause_after_ms > 0 && pause_series(it.pause_after_ms)) return;
+    if (it.pause_after_ms > 0 && pause_series(lane, it.pause_after_ms)) return;
   }
   run.items.clear();
   run.next = 0;
@@ -355,7 +355,7 @@ void run_items(KenwoodSetupRun& run) {
 
 }  // namespace
 
-void kenwood_handle_reply(const uint8_t* frame, int count) {
+void kenwood_handle_reply(SerialLane lane, const uint8_t* frame, int count) {
   if (frame == nullptr || count < 2 || frame[0] != 'I' || frame[1] != 'D') {
     kenwood_on_reply(frame, count);
     return;
@@ -363,8 +363,8 @@ void kenwood_handle_reply(const uint8_t* frame, int count) {
   setup_run().identity.answered();
   // An identity that comes while a radio set-up runs starts its series once the set-up's last
   // step has run: the set-up's own commands and lines come first, whichever was quicker.
-  if (radio_setup_defer([reply = std::vector<uint8_t>(frame, frame + count)] {
-        kenwood_handle_reply(reply.data(), static_cast<int>(reply.size()));
+  if (radio_setup_defer(lane, [reply = std::vector<uint8_t>(frame, frame + count)](SerialLane lane) {
+        kenwood_handle_reply(lane, reply.data(), static_cast<int>(reply.size()));
       }))
     return;
   // An identity reply is not acknowledged: the "ID;" in flight leaves on its reply timeout.
@@ -380,7 +380,7 @@ void kenwood_handle_reply(const uint8_t* frame, int count) {
   run.items = std::move(plan);
   run.next = 0;
   run.command_sent = false;
-  run_items(run);
+  run_items(lane, run);
 }
 
 void kenwood_identify_reset() {
@@ -394,9 +394,9 @@ void kenwood_identify_reset() {
 
 void kenwood_identity_heard_or_told() { setup_run().identity.look("answer to ID;"); }
 
-void kenwood_setup_timer(int timer_id) {
+void kenwood_setup_timer(SerialLane lane, int timer_id) {
   if (timer_id != EV_RADIO_CONFIG_TIMER) return;
-  run_items(setup_run());
+  run_items(lane, setup_run());
 }
 
 }  // namespace vesk

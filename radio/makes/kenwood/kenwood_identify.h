@@ -71,7 +71,7 @@ std::vector<KenwoodSetupItem> kenwood_setup_plan(int radio_type, const uint8_t* 
 // The reply entry of the eight Kenwood types: an identity reply ("ID...") selects the model
 // and starts its preconfiguration (queued commands and "Radio Setup" lines, paced on the
 // radio's timer) and is not acknowledged; every other frame goes to `kenwood_on_reply`.
-void kenwood_handle_reply(const uint8_t* frame, int count);
+void kenwood_handle_reply(SerialLane lane, const uint8_t* frame, int count);
 
 // The preconfiguration in progress. Without a wired timer (a tool) the pauses are slept.
 struct KenwoodSetupRun {
@@ -87,6 +87,6 @@ void kenwood_identify_reset();
 // its port (a radio switched off, the wrong cable or baud rate), until it answers.
 void kenwood_identity_heard_or_told();
 // The radio's timer expired (EV_RADIO_CONFIG_TIMER): the series goes on to its next pause.
-void kenwood_setup_timer(int timer_id);
+void kenwood_setup_timer(SerialLane lane, int timer_id);
 
 }  // namespace vesk

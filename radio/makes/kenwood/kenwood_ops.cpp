@@ -20,176 +20,176 @@ namespace {
 // The identified model's quirks (its row in kKenwoodModels).
 const KenwoodModelQuirks& model_quirks() { return kenwood_model_quirks(kenwood_model()); }
 
-void set_freq(const RadioTypeRow&, uint32_t hz) { kenwood_set_vfo_a_freq(cat_slot_next(), hz); }
-void set_mode(const RadioTypeRow&, int mode) { kenwood_set_mode(cat_slot_next(), mode); }
-void set_vfo_b_freq(const RadioTypeRow&, uint32_t hz) { kenwood_set_vfo_b_freq(cat_slot_next(), hz); }
+void set_freq(SerialLane lane, const RadioTypeRow&, uint32_t hz) { kenwood_set_vfo_a_freq(lane, cat_slot_next(), hz); }
+void set_mode(SerialLane lane, const RadioTypeRow&, int mode) { kenwood_set_mode(lane, cat_slot_next(), mode); }
+void set_vfo_b_freq(SerialLane lane, const RadioTypeRow&, uint32_t hz) { kenwood_set_vfo_b_freq(lane, cat_slot_next(), hz); }
 
-void ptt_on(const RadioTypeRow& row, int tx_mode) {
+void ptt_on(SerialLane lane, const RadioTypeRow& row, int tx_mode) {
   const bool voice_on_mic = model_quirks().voice_on_mic;
   uint8_t* slot = cat_slot_next();
   // Some models key the microphone (TX0) for voice and the data input (TX1) else.
   if (kenwood_record(row).group == KenwoodGroup::Kenwood && voice_on_mic) {
-    if (tx_mode == MODE_LSB || tx_mode == MODE_USB) kenwood_ptt_on_tx0(slot);
-    else kenwood_ptt_on_tx1(slot);
+    if (tx_mode == MODE_LSB || tx_mode == MODE_USB) kenwood_ptt_on_tx0(lane, slot);
+    else kenwood_ptt_on_tx1(lane, slot);
   } else {
-    kenwood_ptt_on(slot);
+    kenwood_ptt_on(lane, slot);
   }
 }
-void ptt_off(const RadioTypeRow&) { kenwood_ptt_off(cat_slot_next()); }
+void ptt_off(SerialLane lane, const RadioTypeRow&) { kenwood_ptt_off(lane, cat_slot_next()); }
 
-void channel_freq_mode(const RadioTypeRow&, const ChannelRecord& ch) {
-  kenwood_set_vfo_a_freq(cat_slot_next(), static_cast<uint32_t>(ch.rx_freq_hz));
+void channel_freq_mode(SerialLane lane, const RadioTypeRow&, const ChannelRecord& ch) {
+  kenwood_set_vfo_a_freq(lane, cat_slot_next(), static_cast<uint32_t>(ch.rx_freq_hz));
   radio_set_vfo_freq(ch.rx_freq_hz);
   if (radio_mode_first()) {
     const bool slow = model_quirks().slow_mode_switch;
-    kenwood_set_rx_vfo(cat_slot_next(), 1);
-    radio_pause_ms(100);
-    kenwood_set_tx_vfo(cat_slot_next(), 0);
-    radio_pause_ms(100);
-    kenwood_set_mode(cat_slot_next(), ch.tx_mode);
-    radio_pause_ms(200);
-    if (slow) radio_pause_ms(500);
-    kenwood_set_rx_vfo(cat_slot_next(), 0);
-    radio_pause_ms(200);
-    kenwood_set_tx_vfo(cat_slot_next(), 0);
-    radio_pause_ms(200);
+    kenwood_set_rx_vfo(lane, cat_slot_next(), 1);
+    radio_pause_ms(lane, 100);
+    kenwood_set_tx_vfo(lane, cat_slot_next(), 0);
+    radio_pause_ms(lane, 100);
+    kenwood_set_mode(lane, cat_slot_next(), ch.tx_mode);
+    radio_pause_ms(lane, 200);
+    if (slow) radio_pause_ms(lane, 500);
+    kenwood_set_rx_vfo(lane, cat_slot_next(), 0);
+    radio_pause_ms(lane, 200);
+    kenwood_set_tx_vfo(lane, cat_slot_next(), 0);
+    radio_pause_ms(lane, 200);
   }
   if (radio_mode_due(ch)) {
-    kenwood_set_mode(cat_slot_next(), ch.rx_mode);
+    kenwood_set_mode(lane, cat_slot_next(), ch.rx_mode);
     radio_mode_remember(ch);
-    radio_pause_ms(100);
+    radio_pause_ms(lane, 100);
   }
 }
 
-void tune_channel(const RadioTypeRow&, const ChannelRecord& ch) {
-  kenwood_set_vfo_a_freq(cat_slot_next(), static_cast<uint32_t>(ch.rx_freq_hz));
-  radio_pause_ms(200);
-  kenwood_set_mode(cat_slot_next(), ch.rx_mode);
+void tune_channel(SerialLane lane, const RadioTypeRow&, const ChannelRecord& ch) {
+  kenwood_set_vfo_a_freq(lane, cat_slot_next(), static_cast<uint32_t>(ch.rx_freq_hz));
+  radio_pause_ms(lane, 200);
+  kenwood_set_mode(lane, cat_slot_next(), ch.rx_mode);
 }
 
-void set_freq_mode(const RadioTypeRow&, const ChannelRecord& ch) {
-  kenwood_set_vfo_a_freq(cat_slot_next(), static_cast<uint32_t>(ch.rx_freq_hz)),
-      kenwood_set_mode(cat_slot_next(), ch.rx_mode);
+void set_freq_mode(SerialLane lane, const RadioTypeRow&, const ChannelRecord& ch) {
+  kenwood_set_vfo_a_freq(lane, cat_slot_next(), static_cast<uint32_t>(ch.rx_freq_hz)),
+      kenwood_set_mode(lane, cat_slot_next(), ch.rx_mode);
 }
 
-void split_freq_mode(const RadioTypeRow&, const ChannelRecord& w) {
+void split_freq_mode(SerialLane lane, const RadioTypeRow&, const ChannelRecord& w) {
   const bool slow = model_quirks().slow_mode_switch;
-  kenwood_set_mode(cat_slot_next(), w.rx_mode), radio_pause_ms(100);
-  kenwood_set_vfo_a_freq(cat_slot_next(), static_cast<uint32_t>(w.rx_freq_hz)), radio_pause_ms(100);
-  kenwood_set_rx_vfo(cat_slot_next(), 1), radio_pause_ms(100);
-  kenwood_set_tx_vfo(cat_slot_next(), 0), radio_pause_ms(100);
-  kenwood_set_mode(cat_slot_next(), w.tx_mode), radio_pause_ms(100);
-  kenwood_set_vfo_b_freq(cat_slot_next(), static_cast<uint32_t>(w.tx_freq_hz)), radio_pause_ms(100);
-  if (slow) radio_pause_ms(500);
-  kenwood_set_rx_vfo(cat_slot_next(), 0), radio_pause_ms(100);
-  kenwood_set_tx_vfo(cat_slot_next(), 1), radio_pause_ms(100);
+  kenwood_set_mode(lane, cat_slot_next(), w.rx_mode), radio_pause_ms(lane, 100);
+  kenwood_set_vfo_a_freq(lane, cat_slot_next(), static_cast<uint32_t>(w.rx_freq_hz)), radio_pause_ms(lane, 100);
+  kenwood_set_rx_vfo(lane, cat_slot_next(), 1), radio_pause_ms(lane, 100);
+  kenwood_set_tx_vfo(lane, cat_slot_next(), 0), radio_pause_ms(lane, 100);
+  kenwood_set_mode(lane, cat_slot_next(), w.tx_mode), radio_pause_ms(lane, 100);
+  kenwood_set_vfo_b_freq(lane, cat_slot_next(), static_cast<uint32_t>(w.tx_freq_hz)), radio_pause_ms(lane, 100);
+  if (slow) radio_pause_ms(lane, 500);
+  kenwood_set_rx_vfo(lane, cat_slot_next(), 0), radio_pause_ms(lane, 100);
+  kenwood_set_tx_vfo(lane, cat_slot_next(), 1), radio_pause_ms(lane, 100);
 }
 
 // Receive on VFO A, the transmit frequency and mode on VFO B, transmit on B; sent before
 // every transmission whether or not the frequency changed. A model without split VFO is sent
 // nothing.
-void prepare_tx(const RadioTypeRow& row, int tx_hz, int tx_mode, bool) {
+void prepare_tx(SerialLane lane, const RadioTypeRow& row, int tx_hz, int tx_mode, bool) {
   if (model_quirks().no_split) return;
   const bool hs = kenwood_record(row).long_split_waits;
   const bool slow = model_quirks().slow_mode_switch;
-  kenwood_set_rx_vfo(cat_slot_next(), 1);
-  radio_pause_ms(hs ? 100 : 25);
-  kenwood_set_tx_vfo(cat_slot_next(), 0);
-  radio_pause_ms(hs ? 300 : 100);
-  kenwood_set_mode(cat_slot_next(), tx_mode);
-  radio_pause_ms(hs ? 100 : 25);
-  kenwood_set_vfo_b_freq(cat_slot_next(), static_cast<uint32_t>(tx_hz));
-  radio_pause_ms(hs ? 200 : 25);
-  if (slow) radio_pause_ms(hs ? 500 : 125);
-  kenwood_set_rx_vfo(cat_slot_next(), 0);
-  radio_pause_ms(hs ? 100 : 25);
-  kenwood_set_tx_vfo(cat_slot_next(), 1);
-  radio_pause_ms(hs ? 100 : 25);
+  kenwood_set_rx_vfo(lane, cat_slot_next(), 1);
+  radio_pause_ms(lane, hs ? 100 : 25);
+  kenwood_set_tx_vfo(lane, cat_slot_next(), 0);
+  radio_pause_ms(lane, hs ? 300 : 100);
+  kenwood_set_mode(lane, cat_slot_next(), tx_mode);
+  radio_pause_ms(lane, hs ? 100 : 25);
+  kenwood_set_vfo_b_freq(lane, cat_slot_next(), static_cast<uint32_t>(tx_hz));
+  radio_pause_ms(lane, hs ? 200 : 25);
+  if (slow) radio_pause_ms(lane, hs ? 500 : 125);
+  kenwood_set_rx_vfo(lane, cat_slot_next(), 0);
+  radio_pause_ms(lane, hs ? 100 : 25);
+  kenwood_set_tx_vfo(lane, cat_slot_next(), 1);
+  radio_pause_ms(lane, hs ? 100 : 25);
 }
 
-void scan_split(const RadioTypeRow&, bool on) {
+void scan_split(SerialLane lane, const RadioTypeRow&, bool on) {
   if (on) {
     if (!model_quirks().no_split) {
-      kenwood_set_rx_vfo(cat_slot_next(), 0), radio_pause_ms(200);
-      kenwood_set_tx_vfo(cat_slot_next(), 1), radio_pause_ms(200);
+      kenwood_set_rx_vfo(lane, cat_slot_next(), 0), radio_pause_ms(lane, 200);
+      kenwood_set_tx_vfo(lane, cat_slot_next(), 1), radio_pause_ms(lane, 200);
     }
   } else {
-    kenwood_set_rx_vfo(cat_slot_next(), 0), radio_pause_ms(200);
-    kenwood_set_tx_vfo(cat_slot_next(), 0), radio_pause_ms(200);
+    kenwood_set_rx_vfo(lane, cat_slot_next(), 0), radio_pause_ms(lane, 200);
+    kenwood_set_tx_vfo(lane, cat_slot_next(), 0), radio_pause_ms(lane, 200);
   }
 }
 
-void attenuator(const RadioTypeRow&, bool on) {
-  if (kenwood_model_full_featured()) on ? kenwood_attenuator_on(cat_slot_next()) : kenwood_attenuator_off(cat_slot_next());
+void attenuator(SerialLane lane, const RadioTypeRow&, bool on) {
+  if (kenwood_model_full_featured()) on ? kenwood_attenuator_on(lane, cat_slot_next()) : kenwood_attenuator_off(lane, cat_slot_next());
 }
 
-void set_af_gain(const RadioTypeRow&, int level) { kenwood_set_af_gain(cat_slot_next(), level); }
-void mute_af_gain(const RadioTypeRow&, int level) {
-  if (kenwood_model_full_featured()) kenwood_set_af_gain(cat_slot_next(), level);
+void set_af_gain(SerialLane lane, const RadioTypeRow&, int level) { kenwood_set_af_gain(lane, cat_slot_next(), level); }
+void mute_af_gain(SerialLane lane, const RadioTypeRow&, int level) {
+  if (kenwood_model_full_featured()) kenwood_set_af_gain(lane, cat_slot_next(), level);
 }
 
 // Whether the identified model takes the antenna command in the type's group.
 bool antenna_model(KenwoodGroup group) { return (model_quirks().antenna_groups & kenwood_group_bit(group)) != 0; }
 
-AntennaResult select_antenna(const RadioTypeRow& row, int port) {
+AntennaResult select_antenna(SerialLane lane, const RadioTypeRow& row, int port) {
   if (!antenna_model(kenwood_record(row).group)) return AntennaResult::NotNow;
   if (port < 1 || port > row.antenna_ports) return AntennaResult::NoSuchPort;
-  port == 1 ? kenwood_select_ant1(cat_slot_next()) : kenwood_select_ant2(cat_slot_next());
+  port == 1 ? kenwood_select_ant1(lane, cat_slot_next()) : kenwood_select_ant2(lane, cat_slot_next());
   return AntennaResult::Selected;
 }
 
-int tuner(const RadioTypeRow&, TunerStep step) {
+int tuner(SerialLane lane, const RadioTypeRow&, TunerStep step) {
   if (!kenwood_model_full_featured()) return 0;
   switch (step) {
-    case TunerStep::On: kenwood_tuner_on(cat_slot_next()); break;
-    case TunerStep::Bypass: kenwood_tuner_bypass(cat_slot_next()); break;
-    case TunerStep::Start: kenwood_tuner_start(cat_slot_next()); break;
-    case TunerStep::Off: kenwood_tuner_off(cat_slot_next()); break;
+    case TunerStep::On: kenwood_tuner_on(lane, cat_slot_next()); break;
+    case TunerStep::Bypass: kenwood_tuner_bypass(lane, cat_slot_next()); break;
+    case TunerStep::Start: kenwood_tuner_start(lane, cat_slot_next()); break;
+    case TunerStep::Off: kenwood_tuner_off(lane, cat_slot_next()); break;
   }
   return 1;
 }
 
 // The retune for TNC data while scanning: the data mode, or the shifted frequency, on both VFOs,
 // then receive on A and transmit on B.
-void tnc_split_mode(const RadioTypeRow& row, int mode) {
-  set_mode(row, mode);
-  kenwood_set_rx_vfo(cat_slot_next(), 1), radio_pause_ms(100);
-  kenwood_set_tx_vfo(cat_slot_next(), 0), radio_pause_ms(100);
-  set_mode(row, mode), radio_pause_ms(100);
-  radio_pause_ms(500);
-  kenwood_set_rx_vfo(cat_slot_next(), 0), radio_pause_ms(100);
-  kenwood_set_tx_vfo(cat_slot_next(), 1), radio_pause_ms(100);
+void tnc_split_mode(SerialLane lane, const RadioTypeRow& row, int mode) {
+  set_mode(lane, row, mode);
+  kenwood_set_rx_vfo(lane, cat_slot_next(), 1), radio_pause_ms(lane, 100);
+  kenwood_set_tx_vfo(lane, cat_slot_next(), 0), radio_pause_ms(lane, 100);
+  set_mode(lane, row, mode), radio_pause_ms(lane, 100);
+  radio_pause_ms(lane, 500);
+  kenwood_set_rx_vfo(lane, cat_slot_next(), 0), radio_pause_ms(lane, 100);
+  kenwood_set_tx_vfo(lane, cat_slot_next(), 1), radio_pause_ms(lane, 100);
 }
-void tnc_split_shift(const RadioTypeRow& row, uint32_t hz) {
-  set_freq(row, hz), radio_pause_ms(100);
-  set_vfo_b_freq(row, hz), radio_pause_ms(100);
-  radio_pause_ms(500);
-  kenwood_set_rx_vfo(cat_slot_next(), 0), radio_pause_ms(100);
-  kenwood_set_tx_vfo(cat_slot_next(), 1), radio_pause_ms(100);
+void tnc_split_shift(SerialLane lane, const RadioTypeRow& row, uint32_t hz) {
+  set_freq(lane, row, hz), radio_pause_ms(lane, 100);
+  set_vfo_b_freq(lane, row, hz), radio_pause_ms(lane, 100);
+  radio_pause_ms(lane, 500);
+  kenwood_set_rx_vfo(lane, cat_slot_next(), 0), radio_pause_ms(lane, 100);
+  kenwood_set_tx_vfo(lane, cat_slot_next(), 1), radio_pause_ms(lane, 100);
 }
 
 // The set-up's start steps: 0 asks the radio's identity ("ID;"); 1 tells a radio that has not
 // answered it, and puts receive and transmit on VFO A, unless the operator has claimed the
 // radio's resources.
-void setup_start(const RadioTypeRow&, int step) {
+void setup_start(SerialLane lane, const RadioTypeRow&, int step) {
   if (step == 0) {
-    kenwood_read_id(cat_slot_next());
+    kenwood_read_id(lane, cat_slot_next());
     return;
   }
   kenwood_identity_heard_or_told();
   if (db_get_resources() == 1) return;
-  kenwood_set_rx_vfo(cat_slot_next(), 0);
-  radio_pause_ms(kSequencePauseMs);
-  kenwood_set_tx_vfo(cat_slot_next(), 0);
-  radio_pause_ms(kSequencePauseMs);
+  kenwood_set_rx_vfo(lane, cat_slot_next(), 0);
+  radio_pause_ms(lane, kSequencePauseMs);
+  kenwood_set_tx_vfo(lane, cat_slot_next(), 0);
+  radio_pause_ms(lane, kSequencePauseMs);
 }
 
 // At the shut-down: receive and transmit back on VFO A, each followed by the release's pause.
-void shutdown(const RadioTypeRow&) {
-  kenwood_set_rx_vfo(cat_slot_next(), 0);
-  radio_pause_ms(kSequencePauseMs);
-  kenwood_set_tx_vfo(cat_slot_next(), 0);
-  radio_pause_ms(kSequencePauseMs);
+void shutdown(SerialLane lane, const RadioTypeRow&) {
+  kenwood_set_rx_vfo(lane, cat_slot_next(), 0);
+  radio_pause_ms(lane, kSequencePauseMs);
+  kenwood_set_tx_vfo(lane, cat_slot_next(), 0);
+  radio_pause_ms(lane, kSequencePauseMs);
 }
 
 }  // namespace

@@ -20,66 +20,66 @@ namespace vesk {
 
 namespace {
 
-int tk(const RadioTypeRow& row, TkCmd id, int64_t a = 0) {
-  return tk_send(cat_slot_next(), kenwood_record(row).command_terminator, static_cast<int>(id), a);
+int tk(SerialLane lane, const RadioTypeRow& row, TkCmd id, int64_t a = 0) {
+  return tk_send(lane, cat_slot_next(), kenwood_record(row).command_terminator, static_cast<int>(id), a);
 }
 
-void set_freq(const RadioTypeRow& row, uint32_t hz) { tk(row, TkCmd::VfoAFreq, hz); }
-void set_mode(const RadioTypeRow& row, int mode) { tk(row, TkCmd::Mode, tk_mode_digit(mode) - '0'); }
-void ptt_on(const RadioTypeRow& row, int) { tk(row, TkCmd::PttOn); }
-void ptt_off(const RadioTypeRow& row) { tk(row, TkCmd::PttOff); }
+void set_freq(SerialLane lane, const RadioTypeRow& row, uint32_t hz) { tk(lane, row, TkCmd::VfoAFreq, hz); }
+void set_mode(SerialLane lane, const RadioTypeRow& row, int mode) { tk(lane, row, TkCmd::Mode, tk_mode_digit(mode) - '0'); }
+void ptt_on(SerialLane lane, const RadioTypeRow& row, int) { tk(lane, row, TkCmd::PttOn); }
+void ptt_off(SerialLane lane, const RadioTypeRow& row) { tk(lane, row, TkCmd::PttOff); }
 
-void freq_mode(const RadioTypeRow&, const ChannelRecord& ch) { radio_tk_freq_mode(ch); }
+void freq_mode(SerialLane lane, const RadioTypeRow&, const ChannelRecord& ch) { radio_tk_freq_mode(lane, ch); }
 
-void tune_channel(const RadioTypeRow& row, const ChannelRecord& ch) {
-  set_freq(row, static_cast<uint32_t>(ch.rx_freq_hz)), set_mode(row, ch.rx_mode);
+void tune_channel(SerialLane lane, const RadioTypeRow& row, const ChannelRecord& ch) {
+  set_freq(lane, row, static_cast<uint32_t>(ch.rx_freq_hz)), set_mode(lane, row, ch.rx_mode);
 }
 
 // The split set-up tunes the current scan channel.
-void split_freq_mode(const RadioTypeRow&, const ChannelRecord&) {
+void split_freq_mode(SerialLane lane, const RadioTypeRow&, const ChannelRecord&) {
   ChannelRecord scan{};
-  if (db_copy_channel(db_current_scan_channel(), &scan) >= 0) radio_tk_freq_mode(scan);
+  if (db_copy_channel(db_current_scan_channel(), &scan) >= 0) radio_tk_freq_mode(lane, scan);
 }
 
-void attenuator(const RadioTypeRow& row, bool on) { tk(row, on ? TkCmd::AttenuatorOn : TkCmd::AttenuatorOff); }
-void af_gain(const RadioTypeRow& row, int level) { tk(row, TkCmd::AfGain, level); }
+void attenuator(SerialLane lane, const RadioTypeRow& row, bool on) { tk(lane, row, on ? TkCmd::AttenuatorOn : TkCmd::AttenuatorOff); }
+void af_gain(SerialLane lane, const RadioTypeRow& row, int level) { tk(lane, row, TkCmd::AfGain, level); }
 
-int tuner(const RadioTypeRow& row, TunerStep step) {
+int tuner(SerialLane lane, const RadioTypeRow& row, TunerStep step) {
   switch (step) {
-    case TunerStep::On: tk(row, TkCmd::TunerOn); break;
+    case TunerStep::On: tk(lane, row, TkCmd::TunerOn); break;
     case TunerStep::Off:
-    case TunerStep::Bypass: tk(row, TkCmd::TunerBypass); break;
-    case TunerStep::Start: tk(row, TkCmd::TunerStart); break;
+    case TunerStep::Bypass: tk(lane, row, TkCmd::TunerBypass); break;
+    case TunerStep::Start: tk(lane, row, TkCmd::TunerStart); break;
   }
   return 1;
 }
 
-void setup_commands(const RadioTypeRow& row, const RadioSetupRow& setup) {
+void setup_commands(SerialLane lane, const RadioTypeRow& row, const RadioSetupRow& setup) {
   const std::string label = setup.lines.label;
   radio_setup_line(label + setup.lines.label_variant + " being initialized");
   if (setup.preconfig_flag && driver_preconfig_disabled() != 0) {
     radio_setup_line(kPreconfigDisabledLine);
   } else {
     radio_setup_line(label + " RX CLARIFIER CLEAR");
-    tk(row, TkCmd::ClearRxClarifier);
-    radio_pause_ms(kSequencePauseMs);
+    tk(lane, row, TkCmd::ClearRxClarifier);
+    radio_pause_ms(lane, kSequencePauseMs);
   }
   // The channel mode goes out whatever the switch says.
-  if (setup.sends_channel_mode) tk(row, TkCmd::ChannelMode, db_get_memory_channels() == 1 ? 2 : 0);
+  if (setup.sends_channel_mode) tk(lane, row, TkCmd::ChannelMode, db_get_memory_channels() == 1 ? 2 : 0);
   radio_setup_line(label + setup.lines.closing);
 }
 
 }  // namespace
 
-void radio_tk_freq_mode(const ChannelRecord& ch) {
+void radio_tk_freq_mode(SerialLane lane, const ChannelRecord& ch) {
   const RadioTypeRow& row = configured_radio();
   if (db_get_memory_channels() == 1) {
-    tk(row, TkCmd::MemoryChannel, ch.number);
+    tk(lane, row, TkCmd::MemoryChannel, ch.number);
     return;
   }
-  set_freq(row, static_cast<uint32_t>(ch.rx_freq_hz));
+  set_freq(lane, row, static_cast<uint32_t>(ch.rx_freq_hz));
   if (radio_mode_due(ch)) {
-    set_mode(row, ch.rx_mode);
+    set_mode(lane, row, ch.rx_mode);
     radio_mode_remember(ch);
   }
 }

@@ -29,10 +29,10 @@ struct JrcState {
 };
 JrcState& jrc() { return station().state<JrcState>(); }
 
-void send_level(const RadioTypeRow& row, int level) { text_send(row, receiver_af_level(row.number, level)); }
+void send_level(SerialLane lane, const RadioTypeRow& row, int level) { text_send(lane, row, receiver_af_level(row.number, level)); }
 
-void remote_on(const RadioTypeRow& row) {
-  text_send(row, "H1");
+void remote_on(SerialLane lane, const RadioTypeRow& row) {
+  text_send(lane, row, "H1");
   int level;
   {
     std::lock_guard<std::mutex> g(jrc().lock);
@@ -40,26 +40,26 @@ void remote_on(const RadioTypeRow& row) {
     level = jrc().level;
   }
   if (!text_record(row).jrc_level_255) return;
-  radio_pause_ms(1);
-  send_level(row, level);
+  radio_pause_ms(lane, 1);
+  send_level(lane, row, level);
 }
 
-void freq_then_mode(const RadioTypeRow& row, const ChannelRecord& ch) {
-  text_set_freq(row, static_cast<uint32_t>(ch.rx_freq_hz)), text_set_mode(row, ch.rx_mode);
+void freq_then_mode(SerialLane lane, const RadioTypeRow& row, const ChannelRecord& ch) {
+  text_set_freq(lane, row, static_cast<uint32_t>(ch.rx_freq_hz)), text_set_mode(lane, row, ch.rx_mode);
 }
 
-void channel_freq_mode(const RadioTypeRow& row, const ChannelRecord& ch) {
-  text_set_freq(row, static_cast<uint32_t>(ch.rx_freq_hz));
-  if (radio_mode_due(ch)) text_set_mode(row, ch.rx_mode), radio_mode_remember(ch);
+void channel_freq_mode(SerialLane lane, const RadioTypeRow& row, const ChannelRecord& ch) {
+  text_set_freq(lane, row, static_cast<uint32_t>(ch.rx_freq_hz));
+  if (radio_mode_due(ch)) text_set_mode(lane, row, ch.rx_mode), radio_mode_remember(ch);
 }
 
 // Outside scanning only the radios with freq_mode_outside_scan are tuned; the others keep
 // their channel.
-void set_freq_mode(const RadioTypeRow& row, const ChannelRecord& ch) {
-  if (text_record(row).freq_mode_outside_scan) freq_then_mode(row, ch);
+void set_freq_mode(SerialLane lane, const RadioTypeRow& row, const ChannelRecord& ch) {
+  if (text_record(row).freq_mode_outside_scan) freq_then_mode(lane, row, ch);
 }
 
-void af_gain(const RadioTypeRow& row, int level) {
+void af_gain(SerialLane lane, const RadioTypeRow& row, int level) {
   int value = level;
   bool remote;
   {
@@ -67,48 +67,48 @@ void af_gain(const RadioTypeRow& row, int level) {
     if (text_record(row).jrc_level_255) value = static_cast<int>(level * 2.55), jrc().level = value;
     remote = jrc().remote;
   }
-  if (!remote) remote_on(row);
-  send_level(row, value);
+  if (!remote) remote_on(lane, row);
+  send_level(lane, row, value);
 }
 
-void mute(const RadioTypeRow& row, bool, int level) { af_gain(row, level); }
+void mute(SerialLane lane, const RadioTypeRow& row, bool, int level) { af_gain(lane, row, level); }
 
-AntennaResult select_antenna(const RadioTypeRow& row, int port) {
+AntennaResult select_antenna(SerialLane lane, const RadioTypeRow& row, int port) {
   if (row.antenna_ports == 0) return AntennaResult::NotNow;
   if (port < 1 || port > row.antenna_ports) return AntennaResult::NoSuchPort;
-  text_send(row, "A" + std::to_string(port));
+  text_send(lane, row, "A" + std::to_string(port));
   return AntennaResult::Selected;
 }
 
-void shutdown(const RadioTypeRow& row) {
-  text_send(row, "H0");
+void shutdown(SerialLane lane, const RadioTypeRow& row) {
+  text_send(lane, row, "H0");
   std::lock_guard<std::mutex> g(jrc().lock);
   jrc().remote = false;
 }
 
-void setup_before_port(const RadioSetupRow& setup) {
-  text_setup_before_port_line(setup);
+void setup_before_port(SerialLane lane, const RadioSetupRow& setup) {
+  text_setup_before_port_line(lane, setup);
   if (!text_record(radio_type_row(setup.type)).jrc_remote_reset_before_port) return;
   std::lock_guard<std::mutex> g(jrc().lock);
   jrc().remote = false;
 }
 
 // The start command; without one, remote control on with the stored level back at 0.
-void setup_start(const RadioTypeRow& row, int) {
+void setup_start(SerialLane lane, const RadioTypeRow& row, int) {
   if (text_record(row).start_text != nullptr) {
-    text_send(row, text_record(row).start_text);
+    text_send(lane, row, text_record(row).start_text);
     return;
   }
   {
     std::lock_guard<std::mutex> g(jrc().lock);
     jrc().level = 0;
   }
-  remote_on(row);
+  remote_on(lane, row);
 }
 
 // A single line, or the JST-245's sequence: remote control on, then the noise blanker
 // reminder, the wide SSB filter, the centred passband and fast AGC.
-void setup_commands(const RadioTypeRow& row, const RadioSetupRow& setup) {
+void setup_commands(SerialLane lane, const RadioTypeRow& row, const RadioSetupRow& setup) {
   if (text_record(row).done_line != nullptr) {
     radio_setup_line(text_record(row).done_line);
     return;
@@ -116,9 +116,9 @@ void setup_commands(const RadioTypeRow& row, const RadioSetupRow& setup) {
   if (row.setup_label == nullptr) return;
   const std::string label = row.setup_label;
   auto step = [&](const std::string& line, const char* command) {
-    radio_setup_line(line), text_send(row, command), radio_pause_ms(kSequencePauseMs);
+    radio_setup_line(line), text_send(lane, row, command), radio_pause_ms(lane, kSequencePauseMs);
   };
-  radio_setup_line(label + " Remote Control ENABLED"), remote_on(row), radio_pause_ms(kSequencePauseMs);
+  radio_setup_line(label + " Remote Control ENABLED"), remote_on(lane, row), radio_pause_ms(lane, kSequencePauseMs);
   radio_setup_line(label + " being initialized");
   if (text_preconfig_off(setup)) {
     radio_setup_line(kPreconfigDisabledLine);

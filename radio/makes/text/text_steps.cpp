@@ -9,46 +9,46 @@
 
 namespace vesk {
 
-void text_send(const RadioTypeRow& row, const std::string& text) { cat_send(receiver_text(row.number, text)); }
+void text_send(SerialLane lane, const RadioTypeRow& row, const std::string& text) { cat_send(lane, receiver_text(row.number, text)); }
 
-void text_set_freq(const RadioTypeRow& row, uint32_t hz) {
+void text_set_freq(SerialLane lane, const RadioTypeRow& row, uint32_t hz) {
   CatCommand c;
-  if (receiver_freq(row.number, hz, c)) cat_send(c);
+  if (receiver_freq(row.number, hz, c)) cat_send(lane, c);
 }
 
-void text_set_mode(const RadioTypeRow& row, int mode) {
+void text_set_mode(SerialLane lane, const RadioTypeRow& row, int mode) {
   CatCommand c;
-  if (receiver_mode(row.number, mode, c)) cat_send(c);
+  if (receiver_mode(row.number, mode, c)) cat_send(lane, c);
 }
 
-void text_command_then_line(const RadioTypeRow& row, const std::string& command, const std::string& line) {
-  text_send(row, command), radio_pause_ms(kSequencePauseMs), radio_setup_line(line);
+void text_command_then_line(SerialLane lane, const RadioTypeRow& row, const std::string& command, const std::string& line) {
+  text_send(lane, row, command), radio_pause_ms(lane, kSequencePauseMs), radio_setup_line(line);
 }
 
 bool text_preconfig_off(const RadioSetupRow& setup) {
   return setup.preconfig_flag && driver_preconfig_disabled() != 0;
 }
 
-void text_ptt_on(const RadioTypeRow& row, int) {
-  if (row.ptt_on_text != nullptr) text_send(row, row.ptt_on_text);
+void text_ptt_on(SerialLane lane, const RadioTypeRow& row, int) {
+  if (row.ptt_on_text != nullptr) text_send(lane, row, row.ptt_on_text);
 }
-void text_ptt_off(const RadioTypeRow& row) {
-  if (row.ptt_off_text != nullptr) text_send(row, row.ptt_off_text);
-}
-
-void text_attenuator(const RadioTypeRow& row, bool on) {
-  if (text_record(row).attenuator_on_text != nullptr) text_send(row, on ? text_record(row).attenuator_on_text : text_record(row).attenuator_off_text);
+void text_ptt_off(SerialLane lane, const RadioTypeRow& row) {
+  if (row.ptt_off_text != nullptr) text_send(lane, row, row.ptt_off_text);
 }
 
-void text_setup_before_port_line(const RadioSetupRow& setup) {
+void text_attenuator(SerialLane lane, const RadioTypeRow& row, bool on) {
+  if (text_record(row).attenuator_on_text != nullptr) text_send(lane, row, on ? text_record(row).attenuator_on_text : text_record(row).attenuator_off_text);
+}
+
+void text_setup_before_port_line(SerialLane, const RadioSetupRow& setup) {
   if (const char* line = radio_type_row(setup.type).setup_before_port_line) radio_setup_line(line);
 }
 
-void text_setup_start(const RadioTypeRow& row, int) {
-  if (text_record(row).start_text != nullptr) text_send(row, text_record(row).start_text);
+void text_setup_start(SerialLane lane, const RadioTypeRow& row, int) {
+  if (text_record(row).start_text != nullptr) text_send(lane, row, text_record(row).start_text);
 }
 
-void text_on_reply(const uint8_t*, int) {
+void text_on_reply(SerialLane, const uint8_t*, int) {
   if (configured_radio().reply_acks) cat_ack();
 }
 

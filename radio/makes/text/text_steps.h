@@ -7,26 +7,27 @@
 #include <string>
 
 #include "radio/drivers/radio_types.h"
+#include "radio/serial_lane.h"
 #include "radio/setup_table.h"
 
 namespace vesk {
 
-void text_send(const RadioTypeRow& row, const std::string& text);
-void text_set_freq(const RadioTypeRow& row, uint32_t hz);
-void text_set_mode(const RadioTypeRow& row, int mode);
+void text_send(SerialLane lane, const RadioTypeRow& row, const std::string& text);
+void text_set_freq(SerialLane lane, const RadioTypeRow& row, uint32_t hz);
+void text_set_mode(SerialLane lane, const RadioTypeRow& row, int mode);
 // The command, the sequence pause, then the set-up line.
-void text_command_then_line(const RadioTypeRow& row, const std::string& command, const std::string& line);
+void text_command_then_line(SerialLane lane, const RadioTypeRow& row, const std::string& command, const std::string& line);
 // Set-up: preconfiguration is off for this radio's port block.
 bool text_preconfig_off(const RadioSetupRow& setup);
 
 // Operations as the families' records take them.
-void text_ptt_on(const RadioTypeRow& row, int tx_mode);
-void text_ptt_off(const RadioTypeRow& row);
-void text_attenuator(const RadioTypeRow& row, bool on);
-void text_setup_before_port_line(const RadioSetupRow& setup);
-void text_setup_start(const RadioTypeRow& row, int step);  // the row's start command
+void text_ptt_on(SerialLane lane, const RadioTypeRow& row, int tx_mode);
+void text_ptt_off(SerialLane lane, const RadioTypeRow& row);
+void text_attenuator(SerialLane lane, const RadioTypeRow& row, bool on);
+void text_setup_before_port_line(SerialLane lane, const RadioSetupRow& setup);
+void text_setup_start(SerialLane lane, const RadioTypeRow& row, int step);  // the row's start command
 // The types whose answers acknowledge (reply_acks); the others' commands leave at the reply
 // timer's pace.
-void text_on_reply(const uint8_t* reply, int length);
+void text_on_reply(SerialLane lane, const uint8_t* reply, int length);
 
 }  // namespace vesk

@@ -54,158 +54,158 @@ const YaesuModel& model(const RadioTypeRow& row) {
   return m != nullptr ? *m : kNone;
 }
 
-void send(const CatCommand& c) { cat_send(c); }
-void op(uint8_t param, uint8_t opcode) { send(yaesu_op(param, opcode)); }
+void send(SerialLane lane, const CatCommand& c) { cat_send(lane, c); }
+void op(SerialLane lane, uint8_t param, uint8_t opcode) { send(lane, yaesu_op(param, opcode)); }
 
-void freq_a(const RadioTypeRow& row, uint32_t hz) { send(yaesu_freq_block(model(row), hz)); }
-void freq_b(const RadioTypeRow& row, uint32_t hz) { send(yaesu_freq_block(model(row), hz, true)); }
-void mode_on(const RadioTypeRow& row, int mode, bool vfo_b) {
+void freq_a(SerialLane lane, const RadioTypeRow& row, uint32_t hz) { send(lane, yaesu_freq_block(model(row), hz)); }
+void freq_b(SerialLane lane, const RadioTypeRow& row, uint32_t hz) { send(lane, yaesu_freq_block(model(row), hz, true)); }
+void mode_on(SerialLane lane, const RadioTypeRow& row, int mode, bool vfo_b) {
   CatCommand c;
-  if (yaesu_mode_block(model(row), mode, vfo_b, c)) send(c);
+  if (yaesu_mode_block(model(row), mode, vfo_b, c)) send(lane, c);
 }
-void mode_a(const RadioTypeRow& row, int mode) { mode_on(row, mode, false); }
-void mode_b(const RadioTypeRow& row, int mode) { mode_on(row, mode, true); }
+void mode_a(SerialLane lane, const RadioTypeRow& row, int mode) { mode_on(lane, row, mode, false); }
+void mode_b(SerialLane lane, const RadioTypeRow& row, int mode) { mode_on(lane, row, mode, true); }
 
 uint32_t hz_of(int hz) { return static_cast<uint32_t>(hz); }
 // The FT-920 data variant works 2125 Hz below the channel, in USB-D for USB and LSB-D else.
 constexpr int kFt920DataOffsetHz = 2125;
 int data_mode(int mode) { return mode == MODE_USB ? MODE_USB_D : MODE_LSB_D; }
 
-void ptt_on(const RadioTypeRow& row, int) {
+void ptt_on(SerialLane lane, const RadioTypeRow& row, int) {
   const YaesuModel& m = model(row);
-  if (m.keyed) send(yaesu_block(m.ptt_on[0], m.ptt_on[1], m.ptt_on[2], m.ptt_on[3], m.ptt_on[4]));
+  if (m.keyed) send(lane, yaesu_block(m.ptt_on[0], m.ptt_on[1], m.ptt_on[2], m.ptt_on[3], m.ptt_on[4]));
 }
-void ptt_off(const RadioTypeRow& row) {
+void ptt_off(SerialLane lane, const RadioTypeRow& row) {
   const YaesuModel& m = model(row);
-  if (m.keyed) send(yaesu_block(m.ptt_off[0], m.ptt_off[1], m.ptt_off[2], m.ptt_off[3], m.ptt_off[4]));
+  if (m.keyed) send(lane, yaesu_block(m.ptt_off[0], m.ptt_off[1], m.ptt_off[2], m.ptt_off[3], m.ptt_off[4]));
 }
 
 // The model's tune builder: the channel's receive frequency and mode with the model's gaps
 // and its remembered-channel rule.
-void tune_builder(const RadioTypeRow& row, const ChannelRecord& ch) {
+void tune_builder(SerialLane lane, const RadioTypeRow& row, const ChannelRecord& ch) {
   const Tuned before = exchange_tuned(row.number, ch);
   const bool same_mode = before.set && before.rx_mode == ch.rx_mode;
   switch (yaesu_record(row).tune) {
     case YaesuTune::FreqGapMode:
-      freq_a(row, hz_of(ch.rx_freq_hz)), radio_pause_ms(200), mode_a(row, ch.rx_mode);
-      if (before.set) radio_pause_ms(200);
+      freq_a(lane, row, hz_of(ch.rx_freq_hz)), radio_pause_ms(lane, 200), mode_a(lane, row, ch.rx_mode);
+      if (before.set) radio_pause_ms(lane, 200);
       return;
     case YaesuTune::DataMode:
-      freq_a(row, hz_of(ch.rx_freq_hz)), radio_pause_ms(200), mode_a(row, 14), radio_pause_ms(200);
+      freq_a(lane, row, hz_of(ch.rx_freq_hz)), radio_pause_ms(lane, 200), mode_a(lane, row, 14), radio_pause_ms(lane, 200);
       return;
     case YaesuTune::DataBelow:
-      freq_a(row, hz_of(ch.rx_freq_hz - kFt920DataOffsetHz)), mode_a(row, data_mode(ch.rx_mode));
+      freq_a(lane, row, hz_of(ch.rx_freq_hz - kFt920DataOffsetHz)), mode_a(lane, row, data_mode(ch.rx_mode));
       return;
-    case YaesuTune::FreqMode: freq_a(row, hz_of(ch.rx_freq_hz)), mode_a(row, ch.rx_mode); return;
+    case YaesuTune::FreqMode: freq_a(lane, row, hz_of(ch.rx_freq_hz)), mode_a(lane, row, ch.rx_mode); return;
     case YaesuTune::TxOnVfoB:
-      freq_a(row, hz_of(ch.rx_freq_hz)), freq_b(row, hz_of(ch.tx_freq_hz));
-      if (!same_mode) mode_a(row, ch.rx_mode);
+      freq_a(lane, row, hz_of(ch.rx_freq_hz)), freq_b(lane, row, hz_of(ch.tx_freq_hz));
+      if (!same_mode) mode_a(lane, row, ch.rx_mode);
       return;
-    case YaesuTune::FreqOnly: freq_a(row, hz_of(ch.rx_freq_hz)); return;
+    case YaesuTune::FreqOnly: freq_a(lane, row, hz_of(ch.rx_freq_hz)); return;
     case YaesuTune::Receiver:
-      if (!before.set || before.rx_freq != ch.rx_freq_hz) freq_a(row, hz_of(ch.rx_freq_hz));
-      if (!same_mode) mode_a(row, ch.rx_mode);
+      if (!before.set || before.rx_freq != ch.rx_freq_hz) freq_a(lane, row, hz_of(ch.rx_freq_hz));
+      if (!same_mode) mode_a(lane, row, ch.rx_mode);
       return;
     case YaesuTune::VfoB:
-      freq_b(row, hz_of(ch.rx_freq_hz));
-      if (!same_mode) mode_b(row, ch.rx_mode);
+      freq_b(lane, row, hz_of(ch.rx_freq_hz));
+      if (!same_mode) mode_b(lane, row, ch.rx_mode);
       return;
     case YaesuTune::Standard:
-      freq_a(row, hz_of(ch.rx_freq_hz));
-      if (!same_mode) mode_a(row, ch.rx_mode);
+      freq_a(lane, row, hz_of(ch.rx_freq_hz));
+      if (!same_mode) mode_a(lane, row, ch.rx_mode);
       return;
   }
 }
 
 // The mode step of channel setting: the mode (or `value`) when it is due, then remembered.
-void mode_step(const RadioTypeRow& row, const ChannelRecord& ch, int value, bool vfo_b = false) {
+void mode_step(SerialLane lane, const RadioTypeRow& row, const ChannelRecord& ch, int value, bool vfo_b = false) {
   if (!radio_mode_due(ch)) return;
-  mode_on(row, value, vfo_b);
+  mode_on(lane, row, value, vfo_b);
   radio_mode_remember(ch);
 }
 
-void channel_freq_mode(const RadioTypeRow& row, const ChannelRecord& ch) {
+void channel_freq_mode(SerialLane lane, const RadioTypeRow& row, const ChannelRecord& ch) {
   const uint32_t rx = hz_of(ch.rx_freq_hz);
-  if (yaesu_record(row).channel_tunes) return tune_builder(row, ch);
+  if (yaesu_record(row).channel_tunes) return tune_builder(lane, row, ch);
   switch (yaesu_record(row).vfos) {
     case YaesuVfos::TxOnVfoB:
-      mode_step(row, ch, ch.rx_mode), freq_a(row, rx);
-      if (!radio_channel_scanning()) freq_b(row, hz_of(ch.tx_freq_hz));
+      mode_step(lane, row, ch, ch.rx_mode), freq_a(lane, row, rx);
+      if (!radio_channel_scanning()) freq_b(lane, row, hz_of(ch.tx_freq_hz));
       return;
     case YaesuVfos::ModesOnBoth:
-      if (radio_mode_first()) mode_b(row, ch.tx_mode);
-      mode_step(row, ch, ch.rx_mode), freq_a(row, rx);
+      if (radio_mode_first()) mode_b(lane, row, ch.tx_mode);
+      mode_step(lane, row, ch, ch.rx_mode), freq_a(lane, row, rx);
       return;
     case YaesuVfos::DataOnBoth:
-      if (radio_mode_first()) mode_b(row, data_mode(ch.rx_mode));
-      mode_step(row, ch, data_mode(ch.rx_mode)), freq_a(row, hz_of(ch.rx_freq_hz - kFt920DataOffsetHz));
+      if (radio_mode_first()) mode_b(lane, row, data_mode(ch.rx_mode));
+      mode_step(lane, row, ch, data_mode(ch.rx_mode)), freq_a(lane, row, hz_of(ch.rx_freq_hz - kFt920DataOffsetHz));
       return;
     case YaesuVfos::SplitOp:
       if (radio_mode_first()) {
-        op(0x01, 0x05), radio_pause_ms(100), mode_a(row, ch.tx_mode), radio_pause_ms(100), op(0x00, 0x05), radio_pause_ms(100);
+        op(lane, 0x01, 0x05), radio_pause_ms(lane, 100), mode_a(lane, row, ch.tx_mode), radio_pause_ms(lane, 100), op(lane, 0x00, 0x05), radio_pause_ms(lane, 100);
       }
-      mode_step(row, ch, ch.rx_mode), freq_a(row, rx);
+      mode_step(lane, row, ch, ch.rx_mode), freq_a(lane, row, rx);
       return;
-    case YaesuVfos::Dual: mode_step(row, ch, ch.rx_mode, true), freq_b(row, rx); return;
+    case YaesuVfos::Dual: mode_step(lane, row, ch, ch.rx_mode, true), freq_b(lane, row, rx); return;
     case YaesuVfos::Single:
-    case YaesuVfos::SplitWait: mode_step(row, ch, ch.rx_mode), freq_a(row, rx); return;
+    case YaesuVfos::SplitWait: mode_step(lane, row, ch, ch.rx_mode), freq_a(lane, row, rx); return;
   }
 }
 
 // Manual tuning: the mode always goes out.
-void tune_channel(const RadioTypeRow& row, const ChannelRecord& ch) {
-  if (!yaesu_record(row).manual_mode_first) return tune_builder(row, ch);
+void tune_channel(SerialLane lane, const RadioTypeRow& row, const ChannelRecord& ch) {
+  if (!yaesu_record(row).manual_mode_first) return tune_builder(lane, row, ch);
   const int below = yaesu_record(row).vfos == YaesuVfos::DataOnBoth ? kFt920DataOffsetHz : 0;
-  mode_a(row, ch.rx_mode), freq_a(row, hz_of(ch.rx_freq_hz - below));
+  mode_a(lane, row, ch.rx_mode), freq_a(lane, row, hz_of(ch.rx_freq_hz - below));
 }
 
 // Frequency and mode outside scanning; the receivers take none.
-void set_freq_mode(const RadioTypeRow& row, const ChannelRecord& ch) {
+void set_freq_mode(SerialLane lane, const RadioTypeRow& row, const ChannelRecord& ch) {
   if (yaesu_record(row).tune == YaesuTune::Receiver) return;
-  tune_builder(row, ch);
+  tune_builder(lane, row, ch);
 }
 
-void split_freq_mode(const RadioTypeRow& row, const ChannelRecord& w) {
+void split_freq_mode(SerialLane lane, const RadioTypeRow& row, const ChannelRecord& w) {
   const uint32_t rx = hz_of(w.rx_freq_hz), tx = hz_of(w.tx_freq_hz);
   switch (yaesu_record(row).vfos) {
-    case YaesuVfos::TxOnVfoB: mode_a(row, w.rx_mode), freq_a(row, rx), freq_b(row, tx); return;
+    case YaesuVfos::TxOnVfoB: mode_a(lane, row, w.rx_mode), freq_a(lane, row, rx), freq_b(lane, row, tx); return;
     case YaesuVfos::ModesOnBoth:
-      freq_a(row, rx), radio_pause_ms(100), freq_b(row, tx), radio_pause_ms(100);
-      mode_a(row, w.rx_mode), radio_pause_ms(100), mode_b(row, w.tx_mode), radio_pause_ms(100);
+      freq_a(lane, row, rx), radio_pause_ms(lane, 100), freq_b(lane, row, tx), radio_pause_ms(lane, 100);
+      mode_a(lane, row, w.rx_mode), radio_pause_ms(lane, 100), mode_b(lane, row, w.tx_mode), radio_pause_ms(lane, 100);
       return;
     case YaesuVfos::DataOnBoth:
-      freq_a(row, hz_of(w.rx_freq_hz - kFt920DataOffsetHz)), radio_pause_ms(100);
-      freq_b(row, hz_of(w.tx_freq_hz - kFt920DataOffsetHz)), radio_pause_ms(100);
-      mode_a(row, data_mode(w.rx_mode)), radio_pause_ms(100), mode_b(row, data_mode(w.tx_mode)), radio_pause_ms(100);
-      radio_pause_ms(100);
+      freq_a(lane, row, hz_of(w.rx_freq_hz - kFt920DataOffsetHz)), radio_pause_ms(lane, 100);
+      freq_b(lane, row, hz_of(w.tx_freq_hz - kFt920DataOffsetHz)), radio_pause_ms(lane, 100);
+      mode_a(lane, row, data_mode(w.rx_mode)), radio_pause_ms(lane, 100), mode_b(lane, row, data_mode(w.tx_mode)), radio_pause_ms(lane, 100);
+      radio_pause_ms(lane, 100);
       return;
-    case YaesuVfos::SplitOp: mode_a(row, w.rx_mode), freq_a(row, rx), radio_pause_ms(100), op(0x00, 0x85); return;
-    case YaesuVfos::SplitWait: freq_a(row, rx), radio_pause_ms(100), mode_a(row, w.rx_mode); return;
-    case YaesuVfos::Dual: freq_a(row, rx), radio_pause_ms(100), mode_a(row, w.rx_mode), radio_pause_ms(100); return;
-    case YaesuVfos::Single: mode_a(row, w.rx_mode), freq_a(row, rx); return;
+    case YaesuVfos::SplitOp: mode_a(lane, row, w.rx_mode), freq_a(lane, row, rx), radio_pause_ms(lane, 100), op(lane, 0x00, 0x85); return;
+    case YaesuVfos::SplitWait: freq_a(lane, row, rx), radio_pause_ms(lane, 100), mode_a(lane, row, w.rx_mode); return;
+    case YaesuVfos::Dual: freq_a(lane, row, rx), radio_pause_ms(lane, 100), mode_a(lane, row, w.rx_mode), radio_pause_ms(lane, 100); return;
+    case YaesuVfos::Single: mode_a(lane, row, w.rx_mode), freq_a(lane, row, rx); return;
   }
 }
 
-void prepare_tx(const RadioTypeRow& row, int tx_hz, int tx_mode, bool changed) {
+void prepare_tx(SerialLane lane, const RadioTypeRow& row, int tx_hz, int tx_mode, bool changed) {
   switch (yaesu_record(row).vfos) {
-    case YaesuVfos::TxOnVfoB: freq_b(row, hz_of(tx_hz)), mode_a(row, tx_mode); return;
+    case YaesuVfos::TxOnVfoB: freq_b(lane, row, hz_of(tx_hz)), mode_a(lane, row, tx_mode); return;
     case YaesuVfos::ModesOnBoth:
-      if (changed) freq_b(row, hz_of(tx_hz)), radio_pause_ms(100), mode_b(row, tx_mode), radio_pause_ms(100);
+      if (changed) freq_b(lane, row, hz_of(tx_hz)), radio_pause_ms(lane, 100), mode_b(lane, row, tx_mode), radio_pause_ms(lane, 100);
       return;
     case YaesuVfos::DataOnBoth:
       if (changed) {
-        freq_b(row, hz_of(tx_hz - kFt920DataOffsetHz)), radio_pause_ms(100), mode_b(row, data_mode(tx_mode)), radio_pause_ms(100);
+        freq_b(lane, row, hz_of(tx_hz - kFt920DataOffsetHz)), radio_pause_ms(lane, 100), mode_b(lane, row, data_mode(tx_mode)), radio_pause_ms(lane, 100);
       }
       return;
     case YaesuVfos::SplitOp:
-      if (changed) op(0x00, 0x85), radio_pause_ms(100);
+      if (changed) op(lane, 0x00, 0x85), radio_pause_ms(lane, 100);
       return;
     case YaesuVfos::Dual: {
       ChannelRecord scan{};
       const bool have_scan = db_copy_channel(db_current_scan_channel(), &scan) >= 0;
-      freq_a(row, hz_of(db_current_channel().rx_freq_hz)), radio_pause_ms(100);
-      if (have_scan) mode_a(row, scan.tx_mode);
-      radio_pause_ms(100);
+      freq_a(lane, row, hz_of(db_current_channel().rx_freq_hz)), radio_pause_ms(lane, 100);
+      if (have_scan) mode_a(lane, row, scan.tx_mode);
+      radio_pause_ms(lane, 100);
       return;
     }
     case YaesuVfos::Single:
@@ -213,18 +213,18 @@ void prepare_tx(const RadioTypeRow& row, int tx_hz, int tx_mode, bool changed) {
   }
 }
 
-void scan_split(const RadioTypeRow& row, bool on) {
-  if (yaesu_record(row).vfos == YaesuVfos::Dual) op(on ? 0x01 : 0x00, 0x83);
-  else op(on ? 0x01 : 0x00, 0x01);
-  radio_pause_ms(200);
+void scan_split(SerialLane lane, const RadioTypeRow& row, bool on) {
+  if (yaesu_record(row).vfos == YaesuVfos::Dual) op(lane, on ? 0x01 : 0x00, 0x83);
+  else op(lane, on ? 0x01 : 0x00, 0x01);
+  radio_pause_ms(lane, 200);
 }
 
-int tuner(const RadioTypeRow&, TunerStep step) {
+int tuner(SerialLane lane, const RadioTypeRow&, TunerStep step) {
   switch (step) {
-    case TunerStep::On: op(0x01, 0x81); break;
+    case TunerStep::On: op(lane, 0x01, 0x81); break;
     case TunerStep::Off:
-    case TunerStep::Bypass: op(0x00, 0x81); break;
-    case TunerStep::Start: op(0x00, 0x82); break;
+    case TunerStep::Bypass: op(lane, 0x00, 0x81); break;
+    case TunerStep::Start: op(lane, 0x00, 0x82); break;
   }
   return 1;
 }
@@ -244,74 +244,74 @@ constexpr const char* kNb = "Please set your NOISE BLANKER to OFF";
 bool preconfig_off(const RadioSetupRow& setup) { return setup.preconfig_flag && driver_preconfig_disabled() != 0; }
 
 // The start step that follows opening the port.
-void setup_start(const RadioTypeRow& row, int) {
+void setup_start(SerialLane lane, const RadioTypeRow& row, int) {
   forget_tuned();
   switch (yaesu_record(row).start) {
-    case YaesuStart::Op00: op(0x00, 0x00); return;
-    case YaesuStart::Op04: op(0x00, 0x04); return;
+    case YaesuStart::Op00: op(lane, 0x00, 0x00); return;
+    case YaesuStart::Op04: op(lane, 0x00, 0x04); return;
     case YaesuStart::Vx1700Wake:
-      send(yaesu_block(0xFF, 0xFF, 0xFF, 0xFF, 0xFF)), radio_pause_ms(200), op(0x00, 0x0F), radio_pause_ms(200), op(0x00, 0x03);
+      send(lane, yaesu_block(0xFF, 0xFF, 0xFF, 0xFF, 0xFF)), radio_pause_ms(lane, 200), op(lane, 0x00, 0x0F), radio_pause_ms(lane, 200), op(lane, 0x00, 0x03);
       return;
     case YaesuStart::None: return;
   }
 }
 
-void setup_before_port(const RadioSetupRow& setup) {
+void setup_before_port(SerialLane, const RadioSetupRow& setup) {
   if (const char* line = radio_type_row(setup.type).setup_before_port_line) radio_setup_line(line);
 }
 
 // The model's set-up script (the FT-897 has none and writes no line).
-void setup_commands(const RadioTypeRow& row, const RadioSetupRow& setup) {
+void setup_commands(SerialLane lane, const RadioTypeRow& row, const RadioSetupRow& setup) {
   forget_tuned();
-  if (yaesu_record(row).setup_script != nullptr) radio_setup_run_script(*yaesu_record(row).setup_script, preconfig_off(setup));
+  if (yaesu_record(row).setup_script != nullptr) radio_setup_run_script(lane, *yaesu_record(row).setup_script, preconfig_off(setup));
 }
 
 // Every frame is an answer where the row says so, some after a status request (0B); the
 // others' commands leave at the reply timer's pace.
-void on_reply(const uint8_t*, int) {
+void on_reply(SerialLane lane, const uint8_t*, int) {
   const RadioTypeRow& row = radio_type_row(driver_radio_type());
   if (!row.reply_acks) return;
-  if (yaesu_record(row).status_after_reply) op(0x00, 0x0B);
+  if (yaesu_record(row).status_after_reply) op(lane, 0x00, 0x0B);
   cat_ack();
 }
 
 // ---- text commands ----
 
 YaesuAsciiSet ascii_set(const RadioTypeRow& row) { return yaesu_record(row).ascii_set; }
-void send_slot(const CatCommand& c) {
+void send_slot(SerialLane lane, const CatCommand& c) {
   uint8_t* slot = cat_slot_next();
   for (int i = 0; i < c.length; ++i) slot[i] = c.bytes[i];
-  cat_send(slot, c.length);
+  cat_send(lane, slot, c.length);
 }
-void ascii_freq(const RadioTypeRow&, uint32_t hz) { send_slot(yaesu_ascii_freq(hz)); }
-void ascii_mode(const RadioTypeRow& row, int mode) {
+void ascii_freq(SerialLane lane, const RadioTypeRow&, uint32_t hz) { send_slot(lane, yaesu_ascii_freq(hz)); }
+void ascii_mode(SerialLane lane, const RadioTypeRow& row, int mode) {
   CatCommand c;
-  if (yaesu_ascii_mode(ascii_set(row), mode, c)) send_slot(c);
+  if (yaesu_ascii_mode(ascii_set(row), mode, c)) send_slot(lane, c);
 }
-void ascii_ptt_on(const RadioTypeRow&, int) { send_slot(yaesu_text(kYaesuAsciiPttOn)); }
-void ascii_ptt_off(const RadioTypeRow&) { send_slot(yaesu_text(kYaesuAsciiPttOff)); }
+void ascii_ptt_on(SerialLane lane, const RadioTypeRow&, int) { send_slot(lane, yaesu_text(kYaesuAsciiPttOn)); }
+void ascii_ptt_off(SerialLane lane, const RadioTypeRow&) { send_slot(lane, yaesu_text(kYaesuAsciiPttOff)); }
 
-void ascii_channel(const RadioTypeRow& row, const ChannelRecord& ch) {
-  ascii_freq(row, hz_of(ch.rx_freq_hz));
-  if (radio_mode_due(ch)) ascii_mode(row, ch.rx_mode), radio_mode_remember(ch);
+void ascii_channel(SerialLane lane, const RadioTypeRow& row, const ChannelRecord& ch) {
+  ascii_freq(lane, row, hz_of(ch.rx_freq_hz));
+  if (radio_mode_due(ch)) ascii_mode(lane, row, ch.rx_mode), radio_mode_remember(ch);
 }
-void ascii_freq_mode(const RadioTypeRow& row, const ChannelRecord& ch) {
-  ascii_freq(row, hz_of(ch.rx_freq_hz)), ascii_mode(row, ch.rx_mode);
+void ascii_freq_mode(SerialLane lane, const RadioTypeRow& row, const ChannelRecord& ch) {
+  ascii_freq(lane, row, hz_of(ch.rx_freq_hz)), ascii_mode(lane, row, ch.rx_mode);
 }
-void ascii_attenuator(const RadioTypeRow&, bool on) { send_slot(yaesu_text(on ? "RG0125;" : "RG0255;")); }
-void ascii_af_gain(const RadioTypeRow&, int level) { send_slot(yaesu_ascii_af_gain(level)); }
-AntennaResult ascii_antenna(const RadioTypeRow& row, int port) {
+void ascii_attenuator(SerialLane lane, const RadioTypeRow&, bool on) { send_slot(lane, yaesu_text(on ? "RG0125;" : "RG0255;")); }
+void ascii_af_gain(SerialLane lane, const RadioTypeRow&, int level) { send_slot(lane, yaesu_ascii_af_gain(level)); }
+AntennaResult ascii_antenna(SerialLane lane, const RadioTypeRow& row, int port) {
   if (port < 1 || port > row.antenna_ports) return AntennaResult::NoSuchPort;
-  send_slot(yaesu_ascii_antenna(port));
+  send_slot(lane, yaesu_ascii_antenna(port));
   return AntennaResult::Selected;
 }
-int ascii_tuner(const RadioTypeRow& row, TunerStep step) {
+int ascii_tuner(SerialLane lane, const RadioTypeRow& row, TunerStep step) {
   const int n = step == TunerStep::On ? 1 : step == TunerStep::Start ? 2 : 0;
-  send_slot(yaesu_ascii_tuner(ascii_set(row), n));
+  send_slot(lane, yaesu_ascii_tuner(ascii_set(row), n));
   return 1;
 }
 
-void ascii_setup_commands(const RadioTypeRow& row, const RadioSetupRow& setup) {
+void ascii_setup_commands(SerialLane lane, const RadioTypeRow& row, const RadioSetupRow& setup) {
   const std::string label = row.setup_label != nullptr ? row.setup_label : "";
   // The RTS/CTS types say so in their opening and closing lines.
   const std::string name = label + (setup.after[0].kind == SetupStepKind::Handshake ? " RTS/CTS" : "");
@@ -323,25 +323,25 @@ void ascii_setup_commands(const RadioTypeRow& row, const RadioSetupRow& setup) {
         {" SPLIT set to OFF", "SP0;"}, {" RX CLARIFIER set to OFF", "RT0;"}, {" TX CLARIFIER set to OFF", "XT0;"}};
     for (const auto& [text, command] : steps) {
       radio_setup_line(label + text);
-      send_slot(yaesu_text(command));
-      radio_pause_ms(kSequencePauseMs);
+      send_slot(lane, yaesu_text(command));
+      radio_pause_ms(lane, kSequencePauseMs);
     }
     lines({kFilters, kAgc, kProc, kNotch, kNb});
-    radio_pause_ms(kSequencePauseMs);
+    radio_pause_ms(lane, kSequencePauseMs);
   }
   radio_setup_line(name + " has been initialized");
 }
 
 // Only the radios whose row says so (the FTdx9000) take their answers as acknowledgements;
 // the other text radios' commands leave at the reply timer's pace.
-void ascii_on_reply(const uint8_t*, int) {
+void ascii_on_reply(SerialLane, const uint8_t*, int) {
   if (radio_type_row(driver_radio_type()).reply_acks) cat_ack();
 }
 
 // While scanning, the models that ask for it put split on (op 85) after the retune's shifted
 // frequency.
-void after_tnc_shift(const RadioTypeRow& row) {
-  if (row.tnc.split_after_shift) radio_pause_ms(100), cat_send(yaesu_op(0x00, 0x85));
+void after_tnc_shift(SerialLane lane, const RadioTypeRow& row) {
+  if (row.tnc.split_after_shift) radio_pause_ms(lane, 100), cat_send(lane, yaesu_op(0x00, 0x85));
 }
 
 }  // namespace

@@ -28,7 +28,7 @@ class SerialPacingTest : public test::EngineFixture {
     ASSERT_EQ(port.open(), 0);
   }
   static void send(const std::string& s) {
-    ASSERT_EQ(radio_send(reinterpret_cast<const uint8_t*>(s.data()), static_cast<int>(s.size())), 0);
+    ASSERT_EQ(radio_send(SerialLane::here(), reinterpret_cast<const uint8_t*>(s.data()), static_cast<int>(s.size())), 0);
   }
   void run_ms(int ms) {
     for (int i = 0; i < ms / kTickMs; ++i) tick_and_run();
@@ -62,7 +62,7 @@ TEST_F(SerialPacingTest, AKeptPauseRunsFromTheWriteOfItsCommand) {
   const int64_t t0 = clock().mono_ms();
   send("A");  // in flight
   send(",0");
-  serial_queue_hold(SQ_RADIO, 400);
+  serial_queue_hold(SQ_RADIO, SerialLane::here(), 400);
   clock().advance_ms(400);  // the sequence's own sleep, with no expiry handled meanwhile
   send("K");
   run_ms(1000);

@@ -39,15 +39,15 @@ TEST_F(CatGoldenTest, EveryRowOfTheTable) {
     timers_.clear();               // each row starts with no timer running (keep-alive polls)
     sent.clear();
     start_ms_ = clock_->mono_ms();
-    if (op == "freq") driver_step_set_freq(static_cast<uint32_t>(std::stoul(arg)));
-    else if (op == "mode") driver_step_set_mode(mode_code_from_keyword(arg.c_str()));
+    if (op == "freq") driver_step_set_freq(SerialLane::here(), static_cast<uint32_t>(std::stoul(arg)));
+    else if (op == "mode") driver_step_set_mode(SerialLane::here(), mode_code_from_keyword(arg.c_str()));
     else if (op == "tune-channel") {
       // "HZ/MODE"
       const auto slash = arg.find('/');
-      driver_step_tune_channel(static_cast<uint32_t>(std::stoul(arg.substr(0, slash))),
+      driver_step_tune_channel(SerialLane::here(), static_cast<uint32_t>(std::stoul(arg.substr(0, slash))),
                                mode_code_from_keyword(arg.substr(slash + 1).c_str()));
-    } else if (op == "ptt-on") driver_step_ptt_on(MODE_USB);
-    else if (op == "ptt-off") driver_step_ptt_off();
+    } else if (op == "ptt-on") driver_step_ptt_on(SerialLane::here(), MODE_USB);
+    else if (op == "ptt-off") driver_step_ptt_off(SerialLane::here());
     else FAIL() << "unknown operation in: " << line;
     settle();
     EXPECT_EQ(sent_golden(), expected) << line;

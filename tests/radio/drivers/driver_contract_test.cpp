@@ -20,8 +20,8 @@ using ContractTest = test::DriverTest;
 
 int tune(RememberedChannel& memory, const ChannelRecord& ch) {
   return driver_tune_channel(
-      memory, &ch, [](uint32_t hz) { return kenwood_set_vfo_a_freq(cat_slot_next(), hz); },
-      [](int mode) { return kenwood_set_mode(cat_slot_next(), mode); });
+      memory, &ch, [](uint32_t hz) { return kenwood_set_vfo_a_freq(SerialLane::here(), cat_slot_next(), hz); },
+      [](int mode) { return kenwood_set_mode(SerialLane::here(), cat_slot_next(), mode); });
 }
 
 TEST_F(ContractTest, RememberedChannelSendsTheModeOnlyWhenItChanges) {
@@ -48,12 +48,12 @@ TEST(Contract, LongCommandsLeaveWholeAndOverflowingBuildsAreRefused) {
   std::string log;
   log_set_sink([&](LogText, const std::string& line) { log += line; });
   const std::string long_cmd(60, 'A');
-  cat_send(reinterpret_cast<const uint8_t*>(long_cmd.data()), 60);
+  cat_send(SerialLane::here(), reinterpret_cast<const uint8_t*>(long_cmd.data()), 60);
   EXPECT_EQ(h.fake().written(1), long_cmd);
   // A built command that did not fit its builder is never sent cut.
   CatCommand c;
   c.put(long_cmd.c_str());
-  EXPECT_EQ(cat_send(c), -1);
+  EXPECT_EQ(cat_send(SerialLane::here(), c), -1);
   h.run_ms(200);
   EXPECT_EQ(h.fake().written(1), long_cmd);
   EXPECT_NE(log.find("[RADIO ERROR: Command not sent. Longer than 49 bytes.]"), std::string::npos) << log;

@@ -195,11 +195,11 @@ TEST_F(DriverStepsTest, TypesWithoutDriverSendNothing) {
   types.insert(types.end(), kRadioTypesReserved.begin(), kRadioTypesReserved.end());
   for (int type : types) {
     set_type(type);
-    EXPECT_EQ(driver_step_set_freq(14250000), 0);
-    EXPECT_EQ(driver_step_set_mode(MODE_USB), 0);
-    EXPECT_EQ(driver_step_tune(14250000, MODE_USB), 0);
-    EXPECT_EQ(driver_step_ptt_on(MODE_USB), 0);
-    EXPECT_EQ(driver_step_ptt_off(), 0);
+    EXPECT_EQ(driver_step_set_freq(SerialLane::here(), 14250000), 0);
+    EXPECT_EQ(driver_step_set_mode(SerialLane::here(), MODE_USB), 0);
+    EXPECT_EQ(driver_step_tune(SerialLane::here(), 14250000, MODE_USB), 0);
+    EXPECT_EQ(driver_step_ptt_on(SerialLane::here(), MODE_USB), 0);
+    EXPECT_EQ(driver_step_ptt_off(SerialLane::here()), 0);
   }
   EXPECT_TRUE(sent.empty());
 }

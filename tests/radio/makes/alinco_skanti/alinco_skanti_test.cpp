@@ -23,7 +23,7 @@ class SkantiTest : public test::DriverTest {
   }
   void reply(std::initializer_list<uint8_t> frame) {
     const std::vector<uint8_t> f(frame);
-    ops().on_reply(f.data(), static_cast<int>(f.size()));
+    ops().on_reply(SerialLane::here(), f.data(), static_cast<int>(f.size()));
   }
   static ChannelRecord channel(int hz) {
     ChannelRecord ch{};
@@ -33,14 +33,14 @@ class SkantiTest : public test::DriverTest {
 };
 
 TEST_F(SkantiTest, SetUpBytesAndPauses) {
-  ops().setup_start(row(), 0);
+  ops().setup_start(SerialLane::here(), row(), 0);
   settle(2000);
   // 40 ms after a byte, 200 ms after a command's last byte; bit 7 never reaches the radio.
   EXPECT_EQ(sent_golden(), "01 | +40 02 | +200 6C | +200 4B | +200 58 | +200 42");
 }
 
 TEST_F(SkantiTest, RefusalEmptiesTheBufferAndRestartsCommandMode) {
-  ops().setup_start(row(), 0);
+  ops().setup_start(SerialLane::here(), row(), 0);
   settle(100);  // 01 and 02 gone; "l", "K", "X", "B" still waiting
   restart();
   reply({0x06});  // an acknowledgement changes nothing
@@ -50,13 +50,13 @@ TEST_F(SkantiTest, RefusalEmptiesTheBufferAndRestartsCommandMode) {
 }
 
 TEST_F(SkantiTest, ReceiveFrequencyAndTheRefreshStep) {
-  ops().channel_freq_mode(row(), channel(0));  // no frequency: nothing, nothing remembered
-  ops().channel_freq_mode(row(), channel(7123450));
+  ops().channel_freq_mode(SerialLane::here(), row(), channel(0));  // no frequency: nothing, nothing remembered
+  ops().channel_freq_mode(SerialLane::here(), row(), channel(7123450));
   settle(2000);
   EXPECT_EQ(sent_golden(), "3A | +40 30 | +40 37 | +40 31 | +40 32 | +41 33 | +40 34 | +40 0D");
   restart();
-  ops().channel_freq_mode(row(), channel(0));
-  ops().refresh(row());
+  ops().channel_freq_mode(SerialLane::here(), row(), channel(0));
+  ops().refresh(SerialLane::here(), row());
   settle(2000);
   EXPECT_EQ(sent_golden(), "3B | +40 30 | +40 37 | +40 31 | +40 32 | +41 33 | +40 34 | +40 0D");
 }

@@ -81,7 +81,7 @@ TEST_F(FramedTest, AnswersThatMoveTheQueue) {
   for (const auto& c : cases) {
     set_type(c.type);
     acks = naks = 0;
-    radio_ops(configured_radio()).on_reply(c.frame.data(), static_cast<int>(c.frame.size()));
+    radio_ops(configured_radio()).on_reply(SerialLane::here(), c.frame.data(), static_cast<int>(c.frame.size()));
     EXPECT_EQ(acks, c.acks) << c.type;
     EXPECT_EQ(naks, c.naks) << c.type;
   }
@@ -91,10 +91,10 @@ TEST_F(FramedTest, AnswersThatMoveTheQueue) {
 // request; the time answer ends it. A frame with a wrong sum changes nothing.
 TEST_F(FramedTest, SgcClockRead) {
   set_type(DB_SGC2000);
-  sgc_clock_read_start();
+  sgc_clock_read_start(SerialLane::here());
   EXPECT_EQ(sent_golden(), "+110 01 97 97");
   auto reply = [](std::vector<uint8_t> f) {
-    radio_ops(configured_radio()).on_reply(f.data(), static_cast<int>(f.size()));
+    radio_ops(configured_radio()).on_reply(SerialLane::here(), f.data(), static_cast<int>(f.size()));
   };
   auto with_sum = [](std::vector<uint8_t> f) {
     unsigned s = 0;

@@ -93,21 +93,21 @@ TEST_F(CivTest, DataModeStepFollowsTheModeFrame) {
   for (const auto& c : cases) {
     sent.clear();
     set_type(c.type);
-    civ_set_mode(c.mode);
+    civ_set_mode(SerialLane::here(), c.mode);
     EXPECT_EQ(sent_golden(), c.frames) << c.type << " " << c.mode;
   }
 }
 
 TEST_F(CivTest, QueueingBuildersReadTheTypeAtEachCall) {
   set_type(DB_IC7000);
-  civ_ptt_on();
+  civ_ptt_on(SerialLane::here());
   set_type(DB_IC706);
-  civ_ptt_on();
+  civ_ptt_on(SerialLane::here());
   set_type(DB_IC703);
-  civ_data_mode_off();
-  civ_select_vfo(1);
-  civ_select_main_sub(0);
-  civ_set_af_gain(45);
+  civ_data_mode_off(SerialLane::here());
+  civ_select_vfo(SerialLane::here(), 1);
+  civ_select_main_sub(SerialLane::here(), 0);
+  civ_set_af_gain(SerialLane::here(), 45);
   EXPECT_EQ(sent_golden(),
             "FE FE 70 E0 1C 00 01 FD | FE FE 48 E0 1C 00 01 FD | FE FE 68 E0 1A 04 00 FD | FE FE 68 E0 07 01 FD | "
             "FE FE 68 E0 07 D0 FD | FE FE 68 E0 14 01 00 45 FD");
@@ -115,7 +115,7 @@ TEST_F(CivTest, QueueingBuildersReadTheTypeAtEachCall) {
 
 TEST_F(CivTest, MemoryWriteSequence) {
   set_type(DB_IC756PRO);
-  civ_memory_write(7, 7102500, MODE_USB_D);
+  civ_memory_write(SerialLane::here(), 7, 7102500, MODE_USB_D);
   EXPECT_EQ(sent_golden(),
             "FE FE 5C E0 08 07 FD | FE FE 5C E0 05 00 25 10 07 00 FD | FE FE 5C E0 06 01 FD | "
             "FE FE 5C E0 1A 06 01 FD | FE FE 5C E0 09 FD");

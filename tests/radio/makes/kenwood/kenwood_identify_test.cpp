@@ -37,7 +37,7 @@ class KenwoodIdentifyTest : public test::DriverTest {
   // The reply only; the series' pauses are left to the timer.
   void reply_only(int type, const std::string& frame) {
     set_type(type);
-    kenwood_handle_reply(reinterpret_cast<const uint8_t*>(frame.c_str()), static_cast<int>(frame.size()));
+    kenwood_handle_reply(SerialLane::here(), reinterpret_cast<const uint8_t*>(frame.c_str()), static_cast<int>(frame.size()));
   }
   // One timer expiry; false when no timer runs.
   bool expire() {
@@ -45,7 +45,7 @@ class KenwoodIdentifyTest : public test::DriverTest {
     const auto [event, ms] = timer_;
     timer_ = {0, 0};
     clock_->advance_ms(ms);
-    kenwood_setup_timer(event);
+    kenwood_setup_timer(SerialLane::here(), event);
     return true;
   }
   void reply(int type, const std::string& frame) {

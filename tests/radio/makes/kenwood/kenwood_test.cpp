@@ -13,22 +13,22 @@ using KenwoodTest = test::DriverTest;
 
 TEST_F(KenwoodTest, BuildersWriteTheirCommands) {
   uint8_t* s = cat_slot_next();
-  kenwood_set_vfo_a_freq(s, 7040000);
-  kenwood_set_vfo_b_freq(s, 14250000);
-  kenwood_set_mode(s, MODE_USB_D);
-  kenwood_set_mode(s, MODE_TUNE);
-  kenwood_set_af_gain(s, 45);
-  kenwood_set_af_gain(s, 255);
-  kenwood_set_filter_width(s, 2600);
-  kenwood_set_is(s, 300);
-  kenwood_set_dsp_high(s, 5);
-  kenwood_tuner_start(s);
-  kenwood_select_filter(s, 0, 4);
-  kenwood_select_filter(s, 6, 1);
-  kenwood_set_rx_vfo(s, 0);
-  kenwood_set_tx_vfo(s, 1);
-  kenwood_read_id(s);
-  kenwood_ptt_on_tx1(s);
+  kenwood_set_vfo_a_freq(SerialLane::here(), s, 7040000);
+  kenwood_set_vfo_b_freq(SerialLane::here(), s, 14250000);
+  kenwood_set_mode(SerialLane::here(), s, MODE_USB_D);
+  kenwood_set_mode(SerialLane::here(), s, MODE_TUNE);
+  kenwood_set_af_gain(SerialLane::here(), s, 45);
+  kenwood_set_af_gain(SerialLane::here(), s, 255);
+  kenwood_set_filter_width(SerialLane::here(), s, 2600);
+  kenwood_set_is(SerialLane::here(), s, 300);
+  kenwood_set_dsp_high(SerialLane::here(), s, 5);
+  kenwood_tuner_start(SerialLane::here(), s);
+  kenwood_select_filter(SerialLane::here(), s, 0, 4);
+  kenwood_select_filter(SerialLane::here(), s, 6, 1);
+  kenwood_set_rx_vfo(SerialLane::here(), s, 0);
+  kenwood_set_tx_vfo(SerialLane::here(), s, 1);
+  kenwood_read_id(SerialLane::here(), s);
+  kenwood_ptt_on_tx1(SerialLane::here(), s);
   EXPECT_EQ(sent_texts(), (std::vector<std::string>{"FA00007040000;", "FB00014250000;", "MD2;", "MD8;", "AG0045;",
                                                     "AG0255;", "FW2600;", "IS0300;", "SH05;", "AC111;",
                                                     "FL001007;", "FL010002;", "FR0;", "FT1;", "ID;", "TX1;"}));
@@ -73,8 +73,8 @@ TEST(Kenwood, WholeSetFormats) {
 }
 
 TEST_F(KenwoodTest, MemoryWriteIs24Bytes) {
-  kenwood_memory_write(cat_slot_next(), 1, 7, 14250000, MODE_USB, 1, 1, 12);
-  kenwood_memory_write(cat_slot_next(), 0, 99, 3596000, MODE_FSK_R, 0, 0, 0);
+  kenwood_memory_write(SerialLane::here(), cat_slot_next(), 1, 7, 14250000, MODE_USB, 1, 1, 12);
+  kenwood_memory_write(SerialLane::here(), cat_slot_next(), 0, 99, 3596000, MODE_FSK_R, 0, 0, 0);
   EXPECT_EQ(sent_texts(), (std::vector<std::string>{"MW1 070001425000021012 ;", "MW0 990000359600090100 ;"}));
   EXPECT_EQ(sent[0].bytes.size(), 24u);
 }
@@ -86,25 +86,25 @@ TEST_F(KenwoodTest, EveryReplyAcknowledges) {
 
 TEST_F(KenwoodTest, TkSetsDifferOnlyInTheTerminator) {
   uint8_t* s = cat_slot_next();
-  tk90_set_vfo_a_freq(s, 3596000);
-  tk80_set_vfo_a_freq(s, 3596000);
-  tk90_select_memory_channel(s, 7);
-  tk80_select_memory_channel(s, 256);
-  tk90_set_mode(s, MODE_FSK);
-  tk80_set_mode(s, MODE_AM);
-  tk90_set_mode(s, 14);
-  tk90_set_af_gain(s, 100);
-  tk90_set_channel_mode(s, 2);
-  tk80_clear_rx_clarifier(s);
-  tk90_tuner_bypass(s);
-  tk_power_on(s, kTk80Terminator);
+  tk90_set_vfo_a_freq(SerialLane::here(), s, 3596000);
+  tk80_set_vfo_a_freq(SerialLane::here(), s, 3596000);
+  tk90_select_memory_channel(SerialLane::here(), s, 7);
+  tk80_select_memory_channel(SerialLane::here(), s, 256);
+  tk90_set_mode(SerialLane::here(), s, MODE_FSK);
+  tk80_set_mode(SerialLane::here(), s, MODE_AM);
+  tk90_set_mode(SerialLane::here(), s, 14);
+  tk90_set_af_gain(SerialLane::here(), s, 100);
+  tk90_set_channel_mode(SerialLane::here(), s, 2);
+  tk80_clear_rx_clarifier(SerialLane::here(), s);
+  tk90_tuner_bypass(SerialLane::here(), s);
+  tk_power_on(SerialLane::here(), s, kTk80Terminator);
   EXPECT_EQ(sent_texts(),
             (std::vector<std::string>{"FA00003596000\r", "FA00003596000;", "MC 007\r", "MC 256;", "MD4\r", "MD5;",
                                       "MD6\r", "AG100\r", "FR2\r", "RC;", "AC100\r", ";", "PS1;"}));
   for (int i = 0; i < static_cast<int>(kTkCommandSet.size()); ++i) {
     EXPECT_EQ(tk_format(i, kTk90Terminator, 1, 2).bytes[tk_format(i, kTk90Terminator, 1, 2).length - 1], '\r');
   }
-  tk90_on_reply(nullptr, 0);
+  tk90_on_reply(SerialLane::here(), nullptr, 0);
   tk80_on_reply(nullptr, 0);
   EXPECT_EQ(acks, 2);
 }

@@ -67,7 +67,7 @@ TEST_F(TenTecTest, ReplyEntries) {
   for (const auto& c : cases) {
     set_type(c.type);
     acks = 0;
-    radio_ops(configured_radio()).on_reply(frame, 2);
+    radio_ops(configured_radio()).on_reply(SerialLane::here(), frame, 2);
     EXPECT_EQ(acks, c.acks ? 1 : 0) << c.type;
   }
 }
@@ -80,7 +80,7 @@ TEST_F(TenTecTest, Tt550StartHandshakeAndWatchdog) {
   log_set_sink([&log](LogText, const std::string& line) { log += line; });
   set_type(DB_TT550);
   const RadioTypeRow& row = configured_radio();
-  radio_ops(row).setup_start(row, 0);
+  radio_ops(row).setup_start(SerialLane::here(), row, 0);
   settle(6500);
   EXPECT_EQ(sent_golden(), "58 58 0D | +1000 58 58 0D | +1000 58 58 0D | +1000 58 58 0D | +1000 58 58 0D | "
                            "+1000 58 58 0D | +1000 58 58 0D");
@@ -90,14 +90,14 @@ TEST_F(TenTecTest, Tt550StartHandshakeAndWatchdog) {
       << log;
 
   const std::string dsp = "  DSP START";
-  radio_ops(row).on_reply(reinterpret_cast<const uint8_t*>(dsp.data()), static_cast<int>(dsp.size()));
+  radio_ops(row).on_reply(SerialLane::here(), reinterpret_cast<const uint8_t*>(dsp.data()), static_cast<int>(dsp.size()));
   sent.clear();
   start_ms_ = clock_->mono_ms();
   settle(3000);
   EXPECT_EQ(sent_golden(), "-");  // the watchdog stopped (the "P1" went before the clear)
 
   const std::string radio = "RADIO START";
-  radio_ops(row).on_reply(reinterpret_cast<const uint8_t*>(radio.data()), static_cast<int>(radio.size()));
+  radio_ops(row).on_reply(SerialLane::here(), reinterpret_cast<const uint8_t*>(radio.data()), static_cast<int>(radio.size()));
   settle(450);
   EXPECT_EQ(sent_golden(), "+3000 4F 31 01 0D | 23 31 0D | 23 35 0D | 48 00 0D | 47 33 0D | +200 3F 53 0D | "
                            "+200 3F 53 0D");

@@ -94,13 +94,13 @@ TEST(Receivers, FieldsWithRulesOfTheirOwn) {
 TEST_F(ReceiversTest, JrcAfLevelAndRemote) {
   set_type(DB_JST245);
   const RadioTypeRow& jst = configured_radio();
-  radio_ops(jst).set_af_gain(jst, 40);
-  radio_ops(jst).set_af_gain(jst, 41);
+  radio_ops(jst).set_af_gain(SerialLane::here(), jst, 40);
+  radio_ops(jst).set_af_gain(SerialLane::here(), jst, 41);
   EXPECT_EQ(sent_texts(), (std::vector<std::string>{"H1\r", "JJ040\r", "JJ041\r"}));
   set_type(DB_NRD545);
   sent.clear();
   const RadioTypeRow& nrd = configured_radio();
-  radio_ops(nrd).set_af_gain(nrd, 100);
+  radio_ops(nrd).set_af_gain(SerialLane::here(), nrd, 100);
   EXPECT_EQ(sent_texts().back(), "JJ254\r");
 }
 
@@ -109,10 +109,10 @@ TEST_F(ReceiversTest, JrcAfLevelAndRemote) {
 TEST_F(ReceiversTest, Nrd545RemoteOnResendsTheStoredLevel) {
   set_type(DB_NRD545);
   const RadioTypeRow& nrd = configured_radio();
-  radio_ops(nrd).setup_start(nrd, 0);
-  radio_ops(nrd).set_af_gain(nrd, 40);
-  radio_ops(nrd).shutdown(nrd);
-  radio_ops(nrd).set_af_gain(nrd, 100);
+  radio_ops(nrd).setup_start(SerialLane::here(), nrd, 0);
+  radio_ops(nrd).set_af_gain(SerialLane::here(), nrd, 40);
+  radio_ops(nrd).shutdown(SerialLane::here(), nrd);
+  radio_ops(nrd).set_af_gain(SerialLane::here(), nrd, 100);
   EXPECT_EQ(sent_texts(), (std::vector<std::string>{"H1\r", "JJ000\r", "JJ102\r", "H0\r", "H1\r", "JJ254\r",
                                                     "JJ254\r"}));
 }

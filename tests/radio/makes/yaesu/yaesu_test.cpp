@@ -74,7 +74,7 @@ TEST_F(YaesuTest, ReplyEntries) {
     sent.clear();
     acks = 0;
     start_ms_ = clock_->mono_ms();
-    radio_ops(configured_radio()).on_reply(frame, 2);
+    radio_ops(configured_radio()).on_reply(SerialLane::here(), frame, 2);
     EXPECT_EQ(acks, c.acks ? 1 : 0) << c.type;
     EXPECT_EQ(sent_golden(), c.queued) << c.type;
   }
@@ -84,14 +84,14 @@ TEST_F(YaesuTest, ReplyEntries) {
 // sends the mode once (FT-1000MP); after another type was tuned, the mode goes out again.
 TEST_F(YaesuTest, RememberedChannelFollowsTheType) {
   set_type(DB_FT1000MP);
-  driver_step_tune_channel(7102500, MODE_USB);
-  driver_step_tune_channel(7102500, MODE_USB);
+  driver_step_tune_channel(SerialLane::here(), 7102500, MODE_USB);
+  driver_step_tune_channel(SerialLane::here(), 7102500, MODE_USB);
   EXPECT_EQ(sent_golden(), "50 02 71 00 0A | 00 00 00 01 0C | 50 02 71 00 0A");
   set_type(DB_FT847);
-  driver_step_tune_channel(7102500, MODE_USB);
+  driver_step_tune_channel(SerialLane::here(), 7102500, MODE_USB);
   set_type(DB_FT1000MP);
   sent.clear();
-  driver_step_tune_channel(7102500, MODE_USB);
+  driver_step_tune_channel(SerialLane::here(), 7102500, MODE_USB);
   EXPECT_EQ(sent_golden(), "50 02 71 00 0A | 00 00 00 01 0C");
 }
 
