@@ -58,9 +58,14 @@ void add_channel(MmiLine& line) {
   if (line.count > 12) ch.lp_key = decimal(line.words[12]);
   if (line.count > 13) ch.tuner_enable = decimal(line.words[13]);
   if (line.count > 14) ch.attenuator = decimal(line.words[14]);
-  if (db_add_channel(ch) == DB_ERR_FULL)
+  // The radio's memory (a type that keeps the table there) is written in the line's lane.
+  const int n = db_add_channel(ch, false);
+  if (n == DB_ERR_FULL) {
     log_printf("[%s][%s][ADD CHANNEL: CHANNEL TABLE FULL => %d]\n", log_time_stamp().c_str(),
                log_current_channel_stamp().c_str(), ch.rx_freq_hz);
+    return;
+  }
+  if (ChannelRecord stored{}; db_copy_channel(n, &stored) == 0) radio_store_channel_hook(line.lane, stored);
 }
 
 void add_other(MmiLine& line) {
@@ -144,7 +149,7 @@ void mmi_cmd_reset(MmiLine& line) {
     case KW_OWN:
     case KW_SELF: db_clear_own_addresses(); break;
     case KW_OTHER: db_delete_learned_addresses(); break;
-    case KW_ALECHAN: radio_reset_alechan(); break;
+    case KW_ALECHAN: radio_reset_alechan(line.lane); break;
     case KW_CHANNELS: db_clear_channels(); break;
     case KW_NET: db_clear_nets(); break;
     case KW_AMD: db_clear_amd_store(); break;

@@ -66,18 +66,18 @@ void set_extmodem(MmiLine& line) {
   for (const TncModel& m : kTncModels) {
     if (m.keyword != code) continue;
     db_set_tnc_type(m.type);
-    radio_setup();
+    radio_setup(line.lane);
     return;
   }
   line.fail(MMI_ERROR_NO_COMMAND, line.words[2]);
 }
 
-void set_antenna(int port) {
+void set_antenna(SerialLane lane, int port) {
   if (port < 1) return;
   const RadioTypeRow& radio = radio_type_row(db_get_radio_type());
   if (db_get_ant_switch_type() == ANT_RADIO_CAT && radio.antenna_operator_ignored) return;
   std::string limit;
-  switch (radio_switch_antenna(port, &limit)) {
+  switch (radio_switch_antenna(lane, port, &limit)) {
     case AntennaSwitchResult::Switched: log_stamped_printf("[MMI CHANGE: ANT SW has been changed to port %i]\n", port); break;
     case AntennaSwitchResult::NoSuchPort: {
       const int type = db_get_ant_switch_type();
@@ -119,9 +119,9 @@ void set_transmit(MmiLine& line) {
   const int code = mmi_lookup_keyword(line.words[2]);
   if (code == KW_ON) {
     if (radio_flags().radio_linked_flag.load() == 1) timer_start_twa();
-    if (ptt_on_manual() == 0 && db_current_channel_tx_allowed() != 0) line.refused = true;
+    if (ptt_on_manual(line.lane) == 0 && db_current_channel_tx_allowed() != 0) line.refused = true;
   } else if (code == KW_OFF) {
-    if (ptt_off_manual() == 0) line.refused = true;
+    if (ptt_off_manual(line.lane) == 0) line.refused = true;
   }
 }
 
@@ -137,13 +137,13 @@ void channel_not_in_use() {
 }
 
 // SET CHANNELS n: the radio tunes to channel n and the scan stops.
-void tune_channel(int n) {
+void tune_channel(SerialLane lane, int n) {
   ChannelRecord ch{};
   if (db_copy_channel(n, &ch) != 0 || ch.in_use != 1 || (ch.scan_groups & (1 << (db_get_scan_group() & 15))) == 0) {
     channel_not_in_use();
     return;
   }
-  radio_set_channel(n, ch);
+  radio_set_channel(lane, n, ch);
   engine_request_wait(StopScanning{});
   log_stamped_printf("[MMI CHANGE: SET CHANNEL TO %i ]\n", n);
 }
@@ -200,7 +200,7 @@ void set_channel_field(MmiLine& line) {
 
 void set_channels(MmiLine& line) {
   if (line.count == 3) {
-    tune_channel(number(line.words[2]));
+    tune_channel(line.lane, number(line.words[2]));
     return;
   }
   set_channel_field(line);
@@ -216,13 +216,13 @@ void set_scan_group(int v) {
   log_stamped_printf("[MMI CHANGE: SET SCAN GROUP %i ]\n", v);
 }
 
-void set_af_gain(int v) {
+void set_af_gain(SerialLane lane, int v) {
   if (refuse_negative("AF GAIN", v)) return;
   if (v > 255) {
     log_stamped_printf("[MMI ERROR: AF GAIN OF %i EXCEEDS GENERAL LIMIT OF 255 ]\n", v);
     return;  // not sent: no confirmation
   }
-  radio_set_af_level(v);
+  radio_set_af_level(lane, v);
   log_stamped_printf("[MMI CHANGE: SET AF GAIN TO %i ]\n", v);
 }
 
@@ -306,11 +306,11 @@ void mmi_cmd_set(MmiLine& line) {
   if (set_stored(code, v)) return;
   switch (code) {
     case KW_MOTD: db_set_motd(line.words[2]); break;
-    case KW_AFGAIN: set_af_gain(v); break;
+    case KW_AFGAIN: set_af_gain(line.lane, v); break;
     case KW_DATE:
     case KW_TIMEOUT: break;
     case KW_EXTMODEM: set_extmodem(line); break;
-    case KW_ANT: set_antenna(v); break;
+    case KW_ANT: set_antenna(line.lane, v); break;
     case KW_ATU: set_atu_delay(line); break;
     case KW_TRANSMIT: set_transmit(line); break;
     case KW_OTHER: set_other(line); break;

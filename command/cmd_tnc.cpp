@@ -333,8 +333,8 @@ void mmi_cmd_tnc(MmiLine& line) {
       return;
     }
   }
-  if (a.radio == TncAction::Retune) radio_tnc_retune();
-  if (a.radio == TncAction::Restore) radio_tnc_restore();
+  if (a.radio == TncAction::Retune) radio_tnc_retune(line.lane);
+  if (a.radio == TncAction::Restore) radio_tnc_restore(line.lane);
   // A message the full queue refuses is reported, never logged as sent; the messages after it
   // are not sent either (they would arrive without it).
   int sent = 0;

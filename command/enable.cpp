@@ -31,7 +31,7 @@ constexpr int kTk90Hs = 144;
 // One sub-keyword: its code, the action for ENABLE (on) and DISABLE (off), and the two lines.
 struct Switch {
   int code;
-  void (*set)(bool on);
+  void (*set)(SerialLane lane, bool on);  // `lane`: the command line's
   const char* on_text;   // null: no line
   const char* off_text;
   bool line_first;       // the line is written before the change
@@ -39,16 +39,16 @@ struct Switch {
 
 void set_option(std::size_t offset, bool on) { db_set_option_int(offset, on ? 1 : 0); }
 
-void set_memory_channels(bool on) {
+void set_memory_channels(SerialLane lane, bool on) {
   if (on)
     db_enable_memory_channels();
   else
     db_disable_memory_channels();
   const int type = db_get_radio_type();
-  if (type == kTk90 || type == kTk90Hs) tk90_set_channel_mode(SerialLane::here(), cat_slot_next(), on ? 2 : 0);
+  if (type == kTk90 || type == kTk90Hs) tk90_set_channel_mode(lane, cat_slot_next(), on ? 2 : 0);
 }
 
-void set_scanning(bool on) {
+void set_scanning(SerialLane, bool on) {
   if (on) {
     db_set_mode_resend();
     // The link state machine tells the radio that scanning starts as it leaves SCANNING
@@ -60,7 +60,7 @@ void set_scanning(bool on) {
   }
 }
 
-void set_auto(bool on) {
+void set_auto(SerialLane, bool on) {
   if (on) {
     display_set_listing_compact();
     report_full_listing();
@@ -69,24 +69,24 @@ void set_auto(bool on) {
   }
 }
 
-void set_muting(bool on) {
+void set_muting(SerialLane lane, bool on) {
   if (on)
-    radio_mute_on();
+    radio_mute_on(lane);
   else
-    radio_mute_off();
+    radio_mute_off(lane);
 }
 
-void set_tcp_echo(bool on) {
+void set_tcp_echo(SerialLane, bool on) {
   if (on)
     log_enable_tcp_echo();
   else
     log_disable_tcp_echo();
 }
 
-void toggle_resources(bool) { mmi_toggle_resources(); }
+void toggle_resources(SerialLane lane, bool) { mmi_toggle_resources(lane); }
 
 #define VESK_SWITCH_FN(name, getter_suffix) \
-  [](bool on) {                             \
+  [](SerialLane, bool on) {                 \
     if (on)                                 \
       db_enable_##getter_suffix();          \
     else                                    \
@@ -94,13 +94,13 @@ void toggle_resources(bool) { mmi_toggle_resources(); }
   }
 
 const Switch kSwitches[] = {
-    {5, [](bool on) { set_option(opt::LINKED_TWX, on); }, "MMI CHANGE: LINKED TWX ENABLED",
+    {5, [](SerialLane, bool on) { set_option(opt::LINKED_TWX, on); }, "MMI CHANGE: LINKED TWX ENABLED",
      "MMI CHANGE: LINKED TWX DISABLED", false},
-    {7, [](bool on) { db_set_listen_mode(on ? 1 : 0); }, "OPTIONS: LISTEN MODE ENABLED",
+    {7, [](SerialLane, bool on) { db_set_listen_mode(on ? 1 : 0); }, "OPTIONS: LISTEN MODE ENABLED",
      "OPTIONS: LISTEN MODE DISABLED", false},
     {8, set_memory_channels, "MMI CHANGE: RADIO MEMORY CHANNEL SUPPORT ENABLED",
      "MMI CHANGE: RADIO MEMORY CHANNEL SUPPORT DISALBED", true},
-    {15, [](bool on) { db_set_aqc_burst(on ? 1 : 0); }, "MMI CHANGE: AQC BURST MODE ENABLED",
+    {15, [](SerialLane, bool on) { db_set_aqc_burst(on ? 1 : 0); }, "MMI CHANGE: AQC BURST MODE ENABLED",
      "MMI CHANGE: AQC BURST MODE DISABLED", false},
     {173, VESK_SWITCH_FN(limit_calling, limit_calling), "MMI CHANGE: LIMIT SCANNING CALL DURATION ENABLED",
      "MMI CHANGE: LIMIT SCANNING CALL DURATION DISALBED", true},
@@ -118,23 +118,23 @@ const Switch kSwitches[] = {
     {289, VESK_SWITCH_FN(lp, lp), nullptr, nullptr, false},
     {209, VESK_SWITCH_FN(echo, echo), nullptr, nullptr, false},
     {211, VESK_SWITCH_FN(tis_sounding, tis_sounding), nullptr, nullptr, false},
-    {216, [](bool on) { db_set_cat_mute(on ? 1 : 0); }, "MMI CHANGE: CAT MUTING ENABLED",
+    {216, [](SerialLane, bool on) { db_set_cat_mute(on ? 1 : 0); }, "MMI CHANGE: CAT MUTING ENABLED",
      "MMI CHANGE: CAT MUTING DISABLED", false},
     {217, set_muting, "MMI CHANGE: RECEIVER MUTING ENABLED", "MMI CHANGE: RECEIVER MUTING DISABLED", false},
-    {219, [](bool) {}, nullptr, nullptr, false},
-    {220, [](bool on) { db_set_show_date(on ? 1 : 0); }, "MMI CHANGE: DISPLAY DATE WITH TIME ENABLED",
+    {219, [](SerialLane, bool) {}, nullptr, nullptr, false},
+    {220, [](SerialLane, bool on) { db_set_show_date(on ? 1 : 0); }, "MMI CHANGE: DISPLAY DATE WITH TIME ENABLED",
      "MMI CHANGE: DISPLAY DATE WITH TIME DISABLED", false},
-    {228, [](bool on) { db_set_ptt_status_display(on ? 1 : 0); }, "MMI CHANGE: PTT STATUS MESSAGES ENABLED",
+    {228, [](SerialLane, bool on) { db_set_ptt_status_display(on ? 1 : 0); }, "MMI CHANGE: PTT STATUS MESSAGES ENABLED",
      "MMI CHANGE: PTT STATUS MESSAGES DISABLED", false},
     {286, set_tcp_echo, nullptr, nullptr, false},
-    {384, [](bool on) { db_set_release_radio1(on ? 1 : 0); }, "MMI CHANGE: RELEASE OF RADIO 1 RESOURCES ENABLED",
+    {384, [](SerialLane, bool on) { db_set_release_radio1(on ? 1 : 0); }, "MMI CHANGE: RELEASE OF RADIO 1 RESOURCES ENABLED",
      "MMI CHANGE: RELEASE OF RADIO 1 RESOURCES DISABLED", false},
-    {385, [](bool on) { db_set_release_radio2(on ? 1 : 0); }, "MMI CHANGE: RELEASE OF RADIO 2 RESOURCES ENABLED",
+    {385, [](SerialLane, bool on) { db_set_release_radio2(on ? 1 : 0); }, "MMI CHANGE: RELEASE OF RADIO 2 RESOURCES ENABLED",
      "MMI CHANGE: RELEASE OF RADIO 2 RESOURCES DISABLED", false},
-    {386, [](bool on) { db_set_release_alt_ptt(on ? 1 : 0); },
+    {386, [](SerialLane, bool on) { db_set_release_alt_ptt(on ? 1 : 0); },
      "MMI CHANGE: RELEASE OF RADIO 1 ALT PTT RESOURCES ENABLED",
      "MMI CHANGE: RELEASE OF RADIO 1 ALT PTT RESOURCES DISABLED", false},
-    {387, [](bool on) { db_set_release_sound(on ? 1 : 0); }, "MMI CHANGE: RELEASE OF PCSDM RESOURCES ENABLED",
+    {387, [](SerialLane, bool on) { db_set_release_sound(on ? 1 : 0); }, "MMI CHANGE: RELEASE OF PCSDM RESOURCES ENABLED",
      "MMI CHANGE: RELEASE OF PCSDM RESOURCES DISABLED", false},
     {398, VESK_SWITCH_FN(rms_block, rms_block), "MMI CHANGE: RADIO EMULATION PORT RMS BLOCK ENABLED",
      "MMI CHANGE: RADIO EMULATION PORT RMS BLOCK DISABLED", false},
@@ -158,7 +158,7 @@ void run_switch(MmiLine& line, bool on) {
     if (s.code != code) continue;
     const char* text = on ? s.on_text : s.off_text;
     if (text != nullptr && s.line_first) log_stamped_line(text);
-    s.set(on);
+    s.set(line.lane, on);
     if (text != nullptr && !s.line_first) log_stamped_line(text);
     return;
   }
@@ -167,7 +167,7 @@ void run_switch(MmiLine& line, bool on) {
 
 ResourcesState& resources() { return station().state<ResourcesState>(); }
 
-void release_resources() {
+void release_resources(SerialLane lane) {
   ResourcesState& r = resources();
   const bool sound = db_get_release_sound() == 1;
   const bool radio1 = db_get_release_radio1() == 1;
@@ -188,18 +188,18 @@ void release_resources() {
   r.sound = sound && sound_card().tx_done_queue != nullptr && snd_close() == 1;
   // The ports close where radio control runs, between its actions, so no channel setting is
   // half sent; a keyed radio is unkeyed on its wire and its lines dropped before they close.
-  radio_on_owner(SerialLane::here(), [&r, radio1, alt_ptt](SerialLane lane) {
+  radio_on_owner(lane, [&r, radio1, alt_ptt](SerialLane lane) {
     const int closed = radio_setup_release(lane, radio1, alt_ptt);
     r.radio1 = (closed & 1) != 0;
     r.alt_ptt = (closed & 2) != 0;
   });
 }
 
-void reclaim_resources() {
+void reclaim_resources(SerialLane lane) {
   ResourcesState& r = resources();
   db_set_resources(1);
   if (r.sound) snd_open();
-  if (r.radio1 || r.alt_ptt) radio_port_init();
+  if (r.radio1 || r.alt_ptt) radio_port_init(lane);
   if (r.twa_saved) {
     db_set_twa_secs(r.saved_twa_secs);
     db_hold_saved_twa(-1);
@@ -212,11 +212,11 @@ void reclaim_resources() {
 
 }  // namespace
 
-void mmi_toggle_resources() {
+void mmi_toggle_resources(SerialLane lane) {
   if (db_get_resources() == 1)
-    release_resources();
+    release_resources(lane);
   else
-    reclaim_resources();
+    reclaim_resources(lane);
 }
 
 void mmi_cmd_enable(MmiLine& line) { run_switch(line, true); }

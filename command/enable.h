@@ -20,6 +20,7 @@ struct ResourcesState {
 void mmi_cmd_enable(MmiLine& line);
 void mmi_cmd_disable(MmiLine& line);
 // RESOURCES: release the hardware when it is claimed, reclaim it when it is released.
-void mmi_toggle_resources();
+// What it sends goes in `lane`.
+void mmi_toggle_resources(SerialLane lane);
 
 }  // namespace vesk

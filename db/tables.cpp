@@ -138,7 +138,7 @@ int db_copy_channel(int n, ChannelRecord* out) {
   return 0;
 }
 
-int db_add_channel(const ChannelRecord& rec) {
+int db_add_channel(const ChannelRecord& rec, bool store_hook) {
   int n = -1;
   ChannelRecord added;
   {
@@ -181,7 +181,7 @@ int db_add_channel(const ChannelRecord& rec) {
     }
     added = ch;
   }
-  call_store_hook(n, added);
+  if (store_hook) call_store_hook(n, added);
   return n;
 }
 

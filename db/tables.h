@@ -44,7 +44,8 @@ ChannelRecord* db_get_channel(DbLock& lock, int n);  // null unless 0 <= n <= 25
 int db_copy_channel(int n, ChannelRecord* out);
 // Adds the record's settings in the first free channel 1 to 256, or, when a channel in use has
 // the same frequencies and modes, stores them in that one. Returns its index, or DB_ERR_FULL.
-int db_add_channel(const ChannelRecord& rec);
+// `store_hook` false: the store hook is not called (the caller tells the radio itself).
+int db_add_channel(const ChannelRecord& rec, bool store_hook = true);
 // Stores all fields of `rec` as channel n (its number byte becomes n modulo 256). Returns n.
 int db_store_channel(int n, const ChannelRecord& rec);
 int db_delete_channel(int n);

@@ -218,9 +218,9 @@ AntennaSwitchResult switch_antenna(SerialLane lane, int port, std::string* limit
 
 }  // namespace
 
-AntennaSwitchResult radio_switch_antenna(int port, std::string* limit) {
+AntennaSwitchResult radio_switch_antenna(SerialLane lane, int port, std::string* limit) {
   AntennaSwitchResult result = AntennaSwitchResult::Silent;
-  radio_on_owner(SerialLane::here(), [&](SerialLane lane) { result = switch_antenna(lane, port, limit); });
+  radio_on_owner(lane, [&](SerialLane lane) { result = switch_antenna(lane, port, limit); });
   return result;
 }
 

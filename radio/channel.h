@@ -39,7 +39,7 @@ enum class AntennaSwitchResult {
 };
 // Switches the configured antenna switch to `port` (1 or more), as SET ANT and the radio panel
 // ask; the switch's steps follow the radio's command sequence, and the caller goes on at once.
-AntennaSwitchResult radio_switch_antenna(int port, std::string* limit);
+AntennaSwitchResult radio_switch_antenna(SerialLane lane, int port, std::string* limit);
 // Next channel of the current scan group while scanning is active, then timer 1016 for 20 ms.
 void radio_scan_next_channel();
 void radio_channel_up();

@@ -63,8 +63,9 @@ void set_split_freq_mode(SerialLane lane) {
 
 }  // namespace
 
-void radio_set_af_level(int level) {
-  radio_on_owner(SerialLane::here(), [level](SerialLane lane) { set_af_level(lane, level); });
+void radio_set_af_level(int level) { radio_set_af_level(SerialLane::here(), level); }
+void radio_set_af_level(SerialLane lane, int level) {
+  radio_on_owner(lane, [level](SerialLane lane) { set_af_level(lane, level); });
 }
 int radio_load_af_level() {
   const int level = db_get_unmuted_af_level();
@@ -87,13 +88,14 @@ void radio_tune_channel_as(int index, const ChannelRecord& channel, int type) {
     db_clear_mode_resend();
   });
 }
-void radio_set_freq_mode(const ChannelRecord& channel) {
+void radio_set_freq_mode(SerialLane lane, const ChannelRecord& channel) {
   const ChannelRecord ch = channel;
-  radio_on_owner(SerialLane::here(), [&](SerialLane lane) { set_freq_mode(lane, ch); });
+  radio_on_owner(lane, [&](SerialLane lane) { set_freq_mode(lane, ch); });
 }
 void radio_set_split_freq_mode() { radio_on_owner(SerialLane::here(), set_split_freq_mode); }
-void radio_reset_alechan() {
-  radio_on_owner(SerialLane::here(), [](SerialLane lane) {
+void radio_reset_alechan() { radio_reset_alechan(SerialLane::here()); }
+void radio_reset_alechan(SerialLane lane) {
+  radio_on_owner(lane, [](SerialLane lane) {
     if (radio_scanning()) {
       set_split_freq_mode(lane);
       return;
@@ -118,10 +120,11 @@ void radio_refresh_hook() {
   const RadioTypeRow& row = configured_radio();
   if (radio_ops(row).refresh) radio_ops(row).refresh(SerialLane::here(), row);
 }
-void radio_store_channel_hook(const ChannelRecord& channel) {
+void radio_store_channel_hook(const ChannelRecord& channel) { radio_store_channel_hook(SerialLane::here(), channel); }
+void radio_store_channel_hook(SerialLane lane, const ChannelRecord& channel) {
   const ChannelRecord ch = channel;
   const RadioTypeRow& row = configured_radio();
-  if (radio_ops(row).store_channel) radio_ops(row).store_channel(SerialLane::here(), row, ch);
+  if (radio_ops(row).store_channel) radio_ops(row).store_channel(lane, row, ch);
 }
 
 }  // namespace vesk

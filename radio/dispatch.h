@@ -12,6 +12,8 @@ namespace vesk {
 
 // Receiver audio level: stored, and sent unless receiver muting is on.
 void radio_set_af_level(int level);
+// The same in `lane` (a command of a script, a family's set-up).
+void radio_set_af_level(SerialLane lane, int level);
 // Current AF level := the normal receiver audio level option; returns it.
 int radio_load_af_level();
 int radio_af_level();
@@ -22,18 +24,21 @@ void radio_tune_channel(int index, const ChannelRecord& channel);
 // it shows with the plain model's builder).
 void radio_tune_channel_as(int index, const ChannelRecord& channel, int type);
 // Frequency and mode of a channel while not scanning (the channel is not made working).
-void radio_set_freq_mode(const ChannelRecord& channel);
+void radio_set_freq_mode(SerialLane lane, const ChannelRecord& channel);
 // Transmit and receive frequencies and modes of the working channel.
 void radio_set_split_freq_mode();
 // The operator's reset of the radio's channel: while scanning is stopped the channel at the
 // scan cursor (frequency and mode), otherwise the working channel's split settings.
 void radio_reset_alechan();
+void radio_reset_alechan(SerialLane lane);
 // Requests of the radio emulation port.
 void radio_set_mode(int mode);
 void radio_set_freq(int hz);
 // Hooks of the link state machine and of the channel table.
 void radio_refresh_hook();
 void radio_store_channel_hook(const ChannelRecord& channel);
+// The same in `lane` (a command line's: a script's urgent one at the shut-down).
+void radio_store_channel_hook(SerialLane lane, const ChannelRecord& channel);
 
 // The frequency last put on the radio's VFO (channel setting's Kenwood path, the emulation
 // port's set-frequency request), and the emulator's current mode.

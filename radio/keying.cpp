@@ -293,9 +293,10 @@ int ptt_on_manual_lead_ms(int* lead_ms) {
   return keyed;
 }
 
-int ptt_off_manual() {
+int ptt_off_manual() { return ptt_off_manual(SerialLane::here()); }
+int ptt_off_manual(SerialLane lane) {
   int released = 0;
-  radio_on_owner(SerialLane::here(), [&released](SerialLane lane) { released = unkey_by_hand(lane); });
+  radio_on_owner(lane, [&released](SerialLane lane) { released = unkey_by_hand(lane); });
   return released;
 }
 

@@ -42,6 +42,7 @@ int ptt_off(SerialLane lane);
 int ptt_on_manual();
 int ptt_on_manual(SerialLane lane);
 int ptt_off_manual();
+int ptt_off_manual(SerialLane lane);
 // Keys by hand and tells, in `*lead_ms`, how long the radio's keying sequence runs before a
 // sound may follow it (0 when nothing was keyed).
 int ptt_on_manual_lead_ms(int* lead_ms);

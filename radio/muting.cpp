@@ -74,8 +74,10 @@ void mute_off(SerialLane lane) {
 
 }  // namespace
 
-void radio_mute_on() { radio_on_owner(SerialLane::here(), mute_on); }
-void radio_mute_off() { radio_on_owner(SerialLane::here(), mute_off); }
+void radio_mute_on() { radio_mute_on(SerialLane::here()); }
+void radio_mute_off() { radio_mute_off(SerialLane::here()); }
+void radio_mute_on(SerialLane lane) { radio_on_owner(lane, mute_on); }
+void radio_mute_off(SerialLane lane) { radio_on_owner(lane, mute_off); }
 
 void radio_mute_toggle() {
   radio_on_owner(SerialLane::here(), [](SerialLane lane) {
@@ -123,8 +125,7 @@ void radio_scan_start() {
   if (row.scan_start_splits && radio_ops(row).scan_split) radio_ops(row).scan_split(lane, row, true);
 }
 
-void radio_scan_stop() {
-  const SerialLane lane = SerialLane::here();
+void radio_scan_stop(SerialLane lane) {
   scan_log("SCANNING: SCANNING STOPPED");
   const RadioTypeRow& row = configured_radio();
   if (row.scan_stop_unsplits && radio_ops(row).scan_split) radio_ops(row).scan_split(lane, row, false);
@@ -157,7 +158,7 @@ void radio_scan_stop() {
       default: break;
     }
   }
-  radio_set_freq_mode(ch);
+  radio_set_freq_mode(lane, ch);
 }
 
 }  // namespace vesk

@@ -12,6 +12,9 @@ namespace vesk {
 
 void radio_mute_on();
 void radio_mute_off();
+// The same in `lane` (a command of a script: the shut-down's urgent lane).
+void radio_mute_on(SerialLane lane);
+void radio_mute_off(SerialLane lane);
 void radio_mute_toggle();
 int radio_muting_get();
 void radio_on_linked();
@@ -20,7 +23,8 @@ void radio_on_unlinked();
 void radio_on_linked(SerialLane lane);
 void radio_on_unlinked(SerialLane lane);
 void radio_scan_start();
-void radio_scan_stop();
+// On the owner of radio control, in the lane of whoever asked.
+void radio_scan_stop(SerialLane lane);
 void radio_mute_lines_on();
 void radio_mute_lines_off();
 

@@ -646,7 +646,8 @@ std::string radio_setup_settings_text(int type) {
   return row->settings != nullptr ? row->settings : "";
 }
 
-void radio_setup() { setup_on_owner(SerialLane::here(), full_setup); }
+void radio_setup() { radio_setup(SerialLane::here()); }
+void radio_setup(SerialLane lane) { setup_on_owner(lane, full_setup); }
 
 void radio_setup_after_reopen() {
   // The device came back while a set-up ran on it (it flapped): that run ends, and the returned

@@ -35,6 +35,8 @@ class SimClock;
 // another runs, waits behind that one on the owner's queue); from another thread it is queued
 // there. The caller goes on at once.
 void radio_setup();
+// The same asked in `lane`'s sequence (its steps go in that sequence's urgent lane).
+void radio_setup(SerialLane lane);
 // The radio port's device is back after a loss: the radio block runs again on the port (the
 // type's settings, lines and set-up commands, a Kenwood's identification), then the key state the
 // station means and the receiver's muting. A set-up that ran on the device is cut short. On the

@@ -15,11 +15,12 @@ void atu_queue_init() { serial_queue_reset(SQ_ATU); }
 void ant_queue_init() { serial_queue_reset(SQ_ANT); }
 void tnc_queue_init() { serial_queue_reset(SQ_TNC); }
 
-void radio_port_init() {
+void radio_port_init() { radio_port_init(SerialLane::here()); }
+void radio_port_init(SerialLane lane) {
   // The queue is reused: stop its timer and empty it, so nothing that waited for the old
   // set-up leaves, and a late expiry finds nothing of the new one to drop.
   serial_queue_reset(SQ_RADIO);
-  radio_setup();
+  radio_setup(lane);
   RadioControlFlags& flags = radio_flags();
   flags.radio_linked_flag = 0;
   flags.radio_last_tx_freq = kTxFreqUnknown;

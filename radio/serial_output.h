@@ -25,6 +25,7 @@ void tnc_queue_init();
 // Stops the radio pacing timer, empties the radio queue and ring, runs the radio set-up,
 // clears `radio_linked_flag` and records the current channel's transmit frequency.
 void radio_port_init();
+void radio_port_init(SerialLane lane);
 
 uint8_t* radio_slot_next();
 int radio_send(SerialLane lane, const uint8_t* bytes, int count);

@@ -123,12 +123,13 @@ void tnc_retune(SerialLane lane) {
 
 }  // namespace
 
-void radio_tnc_retune() { radio_on_owner(SerialLane::here(), tnc_retune); }
+void radio_tnc_retune(SerialLane lane) { radio_on_owner(lane, tnc_retune); }
 
-void radio_tnc_restore() {
+void radio_tnc_restore() { radio_tnc_restore(SerialLane::here()); }
+void radio_tnc_restore(SerialLane lane) {
   const bool changed = retune_state().radio_changed.exchange(false);
   if (!changed && db_get_tnc_data_mode() == TNC_DATA_USB && db_get_freq_offset_khz() == 0) return;
-  radio_reset_alechan();
+  radio_reset_alechan(lane);
 }
 
 }  // namespace vesk

@@ -8,14 +8,17 @@
 // type whose driver is not built yet is skipped until it is.
 #pragma once
 
+#include "radio/serial_lane.h"
+
 namespace vesk {
 
 // Retune for data: the mode command, then the frequency shift, with the pauses of a split
 // sequence kept between its commands (while scanning).
-void radio_tnc_retune();
+void radio_tnc_retune(SerialLane lane);
 // Puts the channel back when the settings call for it (a data mode other than USB, or an
 // offset) or when the last retune sent the radio anything.
 void radio_tnc_restore();
+void radio_tnc_restore(SerialLane lane);
 
 // The TNC data mode settings (db_get_tnc_data_mode).
 inline constexpr int TNC_DATA_USB = 0;

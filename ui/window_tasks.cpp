@@ -71,7 +71,7 @@ void run(const GotoChannel& t) {
 void run(const StopScan&) {
   // The radio's scan stops before the link state machine's, as the two lines are logged; both on
   // the worker.
-  radio_on_owner(SerialLane::here(), [](SerialLane) { radio_scan_stop(); });
+  radio_on_owner(SerialLane::here(), radio_scan_stop);
   engine_request(StopScanning{});
 }
 
@@ -93,7 +93,7 @@ void run(const RunMacro& t) {
 }
 
 void run(const HostLine& t) { host_handle_line(t.text.data(), t.text.size()); }
-void run(const ToggleResources&) { mmi_toggle_resources(); }
+void run(const ToggleResources&) { mmi_toggle_resources(SerialLane::here()); }
 void run(const DatabaseSave&) { db_save(); }
 
 void run(const EmulationSwitch&) {

@@ -84,7 +84,7 @@ TEST_F(MutingTest, ScanStartOnlyFromScanningStoppedAndScanStopTunesTheScanChanne
   ch.rx_mode = MODE_USB;
   db_store_channel(2, ch);
   db_next_scan_channel();
-  EXPECT_EQ(trace_of([] { radio_scan_stop(); }),
+  EXPECT_EQ(trace_of([] { radio_scan_stop(SerialLane::here()); }),
             "0 ms COM1 write FE FE 56 E0 0F 00 FD\n"
             "200 ms COM1 write FE FE 56 E0 05 00 00 10 14 00 FD\n"
             "250 ms COM1 write FE FE 56 E0 06 01 FD\n");

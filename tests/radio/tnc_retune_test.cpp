@@ -78,7 +78,7 @@ TEST_F(TncRetuneTest, ModeAndShiftByRadioFormAndScanning) {
     db_set_radio_type(c.type);
     db_set_tnc_data_mode(c.data_mode);
     scanning = c.scanning;
-    EXPECT_EQ(writes_of(radio_tnc_retune, 3000), c.want)
+    EXPECT_EQ(writes_of([] { radio_tnc_retune(SerialLane::here()); }, 3000), c.want)
         << "type " << c.type << " data mode " << c.data_mode << " scanning " << c.scanning;
   }
 }

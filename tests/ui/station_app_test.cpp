@@ -17,6 +17,8 @@
 #include "db/scan.h"
 #include "db/tables.h"
 #include "radio/drivers/radio_types.h"
+#include "radio/makes/kenwood/kenwood_identify.h"
+#include "radio/makes/tentec/tentec.h"
 #include "radio/radio_shutdown.h"
 #include "radio/serial_output.h"
 #include "platform/serial_fake.h"
@@ -277,6 +279,57 @@ TEST(StationAppShutdown, SilentRadioBacklogGivesWayToTheRelease) {
   const auto writes = fake->writes(1);
   ASSERT_GE(writes.size(), 2u);
   EXPECT_GE(writes[writes.size() - 1].first - writes[writes.size() - 2].first, 200) << "the pause between them";
+}
+
+// A command of the shut-down script that reaches the radio through a switch (receiver muting
+// by command, a TK-90's memory channels) or the channel table (a TT-516's memories) sends in
+// the script's urgent lane: between the script's raw commands before and after it, ahead of the
+// release, with a backlog command in flight.
+TEST(StationAppShutdown, ScriptCommandsSendInTheScriptsUrgentLane) {
+  const struct {
+    int type;
+    const char* line;
+    const char* between;  // null: channel 1's memory frame
+  } cases[] = {{DB_KENWOOD, "ENABLE MUTING", "AG0003;"},
+               {DB_KENWOOD, "DISABLE MUTING", "AG0007;"},
+               {DB_TK90, "ENABLE CHANNELS", "FR2\r"},
+               {DB_TT516, "ADD CHANNEL 7102000 USB", nullptr}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.line);
+    test::TempDir dir;
+    auto clock = std::make_unique<SimClock>();
+    clock->set_auto_advance(true);
+    Station st(dir.path(), std::move(clock));
+    StationScope scope(st);
+    auto fake = FakeSerialBackend::install();
+    db_open();
+    db_set_radio_type(c.type);
+    db_set_radio_port(1);
+    db_set_cat_mute(1);
+    db_set_option_int(opt::MUTED_AF_LEVEL, 3);
+    db_set_option_int(opt::UNMUTED_AF_LEVEL, 7);
+    write_file(fs::path(dir.path()) / "SHUTDOWN.DAT", std::string("RADCMD AA1;\n") + c.line + "\nRADCMD AA2;\n");
+    StationAppConfig config;
+    config.stepped = true;
+    config.database_open = true;
+    config.audio_in = config.audio_out = "null";
+    station_app_start(config);
+    kenwood_set_model(19);  // a Kenwood model that takes the audio level
+    for (int i = 0; i < 20; ++i) radio_send(SerialLane::here(), reinterpret_cast<const uint8_t*>("FA;"), 3);
+    fake->clear_events();
+    station_app_shutdown();
+    std::string between = c.between != nullptr ? c.between : "";
+    if (ChannelRecord ch{}; c.between == nullptr && db_copy_channel(1, &ch) == 0) {
+      const CatCommand frame = tt516_memory_frame(ch);
+      between.assign(reinterpret_cast<const char*>(frame.bytes), frame.length);
+    }
+    ASSERT_FALSE(between.empty());
+    const std::string wire = fake->written(1);
+    const std::size_t first = wire.find("AA1;");
+    ASSERT_NE(first, std::string::npos) << fake->trace();
+    const std::string expected = "AA1;" + between + "AA2;";
+    EXPECT_EQ(wire.substr(first, expected.size()), expected) << fake->trace();
+  }
 }
 
 // Status texts filled at start, values outside their tables included.

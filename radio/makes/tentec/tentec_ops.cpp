@@ -580,7 +580,7 @@ void rx_setup_commands(SerialLane lane, const RadioTypeRow& row, const RadioSetu
     case TenTecSet::Rx320:
       lines({"RX-320 being initialized", "RX-320 Filter set to 2700hz", "RX-320 AGC set to FAST",
              "RX-320 LINE OUT set to 50%"});
-      radio_set_af_level(70);
+      radio_set_af_level(lane, 70);
       lines({"RX-320 SPEAK OUT set to 70%", "RX-320 has been initialized"});
       return;
     case TenTecSet::Rx330: case TenTecSet::Rx331: {
