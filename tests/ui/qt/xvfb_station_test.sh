@@ -50,17 +50,33 @@ activate() {
 }
 mkdir -p "$artefacts"
 work=$(mktemp -d)
-# The X server is ended last, and by SIGTERM, so that it takes its display's lock and socket away.
-trap 'for p in ${pid:-} ${xpid:-} ${socat_pid:-} ${wm_pid:-} ${pulse_pid:-}; do kill -9 "$p" 2>/dev/null; done
-  [ -n "${own_xpid:-}" ] && kill "$own_xpid" 2>/dev/null && wait "$own_xpid" 2>/dev/null; rm -rf "$work"' EXIT
+# Kills those of the processes named that are still this script's children: a process that has
+# ended and been reaped may have left its number to another program of the machine's.
+kill_own() {  # SIGNAL PID...
+  local signal=$1 p stat
+  shift
+  for p in "$@"; do
+    stat=$(cat "/proc/$p/stat" 2>/dev/null) || continue
+    stat=${stat##*) }  # the fields after the program's name: its state, then its parent
+    read -r _ parent _ <<< "$stat"
+    [ "$parent" = "$$" ] && kill "-$signal" "$p" 2>/dev/null
+  done
+  return 0
+}
+# The X server is ended last, and by SIGTERM, so that it takes its display's socket away.
+trap 'kill_own KILL ${pid:-} ${xpid:-} ${socat_pid:-} ${wm_pid:-} ${pulse_pid:-}
+  [ -n "${own_xpid:-}" ] && kill_own TERM "$own_xpid" && wait "$own_xpid" 2>/dev/null; rm -rf "$work"' EXIT
 # Starts a virtual X server of the screen $1 on a display the server chooses itself: with
-# -displayfd it takes the first number no other server holds (its lock is taken atomically) and
+# -displayfd it takes the first number whose socket no other server holds (the socket in the
+# abstract namespace is taken atomically; a file socket left by a killed server is replaced) and
 # writes it once it answers, so runs started together, or any other X server on the machine,
-# never share a display. Sets $x_display and $x_server (the server's PID).
+# never share a display. -noreset: the server does not reset when its last client leaves, which
+# would cut off a client still connecting (the window manager or the program while xprop or
+# xdotool, the only client then, comes and goes). Sets $x_display and $x_server (the server's PID).
 start_x_server() {  # SCREEN LOG
   local number_file
   number_file=$(mktemp "$work/display.XXXXXX")
-  Xvfb -displayfd 3 -screen 0 "${1}x24" -nolisten tcp 3> "$number_file" > "$2" 2>&1 &
+  Xvfb -displayfd 3 -screen 0 "${1}x24" -nolisten tcp -noreset 3> "$number_file" > "$2" 2>&1 &
   x_server=$!
   # Up to two minutes: a loaded machine starts it slowly.
   for _ in $(seq 1200); do
