@@ -116,8 +116,11 @@ TEST(EmulationRigctl, ARetriedCommandReachesTheRadioOnce) {
     test::Relay relay(station_side.master, program_side.master, c.echo);
     test::ChildProcess rig({"/usr/bin/rigctl", "-m", c.model, "-r", program_side.name, "-s", "19200", "-C",
                             "timeout=1000", "M", "LSB", "0", "T", "1", "T", "0"});
-    rig.wait(60000);
-    EXPECT_NE(rig.output().find("set_ptt: error"), std::string::npos) << "rigctl retried: " << rig.output();
+    const int64_t rig_start = test::steady_ms();
+    // Its output is told when it has ended (a pipe's output is written at its end).
+    const int rig_status = rig.wait(120000);
+    EXPECT_NE(rig.output().find("set_ptt: error"), std::string::npos)
+        << "rigctl retried (status " << rig_status << " after " << test::steady_ms() - rig_start << " ms): " << rig.output();
     const auto wire = [&] { return radio.received().substr(from); };
     ASSERT_TRUE(test::wait_until([&] { return wire().find("RX;") != std::string::npos; }, 10000))
         << wire() << station.output();
