@@ -40,8 +40,19 @@ constexpr int kRun = 16;
 // sim_round_pcm16 of `n` sums into `out`: clipped, truncated, then a step away from zero for a
 // rest of a half or more. Sixteen at a time in vector types (the compiler does not vectorise
 // the selects of a plain loop); a comparison that holds is -1 in its lane.
-__attribute__((target_clones("avx512f", "avx2", "default")))
-void round_block(const float* in, int16_t* out, int n) {
+// The widest instruction set the processor has, for the hot loops below, each built for
+// AVX-512, AVX2 and the base set (explicitly, not by target_clones: its resolver runs while the
+// program is loaded, before a sanitizer's runtime is set up, and crashes it).
+enum class Isa { Avx512, Avx2, Base };
+
+Isa widest_isa() {
+  static const Isa isa = __builtin_cpu_supports("avx512f") ? Isa::Avx512
+                         : __builtin_cpu_supports("avx2")  ? Isa::Avx2
+                                                           : Isa::Base;
+  return isa;
+}
+
+[[gnu::always_inline]] inline void round_block_lanes(const float* in, int16_t* out, int n) {
   using Floats = float __attribute__((vector_size(4 * kRun)));
   using Ints = int32_t __attribute__((vector_size(4 * kRun)));
   using Shorts = int16_t __attribute__((vector_size(2 * kRun)));
@@ -57,6 +68,21 @@ void round_block(const float* in, int16_t* out, int n) {
     std::memcpy(out + k, &rounded, sizeof rounded);
   }
   for (; k < n; ++k) out[k] = sim_round_pcm16(in[k]);
+}
+
+__attribute__((target("avx512f"))) void round_block_avx512(const float* in, int16_t* out, int n) {
+  round_block_lanes(in, out, n);
+}
+__attribute__((target("avx2"))) void round_block_avx2(const float* in, int16_t* out, int n) {
+  round_block_lanes(in, out, n);
+}
+
+void round_block(const float* in, int16_t* out, int n) {
+  switch (widest_isa()) {
+    case Isa::Avx512: return round_block_avx512(in, out, n);
+    case Isa::Avx2: return round_block_avx2(in, out, n);
+    case Isa::Base: return round_block_lanes(in, out, n);
+  }
 }
 
 int16_t clip16(int32_t v) { return static_cast<int16_t>(v < -32768 ? -32768 : v > 32767 ? 32767 : v); }
@@ -190,21 +216,44 @@ template <int kRuns>
     }
 }
 
+// One run (runs 1) or two side by side (runs 2), in the widest instruction set.
+[[gnu::always_inline]] inline void filter_lanes(const Sections& band, SectionStates* const* state,
+                                                double* const* out, int count, int runs) {
+  if (runs == 2)
+    filter_runs<2>(band, state, out, count);
+  else
+    filter_runs<1>(band, state, out, count);
+}
+__attribute__((target("avx512f"))) void filter_avx512(const Sections& band, SectionStates* const* state,
+                                                      double* const* out, int count, int runs) {
+  filter_lanes(band, state, out, count, runs);
+}
+__attribute__((target("avx2"))) void filter_avx2(const Sections& band, SectionStates* const* state,
+                                                 double* const* out, int count, int runs) {
+  filter_lanes(band, state, out, count, runs);
+}
+
+void filter(const Sections& band, SectionStates* const* state, double* const* out, int count, int runs) {
+  switch (widest_isa()) {
+    case Isa::Avx512: return filter_avx512(band, state, out, count, runs);
+    case Isa::Avx2: return filter_avx2(band, state, out, count, runs);
+    case Isa::Base: return filter_lanes(band, state, out, count, runs);
+  }
+}
+
 }  // namespace
 
-__attribute__((target_clones("avx512f", "avx2", "default")))
 void SimEther::filter_noise(BandState& state, double* out, int count) {
   static_assert(kBandSections == 6);
   SectionStates* states[1] = {&state};
   double* outs[1] = {out};
-  filter_runs<1>(noise_band(), states, outs, count);
+  filter(noise_band(), states, outs, count, 1);
 }
 
-__attribute__((target_clones("avx512f", "avx2", "default")))
 void SimEther::filter_noise_pair(BandState& za, double* a, BandState& zb, double* b, int count) {
   SectionStates* states[2] = {&za, &zb};
   double* outs[2] = {a, b};
-  filter_runs<2>(noise_band(), states, outs, count);
+  filter(noise_band(), states, outs, count, 2);
 }
 
 // White noise of unit power comes out of the band with the power of the band's impulse
