@@ -202,25 +202,22 @@ void engine_hand_over_done(uint64_t ticket) {
   c.done_cv.notify_all();
 }
 
-void engine_call(std::function<void()> work) {
+namespace {
+
+// Runs the handed work on the owner (at once when the caller is the owner) and returns once it has run.
+void call_on_owner(HandedWork handed) {
   uint64_t ticket = 0;
-  const HandOver how = engine_hand_over_post(HandedWork{0, work}, &ticket);
-  if (how == HandOver::Here) work();
+  const HandOver how = engine_hand_over_post(handed, &ticket);
+  if (how == HandOver::Here) handed.work();
   else if (how == HandOver::Queued) engine_hand_over_wait(ticket);
 }
 
-void engine_call_past_gate(std::function<void()> work) {
-  uint64_t ticket = 0;
-  const HandOver how = engine_hand_over_post(HandedWork{0, work, true}, &ticket);
-  if (how == HandOver::Here) work();
-  else if (how == HandOver::Queued) engine_hand_over_wait(ticket);
-}
+}  // namespace
+
+void engine_call(std::function<void()> work) { call_on_owner(HandedWork{0, std::move(work)}); }
 
 void engine_call_behind_requests(std::function<void()> work) {
-  uint64_t ticket = 0;
-  const HandOver how = engine_hand_over_post(HandedWork{0, work, true, true}, &ticket);
-  if (how == HandOver::Here) work();
-  else if (how == HandOver::Queued) engine_hand_over_wait(ticket);
+  call_on_owner(HandedWork{0, std::move(work), true, true});
 }
 
 void engine_run_work(HandedWork work) {

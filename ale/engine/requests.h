@@ -96,13 +96,10 @@ bool engine_on_owner();
 // kHandOverWaitLimitMs; work the owner has not taken by then, or that is handed over after the
 // worker's end, is taken back and not run. The caller must hold no lock that the owner takes.
 void engine_call(std::function<void()> work);
-// Runs `work` on the owner ahead of what a radio set-up's gate holds there, and returns once it
-// has run (at once on the owner; as engine_call's while no worker runs): a caller that waits for
-// the worker's current work, not for a set-up's pauses.
-void engine_call_past_gate(std::function<void()> work);
-// The same, but never ahead of a request queued before it that the gate holds: it runs right
-// behind those. A caller that waits for the lines of the requests it has posted, not for a
-// set-up's pauses nor for the work radio control puts off until the set-up's end.
+// Runs `work` on the owner ahead of what a radio set-up's gate holds there, but never ahead of a
+// request queued before it that the gate holds: it runs right behind those. A caller that waits
+// for the lines of the requests it has posted, not for a set-up's pauses nor for the work radio
+// control puts off until the set-up's end.
 void engine_call_behind_requests(std::function<void()> work);
 // The worker's side: runs handed work taken from the queue and tells its caller.
 void engine_run_work(HandedWork work);

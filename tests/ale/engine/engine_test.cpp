@@ -261,7 +261,6 @@ TEST(EngineRealTime, HandedWorkNeverRunsBesideTheStartUpOrAnotherCaller) {
     late.emplace_back([&] {
       StationScope caller(s);
       engine_call([&] { ++late_ran; });
-      engine_call_past_gate([&] { ++late_ran; });
       engine_call_behind_requests([&] { ++late_ran; });
       engine_request_wait(ResetModem{});
     });
