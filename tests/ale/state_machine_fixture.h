@@ -102,6 +102,20 @@ class StateMachineFixture : public EngineFixture {
     states.push_back(ale_link_state());
   }
 
+  // The three-way handshake as the caller, ending in LINKED IDLE with ABC, the frames and
+  // states seen so far forgotten.
+  void link_with_abc() {
+    start_scanning();
+    ale_call_address("ABC", "");
+    run_ms(3000);
+    receive_frame("ME", "ABC");
+    run_ms(1000);
+    ASSERT_EQ(ale_link_state(), ALE_STATE_LINKED_IDLE);
+    frames.clear();
+    states.clear();
+    states.push_back(ale_link_state());
+  }
+
   // A frame from `caller` to `called` ending with TIS (or TWAS), as the parser reports it.
   static void receive_frame(const char* called, const char* caller, bool tis = true) {
     ale_frame_event_text(EV_RX_FRAME_BEGIN, "");

@@ -21,14 +21,8 @@ namespace {
 class AqcRxTest : public StateMachineFixture {
  protected:
   void link_with_abc_in_aqc() {
-    start_scanning();
-    ale_call_address("ABC", "");
-    run_ms(3000);
-    receive_frame("ME", "ABC");
-    run_ms(1000);
-    ASSERT_EQ(ale_link_state(), ALE_STATE_LINKED_IDLE);
+    link_with_abc();
     ale_set_signalling_mode(ALE_SIGNALLING_ALTERNATE);
-    frames.clear();
   }
   static void word(AleWord w) {
     RxWordRecord r;

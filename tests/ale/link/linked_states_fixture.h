@@ -24,19 +24,6 @@ class LinkedStatesTest : public StateMachineFixture {
     ASSERT_EQ(db_add_net_from_list(heard, 4), 1);
   }
 
-  // The three-way handshake as the caller, ending in LINKED IDLE with ABC.
-  void link_with_abc() {
-    start_scanning();
-    ale_call_address("ABC", "");
-    run_ms(3000);
-    receive_frame("ME", "ABC");
-    run_ms(1000);
-    ASSERT_EQ(ale_link_state(), ALE_STATE_LINKED_IDLE);
-    frames.clear();
-    states.clear();
-    states.push_back(ale_link_state());
-  }
-
   static void begin_frame() { ale_frame_event_text(EV_RX_FRAME_BEGIN, ""); }
 
   // A net member that answered CAL's net call, its acknowledgement wait run out while a frame
