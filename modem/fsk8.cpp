@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "modem/lanes.h"
+#include "platform/cpu.h"
 #include "platform/station.h"
 
 namespace vesk {
@@ -163,9 +164,7 @@ __attribute__((target("avx512f"))) void dft_step_avx512(FskState& s, float delta
 }
 
 DftStep dft_step_here() {
-  if (__builtin_cpu_supports("avx512f")) return dft_step_avx512;
-  if (__builtin_cpu_supports("avx2")) return dft_step_avx2;
-  return dft_step_sse2;
+  return by_vector_isa<DftStep>(dft_step_avx512, dft_step_avx2, dft_step_sse2);
 }
 
 // One sample `x` through the sliding DFT: the decision and energy histories move on by one;

@@ -7,6 +7,7 @@
 
 #include "modem/lanes.h"
 #include "modem/resample_taps.h"
+#include "platform/cpu.h"
 #include "platform/station.h"
 #include "platform/wav.h"
 
@@ -146,9 +147,7 @@ __attribute__((target("avx2"))) void to_pcm16_avx2(const float* sums, int count,
 }
 
 int vector_width_here() {
-  if (__builtin_cpu_supports("avx512f")) return 16;
-  if (__builtin_cpu_supports("avx2")) return 8;
-  return kLanes;
+  return by_vector_isa(16, 8, kLanes);
 }
 
 // The widest register's lanes: the room a last, partly used register reads and writes past

@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/cpu.h"
+
 namespace vesk {
 
 namespace {
@@ -122,7 +124,7 @@ int line_append(ChannelSim& s, const float* in, int count) {
 // groups (the last one's spare places reading the line's room after its newest sample), each
 // adding its terms in the same order as alone, so every sum comes out to the same bits.
 void hilbert_sums(ChannelSim& s, int start, int count) {
-  static const bool avx2 = __builtin_cpu_supports("avx2");
+  const bool avx2 = widest_vector_isa() != VectorIsa::Base;
   const int group = avx2 ? 32 : 16;
   const int whole = (count + group - 1) / group * group;
   s.block_im.resize(static_cast<std::size_t>(whole));

@@ -7,6 +7,7 @@
 #include <iterator>
 
 #include "platform/clock.h"
+#include "platform/cpu.h"
 
 namespace vesk {
 
@@ -40,18 +41,6 @@ constexpr int kRun = 16;
 // sim_round_pcm16 of `n` sums into `out`: clipped, truncated, then a step away from zero for a
 // rest of a half or more. Sixteen at a time in vector types (the compiler does not vectorise
 // the selects of a plain loop); a comparison that holds is -1 in its lane.
-// The widest instruction set the processor has, for the hot loops below, each built for
-// AVX-512, AVX2 and the base set (explicitly, not by target_clones: its resolver runs while the
-// program is loaded, before a sanitizer's runtime is set up, and crashes it).
-enum class Isa { Avx512, Avx2, Base };
-
-Isa widest_isa() {
-  static const Isa isa = __builtin_cpu_supports("avx512f") ? Isa::Avx512
-                         : __builtin_cpu_supports("avx2")  ? Isa::Avx2
-                                                           : Isa::Base;
-  return isa;
-}
-
 [[gnu::always_inline]] inline void round_block_lanes(const float* in, int16_t* out, int n) {
   using Floats = float __attribute__((vector_size(4 * kRun)));
   using Ints = int32_t __attribute__((vector_size(4 * kRun)));
@@ -77,12 +66,12 @@ __attribute__((target("avx2"))) void round_block_avx2(const float* in, int16_t* 
   round_block_lanes(in, out, n);
 }
 
+void round_block_base(const float* in, int16_t* out, int n) { round_block_lanes(in, out, n); }
+
+// Built for AVX-512, AVX2 and the base set; the widest the processor has is taken.
 void round_block(const float* in, int16_t* out, int n) {
-  switch (widest_isa()) {
-    case Isa::Avx512: return round_block_avx512(in, out, n);
-    case Isa::Avx2: return round_block_avx2(in, out, n);
-    case Isa::Base: return round_block_lanes(in, out, n);
-  }
+  static const auto round = by_vector_isa(round_block_avx512, round_block_avx2, round_block_base);
+  round(in, out, n);
 }
 
 int16_t clip16(int32_t v) { return static_cast<int16_t>(v < -32768 ? -32768 : v > 32767 ? 32767 : v); }
@@ -233,12 +222,13 @@ __attribute__((target("avx2"))) void filter_avx2(const Sections& band, SectionSt
   filter_lanes(band, state, out, count, runs);
 }
 
+void filter_base(const Sections& band, SectionStates* const* state, double* const* out, int count, int runs) {
+  filter_lanes(band, state, out, count, runs);
+}
+
 void filter(const Sections& band, SectionStates* const* state, double* const* out, int count, int runs) {
-  switch (widest_isa()) {
-    case Isa::Avx512: return filter_avx512(band, state, out, count, runs);
-    case Isa::Avx2: return filter_avx2(band, state, out, count, runs);
-    case Isa::Base: return filter_lanes(band, state, out, count, runs);
-  }
+  static const auto run = by_vector_isa(filter_avx512, filter_avx2, filter_base);
+  run(band, state, out, count, runs);
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #endif
 
 #include "modem/serial_tone/m110_rx_parts.h"
+#include "platform/cpu.h"
 
 namespace vesk {
 
@@ -67,9 +68,7 @@ __attribute__((target("avx512f"))) void lowpass_halve_avx512(const HalvingSplit&
 
 void lowpass_halve(const M110Complex* mixed, M110Complex* out) {
   using Halve = void (*)(const HalvingSplit&, M110Complex*);
-  static const Halve halve = __builtin_cpu_supports("avx512f") ? lowpass_halve_avx512
-                             : __builtin_cpu_supports("avx2")  ? lowpass_halve_avx2
-                                                               : lowpass_halve_sse2;
+  static const Halve halve = by_vector_isa<Halve>(lowpass_halve_avx512, lowpass_halve_avx2, lowpass_halve_sse2);
   HalvingSplit x;
   for (int p = 0; p < 2; ++p)
     for (int j = 0; j < kPhaseRun; ++j) {

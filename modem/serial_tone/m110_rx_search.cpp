@@ -7,6 +7,7 @@
 
 #include "modem/lanes.h"
 #include "modem/serial_tone/m110_rx_parts.h"
+#include "platform/cpu.h"
 
 namespace vesk {
 
@@ -170,9 +171,7 @@ void largest_and_smallest(const float* metric, const float* prev, float* largest
 }
 
 SymbolPowers symbol_powers_here() {
-  if (__builtin_cpu_supports("avx512f")) return symbol_powers_avx512;
-  if (__builtin_cpu_supports("avx2")) return symbol_powers_avx2;
-  return symbol_powers_sse2;
+  return by_vector_isa<SymbolPowers>(symbol_powers_avx512, symbol_powers_avx2, symbol_powers_sse2);
 }
 
 }  // namespace
