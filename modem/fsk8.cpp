@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <tuple>
+#include <utility>
 
 #include "modem/lanes.h"
 #include "platform/cpu.h"
@@ -103,28 +105,47 @@ void boundary_vote(FskState& s) {
   std::copy_n(energy, FSK_SYMBOL_SAMPLES, s.energy_snapshot.begin());
 }
 
-// The sliding DFT's bins [k, k + W) one sample on (`delta` the sample in less the one out),
-// their magnitudes into m[k, k + W): W lanes of `V`, each doing the one-bin loop's operations
-// in its order (so the same bits however many bins go at once). `Root` takes the square roots.
+// A group of W neighbouring bins of the sliding DFT in registers of `V`, each lane doing the
+// one-bin loop's operations in its order (so the same bits however many bins go at once).
+// `Root` takes the square roots.
 template <class V, class Root>
-[[gnu::always_inline]] inline void dft_bins(FskState& s, int k, float delta, float* m) {
+struct BinGroup {
   V re, im, c, sn, smoothed;
-  std::memcpy(&re, &s.bin_re[k], sizeof re);
-  std::memcpy(&im, &s.bin_im[k], sizeof im);
-  std::memcpy(&c, &s.twiddle_cos[k], sizeof c);
-  std::memcpy(&sn, &s.twiddle_sin[k], sizeof sn);
-  std::memcpy(&smoothed, &s.smoothed[k], sizeof smoothed);
-  re = re + delta;
-  const V rotated_re = re * c - im * sn;
-  const V rotated_im = re * sn + im * c;
-  std::memcpy(&s.bin_re[k], &rotated_re, sizeof rotated_re);
-  std::memcpy(&s.bin_im[k], &rotated_im, sizeof rotated_im);
-  V magnitude = rotated_re * rotated_re + rotated_im * rotated_im;
-  Root::sqrt(magnitude);
-  std::memcpy(&m[k], &magnitude, sizeof magnitude);
-  smoothed = magnitude > smoothed ? magnitude : 0.999f * smoothed + 0.001f * magnitude;
-  std::memcpy(&s.smoothed[k], &smoothed, sizeof smoothed);
-}
+
+  [[gnu::always_inline]] void load(const FskState& s, int k) {
+    std::memcpy(&re, &s.bin_re[k], sizeof re);
+    std::memcpy(&im, &s.bin_im[k], sizeof im);
+    std::memcpy(&c, &s.twiddle_cos[k], sizeof c);
+    std::memcpy(&sn, &s.twiddle_sin[k], sizeof sn);
+    std::memcpy(&smoothed, &s.smoothed[k], sizeof smoothed);
+  }
+  [[gnu::always_inline]] void store(FskState& s, int k) const {
+    std::memcpy(&s.bin_re[k], &re, sizeof re);
+    std::memcpy(&s.bin_im[k], &im, sizeof im);
+    std::memcpy(&s.smoothed[k], &smoothed, sizeof smoothed);
+  }
+  // One sample on (`delta` the sample in less the one out); the magnitudes into m[0, W).
+  [[gnu::always_inline]] void step(float delta, float* m) {
+    re = re + delta;
+    const V rotated_re = re * c - im * sn;
+    const V rotated_im = re * sn + im * c;
+    re = rotated_re;
+    im = rotated_im;
+    V magnitude = rotated_re * rotated_re + rotated_im * rotated_im;
+    Root::sqrt(magnitude);
+    std::memcpy(m, &magnitude, sizeof magnitude);
+    smooth(magnitude);
+  }
+  // Silence into a DFT that holds none: the bins stay zero, their magnitudes are zero.
+  [[gnu::always_inline]] void silent(float* m) {
+    const V magnitude{};
+    std::memcpy(m, &magnitude, sizeof magnitude);
+    smooth(magnitude);
+  }
+  [[gnu::always_inline]] void smooth(V magnitude) {
+    smoothed = magnitude > smoothed ? magnitude : 0.999f * smoothed + 0.001f * magnitude;
+  }
+};
 
 using Lanes8 = float __attribute__((vector_size(32)));
 using Lanes16 = float __attribute__((vector_size(64)));
@@ -142,85 +163,138 @@ struct Root16 {
   }
 };
 
-using DftStep = void (*)(FskState&, float, float*);
+using G4 = BinGroup<Lanes, Root4>;
+using G8 = BinGroup<Lanes8, Root8>;
+using G16 = BinGroup<Lanes16, Root16>;
 
-void dft_step_sse2(FskState& s, float delta, float* m) {
-  for (int k = 0; k < kUsedBins; k += kLanes) dft_bins<Lanes, Root4>(s, k, delta, m);
+// Bins 0-27 as groups of the given kinds, lowest bins first.
+template <class... Groups>
+struct Bins {
+  std::tuple<Groups...> groups;
+  static constexpr int kWidths[] = {static_cast<int>(sizeof(Groups::re) / sizeof(float))...};
+
+  template <class F, std::size_t... I>
+  [[gnu::always_inline]] void each(F&& f, std::index_sequence<I...>) {
+    int k = 0;
+    ((f(std::get<I>(groups), k), k += kWidths[I]), ...);
+  }
+  template <class F>
+  [[gnu::always_inline]] void each(F&& f) {
+    each(f, std::index_sequence_for<Groups...>{});
+  }
+  [[gnu::always_inline]] void load(const FskState& s) {
+    each([&](auto& g, int k) { g.load(s, k); });
+  }
+  [[gnu::always_inline]] void store(FskState& s) {
+    each([&](auto& g, int k) { g.store(s, k); });
+  }
+  [[gnu::always_inline]] void step(float delta, float* m) {
+    each([&](auto& g, int k) { g.step(delta, m + k); });
+  }
+  [[gnu::always_inline]] void silent(float* m) {
+    each([&](auto& g, int k) { g.silent(m + k); });
+  }
+  float dc_smoothed() const { return std::get<0>(groups).smoothed[0]; }
+  void set_dc_smoothed(float v) { std::get<0>(groups).smoothed[0] = v; }
+};
+
+// Samples through the sliding DFT from b.next on, with the bins in registers: each sample's
+// decision and energy go into the histories, its in-band total and the block's sums into `b`.
+// Stops after the symbol boundary's sample (true), at the block's end, or before a sample when
+// a request waits (false), so requests are carried out before the sample they precede as ever.
+template <class B>
+[[gnu::always_inline]] inline bool demodulate_run(FskState& s, FskBlock& b) {
+  B bins;
+  bins.load(s);
+  bool dft_empty = s.dft_empty;
+  int write_index = s.write_index;
+  int phase = s.sample_phase;
+  int line_at = s.line_at;
+  int i = b.next;
+  float in_band_sum = b.in_band_sum, out_band_sum = b.out_band_sum;
+  bool boundary;
+  do {
+    const float x = b.samples[i];
+    const float old = s.history[write_index];
+    s.history[write_index] = x;
+    write_index = (write_index + 1) & 63;
+    const float delta = x - old;
+    alignas(64) float m[kUsedBins];  // every place written below
+    const float dc_smoothed = bins.dc_smoothed();
+    if (dft_empty && delta == 0.0f) {
+      // An idle receiver on a quiet channel spends its time here.
+      bins.silent(m);
+    } else {
+      dft_empty = false;
+      bins.step(delta, m);
+    }
+    bins.set_dc_smoothed(dc_smoothed);  // DC is not a bin the display shows
+
+    // The in-band total in the bins' order; the winner the first strongest tone bin.
+    float total = 0, value = 0;
+    int winner = -1;
+#pragma GCC unroll 9
+    for (int k = 6; k <= 22; k += 2) {
+      total += m[k];
+      if (k <= 20) {
+        const bool stronger = m[k] > value;
+        value = stronger ? m[k] : value;
+        winner = stronger ? k : winner;
+      }
+    }
+    in_band_sum += total;
+    out_band_sum += m[4] + m[24];
+    const uint8_t symbol = winner < 0 ? FSK_NO_SYMBOL : kFskBinSymbol[static_cast<std::size_t>(winner)];
+
+    s.best_peak[static_cast<std::size_t>(phase)] = value;
+    s.in_band_total[static_cast<std::size_t>(phase)] = total;
+    b.in_band_totals[static_cast<std::size_t>(i)] = total;
+
+    const std::size_t at = static_cast<std::size_t>(line_at);
+    const float leaving = s.energy_line[at];
+    s.energy_line[at + FSK_SYMBOL_SAMPLES] = 0.98f * leaving + 0.02f * value;
+    s.decision_line[at + FSK_SYMBOL_SAMPLES] = symbol;
+    if (++line_at == FSK_SYMBOL_SAMPLES) {
+      std::copy_n(s.energy_line.begin() + FSK_SYMBOL_SAMPLES, FSK_SYMBOL_SAMPLES, s.energy_line.begin());
+      std::copy_n(s.decision_line.begin() + FSK_SYMBOL_SAMPLES, FSK_SYMBOL_SAMPLES, s.decision_line.begin());
+      line_at = 0;
+    }
+    ++i;
+    boundary = phase == 0;
+    phase = (phase + 1) & 63;
+  } while (!boundary && i < b.count && s.requests.load(std::memory_order_relaxed) == 0);
+  bins.store(s);
+  s.dft_empty = dft_empty;
+  s.write_index = write_index;
+  s.sample_phase = phase;
+  s.line_at = line_at;
+  b.next = i;
+  b.in_band_sum = in_band_sum;
+  b.out_band_sum = out_band_sum;
+  return boundary;
+}
+
+using DemodulateRun = bool (*)(FskState&, FskBlock&);
+
+static_assert(kUsedBins == 28);
+
+bool demodulate_run_sse2(FskState& s, FskBlock& b) {
+  return demodulate_run<Bins<G4, G4, G4, G4, G4, G4, G4>>(s, b);
 }
 
 // The same bins in wider registers where the processor has them (the same bits).
-__attribute__((target("avx2"))) void dft_step_avx2(FskState& s, float delta, float* m) {
-  static_assert(kUsedBins == 28);
-  dft_bins<Lanes8, Root8>(s, 0, delta, m);
-  dft_bins<Lanes8, Root8>(s, 8, delta, m);
-  dft_bins<Lanes8, Root8>(s, 16, delta, m);
-  dft_bins<Lanes, Root4>(s, 24, delta, m);
+// (flatten: the square roots of the wider registers are built for their instruction sets and
+// go inline only here.)
+__attribute__((target("avx2"), flatten)) bool demodulate_run_avx2(FskState& s, FskBlock& b) {
+  return demodulate_run<Bins<G8, G8, G8, G4>>(s, b);
 }
 
-__attribute__((target("avx512f"))) void dft_step_avx512(FskState& s, float delta, float* m) {
-  dft_bins<Lanes16, Root16>(s, 0, delta, m);
-  dft_bins<Lanes8, Root8>(s, 16, delta, m);
-  dft_bins<Lanes, Root4>(s, 24, delta, m);
+__attribute__((target("avx512f"), flatten)) bool demodulate_run_avx512(FskState& s, FskBlock& b) {
+  return demodulate_run<Bins<G16, G8, G4>>(s, b);
 }
 
-DftStep dft_step_here() {
-  return by_vector_isa<DftStep>(dft_step_avx512, dft_step_avx2, dft_step_sse2);
-}
-
-// One sample `x` through the sliding DFT: the decision and energy histories move on by one;
-// the sample's in-band total and the block's sums are added to `b` at place `i`.
-void demodulate_sample(FskState& s, FskBlock& b, int i) {
-  const float x = b.samples[i];
-  const float old = s.history[s.write_index];
-  s.history[s.write_index] = x;
-  s.write_index = (s.write_index + 1) & 63;
-  const float delta = x - old;
-  const float dc_smoothed = s.smoothed[0];
-  std::array<float, kUsedBins> m;  // every place written below
-  const auto smooth = [&](int k, Lanes magnitude) {
-    const Lanes smoothed = load_lanes(&s.smoothed[k]);
-    store_lanes(&m[k], magnitude);
-    store_lanes(&s.smoothed[k], magnitude > smoothed ? magnitude : 0.999f * smoothed + 0.001f * magnitude);
-  };
-  if (s.dft_empty && delta == 0.0f) {
-    // Silence into a DFT that holds none: every bin stays zero (an idle receiver on a quiet
-    // channel spends its time here).
-#pragma GCC unroll 7
-    for (int k = 0; k < kUsedBins; k += kLanes) smooth(k, Lanes{});
-  } else {
-    static const DftStep step = dft_step_here();
-    s.dft_empty = false;
-    step(s, delta, m.data());
-  }
-  s.smoothed[0] = dc_smoothed;  // DC is not a bin the display shows
-
-  float total = 0, value = 0;
-  int winner = -1;
-#pragma GCC unroll 9
-  for (int k = 6; k <= 22; k += 2) {
-    total += m[k];
-    if (k <= 20 && m[k] > value) {
-      value = m[k];
-      winner = k;
-    }
-  }
-  b.in_band_sum += total;
-  b.out_band_sum += m[4] + m[24];
-  const uint8_t symbol = winner < 0 ? FSK_NO_SYMBOL : kFskBinSymbol[winner];
-
-  s.best_peak[s.sample_phase] = value;
-  s.in_band_total[s.sample_phase] = total;
-  b.in_band_totals[i] = total;
-
-  const std::size_t at = static_cast<std::size_t>(s.line_at);
-  const float leaving = s.energy_line[at];
-  s.energy_line[at + FSK_SYMBOL_SAMPLES] = 0.98f * leaving + 0.02f * value;
-  s.decision_line[at + FSK_SYMBOL_SAMPLES] = symbol;
-  if (++s.line_at == FSK_SYMBOL_SAMPLES) {
-    std::copy_n(s.energy_line.begin() + FSK_SYMBOL_SAMPLES, FSK_SYMBOL_SAMPLES, s.energy_line.begin());
-    std::copy_n(s.decision_line.begin() + FSK_SYMBOL_SAMPLES, FSK_SYMBOL_SAMPLES, s.decision_line.begin());
-    s.line_at = 0;
-  }
+DemodulateRun demodulate_run_here() {
+  return by_vector_isa<DemodulateRun>(demodulate_run_avx512, demodulate_run_avx2, demodulate_run_sse2);
 }
 
 }  // namespace
@@ -286,12 +360,10 @@ void fsk_block_start(FskState& s, FskBlock& b, const int16_t* samples, int count
 }
 
 bool fsk_block_to_symbol(FskState& s, FskBlock& b, FskSymbol* symbol) {
+  static const DemodulateRun run = demodulate_run_here();
   while (b.next < b.count) {
     if (s.requests.load(std::memory_order_relaxed) != 0) apply_requests(s);
-    demodulate_sample(s, b, b.next++);
-    const bool boundary = s.sample_phase == 0;
-    s.sample_phase = (s.sample_phase + 1) & 63;
-    if (!boundary) continue;
+    if (!run(s, b)) continue;
     boundary_vote(s);
     if (symbol != nullptr) {
       std::copy_n(s.decision(), FSK_SYMBOL_SAMPLES, symbol->decision.begin());
