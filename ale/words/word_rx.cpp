@@ -4,7 +4,12 @@
 #include "ale/words/linking_protection.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "db/ale_chars.h"
 #include "ale/words/word_events.h"
@@ -28,7 +33,27 @@ constexpr int kSyncPatternBits = 16;
 constexpr unsigned kSyncPatternSymbols = 0x3F;
 constexpr int kNoToneSymbol = 8;
 
-int majority(uint8_t a, uint8_t b, uint8_t c) { return (a + b + c) >= 2 ? 1 : 0; }
+[[maybe_unused]] int majority(uint8_t a, uint8_t b, uint8_t c) { return (a + b + c) >= 2 ? 1 : 0; }
+
+uint64_t reverse_bits(uint64_t x) {
+  x = ((x >> 1) & 0x5555555555555555ull) | ((x & 0x5555555555555555ull) << 1);
+  x = ((x >> 2) & 0x3333333333333333ull) | ((x & 0x3333333333333333ull) << 2);
+  x = ((x >> 4) & 0x0F0F0F0F0F0F0F0Full) | ((x & 0x0F0F0F0F0F0F0F0Full) << 4);
+  x = ((x >> 8) & 0x00FF00FF00FF00FFull) | ((x & 0x00FF00FF00FF00FFull) << 8);
+  x = ((x >> 16) & 0x0000FFFF0000FFFFull) | ((x & 0x0000FFFF0000FFFFull) << 16);
+  return (x >> 32) | (x << 32);
+}
+
+// Bits 0, 2, 4, ... of x, packed into bits 0, 1, 2, ...
+uint32_t even_bits(uint64_t x) {
+  x &= 0x5555555555555555ull;
+  x = (x | (x >> 1)) & 0x3333333333333333ull;
+  x = (x | (x >> 2)) & 0x0F0F0F0F0F0F0F0Full;
+  x = (x | (x >> 4)) & 0x00FF00FF00FF00FFull;
+  x = (x | (x >> 8)) & 0x0000FFFF0000FFFFull;
+  x = (x | (x >> 16)) & 0x00000000FFFFFFFFull;
+  return static_cast<uint32_t>(x);
+}
 
 void reset_windows(WordRxState& s) {
   for (AleRxWindow& w : s.windows) ale_rx_window_reset(w);
@@ -80,16 +105,35 @@ void ale_rx_window_push(AleRxWindow& w, int symbol, float quality) {
 
 int ale_rx_window_evaluate(AleRxWindow& w) {
   const auto& b = w.bits;
-  // Counted without a branch per bit (on noise the comparisons go either way at random).
-  int agree = 0;
-  for (int i = 0; i < 48; ++i) agree += static_cast<int>(b[i] == b[i + 49]) & static_cast<int>(b[i] == b[i + 98]);
-  w.vote_disagreements = 48 - agree;
-
-  uint32_t a = 0, bw = 0;
-  for (int i = 0; i < 48; i += 2) {
-    a = (a << 1) | majority(b[i], b[i + 49], b[i + 98]);
-    bw = (bw << 1) | majority(b[i + 1], b[i + 50], b[i + 99]);
+  // The first 48 places of the three copies: bit i of `agree` set where all three agree, of
+  // `vote` where at least two are 1 (bits are 0 or 1).
+  uint64_t agree = 0, vote = 0;
+#if defined(__SSE2__)
+  // Sixteen places at a time (the last copy's third group ends at place 145, within the word).
+  for (int i = 0; i < 48; i += 16) {
+    const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(&b[static_cast<std::size_t>(i)]));
+    const __m128i y = _mm_loadu_si128(reinterpret_cast<const __m128i*>(&b[static_cast<std::size_t>(i + 49)]));
+    const __m128i z = _mm_loadu_si128(reinterpret_cast<const __m128i*>(&b[static_cast<std::size_t>(i + 98)]));
+    const __m128i same = _mm_and_si128(_mm_cmpeq_epi8(x, y), _mm_cmpeq_epi8(x, z));
+    const __m128i ones = _mm_add_epi8(_mm_add_epi8(x, y), z);
+    agree |= static_cast<uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(same))) << i;
+    vote |= static_cast<uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpgt_epi8(ones, _mm_set1_epi8(1)))))
+            << i;
   }
+#else
+  for (int i = 0; i < 48; ++i) {
+    agree |= static_cast<uint64_t>(b[i] == b[i + 49] && b[i] == b[i + 98]) << i;
+    vote |= static_cast<uint64_t>(majority(b[i], b[i + 49], b[i + 98])) << i;
+  }
+#endif
+  w.vote_disagreements = 48 - std::popcount(agree);
+
+  // The voted code words, first place the most significant: the even places make the first,
+  // the odd ones the second. Reversed, place i sits at bit 47 - i: the first word's places at
+  // the odd bits, the second's at the even ones, each highest first.
+  const uint64_t reversed = reverse_bits(vote) >> 16;
+  const uint32_t a = even_bits(reversed >> 1);
+  const uint32_t bw = even_bits(reversed);
   w.word_b = bw;
   int32_t high, low, errors_a, errors_b;
   ale_golay_decode(static_cast<int32_t>(a >> 12), static_cast<int32_t>(a & 0xFFF), &high, &errors_a);

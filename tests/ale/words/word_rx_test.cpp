@@ -138,6 +138,40 @@ TEST_F(WordRxDirect, SecondBadWordAfterFromIsPostedBad) {
 // The repetition pattern that pauses a scan: bits equal to those one copy back, among bits
 // received since the last reset only (a reset leaves zeros behind, which noise symbols of zero
 // bits would otherwise repeat).
+// The three copies' vote and the Golay decode of one window, with bits flipped at chosen
+// places of chosen copies: across the places' groups of sixteen, at the first and last voted
+// places of each half, and at the stuff bit, which no vote reads.
+TEST(WordRxWindow, VotesAndDecodesTheThreeCopies) {
+  struct Flip {
+    int copy, place;
+  };
+  struct Case {
+    std::vector<Flip> flips;
+    int disagreements, golay_errors;
+  };
+  const Case cases[] = {
+      {{}, 0, 0},
+      {{{1, 0}}, 1, 0},
+      {{{0, 15}, {2, 16}, {1, 31}, {0, 32}}, 4, 0},
+      {{{1, 0}, {2, 0}}, 1, 1},
+      {{{0, 47}, {2, 47}}, 1, 1},
+      {{{0, 0}, {1, 0}, {1, 16}, {2, 16}, {0, 46}, {2, 46}}, 3, 3},
+      {{{0, 48}, {1, 48}, {2, 48}}, 0, 0},
+  };
+  const AleWord word = ale_make_word(2, 'K', '7', 'Q');
+  std::vector<uint8_t> symbols(ALE_WORD_SYMBOLS);
+  ale_encode_word_symbols(word, symbols.data());
+  for (std::size_t c = 0; c < std::size(cases); ++c) {
+    AleRxWindow w;
+    for (uint8_t s : symbols) ale_rx_window_push(w, s, 1.0f);
+    for (const Flip& f : cases[c].flips) w.bits[static_cast<std::size_t>(f.copy * 49 + f.place)] ^= 1;
+    EXPECT_EQ(ale_rx_window_evaluate(w), cases[c].golay_errors) << c;
+    EXPECT_EQ(w.vote_disagreements, cases[c].disagreements) << c;
+    EXPECT_EQ(w.golay_errors, cases[c].golay_errors) << c;
+    EXPECT_EQ(w.word_a, word) << c;
+  }
+}
+
 TEST_F(WordRxDirect, SyncPatternSeenOnlyInReceivedBits) {
   const auto word = symbols_of(ale_make_word(2, 'A', 'B', 'C'));
   const struct {
