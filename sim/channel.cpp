@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include <immintrin.h>
+
 #include "platform/cpu.h"
 
 namespace vesk {
@@ -381,6 +383,129 @@ void SimRandom::gaussian_ziggurat(double* out, int count) {
     }
   }
   state = st;
+}
+
+namespace {
+
+// The inverse of the generator's multiplier modulo 2^64 (it is odd): a draw times it is the
+// generator's state just after that draw.
+constexpr uint64_t inverse_multiplier() {
+  uint64_t inv = kXorshiftMultiplier;  // right in the lowest 3 bits; each step doubles them
+  for (int i = 0; i < 5; ++i) inv *= 2 - kXorshiftMultiplier * inv;
+  return inv;
+}
+constexpr uint64_t kXorshiftInverse = inverse_multiplier();
+static_assert(kXorshiftInverse * kXorshiftMultiplier == 1);
+
+}  // namespace
+
+void SimDraws::seed(uint64_t s) {
+  rng.seed(s);
+  made.clear();
+  taken = 0;
+}
+
+uint64_t* SimDraws::append_room(int count) {
+  if (taken > 0) {
+    made.erase(made.begin(), made.begin() + static_cast<std::ptrdiff_t>(taken));
+    taken = 0;
+  }
+  const std::size_t at = made.size();
+  made.resize(at + static_cast<std::size_t>(count));
+  return made.data() + at;
+}
+
+void SimDraws::make(int count) {
+  uint64_t* to = append_room(count);
+  uint64_t st = rng.state;
+  for (int k = 0; k < count; ++k) to[k] = sim_random_step(st);
+  rng.state = st;
+}
+
+namespace {
+
+// The ziggurat's common case over draws (next()'s results) in order, one Gaussian each, into
+// `out`: how many of the first `count` fell wholly under the curve before the first that did
+// not (the edge case, left to the caller). Lanes beyond that one may be written too.
+int ziggurat_run(const Ziggurat& z, const uint64_t* draws, int count, double* out) {
+  for (int k = 0; k < count; ++k) {
+    const uint64_t bits = draws[k];
+    const int i = static_cast<int>(bits >> 56);
+    const double u = static_cast<double>((bits >> 3) & ((uint64_t{1} << 53) - 1)) * (2.0 / 9007199254740992.0) - 1;
+    if (!(std::fabs(u) < z.ratio[i])) return k;
+    out[k] = u * z.x[i];
+  }
+  return count;
+}
+
+// The same eight draws at a time. The 53-bit integer goes to a double exactly (its high and
+// low halves through the exponent trick, then added: the sum is an integer below 2^53), and
+// then through the same multiply and subtract as above, so every lane has the same bits.
+__attribute__((target("avx512f"))) int ziggurat_run_avx512(const Ziggurat& z, const uint64_t* draws, int count,
+                                                           double* out) {
+  using U8 = uint64_t __attribute__((vector_size(64)));
+  using D8 = double __attribute__((vector_size(64)));
+  const U8 low53 = U8{} + ((uint64_t{1} << 53) - 1), low32 = U8{} + 0xffffffffULL;
+  const U8 exp52 = U8{} + 0x4330000000000000ULL, exp84 = U8{} + 0x4530000000000000ULL;
+  const U8 magnitude = U8{} + 0x7fffffffffffffffULL;
+  int k = 0;
+  for (; k + 8 <= count; k += 8) {
+    U8 bits;
+    __builtin_memcpy(&bits, draws + k, sizeof bits);
+    const U8 v = (bits >> 3) & low53;
+    const D8 lo = reinterpret_cast<D8>((v & low32) | exp52) - 4503599627370496.0;
+    const D8 hi = reinterpret_cast<D8>((v >> 32) | exp84) - 19342813113834066795298816.0;
+    const D8 u = (hi + lo) * (2.0 / 9007199254740992.0) - 1.0;
+    const __m512i i = reinterpret_cast<__m512i>(bits >> 56);
+    const __m512d zero = _mm512_setzero_pd();
+    const __m512d ratio = _mm512_mask_i64gather_pd(zero, 0xff, i, z.ratio, 8);
+    const D8 x = reinterpret_cast<D8>(_mm512_mask_i64gather_pd(zero, 0xff, i, z.x, 8));
+    const D8 size = reinterpret_cast<D8>(reinterpret_cast<U8>(u) & magnitude);
+    const __mmask8 under = _mm512_cmp_pd_mask(reinterpret_cast<__m512d>(size), ratio, _CMP_LT_OQ);
+    const D8 value = u * x;
+    __builtin_memcpy(out + k, &value, sizeof value);
+    if (under != 0xff) return k + __builtin_ctz(~static_cast<unsigned>(under));
+  }
+  return k + ziggurat_run(z, draws + k, count - k, out + k);
+}
+
+int ziggurat_run_best(const Ziggurat& z, const uint64_t* draws, int count, double* out) {
+  static const auto run = by_vector_isa(ziggurat_run_avx512, ziggurat_run, ziggurat_run);
+  return run(z, draws, count, out);
+}
+
+}  // namespace
+
+void SimDraws::gaussian_ziggurat(double* out, int count) {
+  const Ziggurat& z = ziggurat();
+  int k = 0;
+  while (k < count) {
+    // Each Gaussian takes one draw or more.
+    if (taken == made.size()) make(count - k);
+    const int n = static_cast<int>(std::min<std::size_t>(static_cast<std::size_t>(count - k), made.size() - taken));
+    const int under = ziggurat_run_best(z, made.data() + taken, n, out + k);
+    taken += static_cast<std::size_t>(under);
+    k += under;
+    if (under == n) continue;
+    // The edge case draws on from a generator at this draw; the draws it takes are skipped
+    // (the chain's states do not repeat within its period, so its last one is found among
+    // those made, or it went past them all).
+    const uint64_t bits = made[taken++];
+    const double u = static_cast<double>((bits >> 3) & ((uint64_t{1} << 53) - 1)) * (2.0 / 9007199254740992.0) - 1;
+    SimRandom at;
+    at.state = bits * kXorshiftInverse;
+    if (ziggurat_edge(at, z, static_cast<int>(bits >> 56), u, &out[k])) ++k;
+    const uint64_t last = at.state * kXorshiftMultiplier;
+    std::size_t j = taken;
+    while (j < made.size() && made[j] != last) ++j;
+    if (j < made.size()) {
+      taken = j + 1;
+    } else {
+      made.clear();
+      taken = 0;
+      rng.state = at.state;
+    }
+  }
 }
 
 int channel_sim_init(ChannelSim& s, const ChannelSimConfig& config) {

@@ -62,6 +62,33 @@ struct SimRandom {
   void gaussian_ziggurat(double* out, int count);
 };
 
+// One step of SimRandom's generator on `state`: what next() returns.
+inline uint64_t sim_random_step(uint64_t& state) {
+  state ^= state >> 12;
+  state ^= state << 25;
+  state ^= state >> 27;
+  return state * 0x2545F4914F6CDD1DULL;
+}
+
+// A SimRandom's draws made ahead of their use and turned into ziggurat Gaussians later: the
+// generator's chain of steps, each waiting on the one before, can then run beside other work
+// that leaves the processor idle (see append_room). The same numbers as rng.gaussian_ziggurat
+// would give, however many draws were made ahead.
+struct SimDraws {
+  SimRandom rng;               // the generator after the last draw made
+  std::vector<uint64_t> made;  // draws made, not yet taken from `taken` on (next()'s results)
+  std::size_t taken = 0;
+  void seed(uint64_t s);
+  // Room for `count` more draws, at the end of `made`; the caller writes them there in order,
+  // as sim_random_step(rng.state) gives them.
+  uint64_t* append_room(int count);
+  // Makes `count` more draws.
+  void make(int count);
+  // `count` Gaussians into `out`, the same as rng.gaussian_ziggurat(out, count) from the first
+  // draw not taken; makes more draws where those made run out.
+  void gaussian_ziggurat(double* out, int count);
+};
+
 struct ChannelSim {
   ChannelSimConfig config;
   SimRandom rng;

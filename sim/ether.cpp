@@ -149,10 +149,12 @@ using SectionStates = std::array<std::array<double, 2>, 6>;
 // first and last steps of a block leave the lanes that have no sample yet (or any more) as
 // they were. Lanes 6 and 7 have no section (their coefficients are 0). kRuns runs of samples,
 // each with its own section states, go through at once, step by step: each run's operations
-// are those it has alone.
-template <int kRuns>
+// are those it has alone. With `draws`, each run's generator also makes one draw a step
+// (count + 5 in all) for the noise to come: its chain of steps fills the time the filter's
+// steps leave idle while they wait on one another.
+template <int kRuns, bool kDraw>
 [[gnu::always_inline]] inline void filter_runs(const Sections& band, SectionStates* const* state, double* const* out,
-                                               int count) {
+                                               int count, SimDraws* const* draws) {
   using V8 = double __attribute__((vector_size(64)));
   using M8 = long long __attribute__((vector_size(64)));
   constexpr int kSections = 6;
@@ -171,10 +173,18 @@ template <int kRuns>
       z1[r][i] = (*state[r])[static_cast<std::size_t>(i)][1];
     }
   }
+  uint64_t* made[kRuns] = {};
+  uint64_t chain[kRuns] = {};
+  if constexpr (kDraw)
+    for (int r = 0; r < kRuns; ++r) {
+      made[r] = draws[r]->append_room(count + kLag);
+      chain[r] = draws[r]->rng.state;
+    }
   const M8 lane = {0, 1, 2, 3, 4, 5, 6, 7};
   const auto step = [&](int k, bool edge) __attribute__((always_inline)) {
 #pragma GCC unroll 4
     for (int r = 0; r < kRuns; ++r) {
+      if constexpr (kDraw) made[r][k] = sim_random_step(chain[r]);
       V8 in{};
       in[0] = k < count ? out[r][k] : 0.0;
       // Lane 0 from the new sample, lane i from y[i - 1].
@@ -203,47 +213,55 @@ template <int kRuns>
       (*state[r])[static_cast<std::size_t>(i)][0] = z0[r][i];
       (*state[r])[static_cast<std::size_t>(i)][1] = z1[r][i];
     }
+  if constexpr (kDraw)
+    for (int r = 0; r < kRuns; ++r) draws[r]->rng.state = chain[r];
 }
 
 // One run (runs 1) or two side by side (runs 2), in the widest instruction set.
 [[gnu::always_inline]] inline void filter_lanes(const Sections& band, SectionStates* const* state,
-                                                double* const* out, int count, int runs) {
-  if (runs == 2)
-    filter_runs<2>(band, state, out, count);
+                                                double* const* out, int count, int runs, SimDraws* const* draws) {
+  if (!draws)
+    filter_runs<1, false>(band, state, out, count, draws);
+  else if (runs == 2)
+    filter_runs<2, true>(band, state, out, count, draws);
   else
-    filter_runs<1>(band, state, out, count);
+    filter_runs<1, true>(band, state, out, count, draws);
 }
 __attribute__((target("avx512f"))) void filter_avx512(const Sections& band, SectionStates* const* state,
-                                                      double* const* out, int count, int runs) {
-  filter_lanes(band, state, out, count, runs);
+                                                      double* const* out, int count, int runs, SimDraws* const* draws) {
+  filter_lanes(band, state, out, count, runs, draws);
 }
 __attribute__((target("avx2"))) void filter_avx2(const Sections& band, SectionStates* const* state,
-                                                 double* const* out, int count, int runs) {
-  filter_lanes(band, state, out, count, runs);
+                                                 double* const* out, int count, int runs, SimDraws* const* draws) {
+  filter_lanes(band, state, out, count, runs, draws);
 }
 
-void filter_base(const Sections& band, SectionStates* const* state, double* const* out, int count, int runs) {
-  filter_lanes(band, state, out, count, runs);
+void filter_base(const Sections& band, SectionStates* const* state, double* const* out, int count, int runs, SimDraws* const* draws) {
+  filter_lanes(band, state, out, count, runs, draws);
 }
 
-void filter(const Sections& band, SectionStates* const* state, double* const* out, int count, int runs) {
+void filter(const Sections& band, SectionStates* const* state, double* const* out, int count, int runs,
+            SimDraws* const* draws) {
   static const auto run = by_vector_isa(filter_avx512, filter_avx2, filter_base);
-  run(band, state, out, count, runs);
+  run(band, state, out, count, runs, draws);
 }
 
 }  // namespace
 
-void SimEther::filter_noise(BandState& state, double* out, int count) {
+void SimEther::filter_noise(BandState& state, double* out, int count, SimDraws* draws) {
   static_assert(kBandSections == 6);
   SectionStates* states[1] = {&state};
   double* outs[1] = {out};
-  filter(noise_band(), states, outs, count, 1);
+  SimDraws* makers[1] = {draws};
+  filter(noise_band(), states, outs, count, 1, draws ? makers : nullptr);
 }
 
-void SimEther::filter_noise_pair(BandState& za, double* a, BandState& zb, double* b, int count) {
+void SimEther::filter_noise_pair(BandState& za, double* a, SimDraws& da, BandState& zb, double* b, SimDraws& db,
+                                 int count) {
   SectionStates* states[2] = {&za, &zb};
   double* outs[2] = {a, b};
-  filter(noise_band(), states, outs, count, 2);
+  SimDraws* makers[2] = {&da, &db};
+  filter(noise_band(), states, outs, count, 2, makers);
 }
 
 // White noise of unit power comes out of the band with the power of the band's impulse
@@ -274,7 +292,7 @@ SimEther::NoiseFeeds::~NoiseFeeds() {
 
 int SimEther::NoiseFeeds::add(uint64_t seed) {
   auto feed = std::make_unique<Feed>();
-  feed->rng.seed(seed);
+  feed->draws.seed(seed);
   std::lock_guard<std::mutex> lock(mutex_);
   feeds_.push_back(std::move(feed));
   cv_.notify_all();
@@ -308,12 +326,14 @@ void SimEther::NoiseFeeds::run() {
     }
     for (std::size_t i = 0; i < due.size(); ++i) {
       chunks[i].resize(kChunkSamples);
-      due[i]->rng.gaussian_ziggurat(chunks[i].data(), kChunkSamples);
+      due[i]->draws.gaussian_ziggurat(chunks[i].data(), kChunkSamples);
     }
+    // The filters make the draws of the next chunks as they go.
     std::size_t i = 0;
     for (; i + 2 <= due.size(); i += 2)
-      filter_noise_pair(due[i]->state, chunks[i].data(), due[i + 1]->state, chunks[i + 1].data(), kChunkSamples);
-    if (i < due.size()) filter_noise(due[i]->state, chunks[i].data(), kChunkSamples);
+      filter_noise_pair(due[i]->state, chunks[i].data(), due[i]->draws, due[i + 1]->state, chunks[i + 1].data(),
+                        due[i + 1]->draws, kChunkSamples);
+    if (i < due.size()) filter_noise(due[i]->state, chunks[i].data(), kChunkSamples, &due[i]->draws);
     {
       std::lock_guard<std::mutex> lock(mutex_);
       for (std::size_t k = 0; k < due.size(); ++k) {

@@ -91,7 +91,7 @@ class SimEther {
     static constexpr std::size_t kChunksAhead = 16;
     static constexpr std::size_t kChunksResume = kChunksAhead * 3 / 4;
     struct Feed {
-      SimRandom rng;      // the drawing thread's only
+      SimDraws draws;     // the drawing thread's only
       BandState state{};  // likewise
       std::deque<std::vector<double>> ready;   // under mutex_
       std::vector<std::vector<double>> spent;  // under mutex_: chunks taken whole, drawn into again
@@ -151,9 +151,10 @@ class SimEther {
   // The gain that makes the band-limited noise's power 0.5 (0 dB).
   static double noise_gain();
   // `count` samples through the band, in place; and two runs of them, each through its own
-  // filter (the same bits as one after the other).
-  static void filter_noise(BandState& z, double* out, int count);
-  static void filter_noise_pair(BandState& za, double* a, BandState& zb, double* b, int count);
+  // filter (the same bits as one after the other). Where given, `draws` get count + 5 more.
+  static void filter_noise(BandState& z, double* out, int count, SimDraws* draws = nullptr);
+  static void filter_noise_pair(BandState& za, double* a, SimDraws& da, BandState& zb, double* b, SimDraws& db,
+                                int count);
   Link& link(int from, int to);
   void forget_heard();
 

@@ -235,6 +235,36 @@ TEST(SimRandom, GaussianDrawsFollowTheNormalLaw) {
   EXPECT_EQ(block.next(), one.next());
 }
 
+// Draws made ahead and turned into Gaussians later give the ziggurat's own sequence, however
+// many were made ahead of each block (none, fewer than the block takes, more than it takes,
+// whole blocks' worth) and however the blocks are cut; the tail's edge case (about one draw in
+// 10,000) comes up many times in 300,000, the wedges thousands of times.
+TEST(SimDraws, GiveTheZigguratSequenceHoweverManyAreMadeAhead) {
+  const struct {
+    int ahead;  // draws made before each block
+    int block;
+  } cases[] = {{0, 1}, {0, 4800}, {1, 7}, {5, 8}, {4805, 4800}, {100, 333}, {20000, 4096}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << "ahead " << c.ahead << ", block " << c.block);
+    SimRandom plain;
+    SimDraws ahead;
+    plain.seed(9);
+    ahead.seed(9);
+    std::vector<double> want(static_cast<std::size_t>(c.block)), got(want.size());
+    for (int done = 0; done < 300000; done += c.block) {
+      ahead.make(c.ahead);
+      plain.gaussian_ziggurat(want.data(), c.block);
+      ahead.gaussian_ziggurat(got.data(), c.block);
+      ASSERT_EQ(want, got) << "at " << done;
+    }
+    // What was made and not taken comes next.
+    ahead.make(3);
+    std::vector<double> rest(10);
+    ahead.gaussian_ziggurat(rest.data(), 10);
+    for (double x : rest) ASSERT_EQ(x, plain.gaussian_ziggurat());
+  }
+}
+
 // What fading does to a 1 kHz tone at 48 kHz, measured at the output over many seeds: the
 // complex gain of each 1 ms (the tone's I/Q average; both paths together) has a mean power
 // of 1 and an rms Doppler spread (from its rate of change) of half the preset's spread.
