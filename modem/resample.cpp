@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include <immintrin.h>
 
@@ -36,98 +37,156 @@ int16_t to_pcm16(float v) {
   return static_cast<int16_t>(r);
 }
 
-// Sums of a decimating filter's outputs from `j` on, kAcc * W at a time (what is left over is
-// returned as the next output to do): for tap k, the inputs of W outputs side by side are
-// x[u], x[u + kStep], ... (u = first - (N - 1) + k + kStep * j), one contiguous run in the copy
-// of x split into its kStep phases. Each output is summed tap by tap in order from 0, as fir()
-// does, so each has the bits fir() gives it.
+// The widest register's lanes.
+constexpr int kMaxWidth = 16;
+
+// Room for one phase of a block's samples (history and chunk), split kStep ways: the samples,
+// then what the spare lanes of a last, partly used register read past them.
+template <int kStep>
+constexpr int kPhaseRoom = (kDecimateHistory + kDecimateChunk + kStep - 1) / kStep + kMaxWidth;
+
+// kAcc * W sums of a decimating filter side by side, lane l of register g being the output whose
+// oldest sample is phase 0's sample g * W + l at `in`: for tap k = kStep * m + s, its input is
+// phase s's sample m after that (phase s at in + s * kPhaseRoom). Each output is summed tap by
+// tap in order from 0, as fir() does, so each has the bits fir() gives it. The accumulators stay
+// in registers, and each tap's weight is loaded once for all of them.
 template <class V, int W, int kAcc, int kStep, std::size_t N>
-inline int picked_groups(const std::array<float, N>& taps, const float* phases, int phase_length, int first, int j,
-                         int count, float* sums) {
-  for (; j + kAcc * W <= count; j += kAcc * W) {
-    V a[kAcc] = {};
-    const int u = first - static_cast<int>(N - 1) + kStep * j;
-    int r = u % kStep, q = u / kStep;
-    for (std::size_t k = 0; k < N; ++k) {
-      const float* in = &phases[r * phase_length + q];
-      const float t = taps[k];
+inline void picked_group(const std::array<float, N>& taps, const float* in, float* sums) {
+  constexpr int kRoom = kPhaseRoom<kStep>, kWhole = static_cast<int>(N) / kStep, kLeft = static_cast<int>(N) % kStep;
+  V a[kAcc] = {};
+  for (int m = 0; m < kWhole; ++m) {
+#pragma GCC unroll 8
+    for (int s = 0; s < kStep; ++s) {
+      const float t = taps[kStep * m + s];
+#pragma GCC unroll 16
       for (int g = 0; g < kAcc; ++g) {
         V v;
-        __builtin_memcpy(&v, in + g * W, sizeof v);
+        __builtin_memcpy(&v, in + s * kRoom + m + g * W, sizeof v);
         a[g] = a[g] + t * v;
       }
-      if (++r == kStep) {
-        r = 0;
-        ++q;
-      }
     }
-    __builtin_memcpy(sums + j, a, sizeof a);
   }
-  return j;
+#pragma GCC unroll 8
+  for (int s = 0; s < kLeft; ++s) {
+    const float t = taps[kStep * kWhole + s];
+#pragma GCC unroll 16
+    for (int g = 0; g < kAcc; ++g) {
+      V v;
+      __builtin_memcpy(&v, in + s * kRoom + kWhole + g * W, sizeof v);
+      a[g] = a[g] + t * v;
+    }
+  }
+  __builtin_memcpy(sums, a, sizeof a);
 }
 
-// All `count` sums: those left after the whole groups of four registers in one more group of
-// as many registers as they need (one pass over the taps, not one per register), whose spare
-// lanes in the last work out sums past the last, read from the places after the samples (in
-// bounds, and thrown away), and leave `sums` written up to the next whole register.
-template <class V, int W, int kStep, std::size_t N>
-inline void picked_sums(const std::array<float, N>& taps, const float* phases, int phase_length, int first, int count,
-                        float* sums) {
-  const int j = picked_groups<V, W, 4, kStep>(taps, phases, phase_length, first, 0, count, sums);
-  switch ((count - j + W - 1) / W) {
-    case 1: picked_groups<V, W, 1, kStep>(taps, phases, phase_length, first, j, j + W, sums); break;
-    case 2: picked_groups<V, W, 2, kStep>(taps, phases, phase_length, first, j, j + 2 * W, sums); break;
-    case 3: picked_groups<V, W, 3, kStep>(taps, phases, phase_length, first, j, j + 3 * W, sums); break;
-    case 4: picked_groups<V, W, 4, kStep>(taps, phases, phase_length, first, j, j + 4 * W, sums); break;
-    default: break;  // none left
-  }
+// All `count` sums, output j's oldest sample being phase 0's sample q0 + j: kG registers at a
+// time, then the registers left in one more group (one pass over the taps, not one per
+// register), whose spare lanes in the last work out sums past the last from the zeros after the
+// samples (thrown away), and leave `sums` written up to the next whole register.
+template <class V, int W, int kG, int kStep, std::size_t N>
+inline void picked_sums(const std::array<float, N>& taps, const float* phases, int q0, int count, float* sums) {
+  int j = 0;
+  for (; j + kG * W <= count; j += kG * W) picked_group<V, W, kG, kStep>(taps, phases + q0 + j, sums + j);
+  const int left = (count - j + W - 1) / W;
+  [&]<int... kAcc>(std::integer_sequence<int, kAcc...>) {
+    ((left == kAcc + 1 ? picked_group<V, W, kAcc + 1, kStep>(taps, phases + q0 + j, sums + j) : void()), ...);
+  }(std::make_integer_sequence<int, kG>{});
 }
 
 using Lanes8 = float __attribute__((vector_size(32)));
 using Lanes16 = float __attribute__((vector_size(64)));
 
 template <int kStep, std::size_t N>
-void picked_sums_sse2(const std::array<float, N>& taps, const float* phases, int phase_length, int first, int count,
-                     float* sums) {
-  picked_sums<Lanes, kLanes, kStep>(taps, phases, phase_length, first, count, sums);
+void picked_sums_sse2(const std::array<float, N>& taps, const float* phases, int q0, int count, float* sums) {
+  picked_sums<Lanes, kLanes, 8, kStep>(taps, phases, q0, count, sums);
 }
 
 // The same with more lanes to a register where the processor has them (the same bits).
 template <int kStep, std::size_t N>
-__attribute__((target("avx2"))) void picked_sums_avx2(const std::array<float, N>& taps, const float* phases,
-                                                     int phase_length, int first, int count, float* sums) {
-  picked_sums<Lanes8, 8, kStep>(taps, phases, phase_length, first, count, sums);
+__attribute__((target("avx2"))) void picked_sums_avx2(const std::array<float, N>& taps, const float* phases, int q0,
+                                                     int count, float* sums) {
+  picked_sums<Lanes8, 8, 8, kStep>(taps, phases, q0, count, sums);
 }
 template <int kStep, std::size_t N>
 __attribute__((target("avx512f"))) void picked_sums_avx512(const std::array<float, N>& taps, const float* phases,
-                                                          int phase_length, int first, int count, float* sums) {
-  picked_sums<Lanes16, 16, kStep>(taps, phases, phase_length, first, count, sums);
+                                                          int q0, int count, float* sums) {
+  picked_sums<Lanes16, 16, 8, kStep>(taps, phases, q0, count, sums);
 }
 
-// Phase r of x[0, length) (x[r], x[r + kStep], ...) at phases + r * phase_length, zeros after
-// it to phase_length.
+// Phase s of x[0, length) from `base` on (x[base + s], x[base + s + kStep], ...) at
+// phases + s * kPhaseRoom, zeros after it.
 template <int kStep>
-void split_phases_one_by_one(const float* x, int length, int phase_length, float* phases) {
-  for (int r = 0; r < kStep; ++r) {
+void split_phases_one_by_one(const float* x, int length, int base, float* phases) {
+  for (int s = 0; s < kStep; ++s) {
+    float* to = phases + s * kPhaseRoom<kStep>;
     int m = 0;
-    for (; r + kStep * m < length; ++m) phases[r * phase_length + m] = x[r + kStep * m];
-    std::fill(phases + r * phase_length + m, phases + (r + 1) * phase_length, 0.0f);
+    for (; base + s + kStep * m < length; ++m) to[m] = x[base + s + kStep * m];
+    std::fill(to + m, to + kPhaseRoom<kStep>, 0.0f);
   }
 }
 
 // The same, eight samples at a time gathered from their places (where the processor has
 // the registers).
 template <int kStep>
-__attribute__((target("avx2"))) void split_phases_avx2(const float* x, int length, int phase_length, float* phases) {
+__attribute__((target("avx2"))) void split_phases_avx2(const float* x, int length, int base, float* phases) {
   const __m256i step = _mm256_mullo_epi32(_mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7), _mm256_set1_epi32(kStep));
-  for (int r = 0; r < kStep; ++r) {
+  for (int s = 0; s < kStep; ++s) {
+    const int r = base + s;
     const int have = (length - r + kStep - 1) / kStep;  // x[r + kStep * m] for m < have
-    float* to = phases + r * phase_length;
+    float* to = phases + s * kPhaseRoom<kStep>;
     int m = 0;
     for (; m + 8 <= have; m += 8)
       _mm256_storeu_ps(to + m, _mm256_i32gather_ps(x, _mm256_add_epi32(step, _mm256_set1_epi32(r + kStep * m)), 4));
     for (; m < have; ++m) to[m] = x[r + kStep * m];
-    std::fill(to + have, to + phase_length, 0.0f);
+    std::fill(to + have, to + kPhaseRoom<kStep>, 0.0f);
+  }
+}
+
+// How far the phase split below reads past the samples: sixteen of each phase of the larger step.
+constexpr int kSplitOverread = 16 * 6;
+
+// Where lane l of phase s comes from in kStep registers of x (x[16 * kStep * c + e] being lane
+// e % 16 of register e / 16): register pair (2p, 2p + 1) holds e in [32p, 32p + 32), and lane l
+// takes e = s + kStep * l, at e % 32 in its pair.
+template <int kStep>
+struct PhaseLanes {
+  static constexpr int kPairs = (kStep + 1) / 2;
+  int index[kStep][16];
+  unsigned short from_pair[kStep][kPairs];
+  constexpr PhaseLanes() : index{}, from_pair{} {
+    for (int s = 0; s < kStep; ++s)
+      for (int l = 0; l < 16; ++l) {
+        const int e = s + kStep * l;
+        index[s][l] = e % 32;
+        from_pair[s][e / 32] |= static_cast<unsigned short>(1u << l);
+      }
+  }
+};
+
+// The same, sixteen samples of each phase at a time picked from kStep registers of x by lane
+// permutations (where the processor has them). Reads up to 16 * kStep samples past x's length
+// (kSplitOverread), whatever they are.
+template <int kStep>
+__attribute__((target("avx512f"))) void split_phases_avx512(const float* x, int length, int base, float* phases) {
+  static_assert(16 * kStep <= kSplitOverread);
+  static constexpr PhaseLanes<kStep> kLanesOf;
+  constexpr int kPairs = PhaseLanes<kStep>::kPairs;
+  const int have = (length - base + kStep - 1) / kStep;  // of phase 0; the others have as many or one less
+  for (int c = 0; 16 * c < have; ++c) {
+    __m512 r[2 * kPairs];
+    for (int i = 0; i < kStep; ++i) r[i] = _mm512_loadu_ps(x + base + 16 * (kStep * c + i));
+    if constexpr (kStep % 2 != 0) r[kStep] = r[kStep - 1];
+    for (int s = 0; s < kStep; ++s) {
+      const __m512i index = _mm512_loadu_si512(kLanesOf.index[s]);
+      __m512 v = _mm512_permutex2var_ps(r[0], index, r[1]);
+      for (int q = 1; q < kPairs; ++q)
+        v = _mm512_mask_mov_ps(v, kLanesOf.from_pair[s][q], _mm512_permutex2var_ps(r[2 * q], index, r[2 * q + 1]));
+      _mm512_storeu_ps(phases + s * kPhaseRoom<kStep> + 16 * c, v);
+    }
+  }
+  for (int s = 0; s < kStep; ++s) {
+    const int from = std::max(0, (length - base - s + kStep - 1) / kStep);
+    std::fill(phases + s * kPhaseRoom<kStep> + from, phases + (s + 1) * kPhaseRoom<kStep>, 0.0f);
   }
 }
 
@@ -150,33 +209,34 @@ int vector_width_here() {
   return by_vector_isa(16, 8, kLanes);
 }
 
-// The widest register's lanes: the room a last, partly used register reads and writes past
-// the end of its run.
-constexpr int kMaxWidth = 16;
-
 // `count` outputs of a decimating filter over x[0, length): output j's newest sample is
-// x[first + kStep * j]. Outputs go side by side in vector lanes (picked_sums).
+// x[first + kStep * j]. Outputs go side by side in vector lanes (picked_sums), from x split
+// into its kStep phases, phase 0 starting at the first output's oldest sample.
 template <int kStep, std::size_t N>
 void fir_picked(const std::array<float, N>& taps, const float* x, int length, int first, int count, int16_t* dst) {
   static const int width = vector_width_here();
-  const int phase_length = (length + kStep - 1) / kStep;
-  // The phases, then room that a last register's spare lanes read past the last phase's end
-  // (zeros; the other phases' spare lanes read the next phase's start).
-  float phases[kStep * ((kDecimateHistory + kDecimateChunk + kStep - 1) / kStep) + kMaxWidth];
-  if (width >= 8)
-    split_phases_avx2<kStep>(x, length, phase_length, phases);
+  // The last register's spare lanes and the last taps read no further than the room.
+  static_assert((kDecimateHistory + kStep - 1 - static_cast<int>(N - 1)) / kStep +
+                    (kDecimateChunk / kStep + kMaxWidth) + static_cast<int>(N) / kStep <=
+                kPhaseRoom<kStep>);
+  const int oldest = first - static_cast<int>(N - 1);
+  const int base = oldest % kStep, q0 = oldest / kStep;
+  float phases[kStep * kPhaseRoom<kStep>];
+  if (width == 16)
+    split_phases_avx512<kStep>(x, length, base, phases);
+  else if (width == 8)
+    split_phases_avx2<kStep>(x, length, base, phases);
   else
-    split_phases_one_by_one<kStep>(x, length, phase_length, phases);
-  std::fill_n(phases + kStep * phase_length, kMaxWidth, 0.0f);
+    split_phases_one_by_one<kStep>(x, length, base, phases);
   float sums[kDecimateChunk / kStep + 1 + kMaxWidth];
   if (width == 16) {
-    picked_sums_avx512<kStep>(taps, phases, phase_length, first, count, sums);
+    picked_sums_avx512<kStep>(taps, phases, q0, count, sums);
     to_pcm16_avx2(sums, count, dst);
   } else if (width == 8) {
-    picked_sums_avx2<kStep>(taps, phases, phase_length, first, count, sums);
+    picked_sums_avx2<kStep>(taps, phases, q0, count, sums);
     to_pcm16_avx2(sums, count, dst);
   } else {
-    picked_sums_sse2<kStep>(taps, phases, phase_length, first, count, sums);
+    picked_sums_sse2<kStep>(taps, phases, q0, count, sums);
     for (int j = 0; j < count; ++j) dst[j] = to_pcm16(sums[j]);
   }
 }
@@ -209,7 +269,8 @@ void snd_decimate(DecimatorState& st, const int16_t* src, int count, int16_t* ds
     if (count9600 != nullptr) *count9600 = n96;
     return;
   }
-  float x[kDecimateHistory + kDecimateChunk];
+  // The samples, then room that the phase split reads past them.
+  float x[kDecimateHistory + kDecimateChunk + kSplitOverread];
   for (int done = 0; done < count;) {
     const int n = std::min(count - done, kDecimateChunk);
     std::copy(st.history.begin(), st.history.end(), x);
@@ -220,6 +281,7 @@ void snd_decimate(DecimatorState& st, const int16_t* src, int count, int16_t* ds
       for (int j = 0; j < 16; ++j) x[kDecimateHistory + i + j] = src[done + i + j];
     for (; i < n; ++i) x[kDecimateHistory + i] = src[done + i];
     const int length = kDecimateHistory + n;
+    std::fill_n(x + length, kSplitOverread, 0.0f);
     if (dst8k != nullptr) {
       const int first = (6 - st.phase8k) % 6, outputs = picked(first, n, 6);
       fir_picked<6>(kDecimate8kTaps, x, length, kDecimateHistory + first, outputs, dst8k + n8);
