@@ -89,14 +89,15 @@ class SimEther {
    private:
     static constexpr int kChunkSamples = kAudioRate / 10;
     static constexpr std::size_t kChunksAhead = 16;
-    static constexpr std::size_t kChunksResume = kChunksAhead * 3 / 4;
+    static constexpr std::size_t kChunksResume = kChunksAhead / 4;
     struct Feed {
       SimDraws draws;     // the drawing thread's only
       BandState state{};  // likewise
       std::deque<std::vector<double>> ready;   // under mutex_
       std::vector<std::vector<double>> spent;  // under mutex_: chunks taken whole, drawn into again
-      // Under mutex_: drawn into until kChunksAhead chunks wait, then again once a quarter of
-      // them have been taken (the taker wakes the thread once every few chunks).
+      // Under mutex_: drawn into until kChunksAhead chunks wait, then again once three
+      // quarters of them have been taken (the taker wakes the thread once every twelve chunks:
+      // where both threads share a core, each wake is two switches between them).
       bool filling = true;
       std::vector<double> current;  // the chunk being taken from (taker only)
       std::size_t used = 0;
