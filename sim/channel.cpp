@@ -309,6 +309,8 @@ struct Ziggurat {
   double x[kZigLayers + 1];
   double ratio[kZigLayers];
   double height[kZigLayers + 1];
+  // ratio[i] and x[i] side by side, for one load each.
+  alignas(16) double ratio_x[kZigLayers][2];
   Ziggurat() {
     double f = std::exp(-0.5 * kZigTail * kZigTail);
     x[0] = kZigArea / f;
@@ -320,6 +322,10 @@ struct Ziggurat {
     }
     for (int i = 0; i < kZigLayers; ++i) ratio[i] = x[i + 1] / x[i];
     for (int i = 0; i <= kZigLayers; ++i) height[i] = std::exp(-0.5 * x[i] * x[i]);
+    for (int i = 0; i < kZigLayers; ++i) {
+      ratio_x[i][0] = ratio[i];
+      ratio_x[i][1] = x[i];
+    }
   }
 };
 
@@ -445,6 +451,8 @@ __attribute__((target("avx512f"))) int ziggurat_run_avx512(const Ziggurat& z, co
                                                            double* out) {
   using U8 = uint64_t __attribute__((vector_size(64)));
   using D8 = double __attribute__((vector_size(64)));
+  using D4 = double __attribute__((vector_size(32)));
+  using D2 = double __attribute__((vector_size(16)));
   const U8 low53 = U8{} + ((uint64_t{1} << 53) - 1), low32 = U8{} + 0xffffffffULL;
   const U8 exp52 = U8{} + 0x4330000000000000ULL, exp84 = U8{} + 0x4530000000000000ULL;
   const U8 magnitude = U8{} + 0x7fffffffffffffffULL;
@@ -456,12 +464,19 @@ __attribute__((target("avx512f"))) int ziggurat_run_avx512(const Ziggurat& z, co
     const D8 lo = reinterpret_cast<D8>((v & low32) | exp52) - 4503599627370496.0;
     const D8 hi = reinterpret_cast<D8>((v >> 32) | exp84) - 19342813113834066795298816.0;
     const D8 u = (hi + lo) * (2.0 / 9007199254740992.0) - 1.0;
-    const __m512i i = reinterpret_cast<__m512i>(bits >> 56);
-    const __m512d zero = _mm512_setzero_pd();
-    const __m512d ratio = _mm512_mask_i64gather_pd(zero, 0xff, i, z.ratio, 8);
-    const D8 x = reinterpret_cast<D8>(_mm512_mask_i64gather_pd(zero, 0xff, i, z.x, 8));
+    // Each lane's layer: its ratio and width in one load (quicker than two gathers), then
+    // the ratios and the widths apart.
+    D2 p[8];
+    for (int j = 0; j < 8; ++j) __builtin_memcpy(&p[j], z.ratio_x[draws[k + j] >> 56], sizeof p[j]);
+    const D4 p01 = __builtin_shufflevector(p[0], p[1], 0, 1, 2, 3), p23 = __builtin_shufflevector(p[2], p[3], 0, 1, 2, 3);
+    const D4 p45 = __builtin_shufflevector(p[4], p[5], 0, 1, 2, 3), p67 = __builtin_shufflevector(p[6], p[7], 0, 1, 2, 3);
+    const D8 lo4 = __builtin_shufflevector(p01, p23, 0, 1, 2, 3, 4, 5, 6, 7);
+    const D8 hi4 = __builtin_shufflevector(p45, p67, 0, 1, 2, 3, 4, 5, 6, 7);
+    const D8 ratio = __builtin_shufflevector(lo4, hi4, 0, 2, 4, 6, 8, 10, 12, 14);
+    const D8 x = __builtin_shufflevector(lo4, hi4, 1, 3, 5, 7, 9, 11, 13, 15);
     const D8 size = reinterpret_cast<D8>(reinterpret_cast<U8>(u) & magnitude);
-    const __mmask8 under = _mm512_cmp_pd_mask(reinterpret_cast<__m512d>(size), ratio, _CMP_LT_OQ);
+    const __mmask8 under = _mm512_cmp_pd_mask(reinterpret_cast<__m512d>(size), reinterpret_cast<__m512d>(ratio),
+                                              _CMP_LT_OQ);
     const D8 value = u * x;
     __builtin_memcpy(out + k, &value, sizeof value);
     if (under != 0xff) return k + __builtin_ctz(~static_cast<unsigned>(under));
