@@ -37,7 +37,8 @@ int16_t to_pcm16(float v) {
   return static_cast<int16_t>(r);
 }
 
-// The widest register's lanes.
+// The widest register's lanes (a last, partly used register reads and writes that far past
+// its run).
 constexpr int kMaxWidth = 16;
 
 // Room for one phase of a block's samples (history and chunk), split kStep ways: the samples,
@@ -94,7 +95,6 @@ inline void picked_sums(const std::array<float, N>& taps, const float* phases, i
 }
 
 using Lanes8 = float __attribute__((vector_size(32)));
-using Lanes16 = float __attribute__((vector_size(64)));
 
 template <int kStep, std::size_t N>
 void picked_sums_sse2(const std::array<float, N>& taps, const float* phases, int q0, int count, float* sums) {
@@ -107,12 +107,6 @@ __attribute__((target("avx2"))) void picked_sums_avx2(const std::array<float, N>
                                                      int count, float* sums) {
   picked_sums<Lanes8, 8, 8, kStep>(taps, phases, q0, count, sums);
 }
-template <int kStep, std::size_t N>
-__attribute__((target("avx512f"))) void picked_sums_avx512(const std::array<float, N>& taps, const float* phases,
-                                                          int q0, int count, float* sums) {
-  picked_sums<Lanes16, 16, 8, kStep>(taps, phases, q0, count, sums);
-}
-
 // Phase s of x[0, length) from `base` on (x[base + s], x[base + s + kStep], ...) at
 // phases + s * kPhaseRoom, zeros after it.
 template <int kStep>
@@ -142,54 +136,6 @@ __attribute__((target("avx2"))) void split_phases_avx2(const float* x, int lengt
   }
 }
 
-// How far the phase split below reads past the samples: sixteen of each phase of the larger step.
-constexpr int kSplitOverread = 16 * 6;
-
-// Where lane l of phase s comes from in kStep registers of x (x[16 * kStep * c + e] being lane
-// e % 16 of register e / 16): register pair (2p, 2p + 1) holds e in [32p, 32p + 32), and lane l
-// takes e = s + kStep * l, at e % 32 in its pair.
-template <int kStep>
-struct PhaseLanes {
-  static constexpr int kPairs = (kStep + 1) / 2;
-  int index[kStep][16];
-  unsigned short from_pair[kStep][kPairs];
-  constexpr PhaseLanes() : index{}, from_pair{} {
-    for (int s = 0; s < kStep; ++s)
-      for (int l = 0; l < 16; ++l) {
-        const int e = s + kStep * l;
-        index[s][l] = e % 32;
-        from_pair[s][e / 32] |= static_cast<unsigned short>(1u << l);
-      }
-  }
-};
-
-// The same, sixteen samples of each phase at a time picked from kStep registers of x by lane
-// permutations (where the processor has them). Reads up to 16 * kStep samples past x's length
-// (kSplitOverread), whatever they are.
-template <int kStep>
-__attribute__((target("avx512f"))) void split_phases_avx512(const float* x, int length, int base, float* phases) {
-  static_assert(16 * kStep <= kSplitOverread);
-  static constexpr PhaseLanes<kStep> kLanesOf;
-  constexpr int kPairs = PhaseLanes<kStep>::kPairs;
-  const int have = (length - base + kStep - 1) / kStep;  // of phase 0; the others have as many or one less
-  for (int c = 0; 16 * c < have; ++c) {
-    __m512 r[2 * kPairs];
-    for (int i = 0; i < kStep; ++i) r[i] = _mm512_loadu_ps(x + base + 16 * (kStep * c + i));
-    if constexpr (kStep % 2 != 0) r[kStep] = r[kStep - 1];
-    for (int s = 0; s < kStep; ++s) {
-      const __m512i index = _mm512_loadu_si512(kLanesOf.index[s]);
-      __m512 v = _mm512_permutex2var_ps(r[0], index, r[1]);
-      for (int q = 1; q < kPairs; ++q)
-        v = _mm512_mask_mov_ps(v, kLanesOf.from_pair[s][q], _mm512_permutex2var_ps(r[2 * q], index, r[2 * q + 1]));
-      _mm512_storeu_ps(phases + s * kPhaseRoom<kStep> + 16 * c, v);
-    }
-  }
-  for (int s = 0; s < kStep; ++s) {
-    const int from = std::max(0, (length - base - s + kStep - 1) / kStep);
-    std::fill(phases + s * kPhaseRoom<kStep> + from, phases + (s + 1) * kPhaseRoom<kStep>, 0.0f);
-  }
-}
-
 // to_pcm16 of `count` sums, eight at a time where the processor has the registers: each
 // rounded as nearbyint rounds (in the current rounding mode, without the inexact exception),
 // held within 16 bits and narrowed.
@@ -205,16 +151,117 @@ __attribute__((target("avx2"))) void to_pcm16_avx2(const float* sums, int count,
   for (; j < count; ++j) dst[j] = to_pcm16(sums[j]);
 }
 
+// Sixteen rows of sixteen floats transposed: lane i of out[j] is lane j of in[i].
+__attribute__((target("avx512f"), always_inline)) inline void transpose16(const __m512 in[16], __m512 out[16]) {
+  __m512 t[16], u[16];
+#pragma GCC unroll 8
+  for (int p = 0; p < 8; ++p) {
+    t[2 * p] = _mm512_unpacklo_ps(in[2 * p], in[2 * p + 1]);
+    t[2 * p + 1] = _mm512_unpackhi_ps(in[2 * p], in[2 * p + 1]);
+  }
+  // u[4q + c], 128-bit lane k: rows 4q .. 4q + 3 of column c + 4k.
+#pragma GCC unroll 4
+  for (int q = 0; q < 4; ++q) {
+    const __m512d a = _mm512_castps_pd(t[4 * q]), b = _mm512_castps_pd(t[4 * q + 1]);
+    const __m512d c = _mm512_castps_pd(t[4 * q + 2]), d = _mm512_castps_pd(t[4 * q + 3]);
+    u[4 * q] = _mm512_castpd_ps(_mm512_unpacklo_pd(a, c));
+    u[4 * q + 1] = _mm512_castpd_ps(_mm512_unpackhi_pd(a, c));
+    u[4 * q + 2] = _mm512_castpd_ps(_mm512_unpacklo_pd(b, d));
+    u[4 * q + 3] = _mm512_castpd_ps(_mm512_unpackhi_pd(b, d));
+  }
+#pragma GCC unroll 4
+  for (int c = 0; c < 4; ++c) {
+    const __m512 x0 = _mm512_shuffle_f32x4(u[c], u[4 + c], 0x44), x1 = _mm512_shuffle_f32x4(u[c], u[4 + c], 0xee);
+    const __m512 y0 = _mm512_shuffle_f32x4(u[8 + c], u[12 + c], 0x44);
+    const __m512 y1 = _mm512_shuffle_f32x4(u[8 + c], u[12 + c], 0xee);
+    out[c] = _mm512_shuffle_f32x4(x0, y0, 0x88);
+    out[c + 4] = _mm512_shuffle_f32x4(x0, y0, 0xdd);
+    out[c + 8] = _mm512_shuffle_f32x4(x1, y1, 0x88);
+    out[c + 12] = _mm512_shuffle_f32x4(x1, y1, 0xdd);
+  }
+}
+
+// kAcc registers of sums, register g being the outputs of row g of `rows` on: for tap k, its
+// inputs are row kStep * g + k, one aligned load. Summed tap by tap in order from 0, as fir()
+// does.
+template <int kAcc, int kStep, std::size_t N>
+__attribute__((target("avx512f"))) inline void row_group(const std::array<float, N>& taps, const float* rows,
+                                                         float* sums) {
+  __m512 a[kAcc];
+#pragma GCC unroll 16
+  for (int g = 0; g < kAcc; ++g) a[g] = _mm512_setzero_ps();
+  for (std::size_t k = 0; k < N; ++k) {
+    const __m512 t = _mm512_set1_ps(taps[k]);
+#pragma GCC unroll 16
+    for (int g = 0; g < kAcc; ++g)
+      a[g] = _mm512_add_ps(a[g], _mm512_mul_ps(t, _mm512_load_ps(rows + 16 * (kStep * g + static_cast<int>(k)))));
+  }
+#pragma GCC unroll 16
+  for (int g = 0; g < kAcc; ++g) _mm512_store_ps(sums + 16 * g, a[g]);
+}
+
+// How far fir_rows_avx512 reads past the samples.
+constexpr int kRowsOverread = 16 * 6 + 16;
+
+// fir_picked's outputs with sixteen lanes to a register where the processor has them: lane l
+// of register j0 is output j0 + rows * l (rows = count / 16, rounded up), so that for each tap
+// a register's inputs are one row of the sixteen runs of x that the lanes start at, transposed
+// side by side: one aligned load, where outputs side by side in a register need a load across
+// two cache lines (twice the cost). Spare lanes of the last rows work out sums past the last
+// (thrown away). Reads up to kRowsOverread samples past x's length, which must be there (zeros,
+// so the spare lanes stay finite).
+template <int kStep, std::size_t N>
+__attribute__((target("avx512f"))) void fir_rows_avx512(const std::array<float, N>& taps, const float* x, int first,
+                                                       int count, int16_t* dst) {
+  constexpr int kMaxRows = (kDecimateChunk / kStep + 1 + 15) / 16;
+  constexpr int kMaxSpan = (kStep * (kMaxRows - 1) + static_cast<int>(N) + 15) / 16 * 16;
+  static_assert(16 * kStep + 16 <= kRowsOverread && kMaxRows <= 16);
+  const int rows = (count + 15) / 16;
+  const int span = kStep * (rows - 1) + static_cast<int>(N);  // inputs of one lane's run
+  const float* from = x + (first - static_cast<int>(N - 1));
+  alignas(64) float runs[kMaxSpan * 16];
+  for (int c = 0; 16 * c < span; ++c) {
+    __m512 in[16], out[16];
+#pragma GCC unroll 16
+    for (int l = 0; l < 16; ++l) in[l] = _mm512_loadu_ps(from + kStep * rows * l + 16 * c);
+    transpose16(in, out);
+#pragma GCC unroll 16
+    for (int i = 0; i < 16; ++i) _mm512_store_ps(runs + 16 * (16 * c + i), out[i]);
+  }
+  alignas(64) float sums_by_row[16 * kMaxRows];
+  int j0 = 0;
+  for (; j0 + 8 <= rows; j0 += 8) row_group<8, kStep>(taps, runs + 16 * kStep * j0, sums_by_row + 16 * j0);
+  const int left = rows - j0;
+  [&]<int... kAcc>(std::integer_sequence<int, kAcc...>) {
+    ((left == kAcc + 1 ? row_group<kAcc + 1, kStep>(taps, runs + 16 * kStep * j0, sums_by_row + 16 * j0) : void()),
+     ...);
+  }(std::make_integer_sequence<int, 7>{});
+  // Back in order: transposed, lane l's outputs are one run.
+  __m512 in[16], out[16];
+#pragma GCC unroll 16
+  for (int r = 0; r < 16; ++r) in[r] = r < rows ? _mm512_load_ps(sums_by_row + 16 * r) : _mm512_setzero_ps();
+  transpose16(in, out);
+  float sums[16 * kMaxRows + 16];
+#pragma GCC unroll 16
+  for (int l = 0; l < 16; ++l) _mm512_storeu_ps(sums + rows * l, out[l]);
+  to_pcm16_avx2(sums, count, dst);
+}
+
 int vector_width_here() {
   return by_vector_isa(16, 8, kLanes);
 }
 
 // `count` outputs of a decimating filter over x[0, length): output j's newest sample is
-// x[first + kStep * j]. Outputs go side by side in vector lanes (picked_sums), from x split
-// into its kStep phases, phase 0 starting at the first output's oldest sample.
+// x[first + kStep * j]. With sixteen lanes, by fir_rows_avx512; else outputs go side by side in
+// vector lanes (picked_sums), from x split into its kStep phases, phase 0 starting at the
+// first output's oldest sample.
 template <int kStep, std::size_t N>
 void fir_picked(const std::array<float, N>& taps, const float* x, int length, int first, int count, int16_t* dst) {
   static const int width = vector_width_here();
+  if (width == 16) {
+    if (count > 0) fir_rows_avx512<kStep>(taps, x, first, count, dst);
+    return;
+  }
   // The last register's spare lanes and the last taps read no further than the room.
   static_assert((kDecimateHistory + kStep - 1 - static_cast<int>(N - 1)) / kStep +
                     (kDecimateChunk / kStep + kMaxWidth) + static_cast<int>(N) / kStep <=
@@ -222,17 +269,12 @@ void fir_picked(const std::array<float, N>& taps, const float* x, int length, in
   const int oldest = first - static_cast<int>(N - 1);
   const int base = oldest % kStep, q0 = oldest / kStep;
   float phases[kStep * kPhaseRoom<kStep>];
-  if (width == 16)
-    split_phases_avx512<kStep>(x, length, base, phases);
-  else if (width == 8)
+  if (width == 8)
     split_phases_avx2<kStep>(x, length, base, phases);
   else
     split_phases_one_by_one<kStep>(x, length, base, phases);
   float sums[kDecimateChunk / kStep + 1 + kMaxWidth];
-  if (width == 16) {
-    picked_sums_avx512<kStep>(taps, phases, q0, count, sums);
-    to_pcm16_avx2(sums, count, dst);
-  } else if (width == 8) {
+  if (width == 8) {
     picked_sums_avx2<kStep>(taps, phases, q0, count, sums);
     to_pcm16_avx2(sums, count, dst);
   } else {
@@ -269,8 +311,8 @@ void snd_decimate(DecimatorState& st, const int16_t* src, int count, int16_t* ds
     if (count9600 != nullptr) *count9600 = n96;
     return;
   }
-  // The samples, then room that the phase split reads past them.
-  float x[kDecimateHistory + kDecimateChunk + kSplitOverread];
+  // The samples, then room that fir_rows_avx512 reads past them.
+  float x[kDecimateHistory + kDecimateChunk + kRowsOverread];
   for (int done = 0; done < count;) {
     const int n = std::min(count - done, kDecimateChunk);
     std::copy(st.history.begin(), st.history.end(), x);
@@ -281,7 +323,7 @@ void snd_decimate(DecimatorState& st, const int16_t* src, int count, int16_t* ds
       for (int j = 0; j < 16; ++j) x[kDecimateHistory + i + j] = src[done + i + j];
     for (; i < n; ++i) x[kDecimateHistory + i] = src[done + i];
     const int length = kDecimateHistory + n;
-    std::fill_n(x + length, kSplitOverread, 0.0f);
+    std::fill_n(x + length, kRowsOverread, 0.0f);
     if (dst8k != nullptr) {
       const int first = (6 - st.phase8k) % 6, outputs = picked(first, n, 6);
       fir_picked<6>(kDecimate8kTaps, x, length, kDecimateHistory + first, outputs, dst8k + n8);
