@@ -151,33 +151,42 @@ __attribute__((target("avx2"))) void to_pcm16_avx2(const float* sums, int count,
   for (; j < count; ++j) dst[j] = to_pcm16(sums[j]);
 }
 
-// Sixteen rows of sixteen floats transposed: lane i of out[j] is lane j of in[i].
+// Four 128-bit lanes of a and b, as chosen by kPick (two from a, two from b).
+template <int kPick>
+__attribute__((target("avx512f"), always_inline)) inline __m512 lanes128(__m512 a, __m512 b) {
+  return _mm512_mask_shuffle_f32x4(a, 0xffff, a, b, kPick);
+}
+
+// Sixteen rows of sixteen floats transposed: lane i of out[j] is lane j of in[i]. (The masked
+// forms with every lane set are the plain instructions; the plain intrinsics' undefined pass-
+// through draws false warnings from this compiler.)
 __attribute__((target("avx512f"), always_inline)) inline void transpose16(const __m512 in[16], __m512 out[16]) {
+  constexpr __mmask16 kAll16 = 0xffff;
+  constexpr __mmask8 kAll8 = 0xff;
   __m512 t[16], u[16];
 #pragma GCC unroll 8
   for (int p = 0; p < 8; ++p) {
-    t[2 * p] = _mm512_unpacklo_ps(in[2 * p], in[2 * p + 1]);
-    t[2 * p + 1] = _mm512_unpackhi_ps(in[2 * p], in[2 * p + 1]);
+    t[2 * p] = _mm512_mask_unpacklo_ps(in[2 * p], kAll16, in[2 * p], in[2 * p + 1]);
+    t[2 * p + 1] = _mm512_mask_unpackhi_ps(in[2 * p], kAll16, in[2 * p], in[2 * p + 1]);
   }
   // u[4q + c], 128-bit lane k: rows 4q .. 4q + 3 of column c + 4k.
 #pragma GCC unroll 4
   for (int q = 0; q < 4; ++q) {
     const __m512d a = _mm512_castps_pd(t[4 * q]), b = _mm512_castps_pd(t[4 * q + 1]);
     const __m512d c = _mm512_castps_pd(t[4 * q + 2]), d = _mm512_castps_pd(t[4 * q + 3]);
-    u[4 * q] = _mm512_castpd_ps(_mm512_unpacklo_pd(a, c));
-    u[4 * q + 1] = _mm512_castpd_ps(_mm512_unpackhi_pd(a, c));
-    u[4 * q + 2] = _mm512_castpd_ps(_mm512_unpacklo_pd(b, d));
-    u[4 * q + 3] = _mm512_castpd_ps(_mm512_unpackhi_pd(b, d));
+    u[4 * q] = _mm512_castpd_ps(_mm512_mask_unpacklo_pd(a, kAll8, a, c));
+    u[4 * q + 1] = _mm512_castpd_ps(_mm512_mask_unpackhi_pd(a, kAll8, a, c));
+    u[4 * q + 2] = _mm512_castpd_ps(_mm512_mask_unpacklo_pd(b, kAll8, b, d));
+    u[4 * q + 3] = _mm512_castpd_ps(_mm512_mask_unpackhi_pd(b, kAll8, b, d));
   }
 #pragma GCC unroll 4
   for (int c = 0; c < 4; ++c) {
-    const __m512 x0 = _mm512_shuffle_f32x4(u[c], u[4 + c], 0x44), x1 = _mm512_shuffle_f32x4(u[c], u[4 + c], 0xee);
-    const __m512 y0 = _mm512_shuffle_f32x4(u[8 + c], u[12 + c], 0x44);
-    const __m512 y1 = _mm512_shuffle_f32x4(u[8 + c], u[12 + c], 0xee);
-    out[c] = _mm512_shuffle_f32x4(x0, y0, 0x88);
-    out[c + 4] = _mm512_shuffle_f32x4(x0, y0, 0xdd);
-    out[c + 8] = _mm512_shuffle_f32x4(x1, y1, 0x88);
-    out[c + 12] = _mm512_shuffle_f32x4(x1, y1, 0xdd);
+    const __m512 x0 = lanes128<0x44>(u[c], u[4 + c]), x1 = lanes128<0xee>(u[c], u[4 + c]);
+    const __m512 y0 = lanes128<0x44>(u[8 + c], u[12 + c]), y1 = lanes128<0xee>(u[8 + c], u[12 + c]);
+    out[c] = lanes128<0x88>(x0, y0);
+    out[c + 4] = lanes128<0xdd>(x0, y0);
+    out[c + 8] = lanes128<0x88>(x1, y1);
+    out[c + 12] = lanes128<0xdd>(x1, y1);
   }
 }
 
@@ -228,7 +237,7 @@ __attribute__((target("avx512f"))) void fir_rows_avx512(const std::array<float, 
 #pragma GCC unroll 16
     for (int i = 0; i < 16; ++i) _mm512_store_ps(runs + 16 * (16 * c + i), out[i]);
   }
-  alignas(64) float sums_by_row[16 * kMaxRows];
+  alignas(64) float sums_by_row[16 * 16];
   int j0 = 0;
   for (; j0 + 8 <= rows; j0 += 8) row_group<8, kStep>(taps, runs + 16 * kStep * j0, sums_by_row + 16 * j0);
   const int left = rows - j0;
