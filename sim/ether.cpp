@@ -217,11 +217,15 @@ template <int kRuns, bool kDraw>
     for (int r = 0; r < kRuns; ++r) draws[r]->rng.state = chain[r];
 }
 
-// One run (runs 1) or two side by side (runs 2), in the widest instruction set.
+// One run, or up to four side by side with draws, in the widest instruction set.
 [[gnu::always_inline]] inline void filter_lanes(const Sections& band, SectionStates* const* state,
                                                 double* const* out, int count, int runs, SimDraws* const* draws) {
   if (!draws)
     filter_runs<1, false>(band, state, out, count, draws);
+  else if (runs == 4)
+    filter_runs<4, true>(band, state, out, count, draws);
+  else if (runs == 3)
+    filter_runs<3, true>(band, state, out, count, draws);
   else if (runs == 2)
     filter_runs<2, true>(band, state, out, count, draws);
   else
@@ -256,13 +260,13 @@ void SimEther::filter_noise(BandState& state, double* out, int count, SimDraws* 
   filter(noise_band(), states, outs, count, 1, draws ? makers : nullptr);
 }
 
-void SimEther::filter_noise_pair(BandState& za, double* a, SimDraws& da, BandState& zb, double* b, SimDraws& db,
+void SimEther::filter_noise_runs(BandState* const* z, double* const* out, SimDraws* const* draws, int runs,
                                  int count) {
-  SectionStates* states[2] = {&za, &zb};
-  double* outs[2] = {a, b};
-  SimDraws* makers[2] = {&da, &db};
-  filter(noise_band(), states, outs, count, 2, makers);
+  filter(noise_band(), z, out, count, runs, draws);
 }
+
+// With AVX-512 four runs' states fit in the registers; with less, two.
+int SimEther::noise_runs_at_once() { return widest_vector_isa() == VectorIsa::Avx512 ? 4 : 2; }
 
 // White noise of unit power comes out of the band with the power of the band's impulse
 // response (the sum of its squares; two seconds of it hold all but a vanishing rest).
@@ -328,12 +332,21 @@ void SimEther::NoiseFeeds::run() {
       chunks[i].resize(kChunkSamples);
       due[i]->draws.gaussian_ziggurat(chunks[i].data(), kChunkSamples);
     }
-    // The filters make the draws of the next chunks as they go.
-    std::size_t i = 0;
-    for (; i + 2 <= due.size(); i += 2)
-      filter_noise_pair(due[i]->state, chunks[i].data(), due[i]->draws, due[i + 1]->state, chunks[i + 1].data(),
-                        due[i + 1]->draws, kChunkSamples);
-    if (i < due.size()) filter_noise(due[i]->state, chunks[i].data(), kChunkSamples, &due[i]->draws);
+    // The filters run as many side by side as they can, and make the draws of the next chunks
+    // as they go.
+    const std::size_t at_once = static_cast<std::size_t>(noise_runs_at_once());
+    for (std::size_t i = 0; i < due.size(); i += at_once) {
+      const std::size_t runs = std::min(at_once, due.size() - i);
+      BandState* states[4];
+      double* outs[4];
+      SimDraws* draws[4];
+      for (std::size_t r = 0; r < runs; ++r) {
+        states[r] = &due[i + r]->state;
+        outs[r] = chunks[i + r].data();
+        draws[r] = &due[i + r]->draws;
+      }
+      filter_noise_runs(states, outs, draws, static_cast<int>(runs), kChunkSamples);
+    }
     {
       std::lock_guard<std::mutex> lock(mutex_);
       for (std::size_t k = 0; k < due.size(); ++k) {

@@ -73,8 +73,8 @@ class SimEther {
   // Every receiver's noise before its gain, drawn ahead on a thread of their own: a
   // receiver's sequence depends on its seed alone, so where and when it is drawn changes
   // nothing, and the stepped stations need not wait for it. The receivers whose chunks run
-  // low at once are drawn together, their band-pass filters two side by side (each filter's
-  // steps follow one another, so two of them keep the processor busier than one).
+  // low at once are drawn together, their band-pass filters up to four side by side (each
+  // filter's steps follow one another, so several of them keep the processor busier than one).
   class NoiseFeeds {
    public:
     NoiseFeeds();
@@ -151,11 +151,12 @@ class SimEther {
   static const Band& noise_band();
   // The gain that makes the band-limited noise's power 0.5 (0 dB).
   static double noise_gain();
-  // `count` samples through the band, in place; and two runs of them, each through its own
-  // filter (the same bits as one after the other). Where given, `draws` get count + 5 more.
+  // `count` samples through the band, in place; and `runs` runs of them (up to
+  // noise_runs_at_once()), each through its own filter (the same bits as one after the other),
+  // each of their draws getting count + 5 more.
   static void filter_noise(BandState& z, double* out, int count, SimDraws* draws = nullptr);
-  static void filter_noise_pair(BandState& za, double* a, SimDraws& da, BandState& zb, double* b, SimDraws& db,
-                                int count);
+  static void filter_noise_runs(BandState* const* z, double* const* out, SimDraws* const* draws, int runs, int count);
+  static int noise_runs_at_once();
   Link& link(int from, int to);
   void forget_heard();
 
