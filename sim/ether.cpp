@@ -111,11 +111,25 @@ bool add_played(const int32_t* played, int n, float* sum) {
 }
 
 // `n` noise samples times `scale`, as floats, added to `sum`.
-void add_noise(const double* noise, int n, double scale, float* sum) {
+[[gnu::always_inline]] inline void add_noise_lanes(const double* noise, int n, double scale, float* sum) {
   int k = 0;
   for (; k + kRun <= n; k += kRun)
     for (int j = 0; j < kRun; ++j) sum[k + j] += static_cast<float>(noise[k + j] * scale);
   for (; k < n; ++k) sum[k] += static_cast<float>(noise[k] * scale);
+}
+
+__attribute__((target("avx512f"))) void add_noise_avx512(const double* noise, int n, double scale, float* sum) {
+  add_noise_lanes(noise, n, scale, sum);
+}
+__attribute__((target("avx2"))) void add_noise_avx2(const double* noise, int n, double scale, float* sum) {
+  add_noise_lanes(noise, n, scale, sum);
+}
+void add_noise_base(const double* noise, int n, double scale, float* sum) { add_noise_lanes(noise, n, scale, sum); }
+
+// Built for AVX-512, AVX2 and the base set; the widest the processor has is taken.
+void add_noise(const double* noise, int n, double scale, float* sum) {
+  static const auto add = by_vector_isa(add_noise_avx512, add_noise_avx2, add_noise_base);
+  add(noise, n, scale, sum);
 }
 
 void add_heard(const int16_t* heard, int n, float* sum) {
