@@ -105,24 +105,26 @@ void boundary_vote(FskState& s) {
   std::copy_n(energy, FSK_SYMBOL_SAMPLES, s.energy_snapshot.begin());
 }
 
-// A group of W neighbouring bins of the sliding DFT in registers of `V`, each lane doing the
-// one-bin loop's operations in its order (so the same bits however many bins go at once).
-// `Root` takes the square roots.
-template <class V, class Root>
+// A group of W bins of the sliding DFT in registers of `V`, each lane doing the one-bin loop's
+// operations in its order (so the same bits however many bins go at once, and whichever bins).
+// `Root` takes the square roots; `Smooth`: the display's smoothed magnitudes are kept too.
+template <class V, class Root, bool Smooth>
 struct BinGroup {
   V re, im, c, sn, smoothed;
 
-  [[gnu::always_inline]] void load(const FskState& s, int k) {
-    std::memcpy(&re, &s.bin_re[k], sizeof re);
-    std::memcpy(&im, &s.bin_im[k], sizeof im);
-    std::memcpy(&c, &s.twiddle_cos[k], sizeof c);
-    std::memcpy(&sn, &s.twiddle_sin[k], sizeof sn);
-    std::memcpy(&smoothed, &s.smoothed[k], sizeof smoothed);
+  // From and to arrays in the lanes' order (the bins' own, or the tone bins' packed).
+  [[gnu::always_inline]] void load(const float* re_in, const float* im_in, const float* c_in, const float* sn_in,
+                                   const float* smoothed_in) {
+    std::memcpy(&re, re_in, sizeof re);
+    std::memcpy(&im, im_in, sizeof im);
+    std::memcpy(&c, c_in, sizeof c);
+    std::memcpy(&sn, sn_in, sizeof sn);
+    if (Smooth) std::memcpy(&smoothed, smoothed_in, sizeof smoothed);
   }
-  [[gnu::always_inline]] void store(FskState& s, int k) const {
-    std::memcpy(&s.bin_re[k], &re, sizeof re);
-    std::memcpy(&s.bin_im[k], &im, sizeof im);
-    std::memcpy(&s.smoothed[k], &smoothed, sizeof smoothed);
+  [[gnu::always_inline]] void store(float* re_out, float* im_out, float* smoothed_out) const {
+    std::memcpy(re_out, &re, sizeof re);
+    std::memcpy(im_out, &im, sizeof im);
+    if (Smooth) std::memcpy(smoothed_out, &smoothed, sizeof smoothed);
   }
   // One sample on (`delta` the sample in less the one out); the magnitudes into m[0, W).
   [[gnu::always_inline]] void step(float delta, float* m) {
@@ -134,13 +136,13 @@ struct BinGroup {
     V magnitude = rotated_re * rotated_re + rotated_im * rotated_im;
     Root::sqrt(magnitude);
     std::memcpy(m, &magnitude, sizeof magnitude);
-    smooth(magnitude);
+    if (Smooth) smooth(magnitude);
   }
   // Silence into a DFT that holds none: the bins stay zero, their magnitudes are zero.
   [[gnu::always_inline]] void silent(float* m) {
     const V magnitude{};
     std::memcpy(m, &magnitude, sizeof magnitude);
-    smooth(magnitude);
+    if (Smooth) smooth(magnitude);
   }
   [[gnu::always_inline]] void smooth(V magnitude) {
     smoothed = magnitude > smoothed ? magnitude : 0.999f * smoothed + 0.001f * magnitude;
@@ -163,15 +165,28 @@ struct Root16 {
   }
 };
 
-using G4 = BinGroup<Lanes, Root4>;
-using G8 = BinGroup<Lanes8, Root8>;
-using G16 = BinGroup<Lanes16, Root16>;
+template <bool All>
+using G4 = BinGroup<Lanes, Root4, All>;
+template <bool All>
+using G8 = BinGroup<Lanes8, Root8, All>;
+template <bool All>
+using G16 = BinGroup<Lanes16, Root16, All>;
 
-// Bins 0-27 as groups of the given kinds, lowest bins first.
-template <class... Groups>
+// The tone bins 4, 6, ..., 24 (the in-band bins and the two out-of-band references), which
+// are all the decisions and figures read; packed, a lane each, bin 4 + 2 j in lane j.
+constexpr int kToneBins = 11;
+constexpr int tone_bin_lane(int k) { return (k - 4) / 2; }
+
+// The bins in groups of the given kinds, lowest lanes first: with All, bins 0-27 in their own
+// places and the display's smoothed magnitudes; otherwise the tone bins packed (the other
+// bins and the smoothed magnitudes are then left as they are).
+template <bool All, class... Groups>
 struct Bins {
+  static constexpr bool kAll = All;
   std::tuple<Groups...> groups;
   static constexpr int kWidths[] = {static_cast<int>(sizeof(Groups::re) / sizeof(float))...};
+  static constexpr int kTotal = (0 + ... + static_cast<int>(sizeof(Groups::re) / sizeof(float)));
+  static_assert(All ? kTotal == kUsedBins : kTotal >= kToneBins);
 
   template <class F, std::size_t... I>
   [[gnu::always_inline]] void each(F&& f, std::index_sequence<I...>) {
@@ -183,10 +198,34 @@ struct Bins {
     each(f, std::index_sequence_for<Groups...>{});
   }
   [[gnu::always_inline]] void load(const FskState& s) {
-    each([&](auto& g, int k) { g.load(s, k); });
+    if (All) {
+      each([&](auto& g, int k) {
+        g.load(&s.bin_re[k], &s.bin_im[k], &s.twiddle_cos[k], &s.twiddle_sin[k], &s.smoothed[k]);
+      });
+      return;
+    }
+    float re[kTotal] = {}, im[kTotal] = {}, c[kTotal] = {}, sn[kTotal] = {};
+    for (int j = 0; j < kToneBins; ++j) {
+      const std::size_t k = static_cast<std::size_t>(4 + 2 * j);
+      re[j] = s.bin_re[k];
+      im[j] = s.bin_im[k];
+      c[j] = s.twiddle_cos[k];
+      sn[j] = s.twiddle_sin[k];
+    }
+    each([&](auto& g, int j) { g.load(re + j, im + j, c + j, sn + j, nullptr); });
   }
   [[gnu::always_inline]] void store(FskState& s) {
-    each([&](auto& g, int k) { g.store(s, k); });
+    if (All) {
+      each([&](auto& g, int k) { g.store(&s.bin_re[k], &s.bin_im[k], &s.smoothed[k]); });
+      return;
+    }
+    float re[kTotal], im[kTotal];
+    each([&](auto& g, int j) { g.store(re + j, im + j, nullptr); });
+    for (int j = 0; j < kToneBins; ++j) {
+      const std::size_t k = static_cast<std::size_t>(4 + 2 * j);
+      s.bin_re[k] = re[j];
+      s.bin_im[k] = im[j];
+    }
   }
   [[gnu::always_inline]] void step(float delta, float* m) {
     each([&](auto& g, int k) { g.step(delta, m + k); });
@@ -194,8 +233,12 @@ struct Bins {
   [[gnu::always_inline]] void silent(float* m) {
     each([&](auto& g, int k) { g.silent(m + k); });
   }
-  float dc_smoothed() const { return std::get<0>(groups).smoothed[0]; }
-  void set_dc_smoothed(float v) { std::get<0>(groups).smoothed[0] = v; }
+  float dc_smoothed() const { return All ? std::get<0>(groups).smoothed[0] : 0.0f; }
+  void set_dc_smoothed(float v) {
+    if (All) std::get<0>(groups).smoothed[0] = v;
+  }
+  // The magnitude of bin k (a tone bin) among m's lanes.
+  static constexpr int lane(int k) { return All ? k : tone_bin_lane(k); }
 };
 
 // Samples through the sliding DFT from b.next on, with the bins in registers: each sample's
@@ -219,7 +262,7 @@ template <class B>
     s.history[write_index] = x;
     write_index = (write_index + 1) & 63;
     const float delta = x - old;
-    alignas(64) float m[kUsedBins];  // every place written below
+    alignas(64) float m[B::kTotal];  // every place written below
     const float dc_smoothed = bins.dc_smoothed();
     if (dft_empty && delta == 0.0f) {
       // An idle receiver on a quiet channel spends its time here.
@@ -235,15 +278,15 @@ template <class B>
     int winner = -1;
 #pragma GCC unroll 9
     for (int k = 6; k <= 22; k += 2) {
-      total += m[k];
+      total += m[B::lane(k)];
       if (k <= 20) {
-        const bool stronger = m[k] > value;
-        value = stronger ? m[k] : value;
+        const bool stronger = m[B::lane(k)] > value;
+        value = stronger ? m[B::lane(k)] : value;
         winner = stronger ? k : winner;
       }
     }
     in_band_sum += total;
-    out_band_sum += m[4] + m[24];
+    out_band_sum += m[B::lane(4)] + m[B::lane(24)];
     const uint8_t symbol = winner < 0 ? FSK_NO_SYMBOL : kFskBinSymbol[static_cast<std::size_t>(winner)];
 
     s.best_peak[static_cast<std::size_t>(phase)] = value;
@@ -279,22 +322,37 @@ using DemodulateRun = bool (*)(FskState&, FskBlock&);
 static_assert(kUsedBins == 28);
 
 bool demodulate_run_sse2(FskState& s, FskBlock& b) {
-  return demodulate_run<Bins<G4, G4, G4, G4, G4, G4, G4>>(s, b);
+  return demodulate_run<Bins<true, G4<true>, G4<true>, G4<true>, G4<true>, G4<true>, G4<true>, G4<true>>>(s, b);
+}
+
+bool demodulate_tones_sse2(FskState& s, FskBlock& b) {
+  return demodulate_run<Bins<false, G4<false>, G4<false>, G4<false>>>(s, b);
 }
 
 // The same bins in wider registers where the processor has them (the same bits).
 // (flatten: the square roots of the wider registers are built for their instruction sets and
 // go inline only here.)
 __attribute__((target("avx2"), flatten)) bool demodulate_run_avx2(FskState& s, FskBlock& b) {
-  return demodulate_run<Bins<G8, G8, G8, G4>>(s, b);
+  return demodulate_run<Bins<true, G8<true>, G8<true>, G8<true>, G4<true>>>(s, b);
+}
+
+__attribute__((target("avx2"), flatten)) bool demodulate_tones_avx2(FskState& s, FskBlock& b) {
+  return demodulate_run<Bins<false, G8<false>, G4<false>>>(s, b);
 }
 
 __attribute__((target("avx512f"), flatten)) bool demodulate_run_avx512(FskState& s, FskBlock& b) {
-  return demodulate_run<Bins<G16, G8, G4>>(s, b);
+  return demodulate_run<Bins<true, G16<true>, G8<true>, G4<true>>>(s, b);
 }
 
-DemodulateRun demodulate_run_here() {
-  return by_vector_isa<DemodulateRun>(demodulate_run_avx512, demodulate_run_avx2, demodulate_run_sse2);
+// The demodulator for `s`: all the bins while the tuning display may read them, the tone
+// bins alone otherwise.
+DemodulateRun demodulate_run_for(const FskState& s) {
+  static const DemodulateRun all =
+      by_vector_isa<DemodulateRun>(demodulate_run_avx512, demodulate_run_avx2, demodulate_run_sse2);
+  // (Eleven lanes fill an eight and a four as well as a sixteen.)
+  static const DemodulateRun tones =
+      by_vector_isa<DemodulateRun>(demodulate_tones_avx2, demodulate_tones_avx2, demodulate_tones_sse2);
+  return s.tuning_display ? all : tones;
 }
 
 }  // namespace
@@ -360,7 +418,7 @@ void fsk_block_start(FskState& s, FskBlock& b, const int16_t* samples, int count
 }
 
 bool fsk_block_to_symbol(FskState& s, FskBlock& b, FskSymbol* symbol) {
-  static const DemodulateRun run = demodulate_run_here();
+  const DemodulateRun run = demodulate_run_for(s);
   while (b.next < b.count) {
     if (s.requests.load(std::memory_order_relaxed) != 0) apply_requests(s);
     if (!run(s, b)) continue;

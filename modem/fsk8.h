@@ -79,6 +79,11 @@ struct FskState {
   // Transmit tables, symbol value v at [v * 384, v * 384 + 384).
   std::array<int16_t, FSK_TONE_TABLE_COUNT * FSK_TX_SYMBOL_SAMPLES> tone_tables{};
 
+  // Whether a tuning display may read the display bins. Where none can (a station without a
+  // window), the demodulator keeps only the bins its decisions read and leaves the others and
+  // the display bins alone. Set before the first sample, never changed after.
+  bool tuning_display = true;
+
   // Receive state, owned by the audio thread.
   std::array<float, FSK_SYMBOL_SAMPLES> history{};
   int write_index = 0;

@@ -18,6 +18,7 @@
 #include "db/options.h"
 #include "db/log.h"
 #include "db/scan.h"
+#include "modem/fsk8.h"
 #include "modem/sound_card.h"
 #include "platform/serial_fake.h"
 #include "platform/station.h"
@@ -251,6 +252,8 @@ void start_station(SimStation& s, const SimOptions& options, SimEther& ether, co
         return db_get_current_tx_freq();
       });
   StationScope scope(*st);
+  // No window draws a simulated station's tuning display.
+  fsk_state().tuning_display = false;
   FakeSerialBackend::install();
   const std::string name = s.name;
   if (options.spectrum) reporters.push_back({st, name});

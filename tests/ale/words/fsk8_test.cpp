@@ -4,6 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
+#include <memory>
+#include <random>
 #include <vector>
 
 #include "ale/engine/engine_queue.h"
@@ -78,6 +81,55 @@ TEST_F(Fsk8, SilenceDecidesNoToneAndLeavesTheChannelQuiet) {
     EXPECT_EQ(energy, 0.0f);
   }
   EXPECT_EQ(fsk_channel_activity(fsk_state()), 0);
+}
+
+// A demodulator that keeps only the tone bins (no display to draw the others) decides
+// exactly as one that keeps them all: the same decisions, energies and figures to the bit,
+// through silence, tones in noise, timing steps and a reset.
+TEST(Fsk8Tones, WithoutTheDisplayEveryFigureIsTheSame) {
+  auto all = std::make_unique<FskState>();
+  auto tones = std::make_unique<FskState>();
+  tones->tuning_display = false;
+  fsk_init(*all);
+  fsk_init(*tones);
+  std::mt19937 rng(7);
+  std::normal_distribution<double> noise(0.0, 2000.0);
+  std::vector<int16_t> x(60 * FSK_RX_BLOCK_SAMPLES);
+  for (std::size_t n = 300; n < x.size(); ++n) {  // silence first
+    const double hz = kFskToneHz[(n / 64) % 8];
+    x[n] = static_cast<int16_t>(std::lround(noise(rng) + 8000 * std::cos(2 * M_PI * hz * static_cast<double>(n) / 8000)));
+  }
+  int symbols = 0;
+  for (std::size_t at = 0, block = 0; at < x.size(); at += FSK_RX_BLOCK_SAMPLES, ++block) {
+    if (block == 30) {
+      fsk_reset(*all);
+      fsk_reset(*tones);
+    }
+    FskBlock ba, bt;
+    const int count = static_cast<int>(std::min<std::size_t>(FSK_RX_BLOCK_SAMPLES, x.size() - at));
+    fsk_block_start(*all, ba, &x[at], count);
+    fsk_block_start(*tones, bt, &x[at], count);
+    FskSymbol sa, st;
+    for (;;) {
+      const bool more = fsk_block_to_symbol(*all, ba, &sa);
+      ASSERT_EQ(fsk_block_to_symbol(*tones, bt, &st), more);
+      if (!more) break;
+      ++symbols;
+      EXPECT_EQ(sa.decision, st.decision) << block;
+      EXPECT_EQ(std::memcmp(sa.energy.data(), st.energy.data(), sizeof sa.energy), 0) << block;
+      EXPECT_EQ(sa.average_snr, st.average_snr) << block;
+      fsk_symbol_done(*all);
+      fsk_symbol_done(*tones);
+    }
+    ASSERT_EQ(ba.count, bt.count);
+    EXPECT_EQ(std::memcmp(ba.in_band_totals.data(), bt.in_band_totals.data(), sizeof(float) * ba.count), 0) << block;
+    EXPECT_EQ(ba.in_band_sum, bt.in_band_sum) << block;
+    EXPECT_EQ(ba.out_band_sum, bt.out_band_sum) << block;
+    fsk_block_done(*all, ba);
+    fsk_block_done(*tones, bt);
+  }
+  EXPECT_GT(symbols, 190);
+  EXPECT_EQ(fsk_channel_activity(*all), fsk_channel_activity(*tones));
 }
 
 TEST(Fsk8Convert, SixteenBitToFloat) {
