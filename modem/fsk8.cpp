@@ -247,32 +247,49 @@ struct Bins {
 // a request waits (false), so requests are carried out before the sample they precede as ever.
 template <class B>
 [[gnu::always_inline]] inline bool demodulate_run(FskState& s, FskBlock& b) {
+  // First the sliding DFT over the run's samples, their magnitudes kept a row each; then each
+  // sample's decision from its row. (Apart, the processor overlaps the samples' decisions,
+  // which only the two block sums chain.)
+  alignas(64) float rows[FSK_SYMBOL_SAMPLES][B::kTotal];
   B bins;
   bins.load(s);
   bool dft_empty = s.dft_empty;
   int write_index = s.write_index;
+  const int first = b.next;
+  int n = 0;
+  bool boundary;
+  {
+    int phase = s.sample_phase;
+    do {
+      const float x = b.samples[static_cast<std::size_t>(first + n)];
+      const float old = s.history[static_cast<std::size_t>(write_index)];
+      s.history[static_cast<std::size_t>(write_index)] = x;
+      write_index = (write_index + 1) & 63;
+      const float delta = x - old;
+      float* m = rows[n];  // every place written below
+      const float dc_smoothed = bins.dc_smoothed();
+      if (dft_empty && delta == 0.0f) {
+        // An idle receiver on a quiet channel spends its time here.
+        bins.silent(m);
+      } else {
+        dft_empty = false;
+        bins.step(delta, m);
+      }
+      bins.set_dc_smoothed(dc_smoothed);  // DC is not a bin the display shows
+      ++n;
+      boundary = phase == 0;
+      phase = (phase + 1) & 63;
+    } while (!boundary && first + n < b.count && s.requests.load(std::memory_order_relaxed) == 0);
+  }
+  bins.store(s);
+  s.dft_empty = dft_empty;
+  s.write_index = write_index;
+
   int phase = s.sample_phase;
   int line_at = s.line_at;
-  int i = b.next;
   float in_band_sum = b.in_band_sum, out_band_sum = b.out_band_sum;
-  bool boundary;
-  do {
-    const float x = b.samples[i];
-    const float old = s.history[write_index];
-    s.history[write_index] = x;
-    write_index = (write_index + 1) & 63;
-    const float delta = x - old;
-    alignas(64) float m[B::kTotal];  // every place written below
-    const float dc_smoothed = bins.dc_smoothed();
-    if (dft_empty && delta == 0.0f) {
-      // An idle receiver on a quiet channel spends its time here.
-      bins.silent(m);
-    } else {
-      dft_empty = false;
-      bins.step(delta, m);
-    }
-    bins.set_dc_smoothed(dc_smoothed);  // DC is not a bin the display shows
-
+  for (int j = 0; j < n; ++j) {
+    const float* m = rows[j];
     // The in-band total in the bins' order; the winner the first strongest tone bin.
     float total = 0, value = 0;
     int winner = -1;
@@ -291,7 +308,7 @@ template <class B>
 
     s.best_peak[static_cast<std::size_t>(phase)] = value;
     s.in_band_total[static_cast<std::size_t>(phase)] = total;
-    b.in_band_totals[static_cast<std::size_t>(i)] = total;
+    b.in_band_totals[static_cast<std::size_t>(first + j)] = total;
 
     const std::size_t at = static_cast<std::size_t>(line_at);
     const float leaving = s.energy_line[at];
@@ -302,16 +319,11 @@ template <class B>
       std::copy_n(s.decision_line.begin() + FSK_SYMBOL_SAMPLES, FSK_SYMBOL_SAMPLES, s.decision_line.begin());
       line_at = 0;
     }
-    ++i;
-    boundary = phase == 0;
     phase = (phase + 1) & 63;
-  } while (!boundary && i < b.count && s.requests.load(std::memory_order_relaxed) == 0);
-  bins.store(s);
-  s.dft_empty = dft_empty;
-  s.write_index = write_index;
+  }
   s.sample_phase = phase;
   s.line_at = line_at;
-  b.next = i;
+  b.next = first + n;
   b.in_band_sum = in_band_sum;
   b.out_band_sum = out_band_sum;
   return boundary;
