@@ -74,6 +74,17 @@ void round_block(const float* in, int16_t* out, int n) {
   round(in, out, n);
 }
 
+// Whether all `n` samples are 0: their bits ORed, sixteen at a time (no stop at the first
+// that is not, which a vector loop does not have; a block is short).
+bool all_zero(const int16_t* samples, int n) {
+  int16_t any = 0;
+  int k = 0;
+  for (; k + kRun <= n; k += kRun)
+    for (int j = 0; j < kRun; ++j) any |= samples[k + j];
+  for (; k < n; ++k) any |= samples[k];
+  return any == 0;
+}
+
 int16_t clip16(int32_t v) { return static_cast<int16_t>(v < -32768 ? -32768 : v > 32767 ? 32767 : v); }
 
 // `n` played sums clipped to 16 bits into `out`; whether any was not 0.
@@ -454,7 +465,7 @@ void SimEther::play(int index, int64_t at, const int16_t* samples, int count) {
   // Silence adds nothing and has no power; it only matters to a transmission being followed.
   // Nor is it held: what is not held is heard as silence (a station that does not transmit
   // holds nothing).
-  const bool silent = std::all_of(samples + first, samples + count, [](int16_t v) { return v == 0; });
+  const bool silent = all_zero(samples + first, count - first);
   if (!silent && end > n.base && static_cast<std::size_t>(end - n.base) > n.held())
     n.played.resize(n.head + static_cast<std::size_t>(end - n.base), 0);
   if (first < count && !silent) {

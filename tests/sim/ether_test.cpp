@@ -37,6 +37,21 @@ std::vector<int16_t> hear(SimEther& ether, int who, int64_t at, int n = 480) {
   return out;
 }
 
+// A block that is silent but for one sample is heard, wherever that sample is: first, in
+// the middle of a run of sixteen, last of the runs, in the rest after them, last of all.
+TEST(SimEther, ABlockWithOneSoundHeard) {
+  for (const int where : {0, 9, 31, 32, 36}) {
+    SCOPED_TRACE(where);
+    Radios r;
+    SimEther ether({});
+    r.join(ether);
+    std::vector<int16_t> played = block(0, 37);
+    played[static_cast<std::size_t>(where)] = -5;
+    ether.play(0, 0, played.data(), 37);
+    EXPECT_EQ(hear(ether, 1, 0, 37), played);
+  }
+}
+
 TEST(SimEther, HeardOnTheSameFrequencyOnlyAndSummed) {
   Radios r;
   SimEther ether({});
