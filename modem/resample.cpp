@@ -229,13 +229,22 @@ __attribute__((target("avx512f"))) void fir_rows_avx512(const std::array<float, 
   const int span = kStep * (rows - 1) + static_cast<int>(N);  // inputs of one lane's run
   const float* from = x + (first - static_cast<int>(N - 1));
   alignas(64) float runs[kMaxSpan * 16];
-  for (int c = 0; 16 * c < span; ++c) {
+  // Row n, lane l: from[apart * l + n]. The first `apart` rows transposed from the runs, sixteen
+  // at a time; each later row is the one `apart` before it moved down a lane, with the next
+  // run's sample in the last lane.
+  const int apart = kStep * rows, transposed = (std::min(span, apart) + 15) / 16 * 16;
+  for (int c = 0; 16 * c < transposed; ++c) {
     __m512 in[16], out[16];
 #pragma GCC unroll 16
-    for (int l = 0; l < 16; ++l) in[l] = _mm512_loadu_ps(from + kStep * rows * l + 16 * c);
+    for (int l = 0; l < 16; ++l) in[l] = _mm512_loadu_ps(from + apart * l + 16 * c);
     transpose16(in, out);
 #pragma GCC unroll 16
     for (int i = 0; i < 16; ++i) _mm512_store_ps(runs + 16 * (16 * c + i), out[i]);
+  }
+  for (int n = transposed; n < span; ++n) {
+    const __m512i before = _mm512_load_si512(runs + 16 * (n - apart));
+    const __m512i last = _mm512_castps_si512(_mm512_set1_ps(from[apart * 15 + n]));
+    _mm512_store_si512(runs + 16 * n, _mm512_mask_alignr_epi32(before, 0xffff, last, before, 1));
   }
   alignas(64) float sums_by_row[16 * 16];
   int j0 = 0;
