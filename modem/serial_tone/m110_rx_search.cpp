@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <utility>
 
 #include "modem/lanes.h"
 #include "modem/serial_tone/m110_rx_parts.h"
@@ -15,82 +16,158 @@ using namespace m110_rx;
 
 namespace {
 
-// corr() of one preamble symbol (its 32 known symbols, real and imaginary parts apart) at
-// `count` positions from `first` of a window split the same way. Positions run side by side,
-// kWidth to a register, each adding its terms in the same order as corr() does alone, so every
-// power comes out to the same bits.
-template <class Lanes, int kWidth>
-inline void symbol_powers(const float* re, const float* im, const float* ref_re, const float* ref_im, int first,
-                          int count, float* out) {
-  for (int i = 0; i < count; i += kWidth) {
-    const int at = first + i;
-    Lanes sum_re = {}, sum_im = {};
-    for (int k = 0; k < 32; ++k) {
-      Lanes a_re, a_im;
-      __builtin_memcpy(&a_re, re + at + 2 * k, sizeof a_re);
-      __builtin_memcpy(&a_im, im + at + 2 * k, sizeof a_im);
-      sum_re = sum_re + (a_re * ref_re[k] + a_im * ref_im[k]);
-      sum_im = sum_im + (a_im * ref_re[k] - a_re * ref_im[k]);
-    }
-    const Lanes power = sum_re * sum_re + sum_im * sum_im;
-    __builtin_memcpy(out + i, &power, sizeof power);
+// corr() of one preamble symbol at `count` positions from `first`, positions side by side,
+// kWidth to a register, each adding its 32 terms in the order corr() does alone, so every
+// power comes out to the same bits. The known symbols are 8-PSK points, so each term is worked
+// out with no multiplication: a term a conj(r) has parts a.re r.re + a.im r.im and
+// a.im r.re - a.re r.im; on an axis point one product in each is a by 1 (exact) and the other
+// a by 0 (a zero, which leaves the sum as it is: the sums start at +0 and are never -0), and on
+// a diagonal point (+-d, +-d) the parts are +-(a.re d + a.im d) and +-(a.im d - a.re d), the
+// split window's `sum` and `diff` (a product by -d is the product by d negated, exactly). So
+// each term adds or subtracts one of re, im, sum, diff to each part.
+struct SplitParts {
+  const float* re;
+  const float* im;
+  const float* sum;   // re d + im d
+  const float* diff;  // im d - re d
+};
+
+enum class Part { Re, Im, Sum, Diff };
+struct Term {
+  Part part;
+  bool minus;
+};
+struct Terms {
+  Term re, im;
+};
+constexpr Terms terms_of(int tribit) {
+  switch (tribit) {
+    case 0: return {{Part::Re, false}, {Part::Im, false}};     // (1, 0)
+    case 1: return {{Part::Sum, false}, {Part::Diff, false}};  // (d, d)
+    case 2: return {{Part::Im, false}, {Part::Re, true}};      // (0, 1)
+    case 3: return {{Part::Diff, false}, {Part::Sum, true}};   // (-d, d)
+    case 4: return {{Part::Re, true}, {Part::Im, true}};       // (-1, 0)
+    case 5: return {{Part::Sum, true}, {Part::Diff, true}};    // (-d, -d)
+    case 6: return {{Part::Im, true}, {Part::Re, false}};      // (0, -1)
+    default: return {{Part::Diff, true}, {Part::Sum, false}};  // (d, -d)
   }
+}
+constexpr bool constellation_as_assumed() {
+  const float d = kM110Diagonal;
+  const float re[8] = {1, d, 0, -d, -1, -d, 0, d}, im[8] = {0, d, 1, d, 0, -d, -1, -d};
+  for (std::size_t t = 0; t < 8; ++t)
+    if (kM110Constellation[t].real() != re[t] || kM110Constellation[t].imag() != im[t]) return false;
+  return true;
+}
+static_assert(constellation_as_assumed(), "terms_of() follows the 8-PSK points");
+
+constexpr const float* part_of(const SplitParts& x, Part p) {
+  return p == Part::Re ? x.re : p == Part::Im ? x.im : p == Part::Sum ? x.sum : x.diff;
+}
+
+template <class Lanes, int kWidth, int kGroups, Term kTerm>
+[[gnu::always_inline]] inline void add_term(const SplitParts& x, int at, Lanes* acc) {
+  const float* from = part_of(x, kTerm.part) + at;
+  for (int g = 0; g < kGroups; ++g) {
+    Lanes v;
+    __builtin_memcpy(&v, from + g * kWidth, sizeof v);
+    acc[g] = kTerm.minus ? acc[g] - v : acc[g] + v;
+  }
+}
+
+// kGroups registers of positions at once (independent sums, so that one addition need not
+// wait for the last).
+template <class Lanes, int kWidth, int kGroups, int kSymbol>
+[[gnu::always_inline]] inline void symbol_groups(const SplitParts& x, int at, float* out) {
+  static constexpr std::array<uint8_t, 32> kTribits = m110_preamble_symbol_tribits(kSymbol);
+  Lanes sum_re[kGroups] = {}, sum_im[kGroups] = {};
+  [&]<std::size_t... K>(std::index_sequence<K...>) {
+    ((add_term<Lanes, kWidth, kGroups, terms_of(kTribits[K]).re>(x, at + 2 * static_cast<int>(K), sum_re),
+      add_term<Lanes, kWidth, kGroups, terms_of(kTribits[K]).im>(x, at + 2 * static_cast<int>(K), sum_im)),
+     ...);
+  }(std::make_index_sequence<32>{});
+  for (int g = 0; g < kGroups; ++g) {
+    const Lanes power = sum_re[g] * sum_re[g] + sum_im[g] * sum_im[g];
+    __builtin_memcpy(out + g * kWidth, &power, sizeof power);
+  }
+}
+
+template <class Lanes, int kWidth, int kSymbol>
+[[gnu::always_inline]] inline void symbol_powers(const SplitParts& x, int first, int count, float* out) {
+  constexpr int kGroups = 2;
+  int i = 0;
+  for (; i + kGroups * kWidth <= count; i += kGroups * kWidth)
+    symbol_groups<Lanes, kWidth, kGroups, kSymbol>(x, first + i, out + i);
+  for (; i < count; i += kWidth) symbol_groups<Lanes, kWidth, 1, kSymbol>(x, first + i, out + i);
 }
 
 using Lanes4 = float __attribute__((vector_size(16)));
 using Lanes8 = float __attribute__((vector_size(32)));
 using Lanes16 = float __attribute__((vector_size(64)));
 static_assert(kPositions % 16 == 0, "whole registers of positions");
-using SymbolPowers = void (*)(const float*, const float*, const float*, const float*, int, int, float*);
+using SymbolPowers = void (*)(const SplitParts&, int, int, float*);
 
-void symbol_powers_sse2(const float* re, const float* im, const float* ref_re, const float* ref_im, int first,
-                        int count, float* out) {
-  symbol_powers<Lanes4, 4>(re, im, ref_re, ref_im, first, count, out);
+template <int kSymbol>
+void symbol_powers_sse2(const SplitParts& x, int first, int count, float* out) {
+  symbol_powers<Lanes4, 4, kSymbol>(x, first, count, out);
 }
 
 // The same with more lanes to a register where the processor has them (the same bits).
-__attribute__((target("avx2"))) void symbol_powers_avx2(const float* re, const float* im, const float* ref_re,
-                                                        const float* ref_im, int first, int count, float* out) {
-  symbol_powers<Lanes8, 8>(re, im, ref_re, ref_im, first, count, out);
+template <int kSymbol>
+__attribute__((target("avx2"))) void symbol_powers_avx2(const SplitParts& x, int first, int count, float* out) {
+  symbol_powers<Lanes8, 8, kSymbol>(x, first, count, out);
 }
-__attribute__((target("avx512f"))) void symbol_powers_avx512(const float* re, const float* im, const float* ref_re,
-                                                             const float* ref_im, int first, int count, float* out) {
-  symbol_powers<Lanes16, 16>(re, im, ref_re, ref_im, first, count, out);
+template <int kSymbol>
+__attribute__((target("avx512f"))) void symbol_powers_avx512(const SplitParts& x, int first, int count, float* out) {
+  symbol_powers<Lanes16, 16, kSymbol>(x, first, count, out);
+}
+
+template <int kSymbol>
+SymbolPowers symbol_powers_here() {
+  return by_vector_isa<SymbolPowers>(symbol_powers_avx512<kSymbol>, symbol_powers_avx2<kSymbol>,
+                                     symbol_powers_sse2<kSymbol>);
 }
 
 // The sync's nine symbols take four values (a value recurs up to three times): each value's
 // powers are worked out once over every position where one of its symbols falls, and each
 // position's metric adds its nine symbols' powers in their order, as the sum of corr() over the
 // nine symbols does, with the same bits.
+struct SyncValues {
+  std::array<int, 8> symbol{};  // the values in the order they first come
+  int count = 0;
+};
+constexpr SyncValues kSyncValues = [] {
+  SyncValues v;
+  for (const uint8_t s : kM110SyncSymbols) {
+    int i = 0;
+    while (i < v.count && v.symbol[static_cast<std::size_t>(i)] != s) ++i;
+    if (i == v.count) v.symbol[static_cast<std::size_t>(v.count++)] = s;
+  }
+  return v;
+}();
+
 struct SyncPlan {
   struct Value {
     int first = 0, count = 0;  // the positions its symbols fall on
-    std::array<float, 32> ref_re{}, ref_im{};
+    SymbolPowers powers = nullptr;
   };
-  std::array<Value, 8> values{};  // a preamble symbol takes one of eight values
-  int value_count = 0;
+  std::array<Value, kSyncValues.count> values{};
   std::array<int, 9> value_of{};  // per sync symbol
 };
 
 const SyncPlan& sync_plan() {
   static const SyncPlan plan = [] {
-    const References& r = refs();
     SyncPlan p;
+    [&]<std::size_t... V>(std::index_sequence<V...>) {
+      ((p.values[V].powers = symbol_powers_here<kSyncValues.symbol[V]>()), ...);
+    }(std::make_index_sequence<kSyncValues.count>{});
+    for (int v = 0; v < kSyncValues.count; ++v) p.values[static_cast<std::size_t>(v)].first = -1;
     for (int s = 0; s < 9; ++s) {
       int v = 0;
-      while (v < s && kM110SyncSymbols[v] != kM110SyncSymbols[s]) ++v;
-      if (v == s) {
-        SyncPlan::Value& value = p.values[static_cast<std::size_t>(p.value_count)];
-        value.first = kFirstPosition + 64 * s;
-        for (std::size_t k = 0; k < 32; ++k) {
-          value.ref_re[k] = r.sync[static_cast<std::size_t>(32 * s) + k].real();
-          value.ref_im[k] = r.sync[static_cast<std::size_t>(32 * s) + k].imag();
-        }
-        p.value_of[static_cast<std::size_t>(s)] = p.value_count++;
-      } else {
-        p.value_of[static_cast<std::size_t>(s)] = p.value_of[static_cast<std::size_t>(v)];
-      }
-      SyncPlan::Value& value = p.values[static_cast<std::size_t>(p.value_of[static_cast<std::size_t>(s)])];
+      while (kSyncValues.symbol[static_cast<std::size_t>(v)] != kM110SyncSymbols[s]) ++v;
+      p.value_of[static_cast<std::size_t>(s)] = v;
+      SyncPlan::Value& value = p.values[static_cast<std::size_t>(v)];
+      if (value.first < 0) value.first = kFirstPosition + 64 * s;
       value.count = kFirstPosition + 64 * s + kPositions - value.first;
     }
     return p;
@@ -170,10 +247,6 @@ void largest_and_smallest(const float* metric, const float* prev, float* largest
   }
 }
 
-SymbolPowers symbol_powers_here() {
-  return by_vector_isa<SymbolPowers>(symbol_powers_avx512, symbol_powers_avx2, symbol_powers_sse2);
-}
-
 }  // namespace
 
 // The corr() of a position reads the window's samples p, p + 2 ... p + 62: where each of them
@@ -199,21 +272,27 @@ void M110PreambleSearch::mark_reusable(int branch) {
 // those instead. The powers are kept in place: a run reads from 960 places on, which no run
 // before it has written.
 void M110PreambleSearch::sync_metrics(int branch, float* out) {
-  static const SymbolPowers powers_of = symbol_powers_here();
   constexpr int kRun = 16;
   const SyncPlan& plan = sync_plan();
   mark_reusable(branch);
+  // Each sample times the diagonal, added and subtracted (the terms of the diagonal points).
+  for (int n = 0; n < kSearched; n += kLanes) {
+    const Lanes re = load_lanes(&split_re_[static_cast<std::size_t>(n)]) * kM110Diagonal;
+    const Lanes im = load_lanes(&split_im_[static_cast<std::size_t>(n)]) * kM110Diagonal;
+    store_lanes(&split_sum_[static_cast<std::size_t>(n)], re + im);
+    store_lanes(&split_diff_[static_cast<std::size_t>(n)], im - re);
+  }
+  const SplitParts parts{split_re_.data(), split_im_.data(), split_sum_.data(), split_diff_.data()};
   auto& powers = powers_[static_cast<std::size_t>(branch)];
-  for (int v = 0; v < plan.value_count; ++v) {
-    const SyncPlan::Value& value = plan.values[static_cast<std::size_t>(v)];
-    float* power = powers[static_cast<std::size_t>(v)].data();
+  for (std::size_t v = 0; v < plan.values.size(); ++v) {
+    const SyncPlan::Value& value = plan.values[v];
+    float* power = powers[v].data();
     // The last search worked out positions first .. first + count - 1; position p is at
     // p - first in its powers.
     int todo = value.first;  // the first position of the runs not yet worked out
     const auto work_out = [&](int end) {
       if (end > todo)
-        powers_of(split_re_.data(), split_im_.data(), value.ref_re.data(), value.ref_im.data(), todo, end - todo,
-                  power + (todo - value.first));
+        value.powers(parts, todo, end - todo, power + (todo - value.first));
     };
     for (int p = value.first; p < value.first + value.count; p += kRun) {
       const bool reuse = p + kRun - 1 + 960 < value.first + value.count && p + kRun <= kReusable &&

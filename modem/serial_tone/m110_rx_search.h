@@ -45,13 +45,16 @@ class M110PreambleSearch {
   // p + 960 (the window moved on by one block since): the samples they read are the same bits.
   void mark_reusable(int branch);
 
-  // Scratch: a frequency branch of the window, its real and imaginary parts apart.
-  std::array<float, kSearched> split_re_{}, split_im_{};
+  // Scratch: a frequency branch of the window, its real and imaginary parts apart, and each
+  // sample's parts times the 8-PSK diagonal, added (re + im) and subtracted (im - re); padded
+  // to whole registers of four.
+  static constexpr int kSplit = (kSearched + 3) / 4 * 4;
+  std::array<float, kSplit> split_re_{}, split_im_{}, split_sum_{}, split_diff_{};
   // The correlation power of each of the sync's symbol values (of eight a preamble symbol may
   // take) over the positions its symbols fall on, per branch, as the last search left them,
   // and the branch's split window they were worked out from.
   std::array<std::array<std::array<float, kPositions + 64 * 8>, 8>, 3> powers_{};
-  std::array<std::array<float, kSearched>, 3> last_re_{}, last_im_{};
+  std::array<std::array<float, kSplit>, 3> last_re_{}, last_im_{};
   // Scratch: per position of the window's first kReusable, whether its powers can be reused.
   static constexpr int kReusable = kSearched - 960;
   std::array<bool, kReusable> reusable_{};

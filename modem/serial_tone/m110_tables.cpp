@@ -29,8 +29,6 @@ constexpr M110ModeInfo kModes[kM110ModeCount] = {
     {"4800S", "4800 BPS UNCODED", 4800, I::InOrder, 1, S::Psk8, 32, 16, 7, 6, 3, 960, 2880, 30, 40, 72, 0, 0},
 };
 
-constexpr float kDiag = 0.707f;
-
 int parity(int v) { return __builtin_parity(static_cast<unsigned>(v)); }
 
 // The sample-rate settings each nominal rate accepts: 100 Hz either side of it.
@@ -63,10 +61,6 @@ int m110_mode_from_name(const std::string& name) {
   return -1;
 }
 
-const std::array<M110Complex, 8> kM110Constellation = {
-    M110Complex(1, 0),   M110Complex(kDiag, kDiag),   M110Complex(0, 1),  M110Complex(-kDiag, kDiag),
-    M110Complex(-1, 0), M110Complex(-kDiag, -kDiag), M110Complex(0, -1), M110Complex(kDiag, -kDiag)};
-
 const float kM110TxShaping[4][8] = {
     {0.002494f, 0.0134116f, -0.0828302f, 0.568675f, 0.568675f, -0.0828302f, 0.0134116f, 0.002494f},
     {0.00244339f, 0.00936788f, -0.0588326f, 0.306039f, 0.782421f, -0.0474307f, 0.00652976f, 0.00334119f},
@@ -74,24 +68,8 @@ const float kM110TxShaping[4][8] = {
     {-0.000378252f, 0.00334119f, 0.00652976f, -0.0474307f, 0.782421f, 0.306039f, -0.0588326f, 0.00936788f},
 };
 
-const uint8_t kM110SymbolPattern[8][8] = {
-    {0, 0, 0, 0, 0, 0, 0, 0}, {0, 4, 0, 4, 0, 4, 0, 4}, {0, 0, 4, 4, 0, 0, 4, 4}, {0, 4, 4, 0, 0, 4, 4, 0},
-    {0, 0, 0, 0, 4, 4, 4, 4}, {0, 4, 0, 4, 4, 0, 4, 0}, {0, 0, 4, 4, 4, 4, 0, 0}, {0, 4, 4, 0, 4, 0, 0, 4},
-};
-
-const uint8_t kM110PreambleScramble[32] = {7, 4, 3, 0, 5, 1, 5, 0, 2, 2, 1, 1, 5, 7, 4, 3,
-                                           5, 0, 2, 6, 2, 1, 6, 2, 0, 0, 5, 0, 5, 2, 6, 6};
-
-const uint8_t kM110SyncSymbols[9] = {0, 1, 3, 0, 1, 3, 1, 2, 0};
-
 std::array<int, 3> m110_count_symbols(int count) {
   return {4 + (count / 16) % 4, 4 + (count / 4) % 4, 4 + count % 4};
-}
-
-std::array<uint8_t, 32> m110_preamble_symbol_tribits(int s) {
-  std::array<uint8_t, 32> out{};
-  for (int j = 0; j < 32; ++j) out[j] = static_cast<uint8_t>((kM110SymbolPattern[s][j % 8] + kM110PreambleScramble[j]) % 8);
-  return out;
 }
 
 const std::array<uint8_t, kM110ScramblerLength>& m110_scrambler_tribits() {

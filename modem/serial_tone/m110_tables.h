@@ -59,20 +59,33 @@ int m110_mode_from_name(const std::string& name);
 bool m110_mode_valid(int mode);
 
 // Tribit k at k x 45 degrees; the diagonal value is 0.707.
-extern const std::array<M110Complex, 8> kM110Constellation;
+inline constexpr float kM110Diagonal = 0.707f;
+inline constexpr std::array<M110Complex, 8> kM110Constellation = {
+    M110Complex(1, 0),   M110Complex(kM110Diagonal, kM110Diagonal),   M110Complex(0, 1),
+    M110Complex(-kM110Diagonal, kM110Diagonal),   M110Complex(-1, 0), M110Complex(-kM110Diagonal, -kM110Diagonal),
+    M110Complex(0, -1), M110Complex(kM110Diagonal, -kM110Diagonal)};
 // Four phases of eight taps: output sample j of a symbol period is the sum over the last eight
 // symbols (oldest first) times phase j's taps.
 extern const float kM110TxShaping[4][8];
 
 // Preamble: the 8-tribit pattern of each channel symbol 0-7 (a symbol is its pattern four
 // times), the 32-tribit sequence added to every preamble symbol, the nine sync symbols.
-extern const uint8_t kM110SymbolPattern[8][8];
-extern const uint8_t kM110PreambleScramble[32];
-extern const uint8_t kM110SyncSymbols[9];
+inline constexpr uint8_t kM110SymbolPattern[8][8] = {
+    {0, 0, 0, 0, 0, 0, 0, 0}, {0, 4, 0, 4, 0, 4, 0, 4}, {0, 0, 4, 4, 0, 0, 4, 4}, {0, 4, 4, 0, 0, 4, 4, 0},
+    {0, 0, 0, 0, 4, 4, 4, 4}, {0, 4, 0, 4, 4, 0, 4, 0}, {0, 0, 4, 4, 4, 4, 0, 0}, {0, 4, 4, 0, 4, 0, 0, 4},
+};
+inline constexpr uint8_t kM110PreambleScramble[32] = {7, 4, 3, 0, 5, 1, 5, 0, 2, 2, 1, 1, 5, 7, 4, 3,
+                                                      5, 0, 2, 6, 2, 1, 6, 2, 0, 0, 5, 0, 5, 2, 6, 6};
+inline constexpr uint8_t kM110SyncSymbols[9] = {0, 1, 3, 0, 1, 3, 1, 2, 0};
 // The three count symbols of a segment with count c (0-23).
 std::array<int, 3> m110_count_symbols(int count);
 // The 32 scrambled tribits of preamble symbol s.
-std::array<uint8_t, 32> m110_preamble_symbol_tribits(int s);
+constexpr std::array<uint8_t, 32> m110_preamble_symbol_tribits(int s) {
+  std::array<uint8_t, 32> out{};
+  for (std::size_t j = 0; j < 32; ++j)
+    out[j] = static_cast<uint8_t>((kM110SymbolPattern[s][j % 8] + kM110PreambleScramble[j]) % 8);
+  return out;
+}
 
 // Data scrambler: 160 tribits, used cyclically.
 const std::array<uint8_t, kM110ScramblerLength>& m110_scrambler_tribits();
