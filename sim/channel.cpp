@@ -407,17 +407,19 @@ static_assert(kXorshiftInverse * kXorshiftMultiplier == 1);
 
 void SimDraws::seed(uint64_t s) {
   rng.seed(s);
-  made.clear();
-  taken = 0;
+  taken = filled = 0;
 }
 
 uint64_t* SimDraws::append_room(int count) {
   if (taken > 0) {
-    made.erase(made.begin(), made.begin() + static_cast<std::ptrdiff_t>(taken));
+    std::copy(made.begin() + static_cast<std::ptrdiff_t>(taken), made.begin() + static_cast<std::ptrdiff_t>(filled),
+              made.begin());
+    filled -= taken;
     taken = 0;
   }
-  const std::size_t at = made.size();
-  made.resize(at + static_cast<std::size_t>(count));
+  const std::size_t at = filled;
+  filled += static_cast<std::size_t>(count);
+  if (made.size() < filled) made.resize(filled);
   return made.data() + at;
 }
 
@@ -496,8 +498,8 @@ void SimDraws::gaussian_ziggurat(double* out, int count) {
   int k = 0;
   while (k < count) {
     // Each Gaussian takes one draw or more.
-    if (taken == made.size()) make(count - k);
-    const int n = static_cast<int>(std::min<std::size_t>(static_cast<std::size_t>(count - k), made.size() - taken));
+    if (taken == filled) make(count - k);
+    const int n = static_cast<int>(std::min<std::size_t>(static_cast<std::size_t>(count - k), filled - taken));
     const int under = ziggurat_run_best(z, made.data() + taken, n, out + k);
     taken += static_cast<std::size_t>(under);
     k += under;
@@ -512,12 +514,11 @@ void SimDraws::gaussian_ziggurat(double* out, int count) {
     if (ziggurat_edge(at, z, static_cast<int>(bits >> 56), u, &out[k])) ++k;
     const uint64_t last = at.state * kXorshiftMultiplier;
     std::size_t j = taken;
-    while (j < made.size() && made[j] != last) ++j;
-    if (j < made.size()) {
+    while (j < filled && made[j] != last) ++j;
+    if (j < filled) {
       taken = j + 1;
     } else {
-      made.clear();
-      taken = 0;
+      taken = filled = 0;
       rng.state = at.state;
     }
   }

@@ -76,10 +76,12 @@ inline uint64_t sim_random_step(uint64_t& state) {
 // would give, however many draws were made ahead.
 struct SimDraws {
   SimRandom rng;               // the generator after the last draw made
-  std::vector<uint64_t> made;  // draws made, not yet taken from `taken` on (next()'s results)
-  std::size_t taken = 0;
+  // Draws made (next()'s results): made[taken, filled) are not yet taken; the room after them
+  // is kept between uses (filling it anew would cost as much as writing it).
+  std::vector<uint64_t> made;
+  std::size_t taken = 0, filled = 0;
   void seed(uint64_t s);
-  // Room for `count` more draws, at the end of `made`; the caller writes them there in order,
+  // Room for `count` more draws, at made[filled] on; the caller writes them there in order,
   // as sim_random_step(rng.state) gives them.
   uint64_t* append_room(int count);
   // Makes `count` more draws.
