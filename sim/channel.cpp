@@ -468,8 +468,12 @@ __attribute__((target("avx512f"))) int ziggurat_run_avx512(const Ziggurat& z, co
     const D8 u = (hi + lo) * (2.0 / 9007199254740992.0) - 1.0;
     // Each lane's layer: its ratio and width in one load (quicker than two gathers), then
     // the ratios and the widths apart.
+    // (The layer is a draw's top byte, read from memory: a load, where taking it out of the
+    // vector register would be two instructions.)
+    const unsigned char* top = reinterpret_cast<const unsigned char*>(draws + k) + 7;
     D2 p[8];
-    for (int j = 0; j < 8; ++j) __builtin_memcpy(&p[j], z.ratio_x[draws[k + j] >> 56], sizeof p[j]);
+#pragma GCC unroll 8
+    for (int j = 0; j < 8; ++j) __builtin_memcpy(&p[j], z.ratio_x[top[8 * j]], sizeof p[j]);
     const D4 p01 = __builtin_shufflevector(p[0], p[1], 0, 1, 2, 3), p23 = __builtin_shufflevector(p[2], p[3], 0, 1, 2, 3);
     const D4 p45 = __builtin_shufflevector(p[4], p[5], 0, 1, 2, 3), p67 = __builtin_shufflevector(p[6], p[7], 0, 1, 2, 3);
     const D8 lo4 = __builtin_shufflevector(p01, p23, 0, 1, 2, 3, 4, 5, 6, 7);
