@@ -439,7 +439,7 @@ bool fsk_block_to_symbol(FskState& s, FskBlock& b, FskSymbol* symbol) {
       std::copy_n(s.decision(), FSK_SYMBOL_SAMPLES, symbol->decision.begin());
       std::copy_n(s.energy(), FSK_SYMBOL_SAMPLES, symbol->energy.begin());
       symbol->word_synced = s.word_sync.load();
-      symbol->average_snr = fsk_average_snr(s);
+      symbol->demodulator = &s;
     }
     return true;
   }
@@ -552,6 +552,8 @@ bool fsk_tones_now(FskState& s) {
   }
   return out_band > 0 && in_band / out_band > kActivityRatio;
 }
+
+double FskSymbol::average_snr() const { return demodulator != nullptr ? fsk_average_snr(*demodulator) : 0.0; }
 
 double fsk_average_snr(const FskState& s) {
   // Read on the audio thread, where the ring is written.

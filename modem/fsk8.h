@@ -53,12 +53,18 @@ inline constexpr std::array<uint8_t, FSK_BINS> kFskBinSymbol = {
     8, 8, 8, 8, 8, 8, 0, 8, 1, 8, 3, 8, 2, 8, 6, 8, 7, 8, 5, 8, 4, 8, 8, 8, 8, 8, 8, 8, 8, 8, 8, 8};
 
 
+struct FskState;
+
 // One symbol time as the demodulator hands it up at the symbol boundary.
 struct FskSymbol {
   std::array<uint8_t, FSK_SYMBOL_SAMPLES> decision{};  // per sample offset, index 63 newest
   std::array<float, FSK_SYMBOL_SAMPLES> energy{};      // smoothed winning-bin energy, same places
   bool word_synced = false;  // the word-sync flag at the boundary
-  double average_snr = 0;    // fsk_average_snr before this symbol's quality is added
+  const FskState* demodulator = nullptr;  // the one that handed it up
+  // fsk_average_snr of that demodulator before this symbol's quality is added (0 without one):
+  // asked while the symbol is handed on, before fsk_symbol_done. (Worked out only when asked:
+  // a word found, not every symbol.)
+  double average_snr() const;
 };
 
 // One input block on its way through the demodulator, taken a symbol at a time: each symbol is

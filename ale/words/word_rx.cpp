@@ -196,7 +196,7 @@ void ale_rx_take_symbol(WordRxState& s, FskState& fsk, const FskSymbol& symbol) 
 
     fsk_set_word_sync(fsk);
     s.winner = chosen;
-    RxWordRecord record = build_record(s, s.windows[chosen], symbol.average_snr);
+    RxWordRecord record = build_record(s, s.windows[chosen], symbol.average_snr());
     record.word = lp_rx_word(record.word);
     // The kind of the frame (141A or AQC-ALE) is that of the word handed on: under linking
     // protection the windows were tried without recording the readings of every seed.
@@ -218,7 +218,7 @@ void ale_rx_take_symbol(WordRxState& s, FskState& fsk, const FskSymbol& symbol) 
   ale_rx_window_push(win, symbol.decision[place], symbol.energy[place]);
   if (s.bit_count < ALE_WORD_BITS) return;
   ale_rx_window_evaluate(win);
-  RxWordRecord record = build_record(s, win, symbol.average_snr);
+  RxWordRecord record = build_record(s, win, symbol.average_snr());
   const bool previous_aqc = aqc_rx_word_is_aqc() != 0;
   record.word = lp_rx_word(record.word);
   record.corrected_previous = lp_rx_take_correction();

@@ -117,7 +117,7 @@ TEST(Fsk8Tones, WithoutTheDisplayEveryFigureIsTheSame) {
       ++symbols;
       EXPECT_EQ(sa.decision, st.decision) << block;
       EXPECT_EQ(std::memcmp(sa.energy.data(), st.energy.data(), sizeof sa.energy), 0) << block;
-      EXPECT_EQ(sa.average_snr, st.average_snr) << block;
+      EXPECT_EQ(sa.average_snr(), st.average_snr()) << block;
       fsk_symbol_done(*all);
       fsk_symbol_done(*tones);
     }
