@@ -301,6 +301,25 @@ void fir_picked(const std::array<float, N>& taps, const float* x, int length, in
   }
 }
 
+// The samples as floats (exactly): sixteen at a time in a loop of a fixed count (which the
+// compiler does in vector registers), the rest one by one.
+void widen_base(const int16_t* src, int n, float* dst) {
+  int i = 0;
+  for (; i + 16 <= n; i += 16)
+    for (int j = 0; j < 16; ++j) dst[i + j] = src[i + j];
+  for (; i < n; ++i) dst[i] = src[i];
+}
+// The same in one register of sixteen where the processor has it (the zero-masked forms with
+// every lane set are the plain instructions, without the plain intrinsics' false warnings).
+__attribute__((target("avx512f"))) void widen_avx512(const int16_t* src, int n, float* dst) {
+  int i = 0;
+  for (; i + 16 <= n; i += 16) {
+    const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + i));
+    _mm512_storeu_ps(dst + i, _mm512_maskz_cvtepi32_ps(0xffff, _mm512_maskz_cvtepi16_epi32(0xffff, v)));
+  }
+  for (; i < n; ++i) dst[i] = src[i];
+}
+
 // How many of `n` samples are picked, the first being `first`, every `step`th.
 int picked(int first, int n, int step) { return first < n ? (n - first + step - 1) / step : 0; }
 
@@ -334,12 +353,8 @@ void snd_decimate(DecimatorState& st, const int16_t* src, int count, int16_t* ds
   for (int done = 0; done < count;) {
     const int n = std::min(count - done, kDecimateChunk);
     std::copy(st.history.begin(), st.history.end(), x);
-    // Sixteen at a time in a loop of a fixed count (which the compiler does in vector
-    // registers), the rest one by one.
-    int i = 0;
-    for (; i + 16 <= n; i += 16)
-      for (int j = 0; j < 16; ++j) x[kDecimateHistory + i + j] = src[done + i + j];
-    for (; i < n; ++i) x[kDecimateHistory + i] = src[done + i];
+    static const auto widen = by_vector_isa(widen_avx512, widen_base, widen_base);
+    widen(src + done, n, x + kDecimateHistory);
     const int length = kDecimateHistory + n;
     std::fill_n(x + length, kRowsOverread, 0.0f);
     if (dst8k != nullptr) {
