@@ -104,6 +104,11 @@ void ale_rx_window_push(AleRxWindow& w, int symbol, float quality) {
 }
 
 int ale_rx_window_evaluate(AleRxWindow& w) {
+  ale_rx_window_vote(w);
+  return ale_rx_window_decode(w);
+}
+
+int ale_rx_window_vote(AleRxWindow& w) {
   const auto& b = w.bits;
   // The first 48 places of the three copies: bit i of `agree` set where all three agree, of
   // `vote` where at least two are 1 (bits are 0 or 1).
@@ -132,9 +137,13 @@ int ale_rx_window_evaluate(AleRxWindow& w) {
   // the odd ones the second. Reversed, place i sits at bit 47 - i: the first word's places at
   // the odd bits, the second's at the even ones, each highest first.
   const uint64_t reversed = reverse_bits(vote) >> 16;
-  const uint32_t a = even_bits(reversed >> 1);
-  const uint32_t bw = even_bits(reversed);
-  w.word_b = bw;
+  w.word_a = even_bits(reversed >> 1);
+  w.word_b = even_bits(reversed);
+  return w.vote_disagreements;
+}
+
+int ale_rx_window_decode(AleRxWindow& w) {
+  const uint32_t a = w.word_a, bw = w.word_b;
   int32_t high, low, errors_a, errors_b;
   ale_golay_decode(static_cast<int32_t>(a >> 12), static_cast<int32_t>(a & 0xFFF), &high, &errors_a);
   ale_golay_decode(static_cast<int32_t>(bw >> 12), static_cast<int32_t>((bw & 0xFFF) ^ 0xFFF), &low,
@@ -177,8 +186,8 @@ void ale_rx_take_symbol(WordRxState& s, FskState& fsk, const FskSymbol& symbol) 
       AleRxWindow& win = s.windows[w];
       const int place = s.phases[w] & 63;
       ale_rx_window_push(win, symbol.decision[place], symbol.energy[place]);
-      const int errors = ale_rx_window_evaluate(win);
-      if (win.vote_disagreements > sync_votes || errors > sync_errors) continue;
+      // Too many disagreements rule the window out whatever the decode finds.
+      if (ale_rx_window_vote(win) > sync_votes || ale_rx_window_decode(win) > sync_errors) continue;
       // Linking protection tries its seeds; the window keeps the word as transmitted until it
       // wins.
       uint32_t reading = 0;

@@ -29,7 +29,7 @@ inline constexpr int ALE_RX_WINDOWS = 4;
 struct AleRxWindow {
   std::array<uint8_t, ALE_WORD_BITS> bits{};  // oldest first
   int vote_disagreements = 0;
-  int golay_errors = 0;
+  int golay_errors = 0;  // of the last decode
   AleWord word_a = 0;   // voted first code word; after a decode, the decoded AleWord
   AleWord word_b = 0;   // voted second code word
   float quality = 0;
@@ -65,6 +65,11 @@ WordRxState& word_rx_state();
 void ale_rx_window_push(AleRxWindow& w, int symbol, float quality);
 // Counts disagreements, votes and decodes; returns the larger Golay error count.
 int ale_rx_window_evaluate(AleRxWindow& w);
+// The two halves of that: counts the disagreements and votes the two code words into word_a and
+// word_b (returns the disagreements); decodes them (word_a becomes the word, golay_errors set;
+// returns the larger Golay error count).
+int ale_rx_window_vote(AleRxWindow& w);
+int ale_rx_window_decode(AleRxWindow& w);
 void ale_rx_window_reset(AleRxWindow& w);
 
 // Sets the timing phases and clears the windows (engine start).
