@@ -5,7 +5,9 @@
 #include <cmath>
 #include <vector>
 
-#if defined(__SSE2__)
+#if defined(__x86_64__)
+#include <immintrin.h>
+#elif defined(__SSE2__)
 #include <emmintrin.h>
 #endif
 
@@ -80,9 +82,10 @@ void lowpass_halve(const M110Complex* mixed, M110Complex* out) {
 
 // Each of kBlock samples divided by the square root of its level (a double, at least 1e-20),
 // rounded to a float: the real and the imaginary part each divided by it, as a complex value
-// divided by a real one is.
-void divide_by_root(const double* level, M110Complex* samples) {
-  static_assert(M110Receiver::kBlock % 2 == 0);
+// divided by a real one is. Square roots, roundings and divisions are exact operations, so
+// doing more of them at once gives the same bits.
+void divide_by_root_sse2(const double* level, M110Complex* samples) {
+  static_assert(M110Receiver::kBlock % 8 == 0);
 #if defined(__SSE2__)
   float* x = reinterpret_cast<float*>(samples);
   for (int n = 0; n < M110Receiver::kBlock; n += 2) {
@@ -92,6 +95,39 @@ void divide_by_root(const double* level, M110Complex* samples) {
   }
 #else
   for (int n = 0; n < M110Receiver::kBlock; ++n) samples[n] /= static_cast<float>(std::sqrt(level[n]));
+#endif
+}
+
+#if defined(__x86_64__)
+__attribute__((target("avx2"))) void divide_by_root_avx2(const double* level, M110Complex* samples) {
+  float* x = reinterpret_cast<float*>(samples);
+  for (int n = 0; n < M110Receiver::kBlock; n += 4) {
+    const __m128 root = _mm256_cvtpd_ps(_mm256_sqrt_pd(_mm256_loadu_pd(level + n)));  // four roots
+    const __m256 divisor = _mm256_set_m128(_mm_unpackhi_ps(root, root), _mm_unpacklo_ps(root, root));
+    _mm256_storeu_ps(x + 2 * n, _mm256_div_ps(_mm256_loadu_ps(x + 2 * n), divisor));
+  }
+}
+
+__attribute__((target("avx512f"))) void divide_by_root_avx512(const double* level, M110Complex* samples) {
+  // (The zero-masked forms with every lane on: the plain ones leave the compiler warning of
+  // the undefined vector they start from.)
+  using Eight = float __attribute__((vector_size(32)));
+  float* x = reinterpret_cast<float*>(samples);
+  for (int n = 0; n < M110Receiver::kBlock; n += 8) {
+    const Eight root = _mm512_maskz_cvtpd_ps(0xff, _mm512_maskz_sqrt_pd(0xff, _mm512_loadu_pd(level + n)));
+    const __m512 divisor = __builtin_shufflevector(root, root, 0, 0, 1, 1, 2, 2, 3, 3, 4, 4, 5, 5, 6, 6, 7, 7);
+    _mm512_storeu_ps(x + 2 * n, _mm512_div_ps(_mm512_loadu_ps(x + 2 * n), divisor));
+  }
+}
+#endif
+
+void divide_by_root(const double* level, M110Complex* samples) {
+#if defined(__x86_64__)
+  using Divide = void (*)(const double*, M110Complex*);
+  static const Divide divide = by_vector_isa<Divide>(divide_by_root_avx512, divide_by_root_avx2, divide_by_root_sse2);
+  divide(level, samples);
+#else
+  divide_by_root_sse2(level, samples);
 #endif
 }
 
