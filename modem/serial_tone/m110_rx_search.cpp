@@ -256,13 +256,34 @@ void largest_and_smallest(const float* metric, const float* prev, float* largest
 void M110PreambleSearch::mark_reusable(int branch) {
   const auto& last_re = last_re_[static_cast<std::size_t>(branch)];
   const auto& last_im = last_im_[static_cast<std::size_t>(branch)];
-  int next_differing = kReusable;  // the first sample at or after n whose bits differ
-  for (int n = kReusable - 1; n >= 0; --n) {
+  std::fill(reusable_.begin(), reusable_.end() - 62, true);
+  std::fill(reusable_.end() - 62, reusable_.end(), false);
+  // The samples compared as bits, four at a time; the few that differ rule out their positions.
+  using Bits = uint32_t __attribute__((vector_size(16)));
+  static_assert(sizeof(Bits) == kLanes * sizeof(float));
+  const auto bits = [](const float* p) {
+    Bits b;
+    std::memcpy(&b, p, sizeof b);
+    return b;
+  };
+  const auto rule_out = [&](int n) {
+    std::fill(reusable_.begin() + std::max(0, n - 62), reusable_.begin() + n + 1, false);
+  };
+  const std::size_t kShift = 960;
+  int n = 0;
+  for (; n + kLanes <= kReusable; n += kLanes) {
     const std::size_t at = static_cast<std::size_t>(n);
-    if (std::memcmp(&split_re_[at], &last_re[at + 960], sizeof(float)) != 0 ||
-        std::memcmp(&split_im_[at], &last_im[at + 960], sizeof(float)) != 0)
-      next_differing = n;
-    reusable_[at] = next_differing > n + 62 && n + 62 < kReusable;
+    const Bits differ = (bits(&split_re_[at]) != bits(&last_re[at + kShift])) |
+                        (bits(&split_im_[at]) != bits(&last_im[at + kShift]));
+    if ((differ[0] | differ[1] | differ[2] | differ[3]) == 0) continue;
+    for (int l = 0; l < kLanes; ++l)
+      if (differ[l] != 0) rule_out(n + l);
+  }
+  for (; n < kReusable; ++n) {
+    const std::size_t at = static_cast<std::size_t>(n);
+    if (std::memcmp(&split_re_[at], &last_re[at + kShift], sizeof(float)) != 0 ||
+        std::memcmp(&split_im_[at], &last_im[at + kShift], sizeof(float)) != 0)
+      rule_out(n);
   }
 }
 
@@ -324,20 +345,20 @@ M110SegmentFound M110PreambleSearch::find(const M110Complex* window) {
   const References& r = refs();
   float largest[3] = {0, 0, 0}, smallest[3] = {100000, 100000, 100000};
   int where[3] = {0, 0, 0};
-  std::swap(metric_prev_, metric_now_);
-  std::array<float, kPositions> metrics;
+  // This block's metrics become the last block's (a copy: every branch's are written anew).
+  metric_prev_ = metric_now_;
   // A window of zeros (a receiver hearing digital silence) has every metric +0 in every
   // branch: each correlation sum starts at +0 and only zeros are added to it.
   const bool silent = std::all_of(window, window + kSearched,
                                   [](const M110Complex& v) { return v.real() == 0.0f && v.imag() == 0.0f; });
   for (int b = 0; b < 3; ++b) {
+    auto& metrics = metric_now_[static_cast<std::size_t>(b)];
     if (silent) {
       metrics.fill(0.0f);
     } else {
       split_branch(window, b, r.raise.data(), split_re_.data(), split_im_.data());
       sync_metrics(b, metrics.data());
     }
-    metric_now_[static_cast<std::size_t>(b)] = metrics;
     largest_and_smallest(metrics.data(), metric_prev_[static_cast<std::size_t>(b)].data(), &largest[b], &where[b],
                          &smallest[b]);
   }
