@@ -129,6 +129,11 @@ Relay::~Relay() {
   thread_.join();
 }
 
+std::string Relay::from_program() {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return from_program_;
+}
+
 void Relay::run() {
   pollfd fds[2] = {{station_, POLLIN, 0}, {program_, POLLIN, 0}};
   uint8_t buf[512];
@@ -143,6 +148,8 @@ void Relay::run() {
       if (n > 0) {
         if (echo_) (void)!write(program_, buf, static_cast<std::size_t>(n));
         (void)!write(station_, buf, static_cast<std::size_t>(n));
+        std::lock_guard<std::mutex> lock(mutex_);
+        from_program_.append(reinterpret_cast<const char*>(buf), static_cast<std::size_t>(n));
       }
     }
   }

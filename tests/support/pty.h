@@ -78,12 +78,16 @@ class Relay {
  public:
   Relay(int station, int program, bool echo = false);
   ~Relay();
+  // Every byte the program has sent so far.
+  std::string from_program();
 
  private:
   void run();
   int station_, program_;
   bool echo_;
   std::atomic<bool> stop_{false};
+  std::mutex mutex_;
+  std::string from_program_;
   std::thread thread_;
 };
 

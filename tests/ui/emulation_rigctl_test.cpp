@@ -87,16 +87,19 @@ TEST(EmulationRigctl, Ts480SetsReadsAndKeys) {
 }
 
 // rigctl retries a command the emulation answers otherwise than it expects, or not at all (the
-// TS-2000 model ten times on the echo of a set, the IC-746PRO model three times on a CI-V set
-// that gets no answer): the station's own radio (a Kenwood on a terminal) gets the mode, the
-// key and the unkey once each.
+// TS-2000 model up to ten times on the echo of a set, the IC-746PRO model three times on a CI-V
+// set that gets no answer): the station's own radio (a Kenwood on a terminal) gets the mode, the
+// key and the unkey once each. (How often the TS-2000 model retries depends on when the
+// answers come: its flush before a retry can miss the last try's late answer, which it then
+// takes for the retry's. Its first mode request is always retried.)
 TEST(EmulationRigctl, ARetriedCommandReachesTheRadioOnce) {
   if (!test::have_rigctl()) GTEST_SKIP() << "rigctl (libhamlib-utils) is not installed";
   struct Case {
     const char* model;
     bool echo;  // a CI-V bus: rigctl hears its own frames
+    std::string mode_request;  // how the program asks for the mode
   };
-  for (const Case& c : {Case{"2014", false}, Case{"3046", true}}) {
+  for (const Case& c : {Case{"2014", false, "MD1;"}, Case{"3046", true, "\xFE\xFE\x66\xE0\x06"}}) {
     SCOPED_TRACE(c.model);
     test::PtyPeer radio;
     test::Pty station_side({.raw = true}), program_side({.raw = true});
@@ -116,11 +119,9 @@ TEST(EmulationRigctl, ARetriedCommandReachesTheRadioOnce) {
     test::Relay relay(station_side.master, program_side.master, c.echo);
     test::ChildProcess rig({"/usr/bin/rigctl", "-m", c.model, "-r", program_side.name, "-s", "19200", "-C",
                             "timeout=1000", "M", "LSB", "0", "T", "1", "T", "0"});
-    const int64_t rig_start = test::steady_ms();
     // Its output is told when it has ended (a pipe's output is written at its end).
-    const int rig_status = rig.wait(120000);
-    EXPECT_NE(rig.output().find("set_ptt: error"), std::string::npos)
-        << "rigctl retried (status " << rig_status << " after " << test::steady_ms() - rig_start << " ms): " << rig.output();
+    EXPECT_GE(rig.wait(120000), 0) << rig.output();
+    EXPECT_GE(count_of(relay.from_program(), c.mode_request), 2u) << "rigctl did not retry: " << rig.output();
     const auto wire = [&] { return radio.received().substr(from); };
     ASSERT_TRUE(test::wait_until([&] { return wire().find("RX;") != std::string::npos; }, 10000))
         << wire() << station.output();
