@@ -265,7 +265,8 @@ __attribute__((target("avx2"))) void filter_avx2(const Sections& band, SectionSt
   filter_lanes(band, state, out, count, runs, draws);
 }
 
-void filter_base(const Sections& band, SectionStates* const* state, double* const* out, int count, int runs, SimDraws* const* draws) {
+void filter_base(const Sections& band, SectionStates* const* state, double* const* out, int count, int runs,
+                 SimDraws* const* draws) {
   filter_lanes(band, state, out, count, runs, draws);
 }
 
