@@ -137,33 +137,45 @@ TEST(HeadlessStation, ExitSavesAndQuitDoesNot) {
 // A station on simulated time (the clock moves through the start-up's pauses), its radio port
 // on the recording fake, with a voice identification of one second at 8 kHz; `start` starts it
 // with the sound going to a file.
+// A stepped station in a folder of its own, its clock moved on by the start-up's pauses and its
+// ports on the recording serial back end; `start` starts it with null sound unless told
+// otherwise.
+struct SteppedStation {
+  static std::unique_ptr<SimClock> auto_advancing_clock() {
+    auto clock = std::make_unique<SimClock>();
+    clock->set_auto_advance(true);
+    return clock;
+  }
+  void start(StationAppConfig config = {}) {
+    config.stepped = true;
+    if (config.audio_in.empty()) config.audio_in = "null";
+    if (config.audio_out.empty()) config.audio_out = "null";
+    station_app_start(config);
+  }
+
+  test::TempDir dir;
+  Station st{dir.path(), auto_advancing_clock()};
+  StationScope scope{st};
+  std::shared_ptr<FakeSerialBackend> fake = FakeSerialBackend::install();
+};
+
 class StationAppVoiceId : public ::testing::Test {
  protected:
   void SetUp() override {
     std::vector<int16_t> sound(8000, 1000);
-    ASSERT_EQ(wav_write_file(dir_.path() + "/voice_id.wav", sound.data(), 8000, 8000), 1);
+    ASSERT_EQ(wav_write_file(station_.dir.path() + "/voice_id.wav", sound.data(), 8000, 8000), 1);
   }
   ~StationAppVoiceId() override {
     if (started_) station_app_shutdown();
   }
   void start() {
     StationAppConfig config;
-    config.stepped = true;
-    config.audio_in = "null";
-    config.audio_out = "wav:" + dir_.path() + "/out.wav";
-    station_app_start(config);
+    config.audio_out = "wav:" + station_.dir.path() + "/out.wav";
+    station_.start(config);
     started_ = true;
   }
-  static std::unique_ptr<SimClock> auto_advancing_clock() {
-    auto clock = std::make_unique<SimClock>();
-    clock->set_auto_advance(true);
-    return clock;
-  }
 
-  test::TempDir dir_;
-  Station station_{dir_.path(), auto_advancing_clock()};
-  StationScope scope_{station_};
-  std::shared_ptr<FakeSerialBackend> ports_ = FakeSerialBackend::install();
+  SteppedStation station_;
   bool started_ = false;
 };
 
@@ -208,20 +220,14 @@ TEST_F(StationAppVoiceId, NotPlayedWhenTheTransmitterCannotBeKeyed) {
 // A stop mid-transmission on a station keyed by RTS: the orderly shut-down drops the line and
 // closes every port it opened (seen on the recording serial back end).
 TEST(StationAppShutdown, RtsKeyedMidTransmissionIsDroppedAndEveryPortClosed) {
-  test::TempDir dir;
-  auto clock = std::make_unique<SimClock>();
-  clock->set_auto_advance(true);  // the start-up's pauses move the clock
-  Station st(dir.path(), std::move(clock));
-  StationScope scope(st);
-  auto fake = FakeSerialBackend::install();
+  SteppedStation station;
+  Station& st = station.st;
+  const auto& fake = station.fake;
   db_open();
   db_set_radio_type(DB_NONE);
   db_set_rts_ptt(1);
-  write_file(fs::path(dir.path()) / "CONFIG.DAT", "ADD OWN ALFA\nADD CHANNEL 7100000\nADD OTHER BRAVO\nENABLE SCANNING\n");
-  StationAppConfig config;
-  config.stepped = true;
-  config.audio_in = config.audio_out = "null";
-  station_app_start(config);
+  write_file(fs::path(station.dir.path()) / "CONFIG.DAT", "ADD OWN ALFA\nADD CHANNEL 7100000\nADD OTHER BRAVO\nENABLE SCANNING\n");
+  station.start();
   auto keyed = [&] {
     for (const auto& e : fake->events())
       if (e.kind == FakeSerialBackend::Kind::Rts) return e.value == 1;
@@ -252,20 +258,15 @@ TEST(StationAppShutdown, RtsKeyedMidTransmissionIsDroppedAndEveryPortClosed) {
 // is dropped at the shut-down and counted: the release commands go out at once, keep their
 // pause, and nothing of the backlog follows them.
 TEST(StationAppShutdown, SilentRadioBacklogGivesWayToTheRelease) {
-  test::TempDir dir;
-  auto clock = std::make_unique<SimClock>();
-  clock->set_auto_advance(true);
-  Station st(dir.path(), std::move(clock));
-  StationScope scope(st);
-  auto fake = FakeSerialBackend::install();
+  SteppedStation station;
+  Station& st = station.st;
+  const auto& fake = station.fake;
   db_open();
   db_set_radio_type(DB_KENWOOD);
   db_set_radio_port(1);
   StationAppConfig config;
-  config.stepped = true;
   config.database_open = true;
-  config.audio_in = config.audio_out = "null";
-  station_app_start(config);
+  station.start(config);
   for (int i = 0; i < 149; ++i) radio_send(SerialLane::here(), reinterpret_cast<const uint8_t*>("FA;"), 3);  // 7.5 s of commands
   fake->clear_events();
   const int64_t start = st.sim_clock()->mono_ms();
@@ -296,24 +297,18 @@ TEST(StationAppShutdown, ScriptCommandsSendInTheScriptsUrgentLane) {
                {DB_TT516, "ADD CHANNEL 7102000 USB", nullptr}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.line);
-    test::TempDir dir;
-    auto clock = std::make_unique<SimClock>();
-    clock->set_auto_advance(true);
-    Station st(dir.path(), std::move(clock));
-    StationScope scope(st);
-    auto fake = FakeSerialBackend::install();
+    SteppedStation station;
+    const auto& fake = station.fake;
     db_open();
     db_set_radio_type(c.type);
     db_set_radio_port(1);
     db_set_cat_mute(1);
     db_set_option_int(opt::MUTED_AF_LEVEL, 3);
     db_set_option_int(opt::UNMUTED_AF_LEVEL, 7);
-    write_file(fs::path(dir.path()) / "SHUTDOWN.DAT", std::string("RADCMD AA1;\n") + c.line + "\nRADCMD AA2;\n");
+    write_file(fs::path(station.dir.path()) / "SHUTDOWN.DAT", std::string("RADCMD AA1;\n") + c.line + "\nRADCMD AA2;\n");
     StationAppConfig config;
-    config.stepped = true;
-    config.database_open = true;
-    config.audio_in = config.audio_out = "null";
-    station_app_start(config);
+  config.database_open = true;
+  station.start(config);
     kenwood_set_model(19);  // a Kenwood model that takes the audio level
     for (int i = 0; i < 20; ++i) radio_send(SerialLane::here(), reinterpret_cast<const uint8_t*>("FA;"), 3);
     fake->clear_events();
