@@ -49,6 +49,18 @@ namespace {
 
 namespace fs = std::filesystem;
 
+// Whether a run broke the simulator's monitors' rules (sim/air_monitor.h): each such run is
+// named with what the monitors found, and the bench fails.
+bool monitors_failed = false;
+
+void check_monitors(int rc, const std::vector<std::string>& lines, const vesk::SimOptions& o) {
+  if (rc != 2) return;
+  monitors_failed = true;
+  std::printf("  seed %llu broke the monitors' rules:\n", static_cast<unsigned long long>(o.seed));
+  for (const std::string& l : lines)
+    if (l.rfind("SIM MONITOR:", 0) == 0) std::printf("    %s\n", l.c_str());
+}
+
 void make_station(const fs::path& dir, const std::string& own, const std::string& other) {
   fs::create_directories(dir);
   std::ofstream(dir / "CONFIG.DAT") << "ADD OWN " << own
@@ -98,7 +110,8 @@ Lines run(const std::vector<vesk::SimStationSpec>& stations, const std::string& 
   Lines out;
   std::function<bool()> until;
   if (done) until = [&] { return done(out); };
-  vesk::sim_run(o, [&](const std::string& l) { out.all.push_back(l); }, nullptr, nullptr, until);
+  check_monitors(vesk::sim_run(o, [&](const std::string& l) { out.all.push_back(l); }, nullptr, nullptr, until),
+                 out.all, o);
   return out;
 }
 
@@ -349,7 +362,7 @@ int lp(const fs::path& root, int seeds, int from, const std::string& logdir) {
       o.duration_ms = 80000;
       o.commands = cmds;
       Lines l;
-      vesk::sim_run(o, [&l](const std::string& line) { l.all.push_back(line); });
+      check_monitors(vesk::sim_run(o, [&l](const std::string& line) { l.all.push_back(line); }), l.all, o);
       if (!logdir.empty()) {
         std::ofstream log(fs::path(logdir) / ("lp-" + std::string(c.level) + (c.aqc ? "-aqc-" : "-") +
                                               std::to_string(seed) + ".log"));
@@ -890,5 +903,5 @@ int main(int argc, char** argv) {
   else
     std::fprintf(stderr, "usage: link_agreement [aqc|fading|mutual|first|net|aqcnet|orders|lp|busy] [RUNS [FIRST [LOGDIR]]]\n");
   fs::remove_all(root);
-  return rc;
+  return rc != 0 ? rc : monitors_failed ? 1 : 0;
 }

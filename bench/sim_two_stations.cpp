@@ -16,6 +16,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "bench/bench_args.h"
 #include "sim/multi_station.h"
@@ -38,18 +39,28 @@ void header(const char* title) {
 // One run: its simulated time over the wall time, and over the processor time of all its
 // threads (what one core would take, however loaded the machine is).
 // `log`, when open, gets every line.
+// A run that broke the simulator's monitors' rules (sim/air_monitor.h) is named with what they
+// found, and the bench fails.
+bool monitors_failed = false;
+
 void run_row(const char* label, const vesk::SimOptions& o, std::ofstream* log) {
   long lines = 0;
+  std::vector<std::string> found;
   const auto t0 = std::chrono::steady_clock::now();
   const double c0 = cpu_seconds();
-  vesk::sim_run(o, [&](const std::string& line) {
+  const int rc = vesk::sim_run(o, [&](const std::string& line) {
     ++lines;
     if (log->is_open()) *log << line << '\n';
+    if (line.rfind("SIM MONITOR:", 0) == 0) found.push_back(line);
   });
   const double cpu = cpu_seconds() - c0;
   const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
   const double sim = static_cast<double>(o.duration_ms) / 1000;
   std::printf("%-16s %8.1f %8.3f %8.1f %8.3f %10.1f %8ld\n", label, sim, wall, sim / wall, cpu, sim / cpu, lines);
+  if (rc == 2) {
+    monitors_failed = true;
+    for (const std::string& l : found) std::printf("  %s\n", l.c_str());
+  }
   std::fflush(stdout);
 }
 
@@ -122,5 +133,5 @@ int main(int argc, char** argv) {
     run_row(channel, o, &log);
   }
   fs::remove_all(root);
-  return 0;
+  return monitors_failed ? 1 : 0;
 }

@@ -467,6 +467,12 @@ void SimEther::play(int index, int64_t at, const int16_t* samples, int count) {
   // Nor is it held: what is not held is heard as silence (a station that does not transmit
   // holds nothing).
   const bool silent = all_zero(samples + first, count - first);
+  if (sound_report_ && (!silent || !all_zero(samples, first))) {
+    int a = 0, b = count - 1;
+    while (samples[a] == 0) ++a;
+    while (samples[b] == 0) --b;
+    sound_report_(index, at + a, at + b, n.tx_freq());
+  }
   if (!silent && end > n.base && static_cast<std::size_t>(end - n.base) > n.held())
     n.played.resize(n.head + static_cast<std::size_t>(end - n.base), 0);
   if (first < count && !silent) {

@@ -61,6 +61,11 @@ class SimEther {
   // strongest), and the station's transmit frequency at its start.
   using TransmissionReport = std::function<void(int index, int64_t from, int64_t to, double centre_hz, int tx_hz)>;
   void set_transmission_report(TransmissionReport report) { report_ = std::move(report); }
+  // Called for each block a station plays that is not all silence, with the sample times of
+  // its first and last sample that are not 0 and the station's transmit frequency (the air
+  // monitor's sound).
+  using SoundReport = std::function<void(int index, int64_t from, int64_t to, int tx_hz)>;
+  void set_sound_report(SoundReport report) { sound_report_ = std::move(report); }
 
   // The device side: samples played from sample time `at`, and the samples heard.
   void play(int index, int64_t at, const int16_t* samples, int count);
@@ -167,6 +172,7 @@ class SimEther {
   std::map<std::pair<int, int>, std::unique_ptr<Link>> links_;
   std::unique_ptr<NoiseFeeds> noise_;  // with noise on, from the first station added
   TransmissionReport report_;
+  SoundReport sound_report_;
   // What capture() hears, kept between calls so that it allocates nothing.
   std::vector<float> sum_;
   std::vector<int16_t> heard_;

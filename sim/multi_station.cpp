@@ -22,6 +22,9 @@
 #include "modem/sound_card.h"
 #include "platform/serial_fake.h"
 #include "platform/station.h"
+#include "radio/keying.h"
+#include "radio/serial_queue.h"
+#include "sim/air_monitor.h"
 #include "sim/ether.h"
 #include "ui/station_app.h"
 #include "ui/station_wiring.h"
@@ -55,7 +58,35 @@ struct SimStation {
   fs::path work;  // the copy of the station folder the station runs in
   std::unique_ptr<Station> st;
   bool ended = false;
+  int monitored = -1;  // its number in the air monitor
+  bool keyed = false;  // its radio keyed, as last seen
 };
+
+// The wire the station keys on now.
+SimKeyWire key_wire() {
+  SimKeyWire w;
+  w.radio_type = db_get_radio_type();
+  w.radio_port = db_get_radio_port();
+  w.rts = db_get_rts_ptt() == 1;
+  w.dtr = db_get_dtr_ptt() == 1;
+  if (w.rts || w.dtr) w.line_port = db_get_alt_ptt_port() != 0 ? db_get_alt_ptt_port() : w.radio_port;
+  return w;
+}
+
+// Tells the air monitor when the current station's radio is keyed or released; `by_hand`: since
+// the last look only a command line or a test's action ran on it (the operator's own key).
+void watch_key(SimAirMonitor& monitor, SimStation& s, bool by_hand) {
+  const bool keyed = radio_flags().ptt_active_flag.load() != 0;
+  if (keyed == s.keyed) return;
+  s.keyed = keyed;
+  const int64_t now = s.st->clock().mono_ms();
+  if (keyed) {
+    const bool tune = db_get_atu_tone_tune() == 1 || db_get_atu_tune_words() != 0;
+    monitor.keyed(s.monitored, now, key_wire(), radio_tuned_tx_freq(), by_hand, tune);
+  } else {
+    monitor.released(s.monitored, now, key_wire());
+  }
+}
 
 // Runs `fn` with the station current and its clock moving by itself, so that a command
 // that waits (DELAY, QUIT's pause) finishes; the station then simply stays ahead until the
@@ -239,9 +270,10 @@ struct Reporter {
 
 // A station on the ether (its lines printed after the time and its name) started as the
 // program starts it.
-void start_station(SimStation& s, const SimOptions& options, SimEther& ether, const Print& print,
-                   std::vector<Reporter>& reporters) {
+void start_station(SimStation& s, const SimOptions& options, SimEther& ether, SimAirMonitor& monitor,
+                   const Print& print, std::vector<Reporter>& reporters) {
   Station* st = s.st.get();
+  s.monitored = monitor.add_station(s.name);
   const int index = ether.add_station(
       [st] {
         StationScope scope(*st);
@@ -293,15 +325,18 @@ void start_station(SimStation& s, const SimOptions& options, SimEther& ether, co
 
 // The stations move together, one step at a time, in the order given; each command line runs
 // on its station at its time.
-void run_steps(const SimOptions& options, Stations& stations, const SimStep& on_step,
-               const std::function<bool()>& until) {
+// Returns the simulated time of the last step.
+int64_t run_steps(const SimOptions& options, Stations& stations, SimAirMonitor& monitor, const SimStep& on_step,
+                  const std::function<bool()>& until) {
   const auto wall_start = std::chrono::steady_clock::now();
   std::vector<SimCommand> commands = options.commands;
   std::size_t next_command = 0;
   std::stable_sort(commands.begin(), commands.end(),
                    [](const SimCommand& a, const SimCommand& b) { return a.at_ms < b.at_ms; });
+  int64_t last = 0;
   for (int64_t now = kStepMs; now <= options.duration_ms; now += kStepMs) {
     if (until && now % 1000 == 0 && until()) break;
+    last = now;
     if (options.host_ports && now % 10 == 0)
       std::this_thread::sleep_until(wall_start + std::chrono::milliseconds(now));
     for (auto& sp : stations) {
@@ -315,15 +350,23 @@ void run_steps(const SimOptions& options, Stations& stations, const SimStep& on_
       clock->set_auto_advance(true);
       station_app_step();
       clock->set_auto_advance(false);
-      if (on_step) on_step(now, s.name);
+      watch_key(monitor, s, false);
+      if (on_step) {
+        on_step(now, s.name);
+        watch_key(monitor, s, true);
+      }
     }
     while (next_command < commands.size() && commands[next_command].at_ms <= now) {
       const SimCommand& c = commands[next_command++];
       for (auto& sp : stations)
         if (sp->name == c.station && !sp->ended)
-          with_own_time(*sp, [&] { run_command(c.line); });
+          with_own_time(*sp, [&] {
+            run_command(c.line);
+            watch_key(monitor, *sp, true);
+          });
     }
   }
+  return last;
 }
 
 void end_stations(Stations& stations, const std::function<void(const std::string& station)>& at_end) {
@@ -372,10 +415,22 @@ int sim_run(const SimOptions& options, const std::function<void(const std::strin
       print(time_prefix(r.st->clock().mono_ms()) + r.name + " " + text);
     });
   }
+  SimAirMonitor monitor;
+  ether.set_sound_report([&monitor, &stations](int index, int64_t from, int64_t to, int hz) {
+    monitor.sound(stations[static_cast<std::size_t>(index)]->monitored, from, to, hz);
+  });
+  bool violated = false;
   if (rc == 0) {
-    for (auto& sp : stations) start_station(*sp, options, ether, print, reporters);
-    run_steps(options, stations, on_step, until);
+    for (auto& sp : stations) start_station(*sp, options, ether, monitor, print, reporters);
+    const int64_t end_ms = run_steps(options, stations, monitor, on_step, until);
     end_stations(stations, at_end);
+    // What the monitors found, each named; an allowed check is reported and does not fail the run.
+    for (const SimViolation& v : monitor.finish(end_ms)) {
+      const bool allowed = std::find(options.monitor_allow.begin(), options.monitor_allow.end(), v.check) !=
+                           options.monitor_allow.end();
+      violated = violated || !allowed;
+      print(sim_violation_line(v) + (allowed ? " (allowed)" : ""));
+    }
   }
   // Stations go before their folders.
   for (auto& sp : stations) {
@@ -385,11 +440,11 @@ int sim_run(const SimOptions& options, const std::function<void(const std::strin
   if (options.keep_folders) {
     for (std::size_t i = 0; i < options.stations.size(); ++i)
       print("vesk-ale-sim: " + options.stations[i].name + "'s folder is kept in " + (scratch / std::to_string(i)).string());
-    return rc;
+    return rc != 0 ? rc : violated ? 2 : 0;
   }
   std::error_code ec;
   fs::remove_all(scratch, ec);
-  return rc;
+  return rc != 0 ? rc : violated ? 2 : 0;
 }
 
 }  // namespace vesk

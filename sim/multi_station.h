@@ -54,6 +54,8 @@ struct SimOptions {
   // of their spectrum and the transmit frequency
   // ("SIM: TRANSMISSION 3.2 S, SPECTRUM CENTRE 1800 HZ, ON 7000000 HZ").
   bool spectrum = false;
+  // The monitors' checks (see sim/air_monitor.h) that are reported but do not fail this run.
+  std::vector<std::string> monitor_allow;
 };
 
 // Parses the command line of vesk-ale-sim into `out`; an error text, empty when it is good.
@@ -64,7 +66,8 @@ bool sim_parse_utc(const std::string& text, int64_t* out_ms);
 // Runs the simulation, handing every output line (without its line end) to `print`.
 // `at_end`, when given, is called at the end of the run for each station still running, with
 // that station current, before its shut-down (a test reads the station's state there).
-// Returns 0, or 1 when a station folder cannot be used.
+// Returns 0, 1 when a station folder cannot be used, or 2 when a monitor found a transmission or
+// a message that broke its rules (each named in a line "SIM MONITOR: ...", printed at the end).
 // `on_step`, when given, is called after each station's step with that station current (a
 // test drives a window, or presses a dialog's button, there).
 // `until`, when given, ends the run early at the first whole simulated second at which it

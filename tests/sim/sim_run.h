@@ -90,18 +90,57 @@ inline void make_station_folder(const std::filesystem::path& dir, const std::fun
   std::ofstream(dir / "CONFIG.DAT") << config;
 }
 
-// Runs the simulator with `o`, collecting every line; `at_end` and `on_step` as for sim_run.
+// The monitors' checks (sim/air_monitor.h, sim/message_ledger.h) that a test may break while a
+// known fault is open: reported in its lines, not failing it. Each names its test ("Suite.Name",
+// or "Suite.*" for every test of the suite) and the fault; remove it once the fault is mended.
+struct MonitorAllowance {
+  const char* test;
+  const char* check;
+  const char* fault;
+};
+inline const std::vector<MonitorAllowance> kMonitorAllowances = {
+    // The modem's blocks already handed to the sound device play on after a KILL's unkey
+    // (some 0.2 to 0.6 s): the unkey does not end the sound.
+    {"Modes/KillTransmissionSim.*", "sound-unkeyed", "sound after the unkey at a KILL during a modem transmission"},
+    {"DataLinkChangesSimTest.AMessageCutShortIsNeverContinuedByTheNext", "sound-unkeyed",
+     "sound after the unkey at a KILL during a modem transmission"},
+    {"DataLinkChangesSimTest.TheNextTextArrivesWholeWhateverTheMomentOfTheKill", "sound-unkeyed",
+     "sound after the unkey at a KILL during a modem transmission"},
+    // A CALL to the linked station during a data burst unkeys the radio while the burst plays on.
+    {"DataLinkChangesSimTest.AHandshakeInsideTheLinkDropsNoTransmission", "sound-unkeyed",
+     "CALL during a data burst unkeys under the burst"},
+    // With the radio port closed nothing is keyed, yet the call's sound is played (a radio keyed
+    // by its own VOX would send it).
+    {"KeyingSim.AClosedRadioPortKeysNothingAndSaysSo", "sound-unkeyed",
+     "sound played with the radio port closed: nothing may sound while the radio port is not ready"},
+};
+
+// `o` with the checks allowed for the running test.
+inline SimOptions with_monitor_allowances(SimOptions o) {
+  const ::testing::TestInfo* info = ::testing::UnitTest::GetInstance()->current_test_info();
+  if (info == nullptr) return o;
+  const std::string suite = info->test_suite_name(), name = suite + "." + info->name();
+  for (const MonitorAllowance& a : kMonitorAllowances)
+    if (name == a.test || suite + ".*" == a.test) o.monitor_allow.push_back(a.check);
+  return o;
+}
+
+// Runs the simulator with `o`, collecting every line; `at_end` and `on_step` as for sim_run. The
+// test fails when the run fails, naming what the monitors found.
 inline SimRun sim_collect(const SimOptions& o, const std::function<void(const std::string&)>& at_end = {},
                           const SimStep& on_step = {}) {
   SimRun r;
-  EXPECT_EQ(sim_run(
-                o,
-                [&](const std::string& l) {
-                  r.lines.push_back(l);
-                  r.text += l + "\n";
-                },
-                at_end, on_step),
-            0);
+  const int rc = sim_run(
+      with_monitor_allowances(o),
+      [&](const std::string& l) {
+        r.lines.push_back(l);
+        r.text += l + "\n";
+      },
+      at_end, on_step);
+  std::string found;
+  for (const std::string& l : r.lines)
+    if (l.rfind("SIM MONITOR:", 0) == 0) found += "\n  " + l;
+  EXPECT_EQ(rc, 0) << "the simulated run broke the monitors' rules:" << found;
   return r;
 }
 
