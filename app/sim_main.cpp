@@ -38,7 +38,9 @@ void usage(std::FILE* out) {
                "  its log), and the run keeps pace with real time for the clients.\n"
                "  --keep: the scratch copies of the station folders are left, their paths printed.\n"
                "  --spectrum: each transmission is reported as it ends, with the centre of its spectrum.\n"
-               "  --version: print the version\n");
+               "  --version: print the version\n"
+               "  Every run is watched by the air monitor; what breaks its rules is printed at the end\n"
+               "  (SIM MONITOR lines) and the exit status is then 3.\n");
 }
 
 }  // namespace
@@ -67,5 +69,6 @@ int main(int argc, char** argv) {
     if (options.host_ports) std::fflush(stdout);
   });
   std::fflush(stdout);
-  return rc;
+  // 3: a monitor found a transmission or a message that broke its rules (its SIM MONITOR lines).
+  return rc == 2 ? 3 : rc;
 }
