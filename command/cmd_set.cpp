@@ -25,6 +25,7 @@
 #include "radio/dispatch.h"
 #include "radio/drivers/radio_types.h"
 #include "radio/keying.h"
+#include "radio/radio_hooks.h"
 #include "radio/radio_setup.h"
 #include "radio/serial_queue.h"
 #include "radio/setup_table.h"
@@ -119,6 +120,10 @@ void set_transmit(MmiLine& line) {
   const int code = mmi_lookup_keyword(line.words[2]);
   if (code == KW_ON) {
     if (radio_flags().radio_linked_flag.load() == 1) timer_start_twa();
+    // The radio is given the channel's transmit frequency first, as before a call: on a split
+    // channel it would otherwise transmit on its receive frequency.
+    if (db_current_channel_tx_allowed() != 0 && radio_flags().ptt_active_flag.load() == 0)
+      radio_on_owner(line.lane, [](SerialLane lane) { radio_prepare_tx_freq(lane.urgent()); });
     if (ptt_on_manual(line.lane) == 0 && db_current_channel_tx_allowed() != 0) line.refused = true;
   } else if (code == KW_OFF) {
     if (ptt_off_manual(line.lane) == 0) line.refused = true;

@@ -1,6 +1,7 @@
 #include "platform/serial_fake.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 
 #include "platform/clock.h"
@@ -18,12 +19,19 @@ class FakeSerialDevice : public SerialDevice {
     return 0;
   }
   int write_some(const uint8_t* bytes, int count) override {
+    if (fake_->gone(port_)) return errno = EIO, -1;
     fake_->record(port_, FakeSerialBackend::Kind::Write,
                   std::string(reinterpret_cast<const char*>(bytes), static_cast<std::size_t>(count)));
     return count;
   }
-  int read(uint8_t* bytes, int max) override { return fake_->read(port_, bytes, max); }
-  int waiting() override { return fake_->waiting(port_); }
+  int read(uint8_t* bytes, int max) override {
+    if (fake_->gone(port_)) return errno = EIO, -1;
+    return fake_->read(port_, bytes, max);
+  }
+  int waiting() override {
+    if (fake_->gone(port_)) return errno = EIO, -1;
+    return fake_->waiting(port_);
+  }
   bool count_unread(std::atomic<int>* unread) override {
     std::lock_guard<std::mutex> lock(fake_->mutex_);
     fake_->unread_counts_[port_] = unread;
@@ -72,7 +80,7 @@ int64_t FakeSerialBackend::now_ms() { return (clock_.mono_ns() - origin_ns_) / 1
 std::unique_ptr<SerialDevice> FakeSerialBackend::open(int port, std::string* error) {
   {
     std::lock_guard<std::mutex> lock(mutex_);
-    if (unavailable_.count(port)) {
+    if (unavailable_.count(port) || gone_.count(port)) {
       *error = "COM" + std::to_string(port) + ": not available";
       return nullptr;
     }
@@ -101,6 +109,19 @@ void FakeSerialBackend::set_unavailable(int port, bool unavailable) {
   else unavailable_.erase(port);
 }
 
+void FakeSerialBackend::set_gone(int port, bool gone) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  if (gone) gone_.insert(port);
+  else gone_.erase(port);
+  // A gone device has no input to count: the port's poll must look at it to find it gone.
+  count_unread_locked(port);
+}
+
+bool FakeSerialBackend::gone(int port) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return gone_.count(port) != 0;
+}
+
 void FakeSerialBackend::set_lines_fail(int port, bool fail) {
   std::lock_guard<std::mutex> lock(mutex_);
   if (fail) lines_fail_.insert(port);
@@ -122,7 +143,8 @@ void FakeSerialBackend::count_unread_locked(int port) {
   const auto counter = unread_counts_.find(port);
   if (counter == unread_counts_.end()) return;
   const auto q = input_.find(port);
-  counter->second->store(q == input_.end() ? 0 : static_cast<int>(q->second.size()));
+  const int unread = q == input_.end() ? 0 : static_cast<int>(q->second.size());
+  counter->second->store(gone_.count(port) != 0 ? std::max(unread, 1) : unread);
 }
 
 int FakeSerialBackend::waiting(int port) {

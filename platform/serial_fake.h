@@ -50,6 +50,9 @@ class FakeSerialBackend : public SerialBackend, public std::enable_shared_from_t
   void set_unavailable(int port, bool unavailable);
   // Makes every line change and break of `port` fail, as a broken device would.
   void set_lines_fail(int port, bool fail);
+  // Makes the device of `port` gone (unplugged): its writes, reads and waiting counts fail with
+  // EIO, so the port counts as lost, and it cannot be opened; or back.
+  void set_gone(int port, bool gone);
   // Bytes that `port` delivers to its reader now, or from time `t_ms` on.
   void inject(int port, const std::string& bytes);
   void inject_at(int port, int64_t t_ms, const std::string& bytes);
@@ -77,6 +80,7 @@ class FakeSerialBackend : public SerialBackend, public std::enable_shared_from_t
   void record(int port, Kind kind, std::string bytes = {}, int value = 0);
   int read(int port, uint8_t* out, int max);
   int waiting(int port);
+  bool gone(int port);
   void closed(int port);
   // Puts the number of `port`'s inputs not read yet (due or not) where its open device keeps it.
   void count_unread_locked(int port);
@@ -90,6 +94,7 @@ class FakeSerialBackend : public SerialBackend, public std::enable_shared_from_t
   std::set<int> open_ports_;
   std::set<int> unavailable_;
   std::set<int> lines_fail_;
+  std::set<int> gone_;
   std::map<int, std::vector<Pending>> input_;  // by port, in injection order
   std::map<int, std::atomic<int>*> unread_counts_;  // by port, while a device of it is open
 };

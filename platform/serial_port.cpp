@@ -367,6 +367,9 @@ void SerialPort::set_device_locked(std::unique_ptr<SerialDevice> device) {
 
 void SerialPort::mark_lost_locked(int err) {
   lost_ = true;
+  // A loss ends whatever the lines held: the device comes back with both down.
+  rts_ = false;
+  dtr_ = false;
   loss_reported_ = false;
   loss_reason_ = serial_device_path(port_number_) + ": " + (err != 0 ? std::strerror(err) : "device failed");
   set_device_locked(nullptr);
@@ -474,20 +477,20 @@ int SerialPort::input(uint8_t* bytes, int max) {
 
 int SerialPort::set_rts(bool on) {
   std::lock_guard<std::mutex> lock(mutex_);
-  rts_ = on;
+  rts_ = on && !lost_;
   return device_ ? device_->set_line(SerialLine::Rts, on) : 0;
 }
 
 int SerialPort::set_dtr(bool on) {
   std::lock_guard<std::mutex> lock(mutex_);
-  dtr_ = on;
+  dtr_ = on && !lost_;
   return device_ ? device_->set_line(SerialLine::Dtr, on) : 0;
 }
 
 SerialPort::LineChange SerialPort::set_line_carried(SerialLine line, bool on, std::string* why) {
   std::lock_guard<std::mutex> lock(mutex_);
-  if (line == SerialLine::Rts) rts_ = on;
-  if (line == SerialLine::Dtr) dtr_ = on;
+  if (line == SerialLine::Rts) rts_ = on && !lost_;
+  if (line == SerialLine::Dtr) dtr_ = on && !lost_;
   if (!device_) {
     *why = serial_device_path(port_number_) + ": port not open";
     return LineChange::NoLine;

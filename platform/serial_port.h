@@ -152,7 +152,9 @@ class SerialPort {
   // Reads up to `max` waiting bytes; -1 when closed or failed.
   int input(uint8_t* bytes, int max);
 
-  // Line states are stored and, when open, applied. 0, or -1 when the device failed.
+  // Line states are stored and, when open, applied. 0, or -1 when the device failed. A lost
+  // port keeps both lines down: a line raised while its device is gone (a key that raced the
+  // loss) is not replayed when the device is back.
   int set_rts(bool on);
   int set_dtr(bool on);
   bool rts() const;
@@ -179,7 +181,8 @@ class SerialPort {
   bool lost() const;
   // Once per loss: "PATH: reason" (the device path and the system's reason).
   bool take_loss_report(std::string* text);
-  // Opens a lost port's device again with its stored settings and lines; true when it is back.
+  // Opens a lost port's device again with its stored settings, both lines down; true when it
+  // is back.
   bool reopen_lost();
 
  private:

@@ -243,6 +243,16 @@ bool radio_mode_first() {
   return !chan().mode_remembered;
 }
 
+void radio_forget_told() {
+  ChannelState& s = chan();
+  s.mode_remembered = false;
+  s.remembered_rx_mode = 0;
+  // Off is what a radio is taken to be at the start; one the station switched on is sent again.
+  if (s.attenuator != 0) s.attenuator = -1;
+  s.last_antenna_port = 0;
+  radio_flags().radio_last_tx_freq = kTxFreqUnknown;
+}
+
 uint64_t radio_tune_count() { return chan().tunes.load(); }
 
 SerialLane radio_tune_begin(SerialLane lane) {

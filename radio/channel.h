@@ -56,8 +56,14 @@ int radio_take_tune_request();
 // The memory holds the mode itself, so a temporary record may be passed.
 bool radio_mode_due(const ChannelRecord& channel);
 void radio_mode_remember(const ChannelRecord& channel);
-// True before any mode was sent in this run.
+// True before any mode was sent in this run, or since the radio was last set up.
 bool radio_mode_first();
+// A set-up opened the radio's device: nothing the radio was told before counts (it may have been
+// switched off, replaced or set by hand meanwhile). As after the start, the next tune sends the
+// mode (with the VFO set-up of a first mode) and the antenna port, and the attenuator when the
+// station had switched it on; the next transmission sends its transmit frequency. On the thread
+// that owns radio control.
+void radio_forget_told();
 // The engine's scan mode as the channel setting in progress read it (families whose channel
 // step depends on it read it here).
 bool radio_channel_scanning();

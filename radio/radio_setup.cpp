@@ -241,13 +241,27 @@ void run_start_step(SerialLane lane, int step) {
   if (radio_ops(row).setup_start) radio_ops(row).setup_start(lane, row, step);
 }
 
+// Whether `line` of `port` keys the transmitter (the configured keying line on the port whose
+// lines key).
+bool keys_transmitter(SerialPort& port, SerialLine line) {
+  if (&port != &radio_line_port()) return false;
+  return line == SerialLine::Rts ? db_get_rts_ptt() == 1 : db_get_dtr_ptt() == 1;
+}
+
+// A line a set-up step raises, unless it keys the transmitter: that one is held down (the radio
+// is released while it is set up; its interface is powered or framed by the other line).
+bool setup_line(SerialPort& port, SerialLine line, bool on) {
+  on = on && !keys_transmitter(port, line);
+  return (line == SerialLine::Rts ? port.set_rts(on) : port.set_dtr(on)) == 0;
+}
+
 // A port step other than a pause; false when the port refused it.
 bool run_port_step(SerialLane lane, SerialPort& port, const SetupStep& s) {
   switch (s.kind) {
     case SetupStepKind::Pause: setup_pause(lane, s.value); return true;
     case SetupStepKind::Handshake: return port.set_handshaking(s.value) == 0;
-    case SetupStepKind::Rts: return port.set_rts(s.value != 0) == 0;
-    case SetupStepKind::Dtr: return port.set_dtr(s.value != 0) == 0;
+    case SetupStepKind::Rts: return setup_line(port, SerialLine::Rts, s.value != 0);
+    case SetupStepKind::Dtr: return setup_line(port, SerialLine::Dtr, s.value != 0);
     case SetupStepKind::Break: return port.set_break(s.value != 0) == 0;
     case SetupStepKind::Start: run_start_step(lane, s.value); return true;
     case SetupStepKind::Timer:
@@ -356,10 +370,16 @@ bool radio_block(SerialLane lane, int type, int number) {
   }
   SerialPort& port = serial_control(SERIAL_ROLE_RADIO);
   port.set_port_number(number);
-  // The device opens with this type's settings, never with those of the type before it.
+  // The device opens with this type's settings, never with those of the type before it, and
+  // with both lines down: the radio was left unkeyed, and the steps raise what the type needs.
   if (apply_settings && port.set_settings(settings) != 0) return radio_port_failure(number);
+  port.set_rts(false);
+  port.set_dtr(false);
   if (port.open() != 0) return radio_port_missing(number);
   radio_port_found();
+  // The radio on this device may have been switched off, replaced or left in another state:
+  // what it was told before is told again by the first tune.
+  radio_forget_told();
   std::size_t first = 0;
   if (row->handshake_first && row->after[0].kind == SetupStepKind::Handshake) {
     if (!run_port_step(lane, port, row->after[0])) return radio_port_failure(number);
@@ -485,7 +505,10 @@ bool ptt_port(SerialLane) {
   // 0 is no alternate port; the radio port's own number keys on the radio port.
   if (alt_ptt != 0 && alt_ptt != serial_control(SERIAL_ROLE_RADIO).port_number()) {
     ptt.set_port_number(alt_ptt);
-    if (ptt.open() != 0 || ptt.set_rts(false) != 0 || ptt.set_dtr(true) != 0)
+    // Opened with both lines down; DTR then up unless it is the keying line.
+    ptt.set_rts(false);
+    ptt.set_dtr(false);
+    if (ptt.open() != 0 || !setup_line(ptt, SerialLine::Rts, false) || !setup_line(ptt, SerialLine::Dtr, true))
       return port_failure("Alternate PTT", alt_ptt, ptt);
     port_set_up("Alternate PTT");
   }

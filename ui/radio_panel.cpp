@@ -34,7 +34,29 @@ const char* mode_text(int mode, bool with_cw, bool with_isb) {
   }
 }
 
+// The label a mode button gives the modes the start's table leaves out, so the panel opened
+// again shows the mode it tuned.
+const char* button_text(int mode) {
+  switch (mode) {
+    case 2: return " CW  ";
+    case 6: return " FSK ";
+    case 8: return " CW-R  ";
+    case 11: return " CW-N  ";
+    case 13: return " AM-N  ";
+    case 15: return " ISB ";
+    case 16: return " PKT ";
+    case 18: return " FM-W  ";
+    default: return nullptr;
+  }
+}
+
 std::string hz_text(int hz) { return " " + std::to_string(hz); }
+
+// A mode button whose mode this radio does not take: nothing changes (neither the mode shown
+// nor the working record, which every later tune sends), and the operator is told.
+void refuse_mode(const char* name) {
+  log_stamped_line(std::string("RADIO PANEL: ") + name + " NOT AVAILABLE ON THIS RADIO, MODE NOT CHANGED");
+}
 
 // Stores the working record as channel 0 and tunes it: the executor hands the tune to radio
 // control's owner and refreshes the status bar once it is handed to the ports.
@@ -74,6 +96,7 @@ void panel_start(RadioPanel& p) {
   // Every panel action tunes the frequency the panel shows.
   set_freq(p, c->rx_freq_hz);
   if (const char* t = mode_text(c->rx_mode, false, false)) p.mode_text = t;
+  else if (const char* b = button_text(c->rx_mode)) p.mode_text = b;
   // The working record keeps the channel's modes, so a frequency keyed now tunes in the mode shown.
   p.record.rx_mode = c->rx_mode;
   p.record.tx_mode = c->tx_mode;
@@ -183,36 +206,29 @@ void panel_mode(RadioPanel& p, PanelMode button) {
     case PanelMode::Fm: set(" FM  ", 3); return send(p, row.panel_tune_type);
     case PanelMode::AmSam: set(" AM  ", 5); return send(p, row.panel_tune_type);
     case PanelMode::CwR:
+      if (!row.panel_cw_r) return refuse_mode("CW-R");
       set(" CW-R  ", 8);
-      if (row.panel_cw_r) return send(p, row.panel_tune_type);
-      db_store_channel(0, p.record);
-      return;
+      return send(p, row.panel_tune_type);
     case PanelMode::PktU:
+      if (row.panel_pkt == PanelPkt::StoreOnly) return refuse_mode("PKT");
       set(" PKT ", 16);
-      if (row.panel_pkt == PanelPkt::StoreOnly) {
-        db_store_channel(0, p.record);
-        return;
-      }
       return send(p, row.panel_tune_type, row.panel_pkt == PanelPkt::SelectChannel0First);
     case PanelMode::DigU:
       if (row.panel_dig_u_mode < 0) return;  // this radio has no such mode: nothing changes
       set(row.panel_dig_u_text, row.panel_dig_u_mode);
       return send(p);
     case PanelMode::DigL:
-      p.mode_text = " DIG-L ";
-      if (!row.panel_dig_l) return;
-      set(nullptr, 21);
+      if (!row.panel_dig_l) return refuse_mode("DIG-L");
+      set(" DIG-L ", 21);
       return send(p);
     case PanelMode::AmN:
+      if (!row.panel_narrow_am) return refuse_mode("AM-N");
       set(" AM-N  ", 13);
-      if (row.panel_narrow_am) return send(p);
-      db_store_channel(0, p.record);
-      return;
+      return send(p);
     case PanelMode::CwN:
+      if (!row.panel_narrow_cw) return refuse_mode("CW-N");
       set(" CW-N  ", 11);
-      if (row.panel_narrow_cw) return send(p);
-      db_store_channel(0, p.record);
-      return;
+      return send(p);
     case PanelMode::FmNW:
       db_store_channel(0, p.record);
       if (row.panel_fm_wide) {

@@ -276,6 +276,31 @@ TEST_F(SerialPortTest, StoredLinesAreAppliedRightAfterOpen) {
   EXPECT_EQ(port.set_rts(false), -1);
 }
 
+// Keyed when its device went (unplugged), and a key that raced the loss: neither is replayed
+// when the device is back, which opens with both lines down.
+TEST_F(SerialPortTest, ALostPortComesBackWithItsLinesDown) {
+  auto fake = FakeSerialBackend::install();
+  SerialPort port;
+  port.set_port_number(1);
+  ASSERT_EQ(port.open(), 0);
+  ASSERT_EQ(port.set_rts(true), 0);
+  ASSERT_EQ(port.set_dtr(true), 0);
+  fake->set_gone(1, true);
+  EXPECT_EQ(port.in_buffer_count(), -1);
+  ASSERT_TRUE(port.lost());
+  port.set_rts(true);
+  std::string why;
+  EXPECT_EQ(port.set_line_carried(SerialLine::Dtr, true, &why), SerialPort::LineChange::NoLine);
+  EXPECT_FALSE(port.reopen_lost()) << "still gone";
+  fake->set_gone(1, false);
+  fake->clear_events();
+  ASSERT_TRUE(port.reopen_lost());
+  EXPECT_EQ(fake->trace(),
+            "0 ms COM1 open\n0 ms COM1 RTS off\n0 ms COM1 DTR off\n0 ms COM1 settings 9600,N,8,1 handshaking 0\n");
+  EXPECT_FALSE(port.rts());
+  EXPECT_FALSE(port.dtr());
+}
+
 TEST_F(SerialPortTest, FakeDeliversInjectedBytesAtTheirTime) {
   auto fake = FakeSerialBackend::install();
   SerialPort port;

@@ -152,6 +152,7 @@ TEST_F(RadioSetupTest, Tk90SendsItsChannelModeWhateverTheSwitch) {
 TEST_F(RadioSetupTest, KenwoodAsksForItsIdentityAndSetsItsVfosWhenResourcesAreNotClaimed) {
   db_set_radio_type(DB_KENWOOD);
   db_set_resources(0);
+  db_set_rts_ptt(0);  // keyed by CAT: RTS is the row's to raise
   set_up();
   run_ms(200);
   // RTS up around the query, then both VFOs to A, and the release's unkey.
@@ -345,16 +346,53 @@ TEST_F(RadioSetupTest, AlternatePttPortAgainstTheRadioPort) {
   set_up();
   EXPECT_EQ(opened_ports(), (std::set<int>{1, 4}));
 
-  // A working alternate port is opened with RTS low and DTR high, then DTR dropped for DTR keying.
+  // A working alternate port is opened with both lines down; DTR keys there, so it is never
+  // raised (no pulse of the keying line at a set-up). Keyed by RTS instead, DTR goes up and RTS
+  // stays down.
   clear();
   boxes.clear();
   db_set_alt_ptt_port(7);
   set_up();
   EXPECT_TRUE(fake().is_open(7));
-  const auto dtr = fake().events(7, Kind::Dtr);
-  ASSERT_GE(dtr.size(), 2u);
-  EXPECT_EQ(dtr[dtr.size() - 2].value, 1);
-  EXPECT_EQ(dtr.back().value, 0);
+  const auto raised = [&](Kind kind) {
+    int n = 0;
+    for (const auto& e : fake().events(7, kind)) n += e.value;
+    return n;
+  };
+  ASSERT_FALSE(fake().events(7, Kind::Dtr).empty());
+  EXPECT_EQ(raised(Kind::Dtr), 0);
+  EXPECT_EQ(raised(Kind::Rts), 0);
+  clear();
+  db_set_dtr_ptt(0);
+  db_set_rts_ptt(1);
+  set_up();
+  ASSERT_FALSE(fake().events(7, Kind::Dtr).empty());
+  EXPECT_EQ(fake().events(7, Kind::Dtr).back().value, 1);
+  EXPECT_EQ(raised(Kind::Rts), 0);
+}
+
+// No set-up raises the line that keys the radio: every type's block, keyed by RTS and by DTR on
+// the radio port (a Kenwood's row raises RTS around its identity query, Ten-Tec and text rows
+// raise RTS or DTR for good). The other line is still raised where the row raises it.
+TEST_F(RadioSetupTest, NoSetUpRaisesTheKeyingLine) {
+  const auto raised = [&](Kind kind) {
+    int n = 0;
+    for (const auto& e : fake().events(1, kind)) n += e.value;
+    return n;
+  };
+  int other_raised = 0;
+  for (const auto& [rts, dtr] : {std::pair{1, 0}, std::pair{0, 1}}) {
+    db_set_rts_ptt(rts);
+    db_set_dtr_ptt(dtr);
+    for (const RadioSetupRow& row : radio_setup_rows()) {
+      clear();
+      db_set_radio_type(row.type);
+      set_up();
+      EXPECT_EQ(raised(rts == 1 ? Kind::Rts : Kind::Dtr), 0) << row.type << (rts == 1 ? " RTS" : " DTR");
+      other_raised += raised(rts == 1 ? Kind::Dtr : Kind::Rts);
+    }
+  }
+  EXPECT_GT(other_raised, 0) << "the line that does not key is raised as the rows say";
 }
 
 // A port that fails again at the next set-up (run for an unrelated option) is not told again;

@@ -407,5 +407,162 @@ TEST(HeadlessRadioPort, AFlappingCableGetsTheUnkeyFirstEachTimeItIsBack) {
   close(client);
 }
 
+
+// The host client of a started station: sends a line and waits for its reply.
+struct HostClient {
+  HostClient(ChildProcess& station, int port) : p(station) {
+    EXPECT_TRUE(test::wait_until([&] { return (fd = test::connect_to(port)) >= 0; }, 30000));
+  }
+  ~HostClient() {
+    if (fd >= 0) close(fd);
+  }
+  std::string ask(const std::string& line) {
+    headless::host_line(fd, line);
+    EXPECT_TRUE(headless::replies(p, fd, got.size() + 1, &got, &pending, 20000)) << p.output();
+    return got.empty() ? std::string() : got.back();
+  }
+  ChildProcess& p;
+  int fd = -1;
+  std::vector<std::string> got;
+  std::string pending;
+};
+
+// A set-up never raises the line that keys the radio, at the start, at a COM 1 and when the
+// radio's device is back after a loss: a Kenwood keyed by RTS (its row raises RTS around the
+// identity query), a TT-550 keyed by RTS (its row raises RTS for good), and a radio keyed by DTR
+// on an alternate PTT port (whose DTR the set-up raises when it does not key). The lines are seen
+// through strace.
+TEST(HeadlessRadioPort, ASetUpNeverRaisesTheLineThatKeysTheRadio) {
+  if (test::find_program("strace").empty()) GTEST_SKIP() << "strace is not installed";
+  if (test::find_program("socat").empty()) GTEST_SKIP() << "socat is not installed";
+  const struct {
+    const char* what;
+    int type;
+    int rts_ptt, dtr_ptt;
+    bool alt_ptt_port;
+    const char* line;  // the keying line
+  } cases[] = {
+      {"a Kenwood keyed by RTS", DB_KENWOOD, 1, 0, false, "RTS"},
+      {"a TT-550 keyed by RTS", DB_TT550, 1, 0, false, "RTS"},
+      {"keyed by DTR on an alternate PTT port", DB_KENWOOD, 0, 1, true, "DTR"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    test::TempDir dir;
+    test::PtyPeer alt;
+    const std::string link = dir.path() + "/radio", far = dir.path() + "/far";
+    auto cable = headless::plug_cable(link, far);
+    auto radio = std::make_unique<headless::FarEnd>(far);
+    headless::make_station(dir.path(), link, c.type, 7102500);
+    {
+      if (c.alt_ptt_port) std::ofstream(dir.path() + "/PORTS.MAP") << "1 " << link << "\n3 " << alt.path() << "\n";
+      Station st(dir.path(), std::make_unique<SimClock>());
+      StationScope scope(st);
+      db_open();
+      db_set_rts_ptt(c.rts_ptt);
+      db_set_dtr_ptt(c.dtr_ptt);
+      if (c.alt_ptt_port) db_set_alt_ptt_port(3);
+      ASSERT_EQ(db_save(), 1);
+    }
+    const int port = test::free_tcp_port();
+    TracedStation st(dir.path(), port);
+    const auto released = [&](std::size_t n) {
+      return test::wait_until([&] { return headless::count_of(st.p->output(), "PTT now RELEASED") >= n; }, 15000);
+    };
+    ASSERT_TRUE(released(1)) << st.p->output();
+    HostClient host(*st.p, port);
+    EXPECT_EQ(host.ask("COM1"), "OK");
+    ASSERT_TRUE(released(2)) << st.p->output();
+    radio.reset();
+    cable->signal(SIGTERM);
+    cable->wait(5000);
+    ASSERT_TRUE(st.p->wait_for_output("SERIAL PORT ERROR", 10000)) << st.p->output();
+    cable = headless::plug_cable(link, far);
+    radio = std::make_unique<headless::FarEnd>(far);
+    ASSERT_TRUE(st.p->wait_for_output("is back and open again", 15000)) << st.p->output();
+    ASSERT_TRUE(released(3)) << st.p->output();
+    const std::vector<std::string> lines = st.lines_of(c.alt_ptt_port ? alt.path() : link);
+    EXPECT_EQ(count_in(lines, std::string(c.line) + " on"), 0u) << testing::PrintToString(lines);
+    EXPECT_GT(count_in(lines, std::string(c.line) + " off"), 0u) << "the line is seen: " << testing::PrintToString(lines);
+    EXPECT_EQ(st.stop(), 0) << st.p->output();
+  }
+}
+
+// The radio's device lost and back, and a radio whose device appears after the start: the first
+// tune after the set-up sends the mode again, with the frequency, though the station had sent
+// that mode (or, with no device, meant to) before.
+TEST(HeadlessRadioPort, TheFirstTuneAfterASetUpSendsTheModeAgain) {
+  if (test::find_program("socat").empty()) GTEST_SKIP() << "socat is not installed";
+  for (const bool late : {false, true}) {
+    SCOPED_TRACE(late ? "a device that appears after the start" : "the device lost and back");
+    test::TempDir dir;
+    const std::string link = dir.path() + "/radio", far = dir.path() + "/far";
+    std::unique_ptr<ChildProcess> cable;
+    std::unique_ptr<headless::FarEnd> radio;
+    if (!late) {
+      cable = headless::plug_cable(link, far);
+      radio = std::make_unique<headless::FarEnd>(far);
+    }
+    headless::make_station(dir.path(), link, DB_KENWOOD, 7102500);
+    const int port = test::free_tcp_port();
+    auto p = headless::start_with_host_port(dir.path(), port);
+    HostClient host(*p, port);
+    if (!late) {
+      ASSERT_TRUE(radio->wait_for("RX;", 10000)) << radio->received();
+      EXPECT_EQ(host.ask("CMD SET CHANNELS 1"), "OK");
+      ASSERT_TRUE(radio->wait_for("MD2;", 10000)) << radio->received();
+      radio.reset();
+      cable->signal(SIGTERM);
+      cable->wait(5000);
+      ASSERT_TRUE(p->wait_for_output("SERIAL PORT ERROR", 10000)) << p->output();
+    } else {
+      ASSERT_TRUE(p->wait_for_output("NOT Available for Radio 1", 10000)) << p->output();
+      EXPECT_EQ(host.ask("CMD SET CHANNELS 1"), "OK");  // tuned with no radio there
+    }
+    cable = headless::plug_cable(link, far);
+    radio = std::make_unique<headless::FarEnd>(far);
+    ASSERT_TRUE(radio->wait_for("ID;", 15000)) << p->output();
+    ASSERT_TRUE(radio->wait_for("RX;", 10000)) << radio->received();
+    EXPECT_EQ(host.ask("CMD SET CHANNELS 1"), "OK");
+    EXPECT_TRUE(radio->wait_for("FA00007102500;", 10000)) << radio->received();
+    EXPECT_TRUE(radio->wait_for("MD2;", 10000)) << radio->received();
+    p->signal(SIGTERM);
+    EXPECT_EQ(p->wait(20000), 0) << p->output();
+  }
+}
+
+// SET TRANSMIT ON on a split channel (receive 7.1025 MHz, transmit 7.2 MHz): the radio is given
+// the transmit frequency before the key, as before a call.
+TEST(HeadlessRadioPort, SetTransmitOnASplitChannelSendsTheTransmitFrequencyFirst) {
+  test::PtyPeer radio;
+  test::TempDir dir;
+  headless::make_station(dir.path(), radio.path(), DB_KENWOOD, 7102500);
+  {
+    Station st(dir.path(), std::make_unique<SimClock>());
+    StationScope scope(st);
+    db_open();
+    ChannelRecord ch{};
+    ASSERT_EQ(db_copy_channel(1, &ch), 0);
+    ch.tx_freq_hz = 7200000;
+    ASSERT_EQ(db_store_channel(1, ch), 1);
+    db_select_channel(1);
+    ASSERT_EQ(db_save(), 1);
+  }
+  const int port = test::free_tcp_port();
+  auto p = headless::start_with_host_port(dir.path(), port);
+  ASSERT_TRUE(radio.wait_for("RX;", 10000)) << radio.received();
+  HostClient host(*p, port);
+  const std::size_t from = radio.received().size();
+  EXPECT_EQ(host.ask("CMD SET TRANSMIT ON"), "OK");
+  ASSERT_TRUE(radio.wait_for("TX;", 10000)) << radio.received();
+  const std::string wire = radio.received().substr(from);
+  const std::size_t tx_freq = wire.find("FB00007200000;");
+  EXPECT_NE(tx_freq, std::string::npos) << wire;
+  EXPECT_LT(tx_freq, wire.find("TX;")) << wire;
+  EXPECT_EQ(host.ask("CMD SET TRANSMIT OFF"), "OK");
+  p->signal(SIGTERM);
+  EXPECT_EQ(p->wait(20000), 0) << p->output();
+}
+
 }  // namespace
 }  // namespace vesk

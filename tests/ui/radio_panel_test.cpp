@@ -116,11 +116,12 @@ TEST_F(RadioPanelTest, ModeButtonsByRadioType) {
       {73, PanelMode::DigU, " DIG-U ", 22, true},  {61, PanelMode::DigU, " USB ", 1, false},
       {68, PanelMode::DigU, " FT817 DIG ", 14, true}, {20, PanelMode::DigU, " USB ", 22, true},
       {79, PanelMode::FmNW, " FM-W  ", 18, false}, {4, PanelMode::FmNW, " USB ", 1, false},
-      {61, PanelMode::DigL, " DIG-L ", 1, false},  {25, PanelMode::DigL, " DIG-L ", 21, true},
-      {61, PanelMode::CwR, " CW-R  ", 8, false},   {67, PanelMode::CwR, " CW-R  ", 8, true},
-      {109, PanelMode::PktU, " PKT ", 16, false},  {109, PanelMode::FPsk, " USB ", 1, false},
+      {61, PanelMode::DigL, " USB ", 1, false},    {25, PanelMode::DigL, " DIG-L ", 21, true},
+      {61, PanelMode::CwR, " USB ", 1, false},     {67, PanelMode::CwR, " CW-R  ", 8, true},
+      {109, PanelMode::PktU, " USB ", 1, false},   {109, PanelMode::FPsk, " USB ", 1, false},
       {118, PanelMode::Isb, " ISB ", 15, true},    {61, PanelMode::Isb, " USB ", 1, true},
-      {63, PanelMode::AmN, " AM-N  ", 13, true},   {61, PanelMode::AmN, " AM-N  ", 13, false},
+      {63, PanelMode::AmN, " AM-N  ", 13, true},   {61, PanelMode::AmN, " USB ", 1, false},
+      {DB_KENWOOD, PanelMode::CwN, " USB ", 1, false},
   };
   for (const auto& c : cases) {
     db_set_radio_type(c.type);
@@ -184,6 +185,42 @@ TEST_F(RadioPanelTest, AKeyedFrequencyKeepsTheModeShown) {
   ASSERT_EQ(db_copy_channel(2, &saved), 0);
   EXPECT_EQ(saved.rx_freq_hz, 7100000);
   EXPECT_EQ(saved.rx_mode, MODE_USB);
+}
+
+// A mode the radio does not take (AM-N on a Kenwood) is refused with a line: the panel goes on
+// showing and tuning the mode it had, the next tune sends that mode, and the panel opened again
+// shows it; a narrow mode the radio takes is shown again on reopening too.
+TEST_F(RadioPanelTest, AModeTheRadioLacksIsRefusedAndNeverSentAsAnother) {
+  db_set_radio_type(DB_KENWOOD);
+  SerialPort& radio = serial_control(SERIAL_ROLE_RADIO);
+  radio.set_port_number(1);
+  radio.set_settings("9600,N,8,1");
+  radio.open();
+  keys("7100", 1000);
+  panel_mode(p, PanelMode::Usb);
+  run_executor();
+  fake_->clear_events();
+  panel_mode(p, PanelMode::AmN);
+  EXPECT_EQ(p.mode_text, " USB ");
+  EXPECT_TRUE(logged("RADIO PANEL: AM-N NOT AVAILABLE ON THIS RADIO, MODE NOT CHANGED"));
+  panel_up(p);
+  run_executor();
+  for (int i = 0; i < 10; ++i) station_.sim_clock()->advance_ms(100), station_app_step();
+  const std::string wire = fake_->written(1);
+  EXPECT_EQ(wire, "FA00007101000;MD2;");
+  ChannelRecord stored{};
+  ASSERT_EQ(db_copy_channel(0, &stored), 0);
+  EXPECT_EQ(stored.rx_mode, MODE_USB);
+  db_select_channel(0);
+  RadioPanel again;
+  panel_start(again);
+  EXPECT_EQ(again.mode_text, " USB ");
+
+  db_set_radio_type(63);  // takes AM-N
+  panel_mode(p, PanelMode::AmN);
+  run_executor();
+  panel_start(again);
+  EXPECT_EQ(again.mode_text, " AM-N  ");
 }
 
 TEST_F(RadioPanelTest, SliderByRadioType) {
