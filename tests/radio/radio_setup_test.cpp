@@ -5,11 +5,13 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <set>
 #include <string>
 #include <vector>
 
 #include "db/scan.h"
+#include "radio/channel.h"
 #include "radio/drivers/radio_types.h"
 #include "radio/makes/kenwood/kenwood_identify.h"
 #include "radio/radio_hooks.h"
@@ -440,6 +442,44 @@ TEST_F(RadioSetupTest, NoneTypeWritesItsLineAndDropsDtr) {
   EXPECT_TRUE(log_has("[Radio Type NONE is active. Only RTS/DTR for PTT available.]\n"));
   EXPECT_EQ(settings_of(1), "4800,N,8,2");
   EXPECT_EQ(fake().written(1), "");
+}
+
+// The first tune after any set-up (the same type set up again, a move to the same port, the
+// device lost and back) sends what the first tune after the start sent, the mode with it, on a
+// Kenwood, a Yaesu and an Icom; a second tune of the same channel leaves the mode out.
+TEST_F(RadioSetupTest, TheFirstTuneAfterEverySetUpSendsTheModeAgain) {
+  ChannelRecord ch{};
+  ch.rx_freq_hz = ch.tx_freq_hz = 7102500;
+  ch.rx_mode = ch.tx_mode = MODE_USB;
+  const auto tune = [&] { return writes_of([&] { radio_set_channel(1, ch); }, 2000); };
+  const struct {
+    const char* what;
+    std::function<void()> set_up_again;
+  } set_ups[] = {
+      {"set up again", [&] { set_up(); }},
+      {"moved to its own port", [&] {
+         radio_setup_move(SerialLane::here(), 1);
+         settle_sequence();
+       }},
+      {"its device lost and back", [&] {
+         radio_setup_port_lost();
+         radio_setup_after_reopen();
+         settle_sequence();
+       }},
+  };
+  const std::pair<int, const char*> radios[] = {
+      {DB_KENWOOD, "4D 44 32 3B"}, {DB_FT950, "4D 44 30 32 3B"}, {DB_IC746, "FE FE 56 E0 06 01 FD"}};
+  for (const auto& [type, mode] : radios) {
+    db_set_radio_type(type);
+    set_up();
+    const std::string first = tune();
+    EXPECT_NE(first.find(mode), std::string::npos) << type << ": " << first;
+    EXPECT_EQ(tune().find(mode), std::string::npos) << type << ": the mode sent is remembered";
+    for (const auto& again : set_ups) {
+      again.set_up_again();
+      EXPECT_EQ(tune(), first) << type << " " << again.what;
+    }
+  }
 }
 
 TEST(RadioSetupTable, EveryTypeWithABlockHasOneRow) {
