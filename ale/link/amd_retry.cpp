@@ -1,14 +1,32 @@
 #include "ale/link/amd_retry.h"
 
+#include <string>
+
 #include "ale/engine/timer.h"
 #include "ale/frames/frame_sections.h"
 #include "ale/link/call_setup.h"
 #include "ale/link/link_state.h"
+#include "db/log.h"
 #include "db/log_lines.h"
 #include "db/options.h"
 #include "platform/station.h"
 
 namespace vesk {
+
+namespace {
+
+// The AMD text in hand did not reach the station it went to: said with its address and text,
+// and forgotten, so that no later failed handshake sends it again.
+void amd_failed() {
+  CallSetupState& c = call_setup();
+  if (!c.inlink_text.empty() && !c.inlink_addresses.empty())
+    log_printf("[%s][%s][AMD FAILED][%-15s][%s] NOT ANSWERED\n", log_time_stamp().c_str(),
+               log_current_channel_stamp().c_str(), c.inlink_addresses[0].substr(0, 15).c_str(), c.inlink_text.c_str());
+  c.inlink_text.clear();
+  c.inlink_addresses.clear();
+}
+
+}  // namespace
 
 AmdRetryState& amd_retry_state() { return station().state<AmdRetryState>(); }
 
@@ -29,20 +47,24 @@ void ale_amd_handshake_failed() {
   const int linked = ale_linked_count();
   const int state = ale_link_state();
   const int retries = db_get_amd_retries();
-  const char* called = ale_first_called_address();
-  bool arm = false;
+  const AddressList& to = call_setup().inlink_addresses;
+  const char* called = to.empty() ? ale_first_called_address() : to[0].c_str();
+  bool arm = false, in_hand = false;
   {
     AmdRetryState& s = amd_retry_state();
     std::lock_guard<std::mutex> lock(s.mutex);
-    if (s.counter >= 0 && linked > 0 &&
-        (state == ALE_STATE_LINKED_IDLE || state == ALE_STATE_IND_LINKED_WAIT_RESPONSE) && retries > 0) {
+    in_hand = s.counter >= 0;
+    if (in_hand && linked > 0 && (state == ALE_STATE_LINKED_IDLE || state == ALE_STATE_IND_LINKED_WAIT_RESPONSE) &&
+        retries > 0) {
       ++s.counter;
       arm = retries >= s.counter;
-      if (!arm) s.counter = 0;
     }
+    // Its retries spent (or none to make), the text in hand has failed.
+    if (!arm && in_hand) s.counter = -1;
     if (arm) s.awaited = called == nullptr ? "" : called;
   }
   if (!arm) {
+    if (in_hand) amd_failed();
     log_handshake_failed();
     return;
   }
@@ -50,7 +72,11 @@ void ale_amd_handshake_failed() {
   timer_start(TimerOwner::AmdRetry, kAmdRetryTimerEvent, kAmdRetryDelayMs);
 }
 
-void ale_amd_handshake_answered() { ale_set_amd_retry_counter(-1); }
+void ale_amd_handshake_answered() {
+  ale_set_amd_retry_counter(-1);
+  call_setup().inlink_text.clear();
+  call_setup().inlink_addresses.clear();
+}
 
 bool ale_amd_retry_answered_late(const std::string& caller) {
   if (caller.empty() || timer_is_running(kAmdRetryTimerEvent) == 0) return false;
@@ -66,7 +92,10 @@ bool ale_amd_retry_answered_late(const std::string& caller) {
 
 void ale_amd_auto_retry_send() {
   log_amd_auto_retry_sending();
-  ale_resend_amd_linked();
+  if (ale_resend_amd_linked()) return;
+  // The link ended before the retry, or the text is gone: it reaches no one.
+  ale_set_amd_retry_counter(-1);
+  amd_failed();
 }
 
 }  // namespace vesk

@@ -317,7 +317,10 @@ void ale_call_address(const char* address, const char* message) { ale_place_call
 bool ale_send_in_link(const AddressList& addresses, const char* message, int reply_words) {
   CallSetupState& c = call_setup();
   const CallTarget target = begin_call(addresses, message);
-  c.inlink_text = target.text;
+  if (target.text[0] != '\0') {
+    c.inlink_text = target.text;
+    c.inlink_addresses = target.given;
+  }
   ale_end_calls_with_tis();
   int event = 0;
   switch (target.cls) {
@@ -388,12 +391,13 @@ bool ale_send_in_link(const AddressList& addresses, const char* message, int rep
 
 bool ale_send_amd_linked(const char* address, const char* message) { return ale_send_in_link({address}, message); }
 
-void ale_resend_amd_linked() {
-  const AddressList linked = ale_linked_name_list();
-  if (linked.empty()) return;
-  const std::string text = call_setup().inlink_text;
+bool ale_resend_amd_linked() {
+  const CallSetupState& c = call_setup();
+  if (ale_linked_count() == 0 || c.inlink_text.empty() || c.inlink_addresses.empty()) return false;
+  const std::string text = c.inlink_text;
+  const AddressList to = c.inlink_addresses;
   ale_end_calls_with_tis();
-  ale_send_amd_linked(linked[0].c_str(), text.c_str());
+  return ale_send_in_link(to, text.c_str());
 }
 
 namespace {

@@ -72,7 +72,10 @@ struct CallSetupState {
   int attempts_left = 0;
   CallPeer peer;
   int peer_net = -1;
+  // The last text sent inside the link (an AMD) and the stations it went to: its automatic
+  // retry goes to them, and its failure names them. Traffic blocks sent in the link leave it.
   std::string inlink_text;
+  AddressList inlink_addresses;
   std::array<char, 16> poll_address{};
   std::array<char, 16> first_address{};
   std::atomic<int> binary_message{0};
@@ -96,9 +99,9 @@ void ale_call_address(const char* address, const char* message);
 // traffic), which a net's reply slots make room for.
 bool ale_send_in_link(const AddressList& addresses, const char* message, int reply_words = 0);
 bool ale_send_amd_linked(const char* address, const char* message);
-// The AMD retry: the text the last in-link send kept, again to the first linked station,
-// ending with TIS. Nothing when no station is linked.
-void ale_resend_amd_linked();
+// The AMD retry: the text the last in-link send kept, again to the stations it went to, ending
+// with TIS. False (nothing sent) when no station is linked any more or no text is kept.
+bool ale_resend_amd_linked();
 // An AMD: in the link when one is up, otherwise in a call. While the station is in a call,
 // handshake or sounding with another station, the AMD is held (and said so in the log) and
 // given again once that exchange is over; more than kHeldAmdMax waiting are refused.

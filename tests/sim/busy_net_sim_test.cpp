@@ -142,6 +142,20 @@ TEST_F(BusyNetSimTest, AMessageToAStationOutsideTheLinkLinksBothEndsOrNeither) {
   }
 }
 
+// ECHO, linked with CHARLIE, sends an AMD to DELTA, which is not on the air: its automatic retry
+// goes to DELTA again, not to the station linked, so the text is shown nowhere, and ECHO's
+// operator is told, by a line naming it, that it did not reach DELTA.
+TEST_F(BusyNetSimTest, AnAmdRetryGoesToItsAddresseeOnlyAndItsFailureIsNamed) {
+  stations({"CHARLIE", "ECHO"}, false, {"DELTA"});
+  const test::SimRun r = run(150, {{10000, "ECHO", "CALL CHARLIE"}, {40000, "ECHO", "AMD DELTA FORDELTAONLY"}});
+  ASSERT_TRUE(r.linked("ECHO", "CHARLIE") && r.linked("CHARLIE", "ECHO")) << r.text;
+  EXPECT_EQ(r.count_of("ECHO", "AMD AUTO RETRY SENDING"), 1) << r.text;
+  EXPECT_EQ(r.count("][FORDELTAONLY]"), 1) << r.text;  // ECHO's failure line alone
+  EXPECT_EQ(r.count("<<[ECHO]FORDELTAONLY"), 0);
+  EXPECT_GT(r.at("ECHO", "[AMD FAILED][DELTA          ][FORDELTAONLY] NOT ANSWERED"), r.at("ECHO", "AMD AUTO RETRY SENDING"))
+      << r.text;
+}
+
 // ALFA, linked with BRAVO, sends CHARLIE (scanning) a text inside the link and calls it just
 // after. CHARLIE's answer acknowledged the text, so no acknowledgement follows and it waits for
 // none: ALFA's call is answered as a call, and both ends link (taken for the acknowledgement, it

@@ -52,7 +52,8 @@ TEST_F(AmdRetryTest, OneRetryByDefaultSentByItsTimerThenFailed) {
   link(1, ALE_STATE_LINKED_IDLE);
   ale_amd_handshake_failed();
   EXPECT_EQ(newest(), line("HANDSHAKE FAILED"));
-  EXPECT_EQ(ale_amd_retry_counter(), 0);
+  // The text has failed: a later failed handshake does not send it again.
+  EXPECT_EQ(ale_amd_retry_counter(), -1);
 }
 
 TEST_F(AmdRetryTest, AsManyRetriesAsTheOptionAllows) {
@@ -62,11 +63,12 @@ TEST_F(AmdRetryTest, AsManyRetriesAsTheOptionAllows) {
     ale_amd_handshake_failed();
     EXPECT_EQ(newest(), line(expected));
   }
-  EXPECT_EQ(ale_amd_retry_counter(), 0);
+  EXPECT_EQ(ale_amd_retry_counter(), -1);
   db_set_amd_retries(0);  // no retries at all
+  ale_set_amd_retry_counter(0);
   ale_amd_handshake_failed();
   EXPECT_EQ(newest(), line("HANDSHAKE FAILED"));
-  EXPECT_EQ(ale_amd_retry_counter(), 0);
+  EXPECT_EQ(ale_amd_retry_counter(), -1);
 }
 
 TEST_F(AmdRetryTest, ArmedOnlyWhileLinkedAndIdleOrWaitingForTheResponse) {
@@ -84,7 +86,7 @@ TEST_F(AmdRetryTest, ArmedOnlyWhileLinkedAndIdleOrWaitingForTheResponse) {
     ale_set_amd_retry_counter(0);
     ale_amd_handshake_failed();
     EXPECT_EQ(newest(), line(c.armed ? "AMD AUTO RETRY IN 3 SECONDS" : "HANDSHAKE FAILED")) << c.stations << " " << c.state;
-    EXPECT_EQ(ale_amd_retry_counter(), c.armed ? 1 : 0) << c.stations << " " << c.state;
+    EXPECT_EQ(ale_amd_retry_counter(), c.armed ? 1 : -1) << c.stations << " " << c.state;
   }
 }
 
