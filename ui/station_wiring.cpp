@@ -365,6 +365,7 @@ int station_stop() {
   // named, one line each, rather than vanishing with the station.
   if (ended != 0) {
     log_dropped_messages(dtm_dbm_flush(), " AT SHUT-DOWN");
+    ale_held_drop_all(" AT SHUT-DOWN");
     xfer_queue_drop_all(" AT SHUT-DOWN");
     fs1052_drop_all(" at shut-down");
   }

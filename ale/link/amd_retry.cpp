@@ -47,20 +47,22 @@ void ale_amd_handshake_failed() {
   const int linked = ale_linked_count();
   const int state = ale_link_state();
   const int retries = db_get_amd_retries();
-  const AddressList& to = call_setup().inlink_addresses;
-  const char* called = to.empty() ? ale_first_called_address() : to[0].c_str();
+  const CallSetupState& c = call_setup();
+  const char* called = c.inlink_addresses.empty() ? ale_first_called_address() : c.inlink_addresses[0].c_str();
+  // An AMD sent inside the link is in hand: one that went in a call is answered by its link.
+  const bool text_kept = !c.inlink_text.empty();
   bool arm = false, in_hand = false;
   {
     AmdRetryState& s = amd_retry_state();
     std::lock_guard<std::mutex> lock(s.mutex);
-    in_hand = s.counter >= 0;
+    in_hand = s.counter >= 0 && text_kept;
     if (in_hand && linked > 0 && (state == ALE_STATE_LINKED_IDLE || state == ALE_STATE_IND_LINKED_WAIT_RESPONSE) &&
         retries > 0) {
       ++s.counter;
       arm = retries >= s.counter;
     }
     // Its retries spent (or none to make), the text in hand has failed.
-    if (!arm && in_hand) s.counter = -1;
+    if (!arm && s.counter >= 0) s.counter = -1;
     if (arm) s.awaited = called == nullptr ? "" : called;
   }
   if (!arm) {
@@ -86,6 +88,8 @@ bool ale_amd_retry_answered_late(const std::string& caller) {
     if (s.counter < 0 || caller != s.awaited) return false;
     s.counter = -1;
   }
+  call_setup().inlink_text.clear();
+  call_setup().inlink_addresses.clear();
   timer_stop(kAmdRetryTimerEvent);
   return true;
 }

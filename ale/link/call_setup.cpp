@@ -440,6 +440,12 @@ void ale_release_held_amd() {
                        : h.kind == HeldKind::Call ? engine_request(PlaceCall{h.addresses, h.text})
                                                   : engine_request(ClearLink{h.addresses, h.text});
     if (posted == 0) return;
+    // The operator was told it is held: told too when it goes, which may be long after.
+    if (h.kind != HeldKind::Clear) {
+      const std::string first = h.addresses.empty() ? std::string() : h.addresses[0].substr(0, 15);
+      log_printf("[%s][%s][%s HELD][%-15s] GOES NOW: THE EXCHANGE HAS ENDED\n", log_time_stamp().c_str(),
+                 log_current_channel_stamp().c_str(), h.kind == HeldKind::Amd ? "AMD" : "CALL", first.c_str());
+    }
   }
   c.held_amd.pop_front();
   c.exchange_seen = false;
@@ -454,6 +460,31 @@ void ale_release_held_amd() {
     if (posted == 0) return;
     c.held_amd.pop_front();
   }
+}
+
+void ale_held_drop_all(const char* why) {
+  CallSetupState& c = call_setup();
+  for (const HeldAmd& h : c.held_amd) {
+    // A clear held has nothing left to end.
+    if (h.kind == HeldKind::Clear) continue;
+    const std::string first = h.addresses.empty() ? std::string() : h.addresses[0].substr(0, 15);
+    const char* what = h.kind == HeldKind::Amd    ? "AMD"
+                       : h.kind == HeldKind::Call ? "CALL"
+                       : h.kind == HeldKind::DtmText ? "DTM"
+                                                     : "DBM";
+    // The text on one line: a typed text's line ends become spaces, its trailing ones go.
+    std::string text = h.text;
+    std::replace_if(text.begin(), text.end(), [](char ch) { return ch == '\r' || ch == '\n'; }, ' ');
+    while (!text.empty() && text.back() == ' ') text.pop_back();
+    if (h.kind == HeldKind::Call)
+      log_printf("[%s][%s][HELD CALL DROPPED%s][%-15s]\n", log_time_stamp().c_str(), log_current_channel_stamp().c_str(),
+                 why, first.c_str());
+    else
+      log_printf("[%s][%s][HELD %s DROPPED%s][%-15s][%s]\n", log_time_stamp().c_str(),
+                 log_current_channel_stamp().c_str(), what, why, first.c_str(), text.c_str());
+  }
+  c.held_amd.clear();
+  c.exchange_seen = false;
 }
 
 bool ale_hold_dialog_text_with_call(const HeldAmd& text) {
@@ -648,7 +679,7 @@ void ale_abort() {
   ale_tx_flush();
   dtm_dbm_transmission_cut();
   ale_sections_flush();
-  call_setup().held_amd.clear();
+  ale_held_drop_all(" AT KILL");
   radio_on_unlinked();
   ale_linked_clear();
   ale_link_event(EV_INITIATE_KILL);

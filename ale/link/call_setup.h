@@ -110,6 +110,9 @@ void ale_send_amd(const AddressList& addresses, const char* text);
 bool ale_call_initiate_pending();
 // After each link event: when an exchange has just ended, the oldest held AMD is posted.
 void ale_release_held_amd();
+// Everything held is dropped (a KILL, the station's shut-down), each AMD, call and text with a
+// line naming it and `why`.
+void ale_held_drop_all(const char* why);
 void ale_send_amd_address(const char* address, const char* text);
 // A text with acknowledgement asked for right after a call that was held: it is held too, and
 // given with that call. True when held.

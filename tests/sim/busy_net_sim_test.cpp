@@ -156,6 +156,36 @@ TEST_F(BusyNetSimTest, AnAmdRetryGoesToItsAddresseeOnlyAndItsFailureIsNamed) {
       << r.text;
 }
 
+// ALFA's operator gives an AMD for BRAVO, a call of ZULU (not on the air) and a text for BRAVO
+// while ALFA's scan is paused on CHARLIE's call to BRAVO: each is held. A KILL then drops each
+// with a line naming it; without the KILL each says when it goes, and the AMD reaches BRAVO.
+TEST_F(BusyNetSimTest, WhatIsHeldEndsWithALineAtAKillOrSaysWhenItGoes) {
+  for (const bool kill : {true, false}) {
+    stations({"ALFA", "BRAVO", "CHARLIE"}, false, {"ZULU"});
+    std::vector<SimCommand> commands = {{10000, "CHARLIE", "CALL BRAVO"},
+                                        {15000, "ALFA", "AMD BRAVO HELLO"},
+                                        {15500, "ALFA", "CALL ZULU"},
+                                        {16000, "ALFA", "DTMARQ BRAVO TEXT B"}};
+    if (kill) commands.push_back({17000, "ALFA", "KILL"});
+    const test::SimRun r = run(kill ? 60 : 240, commands);
+    const std::string what = kill ? "KILL" : "no KILL";
+    ASSERT_GT(r.at("ALFA", "[AMD HELD][BRAVO          ][HELLO]"), 14) << what << "\n" << r.text;
+    ASSERT_GT(r.at("ALFA", "[CALL HELD][ZULU           ]"), 15) << what;
+    if (kill) {
+      EXPECT_EQ(r.count_of("ALFA", "[HELD AMD DROPPED AT KILL][BRAVO          ][HELLO]"), 1) << r.text;
+      EXPECT_EQ(r.count_of("ALFA", "[HELD CALL DROPPED AT KILL][ZULU           ]"), 1);
+      EXPECT_EQ(r.count_of("ALFA", "[HELD DTM DROPPED AT KILL][BRAVO          ][TEXT B]"), 1);
+      EXPECT_EQ(r.count_of("BRAVO", "[AMD][ALFA"), 0);
+      EXPECT_EQ(r.count_of("BRAVO", "]<< TEXT B"), 0);
+    } else {
+      EXPECT_GT(r.at("ALFA", "[AMD HELD][BRAVO          ] GOES NOW"), 15) << r.text;
+      EXPECT_GT(r.at("ALFA", "[CALL HELD][ZULU           ] GOES NOW"), 15) << r.text;
+      EXPECT_EQ(r.count_of("BRAVO", "[AMD][ALFA           ][HELLO"), 1) << r.text;
+      EXPECT_EQ(r.count("DROPPED AT KILL"), 0);
+    }
+  }
+}
+
 // ALFA, linked with BRAVO, sends CHARLIE (scanning) a text inside the link and calls it just
 // after. CHARLIE's answer acknowledged the text, so no acknowledgement follows and it waits for
 // none: ALFA's call is answered as a call, and both ends link (taken for the acknowledgement, it

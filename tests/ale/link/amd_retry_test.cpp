@@ -7,6 +7,7 @@
 
 #include "ale/engine/events.h"
 #include "ale/link/amd_retry.h"
+#include "ale/link/call_setup.h"
 #include "ale/link/link_state.h"
 #include "db/database.h"
 #include "db/options.h"
@@ -33,14 +34,20 @@ class AmdRetryTest : public EngineFixture {
     return t.substr(0, t.find('\n') + 1);
   }
   static std::string line(const char* text) { return "[" + log_time_stamp() + "] * " + text + "\n"; }
+  // An AMD text sent inside the link, its retry counter armed by the command that sent it.
+  static void amd_in_hand() {
+    call_setup().inlink_text = "HELLO";
+    call_setup().inlink_addresses = {"ABC"};
+    ale_set_amd_retry_counter(0);
+  }
 };
 
 TEST_F(AmdRetryTest, OneRetryByDefaultSentByItsTimerThenFailed) {
-  ale_amd_handshake_failed();  // counter -1: no retry armed
+  ale_amd_handshake_failed();  // counter -1: no AMD in hand, no retry armed
   EXPECT_EQ(newest(), line("HANDSHAKE FAILED"));
   EXPECT_FALSE(timer_is_running(kAmdRetryTimerEvent));
 
-  ale_set_amd_retry_counter(0);
+  amd_in_hand();
   ale_amd_handshake_failed();
   EXPECT_EQ(newest(), line("AMD AUTO RETRY IN 3 SECONDS"));
   EXPECT_TRUE(timer_is_running(kAmdRetryTimerEvent));
@@ -52,20 +59,24 @@ TEST_F(AmdRetryTest, OneRetryByDefaultSentByItsTimerThenFailed) {
   link(1, ALE_STATE_LINKED_IDLE);
   ale_amd_handshake_failed();
   EXPECT_EQ(newest(), line("HANDSHAKE FAILED"));
+  EXPECT_EQ(count_in_log("[AMD FAILED][ABC            ][HELLO] NOT ANSWERED"), 1) << log_monitor_text();
   // The text has failed: a later failed handshake does not send it again.
   EXPECT_EQ(ale_amd_retry_counter(), -1);
+  ale_amd_handshake_failed();
+  EXPECT_EQ(count_in_log("AMD AUTO RETRY IN"), 1);
+  EXPECT_EQ(count_in_log("[AMD FAILED]"), 1);
 }
 
 TEST_F(AmdRetryTest, AsManyRetriesAsTheOptionAllows) {
   db_set_amd_retries(2);
-  ale_set_amd_retry_counter(0);
+  amd_in_hand();
   for (const char* expected : {"AMD AUTO RETRY IN 3 SECONDS", "AMD AUTO RETRY IN 3 SECONDS", "HANDSHAKE FAILED"}) {
     ale_amd_handshake_failed();
     EXPECT_EQ(newest(), line(expected));
   }
   EXPECT_EQ(ale_amd_retry_counter(), -1);
   db_set_amd_retries(0);  // no retries at all
-  ale_set_amd_retry_counter(0);
+  amd_in_hand();
   ale_amd_handshake_failed();
   EXPECT_EQ(newest(), line("HANDSHAKE FAILED"));
   EXPECT_EQ(ale_amd_retry_counter(), -1);
@@ -83,7 +94,7 @@ TEST_F(AmdRetryTest, ArmedOnlyWhileLinkedAndIdleOrWaitingForTheResponse) {
   };
   for (const Case& c : cases) {
     link(c.stations, c.state);
-    ale_set_amd_retry_counter(0);
+    amd_in_hand();
     ale_amd_handshake_failed();
     EXPECT_EQ(newest(), line(c.armed ? "AMD AUTO RETRY IN 3 SECONDS" : "HANDSHAKE FAILED")) << c.stations << " " << c.state;
     EXPECT_EQ(ale_amd_retry_counter(), c.armed ? 1 : -1) << c.stations << " " << c.state;
