@@ -348,6 +348,7 @@ int lp(const fs::path& root, int seeds, int from, const std::string& logdir) {
     bool aqc;
   };
   const Case cases[] = {{"AL1 AQC-ALE", "AL1", true}, {"AL1 141A", "AL1", false}, {"AL2 141A", "AL2", false}};
+  if (!logdir.empty()) fs::create_directories(logdir);
   std::printf("linking protection, AWGN 20 dB\n");
   for (const Case& c : cases) {
     int good = 0;
@@ -836,6 +837,7 @@ int busy(int seeds, int from, const std::string& log_dir) {
   const fs::path root = fs::temp_directory_path() / ("link_agreement_busy." + std::to_string(getpid()));
   const std::vector<vesk::SimStationSpec> stations = busy_stations(root, network);
   const bool verbose = !log_dir.empty();
+  if (verbose) fs::create_directories(log_dir);
   BusyCounts all;
   std::printf("busy network of five stations with two nets, CCIR good 15 dB, 30 minutes a run\n");
   for (int seed = from; seed < from + seeds; ++seed) {
