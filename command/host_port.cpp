@@ -27,6 +27,17 @@ HostPortState& host_port() { return station().state<HostPortState>(); }
 
 namespace {
 
+// The listener's retry keeps the steady clock: the client is a real peer on the wall's time.
+int64_t steady_ns() {
+  return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
+      .count();
+}
+std::chrono::steady_clock::time_point steady_at(int64_t ns) {
+  const int64_t bounded = std::min(ns, steady_ns() + int64_t{3600} * 1000000000);
+  return std::chrono::steady_clock::time_point(
+      std::chrono::duration_cast<std::chrono::steady_clock::duration>(std::chrono::nanoseconds(bounded)));
+}
+
 bool trace_on() { return log_state().socket_trace.load(std::memory_order_relaxed) != 0; }
 
 // A client is there and takes texts.
@@ -411,33 +422,36 @@ NetListenResult open_listener(uint32_t ip, uint16_t port) {
 }
 
 // The listener while the port cannot listen yet: the next try at its time (a stop, or a new
-// address or port, ends the wait), quietly, as the first failure has been told; the wait doubles
-// up to its longest.
+// address or port, ends the wait), quietly, as the first failure has been told; the wait backs
+// off as every resource's does.
 void retry_listen(HostPortState& s) {
   uint32_t ip = 0;
   uint16_t port = 0;
   {
     std::unique_lock<std::mutex> lock(s.mutex);
-    s.cv.wait_until(lock, s.retry_at,
-                    [&] { return !s.running || std::chrono::steady_clock::now() >= s.retry_at; });
+    s.cv.wait_until(lock, steady_at(s.listening.retry_due_ns()),
+                    [&] { return !s.running || s.listening.retry_due(steady_ns()); });
     if (!s.running) return;
     ip = s.wanted_ip;
     port = s.wanted_port;
+    s.listening.opening();
   }
   const NetListenResult r = net_listen(ip, port, kNetListenBacklog);
   {
     std::lock_guard<std::mutex> lock(s.mutex);
     if (r.fd < 0) {
-      s.retry_ms = std::min(2 * s.retry_ms, kHostRetryLongestMs);
-      s.retry_at = std::chrono::steady_clock::now() + std::chrono::milliseconds(s.retry_ms);
+      s.listening.retry_failed(steady_ns());
       return;
     }
     if (!s.running || s.wanted_ip != ip || s.wanted_port != port) {
       net_close(r.fd);  // stopped, or moved meanwhile: the next pass tries the new one
+      s.listening.retry_failed(steady_ns());
+      s.listening.retry_now(steady_ns());
       return;
     }
     s.listen_fd = r.fd;
     s.bound_port = r.port;
+    s.listening.ready(steady_ns());
   }
   log_listening(r);
 }
@@ -493,8 +507,11 @@ void host_start() {
     s.bound_port = r.fd >= 0 ? r.port : 0;
     s.wanted_ip = ip;
     s.wanted_port = port;
-    s.retry_ms = kHostRetryFirstMs;
-    s.retry_at = std::chrono::steady_clock::now() + std::chrono::milliseconds(s.retry_ms);
+    s.listening.restart();
+    if (r.fd >= 0)
+      s.listening.ready(steady_ns());
+    else
+      s.listening.went_out(ResourceState::Missing, steady_ns());
     s.client_fd = s.waiting_fd = -1;
     s.closing = s.broken = s.sending = false;
     s.out.clear();
@@ -527,8 +544,8 @@ void host_apply_choice(bool enabled, bool from_client) {
         // Not listening yet: the new address and port are tried at once.
         s.wanted_ip = ip;
         s.wanted_port = port;
-        s.retry_ms = kHostRetryFirstMs;
-        s.retry_at = std::chrono::steady_clock::now();
+        s.listening.restart();
+        s.listening.retry_now(steady_ns());
         s.cv.notify_all();
         return;
       }

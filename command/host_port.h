@@ -20,6 +20,7 @@
 #include <thread>
 
 #include "platform/net.h"
+#include "platform/resource.h"
 #include "platform/thread.h"
 #include "platform/wake.h"
 
@@ -32,9 +33,6 @@ inline constexpr std::size_t kHostAmdTextMax = 99;
 inline constexpr std::size_t kHostReceiveBlock = 200;
 inline constexpr int kHostPaceMs = 100;                 // the listener's rest after each line's reply
 inline constexpr int kHostStopWaitMs = 1000;           // how long the stop waits for "EXIT" to leave
-// A configured port that cannot listen is tried again after 1 s, the wait doubling to 30 s.
-inline constexpr int kHostRetryFirstMs = 1000;
-inline constexpr int kHostRetryLongestMs = 30000;
 // Texts waiting for the client beyond this are dropped oldest first, so a client that stops
 // reading cannot make the station's memory grow.
 inline constexpr std::size_t kHostQueueMax = 20000;
@@ -76,10 +74,9 @@ struct HostPortState {
   // A listening socket that takes the place of listen_fd at the listener's next step (a moved
   // port: the old one closes once the new one listens).
   int next_listen_fd = -1;
-  // No listening socket yet (the port was busy): the next try, on the wall clock, and the wait
-  // after it.
-  std::chrono::steady_clock::time_point retry_at{};
-  int retry_ms = kHostRetryFirstMs;
+  // The listening socket's life: missing while the port cannot listen yet (busy), tried again
+  // with the resources' one back-off, on the steady clock (host_steady_ns).
+  ResourceLife listening;
   // The thread running a client's line now (the listener), so a change the line makes to the
   // port knows it came in on it.
   std::thread::id client_line_thread{};
