@@ -26,6 +26,7 @@
 #include "radio/serial_queue.h"
 #include "sim/air_monitor.h"
 #include "sim/ether.h"
+#include "sim/message_ledger.h"
 #include "ui/station_app.h"
 #include "ui/station_wiring.h"
 
@@ -271,9 +272,10 @@ struct Reporter {
 // A station on the ether (its lines printed after the time and its name) started as the
 // program starts it.
 void start_station(SimStation& s, const SimOptions& options, SimEther& ether, SimAirMonitor& monitor,
-                   const Print& print, std::vector<Reporter>& reporters) {
+                   SimMessageLedger& ledger, const Print& print, std::vector<Reporter>& reporters) {
   Station* st = s.st.get();
   s.monitored = monitor.add_station(s.name);
+  ledger.add_station(s.name);
   const int index = ether.add_station(
       [st] {
         StationScope scope(*st);
@@ -289,12 +291,14 @@ void start_station(SimStation& s, const SimOptions& options, SimEther& ether, Si
   FakeSerialBackend::install();
   const std::string name = s.name;
   if (options.spectrum) reporters.push_back({st, name});
-  log_set_sink([st, name, &print](LogText, const std::string& line) {
+  log_set_sink([st, name, &print, &ledger](LogText, const std::string& line) {
     // A block of lines (a listing) is printed line by line, each after the time and name.
-    const std::string prefix = time_prefix(st->clock().mono_ms()) + name + " ";
+    const int64_t now = st->clock().mono_ms();
+    const std::string prefix = time_prefix(now) + name + " ";
     std::size_t at = 0;
     do {
       const std::size_t end = std::min(line.find('\n', at), line.size());
+      ledger.logged(name, now, line.substr(at, end - at));
       print(prefix + line.substr(at, end - at));
       at = end + 1;
     } while (at < line.size());
@@ -326,8 +330,8 @@ void start_station(SimStation& s, const SimOptions& options, SimEther& ether, Si
 // The stations move together, one step at a time, in the order given; each command line runs
 // on its station at its time.
 // Returns the simulated time of the last step.
-int64_t run_steps(const SimOptions& options, Stations& stations, SimAirMonitor& monitor, const SimStep& on_step,
-                  const std::function<bool()>& until) {
+int64_t run_steps(const SimOptions& options, Stations& stations, SimAirMonitor& monitor, SimMessageLedger& ledger,
+                  const SimStep& on_step, const std::function<bool()>& until) {
   const auto wall_start = std::chrono::steady_clock::now();
   std::vector<SimCommand> commands = options.commands;
   std::size_t next_command = 0;
@@ -361,6 +365,7 @@ int64_t run_steps(const SimOptions& options, Stations& stations, SimAirMonitor& 
       for (auto& sp : stations)
         if (sp->name == c.station && !sp->ended)
           with_own_time(*sp, [&] {
+            ledger.typed(sp->name, sp->st->clock().mono_ms(), c.line);
             run_command(c.line);
             watch_key(monitor, *sp, true);
           });
@@ -416,16 +421,19 @@ int sim_run(const SimOptions& options, const std::function<void(const std::strin
     });
   }
   SimAirMonitor monitor;
+  SimMessageLedger ledger;
   ether.set_sound_report([&monitor, &stations](int index, int64_t from, int64_t to, int hz) {
     monitor.sound(stations[static_cast<std::size_t>(index)]->monitored, from, to, hz);
   });
   bool violated = false;
   if (rc == 0) {
-    for (auto& sp : stations) start_station(*sp, options, ether, monitor, print, reporters);
-    const int64_t end_ms = run_steps(options, stations, monitor, on_step, until);
+    for (auto& sp : stations) start_station(*sp, options, ether, monitor, ledger, print, reporters);
+    const int64_t end_ms = run_steps(options, stations, monitor, ledger, on_step, until);
     end_stations(stations, at_end);
     // What the monitors found, each named; an allowed check is reported and does not fail the run.
-    for (const SimViolation& v : monitor.finish(end_ms)) {
+    std::vector<SimViolation> found = monitor.finish(end_ms);
+    for (SimViolation& v : ledger.finish()) found.push_back(std::move(v));
+    for (const SimViolation& v : found) {
       const bool allowed = std::find(options.monitor_allow.begin(), options.monitor_allow.end(), v.check) !=
                            options.monitor_allow.end();
       violated = violated || !allowed;
