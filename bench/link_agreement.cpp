@@ -1,4 +1,4 @@
-// link_agreement [aqc|fading|mutual|first|net|aqcnet|orders|lp|busy] [RUNS [FIRST [LOGDIR]]]: whole
+// link_agreement [aqc|fading|mutual|first|net|aqcnet|orders|lp|lpday|poor|busy] [RUNS [FIRST [LOGDIR]]]: whole
 // stations on simulated time, counting what both ends of a link must agree on. FIRST (default 1) is the
 // first seed, or for fading the first call, so that a long sweep runs in slices side by side.
 //
@@ -27,6 +27,8 @@
 // own time of day (minute, hour and day boundaries among them). Good: the text
 // arrives as sent, no other AMD is shown, and both ends go down. LOGDIR keeps each run's lines
 // (lp-LEVEL[-aqc]-SEED.log).
+// lpday: AL-2 with a call a minute over a day (see lpday() below).
+// poor: 141A and AQC-ALE calls on CCIR poor +3 dB: how often both ends agree (see poor() below).
 // busy: a busy network of five stations with nets (see busy() below); LOGDIR keeps its lines.
 #include <algorithm>
 #include <cmath>
@@ -385,6 +387,120 @@ int lp(const fs::path& root, int seeds, int from, const std::string& logdir) {
   return 0;
 }
 
+
+// lpday: AL-2 on a clean channel with the clocks in step, three scanned channels, a call a minute
+// for RUNS minutes (default 1440, a day) from minute FIRST - 1 of 2026-01-01: ALFA calls BRAVO
+// 5 s into each minute and clears 40 s in. Counted: LP lines of words that the key does not
+// read (each named with its time and channel), calls linked at both ends, and calls linked at
+// one end only (each named), by the link state each station shows.
+int lpday(const fs::path& root, int minutes, int from, const std::string& logdir) {
+  constexpr int64_t kMinute = 60000;
+  vesk::SimOptions o;
+  o.stations = {{"ALFA", (root / "alfa").string()}, {"BRAVO", (root / "bravo").string()}};
+  o.channel = "clean";
+  o.seed = 1;
+  o.start_utc_ms = 1767225600000LL + (from - 1) * kMinute;
+  o.duration_ms = minutes * kMinute;
+  o.commands = {{1000, "ALFA", "@LPKEY 0 0123456789ABCD AL2"}, {1000, "BRAVO", "@LPKEY 0 0123456789ABCD AL2"}};
+  for (int m = 0; m < minutes; ++m) {
+    o.commands.push_back({m * kMinute + 5000, "ALFA", "CALL BRAVO"});
+    o.commands.push_back({m * kMinute + 40000, "ALFA", "CLEAR BRAVO"});
+  }
+  std::vector<int> alfa(static_cast<std::size_t>(minutes)), bravo(static_cast<std::size_t>(minutes));
+  int unread = 0;
+  std::ofstream log;
+  if (!logdir.empty()) {
+    fs::create_directories(logdir);
+    log.open(fs::path(logdir) / ("lpday-" + std::to_string(from) + ".log"));
+  }
+  std::vector<std::string> monitor;
+  const int rc = vesk::sim_run(o, [&](const std::string& line) {
+    if (log.is_open()) log << line << "\n";
+    if (line.rfind("SIM MONITOR:", 0) == 0) monitor.push_back(line);
+    const double at = std::atof(line.c_str());
+    const auto minute = static_cast<std::size_t>(std::max(0.0, at) / 60);
+    if (line.find("KEY DOES NOT READ") != std::string::npos) {
+      ++unread;
+      std::printf("  unread: %s\n", line.c_str());
+    }
+    if (minute >= alfa.size() || line.find("/20") != std::string::npos) return;  // the frame log's dated copy
+    // The link state (a responder may link with no LINKED line).
+    if (line.find("STATUS 1: LINKED") == std::string::npos) return;
+    if (line.find(" ALFA STATUS") != std::string::npos) ++alfa[minute];
+    if (line.find(" BRAVO STATUS") != std::string::npos) ++bravo[minute];
+  });
+  check_monitors(rc, monitor, o);
+  int both = 0, one = 0;
+  for (std::size_t m = 0; m < alfa.size(); ++m) {
+    if (alfa[m] > 0 && bravo[m] > 0) {
+      ++both;
+    } else if (alfa[m] + bravo[m] > 0) {
+      ++one;
+      std::printf("  minute %zu (of the day %d): linked at %s only\n", m, static_cast<int>(m) + from - 1,
+                  alfa[m] > 0 ? "ALFA" : "BRAVO");
+    }
+  }
+  std::printf("AL-2 clean, a call a minute for %d minutes from minute %d: frames unread %d, linked at both ends %d, "
+              "at one end only %d\n",
+              minutes, from - 1, unread, both, one);
+  return 0;
+}
+
+// poor: RUNS calls (default 100) of ALFA to BRAVO on a CCIR poor channel at +3 dB, in 141A and in
+// AQC-ALE: each call in its own 40 s slot, both stations reset with KILL at its end. A call's ends
+// agree when both logged the link in the slot, or neither did; those linked at the caller only and
+// at the called station only are counted apart.
+int poor(int calls) {
+  constexpr int64_t kSlotMs = 40000, kFirstMs = 5000;
+  const fs::path root = fs::temp_directory_path() / ("link_agreement_poor." + std::to_string(getpid()));
+  make_station(root / "alfa", "ALFA", "BRAVO");
+  make_station(root / "bravo", "BRAVO", "ALFA");
+  std::printf("calls on CCIR poor +3 dB, %d calls, a call's ends agree when both or neither logged the link\n", calls);
+  for (bool aqc_on : {false, true}) {
+    vesk::SimOptions o;
+    o.stations = {{"ALFA", (root / "alfa").string()}, {"BRAVO", (root / "bravo").string()}};
+    o.channel = "poor";
+    o.snr_db = 3;
+    o.seed = 1;
+    o.duration_ms = kFirstMs + calls * kSlotMs;
+    for (int k = 0; k < calls; ++k) {
+      const int64_t at = kFirstMs + k * kSlotMs;
+      if (aqc_on) {
+        // KILL restarts the station: the AQC-ALE switch goes on again for each call.
+        o.commands.push_back({at - 3000, "ALFA", "@AQC 1"});
+        o.commands.push_back({at - 3000, "BRAVO", "@AQC 1"});
+      }
+      o.commands.push_back({at, "ALFA", "CALL BRAVO"});
+      o.commands.push_back({at + kSlotMs - 1500, "ALFA", "KILL"});
+      o.commands.push_back({at + kSlotMs - 1500, "BRAVO", "KILL"});
+    }
+    std::vector<int> alfa(static_cast<std::size_t>(calls)), bravo(static_cast<std::size_t>(calls));
+    std::vector<std::string> monitor;
+    const int rc = vesk::sim_run(o, [&](const std::string& line) {
+      if (line.rfind("SIM MONITOR:", 0) == 0) monitor.push_back(line);
+      if (line.find("/20") != std::string::npos || line.find("LINKED  ][") == std::string::npos) return;
+      const double at = std::atof(line.c_str()) * 1000 - kFirstMs;
+      if (at < 0 || at >= calls * kSlotMs) return;
+      const auto slot = static_cast<std::size_t>(at / kSlotMs);
+      if (line.find(" ALFA [") != std::string::npos && line.find("][BRAVO") != std::string::npos) ++alfa[slot];
+      if (line.find(" BRAVO [") != std::string::npos && line.find("][ALFA") != std::string::npos) ++bravo[slot];
+    });
+    check_monitors(rc, monitor, o);
+    int both = 0, neither = 0, caller = 0, called = 0;
+    for (std::size_t k = 0; k < alfa.size(); ++k) {
+      if (alfa[k] > 0 && bravo[k] > 0) ++both;
+      else if (alfa[k] > 0) ++caller;
+      else if (bravo[k] > 0) ++called;
+      else ++neither;
+    }
+    std::printf("%-8s: ends agree %d of %d (linked at both %d, at neither %d); linked at the caller only %d, at the "
+                "called station only %d\n",
+                aqc_on ? "AQC-ALE" : "141A", both + neither, calls, both, neither, caller, called);
+    std::fflush(stdout);
+  }
+  fs::remove_all(root);
+  return 0;
+}
 
 // busy: RUNS seeds (default 4) of a busy network of five stations, ALFA to ECHO, with the nets
 // TEAM (ALFA, BRAVO, CHARLIE) and CREW (CHARLIE, DELTA, ECHO), for 30 simulated minutes on a
@@ -878,7 +994,7 @@ int main(int argc, char** argv) {
   vesk::bench_args(argc, argv,
                    "whole stations on simulated time: what both ends of a link agree on; FIRST is the first seed "
                    "(fading: the first call)",
-                   "[aqc|fading|mutual|first|net|aqcnet|orders|lp|busy] [RUNS [FIRST [LOGDIR]]]", 4);
+                   "[aqc|fading|mutual|first|net|aqcnet|orders|lp|lpday|poor|busy] [RUNS [FIRST [LOGDIR]]]", 4);
   const std::string what = argc > 1 ? argv[1] : "aqc";
   const int runs = argc > 2 ? std::atoi(argv[2]) : 0;
   const int from = argc > 3 ? std::max(1, std::atoi(argv[3])) : 1;
@@ -900,10 +1016,14 @@ int main(int argc, char** argv) {
     rc = orders(root, runs > 0 ? runs : 40, from);
   else if (what == "lp")
     rc = lp(root, runs > 0 ? runs : 40, from, argc > 4 ? argv[4] : "");
+  else if (what == "poor")
+    rc = poor(runs > 0 ? runs : 100);
+  else if (what == "lpday")
+    rc = lpday(root, runs > 0 ? runs : 1440, from, argc > 4 ? argv[4] : "");
   else if (what == "busy")
     rc = busy(runs > 0 ? runs : 4, from, argc > 4 ? argv[4] : "");
   else
-    std::fprintf(stderr, "usage: link_agreement [aqc|fading|mutual|first|net|aqcnet|orders|lp|busy] [RUNS [FIRST [LOGDIR]]]\n");
+    std::fprintf(stderr, "usage: link_agreement [aqc|fading|mutual|first|net|aqcnet|orders|lp|lpday|poor|busy] [RUNS [FIRST [LOGDIR]]]\n");
   fs::remove_all(root);
   return rc != 0 ? rc : monitors_failed ? 1 : 0;
 }
