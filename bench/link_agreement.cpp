@@ -529,13 +529,7 @@ struct BusyNetwork {
                                                 {"CREW", "CHARLIE", "DELTA", "ECHO"}};
 };
 
-// A text of a busy run: who sends it to whom (a station or a net), when, and the stations that
-// should show it.
-struct BusyText {
-  std::string from, to, text;
-  int64_t at_ms;
-  std::vector<std::string> addressees;
-};
+using vesk::test::BusyText;
 
 // What a run (or all of them) counted.
 struct BusyCounts {
@@ -578,41 +572,7 @@ std::vector<vesk::SimStationSpec> busy_stations(const fs::path& root, const Busy
 // The operators' commands of one seed's run, and the texts they send.
 void busy_script(const BusyNetwork& network, int seed, std::vector<BusyText>* sends,
                  std::vector<vesk::SimCommand>* commands) {
-  const std::vector<std::string>& names = network.names;
-  uint64_t r = static_cast<uint64_t>(seed) * 0x9E3779B97F4A7C15ULL + 1;
-  auto draw = [&r](int n) {
-    r ^= r << 13;
-    r ^= r >> 7;
-    r ^= r << 17;
-    return static_cast<int>(r % static_cast<uint64_t>(n));
-  };
-  for (int64_t t = 10000, i = 0; t + 100000 < kBusyRunMs; t += 40000, ++i) {
-    const std::string who = names[static_cast<std::size_t>(draw(5))];
-    std::string to;
-    std::vector<std::string> addressees;
-    const int pick = draw(6);
-    if (pick < 4) {
-      do to = names[static_cast<std::size_t>(draw(5))];
-      while (to == who);
-      addressees = {to};
-    } else {
-      const auto& net = network.nets[static_cast<std::size_t>(pick - 4)];
-      if (std::find(net.begin() + 1, net.end(), who) == net.end()) {
-        do to = names[static_cast<std::size_t>(draw(5))];
-        while (to == who);
-        addressees = {to};
-      } else {
-        to = net[0];
-        for (std::size_t k = 1; k < net.size(); ++k)
-          if (net[k] != who) addressees.push_back(net[k]);
-      }
-    }
-    const std::string text = "T" + std::to_string(seed) + "N" + std::to_string(i) + " FROM " + who;
-    commands->push_back({t, who, "CALL " + to});
-    commands->push_back({t + 30000, who, "DTMARQ " + to + " " + text});
-    commands->push_back({t + 90000, who, "CLEAR " + to});
-    sends->push_back({who, to, text, t + 30000, addressees});
-  }
+  vesk::test::busy_net_script(network.names, network.nets, seed, kBusyRunMs, sends, commands);
 }
 
 // Whether `t` was shown at one of its addressees after it was typed and before `at_ms`.

@@ -18,6 +18,7 @@
 #include "ale/engine/events.h"
 #include "ale/frames/frame_events.h"
 #include "ale/frames/frame_sections.h"
+#include "ale/frames/rx_parser.h"
 #include "ale/link/transmitters.h"
 #include "ale/link/link_state.h"
 #include "ale/link/state_machine.h"
@@ -197,6 +198,14 @@ bool late_answer_to_retried_amd() {
   return ale_amd_retry_answered_late(ale_frame_caller());
 }
 
+// Whether the frame heard names its sender surely: its ending whole and its caller a station
+// linked or entered here (the linked station the frame is answered to is no guess).
+bool frame_sender_known() {
+  if (ale_word_alternate_signalling()) return true;  // an AQC-ALE frame names its caller first
+  const std::string caller = ale_frame_caller();
+  return !ale_rx_ending_doubtful() && !caller.empty() && ale_sm_linked_frame_partner() == caller;
+}
+
 void frame_for_me_in_link() {
   const bool outside = late_answer_from_outside();
   const bool retried = late_answer_to_retried_amd();
@@ -212,6 +221,11 @@ void frame_for_me_in_link() {
   }
   timer_start_twa();
   ale_sm_set_addresses_from_linked_frame();
+  // An acknowledgement goes to the station whose block it acknowledges, never to one guessed:
+  // a frame whose ending is doubtful (another station's words took it over) or names no station
+  // known here has no sender to answer. Its blocks are not acknowledged, so not shown; their
+  // sender, hearing no acknowledgement, sends them again.
+  if (ack_pending() && !frame_sender_known()) ale_ack_sections_flush();
   switch (ale_frame_context().kind) {
     case FRAME_KIND_INDIVIDUAL:
       // A frame that carried a DTM or DBM message and left nothing to send is not answered;

@@ -99,10 +99,22 @@ void deliver_block(const std::vector<uint32_t>& block, const std::string& sender
   DtmRxState& s = dtm_rx_state();
   MessageSequences* sequences = sender.empty() ? nullptr : &message_sequences_of(s.senders, sender);
   const int header = static_cast<int>(block[0] & kAleWordBits);
-  if ((header & kDcMask) == 0)
+  if ((header & kDcMask) == 0) {
     message_sequence_null_block(sequences != nullptr ? *sequences : s.senders.unowned, header);
-  else
-    deliver(block.data(), s.senders, sequences);
+    return;
+  }
+  const uint32_t digest = message_block_digest(block.data(), static_cast<int>(block.size()));
+  if (sequences != nullptr && !s.last_sender.empty() && s.last_sender != sender && s.last_digest == digest &&
+      s.last_header == header) {
+    // Shown already under the station whose ending took its frame over: now its sender's own.
+    if (message_sequence_take(*sequences, header, digest)) message_sequence_delivered(*sequences, header, digest);
+    s.last_sender = sender;
+    return;
+  }
+  deliver(block.data(), s.senders, sequences);
+  s.last_sender = sender;
+  s.last_digest = digest;
+  s.last_header = header;
 }
 
 // At most this many blocks wait for their acknowledgements; an older one is not taken.

@@ -58,6 +58,12 @@ struct DtmRxState {
   };
   std::vector<Unacked> unacked;
   MessageSenders senders;
+  // The block shown last, and the sender it was shown under: the same block again from another
+  // station is its true sender's repeat (a frame that another station's ending took over named
+  // that station), not shown twice.
+  std::string last_sender;
+  uint32_t last_digest = 0;
+  int last_header = 0;
   DtmRxState() { best.fill(0xFFFFFFFFu); }
 };
 

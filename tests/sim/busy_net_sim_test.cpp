@@ -2,8 +2,10 @@
 // operator asks for meets another station's exchange.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "sim/multi_station.h"
@@ -248,6 +250,46 @@ TEST_F(BusyNetSimTest, AStationOutsideANetCallKeepsOffItsAnswerSlotsAndAcknowled
       EXPECT_EQ(r.count_of("ECHO", "]<< HELLO ECHO"), 1) << what;
       EXPECT_EQ(r.count_of("DELTA", "[MSG SENT][ECHO           ]"), 1) << what;
     }
+  }
+}
+
+// The busy network of the link-agreement sweep, seeds 18 and 25 up to just past where two
+// stations' frames on the air at once made a station hear one's text with the other's ending:
+// every text is shown at most once, at its addressees only, and a sender reports a text to a
+// station sent no more often than its texts were shown there (the acknowledgement went to the
+// station that sent the text, never to a station guessed).
+TEST_F(BusyNetSimTest, TheTextsOfABusyNetAreShownOnceAndConfirmedOnlyWhenShown) {
+  const std::vector<std::string> names = {"ALFA", "BRAVO", "CHARLIE", "DELTA", "ECHO"};
+  const std::vector<std::vector<std::string>> nets = {{"TEAM", "ALFA", "BRAVO", "CHARLIE"},
+                                                      {"CREW", "CHARLIE", "DELTA", "ECHO"}};
+  for (const auto& [seed, seconds] : {std::pair{18, 260}, std::pair{25, 740}}) {
+    stations(names, true);
+    std::vector<test::BusyText> sends;
+    SimOptions o;
+    test::busy_net_script(names, nets, seed, 1800000, &sends, &o.commands);
+    for (const std::string& name : names) o.stations.push_back({name, (fs::path(root_.path()) / name).string()});
+    o.channel = "good";
+    o.snr_db = 15;
+    o.seed = static_cast<uint64_t>(seed);
+    o.duration_ms = seconds * 1000LL;
+    o.spectrum = true;
+    const test::SimRun r = test::sim_collect(o);
+    const std::string what = "seed " + std::to_string(seed);
+    for (const test::BusyText& t : sends)
+      for (const std::string& at : names) {
+        const bool addressee = std::find(t.addressees.begin(), t.addressees.end(), at) != t.addressees.end();
+        EXPECT_LE(r.count_of(at, "]<< " + t.text), addressee ? 1 : 0) << what << ": " << t.text << " at " << at;
+      }
+    for (const std::string& from : names)
+      for (const std::string& to : names) {
+        if (from == to) continue;
+        int shown = 0;
+        for (const test::BusyText& t : sends)
+          if (t.from == from && t.to == to) shown += r.count_of(to, "]<< " + t.text);
+        std::string field = to;
+        field.resize(15, ' ');
+        EXPECT_LE(r.count_of(from, "[MSG SENT][" + field + "]"), shown) << what << ": " << from << " to " << to;
+      }
   }
 }
 

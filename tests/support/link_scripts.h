@@ -2,6 +2,8 @@
 // stations.
 #pragma once
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -57,6 +59,57 @@ inline std::vector<OnAir> on_air(const std::vector<std::string>& lines, double a
       out.push_back({who, end - length, end, hz});
   }
   return out;
+}
+
+// A busy network's text: who sends it to whom (a station or a net), when, and the stations that
+// should show it.
+struct BusyText {
+  std::string from, to, text;
+  int64_t at_ms;
+  std::vector<std::string> addressees;
+};
+
+// The operators of a busy network of the stations `names` with the nets `nets` (each its name,
+// then its members), for `run_ms`: every 40 s a station drawn by `seed` calls a station or a net
+// it is a member of, sends it a text with ARQ 30 s later and clears 60 s later (the operators do
+// not wait for one another). The commands go to `commands`, the texts to `sends`.
+inline void busy_net_script(const std::vector<std::string>& names, const std::vector<std::vector<std::string>>& nets,
+                            int seed, int64_t run_ms, std::vector<BusyText>* sends, std::vector<SimCommand>* commands) {
+  uint64_t r = static_cast<uint64_t>(seed) * 0x9E3779B97F4A7C15ULL + 1;
+  auto draw = [&r](int n) {
+    r ^= r << 13;
+    r ^= r >> 7;
+    r ^= r << 17;
+    return static_cast<int>(r % static_cast<uint64_t>(n));
+  };
+  const int count = static_cast<int>(names.size());
+  for (int64_t t = 10000, i = 0; t + 100000 < run_ms; t += 40000, ++i) {
+    const std::string who = names[static_cast<std::size_t>(draw(count))];
+    std::string to;
+    std::vector<std::string> addressees;
+    const int pick = draw(6);
+    if (pick < 4) {
+      do to = names[static_cast<std::size_t>(draw(count))];
+      while (to == who);
+      addressees = {to};
+    } else {
+      const auto& net = nets[static_cast<std::size_t>(pick - 4)];
+      if (std::find(net.begin() + 1, net.end(), who) == net.end()) {
+        do to = names[static_cast<std::size_t>(draw(count))];
+        while (to == who);
+        addressees = {to};
+      } else {
+        to = net[0];
+        for (std::size_t k = 1; k < net.size(); ++k)
+          if (net[k] != who) addressees.push_back(net[k]);
+      }
+    }
+    const std::string text = "T" + std::to_string(seed) + "N" + std::to_string(i) + " FROM " + who;
+    commands->push_back({t, who, "CALL " + to});
+    commands->push_back({t + 30000, who, "DTMARQ " + to + " " + text});
+    commands->push_back({t + 90000, who, "CLEAR " + to});
+    sends->push_back({who, to, text, t + 30000, addressees});
+  }
 }
 
 }  // namespace vesk::test
