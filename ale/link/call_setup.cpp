@@ -468,20 +468,16 @@ void ale_held_drop_all(const char* why) {
     // A clear held has nothing left to end.
     if (h.kind == HeldKind::Clear) continue;
     const std::string first = h.addresses.empty() ? std::string() : h.addresses[0].substr(0, 15);
-    const char* what = h.kind == HeldKind::Amd    ? "AMD"
-                       : h.kind == HeldKind::Call ? "CALL"
-                       : h.kind == HeldKind::DtmText ? "DTM"
-                                                     : "DBM";
-    // The text on one line: a typed text's line ends become spaces, its trailing ones go.
-    std::string text = h.text;
-    std::replace_if(text.begin(), text.end(), [](char ch) { return ch == '\r' || ch == '\n'; }, ' ');
-    while (!text.empty() && text.back() == ' ') text.pop_back();
-    if (h.kind == HeldKind::Call)
+    if (h.kind == HeldKind::Call) {
       log_printf("[%s][%s][HELD CALL DROPPED%s][%-15s]\n", log_time_stamp().c_str(), log_current_channel_stamp().c_str(),
                  why, first.c_str());
-    else
-      log_printf("[%s][%s][HELD %s DROPPED%s][%-15s][%s]\n", log_time_stamp().c_str(),
-                 log_current_channel_stamp().c_str(), what, why, first.c_str(), text.c_str());
+    } else if (h.kind == HeldKind::Amd) {
+      log_printf("[%s][%s][HELD AMD DROPPED%s][%-15s][%s]\n", log_time_stamp().c_str(),
+                 log_current_channel_stamp().c_str(), why, first.c_str(), h.text.c_str());
+    } else {
+      // A DTM or DBM text: the line every message dropped from the send queues has.
+      log_dropped_messages({{h.kind == HeldKind::DtmText ? "DTM" : "DBM", first, false}}, why);
+    }
   }
   c.held_amd.clear();
   c.exchange_seen = false;

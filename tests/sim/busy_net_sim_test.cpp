@@ -176,7 +176,7 @@ TEST_F(BusyNetSimTest, WhatIsHeldEndsWithALineAtAKillOrSaysWhenItGoes) {
     if (kill) {
       EXPECT_EQ(r.count_of("ALFA", "[HELD AMD DROPPED AT KILL][BRAVO          ][HELLO]"), 1) << r.text;
       EXPECT_EQ(r.count_of("ALFA", "[HELD CALL DROPPED AT KILL][ZULU           ]"), 1);
-      EXPECT_EQ(r.count_of("ALFA", "[HELD DTM DROPPED AT KILL][BRAVO          ][TEXT B]"), 1);
+      EXPECT_EQ(r.count_of("ALFA", "[DATA: UNSENT DTM MESSAGE TO BRAVO DROPPED AT KILL]"), 1);
       EXPECT_EQ(r.count_of("BRAVO", "[AMD][ALFA"), 0);
       EXPECT_EQ(r.count_of("BRAVO", "]<< TEXT B"), 0);
     } else {
