@@ -145,6 +145,12 @@ void SimMessageLedger::logged(const std::string& station, int64_t ms, const std:
     if (end != std::string::npos) ++s.failed[line.substr(from, end - from)];
     return;
   }
+  // "[HELD DTM DROPPED AT KILL][X              ][TEXT]": a text held with its call, dropped.
+  if (const std::size_t at = line.find("[HELD "); at != std::string::npos && line.find(" DROPPED", at) != std::string::npos) {
+    const std::size_t to = line.find("][", at);
+    if (to != std::string::npos) ++s.failed[field_at(line, to + 2)];
+    return;
+  }
   // Failures that name no addressee: retries spent, a text refused as it was typed.
   for (const char* mark : {"[DTM FAIL]", "[DBM FAIL]", "[DATA ERROR: SEND QUEUE FULL]", "[DATA ERROR: MESSAGE OF ",
                            "[DTM ERROR: ", "[DBM ERROR: "})
