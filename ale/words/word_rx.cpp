@@ -27,6 +27,8 @@ namespace {
 constexpr int kAqcRetryBitCount = ALE_WORD_BITS - 21;
 // The repetition pattern: this many newest bits each equal the bit one copy (49 bits) back.
 constexpr int kSyncPatternBits = 16;
+// The symbols a word found with disagreeing copies is held for a better reading of it.
+constexpr int kHoldSymbols = 6;
 // The symbols that hold those bits (the newest six). Sixteen bits, not fewer: random noise
 // matches ten of them in about a third of the one-second dwells, and each such match pauses
 // the scan.
@@ -59,6 +61,7 @@ void reset_windows(WordRxState& s) {
   for (AleRxWindow& w : s.windows) ale_rx_window_reset(w);
   s.bit_count = 0;
   s.retry = false;
+  s.held = -1;
 }
 
 // Whether a reset was carried out.
@@ -201,11 +204,33 @@ void ale_rx_take_symbol(WordRxState& s, FskState& fsk, const FskSymbol& symbol) 
         chosen = w;
       }
     }
-    if (!candidate[chosen]) return;
+    bool from_held = false;
+    if (candidate[chosen] &&
+        (s.held < 0 || s.windows[chosen].vote_disagreements < s.held_record.vote_disagreements)) {
+      if (s.windows[chosen].vote_disagreements > 0 && db_get_lp() != 0) {
+        // Copies that disagree may be a reading a few samples early: a window that reads the
+        // word in step follows within a few symbols, and its next words are read in step too.
+        // Under linking protection only: the words after a protected frame's first are read
+        // under its seed by their number, so a frame begun out of step is lost whole (a frame
+        // in clear begins again at the word it repeats).
+        s.held = chosen;
+        s.held_symbols = 0;
+        s.held_record = build_record(s, s.windows[chosen], symbol.average_snr());
+        return;
+      }
+      s.held = -1;
+    } else if (s.held >= 0 && ++s.held_symbols >= kHoldSymbols) {
+      // None better: the word held begins the frame, its window as many symbols on.
+      chosen = s.held;
+      from_held = true;
+    } else {
+      return;
+    }
+    s.held = -1;
 
     fsk_set_word_sync(fsk);
     s.winner = chosen;
-    RxWordRecord record = build_record(s, s.windows[chosen], symbol.average_snr());
+    RxWordRecord record = from_held ? s.held_record : build_record(s, s.windows[chosen], symbol.average_snr());
     record.word = lp_rx_word(record.word);
     // The kind of the frame (141A or AQC-ALE) is that of the word handed on: under linking
     // protection the windows were tried without recording the readings of every seed.
@@ -215,7 +240,7 @@ void ale_rx_take_symbol(WordRxState& s, FskState& fsk, const FskSymbol& symbol) 
     ale_rx_post_word(record);
     s.last_word = record.word;
     s.frame_words = 1;
-    s.bit_count = 0;
+    s.bit_count = from_held ? 3 * s.held_symbols : 0;
     s.retry = false;
     fsk_set_symbol_phase(fsk, s.phases[chosen]);
     ale_trace_frame_start(aqc_rx_word_is_aqc() != 0);

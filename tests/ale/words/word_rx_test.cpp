@@ -9,7 +9,9 @@
 #include <vector>
 
 #include "ale/engine/engine_queue.h"
+#include "ale/words/linking_protection.h"
 #include "ale/words/word_events.h"
+#include "db/database.h"
 #include "db/options.h"
 #include "modem/sound_card.h"
 #include "sim/fsk_link.h"
@@ -102,6 +104,56 @@ TEST_F(WordRxDirect, TheWindowOfHighestQualityWins) {
   posted.clear();
   play(symbols_of(ale_make_word(2, 'A', 'B', 'C')), {0, 0, 0, 0}, {false, false, false, true});
   EXPECT_TRUE(posted.empty());
+}
+
+// Under linking protection (whose clear row reads these words): a window read the frame's first
+// word a few symbols early, its first copy cut by the start of the transmission (copies that
+// disagree in places); a window that reads it in step follows. The word in step begins the
+// frame, and the frame's next word is read: taken at the early window, the next word would be
+// read out of step and the protected frame lost.
+TEST_F(WordRxDirect, AWordReadInStepWinsOverAnEarlyReadingOfIt) {
+  db_open();
+  db_enable_lp();
+  lp_init();
+  const AleWord first = ale_make_word(ALE_TO, 'A', 'B', 'C'), second = ale_make_word(ALE_TIS, 'D', 'E', 'F');
+  std::vector<uint8_t> early = symbols_of(first);
+  for (int bit = 0; bit < 4; ++bit) early[static_cast<std::size_t>(bit / 3)] ^= static_cast<uint8_t>(4 >> (bit % 3));
+  std::vector<uint8_t> in_step = {0, 0};
+  for (AleWord w : {first, second}) {
+    const auto s = symbols_of(w);
+    in_step.insert(in_step.end(), s.begin(), s.end());
+  }
+  early.resize(in_step.size(), 0);  // out of step after the first word: nothing it reads
+  const float q[4] = {1, 1, 1, 1};
+  for (std::size_t i = 0; i < in_step.size(); ++i) {
+    const int sy[4] = {in_step[i], 0, 0, early[i]};
+    step(sy, q);
+  }
+  ASSERT_EQ(posted.size(), 2u) << posted[0].vote_disagreements;
+  EXPECT_EQ(posted[0].word, first);
+  EXPECT_EQ(posted[0].vote_disagreements, 0);
+  EXPECT_EQ(posted[1].word, second);
+  EXPECT_EQ(posted[1].bad, 0);
+  EXPECT_EQ(fsk_get_symbol_phase(fsk_state()), 0);
+}
+
+// A word read only with disagreeing copies still begins the frame, a few symbols later under
+// linking protection, and the frame's next word is read in step.
+TEST_F(WordRxDirect, AWordWithDisagreeingCopiesAloneBeginsTheFrame) {
+  db_open();
+  db_enable_lp();
+  lp_init();
+  const AleWord first = ale_make_word(ALE_TO, 'A', 'B', 'C'), second = ale_make_word(ALE_TIS, 'D', 'E', 'F');
+  std::vector<uint8_t> syms = symbols_of(first);
+  for (int bit = 0; bit < 4; ++bit) syms[static_cast<std::size_t>(bit / 3)] ^= static_cast<uint8_t>(4 >> (bit % 3));
+  const auto s = symbols_of(second);
+  syms.insert(syms.end(), s.begin(), s.end());
+  play(syms, {1, 1, 1, 1}, {false, true, false, false});
+  ASSERT_EQ(posted.size(), 2u);
+  EXPECT_EQ(posted[0].word, first);
+  EXPECT_EQ(posted[0].vote_disagreements, 4);
+  EXPECT_EQ(posted[1].word, second);
+  EXPECT_EQ(posted[1].vote_disagreements, 0);
 }
 
 // AQC-ALE words: the top two bits of the first character are equal.
