@@ -154,7 +154,7 @@ namespace vesk {
   X(EV_ALK_FREQ_LOAD_TIMER, 1086)  /* the RF-350 ALK's delayed frequency load */ \
   X(EV_ALK_MEMORY_TIMER, 1087)  /* the RF-350 ALK's memory update steps */ \
   X(EV_RADIO_EMULATION_TIMEOUT, 1088) \
-  X(EV_RADIO_EMULATION_SPARE_TIMER, 1089)  /* the emulation port's second number, routed to its queue */ \
+  X(EV_RADIO_EMULATION_ECHO_TIMER, 1089)  /* the emulation port's echo held back for an identity query goes out */ \
   X(EV_XFER_REPORT_TIMER, 1090)  /* a file-transfer report is due */ \
   X(EV_SERIAL_SEQUENCE_TIMER, 1091)  /* a command sequence's next port action is due */ \
 

@@ -105,15 +105,18 @@ void radio_reset_alechan(SerialLane lane) {
   });
 }
 // The emulation port's requests come on the worker, which owns radio control.
-void radio_set_mode(int mode) {
+bool radio_set_mode(int mode) {
   dispatch().emul_mode = mode;
   const RadioTypeRow& row = configured_radio();
-  if (row.emulation_sets_mode && radio_ops(row).set_mode) radio_ops(row).set_mode(SerialLane::here(), row, mode);
-  // The whole-channel radios (scratch channel 0) come with their drivers.
+  if (!row.emulation_sets_mode || radio_ops(row).set_mode == nullptr) return false;
+  radio_ops(row).set_mode(SerialLane::here(), row, mode);
+  return true;
 }
-void radio_set_freq(int hz) {
+bool radio_set_freq(int hz) {
   const RadioTypeRow& row = configured_radio();
-  if (row.emulation_sets_freq && radio_ops(row).set_freq) radio_ops(row).set_freq(SerialLane::here(), row, static_cast<uint32_t>(hz));
+  if (!row.emulation_sets_freq || radio_ops(row).set_freq == nullptr) return false;
+  radio_ops(row).set_freq(SerialLane::here(), row, static_cast<uint32_t>(hz));
+  return true;
 }
 // The FT757GX's refresh step sends nothing; the SKANTI-8250's is its family's.
 void radio_refresh_hook() {

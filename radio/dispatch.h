@@ -31,9 +31,10 @@ void radio_set_split_freq_mode();
 // scan cursor (frequency and mode), otherwise the working channel's split settings.
 void radio_reset_alechan();
 void radio_reset_alechan(SerialLane lane);
-// Requests of the radio emulation port.
-void radio_set_mode(int mode);
-void radio_set_freq(int hz);
+// Requests of the radio emulation port: true when the request was handed to the radio (a type
+// that takes no such request from the emulation is sent nothing).
+bool radio_set_mode(int mode);
+bool radio_set_freq(int hz);
 // Hooks of the link state machine and of the channel table.
 void radio_refresh_hook();
 void radio_store_channel_hook(const ChannelRecord& channel);

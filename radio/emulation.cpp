@@ -1,12 +1,21 @@
 // The radio emulation port: CI-V frames (an IC-746PRO at address 66) and Kenwood-style text
 // commands (a TS-480, "ID020;"). Frequency, mode and keying requests reach the radio; the
 // queries a logging or digital-mode program makes are answered from the current channel or
-// with fixed texts. CI-V set commands get no answer; each answer leaves at once (the program
-// never acknowledges). Two requests are handled more safely than a radio's own rules would: a
-// tuner request (1C 01 01) does not key the transmitter, and every frequency digit is read
-// (144 MHz is not taken for 44 MHz; the bounds then apply). A request the program sends again
-// at once (it retries what was answered otherwise than it expects, or not at all) is answered
-// again but reaches the radio once, unless a tune has retuned the radio since.
+// with fixed texts. Each answer leaves at once (the program never acknowledges). Two requests
+// are handled more safely than a radio's own rules would: a tuner request (1C 01 01) does not
+// key the transmitter, and every frequency digit is read (144 MHz is not taken for 44 MHz; the
+// bounds then apply). A request the program sends again at once (it retries what was answered
+// otherwise than it expects, or not at all) is answered again but reaches the radio once,
+// unless a tune has retuned the radio since.
+//
+// The program is told what became of each request, as a radio would tell it: a CI-V set command
+// is answered OK (FB) when it was carried out and NG (FA) when not (dropped while scanning, held
+// while linked, a request the radio type does not take, a command this port does not know), and
+// the keying state reads as it is. A text set command is confirmed by its echo, or refused with
+// "?;". Programs confirm a text set in one of two ways: by waiting for its echo, or by asking
+// the identity at once ("ID;") and taking that answer as the confirmation (where an echo would be
+// read in place of the identity). So the echo is held back briefly: an "ID;" that follows at once
+// replaces it; anything else, or the end of the hold, lets it go.
 #include "radio/emulation.h"
 
 #include <atomic>
@@ -14,9 +23,11 @@
 #include <initializer_list>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
+#include "db/event_numbers.h"
 #include "db/options.h"
 #include "db/scan.h"
 #include "platform/station.h"
@@ -39,6 +50,8 @@ struct EmulState {
   std::atomic<int> civ_mode{0};
   int text_mode = 0;      // the Kenwood mode number of the last MD set form (worker thread only)
   std::string rx_answer;  // the answer to the next RX; / RX0; (worker thread only)
+  std::string held;       // a text set's echo held back (worker thread only)
+  int64_t refused_ns = -1;  // when a text set was last refused (worker thread only)
   // The last request put on the radio ("mode 1", "key 1", ...) and when it last came (worker
   // thread only).
   std::string last_set;
@@ -52,22 +65,41 @@ EmulState& emul() { return station().state<EmulState>(); }
 // put on the radio between (queries do not count), is a retry.
 constexpr int64_t kRetryWindowNs = int64_t{2000} * 1000000;
 
-// Whether request `what` goes on to the radio: not when it retries the last one while what that
-// one put there (`stands`) still stands. The answer is given either way.
-bool reaches_radio(const std::string& what, bool stands = true) {
+// How long a text set's echo waits for an "ID;" that would take its place. A program that asks
+// the identity after a set writes both at once; this leaves room for it being held up between.
+constexpr int kEchoHoldMs = 100;
+
+// Puts request `what` on the radio with `send` (false: the radio type takes no such request,
+// nothing went out). A retry of the last request while what that one put there (`stands`)
+// still stands is not sent again and counts as done.
+template <class Send>
+bool put_on_radio(const std::string& what, bool stands, Send&& send) {
   EmulState& e = emul();
   const int64_t now = station().clock().mono_ns();
   const bool retry = what == e.last_set && now - e.last_set_ns <= kRetryWindowNs && stands;
+  if (!retry && !send()) return false;
   e.last_set = what;
   e.last_set_ns = now;
   e.last_set_tunes = radio_tune_count();
-  return !retry;
+  return true;
 }
 // A frequency or mode stands while no tune (the scan's next channel, a manual tune) has retuned
 // the radio since it was put there.
 bool tuning_stands() { return radio_tune_count() == emul().last_set_tunes; }
-bool key_reaches_radio(bool on) {
-  return reaches_radio(on ? "key 1" : "key 0", radio_flags().ptt_active_flag.load() == (on ? 1 : 0));
+
+// Keys (unkeys) the transmitter; true when it is keyed (released) afterwards.
+bool key(bool on) {
+  auto& ptt = radio_flags().ptt_active_flag;
+  return put_on_radio(on ? "key 1" : "key 0", ptt.load() == (on ? 1 : 0), [&] {
+    if (!on) {
+      ptt_off_manual();  // a closed radio port still drops the lines and counts it released
+      return ptt.load() == 0;
+    }
+    if (radio_flags().radio_linked_flag.load() == 1) {
+      if (auto& twa = serial_poll_hooks().timer_start_twa) twa();
+    }
+    return ptt_on_manual() == 1;
+  });
 }
 
 constexpr uint8_t kOwn = 0x66, kController = 0xE0;
@@ -116,23 +148,29 @@ int civ_freq(const uint8_t* f) {
   return value > kHighestHz ? kHighestHz : static_cast<int>(value);
 }
 
-// The data-mode request for the configured type (byte 5: 04 or 06; `long_form`: 9 bytes).
-void data_mode(uint8_t sub, bool on, bool long_form) {
+// The data-mode request for the configured type (byte 5: 04 or 06; `long_form`: 9 bytes); false
+// when the type takes none. Data mode off is done where the type has no data-mode command of
+// its own: the mode requests put such a radio in the plain modes.
+bool data_mode(uint8_t sub, bool on, bool long_form) {
   const RadioTypeRow& row = configured_radio();
   // A CI-V radio takes the request in its own data-mode form.
   if (civ_takes_data_mode(row, sub, long_form)) {
     on ? civ_data_mode_on(SerialLane::here()) : civ_data_mode_off(SerialLane::here());
-    return;
+    return true;
   }
-  if (!on || (sub != 0x04 && sub != 0x06) || radio_ops(row).set_mode == nullptr) return;
+  if (!on) return !civ_takes_data_mode(row, 0x04, false) && !civ_takes_data_mode(row, 0x06, false) &&
+                  !civ_takes_data_mode(row, 0x04, true) && !civ_takes_data_mode(row, 0x06, true);
+  if ((sub != 0x04 && sub != 0x06) || radio_ops(row).set_mode == nullptr) return false;
   switch (row.emulation_data_mode) {
-    case EmulationDataMode::UsbD: radio_ops(row).set_mode(SerialLane::here(), row, MODE_USB_D); return;
-    case EmulationDataMode::DataMode: radio_ops(row).set_mode(SerialLane::here(), row, 14); return;
+    case EmulationDataMode::UsbD: radio_ops(row).set_mode(SerialLane::here(), row, MODE_USB_D); return true;
+    case EmulationDataMode::DataMode: radio_ops(row).set_mode(SerialLane::here(), row, 14); return true;
     case EmulationDataMode::DataModeLongForm:
-      if (long_form) radio_ops(row).set_mode(SerialLane::here(), row, 14);
-      return;
-    case EmulationDataMode::None: return;
+      if (!long_form) return false;
+      radio_ops(row).set_mode(SerialLane::here(), row, 14);
+      return true;
+    case EmulationDataMode::None: return false;
   }
+  return false;
 }
 
 struct Fixed {
@@ -155,48 +193,46 @@ const std::vector<Fixed>& fixed_answers() {
   return kFixed;
 }
 
+// A set command's outcome: OK (FB) or NG (FA).
+void civ_outcome(bool done) { answer({static_cast<uint8_t>(done ? 0xFB : 0xFA)}); }
+
 void handle_civ(const uint8_t* f, int n) {
   auto at = [&](int i) { return i < n ? f[i] : -1; };
   const int cmd = at(4), sub = at(5);
+  if (cmd < 0 || cmd == 0xFB || cmd == 0xFA) return;  // too short for a command, or an OK/NG
   // 1. Identity.
-  if (cmd == 0x19 && sub == 0x00) answer({0x19, kOwn});
+  if (cmd == 0x19 && sub == 0x00) return answer({0x19, kOwn});
   // 2. Set frequency.
   if (cmd == 0x05 && n == 11) {
-    if (scanning_gate()) return;
+    if (scanning_gate()) return civ_outcome(false);
     int hz = civ_freq(f);
     if (hz < kLowestHz) hz = kLowestHz;
     emul().freq = hz;
-    if (rms_block()) return;
-    if (radio_flags().radio_linked_flag.load() == 0 && reaches_radio("freq " + std::to_string(hz), tuning_stands()))
-      radio_set_freq(hz);
+    if (rms_block()) return civ_outcome(true);  // remembered only, as the operator asked
+    // While linked the radio stays on the link's frequency.
+    return civ_outcome(radio_flags().radio_linked_flag.load() == 0 &&
+                       put_on_radio("freq " + std::to_string(hz), tuning_stands(), [&] { return radio_set_freq(hz); }));
   }
   // 3, 4. Set mode (with or without a filter byte).
   if (cmd == 0x06 && (n == 7 || n == 8)) {
     if (read_back()) emul().civ_mode = f[5];
-    if (scanning_gate() || rms_block()) return;
-    if (reaches_radio("mode " + std::to_string(mode_code(f[5])), tuning_stands())) radio_set_mode(mode_code(f[5]));
+    if (scanning_gate()) return civ_outcome(false);
+    if (rms_block()) return civ_outcome(true);
+    const int mode = mode_code(f[5]);
+    return civ_outcome(put_on_radio("mode " + std::to_string(mode), tuning_stands(), [&] { return radio_set_mode(mode); }));
   }
   // 5 to 8. Data mode.
   if (cmd == 0x1A && ((n == 8 && (at(6) == 0x01 || at(6) == 0x00)) ||
                       (n == 9 && ((at(6) == 0x01 && at(7) == 0x01) || (at(6) == 0x00 && at(7) == 0x00))))) {
-    if (scanning_gate() || rms_block()) return;
-    if (reaches_radio("data " + std::to_string(f[5]) + " " + std::to_string(at(6)) + " " + std::to_string(n),
-                      tuning_stands()))
-      data_mode(f[5], at(6) == 0x01, n == 9);
+    if (scanning_gate()) return civ_outcome(false);
+    if (rms_block()) return civ_outcome(true);
+    const std::string what = "data " + std::to_string(f[5]) + " " + std::to_string(at(6)) + " " + std::to_string(n);
+    return civ_outcome(put_on_radio(what, tuning_stands(), [&] { return data_mode(f[5], at(6) == 0x01, n == 9); }));
   }
   // 9, 10. Transmit and receive (sub-command 00); a tuner request (01) does not key.
   if (cmd == 0x1C && n == 8 && sub == 0x00 && (at(6) == 0x01 || at(6) == 0x00)) {
-    if (scanning_gate()) return;
-    if (!key_reaches_radio(at(6) == 0x01)) {
-      // a retry: answered below as the first one was
-    } else if (at(6) == 0x01) {
-      if (radio_flags().radio_linked_flag.load() == 1) {
-        if (auto& twa = serial_poll_hooks().timer_start_twa) twa();
-      }
-      ptt_on_manual();
-    } else {
-      ptt_off_manual();
-    }
+    if (scanning_gate()) return civ_outcome(false);
+    return civ_outcome(key(at(6) == 0x01));
   }
   // 11. Read frequency, twice.
   if (cmd == 0x03) {
@@ -205,26 +241,36 @@ void handle_civ(const uint8_t* f, int n) {
     auto pair = [&](uint32_t div) { return static_cast<uint8_t>((v / div % 10) | (v / (div * 10) % 10) << 4); };
     for (int i = 0; i < 2; ++i)
       answer({0x03, pair(1), pair(100), pair(10000), pair(1000000), static_cast<uint8_t>(v / 100000000u)});
+    return;
   }
   // 12. Read mode.
   if (cmd == 0x04) {
     const int m = db_get_current_rx_mode();
-    answer({0x04, static_cast<uint8_t>(read_back() ? emul().civ_mode.load()
-                                                   : (m == MODE_LSB || m == MODE_LSB_D ? 0x00 : 0x01))});
+    return answer({0x04, static_cast<uint8_t>(read_back() ? emul().civ_mode.load()
+                                                          : (m == MODE_LSB || m == MODE_LSB_D ? 0x00 : 0x01))});
   }
-  // 13 to 48. Fixed answers.
+  // The transmit state as it is.
+  if (cmd == 0x1C && sub == 0x00 && n == 7)
+    return answer({0x1C, 0x00, static_cast<uint8_t>(radio_flags().ptt_active_flag.load() == 1 ? 0x01 : 0x00)});
+  // The data mode (the form of the IC-746PRO and its kin, 06, and of the IC-7200 and IC-703, 04):
+  // on while the channel receives in a data mode.
+  if (cmd == 0x1A && (sub == 0x06 || sub == 0x04) && n == 7) {
+    const int m = db_get_current_rx_mode();
+    return answer({0x1A, static_cast<uint8_t>(sub), static_cast<uint8_t>(m == MODE_USB_D || m == MODE_LSB_D ? 0x01 : 0x00)});
+  }
+  // 13 to 48. Fixed answers to the queries (a set command of the same numbers is not carried out).
   for (const Fixed& x : fixed_answers()) {
-    if (cmd != x.cmd || (x.sub >= 0 && sub != x.sub)) continue;
-    std::vector<uint8_t> body{x.cmd};
-    if (x.sub >= 0) body.push_back(static_cast<uint8_t>(x.sub));
-    body.insert(body.end(), x.data.begin(), x.data.end());
-    std::vector<uint8_t> full{0xFE, 0xFE, kController, kOwn};
-    full.insert(full.end(), body.begin(), body.end());
+    if (cmd != x.cmd || (x.sub >= 0 && sub != x.sub) || n != (x.sub >= 0 ? 7 : 6)) continue;
+    std::vector<uint8_t> full{0xFE, 0xFE, kController, kOwn, x.cmd};
+    if (x.sub >= 0) full.push_back(static_cast<uint8_t>(x.sub));
+    full.insert(full.end(), x.data.begin(), x.data.end());
     full.push_back(0xFD);
     emul_send(SerialLane::here(), full.data(), static_cast<int>(full.size()));
     emul_send_ack();
-    break;
+    return;
   }
+  // Anything else this port does not carry out.
+  civ_outcome(false);
 }
 
 
@@ -233,6 +279,30 @@ void handle_civ(const uint8_t* f, int n) {
 void say(const std::string& t) {
   emul_send(SerialLane::here(), reinterpret_cast<const uint8_t*>(t.data()), static_cast<int>(t.size()));
   emul_send_ack();
+}
+
+// The echo held back goes out now.
+void release_echo() {
+  EmulState& e = emul();
+  if (e.held.empty()) return;
+  const std::string t = std::move(e.held);
+  e.held.clear();
+  say(t);
+}
+// A set's echo, held back for an "ID;" that may take its place (where nothing can hold it, it
+// goes at once).
+void echo(const std::string& t) {
+  release_echo();
+  auto& start = serial_timer_hooks().start;
+  if (!start) return say(t);
+  emul().held = t;
+  start(EV_RADIO_EMULATION_ECHO_TIMER, kEchoHoldMs);
+}
+// A set that was not carried out. An identity check that follows at once fails with it.
+void refuse() {
+  release_echo();
+  say("?;");
+  emul().refused_ns = station().clock().mono_ns();
 }
 
 // Eleven digits of hertz (leading zeros), whatever the frequency.
@@ -304,56 +374,59 @@ void handle_text(const std::string& f) {
     const std::string tail = f.substr(static_cast<std::size_t>(n - 14));
     if (tail[0] == 'F' && tail[1] == 'A' && tail[12] == '0') {
       const int hz = static_cast<int>(std::strtol(tail.substr(2, 11).c_str(), nullptr, 10));  // every digit
-      if (rms_block()) e.freq = hz, say(tail);
-      if (scanning_gate() || rms_block()) return;
+      if (rms_block()) {
+        e.freq = hz;  // remembered only, as the operator asked
+        return echo(tail);
+      }
+      if (scanning_gate()) return refuse();
       e.freq = hz;
       const int clamped = hz < kLowestHz ? kLowestHz : hz > kHighestHz ? kHighestHz : hz;
-      if (radio_flags().radio_linked_flag.load() == 0) {
-        radio_set_vfo_freq(clamped);
-        if (reaches_radio("freq " + std::to_string(clamped), tuning_stands())) radio_set_freq(clamped);
-        say(tail);
-      }
+      // While linked the radio stays on the link's frequency.
+      if (radio_flags().radio_linked_flag.load() != 0) return refuse();
+      radio_set_vfo_freq(clamped);
+      const bool done =
+          put_on_radio("freq " + std::to_string(clamped), tuning_stands(), [&] { return radio_set_freq(clamped); });
+      return done ? echo(tail) : refuse();
     }
-    if (tail[0] == 'F' && tail[1] == 'B' && tail[12] == '0') say(tail);
+    if (tail[0] == 'F' && tail[1] == 'B' && tail[12] == '0') echo(tail);
   }
   if (f == "FA;") say("FA" + eleven(rx_query ? e.freq.load() : db_get_current_rx_freq()) + ";");
   if (f == "FB;") say("FB" + eleven(db_get_current_tx_freq()) + ";");
   if (n == 4 && f.compare(0, 2, "MD") == 0) {
     const char c = f[2];
-    if (rms_block()) say(std::string("MD") + c + ";");
     e.text_mode = text_mode(c).number;
-    if (scanning_gate() || rms_block()) return;
-    if (reaches_radio("mode " + std::to_string(text_mode(c).code), tuning_stands())) radio_set_mode(text_mode(c).code);
-    say(std::string("MD") + c + ";");
+    if (rms_block()) return echo(std::string("MD") + c + ";");
+    if (scanning_gate()) return refuse();
+    const int mode = text_mode(c).code;
+    const bool done = put_on_radio("mode " + std::to_string(mode), tuning_stands(), [&] { return radio_set_mode(mode); });
+    return done ? echo(std::string("MD") + c + ";") : refuse();
   }
   if (f == "MD;") say(rx_query ? "MD" + std::to_string(e.text_mode % 10) + ";" : std::string("MD") + channel_mode_digit() + ";");
   if (f == "IF;") {
     const int hz = rx_query ? e.freq.load() : db_get_current_rx_freq();
     const char mode = rx_query ? static_cast<char>('0' + e.text_mode % 10) : channel_mode_digit();
-    say("IF" + eleven(hz) + "     +0000000000" + mode + "000000 ;");
+    const char transmitting = radio_flags().ptt_active_flag.load() == 1 ? '1' : '0';  // byte 28
+    say("IF" + eleven(hz) + "     +000000000" + transmitting + mode + "000000 ;");
   }
   if (n == 6 && f.compare(0, 2, "AS") == 0) say("AS007" + eleven(db_get_current_rx_freq()) + channel_mode_digit() + ";");
   // Transmit and receive.
   if (f == "TX;" || f == "TX0;" || f == "TX1;") {
-    if (scanning_gate()) return;
-    if (key_reaches_radio(true)) {
-      if (radio_flags().radio_linked_flag.load() == 1) {
-        if (auto& twa = serial_poll_hooks().timer_start_twa) twa();
-      }
-      ptt_on_manual();
-    }
+    if (scanning_gate() || !key(true)) return refuse();
     e.rx_answer = f == "TX;" ? "RX;" : "RX0;";
-    say(f == "TX;" ? "TX;" : "TX0;");
+    return echo(f == "TX;" ? "TX;" : "TX0;");
   }
   if (f == "RX;" || f == "RX0;") {
-    if (scanning_gate()) return;
-    if (key_reaches_radio(false)) ptt_off_manual();
-    if (!e.rx_answer.empty()) say(e.rx_answer);
+    if (scanning_gate() || !key(false)) return refuse();
+    if (!e.rx_answer.empty()) echo(e.rx_answer);
+    return;
   }
   // The fixed entries, in order; each that matches answers.
   for (const TextEntry& t : text_entries()) {
     if (f.compare(0, 2, t.letters) != 0) continue;
-    if (t.set_length > 0 && n == t.set_length) say(t.set_answer != nullptr ? t.set_answer : f);
+    if (t.set_length > 0 && n == t.set_length) {
+      if (t.set_answer != nullptr) say(t.set_answer);
+      else echo(f);
+    }
     if (t.read != nullptr && f == (*t.read != '\0' ? std::string(t.read) : std::string(t.letters) + ";") &&
         *t.answer != '\0')
       say(t.answer);
@@ -365,8 +438,21 @@ void handle_text(const std::string& f) {
 int emul_requested_freq() { return emul().freq.load(); }
 int emul_requested_civ_mode() { return emul().civ_mode.load(); }
 
+void emul_echo_timer() { release_echo(); }
+
 void emul_handle_frame(const uint8_t* frame, int length) {
   if (frame == nullptr || length <= 0) return;
+  // An identity query straight after a set confirms it in place of the echo held back; straight
+  // after a refused set it is refused too, so a program that checks its set so learns of the
+  // refusal (it takes "?;" alone for a busy radio and reads on).
+  EmulState& e = emul();
+  const bool check = length == 3 && std::memcmp(frame, "ID;", 3) == 0;
+  const bool after_refusal =
+      e.refused_ns >= 0 && station().clock().mono_ns() - e.refused_ns <= int64_t{kEchoHoldMs} * 1000000;
+  e.refused_ns = -1;
+  if (check && after_refusal) return say("?;");
+  if (check) e.held.clear();
+  else release_echo();
   const uint8_t last = frame[length - 1];
   if (length >= 3 && frame[0] == 0xFE && frame[1] == 0xFE && last == 0xFD) {
     handle_civ(frame, length);

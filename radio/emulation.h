@@ -8,6 +8,8 @@
 namespace vesk {
 
 void emul_handle_frame(const uint8_t* frame, int length);
+// The expiry of the hold on a text set's echo (timer EV_RADIO_EMULATION_ECHO_TIMER): it goes out.
+void emul_echo_timer();
 
 // The frequency and CI-V mode byte last requested (shown by the queries while the RMS block
 // or the radio server mode is on).

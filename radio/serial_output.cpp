@@ -2,6 +2,7 @@
 #include "radio/serial_output.h"
 
 #include "platform/station.h"
+#include "radio/emulation.h"
 #include "radio/family_ops.h"
 #include "radio/radio_events.h"
 #include "radio/radio_setup.h"
@@ -110,8 +111,8 @@ bool serial_queue_route_timer(int timer_id) {
     case EV_RADIO_CONFIG_TIMER:
     case EV_SKANTI_TIMER:
     case EV_SKANTI_TX_POLL_TIMER: radio_queue_timer(timer_id); return true;
-    case EV_RADIO_EMULATION_TIMEOUT:
-    case EV_RADIO_EMULATION_TIMEOUT + 1: emul_queue_timer(timer_id); return true;
+    case EV_RADIO_EMULATION_TIMEOUT: emul_queue_timer(timer_id); return true;
+    case EV_RADIO_EMULATION_ECHO_TIMER: emul_echo_timer(); return true;
     case EV_ATU_TIMEOUT:
     case EV_ATU_CONFIG_TIMER: atu_queue_timer(timer_id); return true;
     case EV_ANT_TIMEOUT:

@@ -38,7 +38,7 @@ class EmulationTest : public test::RadioFixture {
   std::pair<std::string, std::string> request(std::vector<uint8_t> frame) {
     fake().clear_events();
     emul_handle_frame(frame.data(), static_cast<int>(frame.size()));
-    run_ms(100);
+    run_ms(200);  // a text set's echo waits 100 ms for an identity query
     std::string back, radio;
     for (const auto& w : fake().writes(12)) back += (back.empty() ? "" : " | ") + FakeSerialBackend::hex(w.second);
     for (const auto& w : fake().writes(1)) radio += (radio.empty() ? "" : "|") + w.second;
@@ -80,27 +80,64 @@ TEST_F(EmulationTest, FrequencyRequests) {
     f.insert(f.end(), c.digits.begin(), c.digits.end());
     f.push_back(0xFD);
     const auto [back, radio] = request(f);
-    EXPECT_EQ(back, "");  // no answer to a set command
+    EXPECT_EQ(back, "FE FE E0 66 FB FD");  // done
     EXPECT_EQ(emul_requested_freq(), c.requested);
     EXPECT_EQ(radio, c.radio);
   }
 }
 
-// Transmit and receive; a tuner request does not key the transmitter (it is answered).
+// Transmit and receive, each answered OK, and the transmit state read back; a tuner request does
+// not key the transmitter (NG: not done).
 TEST_F(EmulationTest, KeyingAndTheTunerRequest) {
+  const std::vector<uint8_t> key{0xFE, 0xFE, 0x66, 0xE0, 0x1C, 0x00, 0x01, 0xFD},
+      unkey{0xFE, 0xFE, 0x66, 0xE0, 0x1C, 0x00, 0x00, 0xFD}, state{0xFE, 0xFE, 0x66, 0xE0, 0x1C, 0x00, 0xFD};
   auto [back, radio] = request({0xFE, 0xFE, 0x66, 0xE0, 0x1C, 0x01, 0x01, 0xFD});
-  EXPECT_EQ(back, "FE FE E0 66 1C 01 00 FD");
+  EXPECT_EQ(back, "FE FE E0 66 FA FD");
   EXPECT_EQ(radio_flags().ptt_active_flag.load(), 0);
-  std::tie(back, radio) = request({0xFE, 0xFE, 0x66, 0xE0, 0x1C, 0x00, 0x01, 0xFD});
-  EXPECT_EQ(back, "FE FE E0 66 1C 00 00 FD");
+  EXPECT_EQ(request(key).first, "FE FE E0 66 FB FD");
   EXPECT_EQ(radio_flags().ptt_active_flag.load(), 1);
-  request({0xFE, 0xFE, 0x66, 0xE0, 0x1C, 0x00, 0x00, 0xFD});
+  EXPECT_EQ(request(state).first, "FE FE E0 66 1C 00 01 FD");
+  EXPECT_EQ(request(unkey).first, "FE FE E0 66 FB FD");
   EXPECT_EQ(radio_flags().ptt_active_flag.load(), 0);
-  // While scanning without a link every request is dropped, the fixed answer too.
+  EXPECT_EQ(request(state).first, "FE FE E0 66 1C 00 00 FD");
+  // A set command this port does not carry out (the attenuator on): NG.
+  EXPECT_EQ(request({0xFE, 0xFE, 0x66, 0xE0, 0x11, 0x20, 0xFD}).first, "FE FE E0 66 FA FD");
+  // While scanning without a link every request is refused.
   db_set_scan_active();
-  std::tie(back, radio) = request({0xFE, 0xFE, 0x66, 0xE0, 0x1C, 0x00, 0x01, 0xFD});
-  EXPECT_EQ(back, "");
+  std::tie(back, radio) = request(key);
+  EXPECT_EQ(back, "FE FE E0 66 FA FD");
   EXPECT_EQ(radio_flags().ptt_active_flag.load(), 0);
+}
+
+// A text set is confirmed by its echo, or by the answer to an identity query that follows it at
+// once (a program that checks its sets so reads no echo); a set the radio type does not take, or
+// one dropped while scanning, is refused with "?;", and so is that identity check. The further
+// Kenwood speeds take frequency and mode as the first does.
+TEST_F(EmulationTest, TextSetsAreConfirmedOrRefused) {
+  auto frames = [this](std::vector<std::string> texts) {
+    fake().clear_events();
+    for (const std::string& t : texts) emul_handle_frame(reinterpret_cast<const uint8_t*>(t.data()), static_cast<int>(t.size()));
+    run_ms(300);
+    std::string back, radio;
+    for (const auto& w : fake().writes(12)) back += w.second;
+    for (const auto& w : fake().writes(1)) radio += w.second;
+    return std::make_pair(back, radio);
+  };
+  EXPECT_EQ(frames({"FA00014070000;"}), std::make_pair(std::string("FA00014070000;"), std::string("FA00014070000;")));
+  EXPECT_EQ(frames({"MD1;", "ID;"}), std::make_pair(std::string("ID020;"), std::string("MD1;")));
+  EXPECT_EQ(frames({"MD2;", "FA;"}), std::make_pair(std::string("MD2;FA00007102500;"), std::string("MD2;")));
+  for (int type : {DB_KENWOOD2, DB_KENWOOD3, DB_KENWOOD4_HS}) {
+    db_set_radio_type(type);
+    EXPECT_EQ(frames({"FA00007050000;", "ID;"}).second, "FA00007050000;") << type;
+    EXPECT_EQ(frames({"FA00007060000;"}).first, "FA00007060000;") << type;
+  }
+  db_set_radio_type(DB_NONE);  // takes neither
+  EXPECT_EQ(frames({"FA00014080000;", "ID;"}), std::make_pair(std::string("?;?;"), std::string()));
+  EXPECT_EQ(frames({"MD3;"}), std::make_pair(std::string("?;"), std::string()));
+  EXPECT_EQ(frames({"ID;"}).first, "ID020;");  // an identity query of its own
+  db_set_radio_type(DB_KENWOOD);
+  db_set_scan_active();
+  EXPECT_EQ(frames({"TX;", "ID;"}), std::make_pair(std::string("?;?;"), std::string()));
 }
 
 // Text commands (a TS-480): frequency and mode requests, status queries, keying and the fixed

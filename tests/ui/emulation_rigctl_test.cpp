@@ -2,10 +2,15 @@
 // over a pseudo-terminal pair to the station's emulation port (19200 baud), as an IC-746PRO
 // (CI-V; the harness echoes rigctl's frames back to it, as a CI-V bus does) and as a TS-480
 // (text commands).
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include <fstream>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "db/database.h"
 #include "db/options.h"
@@ -86,20 +91,96 @@ TEST(EmulationRigctl, Ts480SetsReadsAndKeys) {
   station.wait(20000);
 }
 
-// rigctl retries a command the emulation answers otherwise than it expects, or not at all (the
-// TS-2000 model up to ten times on the echo of a set, the IC-746PRO model three times on a CI-V
-// set that gets no answer): the station's own radio (a Kenwood on a terminal) gets the mode, the
-// key and the unkey once each. (How often the TS-2000 model retries depends on when the
-// answers come: its flush before a retry can miss the last try's late answer, which it then
-// takes for the retry's. Its first mode request is always retried.)
+// rigctl for `model` with `commands` on the program's end of the emulation port; its status and
+// output (each read given a second).
+std::pair<int, std::string> rigctl(const std::string& model, const std::string& device,
+                                   const std::vector<std::string>& commands) {
+  std::vector<std::string> argv{"/usr/bin/rigctl", "-m", model, "-r", device, "-s", "19200", "-C", "timeout=1000"};
+  argv.insert(argv.end(), commands.begin(), commands.end());
+  test::ChildProcess rig(argv);
+  const int status = rig.wait(60000);
+  return {status, rig.output()};
+}
+std::string last_line(std::string text) {
+  while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
+  const std::size_t nl = text.rfind('\n');
+  return nl == std::string::npos ? text : text.substr(nl + 1);
+}
+
+// As a TS-2000: rigctl confirms each set by asking the identity at once (an echo read there
+// would fail it). Keying succeeds every time, the keying state reads back from the status
+// answer (each rigctl a new one, nothing cached), and unkeying releases the transmitter.
+TEST(EmulationRigctl, Ts2000KeysReadsTheKeyAndUnkeysEveryTime) {
+  if (!test::have_rigctl()) GTEST_SKIP() << "rigctl (libhamlib-utils) is not installed";
+  test::PtyPeer radio;
+  test::Pty station_side({.raw = true}), program_side({.raw = true});
+  ASSERT_FALSE(!radio.ok() || station_side.name.empty() || program_side.name.empty());
+  test::TempDir dir;
+  make_station(dir.path(), DB_KENWOOD, false);
+  std::ofstream(dir.path() + "/PORTS.MAP") << "1 " << radio.path() << "\n12 " << station_side.name << "\n";
+  test::ChildProcess station({test::program_path("app/vesk-ale-headless"), "--dir", dir.path()});
+  ASSERT_TRUE(station.wait_for_output("started", 10000)) << station.output();
+  ASSERT_TRUE(radio.wait_for("RX;", 10000)) << station.output();
+  const std::size_t from = radio.received().size();
+  test::Relay relay(station_side.master, program_side.master);
+  for (int run = 1; run <= 3; ++run) {
+    SCOPED_TRACE(run);
+    const auto [keyed, key_out] = rigctl("2014", program_side.name, {"T", "1"});
+    EXPECT_EQ(keyed, 0) << key_out;
+    EXPECT_EQ(key_out.find("rror"), std::string::npos) << key_out;
+    EXPECT_TRUE(test::wait_until([&] { return count_of(radio.received().substr(from), "TX;") == std::size_t(run); }, 10000))
+        << radio.received();
+    const auto [read, read_out] = rigctl("2014", program_side.name, {"t"});
+    EXPECT_EQ(last_line(read_out), "1") << read_out;
+    const auto [released, release_out] = rigctl("2014", program_side.name, {"T", "0"});
+    EXPECT_EQ(release_out.find("rror"), std::string::npos) << release_out;
+    EXPECT_EQ(last_line(rigctl("2014", program_side.name, {"t"}).second), "0");
+  }
+  EXPECT_EQ(count_of(station.output(), "PTT now ACTIVE"), 3u) << station.output();
+  station.signal(SIGTERM);
+  EXPECT_EQ(station.wait(20000), 0) << station.output();
+}
+
+// As an IC-7200 (CI-V; the harness echoes rigctl's frames back to it): each set is answered OK
+// once done, so rigctl reports no error; the frequency, the mode and the keys reach the radio.
+TEST(EmulationRigctl, Ic7200SetsFrequencyModeAndKeysWithoutErrors) {
+  if (!test::have_rigctl()) GTEST_SKIP() << "rigctl (libhamlib-utils) is not installed";
+  test::PtyPeer radio;
+  test::Pty station_side({.raw = true}), program_side({.raw = true});
+  ASSERT_FALSE(!radio.ok() || station_side.name.empty() || program_side.name.empty());
+  test::TempDir dir;
+  make_station(dir.path(), DB_KENWOOD, false);
+  std::ofstream(dir.path() + "/PORTS.MAP") << "1 " << radio.path() << "\n12 " << station_side.name << "\n";
+  test::ChildProcess station({test::program_path("app/vesk-ale-headless"), "--dir", dir.path()});
+  ASSERT_TRUE(station.wait_for_output("started", 10000)) << station.output();
+  ASSERT_TRUE(radio.wait_for("RX;", 10000)) << station.output();
+  const std::size_t from = radio.received().size();
+  test::Relay relay(station_side.master, program_side.master, /*echo=*/true);
+  const auto [status, out] =
+      rigctl("3061", program_side.name, {"F", "7050000", "T", "1", "t", "T", "0", "M", "LSB", "0", "m"});
+  EXPECT_EQ(status, 0) << out;
+  for (const char* failure : {"rror", "timed out", "ejected"})
+    EXPECT_EQ(out.find(failure), std::string::npos) << failure << "\n" << out;
+  const auto wire = [&] { return radio.received().substr(from); };
+  EXPECT_TRUE(test::wait_until([&] { return wire().find("MD1;") != std::string::npos; }, 10000)) << wire();
+  for (const char* sent : {"FA00007050000;", "TX;", "RX;"}) EXPECT_NE(wire().find(sent), std::string::npos) << sent << " " << wire();
+  station.signal(SIGTERM);
+  EXPECT_EQ(station.wait(20000), 0) << station.output();
+}
+
+// rigctl sets the mode and keys and unkeys as a TS-2000 (text commands) and as an IC-746PRO
+// (CI-V), each told it was done; a program that retries what it was answered otherwise than it
+// expects, or not at all, sends its last request again at once (twice here, on the wire as
+// rigctl left it). The station's own radio (a Kenwood on a terminal) gets the mode, the key
+// and the unkey once each.
 TEST(EmulationRigctl, ARetriedCommandReachesTheRadioOnce) {
   if (!test::have_rigctl()) GTEST_SKIP() << "rigctl (libhamlib-utils) is not installed";
   struct Case {
     const char* model;
     bool echo;  // a CI-V bus: rigctl hears its own frames
-    std::string mode_request;  // how the program asks for the mode
+    std::string unkey;  // how the program asks to unkey
   };
-  for (const Case& c : {Case{"2014", false, "MD1;"}, Case{"3046", true, "\xFE\xFE\x66\xE0\x06"}}) {
+  for (const Case& c : {Case{"2014", false, "RX;"}, Case{"3046", true, "\xFE\xFE\x66\xE0\x1C\x00\x00\xFD"}}) {
     SCOPED_TRACE(c.model);
     test::PtyPeer radio;
     test::Pty station_side({.raw = true}), program_side({.raw = true});
@@ -112,7 +193,7 @@ TEST(EmulationRigctl, ARetriedCommandReachesTheRadioOnce) {
     ASSERT_TRUE(radio.wait_for("RX;", 10000)) << station.output();
     const std::size_t from = radio.received().size();
     // The start-up then puts the working channel on the radio (its mode twice, USB): rigctl starts
-    // once that is done, or a tune of the station's own among its retries rightly lets a retry
+    // once that is done, or a tune of the station's own before the retries rightly lets a retry
     // through again.
     ASSERT_TRUE(test::wait_until([&] { return count_of(radio.received().substr(from), "MD2;") >= 2; }, 10000))
         << radio.received() << station.output();
@@ -120,8 +201,16 @@ TEST(EmulationRigctl, ARetriedCommandReachesTheRadioOnce) {
     test::ChildProcess rig({"/usr/bin/rigctl", "-m", c.model, "-r", program_side.name, "-s", "19200", "-C",
                             "timeout=1000", "M", "LSB", "0", "T", "1", "T", "0"});
     // Its output is told when it has ended (a pipe's output is written at its end).
-    EXPECT_GE(rig.wait(120000), 0) << rig.output();
-    EXPECT_GE(count_of(relay.from_program(), c.mode_request), 2u) << "rigctl did not retry: " << rig.output();
+    EXPECT_EQ(rig.wait(120000), 0) << rig.output();
+    EXPECT_EQ(rig.output().find("rror"), std::string::npos) << rig.output();
+    {
+      const int fd = ::open(program_side.name.c_str(), O_RDWR | O_NOCTTY);
+      ASSERT_GE(fd, 0);
+      const std::string twice = c.unkey + c.unkey;
+      EXPECT_EQ(::write(fd, twice.data(), twice.size()), static_cast<ssize_t>(twice.size()));
+      ASSERT_TRUE(test::wait_until([&] { return count_of(relay.from_program(), c.unkey) >= 3; }, 10000));
+      ::close(fd);
+    }
     const auto wire = [&] { return radio.received().substr(from); };
     ASSERT_TRUE(test::wait_until([&] { return wire().find("RX;") != std::string::npos; }, 10000))
         << wire() << station.output();

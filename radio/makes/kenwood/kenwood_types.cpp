@@ -9,7 +9,8 @@ namespace {
 using namespace setup_steps;
 
 // Types 52 to 54 and 56 to 58 (the further Kenwood speeds) have blocks like 51 and 55 at the
-// speeds their status report names give, eight data bits and one stop bit. A Kenwood's start
+// speeds their status report names give, eight data bits and one stop bit; they take the
+// emulation port's frequency and mode requests as 51 and 55 do (the same command set). A Kenwood's start
 // step 0 asks its identity, step 1 puts its VFOs to A.
 constexpr RadioTypeEntry kTypes[] = {
     {.row = {.number = 51, .options_keyword = "KENWOOD", .command_keyword = "KENWOOD", .report_name = "KENWOOD 4800 baud",
@@ -27,21 +28,21 @@ constexpr RadioTypeEntry kTypes[] = {
       .after = {R(1), P(200), S(0), P(200), R(0), P(200), S(1)}}},
     {.row = {.number = 52, .options_keyword = "KENWOOD3", .command_keyword = "KENWOOD3", .report_name = "KENWOOD 57600 baud",
         .make_model = "Kenwood transceiver, 57600 baud", .family = kenwood(kKenwoodAscii3),
-        .split_sets_freq_mode = true, .ptt_command = true, .attenuator_command = true, .antenna_ports = 2,
+        .split_sets_freq_mode = true, .emulation_sets_mode = true, .emulation_sets_freq = true, .ptt_command = true, .attenuator_command = true, .antenna_ports = 2,
         .antenna_name = "Kenwood radio", .antenna_after_channel = true, .tuner_command = true,
         .tuner_at_scan_stop = true, .scan_stop_unsplits = true},
      .setup = {.settings = "57600,N,8,1", .configurable = true, .term_first = ';', .term_second = ';',
       .after = {R(1), P(200), S(0), P(200), R(0), P(200), S(1)}}},
     {.row = {.number = 53, .options_keyword = "KENWOOD2", .command_keyword = "KENWOOD2", .report_name = "KENWOOD 9600 baud",
         .make_model = "Kenwood transceiver, 9600 baud", .family = kenwood(kKenwoodAscii2),
-        .split_sets_freq_mode = true, .ptt_command = true, .attenuator_command = true, .antenna_ports = 2,
+        .split_sets_freq_mode = true, .emulation_sets_mode = true, .emulation_sets_freq = true, .ptt_command = true, .attenuator_command = true, .antenna_ports = 2,
         .antenna_name = "Kenwood radio", .antenna_after_channel = true, .tuner_command = true,
         .tuner_at_scan_stop = true, .scan_stop_unsplits = true},
      .setup = {.settings = "9600,N,8,1", .configurable = true, .term_first = ';', .term_second = ';',
       .after = {R(1), P(200), S(0), P(200), R(0), P(200), S(1)}}},
     {.row = {.number = 54, .options_keyword = "KENWOOD4", .command_keyword = "KENWOOD4", .report_name = "KENWOOD 115200 baud",
         .make_model = "Kenwood transceiver, 115200 baud", .family = kenwood(kKenwoodAscii4),
-        .split_sets_freq_mode = true, .ptt_command = true, .attenuator_command = true, .antenna_ports = 2,
+        .split_sets_freq_mode = true, .emulation_sets_mode = true, .emulation_sets_freq = true, .ptt_command = true, .attenuator_command = true, .antenna_ports = 2,
         .antenna_name = "Kenwood radio", .antenna_after_channel = true, .tuner_command = true,
         .tuner_at_scan_stop = true, .tuner_stop = TunerStop::Off, .scan_stop_unsplits = true},
      .setup = {.settings = "115200,N,8,1", .configurable = true, .term_first = ';', .term_second = ';',
@@ -62,7 +63,7 @@ constexpr RadioTypeEntry kTypes[] = {
       .after = {H(2), P(200), S(0), P(200), S(1)}}},
     {.row = {.number = 56, .options_keyword = "KENWOOD3_HS", .report_name = "KENWOOD_HD 57600 baud",
         .make_model = "Kenwood transceiver, 57600 baud, HS variant", .family = kenwood(kKenwoodAscii3Hs),
-        .split_sets_freq_mode = true, .ptt_command = true, .attenuator_command = true,
+        .split_sets_freq_mode = true, .emulation_sets_mode = true, .emulation_sets_freq = true, .ptt_command = true, .attenuator_command = true,
         .antenna_ports = 2, .antenna_name = "Kenwood radio", .antenna_after_channel = true, .tuner_command = true,
         .tuner_at_scan_stop = true,
         .scan_stop_unsplits = true},
@@ -70,14 +71,14 @@ constexpr RadioTypeEntry kTypes[] = {
       .after = {H(2), P(200), S(0), P(200), S(1)}}},
     {.row = {.number = 57, .options_keyword = "KENWOOD2_HS", .command_keyword = "KENWOOD2_HS",
         .report_name = "KENWOOD_HS 9600 baud", .make_model = "Kenwood transceiver, 9600 baud, HS variant",
-        .family = kenwood(kKenwoodAscii2Hs), .split_sets_freq_mode = true,
+        .family = kenwood(kKenwoodAscii2Hs), .split_sets_freq_mode = true, .emulation_sets_mode = true, .emulation_sets_freq = true,
         .ptt_command = true, .attenuator_command = true, .antenna_ports = 2, .antenna_name = "Kenwood radio",
         .antenna_after_channel = true, .tuner_command = true, .tuner_at_scan_stop = true, .scan_stop_unsplits = true},
      .setup = {.settings = "9600,N,8,1", .configurable = true, .term_first = ';', .term_second = ';',
       .after = {H(2), P(200), S(0), P(200), S(1)}}},
     {.row = {.number = 58, .options_keyword = "KENWOOD4_HS", .report_name = "KENWOOD_HD 115200 baud",
         .make_model = "Kenwood transceiver, 115200 baud, HS variant", .family = kenwood(kKenwoodAscii4Hs),
-        .split_sets_freq_mode = true, .ptt_command = true, .attenuator_command = true,
+        .split_sets_freq_mode = true, .emulation_sets_mode = true, .emulation_sets_freq = true, .ptt_command = true, .attenuator_command = true,
         .antenna_ports = 2, .antenna_name = "Kenwood radio", .antenna_after_channel = true, .tuner_command = true,
         .tuner_at_scan_stop = true,
         .scan_stop_unsplits = true},

@@ -81,7 +81,7 @@ TEST_F(RequestTest, TimerExpiriesGoToTheirOwner) {
       {TimerOwner::Radio, EV_START_SCAN, "UNKNOWN TIMER EVENT ID 553\n", ALE_STATE_SCANNING_STOPPED},
       {TimerOwner::Radio, -5, "UNKNOWN TIMER EVENT ID -5\n", ALE_STATE_SCANNING_STOPPED},
       {TimerOwner::Radio, 1045, "", ALE_STATE_SCANNING_STOPPED},  // the antenna port's spare timer
-      {TimerOwner::Radio, 1089, "", ALE_STATE_SCANNING_STOPPED},  // the emulation port's spare timer
+      {TimerOwner::Radio, 1089, "", ALE_STATE_SCANNING_STOPPED},  // the emulation port's echo timer, nothing held
       {TimerOwner::LqaAgeing, EV_LQA_AGE_TIMER, "", ALE_STATE_SCANNING_STOPPED},
       {TimerOwner::Link, EV_START_SCAN, "", ALE_STATE_SCANNING},
       {TimerOwner::Link, 1019, "", ALE_STATE_SCANNING},
