@@ -664,7 +664,6 @@ bool radio_type_driver_built(int type) {
 std::string radio_setup_settings_text(int type) {
   const RadioSetupRow* row = radio_setup_row(type);
   if (row == nullptr) return {};
-  if (row->always_configured) return configured_settings_text();
   if (row->configurable && db_option_int(opt::RADIO_BAUD) != 0) return configured_settings_text();
   return row->settings != nullptr ? row->settings : "";
 }

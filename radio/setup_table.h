@@ -67,9 +67,8 @@ inline constexpr const char* kInitialized = " has been initialized";
 
 struct RadioSetupRow {
   int type = 0;
-  const char* settings = nullptr;   // null: from the configured values (GENERIC ICOM) or the driver
+  const char* settings = nullptr;   // null: from the driver
   bool configurable = false;        // a configured baud rate other than 0 replaces `settings`
-  bool always_configured = false;   // the settings text is always built from the configured values
   int term_first = kTermKeep;       // reply terminator byte, or kTermKeep / kTermFromDriver
   int term_second = kTermKeep;
   bool handshake_first = false;     // the Handshaking step comes before InputLen

@@ -76,7 +76,7 @@ TEST_F(RadioSetupTest, SettingsTextFollowsTheTypeOrTheConfiguredValues) {
   };
   const Case cases[] = {
       {DB_IC746, 0, "19200,N,8,1"},       {DB_IC746, 9600, "9600,N,8,1"},   {DB_IC751, 9600, "9600,N,8,1"},
-      {DB_IC751, 4800, "9600,N,8,1"},     {DB_GENERIC_ICOM, 4800, "4800,N,8,1"},
+      {DB_IC751, 4800, "9600,N,8,1"},     {DB_GENERIC_ICOM, 4800, "4800,N,8,1"}, {DB_GENERIC_ICOM, 0, "19200,N,8,1"},
       {DB_KENWOOD, 0, "4800,N,8,2"},      {DB_KENWOOD3, 0, "57600,N,8,1"},  {DB_KENWOOD2_HS, 0, "9600,N,8,1"},
       {DB_KENWOOD4, 0, "115200,N,8,1"},   {DB_TK90, 0, "9600,N,8,1"},       {0, 0, ""},
   };
@@ -84,21 +84,22 @@ TEST_F(RadioSetupTest, SettingsTextFollowsTheTypeOrTheConfiguredValues) {
     configure_baud(c.baud, 'N', '8', '1');
     EXPECT_EQ(radio_setup_settings_text(c.type), c.want) << c.type << " " << c.baud;
   }
-  // GENERIC ICOM builds the text even from a zero baud rate.
-  configure_baud(0, 'N', '8', '1');
-  EXPECT_EQ(radio_setup_settings_text(DB_GENERIC_ICOM), "0,N,8,1");
 }
 
-TEST_F(RadioSetupTest, Ic746WithBaudZeroOpensAt19200AndEndsInItsTerminators) {
-  db_set_radio_type(DB_IC746);
-  configure_baud(0, 'N', '8', '1');
-  set_up();
-  EXPECT_TRUE(fake().is_open(1));
-  EXPECT_EQ(settings_of(1), "19200,N,8,1");
-  const ReplyTerminators t = serial_reply_terminators(SERIAL_ROLE_RADIO);
-  EXPECT_EQ(t.first, 0xFD);
-  EXPECT_EQ(t.second, 0xFD);
-  EXPECT_TRUE(boxes.empty());
+// The default baud rate (0) opens the port at the type's own rate, GENERIC ICOM's too.
+TEST_F(RadioSetupTest, CivTypesWithBaudZeroOpenAt19200AndEndInTheirTerminators) {
+  for (int type : {DB_IC746, DB_GENERIC_ICOM}) {
+    SCOPED_TRACE(type);
+    db_set_radio_type(type);
+    configure_baud(0, 'N', '8', '1');
+    set_up();
+    EXPECT_TRUE(fake().is_open(1));
+    EXPECT_EQ(settings_of(1), "19200,N,8,1");
+    const ReplyTerminators t = serial_reply_terminators(SERIAL_ROLE_RADIO);
+    EXPECT_EQ(t.first, 0xFD);
+    EXPECT_EQ(t.second, 0xFD);
+    EXPECT_TRUE(boxes.empty());
+  }
 }
 
 TEST_F(RadioSetupTest, Ic703LinesAndCommandsWithTheSwitchOffAndOn) {
@@ -486,7 +487,7 @@ TEST(RadioSetupTable, EveryTypeWithABlockHasOneRow) {
   std::set<int> seen;
   for (const RadioSetupRow& r : radio_setup_rows()) {
     EXPECT_TRUE(seen.insert(r.type).second) << r.type;
-    EXPECT_TRUE(r.settings != nullptr || r.always_configured || r.type == 135 || r.type == 136) << r.type;
+    EXPECT_TRUE(r.settings != nullptr || r.type == 135 || r.type == 136) << r.type;
   }
   for (int t : {0, radio_type_count()}) EXPECT_EQ(radio_setup_row(t), nullptr) << t;
   for (int t : kRadioTypesReserved) EXPECT_EQ(radio_setup_row(t), nullptr) << t;

@@ -13,7 +13,7 @@ constexpr RadioTypeEntry kTypes[] = {
     {.row = {.number = 1, .options_keyword = "GENERIC ICOM", .make_model = "Icom, any CI-V radio (generic)",
         .family = icom_civ(kCivGenericIcom), .freq_mode_steps = true, .ptt_command = true,
         .transmits_on_rx_freq = true},
-     .setup = {.configurable = true, .always_configured = true, .term_first = 0xFD, .term_second = 0xFD,
+     .setup = {.settings = "19200,N,8,1", .configurable = true, .term_first = 0xFD, .term_second = 0xFD,
       .lines = {.label = "Generic ICOM", .closing = kInitialized, .opening = SetupOpening::BeforePort},
       .model_detected = true}},
     {.row = {.number = 4, .options_keyword = "IC78", .command_keyword = "IC78", .report_name = "ICOM IC78",
