@@ -110,6 +110,30 @@ void atu_cycle(SerialLane lane, bool start) {
   }
 }
 
+// ASTART or ASTOP, unless the port the configured tuner's cycle goes through is not open (never
+// opened, or its device gone): then nothing is sent, and the line says so and is refused.
+void atu_command(MmiLine& line, bool start) {
+  const char* closed = nullptr;
+  switch (db_get_atu_type()) {
+    case ATU_RADIO_CAT:
+      if (!serial_control(SERIAL_ROLE_RADIO).is_open()) closed = "Radio port closed";
+      break;
+    case ATU_AT200PC:
+    case ATU_LDG_PRO:
+    case ATU_RS232_LINES:
+      if (!serial_control(SERIAL_ROLE_ATU).is_open()) closed = "Tuner port closed";
+      break;
+    default: break;
+  }
+  if (closed != nullptr) {
+    log_stamped_printf("[MMI ERROR: Tuner %s not sent. %s.]\n", start ? "START" : "STOP", closed);
+    line.refused = true;
+    return;
+  }
+  atu_cycle(line.lane, start);
+  log_stamped_printf(start ? "[MMI CHANGE: Test START]\n" : "[MMI CHANGE: Test STOP]\n");
+}
+
 }  // namespace
 
 void mmi_cmd_radcmd(MmiLine& line) {
@@ -167,14 +191,8 @@ void mmi_cmd_hexradcmd(MmiLine& line) {
 void mmi_cmd_atu(MmiLine& line) {
   if (line.count < 2) return line.fail(MMI_ERROR_NOT_ENOUGH_PARAMETERS);
   switch (mmi_lookup_keyword(line.words[1])) {
-    case KW_ASTART:
-      atu_cycle(line.lane, true);
-      log_stamped_printf("[MMI CHANGE: Test START]\n");
-      break;
-    case KW_ASTOP:
-      atu_cycle(line.lane, false);
-      log_stamped_printf("[MMI CHANGE: Test STOP]\n");
-      break;
+    case KW_ASTART: atu_command(line, true); break;
+    case KW_ASTOP: atu_command(line, false); break;
     case KW_BYPASS: log_stamped_printf("[MMI CHANGE: Test BYPASS]\n"); break;
     default: break;
   }

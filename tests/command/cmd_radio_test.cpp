@@ -124,6 +124,20 @@ TEST_F(RadioCommands, AtuOnEachTunerType) {
     EXPECT_EQ(trace, c.trace) << c.atu_type << " " << c.line;
     EXPECT_EQ(text, c.text) << c.atu_type << " " << c.line;
   }
+  // The tuner's port closed (its device gone): refused with a line, nothing sent. The tuners
+  // that need no port still answer.
+  serial_control(SERIAL_ROLE_ATU).close();
+  const Case closed[] = {
+      {ATU_RS232_LINES, "ATU ASTART", "", "[MMI ERROR: Tuner START not sent. Tuner port closed.]\n"},
+      {ATU_AT200PC, "ATU ASTOP", "", "[MMI ERROR: Tuner STOP not sent. Tuner port closed.]\n"},
+      {ATU_Z100, "ATU ASTART", "", "TEST MSG: Z100 ATU TUNE\n[MMI CHANGE: Test START]\n"},
+  };
+  for (const Case& c : closed) {
+    db_set_atu_type(c.atu_type);
+    const auto [trace, text] = run(c.line, 200);
+    EXPECT_EQ(trace, c.trace) << c.atu_type << " " << c.line;
+    EXPECT_EQ(text, c.text) << c.atu_type << " " << c.line;
+  }
 }
 
 // ATU on the radio's own tuner (RADIO CAT): ASTOP switches it off (the DX-77T too), and the
