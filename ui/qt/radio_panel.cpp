@@ -5,6 +5,7 @@
 #include <QFormLayout>
 #include <QGridLayout>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QVBoxLayout>
 
 #include "db/options.h"
@@ -128,10 +129,9 @@ void CRadioControlPanelDlg::add_controls(QVBoxLayout* right) {
   command = new QLineEdit(kFrameDoCmdText, this);
   command->setValidator(new UpperValidator(nullptr, command));
   other->addWidget(command, 1, 0);
-  add_button(other, "DO CMD", 1, 1, [this] {
-    frame_do_cmd(command->text().toLatin1().toStdString());
-    command->setText(kFrameDoCmdText);
-  });
+  add_button(other, "DO CMD", 1, 1, [this] { do_command(); });
+  // Enter in the field sends its line (elsewhere Enter closes the panel, as QUIT does).
+  command->installEventFilter(this);
   right->addLayout(other);
   rx_vol = new QGroupBox("RX VOL", this);
   auto* vol = new QVBoxLayout(rx_vol);
@@ -144,6 +144,23 @@ void CRadioControlPanelDlg::add_controls(QVBoxLayout* right) {
   quit->setDefault(true);
   connect(quit, &QPushButton::clicked, this, &QDialog::accept);
   right->addWidget(quit);
+}
+
+void CRadioControlPanelDlg::do_command() {
+  frame_do_cmd(command->text().toLatin1().toStdString());
+  command->setText(kFrameDoCmdText);
+}
+
+bool CRadioControlPanelDlg::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == command && event->type() == QEvent::KeyPress) {
+    const int key = static_cast<QKeyEvent*>(event)->key();
+    if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+      do_command();
+      refresh();
+      return true;  // taken here: the default button (QUIT) does not get it
+    }
+  }
+  return QDialog::eventFilter(watched, event);
 }
 
 void CRadioControlPanelDlg::OnInitDialog() {

@@ -37,7 +37,12 @@ class CRadioControlPanelDlg : public QDialog {
   std::map<std::string, QPushButton*> buttons;  // by face
   std::map<int, QRadioButton*> steps;          // by step in hertz
 
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
  private:
+  // The command field's line to the interpreter, as a host-port line; the field starts anew.
+  void do_command();
   // A button of `grid` that runs `act` and shows the panel anew.
   void add_button(QGridLayout* grid, const char* face, int r, int c, std::function<void()> act);
   // The groups of the panel, in the order Tab reaches them.

@@ -148,6 +148,24 @@ TEST_F(DialogWidgets, DialogLargerThanTheScreenScrollsWithinIt) {
   QApplication::instance()->removeEventFilter(&fit);
 }
 
+// Enter in the manual panel's command field sends its line and leaves the panel open (the field
+// starts anew); elsewhere Enter closes the panel, as QUIT does.
+TEST_F(DialogWidgets, EnterInThePanelsCommandFieldSendsTheLine) {
+  CRadioControlPanelDlg panel(frame_.get());
+  panel.OnInitDialog();
+  panel.show();
+  QApplication::processEvents();
+  panel.command->setFocus();
+  QTest::keyClicks(panel.command, "status");
+  EXPECT_EQ(panel.command->text(), "CMD STATUS");
+  QTest::keyClick(panel.command, Qt::Key_Return);
+  EXPECT_TRUE(panel.isVisible());
+  EXPECT_EQ(panel.command->text(), "CMD ");
+  panel.buttons.at("USB")->setFocus();
+  QTest::keyClick(panel.buttons.at("USB"), Qt::Key_Return);
+  EXPECT_FALSE(panel.isVisible());
+}
+
 TEST_F(DialogWidgets, BadChannelKeepsTheDialogOpen) {
   auto* dialog = frame_->open_dialog<CGlobalAnycallDlg>();
   dialog->channel->setCurrentText("XYZ");
