@@ -55,8 +55,10 @@ struct SetUpRadio {
   bool operator==(const SetUpRadio&) const = default;
 };
 
+int wanted_radio_port();
+
 SetUpRadio configured_set_up_radio() {
-  return SetUpRadio{driver_radio_type(), db_get_radio_port(), db_get_alt_ptt_port(), db_get_rts_ptt(),
+  return SetUpRadio{driver_radio_type(), wanted_radio_port(), db_get_alt_ptt_port(), db_get_rts_ptt(),
                     db_get_dtr_ptt()};
 }
 
@@ -89,6 +91,10 @@ struct RadioSetupState {
   std::map<std::string, std::string> failure_told;
   int64_t retry_due_ns = 0;
   int retry_wait_ms = 0;
+  // COM n moved the radio to `moved_port` for the run while the configured port was `moved_from`:
+  // every set-up opens the moved one until the configured port is changed.
+  int moved_port = 0;
+  int moved_from = 0;
   // Set-ups started, and the last of them whose radio port has been opened or refused (or that
   // ended); what waits for that, with the set-up it waits for. Any thread may ask to wait, so
   // they are taken under `tried_lock` (never held while a waiter runs).
@@ -99,6 +105,12 @@ struct RadioSetupState {
 };
 
 RadioSetupState& setup_state() { return station().state<RadioSetupState>(); }
+
+// The radio port a set-up opens: the configured one, or the one COM n moved the radio to.
+int wanted_radio_port() {
+  const RadioSetupState& s = setup_state();
+  return s.moved_port != 0 && db_get_radio_port() == s.moved_from ? s.moved_port : db_get_radio_port();
+}
 
 // How long a set-up waits for a replaced radio's release to leave, and how often it looks.
 constexpr int kReleaseDrainMs = 2000;
@@ -536,7 +548,7 @@ std::vector<SetupStepFn> full_setup() {
   return {release_replaced_radio,
           close_ports,
           // 4. The radio type's block.
-          [](SerialLane lane) { return radio_block(lane, driver_radio_type(), db_get_radio_port()); },
+          [](SerialLane lane) { return radio_block(lane, driver_radio_type(), wanted_radio_port()); },
           released_and_unlinked,
           ptt_port,
           tuner_port,
@@ -696,6 +708,9 @@ int radio_setup_move(SerialLane lane, int number) {
     probe.close();
   }
   if (number >= 1 && number <= 9) db_set_reopened_radio_port(number);
+  RadioSetupState& s = setup_state();
+  s.moved_port = number == db_get_radio_port() ? 0 : number;
+  s.moved_from = db_get_radio_port();
   steps_start_on_owner(lane, [number] { return move_steps(number); });
   return 0;
 }

@@ -191,6 +191,28 @@ TEST(HeadlessRadioPort, ReleasingTheResourcesWhileKeyedUnkeysFirst) {
   EXPECT_EQ(s.p->wait(20000), 0) << s.p->output();
 }
 
+// COM 3, then the resources released and claimed back: the radio is set up again on port 3, the
+// port it was moved to, not on the configured port 1.
+TEST(HeadlessRadioPort, AMoveHoldsAcrossReleasingAndClaimingTheResources) {
+  TwoPortStation s;
+  ASSERT_TRUE(s.p && s.client >= 0);
+  EXPECT_EQ(s.ask("COM3"), "OK");
+  ASSERT_TRUE(s.radio3.wait_for("RX;", 10000)) << s.p->output();
+  EXPECT_EQ(s.ask("CMD ENABLE RELEASERADIO1"), "OK");
+  EXPECT_EQ(s.ask("CMD ENABLE RESOURCES"), "OK");
+  ASSERT_TRUE(s.p->wait_for_output("RESOURCES RELEASED", 10000)) << s.p->output();
+  const std::size_t ids1 = headless::count_of(s.radio1.received(), "ID;");
+  const std::size_t ids3 = headless::count_of(s.radio3.received(), "ID;");
+  EXPECT_EQ(s.ask("CMD DISABLE RESOURCES"), "OK");
+  EXPECT_TRUE(test::wait_until([&] { return headless::count_of(s.radio3.received(), "ID;") > ids3; }, 10000))
+      << "set up again on port 3: " << s.radio3.received() << s.p->output();
+  EXPECT_EQ(headless::count_of(s.radio1.received(), "ID;"), ids1) << s.radio1.received();
+  EXPECT_NE(s.ask("CMD STATUS"), "");
+  EXPECT_TRUE(s.p->wait_for_output("STATUS RADIO:", 10000));
+  s.p->signal(SIGTERM);
+  EXPECT_EQ(s.p->wait(20000), 0) << s.p->output();
+}
+
 // The station run under strace: its ioctls on the radio's terminal (RTS and DTR) and its closes.
 struct TracedStation {
   explicit TracedStation(const std::string& dir, int port) : trace(dir + "/trace.txt") {
