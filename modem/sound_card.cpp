@@ -181,8 +181,10 @@ int snd_open() {
   sc.input_open = 0;
   for (SndDeviceSlot* slot : {&sc.input_slot, &sc.output_slot}) {
     slot->lost = false;
-    slot->handled = false;
     slot->announced = false;
+    slot->stalled = false;
+    slot->loss_told = false;
+    slot->resource.life.restart();
   }
   sc.tx_last_done_ns = 0;
   sc.tx_last_taken_ns = 0;
@@ -270,6 +272,8 @@ int64_t snd_rx_frames_waiting() {
 bool snd_output_lost() { return sound_card().output_slot.lost.load(std::memory_order_acquire); }
 bool snd_input_lost() { return sound_card().input_slot.lost.load(std::memory_order_acquire); }
 bool snd_device_lost() { return snd_output_lost() || snd_input_lost(); }
+bool snd_input_ready() { return !snd_input_lost(); }
+bool snd_output_ready() { return !snd_output_lost(); }
 
 // ---- callback, pump and audio thread ----
 

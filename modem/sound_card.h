@@ -28,6 +28,7 @@
 #include "modem/serial_tone/m110_rx.h"
 #include "modem/serial_tone/m110_tx_worker.h"
 #include "platform/audio.h"
+#include "platform/resource.h"
 #include "platform/thread.h"
 #include "platform/wake.h"
 
@@ -134,10 +135,6 @@ struct SoundCardDeviceHooks {
   std::function<void(AudioDirection)> lost_or_back;
 };
 
-// A lost device is opened again after this long, then at twice the wait each time it still
-// fails, up to the longest wait (the station never gives up while it runs).
-inline constexpr int kSndReopenFirstMs = 1000;
-inline constexpr int kSndReopenLongestMs = 30000;
 // A sound server's device that is out is watched for on the server's announcements; a watch
 // that cannot reach its server (not started yet, gone) is made again this often, so that a
 // server that comes is heard at once whatever the retry's wait has grown to.
@@ -171,14 +168,18 @@ struct SndPendingOpen {
 // One direction's device and its lifecycle, owned by the device thread: every way a device
 // goes (its I/O thread reports it gone, it stalls, it could not be opened at the start) is
 // posted there and goes the same way: the transmitter released first, the device closed, the
-// loss logged once, and the device opened again by itself. The thread that uses the device
-// (audio thread: output; input pump: input) does so only under `use`, which the device
-// thread takes to put a device in or take it out.
+// loss logged once, and the device opened again by itself with the resources' one back-off (a
+// stall that reopens at once backs off as any loss: only a device that has carried samples for
+// a while starts the back-off again). The thread that uses the device (audio thread: output;
+// input pump: input) does so only under `use`, which the device thread takes to put a device
+// in or take it out.
 struct SndDeviceSlot {
   // Keeps apart the thread that uses the device (the audio thread, or the input pump) and the
   // device thread, which puts it in and takes it out.
   std::mutex use;
-  std::atomic<bool> lost{false};  // from the loss (or a failed open) until the device is open again
+  // From the loss (found by any thread) or a failed open until the device is open again: the
+  // device is not ready, and nothing keys.
+  std::atomic<bool> lost{false};
   // Guards `reason`: the device's own I/O thread says why it was lost, the device thread says
   // why it stalled and reads it.
   std::mutex mutex;
@@ -187,11 +188,11 @@ struct SndDeviceSlot {
   std::shared_ptr<std::atomic<bool>> live;
   // The sound server said the device is there again: the device thread tries it at once.
   std::atomic<bool> announced{false};
-  // The device thread's own.
-  bool handled = false;  // closed, logged and reported
-  std::string spec;      // what to open again ("alsa:pulse", "pulse:ab")
-  int64_t reopen_ns = 0;
-  int retry_ms = kSndReopenFirstMs;
+  // The device thread's own: what to open ("alsa:pulse", "pulse:ab") and what is open, the
+  // state (a loss not yet dealt with while it still reads ready), the retry and what was told.
+  Resource<std::string> resource;
+  bool stalled = false;     // the loss found is a stall (the device is still there)
+  bool loss_told = false;   // the last loss was told: its return is told too
   // Listens for the server's word that the device is back (a sound server's device only),
   // and when to look whether it still reaches its server.
   std::unique_ptr<AudioWatch> watch;
@@ -396,11 +397,15 @@ int snd_audio_state();
 // for it (in the hand-over queues and at the device). Any thread.
 int64_t snd_rx_frames_taken();
 int64_t snd_rx_frames_waiting();
-// Whether a device of the card is lost (and not yet open again): the output, the input, or
-// either. Nothing keys the transmitter while the output is lost.
+// Whether a device of the card is lost or missing (and not yet open again): the output, the
+// input, or either. Any thread.
 bool snd_output_lost();
 bool snd_input_lost();
 bool snd_device_lost();
+// Whether the sound input is ready to hear (not lost, stalled or missing): nothing keys the
+// transmitter while it is not, as while the output is not (any thread).
+bool snd_input_ready();
+bool snd_output_ready();
 // The device thread's step: each direction's stall check, and a lost or missing device closed,
 // logged and opened again when its retry falls due (or its server announced it). Its pass is
 // the step and the wait for the next loss, return or check.

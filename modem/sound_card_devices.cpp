@@ -133,25 +133,23 @@ std::string configured_alsa_name(AudioDirection dir, std::string* label) {
 // A lost or missing device of a sound server: its server's word that the device is there
 // again brings the next try forward (the retry's wait may have grown to half a minute). Kept
 // while the device is out; a watch that does not reach its server (the server not started yet,
-// or gone) is made anew kSndWatchRetryMs later.
+// or gone) is made anew kSndWatchRetryMs later. A stalled device never left its server: its
+// server would say at once that it is there, so only the back-off brings its next try.
 void watch_for_return(SoundCardState& sc, AudioDirection dir) {
   SndDeviceSlot& slot = slot_of(sc, dir);
   slot.watch_ns = kWakeNever;
-  if (sc.device_hooks.make_device || slot.spec.rfind("pulse:", 0) != 0) return;
+  if (slot.resource.life.state() == ResourceState::Stalled) {
+    slot.watch.reset();
+    return;
+  }
+  if (sc.device_hooks.make_device || slot.resource.wanted.rfind("pulse:", 0) != 0) return;
   slot.watch_ns = station().clock().mono_ns() + int64_t{kSndWatchRetryMs} * 1000000;
   if (slot.watch && slot.watch->alive()) return;
   slot.watch.reset();
-  slot.watch = audio_watch_return(slot.spec, dir, [announced = &slot.announced, wake = sc.device_wake] {
+  slot.watch = audio_watch_return(slot.resource.wanted, dir, [announced = &slot.announced, wake = sc.device_wake] {
     announced->store(true, std::memory_order_release);
     wake->notify();
   });
-}
-
-// The next try of a device that is out, `retry_ms` from now.
-void retry_later(SoundCardState& sc, AudioDirection dir) {
-  SndDeviceSlot& slot = slot_of(sc, dir);
-  slot.reopen_ns = station().clock().mono_ns() + int64_t{slot.retry_ms} * 1000000;
-  watch_for_return(sc, dir);
 }
 
 // A device that could not be opened at the start: lost from the start, named once, and left to
@@ -159,12 +157,14 @@ void retry_later(SoundCardState& sc, AudioDirection dir) {
 void mark_missing(AudioDirection dir, const std::string& spec, const std::string& reason) {
   SoundCardState& sc = sound_card();
   SndDeviceSlot& slot = slot_of(sc, dir);
-  slot.spec = spec;
-  slot.handled = true;
-  slot.retry_ms = kSndReopenFirstMs;
+  slot.resource.wanted = spec;
+  slot.resource.open.clear();
   slot.lost.store(true, std::memory_order_release);
-  retry_later(sc, dir);
-  log_printf("[%s][SOUNDCARD: %s %s missing (%s): tried again until it opens]\n", log_time_stamp().c_str(),
+  slot.resource.life.went_out(ResourceState::Missing, station().clock().mono_ns());
+  watch_for_return(sc, dir);
+  slot.loss_told = slot.resource.life.tell(spec + " missing (" + reason + ")");
+  if (slot.loss_told)
+    log_printf("[%s][SOUNDCARD: %s %s missing (%s): tried again until it opens]\n", log_time_stamp().c_str(),
              which_of(dir), spec.c_str(), reason.c_str());
 }
 
@@ -192,13 +192,18 @@ void free_lost_headers(SoundCardState& sc, AudioDirection dir) {
     if (h.at_device.exchange(false)) h.tag.store(0, std::memory_order_release);
 }
 
-// The lost device taken away from the thread that used it, closed, and the loss told once:
-// the transmitter is released first, and the engine told after the line.
+void note_carried(SoundCardState& sc, AudioDirection dir);
+
+// The lost device taken away from the thread that used it, closed, and the loss told once for
+// its reason: the transmitter is released first (nothing keys without either device), and the
+// engine told after the line.
 void take_lost_device_away(SoundCardState& sc, AudioDirection dir) {
   SndDeviceSlot& slot = slot_of(sc, dir);
   const bool out = dir == AudioDirection::Output;
-  slot.handled = true;
-  if (out && sc.radio_hooks.ptt_off) sc.radio_hooks.ptt_off();
+  note_carried(sc, dir);  // what it carried up to its loss (a device of no thread of its own)
+  slot.resource.life.went_out(slot.stalled ? ResourceState::Stalled : ResourceState::Lost, station().clock().mono_ns());
+  slot.stalled = false;
+  if (sc.radio_hooks.ptt_off) sc.radio_hooks.ptt_off();
   std::unique_ptr<AudioDevice> dev;
   {
     std::lock_guard<std::mutex> lock(slot.use);
@@ -210,7 +215,8 @@ void take_lost_device_away(SoundCardState& sc, AudioDirection dir) {
     std::lock_guard<std::mutex> lock(slot.mutex);
     reason = slot.reason;
   }
-  if (dev) slot.spec = dev->name();
+  if (dev) slot.resource.wanted = dev->name();
+  slot.resource.open.clear();
   std::vector<SndClosing> closing;
   closing.push_back({std::move(dev), &slot, which_of(dir)});
   snd_close_bounded(std::move(closing));
@@ -219,23 +225,23 @@ void take_lost_device_away(SoundCardState& sc, AudioDirection dir) {
     std::lock_guard<std::mutex> lock(slot.use);
     free_lost_headers(sc, dir);
   }
-  log_printf("[%s][SOUNDCARD: %s %s lost: %s]\n", log_time_stamp().c_str(), which_of(dir), slot.spec.c_str(),
-             reason.empty() ? "the device is gone" : reason.c_str());
+  const std::string line = slot.resource.wanted + " lost: " + (reason.empty() ? "the device is gone" : reason);
+  slot.loss_told = slot.resource.life.tell(line);
+  if (slot.loss_told) log_printf("[%s][SOUNDCARD: %s %s]\n", log_time_stamp().c_str(), which_of(dir), line.c_str());
   if (sc.device_hooks.lost_or_back) sc.device_hooks.lost_or_back(dir);
-  slot.retry_ms = kSndReopenFirstMs;
   slot.announced = false;
-  retry_later(sc, dir);
+  watch_for_return(sc, dir);
 }
 
 // A device opened again (or, failed, null): put in place for the thread that uses it, which
-// primes it, or tried again later at twice the wait.
+// primes it, or tried again later after the back-off's next wait.
 void finish_reopen(SoundCardState& sc, AudioDirection dir, std::unique_ptr<AudioDevice> dev,
                    std::shared_ptr<std::atomic<bool>> live) {
   SndDeviceSlot& slot = slot_of(sc, dir);
   const bool out = dir == AudioDirection::Output;
   if (!dev) {
-    slot.retry_ms = std::min(2 * slot.retry_ms, kSndReopenLongestMs);
-    retry_later(sc, dir);
+    slot.resource.life.retry_failed(station().clock().mono_ns());
+    watch_for_return(sc, dir);
     return;
   }
   slot.watch.reset();
@@ -243,6 +249,7 @@ void finish_reopen(SoundCardState& sc, AudioDirection dir, std::unique_ptr<Audio
   std::string& name = out ? sc.output_name : sc.input_name;
   const bool first = name.empty();  // missing since the open
   name = dev->name();
+  slot.resource.open = name;
   // A device missing at the start gets its levels now, before its first block.
   AudioDevice* other = device_of(sc, out ? AudioDirection::Input : AudioDirection::Output).get();
   if (first && other != nullptr) mixer_setup(out ? other : dev.get(), out ? dev.get() : other);
@@ -263,13 +270,17 @@ void finish_reopen(SoundCardState& sc, AudioDirection dir, std::unique_ptr<Audio
       sc.rx_at_device_wanted = std::clamp(device_of(sc, dir)->input_buffers_wanted(), 1, kSndRxHeaders - 2);
     }
     (out ? sc.output_open : sc.input_open) = 1;
-    slot.handled = false;
+    slot.resource.life.ready(now);
     slot.lost.store(false, std::memory_order_release);
   }
   // The thread that uses it primes it (the first output blocks, the input's buffers).
   (out || sc.pump_in_audio ? sc.audio_wake : sc.pump_wake).notify();
-  log_printf("[%s][SOUNDCARD: %s %s %s]\n", log_time_stamp().c_str(), which_of(dir), name.c_str(),
-             first ? "opened" : "reopened");
+  // Its return is told when its loss was: a device that goes again before it has worked for a
+  // while goes and comes back quietly.
+  if (first || slot.loss_told)
+    log_printf("[%s][SOUNDCARD: %s %s %s]\n", log_time_stamp().c_str(), which_of(dir), name.c_str(),
+               first ? "opened" : "reopened");
+  slot.loss_told = false;
   if (sc.device_hooks.lost_or_back) sc.device_hooks.lost_or_back(dir);
 }
 
@@ -278,8 +289,10 @@ void finish_reopen(SoundCardState& sc, AudioDirection dir, std::unique_ptr<Audio
 void start_reopen(SoundCardState& sc, AudioDirection dir) {
   SndDeviceSlot& slot = slot_of(sc, dir);
   slot.announced = false;
-  std::unique_ptr<AudioDevice> dev = sc.device_hooks.make_device ? sc.device_hooks.make_device(dir)
-                                                                  : audio_device_create(slot.spec, dir, station().clock());
+  slot.resource.life.opening();
+  std::unique_ptr<AudioDevice> dev = sc.device_hooks.make_device
+                                         ? sc.device_hooks.make_device(dir)
+                                         : audio_device_create(slot.resource.wanted, dir, station().clock());
   if (!dev) return finish_reopen(sc, dir, nullptr, nullptr);
   auto live = std::make_shared<std::atomic<bool>>(true);
   AudioCallbacks callbacks = callbacks_for(dir, live);
@@ -344,11 +357,29 @@ void abandon_reopen(SndDeviceSlot& slot) {
   }
 }
 
+// A loss found that the device thread has not dealt with yet: the device still reads as open.
+bool loss_to_deal_with(SndDeviceSlot& slot) {
+  const ResourceState state = slot.resource.life.state();
+  return slot.lost.load(std::memory_order_acquire) && (state == ResourceState::Ready || state == ResourceState::SettingUp);
+}
+
 // When the direction's device thread has a lost device to deal with (never while none is lost,
 // or while an open of it is under way; at once while its loss is not yet dealt with).
 int64_t reopen_due_ns(SndDeviceSlot& slot) {
   if (!slot.lost.load(std::memory_order_acquire) || slot.pending) return kWakeNever;
-  return slot.handled && !slot.announced.load(std::memory_order_acquire) ? std::min(slot.reopen_ns, slot.watch_ns) : 0;
+  if (loss_to_deal_with(slot) || slot.announced.load(std::memory_order_acquire)) return 0;
+  return std::min(slot.resource.life.retry_due_ns(), slot.watch_ns);
+}
+
+// A device that has handed back blocks steadily since it opened (about two seconds' worth) has
+// carried samples: its next loss backs off from the first wait again, and is told.
+void note_carried(SoundCardState& sc, AudioDirection dir) {
+  SndDeviceSlot& slot = slot_of(sc, dir);
+  if (!slot.resource.life.ready()) return;
+  const bool out = dir == AudioDirection::Output;
+  const bool steady = out ? sc.tx_blocks_since_open.load(std::memory_order_acquire) >= kSndSteadyOutputBlocks
+                          : sc.rx_blocks_since_open.load(std::memory_order_acquire) >= kSndSteadyInputBlocks;
+  if (steady) slot.resource.life.worked();
 }
 
 }  // namespace
@@ -460,6 +491,8 @@ std::unique_ptr<AudioDevice> snd_open_device(AudioDirection dir, std::string* op
     return nullptr;
   }
   *opened_name = dev->name();
+  slot.resource.wanted = slot.resource.open = dev->name();
+  slot.resource.life.ready(clock.mono_ns());
   log_printf("[%s][SOUNDCARD: %s %s]\n", log_time_stamp().c_str(), which, opened_name->c_str());
   return dev;
 }
@@ -522,6 +555,7 @@ bool snd_check_stall(AudioDirection dir) {
     slot.reason = std::string("stalled, ") + (dir == AudioDirection::Output ? "no samples taken" : "no samples captured") +
                   " for over " + std::to_string(kSndStallMarginMs / 1000) + " s past their time";
   }
+  slot.stalled = true;
   slot.lost.store(true, std::memory_order_release);
   // The audio thread ends a serial-tone reception that lost its input.
   if (dir == AudioDirection::Input) sc.audio_wake.notify();
@@ -537,12 +571,15 @@ void snd_device_step() {
   for (AudioDirection dir : {AudioDirection::Output, AudioDirection::Input}) {
     SndDeviceSlot& slot = slot_of(sc, dir);
     snd_check_stall(dir);
-    if (!slot.lost.load(std::memory_order_acquire)) continue;
-    if (!slot.handled) {
+    if (!slot.lost.load(std::memory_order_acquire)) {
+      note_carried(sc, dir);
+      continue;
+    }
+    if (loss_to_deal_with(slot)) {
       take_lost_device_away(sc, dir);
     } else if (slot.pending) {
       collect_reopen(sc, dir);
-    } else if (clock.mono_ns() >= slot.reopen_ns || slot.announced.load(std::memory_order_acquire)) {
+    } else if (slot.resource.life.retry_due(clock.mono_ns()) || slot.announced.load(std::memory_order_acquire)) {
       start_reopen(sc, dir);
     } else if (clock.mono_ns() >= slot.watch_ns) {
       watch_for_return(sc, dir);

@@ -44,7 +44,11 @@ void ResourceLife::retry_failed(int64_t now_ns) {
 }
 
 void ResourceLife::carried(int64_t at_ns) {
-  if (!ready() || at_ns - ready_since_ns_ < int64_t{kResourceSteadyMs} * 1000000) return;
+  if (ready() && at_ns - ready_since_ns_ >= int64_t{kResourceSteadyMs} * 1000000) worked();
+}
+
+void ResourceLife::worked() {
+  if (!ready()) return;
   wait_ms_ = kResourceRetryFirstMs;
   told_.clear();
 }

@@ -53,6 +53,9 @@ class ResourceLife {
   // The resource did its work at `at_ns`: when it has been ready for kResourceSteadyMs by then,
   // it counts as working: its next loss is tried again after the first wait, and told.
   void carried(int64_t at_ns);
+  // The owner's own judgement that it has done its work for a while since it opened (a sound
+  // device that handed back seconds' worth of samples): the same as carried, at once.
+  void worked();
   // The next try now (the device is announced back, or something else is wanted), the wait
   // kept.
   void retry_now(int64_t now_ns) { due_ns_ = now_ns; }
