@@ -140,6 +140,11 @@ bool ptt_can_key(std::string* why) {
     if (why != nullptr) *why = "the sound output is lost";
     return false;
   }
+  // A station that cannot hear keeps calling unanswered.
+  if (!snd_input_ready()) {
+    if (why != nullptr) *why = "the sound input is lost";
+    return false;
+  }
   return true;
 }
 

@@ -26,7 +26,7 @@ enum class SerialLine;
 enum SerialPortRole : int;
 
 // Whether the transmitter may be keyed now: nothing is keyed while what carries the
-// transmission is not ready (the sound output lost, stalled or missing). `why` (may be null)
+// transmission is not ready (the sound output or input lost, stalled or missing). `why` (may be null)
 // gets the reason when not. Every keying asks this one function.
 bool ptt_can_key(std::string* why = nullptr);
 // 1 when the transmitter was keyed (unkeyed); 0 when the channel is receive-only, the radio

@@ -138,11 +138,11 @@ void wire_modem() {
   modem.tx_abort = m110_tx_abort;
   modem.refusal = xfer_modem_path_refusal;
   modem.on_air = [] { return snd_audio_state() == AUDIO_TX; };
-  // A lost or reopened device: the engine ends a transmission that lost its output, and the
-  // status shows the sound card's state.
+  // A lost or reopened device: the engine ends a transmission that lost its output or its
+  // input (nothing keys without both), and the status shows the sound card's state.
   sound_card().device_hooks.lost_or_back = [](AudioDirection dir) {
-    const bool output_lost = dir == AudioDirection::Output && snd_output_lost();
-    engine_queue_post(WaitedRequest{0, SoundDeviceChanged{output_lost}});
+    const bool lost = dir == AudioDirection::Output ? snd_output_lost() : !snd_input_ready();
+    engine_queue_post(WaitedRequest{0, SoundDeviceChanged{lost}});
   };
   sound_card().trace_hooks.net_trace = [](const std::string& line) { log_net_trace_printf("%s", line.c_str()); };
   SoundCardRxHooks& rx = sound_card().rx_hooks;

@@ -341,7 +341,7 @@ void api_dispatch(EngineRequest& request) {
           [](ResetModem&) { ale_reset_modem(); },
           [](SoundOutputLost& r) { ale_sound_output_lost(r.keying_refused); },
           [](SoundDeviceChanged& r) {
-            if (r.output_lost) ale_sound_output_lost();
+            if (r.lost) ale_sound_output_lost();
             ale_refresh_status_bar();
           },
       },

@@ -221,9 +221,10 @@ struct ResetModem {};
 struct SoundOutputLost {
   bool keying_refused = false;
 };
-// A sound device was lost or came back: the status shows it, and a lost output ends what sends.
+// A sound device was lost or came back: the status shows it, and a lost device (output or
+// input) ends what sends.
 struct SoundDeviceChanged {
-  bool output_lost = false;
+  bool lost = false;
 };
 
 using EngineRequest =

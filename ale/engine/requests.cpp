@@ -103,7 +103,7 @@ std::string engine_request_text(const EngineRequest& request) {
           },
           [](const SoundOutputLost&) { return std::string("sound output lost"); },
           [](const SoundDeviceChanged& r) {
-            return std::string("sound device changed") + (r.output_lost ? " output lost" : "");
+            return std::string("sound device changed") + (r.lost ? " device lost" : "");
           },
       },
       request);

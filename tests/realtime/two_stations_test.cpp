@@ -381,28 +381,41 @@ TEST(RealTimeStart, AStationStartedBeforeItsServerTakesItWhenItComes) {
   std::printf("devices taken %.1f s after the start\n", taken / 1000.0);
 }
 
-// ALFA's sink is unloaded and loaded again: the loss is said, its stream is not moved to the
-// other sink, nothing keys while it is gone, and the stream is on the named sink afterwards,
-// taken on the server's word that the sink is back (the retry's wait has grown by then).
-TEST_F(RealTime, ASinkThatLeavesIsALossNotAMove) {
-  PulseStation alfa(path("alfa"), "ALFA", "BRAVO", "ab", "ba.monitor", test::SoundPath::Server);
-  ASSERT_EQ(alfa.error(), "");
-  ASSERT_TRUE(test::wait_until([&] { return server_->sink_of_client(alfa.pid()) == "ab"; }, 10000));
-  ASSERT_TRUE(server_->unload_sink("ab"));
-  ASSERT_TRUE(test::wait_for_stations(
-      {&alfa}, [&] { return alfa.count("output pulse:ab lost: the device left the sound server") > 0; }, 10000))
-      << alfa.output();
-  EXPECT_EQ(server_->sink_of_client(alfa.pid()), "") << "the stream was moved";
-  ASSERT_TRUE(alfa.command("CALL BRAVO"));
-  ASSERT_TRUE(test::wait_for_stations({&alfa}, [&] { return alfa.count("[FAILED  ][BRAVO") > 0; }, 20000))
-      << alfa.output();
-  EXPECT_EQ(alfa.count("PTT now ACTIVE"), 0u) << alfa.output();
-  ASSERT_TRUE(server_->load_sink("ab"));
-  const int64_t loaded = test::steady_ms();
-  ASSERT_TRUE(test::wait_for_stations({&alfa}, [&] { return alfa.count("output pulse:ab reopened") > 0; }, 40000))
-      << alfa.output();
-  EXPECT_EQ(server_->sink_of_client(alfa.pid()), "ab");
-  std::printf("sink taken again %lld ms after it came back\n", static_cast<long long>(test::steady_ms() - loaded));
+// ALFA's sink, or the sink whose monitor it records, is unloaded and loaded again: the loss
+// is said, its stream is not moved to another device, nothing keys while it is gone (a station
+// that cannot hear does not call), and the stream is on the named device afterwards, taken on
+// the server's word that the device is back (the retry's wait has grown by then).
+TEST_F(RealTime, ADeviceThatLeavesIsALossNotAMoveAndNothingKeys) {
+  struct Case {
+    const char* sink;
+    const char* lost;
+    const char* back;
+  };
+  for (const Case& c : {Case{"ab", "output pulse:ab lost: the device left the sound server", "output pulse:ab reopened"},
+                        Case{"ba", "input pulse:ba.monitor lost: ", "input pulse:ba.monitor reopened"}}) {
+    SCOPED_TRACE(c.sink);
+    PulseStation alfa(path(std::string("alfa-") + c.sink), "ALFA", "BRAVO", "ab", "ba.monitor",
+                      test::SoundPath::Server);
+    ASSERT_EQ(alfa.error(), "");
+    ASSERT_TRUE(test::wait_until([&] { return server_->sink_of_client(alfa.pid()) == "ab"; }, 10000));
+    ASSERT_TRUE(server_->unload_sink(c.sink));
+    ASSERT_TRUE(test::wait_for_stations({&alfa}, [&] { return alfa.count(c.lost) > 0; }, 10000)) << alfa.output();
+    if (std::string(c.sink) == "ab") {
+      EXPECT_EQ(server_->sink_of_client(alfa.pid()), "") << "the stream was moved";
+    }
+    ASSERT_TRUE(alfa.command("CALL BRAVO"));
+    ASSERT_TRUE(test::wait_for_stations({&alfa}, [&] { return alfa.count("[FAILED  ][BRAVO") > 0; }, 20000))
+        << alfa.output();
+    EXPECT_EQ(alfa.count("PTT now ACTIVE"), 0u) << alfa.output();
+    EXPECT_EQ(alfa.radio().received().find("TX;"), std::string::npos) << alfa.radio().received();
+    ASSERT_TRUE(server_->load_sink(c.sink));
+    const int64_t loaded = test::steady_ms();
+    ASSERT_TRUE(test::wait_for_stations({&alfa}, [&] { return alfa.count(c.back) > 0; }, 40000)) << alfa.output();
+    EXPECT_EQ(server_->sink_of_client(alfa.pid()), "ab");
+    std::printf("%s taken again %lld ms after it came back\n", c.sink,
+                static_cast<long long>(test::steady_ms() - loaded));
+    alfa.stop();
+  }
 }
 
 // Two stations crossed on one server, chosen by the sinks' and sources' names alone (no
