@@ -19,6 +19,8 @@
 #include "db/tables.h"
 #include "platform/station.h"
 #include "radio/dispatch.h"
+#include "radio/keying.h"
+#include "radio/radio_hooks.h"
 
 namespace vesk {
 
@@ -153,7 +155,11 @@ void mmi_cmd_reset(MmiLine& line) {
     case KW_CHANNELS: db_clear_channels(); break;
     case KW_NET: db_clear_nets(); break;
     case KW_AMD: db_clear_amd_store(); break;
-    case KW_OPTIONS: db_set_default_options(); break;
+    case KW_OPTIONS:
+      // The radio keyed now is unkeyed as it was keyed, before the options name another.
+      radio_on_owner(line.lane, [](SerialLane lane) { transmission_end(lane); });
+      db_set_default_options();
+      break;
     case KW_LQA: db_reset_all_lqa(); break;
     case KW_DISPLAY: log_reset_tcp_echo(); break;
     case KW_MODEM: engine_request_wait(ResetModem{}); break;

@@ -14,6 +14,7 @@
 #include "modem/sound_card.h"
 #include "platform/station.h"
 #include "radio/drivers/cat_contract.h"
+#include "radio/keying.h"
 #include "radio/makes/kenwood/kenwood_tk.h"
 #include "radio/muting.h"
 #include "radio/radio_hooks.h"
@@ -182,8 +183,12 @@ void release_resources(SerialLane lane) {
     db_set_twa_secs(0);
     if (ale_link_state() == ALE_STATE_LINKED_IDLE) timer_start_twa();
   } else {
+    // Nothing is lent: nothing changes, a transmission under way goes on.
     log_stamped_line("OPTIONS: NO VESK-ALE RESOURCES SELECTED TO RELEASE");
+    return;
   }
+  // The transmission under way ends before what carries it goes: its sound, then its key.
+  radio_on_owner(lane, [](SerialLane lane) { transmission_end(lane); });
   // Only what was actually closed is reopened by the next RESOURCES.
   r.sound = sound && sound_card().tx_done_queue != nullptr && snd_close() == 1;
   // The ports close where radio control runs, between its actions, so no channel setting is

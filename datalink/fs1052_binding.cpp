@@ -523,6 +523,20 @@ void fs1052_modem_tx_end() {
   if (from_link) post(DataLinkTxComplete{});
 }
 
+void fs1052_modem_tx_cut() {
+  // The transmissions the modem dropped end together with the one on the air: one end, the
+  // link's own when any of them was.
+  Fs1052Binding& b = binding();
+  {
+    std::lock_guard<std::mutex> lock(b.tx_mutex);
+    bool from_link = false;
+    for (bool own : b.tx_origin) from_link = from_link || own;
+    b.tx_origin.clear();
+    b.tx_origin.push_back(from_link);
+  }
+  fs1052_modem_tx_end();
+}
+
 void fs1052_run_work(DataLinkWork& work) {
   Fs1052Binding& b = binding();
   Fs1052Link& l = b.link;

@@ -115,6 +115,9 @@ void fs1052_modem_rx_byte(uint8_t byte);
 // modem may end at the end-of-message pattern, before eight 0 bits have come).
 void fs1052_modem_rx_end();
 void fs1052_modem_tx_end();
+// The modem's transmissions were cut short (the transmission ended before its end): those
+// dropped before they went on the air end with the one that was.
+void fs1052_modem_tx_cut();
 
 // The worker's side: runs the link's work (the ticks counted before it first), then posts what
 // the link has to report.

@@ -335,6 +335,14 @@ void snd_pump_step() {
 // The output part of the audio step: the finished block's place taken by the next, and the
 // end of a transmission seen. Under the output's `use`.
 static void audio_output_step(SoundCardState& sc) {
+  // A modem transmission cut (snd_end_transmission) ends as though its last block had played.
+  if (sc.modem_cut) {
+    sc.modem_cut = false;
+    sc.modem_tx_text.clear();
+    display_post_modem_text(sc.modem_rx_text, sc.modem_tx_text);
+    if (sc.data_link_hooks.tx_cut) sc.data_link_hooks.tx_cut();
+    else call(sc.data_link_hooks.tx_end);
+  }
   if (!sc.output_open.load() || !sc.output) return;
   // A device put in place again is primed as at the open.
   if (!sc.output_primed) {
@@ -365,6 +373,55 @@ static void audio_output_step(SoundCardState& sc) {
   h.modem = false;
 }
 
+namespace {
+// The audio thread holds the output's `use` while it writes and ends blocks: an end asked from
+// there (a step of radio control run behind a release) does not take it again.
+thread_local bool tl_output_step = false;
+}  // namespace
+
+void snd_end_transmission() {
+  SoundCardState& sc = sound_card();
+  // What waits to be sent goes first, so that the feed takes nothing more of it.
+  const bool words_waiting = symbols_pending(sc) == ALE_TX_SYMBOLS_WAITING;
+  call(sc.ale_hooks.tx_flush);
+  const bool modem_waiting = sc.m110_tx && sc.m110_tx->busy();
+  m110_tx_abort();
+  wav_player_stop();
+  bool words = words_waiting, modem = modem_waiting, under_way = false;
+  {
+    std::unique_lock<std::mutex> use(sc.output_slot.use, std::defer_lock);
+    if (!tl_output_step) use.lock();
+    // The blocks at the device play out as idle ones: their end ends nothing.
+    for (SndHeader& h : sc.tx) {
+      const int tag = h.tag.load();
+      if (tag == 0 || tag == BLOCK_TAG_PLAYER) continue;
+      if (h.carries) (h.modem ? modem : words) = true;
+      h.tag = BLOCK_TAG_LAST;
+      h.carries = false;
+      h.modem = false;
+    }
+    // A transmission whose end the feed was still to see: a modem message under way, held, or
+    // its last block played and the idle block after it not yet.
+    const bool modem_open = sc.modem_in_message || sc.modem_held || sc.last_submitted_tag == BLOCK_TAG_MORE ||
+                            sc.last_finished_tag == BLOCK_TAG_MORE;
+    if (modem_open && (sc.modem_in_message || sc.modem_held || sc.last_finished_modem)) modem = true;
+    under_way = words || modem || modem_open || sc.audio_state.load() == AUDIO_TX;
+    sc.modem_in_message = false;
+    sc.modem_held = false;
+    sc.last_submitted_tag = BLOCK_TAG_LAST;
+    sc.last_submitted_idle = true;
+    sc.last_finished_tag = BLOCK_TAG_LAST;
+    sc.last_finished_modem = false;
+    if (!under_way) return;
+    if (words) call(sc.ale_hooks.post_tx_underrun);
+    // The modem's status text is the audio thread's: it clears it at its next step.
+    if (modem) sc.modem_cut = true;
+    sc.modem_on_air = false;
+    sc.tx_ends++;
+    if (sc.audio_state.load() == AUDIO_TX) sc.audio_state = AUDIO_RX;
+  }
+}
+
 void snd_audio_step() {
   SoundCardState& sc = sound_card();
   if (!sc.running.load(std::memory_order_acquire)) return;
@@ -373,7 +430,9 @@ void snd_audio_step() {
   {
     // The device thread puts the output device in place and takes it away under `use`.
     std::lock_guard<std::mutex> use(sc.output_slot.use);
+    tl_output_step = true;
     audio_output_step(sc);
+    tl_output_step = false;
   }
   if (auto* b = static_cast<AudioBuffer*>(queue_pop(sc.rx_process_queue))) {
     SndHeader& h = sc.rx[static_cast<std::size_t>(b->user)];

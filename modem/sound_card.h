@@ -78,6 +78,8 @@ struct SoundCardAleHooks {
   std::function<int()> tx_symbols_pending;
   std::function<int()> tx_next_symbol;
   std::function<void()> post_tx_underrun;
+  // Drops the words waiting to be sent (a transmission ended before its last word).
+  std::function<void()> tx_flush;
   std::function<void()> reset_receiver;
   std::function<void()> vad_reset;
   // Whether the ALE link is ready (LINKED IDLE, no frame coming in), for the serial-tone
@@ -108,6 +110,9 @@ struct SoundCardRxHooks {
 struct SoundCardRadioHooks {
   std::function<int()> ptt_on;
   std::function<void()> ptt_off;
+  // A device the transmission needs is lost: the transmission under way ends, its sound and its
+  // key (radio/keying.h transmission_end).
+  std::function<void()> end_transmission;
 };
 
 // The data link, for what the serial-tone modem receives (every byte, the start of a
@@ -118,6 +123,9 @@ struct SoundCardDataLinkHooks {
   std::function<void()> rx_start;
   std::function<void()> rx_end;
   std::function<void()> tx_end;
+  // The modem's transmissions were cut (snd_end_transmission): none handed over before now will
+  // end by itself.
+  std::function<void()> tx_cut;
 };
 
 // The network-trace output of the log (written only while that trace is on): the mixer's
@@ -319,7 +327,11 @@ struct SoundCardState {
   std::array<float, kModemBlockSamples> modem_held_block{};
   int64_t modem_held_until_ns = 0;
   int modem_held_aborts = 0;
+  // A modem transmission was cut: its end is still to be reported (under the output's `use`).
+  bool modem_cut = false;
   std::atomic<int> modem_aborts{0};
+  // From a modem transmission's start on the air (its keying) to its end, played or cut.
+  std::atomic<bool> modem_on_air{false};
 
   // The threads block on these until a buffer is handed to them (by the device's completion,
   // or the pump for the audio thread) or the devices' next block falls due.
@@ -439,11 +451,21 @@ bool m110_transmit(const uint8_t* data, std::size_t length, const std::string& m
 // Stops the modem's output at once (KILL): the message on the air and those waiting are
 // dropped; the transmission ends with the blocks already handed to the device.
 void m110_tx_abort();
+// Ends the sound of the transmission under way at once, whatever it is: the ALE words waiting,
+// the serial-tone modem's transmission and those queued behind it, a sound file played. The
+// blocks the device holds play out (under a second) and end nothing; the end is reported now,
+// as when a last block has played: the engine's end of transmission where words or a burst
+// were sent, the modem's end to the data link. It releases no transmitter: the caller does
+// (radio/keying.h transmission_end, which calls this first). Any thread but the audio thread.
+void snd_end_transmission();
 // Ends the reception under way (from any thread).
 void m110_rx_reset();
 // Whether a serial-tone transmission was heard on this channel: a reception under way, or one
 // that ended less than `within_ms` ago (from any thread).
 bool m110_heard_within(int channel, int64_t within_ms);
+// Whether this station's serial-tone modem has a transmission under way: handed to the modem and
+// not yet ended on the air (from any thread).
+bool m110_tx_under_way();
 // Interpolates one 4,000-sample modem block to 20,000 samples at 48 kHz and submits it.
 void snd_write_modem_block(const float* block, int tag);
 // The card's own steps for the modem (audio thread): whether its receiver takes input now; a

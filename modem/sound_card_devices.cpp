@@ -185,6 +185,7 @@ void free_lost_headers(SoundCardState& sc, AudioDirection dir) {
     sc.last_finished_modem = false;
     sc.last_submitted_idle = true;
     sc.modem_held = false;
+    sc.modem_on_air = false;
     sc.audio_state = AUDIO_RX;
     return;
   }
@@ -203,7 +204,9 @@ void take_lost_device_away(SoundCardState& sc, AudioDirection dir) {
   note_carried(sc, dir);  // what it carried up to its loss (a device of no thread of its own)
   slot.resource.life.went_out(slot.stalled ? ResourceState::Stalled : ResourceState::Lost, station().clock().mono_ns());
   slot.stalled = false;
-  if (sc.radio_hooks.ptt_off) sc.radio_hooks.ptt_off();
+  // Either device lost ends the transmission under way, its sound and its key.
+  if (sc.radio_hooks.end_transmission) sc.radio_hooks.end_transmission();
+  else if (sc.radio_hooks.ptt_off) sc.radio_hooks.ptt_off();
   std::unique_ptr<AudioDevice> dev;
   {
     std::lock_guard<std::mutex> lock(slot.use);

@@ -117,6 +117,11 @@ bool m110_heard_within(int channel, int64_t within_ms) {
   return ended != INT64_MIN && station().clock().mono_ms() - ended < within_ms;
 }
 
+bool m110_tx_under_way() {
+  SoundCardState& sc = sound_card();
+  return sc.modem_on_air.load() || (sc.m110_tx && sc.m110_tx->busy());
+}
+
 bool snd_m110_listening() { return sound_card().m110_rx != nullptr; }
 
 void snd_m110_rx_block(const int16_t* samples, int count) {
@@ -144,6 +149,9 @@ bool snd_m110_next_block(float* block, M110TxWorker::BlockInfo* info) {
   if (!sc.m110_tx) return false;
   if (!sc.modem_in_message && !(sc.last_submitted_idle && sc.audio_state.load() == AUDIO_RX)) return false;
   if (!sc.modem_in_message && modem_waits_for_link(sc)) return false;
+  // Nothing keys while the input is lost (the station could not hear the answer): a message
+  // waits for its return, as it waits for a lost output's.
+  if (!sc.modem_in_message && sc.input_slot.lost.load(std::memory_order_acquire)) return false;
   // A harness on simulated time, and a message under way, wait for the worker's next block.
   const bool wait = !sc.threaded || sc.modem_in_message;
   if (!sc.m110_tx->pop_block(block, info, wait)) {
@@ -162,6 +170,7 @@ bool snd_m110_next_block(float* block, M110TxWorker::BlockInfo* info) {
 // The start and the end of a modem transmission on the air.
 int snd_m110_tx_started(int mode) {
   SoundCardState& sc = sound_card();
+  sc.modem_on_air = true;
   const int lead_ms = sc.radio_hooks.ptt_on ? sc.radio_hooks.ptt_on() : 0;
   sc.modem_tx_text = std::string("TX ") + m110_mode_info(mode).display_name;
   post_texts(sc);
@@ -170,6 +179,7 @@ int snd_m110_tx_started(int mode) {
 
 void snd_m110_tx_ended() {
   SoundCardState& sc = sound_card();
+  sc.modem_on_air = false;
   sc.modem_tx_text.clear();
   post_texts(sc);
   if (sc.data_link_hooks.tx_end) sc.data_link_hooks.tx_end();

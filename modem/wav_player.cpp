@@ -54,6 +54,14 @@ bool finished(WavPlayerState& p) {
 
 bool wav_player_busy() { return wav_player().playing.load(); }
 
+void wav_player_stop() {
+  WavPlayerState& p = wav_player();
+  std::lock_guard<std::mutex> hold(p.mutex);
+  p.position = p.samples.size();
+  p.on_handed = nullptr;
+  p.played_wake.notify();
+}
+
 std::string wav_player_last_error() {
   WavPlayerState& p = wav_player();
   std::lock_guard<std::mutex> hold(p.mutex);

@@ -49,6 +49,9 @@ WavPlayerState& wav_player();
 // runs before it), the feed sending what it sends when idle meanwhile.
 int wav_play_file(const std::string& file, std::function<void()> on_handed = {}, int hold_ms = 0);
 bool wav_player_busy();
+// Stops the sound playing: nothing more of it goes to the feed, and wav_play_file returns once
+// the blocks handed over have played.
+void wav_player_stop();
 // Why the last play failed.
 std::string wav_player_last_error();
 

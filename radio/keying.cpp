@@ -3,6 +3,7 @@
 
 #include <atomic>
 #include <functional>
+#include <mutex>
 #include <string>
 #include <tuple>
 
@@ -27,9 +28,24 @@ namespace vesk {
 
 namespace {
 
+// The wire a key went out on, taken when it was keyed: the radio type whose command keyed it, the
+// keying lines raised and the port they are on, and whether it was keyed by hand. Its unkey goes
+// there, whatever the options, the radio type or the PTT switches say by then.
+struct KeyedWire {
+  int type = -1;  // -1: nothing keyed
+  bool rts = false;
+  bool dtr = false;
+  SerialPortRole line_role = SERIAL_ROLE_RADIO;
+  bool by_hand = false;
+};
+
 struct KeyingState {
   std::atomic<int> operator_call{0};
   std::atomic<int> tuned_tx_hz{0};
+  // Keeps apart the threads that key and unkey (the engine's worker, the audio thread at the end
+  // of a transmission, the sound card's device thread at a loss).
+  std::mutex wire_mutex;
+  KeyedWire wire;
 };
 KeyingState& keying() { return station().state<KeyingState>(); }
 
@@ -38,6 +54,32 @@ void atu_line(SerialLane lane, SerialLine line, bool on) { serial_line_then(lane
 bool radio_open() { return serial_control(SERIAL_ROLE_RADIO).is_open(); }
 
 bool line_ptt() { return db_get_rts_ptt() == 1 || db_get_dtr_ptt() == 1; }
+
+// The wire the configured radio keys on now.
+KeyedWire configured_wire(bool by_hand) {
+  const SerialPortRole lines =
+      &radio_line_port() == &serial_control(SERIAL_ROLE_RADIO) ? SERIAL_ROLE_RADIO : SERIAL_ROLE_PTT;
+  return KeyedWire{driver_radio_type(), db_get_rts_ptt() == 1, db_get_dtr_ptt() == 1, lines, by_hand};
+}
+
+void wire_keyed(const KeyedWire& wire) {
+  std::lock_guard<std::mutex> lock(keying().wire_mutex);
+  keying().wire = wire;
+}
+
+// The wire to unkey: the one keyed, or, when nothing was keyed, the configured radio's.
+KeyedWire wire_to_unkey(bool by_hand) {
+  {
+    std::lock_guard<std::mutex> lock(keying().wire_mutex);
+    if (keying().wire.type >= 0) return keying().wire;
+  }
+  return configured_wire(by_hand);
+}
+
+void wire_released() {
+  std::lock_guard<std::mutex> lock(keying().wire_mutex);
+  keying().wire = KeyedWire{};
+}
 
 bool transmits_on_rx_freq() {
   const RadioTypeRow& row = configured_radio();
@@ -112,15 +154,15 @@ namespace {
 
 // The keying lines and their log line follow the keying sequence: they go when the pauses the
 // calling thread kept before them have run.
-void ptt_lines_then(SerialLane lane, bool on, std::function<void()> log_line) {
-  serial_sequence_then(lane, [on, log_line = std::move(log_line)](SerialLane) {
+void ptt_lines_then(SerialLane lane, bool on, const KeyedWire& wire, std::function<void()> log_line) {
+  serial_sequence_then(lane, [on, wire, log_line = std::move(log_line)](SerialLane) {
     if (!on && log_line) log_line();
-    SerialPort& port = radio_line_port();
+    SerialPort& port = serial_control(wire.line_role);
     // A keying line the device did not carry is told, never taken as keyed; an unkey only when
     // the device failed it (one without the line, or a closed port, has none left raised).
     bool carried = true;
-    for (const auto& [line, name, used] : {std::tuple{SerialLine::Rts, "RTS", db_get_rts_ptt() == 1},
-                                           std::tuple{SerialLine::Dtr, "DTR", db_get_dtr_ptt() == 1}}) {
+    for (const auto& [line, name, used] :
+         {std::tuple{SerialLine::Rts, "RTS", wire.rts}, std::tuple{SerialLine::Dtr, "DTR", wire.dtr}}) {
       if (!used) continue;
       std::string why;
       const SerialPort::LineChange change = port.set_line_carried(line, on, &why);
@@ -157,6 +199,8 @@ int ptt_on(SerialLane lane) {
   if (radio_open()) {
     display_set_tx();
     radio_flags().ptt_active_flag = 1;
+    const KeyedWire wire = configured_wire(false);
+    wire_keyed(wire);
     // A family's own keying sequence goes out whatever the keying lines; a key command only
     // when no line keys the transmitter.
     const RadioTypeRow& row = configured_radio();
@@ -168,7 +212,7 @@ int ptt_on(SerialLane lane) {
       log_line = [text = db_get_atu_tone_tune() == 1 || db_get_atu_tune_words() != 0 ? "RADIO: ATU PTT now ACTIVE"
                                                                                      : "RADIO: PTT now ACTIVE",
                   stamp = ptt_stamp()] { ptt_log(text, stamp); };
-    ptt_lines_then(lane, true, std::move(log_line));
+    ptt_lines_then(lane, true, wire, std::move(log_line));
     return 1;
   }
   // Nothing can key the transmitter: the caller is told, and the log says so.
@@ -182,38 +226,42 @@ namespace {
 // No radio port to send the unkey on (lost, or closed): the station counts the transmitter
 // released all the same, drops its keying lines (a lost port keeps them low for its reopening),
 // and says that the unkey was not sent.
-void release_without_radio_port(const std::string& stamp) {
+void release_without_radio_port(const KeyedWire& wire, const std::string& stamp) {
   display_set_rx();
   radio_flags().ptt_active_flag = 0;
-  SerialPort& port = radio_line_port();
-  if (db_get_rts_ptt() == 1) port.set_rts(false);
-  if (db_get_dtr_ptt() == 1) port.set_dtr(false);
+  wire_released();
+  SerialPort& port = serial_control(wire.line_role);
+  if (wire.rts) port.set_rts(false);
+  if (wire.dtr) port.set_dtr(false);
   log_printf("[%s][%s][PTT ERROR: Unkey not sent. Radio port closed.]\n", log_time_stamp().c_str(), stamp.c_str());
 }
 
 }  // namespace
 
 void ptt_port_lost(SerialPortRole role) {
-  const bool keys = role == SERIAL_ROLE_RADIO || &serial_control(role) == &radio_line_port();
-  if (keys && radio_flags().ptt_active_flag.load() == 1) ptt_off(SerialLane::here());
+  if (radio_flags().ptt_active_flag.load() != 1) return;
+  if (role == SERIAL_ROLE_RADIO || role == wire_to_unkey(false).line_role) transmission_end(SerialLane::here());
 }
 
 int ptt_off() { return ptt_off(SerialLane::here()); }
 
 int ptt_off(SerialLane lane) {
   lane = lane.urgent();
+  const KeyedWire wire = wire_to_unkey(false);
   if (!radio_open()) {
-    if (radio_flags().ptt_active_flag.load() == 1) release_without_radio_port(ptt_stamp());
+    if (radio_flags().ptt_active_flag.load() == 1) release_without_radio_port(wire, ptt_stamp());
     return 0;
   }
-  // The unkey goes out also when the transmitter was keyed by a line only.
-  driver_step_ptt_off(lane);
+  // The unkey goes out also when the transmitter was keyed by a line only, in the command of
+  // the radio keyed.
+  driver_step_ptt_off(lane, radio_type_row(wire.type));
   std::function<void()> log_line;
   if (db_get_ptt_status_display() == 1)
     log_line = [stamp = ptt_stamp()] { ptt_log("RADIO: PTT now RELEASED", stamp); };
-  ptt_lines_then(lane, false, std::move(log_line));
+  ptt_lines_then(lane, false, wire, std::move(log_line));
   display_set_rx();
   radio_flags().ptt_active_flag = 0;
+  wire_released();
   return 1;
 }
 
@@ -231,6 +279,8 @@ int key_by_hand(SerialLane lane) {
     const int tx_mode = scan_channel_tx_mode();
     display_set_tx();
     radio_flags().ptt_active_flag = 1;
+    const KeyedWire wire = configured_wire(true);
+    wire_keyed(wire);
     if (radio_ops(row).keying != nullptr && radio_ops(row).keying(lane, row, true, true)) {
       // the family's own sequence
     } else if (!line_ptt() && row.manual_ptt_command) {
@@ -243,7 +293,7 @@ int key_by_hand(SerialLane lane) {
     std::function<void()> log_line;
     if (db_get_ptt_status_display() == 1)
       log_line = [stamp = working_tx_stamp()] { ptt_log("RADIO: PTT now ACTIVE", stamp); };
-    ptt_lines_then(lane, true, std::move(log_line));
+    ptt_lines_then(lane, true, wire, std::move(log_line));
     return 1;
   }
   log_printf("[%s][%s][PTT ERROR: No PTT. Radio port closed.]\n", log_time_stamp().c_str(),
@@ -253,19 +303,20 @@ int key_by_hand(SerialLane lane) {
 
 int unkey_by_hand(SerialLane lane) {
   lane = lane.urgent();
+  const KeyedWire wire = wire_to_unkey(true);
   if (!radio_open()) {
-    release_without_radio_port(working_tx_stamp());
+    release_without_radio_port(wire, working_tx_stamp());
     if (auto& twa = serial_poll_hooks().timer_start_twa) twa();
     return 0;
   }
-  const RadioTypeRow& row = configured_radio();
+  const RadioTypeRow& row = radio_type_row(wire.type);
   const int tx_mode = scan_channel_tx_mode();
   display_set_rx();
   radio_flags().ptt_active_flag = 0;
   if (radio_ops(row).keying != nullptr && radio_ops(row).keying(lane, row, false, true)) {
     // the family's own sequence
   } else if (row.manual_ptt_command) {
-    driver_step_ptt_off(lane);
+    driver_step_ptt_off(lane, row);
     if (row.manual_ptt_swaps_data_mode && (tx_mode == MODE_USB_D || tx_mode == MODE_LSB_D))
       radio_ops(row).set_mode(lane, row, tx_mode);
   }
@@ -274,7 +325,8 @@ int unkey_by_hand(SerialLane lane) {
     log_line = [stamp = working_tx_stamp()] {
       log_printf("[%s][%s][RADIO: PTT now RELEASED] \n", log_time_stamp().c_str(), stamp.c_str());
     };
-  ptt_lines_then(lane, false, std::move(log_line));
+  ptt_lines_then(lane, false, wire, std::move(log_line));
+  wire_released();
   if (auto& twa = serial_poll_hooks().timer_start_twa) twa();
   return 1;
 }
@@ -303,6 +355,14 @@ int ptt_off_manual(SerialLane lane) {
   int released = 0;
   radio_on_owner(lane, [&released](SerialLane lane) { released = unkey_by_hand(lane); });
   return released;
+}
+
+void transmission_end(SerialLane lane) {
+  // The sound first, so that nothing of it goes on after the unkey.
+  snd_end_transmission();
+  if (radio_flags().ptt_active_flag.load() == 0) return;
+  if (wire_to_unkey(false).by_hand) unkey_by_hand(lane);
+  else ptt_off(lane);
 }
 
 void ptt_toggle() {

@@ -46,9 +46,16 @@ int ptt_off_manual(SerialLane lane);
 // Keys by hand and tells, in `*lead_ms`, how long the radio's keying sequence runs before a
 // sound may follow it (0 when nothing was keyed).
 int ptt_on_manual_lead_ms(int* lead_ms);
-// A port was lost: when it is the radio port or the port whose lines key, a transmitter keyed is
-// released at once.
+// A port was lost: when it is the radio port or the port whose lines key, the transmission
+// under way ends at once (transmission_end).
 void ptt_port_lost(SerialPortRole role);
+// Ends the transmission under way, whatever asked for its end (a command, a set-up of the radio,
+// the options or the resources, a device lost, the link's end): its sound stops first (the ALE
+// words, the serial-tone modem's transmission, a sound file played: modem/sound_card.h
+// snd_end_transmission), then the transmitter is unkeyed on the wire it was keyed on (the radio
+// type, keying lines and port taken at the key, by hand or not as it was keyed), whatever the
+// options say now. Every key's unkey goes to that wire, this end's or a transmission's own.
+void transmission_end(SerialLane lane);
 void ptt_toggle();
 void atu_tune_before_tx();
 void radio_prepare_tx_freq(SerialLane lane);

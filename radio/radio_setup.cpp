@@ -227,19 +227,17 @@ SetupStepFn release_drained_step(int64_t until_ns, int looks_left) {
   };
 }
 
-// Leaving the radio on the wire it is on (a set-up, a move, a release of the resources): a radio
-// being replaced (another type, port or keying line) is released with its own commands; the same
-// radio keyed is unkeyed (command and line); then, once that has left (or the bound has passed),
-// no keying line is left raised on its ports. The steps after it run on the old wire's end.
+// Leaving the radio on the wire it is on (a set-up, a move, a release of the resources): the
+// transmission under way ends (its sound stops, and the radio keyed is unkeyed with the command
+// and line it was keyed with); a radio being replaced (another type, port or keying line) is
+// released with its own commands; then, once that has left (or the bound has passed), no keying
+// line is left raised on its ports. The steps after it run on the old wire's end.
 bool leave_wire(SerialLane lane, bool replaced_or_moved) {
   const SetUpRadio old = setup_state().set_up;
+  // The transmission under way ends first, its sound and its key, on the wire it was keyed on.
+  transmission_end(lane);
   if (!serial_control(SERIAL_ROLE_RADIO).is_open() && !serial_control(SERIAL_ROLE_PTT).is_open()) return true;
-  if (old.type >= 0 && replaced_or_moved && old != configured_set_up_radio()) {
-    radio_release_replaced(lane, old.type);
-  } else if (ptt_is_active() != 0) {
-    const DriverTypeScope wire(old.type >= 0 ? old.type : driver_radio_type());
-    ptt_off(lane);
-  }
+  if (old.type >= 0 && replaced_or_moved && old != configured_set_up_radio()) radio_release_replaced(lane, old.type);
   steps_next({release_drained_step(station().clock().mono_ns() + int64_t{kReleaseDrainMs} * 1000000,
                                     kReleaseDrainMs / kReleaseLookMs)});
   setup_state().paused = true;

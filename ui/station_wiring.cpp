@@ -107,6 +107,7 @@ void wire_modem() {
   ale.tx_symbols_pending = [] { return ale_tx_symbols_waiting() ? ALE_TX_SYMBOLS_WAITING : ALE_TX_DRAINED; };
   ale.tx_next_symbol = [] { return ale_tx_next_symbol(); };
   ale.post_tx_underrun = [] { ale_post_tx_underrun(); };
+  ale.tx_flush = ale_tx_flush;
   ale.reset_receiver = [] { ale_reset_receiver(); };
   ale.vad_reset = ale_vad_reset;
   ale.link_ready = ale_link_ready;
@@ -119,6 +120,7 @@ void wire_modem() {
   radio.ptt_off = [] {
     if (ptt_is_active() != 0) ptt_off();
   };
+  radio.end_transmission = [] { transmission_end(SerialLane::here()); };
   // The serial-tone modem's receptions and transmissions go to the data link.
   SoundCardDataLinkHooks& data_link = sound_card().data_link_hooks;
   data_link.rx_byte = [](int byte) { fs1052_modem_rx_byte(static_cast<uint8_t>(byte)); };
@@ -128,6 +130,7 @@ void wire_modem() {
   };
   data_link.rx_end = fs1052_modem_rx_end;
   data_link.tx_end = fs1052_modem_tx_end;
+  data_link.tx_cut = fs1052_modem_tx_cut;
   // The data link's modem is the serial-tone modem on the sound card: each transmission is
   // queued with its own mode; the reset ends the receiver's reception.
   Fs1052ModemHooks& modem = fs1052_modem_hooks();

@@ -11,6 +11,7 @@
 #include "modem/wav_player.h"
 #include "platform/station.h"
 #include "radio/keying.h"
+#include "radio/serial_output.h"
 
 namespace vesk {
 
@@ -40,7 +41,8 @@ int ale_send_voice_id() {
   } catch (const std::exception& e) {
     error = e.what();
   }
-  ptt_off_manual();
+  // Released here unless the transmission was ended meanwhile (its end released it).
+  if (ptt_is_active() != 0) ptt_off_manual();
   if (result == WAV_PLAY_DONE) return 1;
   if (result != WAV_PLAY_BUSY)
     log_printf("[%s][VOICE ID: %s not played: %s]\n", log_time_stamp().c_str(), kVoiceIdFile, error.c_str());

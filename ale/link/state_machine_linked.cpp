@@ -34,7 +34,9 @@
 #include "db/tables.h"
 #include "platform/station.h"
 #include "radio/channel.h"
+#include "modem/sound_card.h"
 #include "radio/dispatch.h"
+#include "radio/keying.h"
 #include "radio/muting.h"
 
 namespace vesk {
@@ -315,6 +317,25 @@ void initiate_in_link(int event) {
     if (event != EV_INITIATE_FRAME && event != EV_INITIATE_DATA_FRAME) timer_start_twa();
     put_off(event, kInitiateRetryMs + kInitiateRetryStepMs * retry_spread());
     return;
+  }
+  if (m110_tx_under_way()) {
+    // Nothing goes over the station's own serial-tone transmission, which it would cut. A frame
+    // of the link goes at its end; a call is refused (at the transmission's end it would meet
+    // the peer's answer to it); the clear ends that transmission first, its sound and its key,
+    // so that the clear is keyed whole.
+    if (event == EV_INITIATE_FRAME || event == EV_INITIATE_DATA_FRAME) {
+      put_off(event, kOwnTransmissionLookMs);
+      return;
+    }
+    if (event != EV_INITIATE_CLEAR) {
+      const AddressList called = ale_called_list();
+      log_printf("[%s][%s][CALL REFUSED][%-15s] OWN SERIAL-TONE TRANSMISSION UNDER WAY\n", log_time_stamp().c_str(),
+                 log_current_channel_stamp().c_str(), called.empty() ? "" : called.front().c_str());
+      auto k = kept_send(event);
+      if (k != linked_states().kept_sends.end()) linked_states().kept_sends.erase(k);
+      return;
+    }
+    transmission_end(SerialLane::here());
   }
   if (event == EV_INITIATE_CLEAR) {
     restore_clear_addresses();

@@ -17,6 +17,8 @@ namespace vesk {
 
 // Re-sent initiates while a frame is being received: 5000 ms plus 100 ms times 0 to 15.
 inline constexpr int kInitiateRetryMs = 5000;
+// How often a frame put off for the station's own serial-tone transmission looks for its end.
+inline constexpr int kOwnTransmissionLookMs = 200;
 inline constexpr int kInitiateRetryStepMs = 100;
 inline constexpr int kInitiateRetrySteps = 16;
 inline constexpr int kDataFrameDelayMs = 20;   // a traffic section waits this long

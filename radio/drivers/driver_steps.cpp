@@ -46,8 +46,9 @@ int driver_step_ptt_on(SerialLane lane, int tx_mode) {
   return 1;
 }
 
-int driver_step_ptt_off(SerialLane lane) {
-  const RadioTypeRow& row = configured_radio();
+int driver_step_ptt_off(SerialLane lane) { return driver_step_ptt_off(lane, configured_radio()); }
+
+int driver_step_ptt_off(SerialLane lane, const RadioTypeRow& row) {
   const FamilyOps& ops = radio_ops(row);
   if (ops.keying != nullptr && ops.keying(lane, row, false, false)) return 1;
   if (!row.ptt_command || ops.ptt_off == nullptr) return 0;

@@ -11,6 +11,8 @@
 
 namespace vesk {
 
+struct RadioTypeRow;
+
 // Each returns 1 when the type has the step (commands were queued), 0 when it sends nothing.
 int driver_step_set_freq(SerialLane lane, uint32_t hz);
 int driver_step_set_mode(SerialLane lane, int mode);
@@ -21,5 +23,7 @@ int driver_step_tune_channel(SerialLane lane, uint32_t hz, int mode);
 // `tx_mode` chooses the keying command where a model needs it (Kenwood TS-480 and TS-590).
 int driver_step_ptt_on(SerialLane lane, int tx_mode);
 int driver_step_ptt_off(SerialLane lane);
+// The unkey of the radio of `row` (the one keyed, whatever the options say now).
+int driver_step_ptt_off(SerialLane lane, const RadioTypeRow& row);
 
 }  // namespace vesk

@@ -650,6 +650,54 @@ TEST(HeadlessRadio, AReplacedRadioIsUnkeyedAndReleasedBeforeTheNewOneIsSetUp) {
   }
 }
 
+// The options reset while the Kenwood is keyed for a call: the Kenwood is unkeyed on its own
+// wire at once ("RX;" within 2 s), though the options now name another radio. (The unkey went to
+// the new default radio: the Kenwood never got "RX;", not even at the stop signal.) And
+// ENABLE RESOURCES with nothing chosen to release, while the Kenwood is keyed by hand: nothing
+// changes, the Kenwood stays keyed until the operator's own unkey.
+TEST(HeadlessRadio, AnOptionsResetUnkeysTheRadioKeyedAndNothingToReleaseChangesNothing) {
+  {
+    KeyedKenwood station;
+    ASSERT_TRUE(station.p && station.client >= 0);
+    const std::size_t from = station.radio.received().size();
+    host_line(station.client, "CMD CALL BRAVO");
+    ASSERT_TRUE(station.radio.wait_for("TX;", 20000)) << station.radio.received() << station.p->output();
+    const std::size_t key = station.radio.received().find("TX;", from);
+    const int64_t reset = steady_ms();
+    host_line(station.client, "CMD RESET OPTIONS");
+    std::size_t unkey = std::string::npos;
+    ASSERT_TRUE(test::wait_until(
+        [&] {
+          station.p->output();
+          return (unkey = station.radio.received().find("RX;", key)) != std::string::npos;
+        },
+        10000))
+        << station.radio.received().substr(key) << station.p->output();
+    EXPECT_LT(station.radio.arrival(unkey) - reset, 2000) << station.p->output();
+    station.stop();
+  }
+  {
+    KeyedKenwood station;
+    ASSERT_TRUE(station.p && station.client >= 0);
+    std::vector<std::string> got;
+    std::string pending;
+    host_line(station.client, "CMD SET TRANSMIT ON");
+    ASSERT_TRUE(station.radio.wait_for("TX;", 10000)) << station.radio.received();
+    const std::size_t key = station.radio.received().rfind("TX;");
+    host_line(station.client, "CMD ENABLE RESOURCES");
+    ASSERT_TRUE(replies(*station.p, station.client, 2, &got, &pending, 10000)) << station.p->output();
+    host_line(station.client, "CMD SET TRANSMIT OFF");
+    ASSERT_TRUE(replies(*station.p, station.client, 3, &got, &pending, 10000)) << station.p->output();
+    ASSERT_TRUE(test::wait_until([&] { return station.radio.received().find("RX;", key) != std::string::npos; }, 10000));
+    const std::string out = station.p->output();
+    const std::size_t none = out.find("[OPTIONS: NO VESK-ALE RESOURCES SELECTED TO RELEASE]");
+    ASSERT_NE(none, std::string::npos) << out;
+    EXPECT_EQ(count_of(out.substr(none), "PTT now RELEASED"), 1u) << "released once, by the operator: " << out;
+    EXPECT_EQ(count_of(station.radio.received().substr(key), "RX;"), 1u) << station.radio.received().substr(key);
+    station.stop();
+  }
+}
+
 // Commands that come while a radio set-up waits out its pauses are answered at once: the
 // set-up holds no thread. Two set-ups asked one after the other (a TNC model changed twice) run
 // one after the other, each identifying the Kenwood and releasing it ("RX;") 600 ms later.
