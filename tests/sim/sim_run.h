@@ -106,9 +106,14 @@ inline const std::vector<MonitorAllowance> kMonitorAllowances = {
      "sound after the unkey at a KILL during a modem transmission"},
     {"DataLinkChangesSimTest.TheNextTextArrivesWholeWhateverTheMomentOfTheKill", "sound-unkeyed",
      "sound after the unkey at a KILL during a modem transmission"},
-    // A CALL to the linked station during a data burst unkeys the radio while the burst plays on.
-    {"DataLinkChangesSimTest.AHandshakeInsideTheLinkDropsNoTransmission", "sound-unkeyed",
-     "CALL during a data burst unkeys under the burst"},
+    // A transmission ended before its end (a set-up of the radio, the resources released, a lost
+    // sound input, a clear during the station's own data burst) stops its sound and unkeys at
+    // once, but the blocks the sound device already holds (at most two, under a second) play on.
+    {"TransmissionEndSimTest.*", "sound-unkeyed", "sound handed to the device plays on after a transmission's end"},
+    // The monitor takes the wire of a release from the options, which name the new radio once a
+    // type change is stored; the unkey itself goes out with the command of the radio keyed.
+    {"TransmissionEndSimTest.AChangeDuringADataFrameEndsItsSoundWithItsKey", "key-wire",
+     "the monitor reads the released wire from the options, not from the keying"},
     // With the radio port closed nothing is keyed, yet the call's sound is played (a radio keyed
     // by its own VOX would send it).
     {"KeyingSim.AClosedRadioPortKeysNothingAndSaysSo", "sound-unkeyed",
