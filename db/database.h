@@ -223,6 +223,10 @@ struct DbState {
   // written again; and the last failure of a save that was not asked for, reported once.
   std::vector<uint8_t> saved_image;
   std::string autosave_failure;
+  // The image being encoded for a save (guarded by save_mutex), kept between saves: a fresh
+  // image each time costs its pages again. The station's, not a thread's: a save run as the
+  // process exits finds it whole.
+  std::vector<uint8_t> image_buffer;
   // Set when a lock that may change the image ends, cleared by the keeper as it checks: the
   // keeper sleeps while it is clear.
   std::atomic<bool> changed{false};

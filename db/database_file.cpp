@@ -437,9 +437,7 @@ std::string unreadable_failure(const DbState& s) {
 int db_save() {
   DbState& s = db_state();
   std::lock_guard<std::mutex> one_save_at_a_time(s.save_mutex);
-  // Kept between saves (zeroed again each time), as in db_save_if_changed: a fresh image each
-  // time costs its pages again.
-  thread_local std::vector<uint8_t> bytes;
+  std::vector<uint8_t>& bytes = s.image_buffer;  // zeroed again each time
   bytes.assign(kImageSize, 0);
   std::string failure;
   {
@@ -463,8 +461,7 @@ int db_save() {
 int db_save_if_changed() {
   DbState& s = db_state();
   std::lock_guard<std::mutex> one_save_at_a_time(s.save_mutex);
-  // Kept between checks: a fresh image each time costs its pages again.
-  thread_local std::vector<uint8_t> bytes;
+  std::vector<uint8_t>& bytes = s.image_buffer;
   bytes.resize(kImageSize);
   {
     // The keeper's check follows every change, also one that leaves the image as it was: the

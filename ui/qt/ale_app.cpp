@@ -32,20 +32,32 @@ namespace vesk {
 namespace {
 
 // While the window runs: the station's shut-down for an end by exit() from inside the window
-// system's library (it ends the process so when the X display goes away), which returns to no
+// system's library (it ends the process so when its display goes away), which returns to no
 // caller. Empty outside that time.
 std::function<void()> g_end_on_exit;
+QtMessageHandler g_previous_messages = nullptr;
 
-void end_station_at_exit() {
+// Runs the shut-down once and ends the process with `status`: the station's threads still
+// run, so it ends here, before static objects they may use are destroyed.
+void end_station_now(int status) {
   const std::function<void()> end = std::exchange(g_end_on_exit, nullptr);
   if (!end) return;
   end();
   std::fflush(stdout);
   std::fflush(stderr);
-  // The station's threads still run: the process ends here, with the status the library asked
-  // for, before static objects they may use are destroyed.
-  _exit(1);
+  _exit(status);
 }
+
+// The library says its display connection broke just before it calls exit(): the station is
+// shut down there, while every object of the process is whole (by exit() the thread's own
+// objects and the statics made since the window opened are gone).
+void on_toolkit_message(QtMsgType type, const QMessageLogContext& context, const QString& text) {
+  if (g_previous_messages != nullptr) g_previous_messages(type, context, text);
+  if (text.contains(QLatin1String("connection broke"))) end_station_now(1);
+}
+
+// Any other exit() from inside the library.
+void end_station_at_exit() { end_station_now(1); }
 
 void usage(std::FILE* out) {
   std::fprintf(out,
@@ -118,8 +130,9 @@ int run_window(QApplication& app, const CALECommandLineInfo& info, const std::fi
   frame.show_on_screen();
   // The X display going away ends the process through exit(): the station is shut down
   // there, once, as the window's close does, without the window.
-  static const bool registered = std::atexit(end_station_at_exit) == 0;
-  if (registered) g_end_on_exit = [&frame] { frame.end_without_window(); };
+  [[maybe_unused]] static const bool registered = std::atexit(end_station_at_exit) == 0;
+  g_end_on_exit = [&frame] { frame.end_without_window(); };
+  g_previous_messages = qInstallMessageHandler(on_toolkit_message);
 
   StationAppConfig config;
   config.audio_in = info.audio_in;
@@ -137,6 +150,7 @@ int run_window(QApplication& app, const CALECommandLineInfo& info, const std::fi
   });
   app.exec();
   g_end_on_exit = nullptr;
+  qInstallMessageHandler(g_previous_messages);
   return frame.shutdown_result() < 0 ? 1 : 0;
 }
 

@@ -824,6 +824,9 @@ wait "$xpid" 2>/dev/null
 wait_end "its X server was killed"
 export DISPLAY=$outer_display
 grep -q "X11 connection broke" "$work/out" || fail "the program did not see its display go"
+# The shut-down ran and ended the process as the library asked (status 1), without a crash; the
+# address added just before (sooner than the keeper's save) was saved by it.
+[ "$status" -eq 1 ] || fail "exit status $status when the display went (1 wanted; above 128 is a signal)"
 grep -aq XGONE "$station/ALE.DAT" || fail "the address added before the display went is not in ALE.DAT"
 [ "$(cat "$station"/owlog/*.ow | grep -c "OPTIONS: LISTEN MODE ENABLED")" -ge 4 ] || fail "SHUTDOWN.DAT did not run when the display went"
 
