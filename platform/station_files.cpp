@@ -95,6 +95,52 @@ int open_regular_file(const std::filesystem::path& path, bool& missing, std::str
   return fd;
 }
 
+NamedFileRead read_named_file(const std::filesystem::path& path, std::uint64_t max_bytes, std::string& bytes) {
+  NamedFileRead r;
+  bytes.clear();
+  const int fd = open_regular_file(path, r.missing, r.reason);
+  if (fd < 0) {
+    if (r.missing) r.reason = "there is no such file";
+    return r;
+  }
+  struct stat st {};
+  if (::fstat(fd, &st) != 0) {
+    r.reason = std::strerror(errno);
+    ::close(fd);
+    return r;
+  }
+  r.size = static_cast<std::uint64_t>(st.st_size);
+  if (r.size > max_bytes) {
+    r.too_large = true;
+    r.reason = "it holds " + std::to_string(r.size) + " bytes, more than " + std::to_string(max_bytes);
+    ::close(fd);
+    return r;
+  }
+  // The file may grow while it is read: no more than the limit is taken.
+  bytes.resize(static_cast<std::size_t>(r.size));
+  std::size_t got = 0;
+  for (;;) {
+    if (got == bytes.size()) {
+      if (bytes.size() >= max_bytes) break;
+      bytes.resize(std::min<std::uint64_t>(max_bytes, bytes.size() + 4096));
+    }
+    const ssize_t n = ::read(fd, bytes.data() + got, bytes.size() - got);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      r.reason = std::strerror(errno);
+      ::close(fd);
+      bytes.clear();
+      return r;
+    }
+    if (n == 0) break;
+    got += static_cast<std::size_t>(n);
+  }
+  ::close(fd);
+  bytes.resize(got);
+  r.read = true;
+  return r;
+}
+
 std::string station_file_problem(const std::string& name, bool follow_links) {
   bool missing = false;
   std::string reason;

@@ -20,6 +20,18 @@ inline constexpr std::uint64_t kStationDiskReserve = 8 * 1024 * 1024;
 // is refused too (`reason` tells a link to nothing from one to a file).
 int open_regular_file(const std::filesystem::path& path, bool& missing, std::string& reason, bool follow_links = true);
 
+// The whole of a file named from outside (a command line, a dialog), read only once it is
+// known to be a regular file of at most `max_bytes`: a FIFO, a device or a folder is refused
+// before any read (nothing waits for a writer), and a larger file before a byte of it is read.
+struct NamedFileRead {
+  bool read = false;     // `bytes` holds the whole file
+  bool missing = false;  // no such file
+  bool too_large = false;
+  std::uint64_t size = 0;  // the file's size, when it is a regular file
+  std::string reason;      // why it was not read (empty when read)
+};
+NamedFileRead read_named_file(const std::filesystem::path& path, std::uint64_t max_bytes, std::string& bytes);
+
 // Why the station file `name` (relative to the station folder) exists but cannot be read,
 // or empty when it can be read or does not exist. With `follow_links` false a symbolic link
 // in its place is a problem too.

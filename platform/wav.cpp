@@ -10,6 +10,8 @@
 
 #include <unistd.h>
 
+#include "platform/station_files.h"
+
 namespace vesk {
 
 namespace {
@@ -64,8 +66,16 @@ int WavReader::open(const std::string& path) {
   close();
   error_.clear();
   position_ = 0;
-  file_ = std::fopen(path.c_str(), "rb");
-  if (file_ == nullptr) return fail("cannot open " + path + ": " + std::strerror(errno));
+  // Only a regular file: a FIFO with no writer would hold the open, a device would never end.
+  bool missing = false;
+  std::string why;
+  const int fd = open_regular_file(path, missing, why);
+  if (fd < 0) return fail("cannot open " + path + ": " + (missing ? std::strerror(ENOENT) : why));
+  file_ = ::fdopen(fd, "rb");
+  if (file_ == nullptr) {
+    ::close(fd);
+    return fail("cannot open " + path + ": " + std::strerror(errno));
+  }
   uint8_t riff[12];
   if (std::fread(riff, 1, 12, file_) != 12 || std::memcmp(riff, "RIFF", 4) != 0 ||
       std::memcmp(riff + 8, "WAVE", 4) != 0)

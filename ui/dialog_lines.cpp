@@ -5,7 +5,6 @@
 #include <cctype>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <sstream>
 #include <vector>
 
@@ -19,6 +18,7 @@
 #include "platform/audio.h"
 #include "platform/serial_port.h"
 #include "platform/station.h"
+#include "platform/station_files.h"
 #include "radio/drivers/radio_types.h"
 #include "radio/radio_setup.h"
 #include "ui/config_dialogs.h"
@@ -77,14 +77,12 @@ void mil110_line(const std::vector<std::string>& words) {
     const std::filesystem::path in_station = station().dir() / path;
     if (std::filesystem::exists(in_station, ec)) path = in_station;
   }
-  std::ifstream file(path, std::ios::binary);
-  std::ostringstream text;
-  text << file.rdbuf();
-  if (!file) {
-    dialog_note("CANNOT READ " + words[2]);
+  std::string text;
+  if (const NamedFileRead file = read_named_file(path, kTransferTextMax, text); !file.read) {
+    dialog_note("CANNOT READ " + words[2] + ": " + file.reason);
     return;
   }
-  const DialogOutcome out = mil110_ok(text.str(), upper(words[1]), false, false);
+  const DialogOutcome out = mil110_ok(text, upper(words[1]), false, false);
   if (!out.box_text.empty()) dialog_note(out.box_text);
 }
 

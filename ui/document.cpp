@@ -7,6 +7,7 @@
 #include <system_error>
 
 #include "db/log.h"
+#include "platform/station_files.h"
 
 namespace vesk {
 
@@ -88,10 +89,8 @@ bool doc_save(const std::filesystem::path& path, const std::string& monitor_text
 }
 
 bool doc_load(const std::filesystem::path& path, std::string& monitor_text) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return false;
-  const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  if (in.bad()) return false;
+  std::string bytes;
+  if (!read_named_file(path, kDocumentMaxBytes, bytes).read) return false;
   return doc_read_archived_string(bytes, monitor_text);
 }
 

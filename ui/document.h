@@ -6,6 +6,7 @@
 // length. All little-endian.
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <string>
 
@@ -18,7 +19,10 @@ bool doc_read_archived_string(const std::string& bytes, std::string& text);
 
 // Writes through a temporary file in the same folder and renames it over the old one.
 bool doc_save(const std::filesystem::path& path, const std::string& monitor_text);
-// Reads a document file; false when it cannot be read or holds no archived string.
+// The largest document file read: a saved monitor is far smaller.
+inline constexpr std::uint64_t kDocumentMaxBytes = 256u << 20;
+// Reads a document file (a regular file of at most kDocumentMaxBytes); false when it cannot be
+// read or holds no archived string.
 bool doc_load(const std::filesystem::path& path, std::string& monitor_text);
 
 // New: both log texts are filed in the daily files and emptied (as Clear Screen does).

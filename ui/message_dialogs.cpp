@@ -1,8 +1,9 @@
 #include "ui/message_dialogs.h"
 
+#include <unistd.h>
+
 #include <cctype>
 #include <cstring>
-#include <fstream>
 
 #include "ale/engine/requests.h"
 #include "ale/frames/dictionaries.h"
@@ -21,6 +22,7 @@
 #include "db/tables.h"
 #include "ale/messages/file_transfer.h"
 #include "platform/station.h"
+#include "platform/station_files.h"
 #include "radio/muting.h"
 #include "radio/serial_queue.h"
 #include "ui/data_bar.h"
@@ -162,9 +164,13 @@ DialogOutcome file_transfer_ok(const std::string& address, const std::string& pa
   if (!use_dbm && !file_transfer_modem_offered())
     return warn("File Transfer Dialog",
                 "FS-1052 cannot send: the serial-tone modem is not in the sound path (TWX mode OFF). Choose ALE DBM.");
-  std::ifstream file(path, std::ios::binary);
-  if (path.empty() || !file.good())
-    return warn("File Transfer Dialog", path.empty() ? "No file chosen." : "Cannot read the file " + path + ".");
+  if (path.empty()) return warn("File Transfer Dialog", "No file chosen.");
+  // Only its kind is checked here (nothing is read): the send sizes it against a frame.
+  bool missing = false;
+  std::string why;
+  const int fd = open_regular_file(path, missing, why);
+  if (fd < 0) return warn("File Transfer Dialog", "Cannot read the file " + path + (why.empty() ? "." : ": " + why + "."));
+  ::close(fd);
   // A file send by DBM ends an armed automatic AMD retry.
   mmi_post_engine_request(PrepareFileTransfer{address, path, use_dbm ? FileRoute::Dbm : FileRoute::Modem, true});
   return {};

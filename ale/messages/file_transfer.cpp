@@ -8,7 +8,6 @@
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <system_error>
 
 #include "ale/engine/requests.h"
@@ -309,30 +308,21 @@ void xfer_send_file(const std::string& destination, const std::string& path) {
   const fs::path file = find_file(station_path(path));
   // The name sent is the file's own, case kept.
   const std::string name = file.filename().string();
-  std::error_code ec;
-  const auto size = fs::file_size(file, ec);
-  if (ec || !fs::is_regular_file(file, ec)) {
-    log_local("Unable to open File", path);
-    return;
-  }
   // Sized before it is read: a file that cannot fit a frame is never read.
-  const std::size_t frame_length = 1 + name.size() + 1 + static_cast<std::size_t>(size) + 2;
-  if (frame_length > kXferFrameMax) {
+  const std::size_t largest = kXferFrameMax - (1 + name.size() + 1 + 2);
+  std::string bytes;
+  const NamedFileRead read = read_named_file(file, largest, bytes);
+  if (read.too_large) {
     // The line gives the limit: the largest file that fits a frame beside this name.
-    const std::size_t largest = kXferFrameMax - (1 + name.size() + 1 + 2);
     log_printf("[%s][LOCAL][ERROR] FTP File too large > %ju Transfer failed\n", log_time_stamp().c_str(),
                static_cast<uintmax_t>(largest));
     return;
   }
-  std::vector<uint8_t> data(static_cast<std::size_t>(size));
-  {
-    std::ifstream in(file, std::ios::binary);
-    if (in) in.read(reinterpret_cast<char*>(data.data()), static_cast<std::streamsize>(data.size()));
-    if (!in || static_cast<std::size_t>(in.gcount()) != data.size()) {
-      log_local("Unable to open File", path);
-      return;
-    }
+  if (!read.read) {
+    log_local("Unable to open File", path);
+    return;
   }
+  const std::vector<uint8_t> data(bytes.begin(), bytes.end());
   // A file that cannot go out on the modem path fails now, before any call is placed: it
   // would otherwise hold a link while the data link retried for half an hour.
   if (xfer_path() == XFER_PATH_MODEM) {
