@@ -145,6 +145,31 @@ void mmi_cmd_delete(MmiLine& line) {
   }
 }
 
+namespace {
+
+// Every option back to its default but the host port's address, port and switch: the port may
+// be the station's only way in (a client's RESET came in on it), and a default would close it
+// from the next start without a word.
+void reset_options() {
+  uint8_t host[4], port[4];
+  int32_t enabled = 0;
+  {
+    DbLock lock;
+    StationOptions& o = lock.options();
+    std::memcpy(host, o.bytes + opt::HOST_IP, 4);
+    std::memcpy(port, o.bytes + opt::TCP_PORT, 4);
+    enabled = o.i32(opt::TCP_AUTOSTART);
+    db_set_default_options();
+    std::memcpy(o.bytes + opt::HOST_IP, host, 4);
+    std::memcpy(o.bytes + opt::TCP_PORT, port, 4);
+    o.set_i32(opt::TCP_AUTOSTART, enabled);
+  }
+  log_stamped_printf("[MMI CHANGE: OPTIONS RESET TO THEIR DEFAULTS; THE TCP/IP HOST PORT KEEPS ITS ADDRESS, PORT "
+                     "AND SWITCH]\n");
+}
+
+}  // namespace
+
 void mmi_cmd_reset(MmiLine& line) {
   if (line.count < 2) return line.fail(MMI_ERROR_NOT_ENOUGH_PARAMETERS);
   switch (const int code = mmi_lookup_keyword(line.words[1])) {
@@ -158,7 +183,7 @@ void mmi_cmd_reset(MmiLine& line) {
     case KW_OPTIONS:
       // The radio keyed now is unkeyed as it was keyed, before the options name another.
       radio_on_owner(line.lane, [](SerialLane lane) { transmission_end(lane); });
-      db_set_default_options();
+      reset_options();
       break;
     case KW_LQA: db_reset_all_lqa(); break;
     case KW_DISPLAY: log_reset_tcp_echo(); break;

@@ -7,6 +7,7 @@
 #include <climits>
 #include <cstring>
 #include <initializer_list>
+#include <utility>
 
 #include "ale/dispatch/api_dispatch.h"
 #include "ale/engine/requests.h"
@@ -193,6 +194,7 @@ bool take_client(HostPortState& s, int client) {
   s.closing = false;
   s.broken = false;
   s.line.clear();
+  s.after_cr = false;
   s.active_ms = station().clock().mono_ms();
   return true;
 }
@@ -464,6 +466,7 @@ void host_init() {
     std::lock_guard<std::mutex> lock(s.mutex);
     if (s.running) return;
     s.line.clear();
+    s.after_cr = false;
   }
   const int choice = host_port_choice();
   if (choice == 0) {
@@ -516,6 +519,7 @@ void host_start() {
     s.closing = s.broken = s.sending = false;
     s.out.clear();
     s.line.clear();
+    s.after_cr = false;
   }
   // Clients are taken only once the sender takes the log's echo: the lines a client's command
   // writes reach it however late the sender thread first runs on a busy machine.
@@ -530,6 +534,17 @@ void host_apply_choice(bool enabled, bool from_client) {
   HostPortState& s = host_port();
   const uint32_t ip = db_get_host_ip();
   const uint16_t port = ntohs(db_get_tcp_port());
+  // The program's -P holds for the whole run, whichever source (a dialog, a client, a script,
+  // CONFIG.DAT) changes the stored choice: that takes effect from the next start.
+  if (const int choice = host_port_choice(); choice >= 0) {
+    const std::string stored = enabled ? "ON " + net_address_text(ip) + ":" + std::to_string(port) : std::string("OFF");
+    if (choice == 0)
+      log_stamped_printf("[TCP/IP HOST PORT STAYS OFF FOR THIS RUN (-P0); %s FROM THE NEXT START]\n", stored.c_str());
+    else
+      log_stamped_printf("[TCP/IP HOST PORT STAYS ON PORT %d FOR THIS RUN (-P%d); %s FROM THE NEXT START]\n", choice, choice,
+                         stored.c_str());
+    return;
+  }
   uint32_t old_ip = 0;
   uint16_t old_port = 0;
   bool listening = false, was_running = false;
@@ -653,11 +668,13 @@ void host_collect_bytes(const char* bytes, std::size_t count, bool paced) {
   HostPortState& s = host_port();
   for (std::size_t i = 0; i < count; ++i) {
     const char c = bytes[i];
-    if (c == '\n') {
+    // A line ends with LF, CR LF (telnet, "nc -C"), CR NUL (telnet's bare CR) or CR alone: the
+    // LF or NUL after a CR ends nothing more.
+    const bool after_cr = std::exchange(s.after_cr, c == '\r');
+    if ((c == '\n' || c == '\0') && after_cr) continue;
+    if (c == '\n' || c == '\r') {
       std::string line;
       line.swap(s.line);
-      // Telnet and "nc -C" end lines with CR LF: the CR is not part of the command.
-      if (!line.empty() && line.back() == '\r') line.pop_back();
       // A station that is ending runs no more of a client's lines (a flood of DELAYs would
       // hold its shut-down).
       if (mmi_stop_requested()) continue;

@@ -84,8 +84,10 @@ struct HostPortState {
   // listen on whatever the options say. Never stored in the options.
   int port_choice = -1;
 
-  // Line assembly; cleared at each accepted connection.
+  // Line assembly; cleared at each accepted connection. `after_cr`: the last byte was a CR,
+  // which ended a line.
   std::string line;
+  bool after_cr = false;
   // The client's current station address, its pending AMD text and the AMD-sent flag.
   std::string current_address;
   std::string pending_amd;
@@ -130,7 +132,7 @@ void host_set_idle_timeout_ms(int ms);
 // The port the listener is bound to (the kernel's choice when the option is 0); 0 when stopped.
 uint16_t host_bound_port();
 
-// Line assembly from received bytes: each LF ends a line (one CR before it is dropped).
+// Line assembly from received bytes: each LF, CR or CR LF ends a line.
 // `paced` (the listener): the calling thread rests kHostPaceMs after each line's reply, so a
 // client's lines run at most ten a second.
 void host_collect_bytes(const char* bytes, std::size_t count, bool paced = false);

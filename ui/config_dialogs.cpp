@@ -232,7 +232,7 @@ void soundcard_ok(const SoundView& v) {
 
 // ---- TCP/IP, Email, FTP ----
 
-TcpIpView tcpip_open() {
+TcpIpView tcpip_stored() {
   TcpIpView v;
   const uint32_t ip = db_get_host_ip();
   uint8_t bytes[4];
@@ -241,6 +241,11 @@ TcpIpView tcpip_open() {
   const uint16_t port = db_get_tcp_port();
   v.port = std::to_string(((port & 0xFF) << 8) | (port >> 8));
   v.enabled = db_get_tcp_autostart() == 1;
+  return v;
+}
+
+TcpIpView tcpip_open() {
+  TcpIpView v = tcpip_stored();
   // In a run whose port the command line chose (-P), the dialog shows the port that runs.
   const int choice = host_port_choice();
   if (choice > 0) {
@@ -259,9 +264,8 @@ ConfigOutcome tcpip_ok(const TcpIpView& v) {
     bytes[i] = static_cast<uint8_t>(b);
   }
   long port = 0;
-  if (!dialog_read_long(v.port, 0, 65535, &port, kMaxDigits)) return refuse(4, "Port: enter a number from 0 to 65535.");
   // Port 0 would make the system pick one that no client knows.
-  if (port == 0 && v.enabled) return refuse(4, "Port: an enabled interface needs a port from 1 to 65535.");
+  if (!dialog_read_long(v.port, 1, 65535, &port, kMaxDigits)) return refuse(4, "Port: enter a number from 1 to 65535.");
   {
     DbLock lock;
     std::memcpy(lock.options().bytes + opt::HOST_IP, bytes, 4);
@@ -269,8 +273,6 @@ ConfigOutcome tcpip_ok(const TcpIpView& v) {
   const uint16_t new_port = static_cast<uint16_t>(((port & 0xFF) << 8) | (port >> 8));
   db_set_tcp_port(new_port);
   db_set_tcp_autostart(v.enabled ? 1 : 0);
-  // What the operator chose now holds over the program's -P for this run.
-  host_set_port_choice(-1);
   window_post(HostPortChoice{v.enabled, host_on_client_line()});
   return {};
 }

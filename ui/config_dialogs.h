@@ -104,7 +104,13 @@ struct TcpIpView {
   std::string port;
   bool enabled = false;
 };
+// The stored address, port and switch.
+TcpIpView tcpip_stored();
+// What the dialog shows: the stored fields, or in a run whose port the program's -P chose,
+// that port, on.
 TcpIpView tcpip_open();
+// Stores the fields and hands the choice to the host port (which a -P run keeps as it is
+// until the next start).
 ConfigOutcome tcpip_ok(const TcpIpView& view);
 struct EmailView {
   bool enabled = false;

@@ -303,7 +303,8 @@ void options_refuse(const std::string& why) { dialog_note("OPTIONS REFUSED: " + 
 
 // A field of the TCP/IP dialog, through its OK (checked, the port started or stopped, saved).
 bool host_port_set(const std::string& name, const std::string& value) {
-  TcpIpView t = tcpip_open();
+  // The stored fields, not a -P port that runs: one field changes, the others stay as stored.
+  TcpIpView t = tcpip_stored();
   if (name == "HOSTADDRESS") {
     std::istringstream in(value);
     std::string part;

@@ -6,6 +6,7 @@
 #include <netinet/in.h>
 #include <sys/file.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/time.h>
 #include <unistd.h>
 
@@ -309,6 +310,105 @@ TEST_F(HostPortTest, StatusShowsAKeyingPortThatDidNotOpen) {
   EXPECT_NE(r.out.find("STATUS PTT: RTS ON PORT 1 (" + device.path() + "): NOT OPEN (" + device.path() + ": in use)"),
             std::string::npos)
       << r.out;
+}
+
+// A file named from outside is checked for its kind and size before a byte of it is read:
+// @MIL110 with a FIFO no one writes, /dev/zero or a file far beyond a message's size is refused
+// at once and the port answers the next line; SIGTERM then ends the station (TearDown).
+TEST_F(HostPortTest, Mil110RefusesAFifoADeviceAndAHugeFileAtOnce) {
+  start();
+  const fs::path fifo = fs::path(dir_.path()) / "message.fifo";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  const fs::path huge = fs::path(dir_.path()) / "huge.txt";
+  std::ofstream(huge).close();
+  fs::resize_file(huge, std::uintmax_t{2} << 30);  // sparse: no room taken
+  const struct {
+    std::string file;
+    std::string reason;
+  } cases[] = {
+      {fifo.string(), "it is a FIFO, not a file"},
+      {"/dev/zero", "it is not a regular file"},
+      {huge.string(), "it holds 2147483648 bytes, more than 10000"},
+  };
+  for (const auto& c : cases) {
+    const PeerResult r = nc("CMD @MIL110 ALFA " + c.file + "\nCH\n", port_, 20000);
+    EXPECT_EQ(r.status, 0) << c.file;
+    EXPECT_NE(r.out.find("CANNOT READ " + c.file + ": " + c.reason), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("OK\n\rOK\n\r"), std::string::npos) << "both lines answered: " << r.out;
+  }
+}
+
+// A WAV input that is a FIFO with no writer does not hold the start: the input is refused with
+// its reason, and the station starts and answers.
+TEST_F(HostPortTest, AWavInputFifoDoesNotHoldTheStart) {
+  const fs::path fifo = fs::path(dir_.path()) / "in.wav";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  station_ = std::make_unique<ChildProcess>(std::vector<std::string>{
+      test::program_path("app/vesk-ale-headless"), "--dir", dir_.path(), "--audio-in", "wav:" + fifo.string(),
+      "--audio-out", "null", "-P" + std::to_string(port_)});
+  ASSERT_TRUE(station_->wait_for_output("started", 20000)) << station_->output();
+  EXPECT_NE(station_->output().find("it is a FIFO, not a file"), std::string::npos) << station_->output();
+  EXPECT_EQ(nc("CH\n", port_).out, "OK\n\r");
+}
+
+// The program's -P holds for the whole run whatever CONFIG.DAT asks of the host port (off, on
+// and off again, another port), each said in a line; the stored choice takes effect from the
+// next start. -P0 likewise keeps it off against an ON.
+TEST(HostPortOptions, MinusPHoldsForTheRunWhateverConfigDatAsks) {
+  test::TempDir dir;
+  const int port = test::free_tcp_port(), other = test::free_tcp_port();
+  std::ofstream(fs::path(dir.path()) / "CONFIG.DAT")
+      << "@OPTIONS HOSTENABLED OFF\n@OPTIONS HOSTENABLED ON\n@OPTIONS HOSTENABLED OFF\n@OPTIONS HOSTPORT " << other
+      << "\n";
+  auto start = [&](const std::string& p) {
+    return std::make_unique<ChildProcess>(std::vector<std::string>{test::program_path("app/vesk-ale-headless"), "--dir",
+                                                                   dir.path(), "--audio-in", "null", "--audio-out", "null",
+                                                                   p});
+  };
+  std::unique_ptr<ChildProcess> station = start("-P" + std::to_string(port));
+  ASSERT_TRUE(station->wait_for_output("started", 20000)) << station->output();
+  const std::string held = "TCP/IP HOST PORT STAYS ON PORT " + std::to_string(port) + " FOR THIS RUN (-P" +
+                           std::to_string(port) + ")";
+  // The choices are handed to the host port after the start: each is answered by a line.
+  std::vector<std::string> lines;
+  test::wait_until([&] { return (lines = test::stamped_texts(station->output(), "TCP/IP HOST")).size() >= 5; }, 20000);
+  ASSERT_EQ(lines.size(), 5u) << station->output();
+  EXPECT_EQ(lines[1], held + "; OFF FROM THE NEXT START");
+  // The port stored by then (23, or the one CONFIG.DAT stores next).
+  EXPECT_TRUE(lines[2].starts_with(held + "; ON 127.0.0.1:")) << lines[2];
+  EXPECT_EQ(lines[3], held + "; OFF FROM THE NEXT START");
+  EXPECT_EQ(lines[4], held + "; OFF FROM THE NEXT START");
+  EXPECT_EQ(nc("CH\n", port).out, "OK\n\r");
+  station->signal(SIGTERM);
+  EXPECT_EQ(station->wait(20000), 0) << station->output();
+
+  std::ofstream(fs::path(dir.path()) / "CONFIG.DAT") << "@OPTIONS HOSTENABLED ON\n";
+  station = start("-P0");
+  ASSERT_TRUE(station->wait_for_output("STAYS OFF FOR THIS RUN", 20000)) << station->output();
+  EXPECT_NE(station->output().find("TCP/IP HOST PORT STAYS OFF FOR THIS RUN (-P0); ON 127.0.0.1:" +
+                                   std::to_string(other) + " FROM THE NEXT START"),
+            std::string::npos)
+      << station->output();
+  EXPECT_LT(test::connect_to(other), 0);
+  station->signal(SIGTERM);
+  EXPECT_EQ(station->wait(20000), 0) << station->output();
+}
+
+// RESET OPTIONS keeps the host port's address, port and switch, and says so: a client's
+// RESET does not close its way in from the next start.
+TEST(HostPortOptions, ResetOptionsKeepsTheHostPort) {
+  test::TempDir dir;
+  ChildProcess p({test::program_path("tools/mmi-run"), "--dir", dir.path()},
+                 "@OPTIONS HOSTPORT 2301\n@OPTIONS HOSTADDRESS 127.0.0.2\n@OPTIONS HOSTENABLED ON\nSET PTTD 50\n"
+                 "RESET OPTIONS\n@OPTIONS\n");
+  ASSERT_EQ(p.wait(20000), 0) << p.output();
+  const std::string out = p.output();
+  EXPECT_NE(out.find("OPTIONS RESET TO THEIR DEFAULTS; THE TCP/IP HOST PORT KEEPS ITS ADDRESS, PORT AND SWITCH"),
+            std::string::npos)
+      << out;
+  for (const char* kept : {"OPTIONS HOSTADDRESS 127.0.0.2", "OPTIONS HOSTPORT 2301", "OPTIONS HOSTENABLED ON",
+                           "OPTIONS \"PTTD ms\" 30"})
+    EXPECT_NE(out.find(kept), std::string::npos) << kept << "\n" << out;
 }
 
 // Where the host port listens, and whether, is the options' (the TCP/IP dialog's fields as

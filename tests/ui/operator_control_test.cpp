@@ -64,7 +64,8 @@ class HeadlessClient : public ::testing::Test {
  protected:
   void start(const std::vector<std::string>& more = {}) {
     std::vector<std::string> argv = {test::program_path("app/vesk-ale-headless"), "--dir", dir_.path(), "--audio-in",
-                                     "null", "--audio-out", "null", "-P" + std::to_string(port_)};
+                                     "null", "--audio-out", "null"};
+    if (minus_p_) argv.push_back("-P" + std::to_string(port_));
     argv.insert(argv.end(), more.begin(), more.end());
     station_ = std::make_unique<ChildProcess>(argv);
     ASSERT_TRUE(station_->wait_for_output("started", 10000)) << station_->output();
@@ -102,6 +103,8 @@ for line in sys.argv[2:]:
     replies.resize(lines.size());
     return replies;
   }
+  // The station's port from -P (held for the run), or from its stored options.
+  bool minus_p_ = true;
   test::TempDir dir_;
   int port_ = test::free_tcp_port();
   std::unique_ptr<ChildProcess> station_;
@@ -145,8 +148,10 @@ TEST_F(HeadlessClient, ACommandsOwnLinesComeBeforeItsOk) {
 // The port the command came in on is the operator's only way into a headless station: setting
 // the address or port it already has keeps it; a move listens on the new port first and keeps
 // the client connected; turning it off from the port itself leaves it open for this run. Each
-// says what it did.
+// says what it did. (The port of a run started with -P holds for the run whatever is asked.)
 TEST_F(HeadlessClient, ChangingTheHostPortOverItKeepsAWayIn) {
+  run_mmi(dir_.path(), "@OPTIONS HOSTPORT " + std::to_string(port_) + "\n@OPTIONS HOSTENABLED ON\n");
+  minus_p_ = false;
   start();
   const std::string here = std::to_string(port_);
   const int moved = test::free_tcp_port();
