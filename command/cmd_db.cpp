@@ -17,6 +17,7 @@
 #include "db/lqa.h"
 #include "db/options.h"
 #include "db/tables.h"
+#include "platform/number_text.h"
 #include "platform/station.h"
 #include "radio/dispatch.h"
 #include "radio/keying.h"
@@ -39,27 +40,35 @@ void log_in_use(const char* what, const char* name) {
 void add_channel(MmiLine& line) {
   if (line.count < 3) return line.fail(MMI_ERROR_NOT_ENOUGH_PARAMETERS);
   ChannelRecord ch{};
-  ch.rx_freq_hz = decimal(line.words[2]);
   ch.rx_mode = 1;
-  ch.tx_freq_hz = ch.rx_freq_hz;
   ch.tx_mode = 1;
   ch.scan_groups = 1;
   ch.permission = CHANNEL_BX;
+  // Each number is taken whole and within its range, or the line is refused naming the word
+  // and nothing is added.
+  auto field = [&line](int i, int32_t min, int32_t max, int32_t* out) {
+    long long n = 0;
+    if (read_whole_number(line.words[i], min, max, &n)) {
+      *out = static_cast<int32_t>(n);
+      return true;
+    }
+    line.fail(MMI_ERROR_NO_COMMAND, line.words[i]);
+    return false;
+  };
+  if (!field(2, kChannelFreqMinHz, kChannelFreqMaxHz, &ch.rx_freq_hz)) return;
+  ch.tx_freq_hz = ch.rx_freq_hz;
   if (line.count > 3 && (ch.rx_mode = mmi_parse_mode(line, line.words[3])) == kModeNotAMode) return;
-  if (line.count > 4) {
-    ch.tx_freq_hz = decimal(line.words[4]);
-    if (ch.tx_freq_hz == 0) return line.fail(MMI_ERROR_NO_COMMAND, line.words[4]);
-  }
+  if (line.count > 4 && !field(4, kChannelFreqMinHz, kChannelFreqMaxHz, &ch.tx_freq_hz)) return;
   if (line.count > 5 && (ch.tx_mode = mmi_parse_mode(line, line.words[5])) == kModeNotAMode) return;
-  if (line.count > 6) ch.scan_groups = decimal(line.words[6]);
-  if (line.count > 7) ch.permission = decimal(line.words[7]);
+  if (line.count > 6 && !field(6, 0, kChannelGroupsMax, &ch.scan_groups)) return;
+  if (line.count > 7 && !field(7, 0, kChannelPermissionMax, &ch.permission)) return;
   if (line.count > 8) ch.own_index = std::max(0, db_find_own_address_index(line.words[8]));
-  if (line.count > 9) ch.antenna_port = decimal(line.words[9]);
-  if (line.count > 10) ch.tx_level = decimal(line.words[10]);
-  if (line.count > 11) ch.usage = decimal(line.words[11]);
-  if (line.count > 12) ch.lp_key = decimal(line.words[12]);
-  if (line.count > 13) ch.tuner_enable = decimal(line.words[13]);
-  if (line.count > 14) ch.attenuator = decimal(line.words[14]);
+  if (line.count > 9 && !field(9, 0, kChannelAntennaMax, &ch.antenna_port)) return;
+  if (line.count > 10 && !field(10, 0, kChannelTxLevelMax, &ch.tx_level)) return;
+  if (line.count > 11 && !field(11, 0, kChannelUsageMax, &ch.usage)) return;
+  if (line.count > 12 && !field(12, 0, kChannelLpKeyMax, &ch.lp_key)) return;
+  if (line.count > 13 && !field(13, 0, 1, &ch.tuner_enable)) return;
+  if (line.count > 14 && !field(14, 0, 1, &ch.attenuator)) return;
   // The radio's memory (a type that keeps the table there) is written in the line's lane.
   const int n = db_add_channel(ch, false);
   if (n == DB_ERR_FULL) {

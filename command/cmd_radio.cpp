@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 
 #include "command/keyword_codes.h"
@@ -177,7 +178,15 @@ void mmi_cmd_hexradcmd(MmiLine& line) {
   if (line.count > 31) return line.fail(MMI_ERROR_TOO_MANY_PARAMETERS);
   uint8_t bytes[30];
   const int count = line.count - 1;
-  for (int i = 0; i < count; ++i) bytes[i] = static_cast<uint8_t>(std::strtol(line.words[i + 1], nullptr, 16) & 0xFF);
+  // Each word is one byte of one or two hexadecimal digits; any other word refuses the line,
+  // naming it, and nothing is sent.
+  for (int i = 0; i < count; ++i) {
+    const char* word = line.words[i + 1];
+    const std::size_t digits = std::strlen(word);
+    if (digits < 1 || digits > 2 || std::strspn(word, "0123456789abcdefABCDEF") != digits)
+      return line.fail(MMI_ERROR_NO_COMMAND, word);
+    bytes[i] = static_cast<uint8_t>(std::strtol(word, nullptr, 16));
+  }
   bool full = false;
   radio_on_owner(line.lane, [&](SerialLane lane) { full = radio_send(lane, bytes, count) != 0; });  // after a running set-up, as RADCMD
   if (full) {

@@ -20,6 +20,7 @@
 #include "db/options.h"
 #include "db/scan.h"
 #include "db/tables.h"
+#include "platform/number_text.h"
 #include "modem/sound_card_mixer.h"
 #include "radio/channel.h"
 #include "radio/dispatch.h"
@@ -34,19 +35,32 @@ namespace vesk {
 
 namespace {
 
-// A number word as the command language reads it: decimal, a word that is no number reads as
-// 0, trailing letters are ignored; beyond the int range it is held at the range's end.
-int number(const char* word) {
-  const long long v = std::strtoll(word, nullptr, 10);
-  return static_cast<int>(std::clamp<long long>(v, INT_MIN, INT_MAX));
+// Word `i` of the line as a number from `min` to `max`: anything else (a word that is no number,
+// one out of the range) is refused with a line naming the setting and the word, and nothing
+// changes. True with `out` set when taken.
+bool setting_number(const MmiLine& line, int i, const char* setting, long long min, long long max, int* out) {
+  const char* word = line.word(i);
+  long long n = 0;
+  if (read_whole_number(word, min, max, &n)) {
+    *out = static_cast<int>(n);
+    return true;
+  }
+  const char* digits = word + (word[0] == '-' || word[0] == '+' ? 1 : 0);
+  const bool a_number = digits[0] != '\0' && std::strspn(digits, "0123456789") == std::strlen(digits);
+  log_stamped_printf("[MMI ERROR: SET %s OF %s IS %s]\n", setting, log_field_text(word).c_str(),
+                     a_number ? "OUT OF RANGE" : "NOT A NUMBER");
+  return false;
 }
 
-// A negative value for a setting that has no negative meaning: refused with a line, nothing
-// stored. True when refused.
-bool refuse_negative(const char* setting, int v) {
-  if (v >= 0) return false;
-  log_stamped_printf("[MMI ERROR: SET %s OF %i IS OUT OF RANGE]\n", setting, v);
-  return true;
+// The same for a setting with no upper bound of its own (the int's end).
+bool setting_count(const MmiLine& line, int i, const char* setting, int* out) {
+  return setting_number(line, i, setting, 0, INT_MAX, out);
+}
+
+// The same within the range every entry of the option at `offset` takes (the options dialog's).
+bool setting_option(const MmiLine& line, int i, const char* setting, std::size_t offset, int* out) {
+  const OptionEntryRange* range = option_entry_range(offset);
+  return setting_number(line, i, setting, range->min, range->max, out);
 }
 
 struct TncModel {
@@ -73,8 +87,10 @@ void set_extmodem(MmiLine& line) {
   line.fail(MMI_ERROR_NO_COMMAND, line.words[2]);
 }
 
-void set_antenna(SerialLane lane, int port) {
-  if (port < 1) return;
+void set_antenna(const MmiLine& line) {
+  int port = 0;
+  if (!setting_count(line, 2, "ANT", &port) || port < 1) return;
+  const SerialLane lane = line.lane;
   const RadioTypeRow& radio = radio_type_row(db_get_radio_type());
   if (db_get_ant_switch_type() == ANT_RADIO_CAT && radio.antenna_operator_ignored) return;
   std::string limit;
@@ -99,7 +115,8 @@ void set_atu_delay(MmiLine& line) {
     return;
   }
   const int which = mmi_lookup_keyword(line.words[2]);
-  const int ms = number(line.words[3]);
+  int ms = 0;
+  if (!setting_number(line, 3, "ATU DELAY", INT_MIN, INT_MAX, &ms)) return;
   const bool in_range = ms >= 10 && ms <= 1000;
   if (which == KW_DTR || which == KW_RTS) {
     const char* name = which == KW_DTR ? "DTR" : "RTS";
@@ -160,9 +177,9 @@ void set_channel_field(MmiLine& line) {
     return;
   }
   const int field = mmi_lookup_keyword(line.words[2]);
-  const int n = number(line.words[3]);
+  int n = 0;
+  if (!setting_number(line, 3, "CHANNELS", INT_MIN, INT_MAX, &n)) return;
   const char* value_word = line.words[4];
-  const int value = number(value_word);
   ChannelRecord ch{};
   if (n < 0 || n >= kChannelCount || db_copy_channel(n, &ch) != 0 || ch.in_use != 1) {
     channel_not_in_use();
@@ -175,12 +192,13 @@ void set_channel_field(MmiLine& line) {
     return false;
   };
   int mode = 0;
+  int value = 0;
   switch (field) {
     case KW_GROUP:
-      if (!refuse_negative("CHANNELS GROUP", value)) db_add_channel_groups(n, value);
+      if (setting_number(line, 4, "CHANNELS GROUP", 0, kChannelGroupsMax, &value)) db_add_channel_groups(n, value);
       break;
     case KW_KEYS:
-      if (!refuse_negative("CHANNELS KEYS", value)) db_set_channel_lp_key(n, value);
+      if (setting_number(line, 4, "CHANNELS KEYS", 0, kChannelLpKeyMax, &value)) db_set_channel_lp_key(n, value);
       break;
     case KW_SELF: {
       const int own = db_find_own_address_index(value_word);
@@ -194,10 +212,12 @@ void set_channel_field(MmiLine& line) {
       if (mode_of(&mode)) db_set_channel_tx_mode(n, mode);
       break;
     case KW_RXFREQ:
-      if (!refuse_negative("CHANNELS RXFREQ", value)) db_set_channel_rx_freq(n, value);
+      if (setting_number(line, 4, "CHANNELS RXFREQ", kChannelFreqMinHz, kChannelFreqMaxHz, &value))
+        db_set_channel_rx_freq(n, value);
       break;
     case KW_TXFREQ:
-      if (!refuse_negative("CHANNELS TXFREQ", value)) db_set_channel_tx_freq(n, value);
+      if (setting_number(line, 4, "CHANNELS TXFREQ", kChannelFreqMinHz, kChannelFreqMaxHz, &value))
+        db_set_channel_tx_freq(n, value);
       break;
     default: break;
   }
@@ -205,14 +225,16 @@ void set_channel_field(MmiLine& line) {
 
 void set_channels(MmiLine& line) {
   if (line.count == 3) {
-    tune_channel(line.lane, number(line.words[2]));
+    int n = 0;
+    if (setting_number(line, 2, "CHANNELS", INT_MIN, INT_MAX, &n)) tune_channel(line.lane, n);
     return;
   }
   set_channel_field(line);
 }
 
-void set_scan_group(int v) {
-  if (refuse_negative("SCAN GROUP", v)) return;
+void set_scan_group(const MmiLine& line) {
+  int v = 0;
+  if (!setting_count(line, 2, "SCAN GROUP", &v)) return;
   if (v > kScanGroupCount - 1) {
     log_stamped_printf("[MMI ERROR: SET SCAN GROUP %i EXCEEDS LIMIT OF 15 ]\n", v);
     return;  // the value was not stored: no confirmation
@@ -221,8 +243,10 @@ void set_scan_group(int v) {
   log_stamped_printf("[MMI CHANGE: SET SCAN GROUP %i ]\n", v);
 }
 
-void set_af_gain(SerialLane lane, int v) {
-  if (refuse_negative("AF GAIN", v)) return;
+void set_af_gain(const MmiLine& line) {
+  int v = 0;
+  if (!setting_count(line, 2, "AF GAIN", &v)) return;
+  const SerialLane lane = line.lane;
   if (v > 255) {
     log_stamped_printf("[MMI ERROR: AF GAIN OF %i EXCEEDS GENERAL LIMIT OF 255 ]\n", v);
     return;  // not sent: no confirmation
@@ -231,8 +255,9 @@ void set_af_gain(SerialLane lane, int v) {
   log_stamped_printf("[MMI CHANGE: SET AF GAIN TO %i ]\n", v);
 }
 
-void set_min_call_time(int v) {
-  if (refuse_negative("MINCALLTIME", v)) return;
+void set_min_call_time(const MmiLine& line) {
+  int v = 0;
+  if (!setting_count(line, 2, "MINCALLTIME", &v)) return;
   if (v == 0) {
     db_set_min_call_time(1);
     log_stamped_printf("[MMI CHANGE: %i ILLEGAL, MINIMUM CALLING TIME SET TO 1]\n", v);
@@ -245,8 +270,9 @@ void set_min_call_time(int v) {
   }
 }
 
-void set_max_call_time(int v) {
-  if (refuse_negative("MAXCALLTIME", v)) return;
+void set_max_call_time(const MmiLine& line) {
+  int v = 0;
+  if (!setting_count(line, 2, "MAXCALLTIME", &v)) return;
   if (v <= 120) {
     db_set_max_call_time(v);
     log_stamped_printf("[MMI CHANGE: SET MAXIMUM CALLING TIME %i ]\n", v);
@@ -256,39 +282,50 @@ void set_max_call_time(int v) {
   }
 }
 
-// A setting whose setter may keep the old value or cap the new one: the confirmation names
-// what is stored, so a refused value is never confirmed.
+// A stored setting. Those typed in the options dialog too take the dialog's range: a value out
+// of it is refused with a line and nothing changes. The others keep their setter's rule (a cap,
+// a value put in place of another), and the confirmation names what is stored.
 struct StoredSetting {
   int code;
-  const char* name;  // in the out-of-range line
+  const char* name;  // in the refusal line
   void (*set)(int);
   int (*get)();
   const char* confirmation;  // null: none
+  bool dialog_range;         // the options dialog's range, at `offset`
+  std::size_t offset;
 };
 constexpr StoredSetting kStored[] = {
-    {KW_PTTD, "PTTD", db_set_ptt_delay, db_get_ptt_delay, nullptr},
-    {KW_SCLC, "SCLC", db_set_sclc, db_get_sclc, nullptr},
-    {KW_RESOUND, "RESOUND", db_set_resound_period, db_get_resound_period, nullptr},
-    {KW_DCD, "DCD", db_set_dcd_threshold, db_get_dcd_threshold, "[MMI CHANGE: DCD has been changed to %i]\n"},
+    {KW_PTTD, "PTTD", db_set_ptt_delay, db_get_ptt_delay, nullptr, true, opt::PTT_DELAY},
+    {KW_SCLC, "SCLC", db_set_sclc, db_get_sclc, nullptr, false, 0},
+    {KW_RESOUND, "RESOUND", db_set_resound_period, db_get_resound_period, nullptr, false, 0},
+    {KW_DCD, "DCD", db_set_dcd_threshold, db_get_dcd_threshold, "[MMI CHANGE: DCD has been changed to %i]\n", true,
+     opt::DCD},
     {KW_TXAL, "TXAL", db_set_tx_audio_level, db_get_tx_audio_level,
-     "[MMI CHANGE: TX Audio Level has been changed to %i]\n"},
+     "[MMI CHANGE: TX Audio Level has been changed to %i]\n", false, 0},
     {KW_RXAL, "RXAL", db_set_rx_audio_level, db_get_rx_audio_level,
-     "[MMI CHANGE: RX Audio Level has been changed to %i]\n"},
-    {KW_MXAL, "MXAL", db_set_mxal_level, db_get_mxal_level, "[MMI CHANGE: MIC Audio Level has been changed to %i]\n"},
-    {KW_SERRORS, "SERRORS", db_set_sync_errors, db_get_sync_errors, "[MMI CHANGE: SET SYNC ERRORS TO %i ]\n"},
-    {KW_SVOTES, "SVOTES", db_set_sync_votes, db_get_sync_votes, "[MMI CHANGE: SET SYNC VOTES TO %i ]\n"},
-    {KW_FERRORS, "FERRORS", db_set_frame_errors, db_get_frame_errors, "[MMI CHANGE: SET FRAME ERRORS TO %i ]\n"},
-    {KW_FVOTES, "FVOTES", db_set_frame_votes, db_get_frame_votes, "[MMI CHANGE: SET FRAME VOTES TO %i ]\n"},
+     "[MMI CHANGE: RX Audio Level has been changed to %i]\n", false, 0},
+    {KW_MXAL, "MXAL", db_set_mxal_level, db_get_mxal_level, "[MMI CHANGE: MIC Audio Level has been changed to %i]\n",
+     false, 0},
+    {KW_SERRORS, "SERRORS", db_set_sync_errors, db_get_sync_errors, "[MMI CHANGE: SET SYNC ERRORS TO %i ]\n", true,
+     opt::SYNC_ERRORS},
+    {KW_SVOTES, "SVOTES", db_set_sync_votes, db_get_sync_votes, "[MMI CHANGE: SET SYNC VOTES TO %i ]\n", true,
+     opt::SYNC_VOTES},
+    {KW_FERRORS, "FERRORS", db_set_frame_errors, db_get_frame_errors, "[MMI CHANGE: SET FRAME ERRORS TO %i ]\n", true,
+     opt::FRAME_ERRORS},
+    {KW_FVOTES, "FVOTES", db_set_frame_votes, db_get_frame_votes, "[MMI CHANGE: SET FRAME VOTES TO %i ]\n", true,
+     opt::FRAME_VOTES},
     {KW_INACTIVITY, "INACTIVITY", db_set_twa_secs, db_get_twa_secs,
-     "[MMI CHANGE: TWA has been changed to %i seconds]\n"},
+     "[MMI CHANGE: TWA has been changed to %i seconds]\n", true, opt::TWA_SECS},
     {KW_SOUNDING, "SOUNDING", db_set_sounding_interval, db_get_sounding_interval,
-     "[MMI CHANGE: SET SOUNDING PERIOD TO %i ]\n"},
+     "[MMI CHANGE: SET SOUNDING PERIOD TO %i ]\n", true, opt::SOUNDING_INTERVAL},
 };
 
-bool set_stored(int code, int v) {
+bool set_stored(const MmiLine& line, int code) {
   for (const StoredSetting& s : kStored) {
     if (s.code != code) continue;
-    if (refuse_negative(s.name, v)) return true;
+    int v = 0;
+    if (!(s.dialog_range ? setting_option(line, 2, s.name, s.offset, &v) : setting_count(line, 2, s.name, &v)))
+      return true;
     s.set(v);
     const int stored = s.get();
     if (code == KW_TXAL) mixer_set_wave_out_level(stored);
@@ -307,24 +344,23 @@ void mmi_cmd_set(MmiLine& line) {
     return;
   }
   const int code = mmi_lookup_keyword(line.words[1]);
-  const int v = number(line.words[2]);
-  if (set_stored(code, v)) return;
+  if (set_stored(line, code)) return;
   switch (code) {
     case KW_MOTD: db_set_motd(line.words[2]); break;
-    case KW_AFGAIN: set_af_gain(line.lane, v); break;
+    case KW_AFGAIN: set_af_gain(line); break;
     case KW_DATE:
     case KW_TIMEOUT: break;
     case KW_EXTMODEM: set_extmodem(line); break;
-    case KW_ANT: set_antenna(line.lane, v); break;
+    case KW_ANT: set_antenna(line); break;
     case KW_ATU: set_atu_delay(line); break;
     case KW_TRANSMIT: set_transmit(line); break;
     case KW_OTHER: set_other(line); break;
     case KW_CHANNELS: set_channels(line); break;
-    case KW_GROUP: set_scan_group(v); break;
+    case KW_GROUP: set_scan_group(line); break;
     case KW_AMD:
       if (line.count >= 4 && mmi_lookup_keyword(line.words[2]) == KW_RETRIES) {
-        const int retries = number(line.words[3]);
-        if (refuse_negative("AMD RETRIES", retries)) break;
+        int retries = 0;
+        if (!setting_option(line, 3, "AMD RETRIES", opt::AMD_RETRIES, &retries)) break;
         db_set_amd_retries(retries);
         log_stamped_printf("[MMI CHANGE: Set AMD Retries]\n");
       }
@@ -333,22 +369,25 @@ void mmi_cmd_set(MmiLine& line) {
       if (db_select_my_address(line.words[2]) < 0)
         log_stamped_printf("[MMI CHANGE: UNKNOWN OWN ADDRESS => %s]\n", line.words[2]);
       break;
-    case KW_MINCALLTIME: set_min_call_time(v); break;
-    case KW_MAXCALLTIME: set_max_call_time(v); break;
-    case KW_SCANNING:
+    case KW_MINCALLTIME: set_min_call_time(line); break;
+    case KW_MAXCALLTIME: set_max_call_time(line); break;
+    case KW_SCANNING: {
+      int v = 0;
+      if (!setting_count(line, 2, "SCANNING", &v)) break;
       // Only 5 selects its own rate index; every other value stores index 0, which scans one
       // channel a second, so that is the rate the line confirms.
       log_stamped_printf("[MMI CHANGE: SET SCAN RATE TO %i ]\n", v == 5 ? 5 : 1);
       db_set_scan_rate(v == 5 ? 1 : 0);
       break;
+    }
     case KW_LQA:
       if (line.count < 4) {
         line.fail(MMI_ERROR_NOT_ENOUGH_PARAMETERS);
       } else if (mmi_lookup_keyword(line.words[2]) != KW_TIMEOUT) {
         line.fail(MMI_ERROR_NO_COMMAND, line.words[2]);
       } else {
-        const int minutes = number(line.words[3]);
-        if (!refuse_negative("LQA TIMEOUT", minutes)) db_set_lqa_timeout(minutes);
+        int minutes = 0;
+        if (setting_count(line, 3, "LQA TIMEOUT", &minutes)) db_set_lqa_timeout(minutes);
       }
       break;
     case KW_KEYS:

@@ -48,6 +48,17 @@ inline constexpr int32_t CHANNEL_RX = 0;  // receive only
 inline constexpr int32_t CHANNEL_TX = 1;
 inline constexpr int32_t CHANNEL_BX = 3;  // both
 
+// The range of each channel field typed as a number, wherever it is typed (the channel dialog,
+// ADD CHANNEL, SET CHANNELS).
+inline constexpr int32_t kChannelFreqMinHz = 1500000;
+inline constexpr int32_t kChannelFreqMaxHz = 88000000;
+inline constexpr int32_t kChannelGroupsMax = 0xFFFF;  // a bit for each of the 16 scan groups
+inline constexpr int32_t kChannelPermissionMax = CHANNEL_BX;
+inline constexpr int32_t kChannelAntennaMax = 10;
+inline constexpr int32_t kChannelTxLevelMax = 100;
+inline constexpr int32_t kChannelUsageMax = 2;
+inline constexpr int32_t kChannelLpKeyMax = kLpKeyCount - 1;
+
 struct ChannelRecord {
   uint8_t number;  // index modulo 256 (record 256 carries 0)
   uint8_t reserved1[3];

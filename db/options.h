@@ -194,6 +194,33 @@ struct OptionSpec {
 
 // The table of the int options, in offset order.
 std::span<const OptionSpec> option_table();
+
+// The range of an option typed as a number, wherever it is typed: the station options dialog's
+// field and the command that sets the same option take the same.
+struct OptionEntryRange {
+  std::size_t offset;
+  int32_t min;
+  int32_t max;
+};
+inline constexpr OptionEntryRange kOptionEntryRanges[] = {
+    {opt::TWA_SECS, 0, 1000},          {opt::PTT_DELAY, 3, 100000},       {opt::SYNC_VOTES, 0, 30},
+    {opt::SYNC_ERRORS, 0, 2},          {opt::FRAME_VOTES, 0, 30},         {opt::FRAME_ERRORS, 0, 3},
+    {opt::SCLC, 0, 100},               {opt::LQA_TIMEOUT, 10, 43200},     {opt::SOUNDING_INTERVAL, 1, 300},
+    {opt::RESOUND_PERIOD, 1, 300},     {opt::SOUNDING_ATTEMPTS, 1, 5},    {opt::LISTEN_TIME, 1, 86400},
+    {opt::DCD, 0, 20},                 {opt::TXAL, 0, 255},               {opt::RXAL, 0, 255},
+    {opt::UNMUTED_AF_LEVEL, 0, 255},   {opt::MUTED_AF_LEVEL, 0, 255},     {opt::ATU_TUNE_WORDS, 0, 27},
+    {opt::ATU_TUNE_LEVEL, 0, 100},     {opt::AMD_RETRIES, 0, 10},         {opt::DTM_RETRIES, 0, 30},
+    {opt::DTM_MAX_FRAME_TIME, 10, 30}, {opt::DBM_RETRIES, 0, 30},         {opt::DBM_MAX_FRAME_TIME, 10, 1800},
+    {opt::ATU_DTR_DELAY, 10, 1000},    {opt::ATU_RTS_DELAY, 10, 1000},    {opt::RADIO_PORT, 1, 16},
+    {opt::ALT_PTT_PORT, 0, 16},        {opt::ATU_PORT, 0, 16},            {opt::ANT_SWITCH_PORT, 0, 16},
+    {opt::TNC_PORT, 0, 16},            {opt::EMULATION_PORT, 1, 16},
+};
+// The range of the option at `offset`; null for one that is not typed as a number.
+constexpr const OptionEntryRange* option_entry_range(std::size_t offset) {
+  for (const OptionEntryRange& r : kOptionEntryRanges)
+    if (r.offset == offset) return &r;
+  return nullptr;
+}
 // The row for an offset, or null.
 const OptionSpec* option_spec(std::size_t offset);
 // The value the row's setter rule makes of `value` for a stored `current`.

@@ -270,11 +270,15 @@ ChannelView channel_view(int n) {
 
 ConfigOutcome channel_ok(int n, const ChannelView& v) {
   long rx = 0, tx = 0, level = 0, key = 0, ant = 0;
-  if (!dialog_read_long(v.rx_hz, 1500000, 88000000, &rx)) return refuse(kChRx, "RX: enter a frequency from 1500000 to 88000000 Hz.");
-  if (!dialog_read_long(v.tx_hz, 1500000, 88000000, &tx)) return refuse(kChTx, "TX: enter a frequency from 1500000 to 88000000 Hz.");
-  if (!dialog_read_long(v.tx_level, 0, 100, &level)) return refuse(kChTxLevel, "PCSDM TX Audio Level: 0 to 100.");
-  if (!dialog_read_long(v.lp_key, 0, 4, &key)) return refuse(kChLpKey, "Link Protection Key: 0 to 4.");
-  if (!dialog_read_long(v.antenna, 0, 10, &ant)) return refuse(kChAntenna, "TX/RX Ant Port: 0 to 10.");
+  const std::string hz = std::to_string(kChannelFreqMinHz) + " to " + std::to_string(kChannelFreqMaxHz) + " Hz.";
+  if (!dialog_read_long(v.rx_hz, kChannelFreqMinHz, kChannelFreqMaxHz, &rx)) return refuse(kChRx, "RX: enter a frequency from " + hz);
+  if (!dialog_read_long(v.tx_hz, kChannelFreqMinHz, kChannelFreqMaxHz, &tx)) return refuse(kChTx, "TX: enter a frequency from " + hz);
+  if (!dialog_read_long(v.tx_level, 0, kChannelTxLevelMax, &level))
+    return refuse(kChTxLevel, "PCSDM TX Audio Level: 0 to " + std::to_string(kChannelTxLevelMax) + ".");
+  if (!dialog_read_long(v.lp_key, 0, kChannelLpKeyMax, &key))
+    return refuse(kChLpKey, "Link Protection Key: 0 to " + std::to_string(kChannelLpKeyMax) + ".");
+  if (!dialog_read_long(v.antenna, 0, kChannelAntennaMax, &ant))
+    return refuse(kChAntenna, "TX/RX Ant Port: 0 to " + std::to_string(kChannelAntennaMax) + ".");
   ChannelRecord rec{};
   if (n >= 0) db_copy_channel(n, &rec);
   const bool data = radio_type_row(db_get_radio_type()).channel_data_modes;

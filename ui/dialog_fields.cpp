@@ -2,6 +2,8 @@
 
 #include <cctype>
 
+#include "platform/number_text.h"
+
 namespace vesk {
 
 bool dialog_read_long(const std::string& text, long min, long max, long* out, std::size_t max_digits) {
@@ -9,14 +11,11 @@ bool dialog_read_long(const std::string& text, long min, long max, long* out, st
   while (at < text.size() && text[at] == ' ') ++at;
   std::size_t end = text.size();
   while (end > at && text[end - 1] == ' ') --end;
-  if (at == end || end - at > max_digits) return false;
-  long n = 0;
-  for (std::size_t i = at; i < end; ++i) {
-    if (!std::isdigit(static_cast<unsigned char>(text[i]))) return false;
-    n = n * 10 + (text[i] - '0');
-  }
-  if (n < min || n > max) return false;
-  *out = n;
+  // A field takes digits alone (no sign).
+  if (at == end || end - at > max_digits || !std::isdigit(static_cast<unsigned char>(text[at]))) return false;
+  long long n = 0;
+  if (!read_whole_number(std::string_view(text).substr(at, end - at), min, max, &n)) return false;
+  *out = static_cast<long>(n);
   return true;
 }
 

@@ -98,40 +98,50 @@ const std::vector<OptionCheck>& option_checks() {
   return rows;
 }
 
+namespace {
+
+// A number field, with the range every entry of its option takes.
+OptionNumber number_row(const char* text, std::size_t offset, bool device) {
+  const OptionEntryRange* range = option_entry_range(offset);
+  return {text, offset, range->min, range->max, device};
+}
+
+}  // namespace
+
 const std::vector<OptionNumber>& option_numbers() {
   static const std::vector<OptionNumber> rows = {
-      {"TWA", opt::TWA_SECS, 0, 1000, false},
-      {"PTTD ms", opt::PTT_DELAY, 3, 100000, false},
-      {"Sync Votes", opt::SYNC_VOTES, 0, 30, false},
-      {"Sync Errors", opt::SYNC_ERRORS, 0, 2, false},
-      {"Frame Votes", opt::FRAME_VOTES, 0, 30, false},
-      {"Frame Errors", opt::FRAME_ERRORS, 0, 3, false},
-      {"SCLC", opt::SCLC, 0, 100, false},
-      {"LQA Timeout", opt::LQA_TIMEOUT, 10, 43200, false},
-      {"Sounding Period", opt::SOUNDING_INTERVAL, 1, 300, false},
-      {"Resound Period", opt::RESOUND_PERIOD, 1, 300, false},
-      {"Sounding Attempts", opt::SOUNDING_ATTEMPTS, 1, 5, false},
-      {"Listen time ", opt::LISTEN_TIME, 1, 86400, false},
-      {"DCD Threshold", opt::DCD, 0, 20, false},
-      {"TX Audio Level", opt::TXAL, 0, 255, false},
-      {"RX Audio Level", opt::RXAL, 0, 255, false},
-      {"UnMuted Audio", opt::UNMUTED_AF_LEVEL, 0, 255, false},
-      {"Muted Audio", opt::MUTED_AF_LEVEL, 0, 255, false},
-      {"ATU Tune Words", opt::ATU_TUNE_WORDS, 0, 27, false},
-      {"ATU Tune Level", opt::ATU_TUNE_LEVEL, 0, 100, false},
-      {"AMD Retries", opt::AMD_RETRIES, 0, 10, false},
-      {"DTM Retries", opt::DTM_RETRIES, 0, 30, false},
-      {"Max frame time ", opt::DTM_MAX_FRAME_TIME, 10, 30, false},
-      {"DBM Retries", opt::DBM_RETRIES, 0, 30, false},
-      {"Max Frame time", opt::DBM_MAX_FRAME_TIME, 10, 1800, false},
-      {"ms DTR", opt::ATU_DTR_DELAY, 10, 1000, false},
-      {"ms RTS", opt::ATU_RTS_DELAY, 10, 1000, false},
-      {"Radio 1 Comm Port", opt::RADIO_PORT, 1, 16, true},
-      {"Radio 1 ALT PTT Port", opt::ALT_PTT_PORT, 0, 16, true},
-      {"ATU Comm Port", opt::ATU_PORT, 0, 16, true},
-      {"ANT SW Comm Port", opt::ANT_SWITCH_PORT, 0, 16, true},
-      {"TNC Comm Port", opt::TNC_PORT, 0, 16, true},
-      {"Radio Emulation Comm Port", opt::EMULATION_PORT, 1, 16, true},
+      number_row("TWA", opt::TWA_SECS, false),
+      number_row("PTTD ms", opt::PTT_DELAY, false),
+      number_row("Sync Votes", opt::SYNC_VOTES, false),
+      number_row("Sync Errors", opt::SYNC_ERRORS, false),
+      number_row("Frame Votes", opt::FRAME_VOTES, false),
+      number_row("Frame Errors", opt::FRAME_ERRORS, false),
+      number_row("SCLC", opt::SCLC, false),
+      number_row("LQA Timeout", opt::LQA_TIMEOUT, false),
+      number_row("Sounding Period", opt::SOUNDING_INTERVAL, false),
+      number_row("Resound Period", opt::RESOUND_PERIOD, false),
+      number_row("Sounding Attempts", opt::SOUNDING_ATTEMPTS, false),
+      number_row("Listen time ", opt::LISTEN_TIME, false),
+      number_row("DCD Threshold", opt::DCD, false),
+      number_row("TX Audio Level", opt::TXAL, false),
+      number_row("RX Audio Level", opt::RXAL, false),
+      number_row("UnMuted Audio", opt::UNMUTED_AF_LEVEL, false),
+      number_row("Muted Audio", opt::MUTED_AF_LEVEL, false),
+      number_row("ATU Tune Words", opt::ATU_TUNE_WORDS, false),
+      number_row("ATU Tune Level", opt::ATU_TUNE_LEVEL, false),
+      number_row("AMD Retries", opt::AMD_RETRIES, false),
+      number_row("DTM Retries", opt::DTM_RETRIES, false),
+      number_row("Max frame time ", opt::DTM_MAX_FRAME_TIME, false),
+      number_row("DBM Retries", opt::DBM_RETRIES, false),
+      number_row("Max Frame time", opt::DBM_MAX_FRAME_TIME, false),
+      number_row("ms DTR", opt::ATU_DTR_DELAY, false),
+      number_row("ms RTS", opt::ATU_RTS_DELAY, false),
+      number_row("Radio 1 Comm Port", opt::RADIO_PORT, true),
+      number_row("Radio 1 ALT PTT Port", opt::ALT_PTT_PORT, true),
+      number_row("ATU Comm Port", opt::ATU_PORT, true),
+      number_row("ANT SW Comm Port", opt::ANT_SWITCH_PORT, true),
+      number_row("TNC Comm Port", opt::TNC_PORT, true),
+      number_row("Radio Emulation Comm Port", opt::EMULATION_PORT, true),
   };
   return rows;
 }

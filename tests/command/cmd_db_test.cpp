@@ -43,6 +43,22 @@ TEST_F(DbCommands, AddChannelDefaultsAndRefusals) {
       {"ADD CHANNEL 7000000 usb", "NO MMI COMMAND => USB]"},  // upper-cased, so still a mode (and the same channel)
       {"ADD CHANNEL 7000000 \"usb\"", "NO MMI COMMAND => usb]"},
       {"ADD CHANNEL", "NOT ENOUGH PARAMETERS"},
+      // Each number whole and within the channel dialog's ranges, or the line is refused
+      // naming it: no 32-bit wrap, no fraction cut off, no word read as 0.
+      {"ADD CHANNEL 99999999999", "NO MMI COMMAND => 99999999999]"},
+      {"ADD CHANNEL 7.102", "NO MMI COMMAND => 7.102]"},
+      {"ADD CHANNEL 7000000X", "NO MMI COMMAND => 7000000X]"},
+      {"ADD CHANNEL -7000000", "NO MMI COMMAND => -7000000]"},
+      {"ADD CHANNEL 1499999", "NO MMI COMMAND => 1499999]"},
+      {"ADD CHANNEL 7000000 USB 88000001", "NO MMI COMMAND => 88000001]"},
+      {"ADD CHANNEL 7000000 USB 7000000 USB 65536", "NO MMI COMMAND => 65536]"},
+      {"ADD CHANNEL 7000000 USB 7000000 USB 1 4", "NO MMI COMMAND => 4]"},
+      {"ADD CHANNEL 7000000 USB 7000000 USB 1 3 ALPHA 11", "NO MMI COMMAND => 11]"},
+      {"ADD CHANNEL 7000000 USB 7000000 USB 1 3 ALPHA 0 101", "NO MMI COMMAND => 101]"},
+      {"ADD CHANNEL 7000000 USB 7000000 USB 1 3 ALPHA 0 0 3", "NO MMI COMMAND => 3]"},
+      {"ADD CHANNEL 7000000 USB 7000000 USB 1 3 ALPHA 0 0 0 5", "NO MMI COMMAND => 5]"},
+      {"ADD CHANNEL 7000000 USB 7000000 USB 1 3 ALPHA 0 0 0 0 2", "NO MMI COMMAND => 2]"},
+      {"ADD CHANNEL 7000000 USB 7000000 USB 1 3 ALPHA 0 0 0 0 0 1E", "NO MMI COMMAND => 1E]"},
   };
   for (const Case& c : refused) {
     const std::string out = run(c.line);

@@ -38,7 +38,12 @@ TEST_F(RadioCommands, RadioCommandsReachTheRadioPort) {
       {"RADCMD \"fa;\" LF2", "0 ms COM1 write 66 61 3B 0A 0A\n", "[MMI CHANGE: Sent radio command fa; LF2]\n"},
       {"HEXRADCMD FE FE 58 E0 03 FD", "0 ms COM1 write FE FE 58 E0 03 FD\n",
        "[MMI CHANGE: Sent HEX radio command: 6]\n"},
-      {"HEXRADCMD 0x1FF ZZ", "0 ms COM1 write FF 00\n", "[MMI CHANGE: Sent HEX radio command: 2]\n"},
+      {"HEXRADCMD a 0F", "0 ms COM1 write 0A 0F\n", "[MMI CHANGE: Sent HEX radio command: 2]\n"},
+      // A word that is not one byte of hexadecimal digits refuses the line: nothing is sent.
+      {"HEXRADCMD 0x1FF ZZ", "", "[MMI CHANGE SYNTAX ERROR: NO MMI COMMAND => 0X1FF]\n"},
+      {"HEXRADCMD FE ZZ 1FF -3", "", "[MMI CHANGE SYNTAX ERROR: NO MMI COMMAND => ZZ]\n"},
+      {"HEXRADCMD FE 1FF", "", "[MMI CHANGE SYNTAX ERROR: NO MMI COMMAND => 1FF]\n"},
+      {"HEXRADCMD FE -3", "", "[MMI CHANGE SYNTAX ERROR: NO MMI COMMAND => -3]\n"},
       // Refused: nothing is sent.
       {"RADCMD", "", "[MMI CHANGE ERROR: NOT ENOUGH PARAMETERS]\n"},
       {"RADCMD A B C D E", "", "[MMI CHANGE ERROR: TOO MANY PARAMETERS]\n"},
