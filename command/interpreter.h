@@ -36,6 +36,9 @@ inline constexpr int kMmiMaxScriptDepth = 8;
 // The script lines that one script run, nested scripts included, may run in all: the depth
 // bounds nesting only, and a macro calling itself ten times would otherwise run 10^8 lines.
 inline constexpr long kMmiMaxScriptLines = 100000;
+// The scripts that one script may run in all, itself and those nested in it: a script that
+// runs itself twice or more would otherwise be run thousands of times within the depth.
+inline constexpr long kMmiMaxScriptRuns = 1000;
 
 enum MmiErrorKind {
   MMI_ERROR_NONE = 0,
@@ -89,6 +92,7 @@ struct CommandState {
   std::recursive_mutex lock;
   int script_depth = 0;
   long script_lines = 0;       // lines run since the outermost script began
+  long script_runs = 0;        // scripts run since the outermost script began, it included
   bool script_stopped = false; // the bound was reached: every nested script ends
   // The text-entry mode of the DTM and DBM verbs (never selected by the keyword rule).
   bool text_entry = false;

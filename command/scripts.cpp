@@ -106,7 +106,19 @@ int run_script(SerialLane lane, const std::string& file_name, bool* refused = nu
   }
   if (cs.script_depth == 0) {
     cs.script_lines = 0;
+    cs.script_runs = 0;
     cs.script_stopped = false;
+  }
+  if (cs.script_stopped) {
+    std::fclose(f);
+    return 0;
+  }
+  if (++cs.script_runs > kMmiMaxScriptRuns) {
+    cs.script_stopped = true;
+    log_printf("[%s][%s][MMI ERROR: TOO MANY SCRIPTS RUN => %s]\n", log_time_stamp().c_str(),
+               log_channel_stamp(db_current_channel_number()).c_str(), log_field_text(file_name).c_str());
+    std::fclose(f);
+    return 0;
   }
   ++cs.script_depth;
   const bool any_refused = run_lines(lane, f, file_name);
@@ -240,7 +252,7 @@ void mmi_help_topic(const std::string& topic, const std::string& file_name) {
   std::string reason;
   std::FILE* f = safe_file_name(topic.c_str()) ? open_text_file(file_name, reason) : nullptr;
   if (f == nullptr) {
-    log_printf("* Help on %s not found\n\r", log_field_text(topic).c_str());
+    log_printf("* Help on %s not found\n", log_field_text(topic).c_str());
     return;
   }
   LogListing listing;

@@ -203,23 +203,41 @@ TEST_F(CommandTest, SelfRunningScriptStopsAtTheNestingLimit) {
   EXPECT_NE(out.find("SCRIPTS NESTED TOO DEEP => MACRO/LOOP.MAC"), std::string::npos);
 }
 
-// Ten calls of itself per macro would run 10^8 lines within the nesting limit: one command
-// runs at most kMmiMaxScriptLines script lines, then every nested script ends with one line.
+// Counts the times `piece` appears in `out`.
+long count_of(const std::string& out, const std::string& piece) {
+  long n = 0;
+  for (std::size_t at = out.find(piece); at != std::string::npos; at = out.find(piece, at + 1)) ++n;
+  return n;
+}
+
+// A long macro that calls itself once would run 8 x 20,000 lines within the nesting limit: one
+// command runs at most kMmiMaxScriptLines script lines, then every nested script ends with one
+// line.
 TEST_F(CommandTest, SelfRunningScriptStopsAtTheLineBound) {
-  std::string body;
-  for (int i = 0; i < 10; ++i) body += "MACRO LOOP\n";
+  std::string body = "MACRO LOOP\n";
+  for (int i = 0; i < 20000; ++i) body += "#\n";
   write_file("MACRO/LOOP.MAC", body);
   const std::string out = run("MACRO LOOP");
-  auto count = [&out](const std::string& piece) {
-    long n = 0;
-    for (std::size_t at = out.find(piece); at != std::string::npos; at = out.find(piece, at + 1)) ++n;
-    return n;
-  };
-  EXPECT_EQ(count("TOO MANY SCRIPT LINES => MACRO/LOOP.MAC"), 1);
-  EXPECT_LE(count("SCRIPTS NESTED TOO DEEP"), kMmiMaxScriptLines);
+  EXPECT_EQ(count_of(out, "TOO MANY SCRIPT LINES => MACRO/LOOP.MAC"), 1);
   // The next command starts a new count.
   write_file("MACRO/ONE.MAC", "MACRO NOPE\n");
   EXPECT_EQ(run("MACRO ONE").find("TOO MANY SCRIPT LINES"), std::string::npos);
+}
+
+// Ten calls of itself per macro would run 10^7 macros within the nesting limit, four calls
+// 4^7: one command runs at most kMmiMaxScriptRuns scripts, then every nested script ends.
+TEST_F(CommandTest, SelfRunningScriptStopsAtTheRunBound) {
+  for (const int calls : {2, 4, 10}) {
+    std::string body;
+    for (int i = 0; i < calls; ++i) body += "MACRO LOOP\n";
+    write_file("MACRO/LOOP.MAC", body);
+    const std::string out = run("MACRO LOOP");
+    EXPECT_EQ(count_of(out, "TOO MANY SCRIPTS RUN => MACRO/LOOP.MAC"), calls == 2 ? 0 : 1) << calls << " calls";
+    // Each script run that reached the depth tells so once: no more than the runs.
+    EXPECT_LE(count_of(out, "SCRIPTS NESTED TOO DEEP"), kMmiMaxScriptRuns * calls) << calls << " calls";
+  }
+  write_file("MACRO/ONE.MAC", "MACRO NOPE\n");
+  EXPECT_EQ(run("MACRO ONE").find("TOO MANY SCRIPTS RUN"), std::string::npos);
 }
 
 TEST_F(CommandTest, HelpTopicsAndMenu) {
@@ -229,7 +247,7 @@ TEST_F(CommandTest, HelpTopicsAndMenu) {
   mmi_run_line(std::string("HELP SCAN"));
   EXPECT_EQ(log_monitor_text(), "boldB text\nend\n");
   lines();
-  EXPECT_EQ(run("HELP NOPE"), "* Help on NOPE not found\n\r");
+  EXPECT_EQ(run("HELP NOPE"), "* Help on NOPE not found\n");
   mmi_run_line(std::string("HELP"));
   auto menu = lines();
   ASSERT_EQ(menu.size(), 1u);
