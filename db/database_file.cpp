@@ -216,7 +216,20 @@ constexpr LoadedRange kLoadedRanges[] = {
     {opt::TNC_PORT, "TNC PORT", 0, 255},
     {opt::EMULATION_PORT, "EMULATION PORT", 0, 255},
     {opt::LISTEN_TIME, "LISTEN TIME", 0, 3600},
+    // The key-down time adds it to others: far beyond the options dialog's limit it overflows.
+    {opt::PTT_DELAY, "PTT DELAY", 0, 100000},
 };
+
+// Older builds gave a new station the host address 192.168.0.2, a LAN address: a file that
+// still holds it is taken as this build's default, this machine alone. Said in a line.
+std::string loaded_old_host_default(StationOptions& o) {
+  static constexpr uint8_t kOldDefault[4] = {192, 168, 0, 2};
+  static constexpr uint8_t kDefault[4] = {127, 0, 0, 1};
+  if (std::memcmp(o.bytes + opt::HOST_IP, kOldDefault, 4) != 0) return std::string();
+  std::memcpy(o.bytes + opt::HOST_IP, kDefault, 4);
+  return "OPTIONS: HOST ADDRESS 192.168.0.2 (AN OLDER BUILD'S DEFAULT) TAKEN AS 127.0.0.1, THIS MACHINE ALONE; "
+         "@OPTIONS HOSTADDRESS SETS ANOTHER";
+}
 
 // Puts the fields of kLoadedRanges in range; returns one report per field replaced.
 std::vector<std::string> range_check_loaded(StationOptions& o) {
@@ -332,12 +345,15 @@ int db_load_file() {
   }
   if (r == FileRead::Valid) {
     std::vector<std::string> reports;
+    std::string host_line;
     {
       DbLock lock;
       db_decode_image(bytes.data(), lock.db());
       reports = range_check_loaded(lock.options());
+      host_line = loaded_old_host_default(lock.options());
     }
     for (const std::string& text : reports) log_file_error(text);
+    if (!host_line.empty()) log_stamped_line(host_line);
     return 1;
   }
   bool starting;

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <climits>
 #include <cstdio>
 #include <cstring>
@@ -229,6 +230,7 @@ TEST_F(DbTest, LoadAndSaveKeepUndocumentedBytes) {
   put_le32(b, 563860, static_cast<uint32_t>(SimClock::kDefaultUtcStartMs / 1000 - 600));  // aged 10 min ago
   for (std::size_t port : {11564, 11896, 11900, 11904, 11936, 11944, 12052}) put_le32(b, kOpt + port, 1);
   put_le32(b, kOpt + 11572, 10);  // listen time: range-checked fields hold values in range
+  put_le32(b, kOpt + 11484, 30);  // PTT delay, likewise
   for (int i = 0; i < kOtherAddressCount; ++i) put_le32(b, kOther + i * 5184 + 4, 0);  // no address ages
   seal(b);
   write_bytes("ALE.DAT", b);
@@ -281,6 +283,7 @@ TEST_F(DbTest, DamagedNumberFieldsOfAValidFileAreReplacedAsTheyAreRead) {
       {"TNC PORT", 11944, INT_MIN, db_get_tnc_port, 0, true},
       {"EMULATION PORT", 12052, -1, db_get_emulation_port, 12, true},
       {"LISTEN TIME", 11572, INT_MAX, db_get_listen_time_ms, 10000, false},
+      {"PTT DELAY", 11484, INT_MAX, [] { return db_get_ptt_delay() * 1000; }, 30000, false},
   };
   open();
   ASSERT_EQ(db_save(), 1);
@@ -300,6 +303,33 @@ TEST_F(DbTest, DamagedNumberFieldsOfAValidFileAreReplacedAsTheyAreRead) {
     const std::string line = std::string("FILE ERROR: ALE.DAT ") + c.name + " " + std::to_string(c.stored) +
                              " OUT OF RANGE, " + std::to_string(c.port ? c.expected : c.expected / 1000) + " USED";
     EXPECT_NE(log_monitor_text().find(line), std::string::npos) << log_monitor_text();
+  }
+}
+
+// An older build's default host address (192.168.0.2, a LAN address) is read as this build's,
+// 127.0.0.1, and said in a line; any other address is kept.
+TEST_F(DbTest, AnOlderBuildsDefaultHostAddressIsReadAsThisMachine) {
+  open();
+  ASSERT_EQ(db_save(), 1);
+  const std::vector<uint8_t> good = read_bytes("ALE.DAT");
+  const struct {
+    std::array<uint8_t, 4> stored, read;
+    bool said;
+  } cases[] = {{{192, 168, 0, 3}, {192, 168, 0, 3}, false}, {{192, 168, 0, 2}, {127, 0, 0, 1}, true}};
+  for (const auto& c : cases) {
+    std::vector<uint8_t> b = good;
+    std::copy(c.stored.begin(), c.stored.end(), b.begin() + static_cast<std::ptrdiff_t>(kOpt + 11600));
+    seal(b);
+    write_bytes("ALE.DAT", b);
+    open();
+    const uint32_t ip = db_get_host_ip();
+    std::array<uint8_t, 4> read{};
+    std::memcpy(read.data(), &ip, 4);
+    EXPECT_EQ(read, c.read);
+    EXPECT_EQ(log_monitor_text().find("HOST ADDRESS 192.168.0.2 (AN OLDER BUILD'S DEFAULT) TAKEN AS 127.0.0.1") !=
+                  std::string::npos,
+              c.said)
+        << log_monitor_text();
   }
 }
 
