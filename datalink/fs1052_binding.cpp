@@ -647,6 +647,11 @@ std::function<int64_t()>& fs1052_download_space() { return binding().download_sp
 
 Fs1052Link& fs1052_station_link() { return binding().link; }
 
+bool fs1052_transfer_timed() {
+  Fs1052Binding& b = binding();
+  return b.opened && b.link.active() && b.link.transfer_timed();
+}
+
 int64_t fs1052_ticks_until_due() {
   Fs1052Binding& b = binding();
   if (!b.opened) return -1;

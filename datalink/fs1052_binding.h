@@ -136,6 +136,9 @@ std::function<int64_t()>& fs1052_download_space();
 // The station's link object, for tests and traces; touch it only through the entry points
 // while the engine's worker runs.
 Fs1052Link& fs1052_station_link();
+// Whether the link has a transfer under way that its own timers end (Fs1052Link::transfer_timed),
+// on the engine's worker.
+bool fs1052_transfer_timed();
 // Ticks until the link acts on its own (0: the next tick); -1 while it needs none.
 int64_t fs1052_ticks_until_due();
 

@@ -588,6 +588,12 @@ void Fs1052Link::dsm(int event, const Fs1052ControlFrame* cf, const Fs1052DataFr
       dsm_awaiting_ack(event, cf);
       break;
   }
+  // A sender waits for its peer's next frame no longer than the peer, as receiver, waits for
+  // its: the link time-out it gives the peer (a peer not heard yet is left to the retries).
+  const bool sending = (dsm_ == Fs1052DataState::Announcing || dsm_ == Fs1052DataState::AwaitingAck) &&
+                       lsm_ == Fs1052LinkState::LinkUp;
+  if (!sending || event == FS_EV_CONTROL_FRAME || event == FS_EV_DATA_FRAME) peer_heard_by_tick_ = -1;
+  if (sending && peer_heard_by_tick_ < 0) peer_heard_by_tick_ = tick_count_ + (timeout_code() + 1) * 30 * 100;
   if (dsm_ == Fs1052DataState::Receiving && req_control_)
     timer_start(expect_series_ ? rx_series_time() + link_timeout_ : link_timeout_ + 25.4f, FS_EV_LINK_TIMER);
   const bool c = req_control_, s = req_series_, b = req_both_;

@@ -203,6 +203,7 @@ void Fs1052Link::reset_machines() {
   lsm_ = Fs1052LinkState::Idle;
   dsm_ = Fs1052DataState::Idle;
   msm_ = Fs1052MessageState::Idle;
+  peer_heard_by_tick_ = -1;
 }
 
 void Fs1052Link::forget_delivered() {
@@ -327,6 +328,13 @@ bool Fs1052Link::rx_complete_msg() const { return !cur_rx_ || cur_rx_->contiguou
 int Fs1052Link::tx_slots_in_use() const {
   return static_cast<int>(std::count_if(std::begin(tx_slots_), std::end(tx_slots_), [](const auto& s) { return s.in_use; }));
 }
+
+bool Fs1052Link::transfer_timed() const {
+  for (const auto& s : tx_slots_)
+    if (s.in_use && s.deadline_tick >= 0) return true;
+  return rx_slots_in_use() > 0 && timer_running(FS_EV_LINK_TIMER);
+}
+
 int Fs1052Link::rx_slots_in_use() const {
   return static_cast<int>(std::count_if(std::begin(rx_slots_), std::end(rx_slots_), [](const auto& s) { return s.in_use; }));
 }
@@ -388,6 +396,12 @@ void Fs1052Link::timer_tick() {
 // A message that has not been confirmed by its deadline fails, and with it the link (the peer
 // hears DROPPING, or its own link timer ends its half): a transfer always ends on both sides.
 void Fs1052Link::check_deadlines() {
+  if (peer_heard_by_tick_ >= 0 && tick_count_ >= peer_heard_by_tick_) {
+    tracef("FS-1052 PEER SILENT FOR THE LINK TIME-OUT\n");
+    peer_heard_by_tick_ = -1;
+    dispatch_timer_event(FS_EV_LINK_TIMER);
+    return;
+  }
   for (auto& s : tx_slots_) {
     if (!s.in_use || s.deadline_tick < 0 || tick_count_ < s.deadline_tick) continue;
     tracef("FS-1052 MESSAGE %d NOT CONFIRMED IN TIME\n", s.message_id);
@@ -415,7 +429,8 @@ int Fs1052Link::ticks_until_due() const {
   if (active_ && tx_slots_in_use() > 0) ticks = (5000 - poll_ms_) / 10 + 1;
   for (const auto& t : timers_)
     if (t.in_use) ticks = std::min(ticks, t.remaining_ms / 10 + 1);
-  // A message deadline on the tick that brings the count to it.
+  // A message deadline, or the peer's silence, on the tick that brings the count to it.
+  if (peer_heard_by_tick_ >= 0) ticks = static_cast<int>(std::min<int64_t>(ticks, peer_heard_by_tick_ - tick_count_));
   for (const auto& slot : tx_slots_)
     if (slot.in_use && slot.deadline_tick >= 0)
       ticks = static_cast<int>(std::min<int64_t>(ticks, slot.deadline_tick - tick_count_));

@@ -256,6 +256,10 @@ class Fs1052Link {
   const Fs1052Rate& rate(int which) const { return rates_[which]; }
   int tx_slots_in_use() const;
   int rx_slots_in_use() const;
+  // A transfer under way that the link's own timers end if the peer stays silent: a message
+  // of this station's with its deadline running, or one of the peer's partly received while
+  // the link timer runs.
+  bool transfer_timed() const;
   int transmissions_outstanding() const { return tx_outstanding_; }
   // Rate steps (public for their tests).
   int step_up(int code) const;
@@ -395,6 +399,10 @@ class Fs1052Link {
   int ack_bit_send_ = 0;
   int ack_bit_expected_ = 0;
   int retry_ = 0;
+  // While this station sends a message over a link up: the tick by which the peer must be
+  // heard again (-1: none). It is the link time-out this station gives the peer in its control
+  // frames, which the peer waits for it as a receiver: both ends give up alike.
+  int64_t peer_heard_by_tick_ = -1;
   int stalled_acks_ = 0;  // acknowledgements in a row that released no frame
   char remote_[kFs1052MaxAddress + 2] = {};
   int remote_len_ = 0;

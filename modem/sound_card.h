@@ -315,6 +315,10 @@ struct SoundCardState {
   std::atomic<bool> modem_rx_on{false};
   std::atomic<int64_t> modem_rx_ended_ms{INT64_MIN};
   std::atomic<int> modem_rx_channel{-1};  // the channel the last reception began on
+  // The last block that carried a serial-tone transmission whose preamble was not heard, and
+  // its channel.
+  std::atomic<int64_t> modem_signal_ms{INT64_MIN};
+  std::atomic<int> modem_signal_channel{-1};
   // Feed: the last submitted block was an idle one (silence or the WAV player), a modem block
   // of a message whose last block has not gone yet, or the last block of a modem message.
   bool last_submitted_idle = true;
@@ -460,8 +464,9 @@ void m110_tx_abort();
 void snd_end_transmission();
 // Ends the reception under way (from any thread).
 void m110_rx_reset();
-// Whether a serial-tone transmission was heard on this channel: a reception under way, or one
-// that ended less than `within_ms` ago (from any thread).
+// Whether a serial-tone transmission was heard on this channel: a reception under way, a
+// transmission heard without its preamble in the last blocks, or either of them ended less
+// than `within_ms` ago (from any thread).
 bool m110_heard_within(int channel, int64_t within_ms);
 // Whether this station's serial-tone modem has a transmission under way: handed to the modem and
 // not yet ended on the air (from any thread).

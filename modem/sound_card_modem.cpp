@@ -44,6 +44,10 @@ void rx_status(M110Status status, float hz) {
                    static_cast<long long>(sc.m110_rx->reception_bytes()));
       break;
     }
+    case M110Status::SignalHeard:
+      sc.modem_signal_channel = db_current_channel_index();
+      sc.modem_signal_ms = station().clock().mono_ms();
+      break;
     case M110Status::FreqOffset: display_post_freq_offset(hz); break;
     default: break;
   }
@@ -111,10 +115,17 @@ void m110_rx_reset() {
 
 bool m110_heard_within(int channel, int64_t within_ms) {
   SoundCardState& sc = sound_card();
+  const int64_t now = station().clock().mono_ms();
+  // A transmission heard without its preamble is reported block by block (200 ms): it lasts
+  // until three blocks have gone by without it.
+  constexpr int64_t kSignalBlocksMs = 600;
+  const int64_t signal = sc.modem_signal_ms.load();
+  if (sc.modem_signal_channel.load() == channel && signal != INT64_MIN && now - signal < within_ms + kSignalBlocksMs)
+    return true;
   if (sc.modem_rx_channel.load() != channel) return false;
   if (sc.modem_rx_on.load()) return true;
   const int64_t ended = sc.modem_rx_ended_ms.load();
-  return ended != INT64_MIN && station().clock().mono_ms() - ended < within_ms;
+  return ended != INT64_MIN && now - ended < within_ms;
 }
 
 bool m110_tx_under_way() {

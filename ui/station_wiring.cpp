@@ -235,6 +235,7 @@ void wire_ale() {
     xfer_queue_event(XFER_EV_KILLED);
   };
   send_queue_state().hooks.message_sent = ui_message_sent;
+  link.data_link_transfer_timed = fs1052_transfer_timed;
   link.data_link_message_done = [](bool delivered, const std::string& peer) {
     std::string address;
     if (fs1052_report_take(peer, &address)) ui_message_done(address.c_str(), delivered);

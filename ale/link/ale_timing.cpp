@@ -131,7 +131,11 @@ int ale_twa_period_ms() {
   return ms;
 }
 
-void timer_start_twa() { timer_start(TimerOwner::Link, EV_TWA_TIMER, ale_twa_period_ms()); }
+void timer_start_twa() {
+  // Activity: the time-out starts anew, whatever held it before.
+  link_state().activity_held = false;
+  timer_start(TimerOwner::Link, EV_TWA_TIMER, ale_twa_period_ms());
+}
 
 int ale_twt_period_ms() {
   int ms = 0;

@@ -26,8 +26,10 @@
 #include "db/scan.h"
 #include "db/tables.h"
 #include "modem/fsk8.h"
+#include "modem/sound_card.h"
 #include "radio/channel.h"
 #include "radio/muting.h"
+#include "radio/serial_queue.h"
 #include "platform/hook.h"
 #include "platform/shell.h"
 #include "platform/station.h"
@@ -77,6 +79,19 @@ void note_linked_station_heard(int event) {
   }
 }
 
+constexpr int kActivityRecheckMs = 1000;
+
+// Whether a link is in use now: a frame is on the air (this station's, or one heard, ALE
+// words or a serial-tone transmission), or the data link has a transfer under way that its
+// own timers bound. Neither end's link is inactive while it sends or receives a frame, and the
+// receiver of a transfer waits for the sender as long as the data link does.
+bool link_busy() {
+  if (radio_flags().ptt_active_flag.load() != 0 || ale_in_frame() != 0) return true;
+  if (m110_heard_within(db_current_channel_index(), 0)) return true;
+  const auto& transfer = link_state().hooks.data_link_transfer_timed;
+  return transfer && transfer();
+}
+
 }  // namespace
 
 // ---- entry point ----
@@ -96,8 +111,17 @@ void ale_link_handle_event(int event) {
     // with no link and no call under way there is nothing to leave.
     const int state = ale_link_state();
     if (state > ALE_STATE_PAUSE_SCAN_SYNC || is_linked_state(state) || ale_linked_count() > 0) {
-      ale_link_timed_out();
-      ale_leave_link();
+      if ((is_linked_state(state) || ale_linked_count() > 0) && link_busy()) {
+        s.activity_held = true;
+        timer_start(TimerOwner::Link, EV_TWA_TIMER, kActivityRecheckMs);
+      } else if (s.activity_held) {
+        // The inactivity counts from the end of what held the link.
+        s.activity_held = false;
+        timer_start_twa();
+      } else {
+        ale_link_timed_out();
+        ale_leave_link();
+      }
     }
   }
   ale_state_machine_handle(event);

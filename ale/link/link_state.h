@@ -117,6 +117,9 @@ struct LinkHooks {
   std::function<void(bool delivered, const std::string& peer)> data_link_message_done;
   // A link cleared or timed out, its line written: the external TNC is reset.
   std::function<void()> link_cleared;
+  // Whether the data link has a transfer under way that its own timers will end if the peer
+  // stays silent: the link is not inactive meanwhile. Empty: none.
+  std::function<bool()> data_link_transfer_timed;
 };
 
 struct LinkState {
@@ -141,6 +144,11 @@ struct LinkState {
   // When a frame of this station inside the link last went unanswered (monotonic ms; 0: none).
   int64_t unanswered_ms = 0;
   std::array<std::array<char, kAddressFieldSize>, kCalledListSize> called{};
+
+  // The activity time-out ran out while the link was busy (a frame on the air, a transfer of
+  // the data link's under way): it is checked again each second, and starts anew once the
+  // link is idle.
+  std::atomic<bool> activity_held{false};  // also cleared by keying on other threads
 
   // Channel-return request: 0 none, 1 armed, 2 moved.
   std::atomic<int> channel_return_request{0};

@@ -31,7 +31,10 @@
 #include "db/log_lines.h"
 #include "db/database.h"
 #include "db/options.h"
+#include "db/scan.h"
 #include "db/tables.h"
+#include "modem/sound_card.h"
+#include "platform/hook.h"
 #include "platform/station.h"
 #include "radio/channel.h"
 #include "modem/sound_card.h"
@@ -310,9 +313,17 @@ void initiate_in_link(int event) {
     put_off(event, static_cast<int>(held - now) + kDataFrameDelayMs);
     return;
   }
-  if (ale_in_frame() != 0) {
+  // A clear is not keyed over a serial-tone transmission heard either: the station sending it
+  // would not hear the clear, and would go on with its transfer.
+  const bool burst_heard = event == EV_INITIATE_CLEAR && m110_heard_within(db_current_channel_index(), 0);
+  if (ale_in_frame() != 0 || burst_heard) {
     // Never transmit over a frame being received: try again 5.0 to 6.5 s later.
-    if (event == EV_INITIATE_CLEAR) linked_states().clear_put_off = true;
+    if (event == EV_INITIATE_CLEAR) {
+      linked_states().clear_put_off = true;
+      // The data link goes quiet at once: its answer at the end of the transmission heard
+      // would only bring the next, and the clear would wait on.
+      if (burst_heard) call_hook(link_state().hooks.data_link_down);
+    }
     if (event == EV_INITIATE_DATA_FRAME) ale_data_message_set();
     if (event != EV_INITIATE_FRAME && event != EV_INITIATE_DATA_FRAME) timer_start_twa();
     put_off(event, kInitiateRetryMs + kInitiateRetryStepMs * retry_spread());

@@ -20,6 +20,11 @@ using namespace m110_rx;
 
 namespace {
 
+// The share of a block's squared products that must keep one phase for a transmission heard
+// without its preamble: a transmission gives 0.3 to 0.75 on a steady channel (a third to a
+// half of its symbols known, all at 75 bit/s), noise alone about 0.05 and at most 0.12.
+constexpr float kBurstMetric = 0.2f;
+
 // The window's new third: output m is the low-pass filter over mixed[2m .. 2m + 18], summed
 // tap by tap from 0 in each of its parts (as a complex sum of sample times real tap). The
 // mixed samples are split by the parity of their place and into real and imaginary parts, so
@@ -194,6 +199,8 @@ void M110Receiver::end_reception(M110RxEnd why) {
 }
 
 void M110Receiver::do_reset(M110RxEnd why) {
+  burst_blocks_ = 0;
+  listened_blocks_ = 0;
   if (why == M110RxEnd::Lost) {
     hand_over_held();
     if (ended_in_block_) return;
@@ -277,9 +284,35 @@ void M110Receiver::front_end() {
   std::copy(window_.begin() + 1920, window_.end(), raw_.begin() + 1920);
 }
 
+// The window holds 600 ms at two samples a symbol: the last 400 ms are set against the same
+// samples 200 ms (960 samples) before, and against those a few symbols before.
+bool M110Receiver::burst_in_window() const {
+  constexpr int kPeriod = 960, kShort = 74;  // 480 and 37 symbols
+  auto metric = [this](int lag) {
+    M110Complex sum(0, 0);
+    float norm = 0;
+    for (int n = kPeriod; n < kWindow; ++n) {
+      const M110Complex p = window_[static_cast<std::size_t>(n)] * std::conj(window_[static_cast<std::size_t>(n - lag)]);
+      sum += p * p;
+      norm += std::norm(p);
+    }
+    return norm > 0 ? std::abs(sum) / norm : 0.0f;
+  };
+  const float periodic = metric(kPeriod);
+  return periodic > kBurstMetric && metric(kShort) < periodic / 2;
+}
+
 void M110Receiver::search_block() {
   freq_estimate_ = 0;
   expected_count_ = -1;
+  // Two blocks in a row, then every block while it lasts.
+  // Once the window holds only what came after the start (or the last reset).
+  if (listened_blocks_ < 3) ++listened_blocks_;
+  burst_blocks_ = listened_blocks_ == 3 && silent_blocks_ == 0 && burst_in_window() ? burst_blocks_ + 1 : 0;
+  if (burst_blocks_ >= 2) {
+    ++stats_.signal_blocks;
+    report(M110Status::SignalHeard);
+  }
   const Found f = search_.find(window_.data());
   if (!f.found) return;
   const bool agree = f.mode == prev_mode_ && f.count == prev_count_ - 1;

@@ -21,6 +21,13 @@
 //   soft decisions of that pass are decoded and handed over. Wrong decisions fed back and
 //   learnt from in fades are what the first pass loses most by.
 //
+// While searching, each block is also checked for a transmission whose preamble went before
+// the receiver listened (status SignalHeard): the data's known symbols, and the 75 bit/s
+// sequences, come again with the scrambler 480 symbols (200 ms) later, so the square of the
+// product of the signal and its copy 200 ms before keeps one phase over the block, as noise's
+// and a voice's do not; a steady tone, which keeps its phase at every lag, is told apart by
+// a lag of a few symbols, at which the scrambled symbols' does not.
+//
 // A reception ends (status RxEnd, back to search) on reset(), when the probes are lost (modes
 // 2-13: under a third of the known symbols hit over the last 3 s, or the last interleaver
 // block when that is longer), when the 75 bit/s timing weights
@@ -74,6 +81,7 @@ enum class M110RxEnd {
 // Figures a test or a benchmark may read.
 struct M110RxStats {
   int receptions = 0;      // preambles accepted (two agreeing segments)
+  int signal_blocks = 0;   // blocks reported as SignalHeard
   int data_starts = 0;     // receptions that reached the data
   int timing_moves = 0;    // one-sample moves of the timing tracker
   int fading_blocks = 0;   // 200 ms blocks demodulated with the settings for a fading channel
@@ -112,6 +120,7 @@ class M110Receiver {
   void block();
   void front_end();
   void search_block();
+  bool burst_in_window() const;
   void preamble_block();
   void data_block();
   void do_reset(M110RxEnd why);
@@ -190,6 +199,8 @@ class M110Receiver {
   std::array<M110Complex, kWindow> raw_{};
   int next_mode_ = -1, next_count_ = -1;
   M110PreambleSearch search_;
+  int burst_blocks_ = 0;  // blocks in a row that carried a transmission without its preamble
+  int listened_blocks_ = 0;  // blocks searched since the start or the last reset, up to 3
 
   int prev_mode_ = -1, prev_count_ = -1, expected_count_ = -1, mismatches_ = 0;
   // Where the preamble's last agreeing segment sat in the window, and how far (samples at

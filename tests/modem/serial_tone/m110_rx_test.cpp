@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <fstream>
 #include <iterator>
@@ -690,6 +691,51 @@ TEST(M110RxEnd, ATwoSecondFadeDoesNotEndTheReception) {
     EXPECT_EQ(m110_bit_errors(std::vector<uint8_t>(msg.end() - static_cast<long>(tail), msg.end()),
                               std::vector<uint8_t>(r.bytes.end() - static_cast<long>(tail), r.bytes.end())),
               0);
+  }
+}
+
+// A receiver that starts listening in the middle of a transmission, its preamble gone by,
+// hears the transmission (SignalHeard) though it starts no reception; noise, a fading channel's
+// noise and a steady tone are no transmission.
+TEST(M110RxSignal, ATransmissionBegunBeforeListeningIsHeard) {
+  struct Case {
+    const char* mode;
+    double snr;
+    FadingPreset fading;
+    int blocks;  // of the 25: the first three fill the window, and two in a row make a report
+  };
+  const std::vector<uint8_t> msg = message(8000);
+  for (Case c : {Case{"75NS", 10, FadingPreset::None, 20}, Case{"150S", 5, FadingPreset::None, 20},
+                 Case{"600S", 10, FadingPreset::None, 20}, Case{"1200L", 10, FadingPreset::None, 20},
+                 Case{"2400S", 10, FadingPreset::None, 20}, Case{"4800S", 20, FadingPreset::None, 20},
+                 Case{"600S", 15, FadingPreset::Moderate, 18}, Case{"2400L", 20, FadingPreset::Poor, 10}}) {
+    SCOPED_TRACE(std::string(c.mode) + " at " + std::to_string(c.snr) + " dB");
+    const std::vector<float> whole = m110_air(m110_mode_from_name(c.mode), msg);
+    // Five seconds of the middle of the transmission.
+    const std::size_t from = whole.size() / 3;
+    ASSERT_GT(whole.size(), from + 5 * kM110SampleRate);
+    std::vector<float> air(whole.begin() + static_cast<long>(from), whole.begin() + static_cast<long>(from + 5 * kM110SampleRate));
+    LoopOptions o = noisy(c.snr, 3);
+    o.sim.fading = c.fading;
+    const auto r = m110_receive(air, o);
+    EXPECT_EQ(r.rx_modes, 0);
+    EXPECT_GE(r.stats.signal_blocks, c.blocks);
+  }
+  struct Quiet {
+    const char* what;
+    std::vector<float> air;
+    FadingPreset fading;
+  };
+  std::vector<float> tone(static_cast<std::size_t>(30 * kM110SampleRate));
+  for (std::size_t i = 0; i < tone.size(); ++i) tone[i] = 0.5f * std::sin(2 * 3.14159265 * 1500.0 * i / kM110SampleRate);
+  std::vector<float> impulse(static_cast<std::size_t>(30 * kM110SampleRate), 0.0f);
+  impulse[0] = 1;  // the channel sets its noise against this power
+  for (const Quiet& q : {Quiet{"noise", impulse, FadingPreset::None}, Quiet{"noise, poor", impulse, FadingPreset::Poor},
+                         Quiet{"a tone", tone, FadingPreset::None}}) {
+    SCOPED_TRACE(q.what);
+    LoopOptions o = noisy(q.air[1] == 0 ? 0 : 20, 7);
+    o.sim.fading = q.fading;
+    EXPECT_EQ(m110_receive(q.air, o).stats.signal_blocks, 0);
   }
 }
 

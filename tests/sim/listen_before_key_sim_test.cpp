@@ -1,0 +1,235 @@
+// A station listens before it keys, inside a link as outside, and the ends of a transfer agree
+// on its timers: whole stations on the simulated ether, ALFA sending BRAVO a file over the
+// FED-STD-1052 data link (the serial-tone modem in the sound path while linked).
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "ale/frames/pid_dispatch.h"
+#include "db/options.h"
+#include "platform/station.h"
+#include "sim/multi_station.h"
+#include "tests/sim/sim_run.h"
+
+namespace vesk {
+namespace {
+
+namespace fs = std::filesystem;
+
+class ListenBeforeKeySimTest : public ::testing::Test {
+ protected:
+  // ALFA, BRAVO and CHARLIE, each knowing the other two, on one channel.
+  void stations() {
+    const char* names[] = {"ALFA", "BRAVO", "CHARLIE"};
+    for (const char* own : names) {
+      std::string config = std::string("ADD OWN ") + own + "\nADD CHANNEL 7000000\n";
+      for (const char* other : names)
+        if (std::string(other) != own) config += std::string("ADD OTHER ") + other + "\n";
+      test::make_station_folder(dir(own), [] {
+        db_set_data_link_mode(kDataLinkFs1052);
+        db_set_twx_mode(1);
+        db_set_ptt_status_display(1);
+      }, config + "ENABLE SCANNING\n");
+      fs::create_directories(dir(own) / "download");
+    }
+  }
+  fs::path dir(const std::string& who) const { return fs::path(root_.path()) / who; }
+  std::string put_file(const std::string& name, std::size_t size, unsigned seed) const {
+    std::mt19937 rng(seed);
+    std::string bytes(size, '\0');
+    for (char& c : bytes) c = static_cast<char>(rng());
+    std::ofstream(dir("ALFA") / name, std::ios::binary) << bytes;
+    return bytes;
+  }
+  // Runs the stations named; `received` gets BRAVO's download folder at the end, by name.
+  test::SimRun run(const std::vector<std::string>& names, int seconds, std::vector<test::TimedStep> steps,
+                   std::map<std::string, std::string>* received = nullptr, double snr_db = 20,
+                   const std::map<int64_t, double>& snr_from = {}) {
+    SimOptions o;
+    for (const std::string& n : names) o.stations.push_back({n, dir(n).string()});
+    o.channel = "awgn";
+    o.snr_db = snr_db;
+    o.snr_from_ms = snr_from;
+    o.seed = 1;
+    o.duration_ms = seconds * 1000LL;
+    if (received != nullptr)
+      steps.push_back({seconds * 1000LL - 100, "BRAVO", "", [received] {
+                         for (const auto& e : fs::directory_iterator(station().dir() / "download")) {
+                           std::ifstream in(e.path(), std::ios::binary);
+                           (*received)[e.path().filename().string()] =
+                               std::string(std::istreambuf_iterator<char>(in), {});
+                         }
+                       }});
+    return test::sim_collect_steps(o, steps);
+  }
+  test::TempDir root_;
+};
+
+// A keying: its station and span in simulated seconds, on the channel of the line.
+struct Keying {
+  std::string who;
+  double from, to;
+  bool on_the_channel;  // 7 MHz, the channel the transfer goes on
+};
+
+std::vector<Keying> keyings(const test::SimRun& r) {
+  std::vector<Keying> spans;
+  std::map<std::string, std::size_t> open;
+  for (const std::string& l : r.lines) {
+    double t = 0;
+    char name[32] = {};
+    if (std::sscanf(l.c_str(), "%lf %31s", &t, name) != 2 || t < 1) continue;
+    if (l.find("PTT now ACTIVE") != std::string::npos) {
+      open[name] = spans.size();
+      spans.push_back({name, t, 1e9, l.find("[FRQ 07000000]") != std::string::npos});
+    } else if (l.find("PTT now RELEASED") != std::string::npos && open.count(name)) {
+      spans[open[name]].to = t;
+      open.erase(name);
+    }
+  }
+  return spans;
+}
+
+// Keyings of two stations on the channel that overlap: one keyed over the other's transmission.
+std::string keyed_over(const test::SimRun& r) {
+  std::string over;
+  const std::vector<Keying> k = keyings(r);
+  for (std::size_t i = 0; i < k.size(); ++i)
+    for (std::size_t j = i + 1; j < k.size(); ++j)
+      if (k[i].who != k[j].who && k[i].on_the_channel && k[j].on_the_channel && k[j].from < k[i].to &&
+          k[i].from < k[j].to)
+        over += k[j].who + " keyed at " + std::to_string(k[j].from) + " over " + k[i].who + " keyed " +
+                std::to_string(k[i].from) + "-" + std::to_string(k[i].to) + "\n";
+  return over;
+}
+
+// BRAVO's operator clears the link, or turns the modem out of the sound path, while ALFA's
+// file is on the air (ALFA keyed 43.6 s to 140.7 s without a break): BRAVO's clear waits for
+// the end of ALFA's transmission and ALFA hears it, so ALFA ends the transfer at once. (BRAVO
+// keyed its clear over ALFA's transmission: ALFA never heard it, sent 11 times more and failed
+// the file only after 14 minutes.)
+TEST_F(ListenBeforeKeySimTest, TheReceiversClearDuringTheSendersTransmissionIsHeard) {
+  struct Case {
+    const char* what;
+    const char* line;
+  };
+  const Case cases[] = {{"CLEAR", "CLEAR ALFA"}, {"TWX off", "@MIL110OPTIONS 1 0"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove_all(root_.path());
+    stations();
+    put_file("BIG.BIN", 20000, 3);
+    const test::SimRun r = run({"ALFA", "BRAVO"}, 300,
+                               {{10000, "ALFA", "CALL BRAVO"},
+                                {30000, "ALFA", "DBMFTP BRAVO BIG.BIN"},
+                                {31000, "ALFA", "@SENDFILE MODEM"},
+                                {60000, "BRAVO", c.line}});
+    EXPECT_EQ(keyed_over(r), "") << r.text;
+    const double ended = r.at("ALFA", "[FS-1052 Message ID 0 failed BRAVO]");
+    ASSERT_NE(ended, -1) << r.text;
+    EXPECT_LT(ended, 60 + 120) << r.text;
+    EXPECT_NE(r.at("ALFA", "[CLEARED ][BRAVO"), -1) << r.text;
+    EXPECT_TRUE(r.keyings_released()) << r.text;
+    EXPECT_EQ(r.count("PTT now ACTIVE", ended + 10), 0) << r.text;
+  }
+}
+
+// CHARLIE, scanning two channels, calls BRAVO while ALFA's file goes to BRAVO on one of them:
+// CHARLIE comes back to that channel in the middle of ALFA's transmission, after its
+// preamble, and still hears it; nobody keys over the transmission, and the file arrives whole.
+// (CHARLIE called on its second visit, BRAVO answered it in the middle of ALFA's
+// transmission and lost the rest of it, and its link moved to CHARLIE.)
+TEST_F(ListenBeforeKeySimTest, AThirdStationsCallDuringATransferKeysOverNothing) {
+  stations();
+  // CHARLIE scans a second channel too.
+  std::ofstream(dir("CHARLIE") / "CONFIG.DAT", std::ios::app) << "ADD CHANNEL 7100000\n";
+  const std::string sent = put_file("BIG.BIN", 20000, 9);
+  std::map<std::string, std::string> got;
+  const test::SimRun r = run({"ALFA", "BRAVO", "CHARLIE"}, 400,
+                             {{10000, "ALFA", "CALL BRAVO"},
+                              {30000, "ALFA", "DBMFTP BRAVO BIG.BIN"},
+                              {31000, "ALFA", "@SENDFILE MODEM"},
+                              {60000, "CHARLIE", "CALL BRAVO"}},
+                             &got);
+  EXPECT_EQ(keyed_over(r), "") << r.text;
+  EXPECT_NE(r.at("CHARLIE", "[CHANNEL BUSY: SERIAL-TONE TRANSMISSION HEARD]", 60), -1) << r.text;
+  EXPECT_EQ(r.count("RECEPTION LOST"), 0) << r.text;
+  ASSERT_NE(r.at("BRAVO", "[LOCAL][SAVED] download/BIG.BIN"), -1) << r.text;
+  EXPECT_TRUE(got["BIG.BIN"] == sent) << "the file BRAVO received differs";
+}
+
+// With the link's inactivity time-out at 60 s, ALFA sends BRAVO a file in transmissions of
+// about a minute and a half: neither end's link times out while it sends or receives one.
+// (ALFA's link timed out 60 s after the key, in the middle of its transmission, and the file
+// failed.)
+TEST_F(ListenBeforeKeySimTest, ALinkIsNotInactiveWhileItSendsOrReceivesAFrame) {
+  stations();
+  const std::string sent = put_file("BIG.BIN", 12000, 5);
+  std::map<std::string, std::string> got;
+  const test::SimRun r = run({"ALFA", "BRAVO"}, 300,
+                             {{1000, "ALFA", "SET INACTIVITY 60"},
+                              {1000, "BRAVO", "SET INACTIVITY 60"},
+                              {10000, "ALFA", "CALL BRAVO"},
+                              {30000, "ALFA", "DBMFTP BRAVO BIG.BIN"},
+                              {31000, "ALFA", "@SENDFILE MODEM"}},
+                             &got);
+  const double saved = r.at("BRAVO", "[LOCAL][SAVED] download/BIG.BIN");
+  ASSERT_NE(saved, -1) << r.text;
+  EXPECT_TRUE(got["BIG.BIN"] == sent) << "the file BRAVO received differs";
+  // The time-out still ends the link once it is idle: 60 s after the last transmission.
+  const double last = keyings(r).back().to;
+  EXPECT_GT(last, saved);
+  EXPECT_EQ(r.count("TIME OUT") - r.count("TIME OUT", last), 0) << r.text;
+  const double timed_out = r.at("ALFA", "[TIME OUT]", last);
+  EXPECT_GT(timed_out, last + 55) << r.text;
+  EXPECT_LT(timed_out, last + 65) << r.text;
+}
+
+// The channel fades away in the middle of ALFA's file, from 60 s: a fade of four minutes is
+// ridden out and the file arrives; a longer one ends the transfer at both ends alike, at the
+// link time-out ALFA gives BRAVO (6 minutes after they last heard each other). (BRAVO dropped
+// the file at its link's 300 s time-out while ALFA went on sending for 14 minutes, then
+// failed.)
+TEST_F(ListenBeforeKeySimTest, BothEndsOfATransferWaitAsLongThroughAFade) {
+  struct Case {
+    const char* what;
+    int64_t back_ms;  // the channel is good again
+    bool arrives;
+  };
+  for (const Case& c : {Case{"four minutes", 300000, true}, Case{"seven minutes", 500000, false}}) {
+    SCOPED_TRACE(c.what);
+    fs::remove_all(root_.path());
+    stations();
+    const std::string sent = put_file("BIG.BIN", 20000, 6);
+    std::map<std::string, std::string> got;
+    const test::SimRun r = run({"ALFA", "BRAVO"}, 900,
+                               {{10000, "ALFA", "CALL BRAVO"},
+                                {30000, "ALFA", "DBMFTP BRAVO BIG.BIN"},
+                                {31000, "ALFA", "@SENDFILE MODEM"}},
+                               &got, 20, {{60000, -30}, {c.back_ms, 20}});
+    if (c.arrives) {
+      ASSERT_NE(r.at("BRAVO", "[LOCAL][SAVED] download/BIG.BIN"), -1) << r.text;
+      EXPECT_TRUE(got["BIG.BIN"] == sent) << "the file BRAVO received differs";
+      EXPECT_EQ(r.count("failed"), 0) << r.text;
+      continue;
+    }
+    const double sender = r.at("ALFA", "[FS-1052 Message ID 0 failed BRAVO]");
+    const double receiver = r.at("BRAVO", "[FS-1052 Message ID 0 failed ALFA]");
+    ASSERT_NE(sender, -1) << r.text;
+    ASSERT_NE(receiver, -1) << r.text;
+    EXPECT_LT(std::abs(sender - receiver), 30) << r.text;
+    EXPECT_LT(sender, 600) << r.text;
+    // Nothing more of the transfer after its end: only ALFA's word that it drops the link.
+    EXPECT_LE(r.count("PTT now ACTIVE", std::max(sender, receiver)), 1) << r.text;
+  }
+}
+
+}  // namespace
+}  // namespace vesk
