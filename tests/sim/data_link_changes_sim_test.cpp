@@ -20,6 +20,7 @@
 #include "db/options.h"
 #include "platform/station.h"
 #include "sim/multi_station.h"
+#include "tests/sim/data_link_trio.h"
 #include "tests/sim/sim_run.h"
 #include "tests/support/child_process.h"
 
@@ -28,24 +29,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-class DataLinkChangesSimTest : public ::testing::Test {
+class DataLinkChangesSimTest : public test::DataLinkTrio {
  protected:
-  // ALFA, BRAVO and CHARLIE, each knowing the other two, on the FED-STD-1052 data link.
-  void stations() {
-    const char* names[] = {"ALFA", "BRAVO", "CHARLIE"};
-    for (const char* own : names) {
-      std::string config = std::string("ADD OWN ") + own + "\nADD CHANNEL 7000000\n";
-      for (const char* other : names)
-        if (std::string(other) != own) config += std::string("ADD OTHER ") + other + "\n";
-      test::make_station_folder(dir(own), [] {
-        db_set_data_link_mode(kDataLinkFs1052);
-        db_set_twx_mode(1);
-        db_set_ptt_status_display(1);
-      }, config + "ENABLE SCANNING\n");
-      fs::create_directories(dir(own) / "download");
-    }
-  }
-  fs::path dir(const std::string& who) const { return fs::path(root_.path()) / who; }
   // ALFA's two texts: msgA.txt of 80 lines "A-LINE i ...", msgB.txt of 5 lines "B-LINE i OF THE SECOND".
   void put_texts() const {
     std::string a_text, b_text;
@@ -80,7 +65,6 @@ class DataLinkChangesSimTest : public ::testing::Test {
                      }});
     return test::sim_collect_steps(o, all);
   }
-  test::TempDir root_;
 };
 
 // ALFA's message to BRAVO is cut short by a KILL; ALFA calls again at once (BRAVO still holds

@@ -16,6 +16,7 @@
 #include "db/options.h"
 #include "platform/station.h"
 #include "sim/multi_station.h"
+#include "tests/sim/data_link_trio.h"
 #include "tests/sim/sim_run.h"
 
 namespace vesk {
@@ -23,24 +24,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-class ListenBeforeKeySimTest : public ::testing::Test {
+class ListenBeforeKeySimTest : public test::DataLinkTrio {
  protected:
-  // ALFA, BRAVO and CHARLIE, each knowing the other two, on one channel.
-  void stations() {
-    const char* names[] = {"ALFA", "BRAVO", "CHARLIE"};
-    for (const char* own : names) {
-      std::string config = std::string("ADD OWN ") + own + "\nADD CHANNEL 7000000\n";
-      for (const char* other : names)
-        if (std::string(other) != own) config += std::string("ADD OTHER ") + other + "\n";
-      test::make_station_folder(dir(own), [] {
-        db_set_data_link_mode(kDataLinkFs1052);
-        db_set_twx_mode(1);
-        db_set_ptt_status_display(1);
-      }, config + "ENABLE SCANNING\n");
-      fs::create_directories(dir(own) / "download");
-    }
-  }
-  fs::path dir(const std::string& who) const { return fs::path(root_.path()) / who; }
   std::string put_file(const std::string& name, std::size_t size, unsigned seed) const {
     std::mt19937 rng(seed);
     std::string bytes(size, '\0');
@@ -69,7 +54,6 @@ class ListenBeforeKeySimTest : public ::testing::Test {
                        }});
     return test::sim_collect_steps(o, steps);
   }
-  test::TempDir root_;
 };
 
 // A keying: its station and span in simulated seconds, on the channel of the line.
