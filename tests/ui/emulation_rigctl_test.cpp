@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -107,21 +108,40 @@ std::string last_line(std::string text) {
   return nl == std::string::npos ? text : text.substr(nl + 1);
 }
 
+// A Kenwood played on a terminal as the station's radio (port 1) and a terminal pair for the
+// emulation port (12): the station started on them, `from` where its radio's wire stood once the
+// start-up's first release had reached it.
+struct KenwoodWithEmulation {
+  test::PtyPeer radio;
+  test::Pty station_side{{.raw = true}}, program_side{{.raw = true}};
+  test::TempDir dir;
+  std::unique_ptr<test::ChildProcess> station;
+  std::size_t from = 0;
+
+  bool start() {
+    if (!radio.ok() || station_side.name.empty() || program_side.name.empty()) return false;
+    make_station(dir.path(), DB_KENWOOD, false);
+    std::ofstream(dir.path() + "/PORTS.MAP") << "1 " << radio.path() << "\n12 " << station_side.name << "\n";
+    station = std::make_unique<test::ChildProcess>(
+        std::vector<std::string>{test::program_path("app/vesk-ale-headless"), "--dir", dir.path()});
+    if (!station->wait_for_output("started", 10000) || !radio.wait_for("RX;", 10000)) return false;
+    from = radio.received().size();
+    return true;
+  }
+};
+
 // As a TS-2000: rigctl confirms each set by asking the identity at once (an echo read there
 // would fail it). Keying succeeds every time, the keying state reads back from the status
 // answer (each rigctl a new one, nothing cached), and unkeying releases the transmitter.
 TEST(EmulationRigctl, Ts2000KeysReadsTheKeyAndUnkeysEveryTime) {
   if (!test::have_rigctl()) GTEST_SKIP() << "rigctl (libhamlib-utils) is not installed";
-  test::PtyPeer radio;
-  test::Pty station_side({.raw = true}), program_side({.raw = true});
-  ASSERT_FALSE(!radio.ok() || station_side.name.empty() || program_side.name.empty());
-  test::TempDir dir;
-  make_station(dir.path(), DB_KENWOOD, false);
-  std::ofstream(dir.path() + "/PORTS.MAP") << "1 " << radio.path() << "\n12 " << station_side.name << "\n";
-  test::ChildProcess station({test::program_path("app/vesk-ale-headless"), "--dir", dir.path()});
-  ASSERT_TRUE(station.wait_for_output("started", 10000)) << station.output();
-  ASSERT_TRUE(radio.wait_for("RX;", 10000)) << station.output();
-  const std::size_t from = radio.received().size();
+  KenwoodWithEmulation k;
+  ASSERT_TRUE(k.start()) << (k.station ? k.station->output() : "no terminals");
+  test::PtyPeer& radio = k.radio;
+  test::Pty& station_side = k.station_side;
+  test::Pty& program_side = k.program_side;
+  test::ChildProcess& station = *k.station;
+  const std::size_t from = k.from;
   test::Relay relay(station_side.master, program_side.master);
   for (int run = 1; run <= 3; ++run) {
     SCOPED_TRACE(run);
@@ -145,16 +165,13 @@ TEST(EmulationRigctl, Ts2000KeysReadsTheKeyAndUnkeysEveryTime) {
 // once done, so rigctl reports no error; the frequency, the mode and the keys reach the radio.
 TEST(EmulationRigctl, Ic7200SetsFrequencyModeAndKeysWithoutErrors) {
   if (!test::have_rigctl()) GTEST_SKIP() << "rigctl (libhamlib-utils) is not installed";
-  test::PtyPeer radio;
-  test::Pty station_side({.raw = true}), program_side({.raw = true});
-  ASSERT_FALSE(!radio.ok() || station_side.name.empty() || program_side.name.empty());
-  test::TempDir dir;
-  make_station(dir.path(), DB_KENWOOD, false);
-  std::ofstream(dir.path() + "/PORTS.MAP") << "1 " << radio.path() << "\n12 " << station_side.name << "\n";
-  test::ChildProcess station({test::program_path("app/vesk-ale-headless"), "--dir", dir.path()});
-  ASSERT_TRUE(station.wait_for_output("started", 10000)) << station.output();
-  ASSERT_TRUE(radio.wait_for("RX;", 10000)) << station.output();
-  const std::size_t from = radio.received().size();
+  KenwoodWithEmulation k;
+  ASSERT_TRUE(k.start()) << (k.station ? k.station->output() : "no terminals");
+  test::PtyPeer& radio = k.radio;
+  test::Pty& station_side = k.station_side;
+  test::Pty& program_side = k.program_side;
+  test::ChildProcess& station = *k.station;
+  const std::size_t from = k.from;
   test::Relay relay(station_side.master, program_side.master, /*echo=*/true);
   const auto [status, out] =
       rigctl("3061", program_side.name, {"F", "7050000", "T", "1", "t", "T", "0", "M", "LSB", "0", "m"});
@@ -182,16 +199,13 @@ TEST(EmulationRigctl, ARetriedCommandReachesTheRadioOnce) {
   };
   for (const Case& c : {Case{"2014", false, "RX;"}, Case{"3046", true, "\xFE\xFE\x66\xE0\x1C\x00\x00\xFD"}}) {
     SCOPED_TRACE(c.model);
-    test::PtyPeer radio;
-    test::Pty station_side({.raw = true}), program_side({.raw = true});
-    ASSERT_FALSE(!radio.ok() || station_side.name.empty() || program_side.name.empty());
-    test::TempDir dir;
-    make_station(dir.path(), DB_KENWOOD, false);
-    std::ofstream(dir.path() + "/PORTS.MAP") << "1 " << radio.path() << "\n12 " << station_side.name << "\n";
-    test::ChildProcess station({test::program_path("app/vesk-ale-headless"), "--dir", dir.path()});
-    ASSERT_TRUE(station.wait_for_output("started", 10000)) << station.output();
-    ASSERT_TRUE(radio.wait_for("RX;", 10000)) << station.output();
-    const std::size_t from = radio.received().size();
+    KenwoodWithEmulation k;
+    ASSERT_TRUE(k.start()) << (k.station ? k.station->output() : "no terminals");
+    test::PtyPeer& radio = k.radio;
+    test::Pty& station_side = k.station_side;
+    test::Pty& program_side = k.program_side;
+    test::ChildProcess& station = *k.station;
+    const std::size_t from = k.from;
     // The start-up then puts the working channel on the radio (its mode twice, USB): rigctl starts
     // once that is done, or a tune of the station's own before the retries rightly lets a retry
     // through again.
