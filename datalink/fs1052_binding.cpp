@@ -81,6 +81,9 @@ struct Fs1052Binding {
   // The transfers ended while the modem's transmission was on the air: the clear waits for
   // that transmission's end, so that it is keyed whole after it.
   bool clear_after_tx_end = false;
+  // The number of the station's next message handed to the link or queued for it: each message
+  // is named by its own in the lines that report it.
+  std::atomic<int> next_message_id{0};
 
   // What the link asks of the modem side.
   Fs1052Binding() {
@@ -377,10 +380,14 @@ int m110_send_async(const uint8_t* data, std::size_t length) {
   return modem_transmit(std::move(framed), mode, false) ? 0 : -1;
 }
 
-int xfer_send_modem_payload(const uint8_t* data, std::size_t length, int id, int broadcast) {
+int fs1052_next_message_id() { return binding().next_message_id++; }
+
+int xfer_send_modem_payload(const uint8_t* data, std::size_t length, int broadcast) {
   switch (db_get_data_link_mode()) {
     case kDataLinkAsync: return m110_send_async(data, length) == 0 ? 1 : 0;
-    case kDataLinkFs1052: fs1052_send_message(data, static_cast<int>(length), 0, id, broadcast); return 1;
+    case kDataLinkFs1052:
+      fs1052_send_message(data, static_cast<int>(length), 0, fs1052_next_message_id(), broadcast);
+      return 1;
     default: return 0;
   }
 }
@@ -410,12 +417,12 @@ bool waits_for_other_link(const std::string& destination, const uint8_t* data, s
 
 }  // namespace
 
-int xfer_send_modem_payload_to(const char* destination, const uint8_t* data, std::size_t length, int id) {
+int xfer_send_modem_payload_to(const char* destination, const uint8_t* data, std::size_t length, int /*id*/) {
   if (db_get_data_link_mode() == kDataLinkFs1052 && destination != nullptr && destination[0] != '\0') {
     if (waits_for_other_link(destination, data, length)) return 1;
     fs1052_set_remote_address(destination);
   }
-  return xfer_send_modem_payload(data, length, id, 0);
+  return xfer_send_modem_payload(data, length, 0);
 }
 
 namespace {
@@ -436,7 +443,7 @@ std::vector<uint8_t> modem_text_payload(const std::string& text) {
 int xfer_send_modem_text(const std::string& text, int broadcast) {
   if (!xfer_text_check(text.substr(0, 10000), db_get_data_link_mode() == kDataLinkAsync ? "MODEM" : "FS-1052")) return 0;
   const std::vector<uint8_t> payload = modem_text_payload(text);
-  return xfer_send_modem_payload(payload.data(), payload.size(), 0, broadcast);
+  return xfer_send_modem_payload(payload.data(), payload.size(), broadcast);
 }
 
 int xfer_send_modem_text_to(const std::string& destination, const std::string& text) {

@@ -84,12 +84,16 @@ void fs1052_tick();
 // the stored data-rate mode. A message too long for the framed buffer is refused with a log
 // line. Returns 0, or -1 when refused.
 int m110_send_async(const uint8_t* data, std::size_t length);
+// The number for the station's next FED-STD-1052 message: 0, 1, 2 ... in the order they are
+// handed over or queued, so that the lines of two messages (two failed together) tell them apart.
+int fs1052_next_message_id();
 // A payload on the serial-tone modem path, by the data link mode: ASYNC framing, or a
-// FED-STD-1052 message (priority 0, this id, broadcast flag). 1 when handed over, 0 when
-// refused or when the mode sends nothing.
-int xfer_send_modem_payload(const uint8_t* data, std::size_t length, int id, int broadcast);
+// FED-STD-1052 message (priority 0, the station's next number, broadcast flag). 1 when handed
+// over, 0 when refused or when the mode sends nothing.
+int xfer_send_modem_payload(const uint8_t* data, std::size_t length, int broadcast);
 // The same to a station: a FED-STD-1052 message goes with acknowledgement to `destination`
-// (the link's remote address becomes it). The payload sender's modem path.
+// (the link's remote address becomes it). The payload sender's modem path; the message takes
+// the station's number, not the payload sender's id.
 int xfer_send_modem_payload_to(const char* destination, const uint8_t* data, std::size_t length, int id);
 
 // Text on the serial-tone modem path: PID 4 and the text (at most 10,000 characters). A text

@@ -20,6 +20,7 @@ namespace {
 
 struct XferSlot {
   bool in_use = false;
+  int id = 0;  // the message's number, in its lines and at the data link
   std::string destination;
   int priority = 0;
   std::vector<uint8_t> data;
@@ -52,7 +53,7 @@ void fail_destination(XferQueue& q, const std::string dest, const char* why = ""
   for (int slot : std::deque<int>(q.queue)) {
     if (q.slots[slot].destination != dest) continue;
     log_printf("[%s][%s][TRANSFER FAILED: MESSAGE %d FOR %s DROPPED%s]\n", log_time_stamp().c_str(),
-               log_current_channel_stamp().c_str(), slot, dest.c_str(), why);
+               log_current_channel_stamp().c_str(), q.slots[slot].id, dest.c_str(), why);
     release(q, slot);
   }
 }
@@ -92,7 +93,7 @@ bool send_next(XferQueue& q) {
     const XferSlot& s = q.slots[slot];
     q.handed = slot;
     fs1052_set_remote_address(s.destination.c_str());
-    fs1052_send_message(s.data.data(), static_cast<int>(s.data.size()), 0, slot, 0);
+    fs1052_send_message(s.data.data(), static_cast<int>(s.data.size()), 0, s.id, 0);
     return true;
   }
   return false;
@@ -165,7 +166,7 @@ void step(XferQueue& q, int event) {
       const std::string destination = q.slots[slot].destination;
       if (event == XFER_EV_UNCONFIRMED)
         log_printf("[%s][%s][TRANSFER NOT CONFIRMED: MESSAGE %d FOR %s]\n", log_time_stamp().c_str(),
-                   log_current_channel_stamp().c_str(), slot, destination.c_str());
+                   log_current_channel_stamp().c_str(), q.slots[slot].id, destination.c_str());
       if (event == XFER_EV_CONFIRMED && !q.slots[slot].data.empty() && q.slots[slot].data.front() == PID_FILE_FRAME)
         q.keeps_link = true;
       if (event != XFER_EV_FAILED) release(q, slot);
@@ -197,6 +198,7 @@ bool xfer_queue_add_message(const char* destination, const uint8_t* data, int le
     XferSlot& s = q.slots[i];
     if (s.in_use) continue;
     s.in_use = true;
+    s.id = fs1052_next_message_id();
     s.destination = destination ? std::string(destination).substr(0, 15) : std::string();
     s.priority = priority;
     s.data.assign(data, data + std::max(length, 0));

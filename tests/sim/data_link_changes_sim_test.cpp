@@ -99,7 +99,7 @@ TEST_F(DataLinkChangesSimTest, AMessageCutShortIsNeverContinuedByTheNext) {
     const double first_sent = r.at("ALFA", "[MSG SENT]");
     EXPECT_TRUE(first_sent == -1 || first_sent > killed) << "no MSG SENT for the failed one\n" << r.text;
     EXPECT_NE(r.at("BRAVO", "[FS-1052 Message ID 0 failed ALFA]"), -1) << "BRAVO drops what it held, aloud";
-    EXPECT_NE(r.at("ALFA", "[FS-1052 Message Confirm ID 0 BRAVO]", killed), -1) << r.text;
+    EXPECT_NE(r.at("ALFA", "[FS-1052 Message Confirm ID 1 BRAVO]", killed), -1) << r.text;
     EXPECT_EQ(r.count_of("BRAVO", "A-LINE"), 0) << r.text;
     EXPECT_EQ(r.count("FTP CRC failure"), 0) << r.text;
     EXPECT_EQ(r.count_of("BRAVO", "\\x00"), 0) << r.text;
@@ -137,7 +137,7 @@ TEST_F(DataLinkChangesSimTest, TheNextTextArrivesWholeWhateverTheMomentOfTheKill
     EXPECT_NE(r.at("ALFA", "[TRANSFER FAILED: MESSAGE 0 FOR BRAVO DROPPED]", c.kill_s - 1), -1) << r.text;
     for (int i = 0; i < 5; ++i) EXPECT_EQ(r.count_of("BRAVO", "]<< B-LINE " + std::to_string(i) + " OF THE SECOND"), 1) << i;
     EXPECT_EQ(r.count_of("BRAVO", "A-LINE"), 0) << r.text;
-    EXPECT_EQ(r.count_of("ALFA", "[FS-1052 Message Confirm ID 0 BRAVO] message of 116 bytes"), 1) << r.text;
+    EXPECT_EQ(r.count_of("ALFA", "[FS-1052 Message Confirm ID 1 BRAVO] message of 116 bytes"), 1) << r.text;
     EXPECT_EQ(r.count_of("ALFA", "[MSG SENT]"), 1) << r.text;
     EXPECT_EQ(r.count("dropped at shut-down"), 0) << r.text;
   }

@@ -476,6 +476,27 @@ TEST_F(FileTransferSimTest, TheModemTakenOutOfTheSoundPathDuringATransferEndsItA
   EXPECT_EQ(r.count("PTT now ACTIVE", ended + 60), 0) << r.text;
 }
 
+// A file and a text waiting behind it on the data link fail together when the modem is taken
+// out of the sound path: each failure names its own message (both said "Message ID 0").
+TEST_F(FileTransferSimTest, MessagesThatFailTogetherAreEachNamedByTheirOwnNumber) {
+  stations(false);
+  put_file("FILE.BIN", 30000);
+  std::ofstream(a() / "NOTE.TXT") << "A NOTE BEHIND THE FILE\n";
+  std::vector<SimCommand> commands = data_link_linked();
+  commands.insert(commands.end(), {{10000, "ALFA", "CALL BRAVO"},
+                                   {30000, "ALFA", "DBMFTP BRAVO FILE.BIN"},
+                                   {31000, "ALFA", kSimSendFileModem},
+                                   {40000, "ALFA", "@MIL110 BRAVO NOTE.TXT"},
+                                   {70000, "ALFA", "@MIL110OPTIONS 1 0"}});
+  const test::SimRun r = run(200, commands, nullptr, 25);
+  ASSERT_TRUE(r.linked("ALFA", "BRAVO")) << r.text;
+  EXPECT_EQ(r.count_of("ALFA", "[FS-1052 Message ID 0 failed BRAVO]"), 1) << r.text;
+  EXPECT_EQ(r.count_of("ALFA", "[FS-1052 Message ID 1 failed BRAVO]"), 1) << r.text;
+  EXPECT_EQ(r.count_of("ALFA", "[FS-1052 Message ID "), 2) << r.text;
+  EXPECT_EQ(r.count("Message Confirm"), 0) << r.text;
+  EXPECT_EQ(r.count_of("BRAVO", "A NOTE BEHIND THE FILE"), 0) << r.text;
+}
+
 TEST_F(FileTransferSimTest, OverTheDataLinkAPeerOffTheAirFailsTheTransferAloud) {
   struct Case {
     const char* what;
