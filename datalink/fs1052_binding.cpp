@@ -92,6 +92,8 @@ struct Fs1052Binding {
     link.hooks.set_mode = [this](const char* mode_name) { tx_mode.mode = mode_name; };
     link.hooks.trace = [](const std::string& text) { log_printf("%s", text.c_str()); };
     link.hooks.room_for = [this](int bytes) { return room_for(bytes); };
+    // A linked station heard only on the serial-tone modem (a long transfer) is still there.
+    link.hooks.station_heard = [](const std::string& name) { ale_linked_heard(name.c_str()); };
   }
 
   // The download folder's free space, for each message announced to this station.

@@ -454,6 +454,17 @@ void Fs1052Link::tx_complete() {
 
 // ---- received frames ----
 
+namespace {
+
+// An address without the '@' fill of ALE addresses.
+std::string unfilled(const char* text, int len) {
+  len = std::clamp(len, 0, kFs1052MaxAddress);
+  while (len > 0 && text[len - 1] == '@') --len;
+  return std::string(text, static_cast<std::size_t>(len));
+}
+
+}  // namespace
+
 void Fs1052Link::on_receiver_reset() {
   if (hooks.receiver_reset) hooks.receiver_reset();
 }
@@ -476,6 +487,11 @@ void Fs1052Link::on_control_frame(const Fs1052ControlFrame& f) {
   } else if (f.address_mode == 1 && f.link_state == FS1052_CALLING && f.control_mode != FS1052_BROADCAST) {
     set_remote_address(f.source, f.source_len);
   }
+  if (hooks.station_heard) {
+    // A whole address names the station; two characters only the peer they matched.
+    const std::string heard = f.address_mode == 1 ? unfilled(f.source, f.source_len) : unfilled(remote_, remote_len_);
+    if (!heard.empty()) hooks.station_heard(heard);
+  }
   link_timeout_received_ = static_cast<float>((f.timeout_code + 1) * 30);
   if (refuses(f)) return;
   msm(FS_EV_CONTROL_FRAME);
@@ -487,11 +503,6 @@ void Fs1052Link::on_control_frame(const Fs1052ControlFrame& f) {
 // two characters (mode 0); the '@' fill of ALE addresses does not count. With no peer yet,
 // every frame does.
 bool Fs1052Link::from_remote(const Fs1052ControlFrame& f) const {
-  auto unfilled = [](const char* text, int len) {
-    len = std::clamp(len, 0, kFs1052MaxAddress);
-    while (len > 0 && text[len - 1] == '@') --len;
-    return std::string(text, static_cast<std::size_t>(len));
-  };
   const std::string remote = unfilled(remote_, remote_len_);
   if (remote.empty()) return true;
   const std::string source = unfilled(f.source, f.source_len);
@@ -522,6 +533,8 @@ bool Fs1052Link::exchange_under_way() const {
 
 void Fs1052Link::on_data_frame(const Fs1052DataFrame& f) {
   if (cfg_.trace == 1) trace(fs1052_data_frame_text(f, false));
+  if (hooks.station_heard && dsm_ == Fs1052DataState::Receiving && remote_len_ > 0)
+    hooks.station_heard(unfilled(remote_, remote_len_));
   msm(FS_EV_DATA_FRAME);
   dsm(FS_EV_DATA_FRAME, nullptr, &f);
   lsm(FS_EV_DATA_FRAME, nullptr);

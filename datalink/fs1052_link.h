@@ -98,6 +98,9 @@ struct Fs1052PortHooks {
   // one can. One that cannot is refused at its announcement: the link is dropped, and the peer
   // fails the message at once instead of after sending it whole.
   std::function<bool(int bytes)> room_for;
+  // A frame of a station's was heard: a control frame of the peer's (or a broadcast), a data
+  // frame of the series the peer is sending. The station is there, whatever the ALE side heard.
+  std::function<void(const std::string& station)> station_heard;
 };
 
 struct Fs1052Series {

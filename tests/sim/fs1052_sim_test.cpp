@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <set>
 #include <string>
@@ -330,6 +331,37 @@ TEST_F(XferSimTest, ALinkClearedWithMessagesLeftReportsThemAndGoesOn) {
         << text;
   }
   EXPECT_EQ(r.count_of("CHARLIE", "FOR CHARLIE"), 1);
+}
+
+// A station linked with two, sending a file to one of them that takes longer than the link's
+// time-out (300 s), hears that one only on the serial-tone modem meanwhile: those frames keep it
+// in the link. The silent one times out alone. (ALFA timed BRAVO out mid-transfer, 300 s after
+// its last ALE word.)
+TEST_F(XferSimTest, APeerHeardOnlyOnTheModemStaysLinkedThroughALongTransfer) {
+  station("ALFA", "ALFA", {"BRAVO", "CHARLIE"});
+  station("BRAVO", "BRAVO", {"ALFA"});
+  station("CHARLIE", "CHARLIE", {"ALFA"});
+  fs::create_directories(fs::path(root_.path()) / "BRAVO" / "download");
+  {
+    std::string bytes(60000, '\0');
+    for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<char>((i * 131 + i / 97) & 0xFF);
+    std::ofstream(fs::path(root_.path()) / "ALFA" / "BIG.BIN", std::ios::binary) << bytes;
+  }
+  const SimRun r = run({"ALFA", "BRAVO", "CHARLIE"}, 900,
+                       {{10000, "ALFA", "CALL BRAVO"},
+                        {40000, "ALFA", "CALL CHARLIE"},
+                        {70000, "ALFA", "DBMFTP BRAVO BIG.BIN"},
+                        {71000, "ALFA", kSimSendFileModem}});
+  const double linked = r.at("ALFA", "[LINKED  ][BRAVO");
+  ASSERT_TRUE(linked >= 0 && r.linked("ALFA", "CHARLIE")) << r.text;
+  const double confirmed = r.at("ALFA", "[FS-1052 Message Confirm ID 0 BRAVO]");
+  ASSERT_NE(confirmed, -1) << r.text;
+  EXPECT_GT(confirmed - linked, 330) << "the transfer outlasts the link's time-out";
+  EXPECT_EQ(r.count_of("BRAVO", "[LOCAL][SAVED] download/BIG.BIN"), 1) << r.text;
+  EXPECT_EQ(r.count_of("ALFA", "[TIME OUT][BRAVO"), 0) << r.text;
+  EXPECT_EQ(r.count_of("BRAVO", "[TIME OUT][ALFA"), 0) << r.text;
+  // CHARLIE, silent since it linked, is dropped alone; the transfer goes on.
+  EXPECT_NE(r.at("ALFA", "[TIME OUT][CHARLIE"), -1) << r.text;
 }
 
 }  // namespace
