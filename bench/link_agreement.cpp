@@ -449,14 +449,17 @@ int lpday(const fs::path& root, int minutes, int from, const std::string& logdir
 // poor: RUNS calls (default 100) of ALFA to BRAVO on a CCIR poor channel at +3 dB, in 141A and in
 // AQC-ALE: each call in its own 40 s slot, both stations reset with KILL at its end. A call's ends
 // agree when both logged the link in the slot, or neither did; those linked at the caller only and
-// at the called station only are counted apart.
+// at the called station only are counted apart. Then the same with a text (AMD) that the caller
+// sends in the link 20 s after each call: a called station that missed the acknowledgement links
+// at the caller's next frame.
 int poor(int calls) {
   constexpr int64_t kSlotMs = 40000, kFirstMs = 5000;
   const fs::path root = fs::temp_directory_path() / ("link_agreement_poor." + std::to_string(getpid()));
   make_station(root / "alfa", "ALFA", "BRAVO");
   make_station(root / "bravo", "BRAVO", "ALFA");
   std::printf("calls on CCIR poor +3 dB, %d calls, a call's ends agree when both or neither logged the link\n", calls);
-  for (bool aqc_on : {false, true}) {
+  for (int pass = 0; pass < 4; ++pass) {
+    const bool aqc_on = pass % 2 == 1, text = pass >= 2;
     vesk::SimOptions o;
     o.stations = {{"ALFA", (root / "alfa").string()}, {"BRAVO", (root / "bravo").string()}};
     o.channel = "poor";
@@ -471,6 +474,7 @@ int poor(int calls) {
         o.commands.push_back({at - 3000, "BRAVO", "@AQC 1"});
       }
       o.commands.push_back({at, "ALFA", "CALL BRAVO"});
+      if (text) o.commands.push_back({at + 20000, "ALFA", "AMD BRAVO HELLO"});
       o.commands.push_back({at + kSlotMs - 1500, "ALFA", "KILL"});
       o.commands.push_back({at + kSlotMs - 1500, "BRAVO", "KILL"});
     }
@@ -493,9 +497,10 @@ int poor(int calls) {
       else if (bravo[k] > 0) ++called;
       else ++neither;
     }
-    std::printf("%-8s: ends agree %d of %d (linked at both %d, at neither %d); linked at the caller only %d, at the "
+    std::printf("%-8s%s: ends agree %d of %d (linked at both %d, at neither %d); linked at the caller only %d, at the "
                 "called station only %d\n",
-                aqc_on ? "AQC-ALE" : "141A", both + neither, calls, both, neither, caller, called);
+                aqc_on ? "AQC-ALE" : "141A", text ? ", a text 20 s after the call" : "", both + neither, calls, both,
+                neither, caller, called);
     std::fflush(stdout);
   }
   fs::remove_all(root);

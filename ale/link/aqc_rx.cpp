@@ -14,6 +14,7 @@
 #include "ale/link/aqc_slots.h"
 #include "ale/link/call_setup.h"
 #include "ale/link/link_state.h"
+#include "ale/link/state_machine_linked.h"
 #include "ale/messages/dbm.h"
 #include "ale/messages/dtm.h"
 #include "ale/messages/send_queue.h"
@@ -405,8 +406,12 @@ void aqc_rx_frame_end() {
     c.aqc.amd_check_state = s.crc_state;
     if (s.crc_state == AQC_CRC_OK) apply_orders(s);
     // A station in a link acts on the frame once, here; the link state machine reads the
-    // answer. One still calling or answering a call leaves others' in-link frames alone.
-    c.aqc.inlink_answer = in_link_state(ale_link_state()) ? aqc_rx_inlink_reply() : 0;
+    // answer. One still calling or answering a call leaves others' in-link frames alone; a
+    // responder waiting for its acknowledgement takes its caller's (the link stands there), but
+    // for one that ends the link, which the state machine takes itself.
+    const bool from_caller_awaited = ale_link_state() == ALE_STATE_IND_WAIT_ACK && ale_sm_from_the_answered(s.caller) &&
+                                     !aqc_rx_inlink_ends_link(r);
+    c.aqc.inlink_answer = in_link_state(ale_link_state()) || from_caller_awaited ? aqc_rx_inlink_reply() : 0;
   }
   if (!s.recognised && !sounding) event = EV_AQC_FRAME_END;
   if (event != EV_AQC_FRAME_END) ale_frame_event_text(event, "");

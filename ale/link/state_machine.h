@@ -49,7 +49,18 @@ struct StateMachineState {
   int rx_catch_up_timer = 0;
   uint64_t rx_catch_up_generation = 0;
   int64_t rx_catch_up_since_ms = 0;
+  // The responder's wait for the acknowledgement: whether the frame heard last was read (a
+  // frame begun and ended unread is the acknowledgement garbled, most likely), whether such a
+  // frame was heard, and, once the reply time has run out after one, until when the responder
+  // listens on the channel for the caller's next frame (station's ms; 0 while it has not).
+  bool ack_wait_frame_read = false;
+  bool ack_wait_unread_frame = false;
+  int64_t ack_wait_listen_until_ms = 0;
 };
+
+// The longest a responder that heard its acknowledgement garbled listens for the caller's
+// next frame: the default link activity time-out, after which the caller's link has ended.
+inline constexpr int kNextFrameListenLongestMs = 300000;
 
 // The longest a frame heard while listening before a call is heard out.
 inline constexpr int kListenBusyHearOutMs = 20000;

@@ -1,6 +1,7 @@
 // Link state machine: listening before a call, and the waits of the individual three-way
 // handshake up to the link for the caller (states 5, 10) and the responder (9). Sending the
 // call, the response and the acknowledgement (6, 7, 8) is in state_machine_completion.cpp.
+#include <algorithm>
 #include <string>
 
 #include "ale/engine/host_reports.h"
@@ -170,15 +171,22 @@ void ale_sm_listen_before_call(int event) {
 }
 
 void ale_sm_wait_ack(int event) {
+  StateMachineState& m = state_machine();
   // A frame of another station (a call or a clear between others, or one naming this station)
   // is not the acknowledgement and ends nothing: the wait goes on for the reply time after it.
   auto wait_on = [] { timer_start(TimerOwner::Link, EV_TWR_TIMER, ale_twr_period_ms()); };
+  // Once the reply time has run out after an unread frame, the responder listens for the
+  // caller's next frame: a frame of the caller's for this station says that the link stands
+  // there, and is then taken as the linked station takes it (answered, its texts shown once).
+  const bool listening_for_next = m.ack_wait_listen_until_ms != 0;
   switch (event) {
     case EV_RX_FRAME_BEGIN:
     case EV_AQC_FRAME_BEGIN:
+      m.ack_wait_frame_read = false;
       timer_stop(EV_TWR_TIMER);
       return;
     case EV_FRAME_FOR_ME:
+      m.ack_wait_frame_read = true;
       if (!ale_sm_from_the_answered(ale_frame_caller())) {
         wait_on();
       } else if (ale_frame_context().kind == FRAME_KIND_NET) {
@@ -192,10 +200,12 @@ void ale_sm_wait_ack(int event) {
         answer_call();
       } else {
         responder_linked(ale_frame_caller(), false);
+        if (listening_for_next) ale_linked_states_handle(event);
       }
       return;
     case EV_FRAME_FOR_ME_CLEAR:
     case EV_FRAME_GLOBAL_CLEAR:
+      m.ack_wait_frame_read = true;
       if (!ale_sm_from_the_answered(ale_frame_caller())) {
         wait_on();
         return;
@@ -206,6 +216,7 @@ void ale_sm_wait_ack(int event) {
       return;
     case EV_AQC_CALL_HANDSHAKE:
     case EV_AQC_INLINK: {
+      m.ack_wait_frame_read = true;
       const std::string caller = ale_frame_context().aqc.caller;
       if (!ale_sm_from_the_answered(caller)) {
         wait_on();
@@ -214,22 +225,46 @@ void ale_sm_wait_ack(int event) {
         ale_return_to_scan();
       } else {
         responder_linked(caller, true);
+        // An in-link frame is never the acknowledgement: the caller's next frame, answered as
+        // in the link.
+        if (event == EV_AQC_INLINK) ale_linked_states_handle(event);
       }
       return;
     }
-    case EV_RX_FRAME_END:
-    case EV_AQC_FRAME_END:
     case EV_FRAME_NOT_FOR_ME:
     case EV_FRAME_NOT_FOR_ME_CLEAR:
     case EV_AQC_NOT_FOR_ME:
-      // The frame whose beginning stopped the wait was not the acknowledgement.
+      m.ack_wait_frame_read = true;
       wait_on();
       return;
-    case EV_TWR_TIMER:
-      if (ale_sm_reply_wait_catches_up(EV_TWR_TIMER)) return;
-      if (ale_rx_reply_coming_in()) wait_on();
-      else ale_return_to_scan();
+    case EV_RX_FRAME_END:
+    case EV_AQC_FRAME_END:
+      // The frame whose beginning stopped the wait was not the acknowledgement. One that ended
+      // unread was the acknowledgement garbled, most likely: the caller may be linked.
+      if (!m.ack_wait_frame_read) m.ack_wait_unread_frame = true;
+      m.ack_wait_frame_read = true;
+      wait_on();
       return;
+    case EV_TWR_TIMER: {
+      if (ale_sm_reply_wait_catches_up(EV_TWR_TIMER)) return;
+      if (ale_rx_reply_coming_in()) {
+        wait_on();
+        return;
+      }
+      // Nothing heard at all leaves the caller's state unknown (it may have missed the
+      // response and call again on another channel): the station scans again. After a frame
+      // heard unread it listens here for the caller's next frame, as long as the caller's link
+      // can stand idle.
+      const int64_t now = station().clock().mono_ms();
+      if (m.ack_wait_unread_frame && !listening_for_next)
+        m.ack_wait_listen_until_ms = now + std::min(ale_twa_period_ms(), kNextFrameListenLongestMs);
+      if (m.ack_wait_listen_until_ms > now) {
+        timer_start(TimerOwner::Link, EV_TWR_TIMER, static_cast<int>(m.ack_wait_listen_until_ms - now));
+        return;
+      }
+      ale_return_to_scan();
+      return;
+    }
     case EV_RESET_MODEM:
       ale_return_to_scan();
       return;

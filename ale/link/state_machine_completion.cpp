@@ -108,6 +108,10 @@ const CompletionRow kRows[] = {
      .send = ale_tx_response,
      .key_up =
          [] {
+           StateMachineState& m = state_machine();
+           m.ack_wait_frame_read = false;
+           m.ack_wait_unread_frame = false;
+           m.ack_wait_listen_until_ms = 0;
            // The call answered brought a text (texts go in a link's frames: its caller is
            // linked with others) and the response acknowledged it. A text's answer links no one:
            // no acknowledgement follows, and the caller's next frame for this station (its call,

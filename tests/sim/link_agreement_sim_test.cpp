@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -32,8 +33,9 @@ class LinkAgreementSimTest : public ::testing::Test {
     names_.push_back(own);
   }
   test::SimRun run(const std::string& channel, double snr_db, uint64_t seed, int seconds,
-                   const std::vector<SimCommand>& commands) {
+                   const std::vector<SimCommand>& commands, const std::map<int64_t, double>& snr_from = {}) {
     SimOptions o;
+    o.snr_from_ms = snr_from;
     for (const std::string& n : names_) o.stations.push_back({n, (fs::path(root_.path()) / n).string()});
     o.channel = channel;
     o.snr_db = snr_db;
@@ -212,6 +214,49 @@ TEST_F(LinkAgreementSimTest, AqcWaitForTheAcknowledgementEndsAndAClearLinksNothi
   }
   EXPECT_LT(r.at("BRAVO", "[AQC LINKED  ][ALFA", 100), 0) << r.text;
   EXPECT_EQ(r.count_of("BRAVO", "[TIME OUT]"), 0);
+}
+
+// An AQC-ALE called station that hears the caller's acknowledgement garbled (a fade over its
+// second word) listens on the channel for the caller's next frame: the caller's text, sent in
+// the link half a minute later, links it and is shown once, and the caller's CLEAR then ends
+// the link at both ends. With no next frame it listens as long as the caller's link can stand
+// idle, and then scans again, as the caller's link times out.
+TEST_F(LinkAgreementSimTest, AqcCalleeThatMissesTheAcknowledgementLinksAtTheCallersNextFrame) {
+  const std::map<int64_t, double> fade_over_the_ack = {{20800, -20}, {21400, 20}};
+  {
+    station("ALFA", {"BRAVO"});
+    station("BRAVO", {"ALFA"});
+    const test::SimRun r = run("awgn", 20, 1, 70,
+                               {{1000, "ALFA", "@AQC 1"},
+                                {1000, "BRAVO", "@AQC 1"},
+                                {10000, "ALFA", "CALL BRAVO"},
+                                {40000, "ALFA", "AMD BRAVO HELLO"},
+                                {55000, "ALFA", "CLEAR BRAVO"}},
+                               fade_over_the_ack);
+    const double waits = r.at("BRAVO", "STATUS 1: WAIT ACK");
+    ASSERT_GE(waits, 0) << r.text;
+    ASSERT_GE(r.at("ALFA", "[AQC LINKED  ][BRAVO"), 0) << r.text;
+    const double linked = r.at("BRAVO", "[AQC LINKED  ][ALFA");
+    EXPECT_GT(linked, 40) << "linked at the caller's text, not before\n" << r.text;
+    EXPECT_GT(r.at("BRAVO", "STATUS 1: SCANNING", waits), linked) << "listened on the channel until the text came";
+    EXPECT_EQ(r.count_of("BRAVO", "<<[ALFA]HELLO"), 1);
+    EXPECT_GT(r.at("BRAVO", "[CLEARED ][ALFA", 55), 55) << r.text;
+    EXPECT_EQ(r.count("[TIME OUT]"), 0);
+  }
+  names_.clear();
+  station("ALFA", {"BRAVO"}, "SET INACTIVITY 60\n");
+  station("BRAVO", {"ALFA"}, "SET INACTIVITY 60\n");
+  const test::SimRun r = run("awgn", 20, 1, 130,
+                             {{1000, "ALFA", "@AQC 1"}, {1000, "BRAVO", "@AQC 1"}, {10000, "ALFA", "CALL BRAVO"}},
+                             fade_over_the_ack);
+  const double waits = r.at("BRAVO", "STATUS 1: WAIT ACK");
+  ASSERT_GE(waits, 0) << r.text;
+  ASSERT_GE(r.at("ALFA", "[AQC LINKED  ][BRAVO"), 0) << r.text;
+  EXPECT_LT(r.at("BRAVO", "[AQC LINKED  ][ALFA"), 0) << r.text;
+  const double scans = r.at("BRAVO", "STATUS 1: SCANNING", waits);
+  EXPECT_GT(scans, waits + 55) << r.text;
+  EXPECT_LT(scans, waits + 75) << r.text;
+  EXPECT_GT(r.at("ALFA", "[TIME OUT]"), 0) << r.text;
 }
 
 // A CLEAR typed while the other station's text is on the air, or while this station answers
