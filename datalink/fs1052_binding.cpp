@@ -383,6 +383,7 @@ int m110_send_async(const uint8_t* data, std::size_t length) {
 }
 
 int fs1052_next_message_id() { return binding().next_message_id++; }
+int fs1052_message_ids_given() { return binding().next_message_id.load(); }
 
 int xfer_send_modem_payload(const uint8_t* data, std::size_t length, int broadcast) {
   switch (db_get_data_link_mode()) {

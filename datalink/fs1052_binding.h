@@ -87,6 +87,8 @@ int m110_send_async(const uint8_t* data, std::size_t length);
 // The number for the station's next FED-STD-1052 message: 0, 1, 2 ... in the order they are
 // handed over or queued, so that the lines of two messages (two failed together) tell them apart.
 int fs1052_next_message_id();
+// How many numbers the station has given its messages so far.
+int fs1052_message_ids_given();
 // A payload on the serial-tone modem path, by the data link mode: ASYNC framing, or a
 // FED-STD-1052 message (priority 0, the station's next number, broadcast flag). 1 when handed
 // over, 0 when refused or when the mode sends nothing.

@@ -45,6 +45,29 @@ std::string field_at(const std::string& line, std::size_t at) {
   return name;
 }
 
+// What a shown text is compared with: AMD texts, files (by name) and the other texts apart.
+int category(const std::string& kind) { return kind == "AMD" ? 0 : kind == "FILE" ? 1 : 2; }
+
+// The number after `mark` in the line (`mark` found at `at`), or -1.
+int number_after(const std::string& line, std::size_t at, std::size_t mark_size, std::size_t* end) {
+  std::size_t i = at + mark_size;
+  int n = 0;
+  bool digits = false;
+  for (; i < line.size() && std::isdigit(static_cast<unsigned char>(line[i])); ++i) {
+    n = n * 10 + (line[i] - '0');
+    digits = true;
+    if (n > 1000000000) return -1;
+  }
+  *end = i;
+  return digits ? n : -1;
+}
+
+// A station's name from `at` to the first of `stops`.
+std::string name_at(const std::string& line, std::size_t at, const char* stops) {
+  const std::size_t end = line.find_first_of(stops, at);
+  return line.substr(at, end == std::string::npos ? std::string::npos : end - at);
+}
+
 std::string seconds(int64_t ms) {
   char buf[32];
   std::snprintf(buf, sizeof buf, "%.3f", static_cast<double>(ms) / 1000.0);
@@ -55,10 +78,21 @@ std::string seconds(int64_t ms) {
 
 void SimMessageLedger::add_station(const std::string& name) { stations_[name]; }
 
-void SimMessageLedger::typed(const std::string& station, int64_t ms, const std::string& line) {
+void SimMessageLedger::typed(const std::string& station, int64_t ms, const std::string& line,
+                             const std::string& file_text, bool acknowledged) {
   const std::vector<std::string> w = words_of(line);
   if (w.empty()) return;
   const std::string verb = upper(w[0]);
+  // "DBMFTP TO NAME": the file the next send carries goes to TO. "@MIL110 TO FILE": the file's text.
+  if (verb == "DBMFTP" && w.size() >= 3) {
+    stations_[station].file_for = upper(w[1]);
+    return;
+  }
+  if (verb == "@MIL110" && w.size() >= 3) {
+    if (!normal(file_text).empty())
+      messages_.push_back({station, upper(w[1]), normal(file_text), "FS-1052", ms, acknowledged});
+    return;
+  }
   // "DTMARQ TO TEXT...", "DBMARQ TO TEXT..."; "@DTM TO ARQ|BRD [CLEAR] TEXT..."; "AMD TO... TEXT".
   if ((verb == "DTMARQ" || verb == "DBMARQ") && w.size() >= 3) {
     std::string text;
@@ -82,7 +116,7 @@ void SimMessageLedger::shown(const std::string& station, int64_t ms, const std::
   int meant = 0, typed = 0;
   const Message* sample = nullptr;
   for (const Message& m : messages_) {
-    const bool same_kind = (m.kind == "AMD") == (std::string(kind) == "AMD");
+    const bool same_kind = category(m.kind) == category(kind);
     if (!same_kind || m.text != text || m.at_ms > ms) continue;
     ++typed;
     sample = &m;
@@ -108,14 +142,18 @@ void SimMessageLedger::logged(const std::string& station, int64_t ms, const std:
   // A DTM or DBM text shown: a line per line of it and per block it came in. The pieces are
   // joined until they make a text typed somewhere; a piece that cannot go on any typed text
   // starts anew.
+  // A piece goes on the text shown so far directly (a block's end) or after a space (a
+  // line's end).
   if (const std::size_t at = line.find("]<< "); at != std::string::npos) {
     const std::string piece = line.substr(at + 4);
-    for (int attempt = 0; attempt < 2; ++attempt) {
-      s.pending = attempt == 0 ? s.pending + piece : piece;
+    const std::string so_far = s.pending;
+    for (int attempt = 0; attempt < 3; ++attempt) {
+      if (attempt < 2 && so_far.empty()) attempt = 2;
+      s.pending = attempt == 0 ? so_far + piece : attempt == 1 ? so_far + " " + piece : piece;
       const std::string text = normal(s.pending);
       bool whole = false, begun = false;
       for (const Message& m : messages_) {
-        if (m.kind == "AMD") continue;
+        if (category(m.kind) != category("DTM")) continue;
         whole = whole || m.text == text;
         begun = begun || m.text.compare(0, text.size(), text) == 0;
       }
@@ -127,6 +165,55 @@ void SimMessageLedger::logged(const std::string& station, int64_t ms, const std:
       if (begun) break;
       s.pending.clear();
     }
+    return;
+  }
+  // FED-STD-1052 messages' ends at their sender, by number. (A message being received that is
+  // dropped is named by the sender's number: "... bytes received, dropped", "... from X dropped".)
+  if (const std::size_t at = line.find("[FS-1052 Message Confirm ID "); at != std::string::npos) {
+    std::size_t end = 0;
+    const int id = number_after(line, at, 28, &end);
+    if (id >= 0 && end < line.size() && line[end] == ' ') fs1052_end(s, station, ms, id, name_at(line, end + 1, "]"), true);
+    return;
+  }
+  if (const std::size_t at = line.find("[FS-1052 Message ID "); at != std::string::npos) {
+    std::size_t end = 0;
+    const int id = number_after(line, at, 20, &end);
+    if (id < 0) return;
+    const std::string rest = line.substr(end);
+    if (rest.rfind(" failed ", 0) == 0 && rest.find(" bytes received, dropped") == std::string::npos)
+      fs1052_end(s, station, ms, id, name_at(rest, 8, "]"), false);
+    else if (rest.rfind(" not confirmed ", 0) == 0)
+      fs1052_end(s, station, ms, id, name_at(rest, 15, "]"), false);
+    else if (rest.rfind(" for ", 0) == 0)
+      fs1052_end(s, station, ms, id, name_at(rest, 5, " ]"), false);
+    return;
+  }
+  if (const std::size_t at = line.find("[TRANSFER FAILED: MESSAGE "); at != std::string::npos) {
+    std::size_t end = 0;
+    const int id = number_after(line, at, 26, &end);
+    if (id >= 0 && line.compare(end, 5, " FOR ") == 0) fs1052_end(s, station, ms, id, name_at(line, end + 5, " ]"), false);
+    return;
+  }
+  // Files: sent, saved (under another name when one was there), the receiver's failure.
+  if (const std::size_t at = line.find("[LOCAL][SENDING] "); at != std::string::npos) {
+    std::string name = line.substr(at + 17);
+    if (const std::size_t slash = name.find_last_of('/'); slash != std::string::npos) name = name.substr(slash + 1);
+    if (!s.file_for.empty()) messages_.push_back({station, s.file_for, "FILE " + upper(name), "FILE", ms, true});
+    return;
+  }
+  if (const std::size_t at = line.find("[LOCAL]FTP file download/"); at != std::string::npos) {
+    const std::size_t there = line.find(" already there: saved as ", at);
+    if (there != std::string::npos) s.saved_name = upper(line.substr(at + 25, there - at - 25));
+    return;
+  }
+  if (const std::size_t at = line.find("[LOCAL][SAVED] download/"); at != std::string::npos) {
+    const std::string name = s.saved_name.empty() ? upper(line.substr(at + 24)) : s.saved_name;
+    s.saved_name.clear();
+    shown(station, ms, "FILE " + name, "FILE");
+    return;
+  }
+  if (line.find("[REMOTE][TRANSFER] FAIL ") != std::string::npos) {
+    if (!s.file_for.empty()) ++s.failed[s.file_for];
     return;
   }
   if (const std::size_t at = line.find("][AMD]["); at != std::string::npos) {
@@ -160,16 +247,58 @@ void SimMessageLedger::logged(const std::string& station, int64_t ms, const std:
     }
 }
 
+void SimMessageLedger::fs1052_end(Station& s, const std::string& station, int64_t ms, int id, const std::string& peer,
+                                  bool confirmed) {
+  std::string name = peer;
+  while (!name.empty() && name.back() == ' ') name.pop_back();
+  Station::Ends& e = s.ends[id];
+  if (e.peer.empty()) e.peer = name;
+  const auto ended_twice = [&e] { return e.confirmed > 1 || (e.confirmed > 0 && e.failed > 0); };
+  const bool was = ended_twice();
+  if (confirmed) {
+    // A text's (the message dialog's gives a MSG SENT line too, a queued one does not) or a file's.
+    if (++e.confirmed == 1) ++s.confirmed[name];
+  } else if (++e.failed == 1) {
+    // A failure is one end however many lines name it (the data link's and the queue's).
+    ++s.failed[name];
+  }
+  if (!was && ended_twice())
+    found_.push_back({"two-ends", station, ms,
+                      "FS-1052 message " + std::to_string(id) + " for " + e.peer + " ended twice (" +
+                          std::to_string(e.confirmed) + " confirmations, " + std::to_string(e.failed) + " failure lines)"});
+}
+
+void SimMessageLedger::numbered(const std::string& station, int count) {
+  const auto it = stations_.find(station);
+  if (it != stations_.end()) it->second.numbered = count;
+}
+
 std::vector<SimViolation> SimMessageLedger::finish() {
   std::vector<SimViolation> out = found_;
+  // Every FED-STD-1052 message a station numbered ended with a line at it.
+  for (const auto& [name, s] : stations_) {
+    std::string missing;
+    int count = 0;
+    for (int id = 0; id < s.numbered; ++id)
+      if (s.ends.count(id) == 0) {
+        missing += (missing.empty() ? "" : ", ") + std::to_string(id);
+        ++count;
+      }
+    if (count > 0)
+      out.push_back({"no-end", name, 0,
+                     std::to_string(count) + " of the " + std::to_string(s.numbered) + " FS-1052 messages of " + name +
+                         " ended with no line (numbers " + missing + ")"});
+  }
   // Texts with acknowledgement for each sender and addressee, against what ended them: shown
   // there, or a failure line at the sender (one that names no addressee may end any of its
   // texts). A confirmation does not say which text it confirms (a file's is alike), so a text
   // never shown and never reported failed is named as such, confirmed or not; and a sender
   // with fewer confirmations and failures than texts left some with no line.
   std::map<std::pair<std::string, std::string>, std::vector<const Message*>> typed;
+  std::map<std::pair<std::string, std::string>, std::vector<const Message*>> files;
   for (const Message& m : messages_)
-    if (m.arq && m.kind != "AMD" && is_station(m.to) && m.to != m.from) typed[{m.from, m.to}].push_back(&m);
+    if (m.arq && m.kind != "AMD" && is_station(m.to) && m.to != m.from)
+      (m.kind == "FILE" ? files : typed)[{m.from, m.to}].push_back(&m);
   std::map<std::string, int> spare;
   for (const auto& [name, s] : stations_) spare[name] = s.unaddressed_fails;
   auto count = [](const std::map<std::string, int>& m, const std::string& key) {
@@ -202,6 +331,24 @@ std::vector<SimViolation> SimMessageLedger::finish() {
                      std::to_string(static_cast<int>(list.size()) - confirmed - failed - s.unaddressed_fails) + what +
                          " ended with no line (the last typed at " + seconds(last.at_ms) + " s: \"" + last.text +
                          "\")"});
+  }
+  // Files for each sender and addressee: saved there, or a failure at the sender naming it.
+  for (const auto& [pair, list] : files) {
+    const auto& [from, to] = pair;
+    const Station& there = stations_[to];
+    std::map<std::string, int> left;
+    int unsaved = 0;
+    for (const Message* m : list) {
+      const auto it = left.try_emplace(m->text, count(there.shown, m->text)).first;
+      if (it->second > 0) --it->second;
+      else ++unsaved;
+    }
+    const int lost = unsaved - count(stations_[from].failed, to) - stations_[from].unaddressed_fails;
+    if (lost > 0)
+      out.push_back({"no-end", from, list.back()->at_ms,
+                     std::to_string(lost) + " of " + std::to_string(list.size()) + " files from " + from + " for " + to +
+                         " never saved there nor reported failed (the last sent at " + seconds(list.back()->at_ms) +
+                         " s: " + list.back()->text.substr(5) + ")"});
   }
   return out;
 }

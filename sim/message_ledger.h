@@ -13,6 +13,14 @@
 //   no-end            the same with no confirmation at all, or a sender with fewer lines that
 //                     end its texts for a station (sent, sent not confirmed, dropped, failed)
 //                     than texts.
+// The MIL-STD 188-110 dialog's text ("@MIL110 TO FILE", the file's text) is followed as a DTM
+// text is (a text with acknowledgement on the FED-STD-1052 link, a broadcast one sent
+// asynchronously). A file sent ("[LOCAL][SENDING] NAME" after "DBMFTP TO NAME") is shown where it is
+// saved ("[LOCAL][SAVED] download/NAME"), and judged the same way: saved elsewhere, saved twice,
+// or neither saved at its addressee nor reported failed.
+// Each FED-STD-1052 message of a station has its own number (texts, files, queued transfers,
+// however they were typed): every number the station gave ends with one line at it, confirmed
+// or failed (no-end: none; two-ends: confirmed and failed, or confirmed twice).
 // No-end is judged after the stations' shut-down, which names every message still queued
 // ("... DROPPED AT SHUT-DOWN"): so a text still on its way when the run ends has had its line
 // too, and a text with none was lost in silence.
@@ -30,15 +38,20 @@ namespace vesk {
 class SimMessageLedger {
  public:
   void add_station(const std::string& name);
-  // A command line run at `station` at `ms`.
-  void typed(const std::string& station, int64_t ms, const std::string& line);
+  // A command line run at `station` at `ms`; `file_text`: the text of the file it names (the
+  // MIL-STD 188-110 dialog's message), `acknowledged`: whether that goes with acknowledgement
+  // (the FED-STD-1052 link; an asynchronous send has none).
+  void typed(const std::string& station, int64_t ms, const std::string& line, const std::string& file_text = "",
+             bool acknowledged = true);
+  // After its shut-down: `station` gave its FED-STD-1052 messages the numbers 0 to count - 1.
+  void numbered(const std::string& station, int count);
   // A line `station` logged at `ms` (without the simulator's time and name).
   void logged(const std::string& station, int64_t ms, const std::string& line);
   std::vector<SimViolation> finish();
 
  private:
   struct Message {
-    std::string from, to, text, kind;  // kind: DTM, DBM, AMD
+    std::string from, to, text, kind;  // kind: DTM, DBM, AMD, FS-1052 (a text), FILE (text: its name)
     int64_t at_ms;
     bool arq;
   };
@@ -48,7 +61,17 @@ class SimMessageLedger {
     // Per addressee, the lines logged here: confirmations, and failures (sent not confirmed, dropped).
     std::map<std::string, int> confirmed, failed;
     int unaddressed_fails = 0;  // DTM FAIL, DBM FAIL: no addressee named
+    std::string file_for;    // the addressee of the file DBMFTP prepared
+    std::string saved_name;  // a file saved under another name: the name it came with
+    // The FED-STD-1052 messages' ends, by number: the station named, confirmations, failures.
+    struct Ends {
+      std::string peer;
+      int confirmed = 0, failed = 0;
+    };
+    std::map<int, Ends> ends;
+    int numbered = -1;  // the numbers given (-1: not told)
   };
+  void fs1052_end(Station& s, const std::string& station, int64_t ms, int id, const std::string& peer, bool confirmed);
   bool is_station(const std::string& name) const { return stations_.count(name) != 0; }
   void shown(const std::string& station, int64_t ms, const std::string& text, const char* kind);
   std::map<std::string, Station> stations_;

@@ -8,13 +8,18 @@
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <memory>
+#include <sstream>
 #include <thread>
 
 #include "ale/engine/timer.h"
+#include "ale/frames/pid_dispatch.h"
 #include "ale/link/state_machine.h"
 #include "command/host_port.h"
 #include "command/interpreter.h"
+#include "datalink/fs1052_binding.h"
 #include "db/options.h"
 #include "db/log.h"
 #include "db/scan.h"
@@ -327,6 +332,20 @@ void start_station(SimStation& s, const SimOptions& options, SimEther& ether, Si
   });
 }
 
+// The text of the file a MIL-STD 188-110 dialog line ("@MIL110 ADDRESS FILE") sends, read in
+// the current station's folder; "" for any other line.
+std::string named_file_text(const std::string& line) {
+  std::istringstream in(line);
+  std::string verb, address, file;
+  in >> verb >> address >> file;
+  for (char& c : verb) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  if (verb != kSimMil110 || file.empty()) return {};
+  fs::path path = file;
+  if (path.is_relative()) path = station().dir() / path;
+  std::ifstream f(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(f), {});
+}
+
 // The stations move together, one step at a time, in the order given; each command line runs
 // on its station at its time.
 // Returns the simulated time of the last step.
@@ -365,7 +384,8 @@ int64_t run_steps(const SimOptions& options, Stations& stations, SimAirMonitor& 
       for (auto& sp : stations)
         if (sp->name == c.station && !sp->ended)
           with_own_time(*sp, [&] {
-            ledger.typed(sp->name, sp->st->clock().mono_ms(), c.line);
+            ledger.typed(sp->name, sp->st->clock().mono_ms(), c.line, named_file_text(c.line),
+                         db_get_data_link_mode() == kDataLinkFs1052);
             run_command(c.line);
             watch_key(monitor, *sp, true);
           });
@@ -374,7 +394,8 @@ int64_t run_steps(const SimOptions& options, Stations& stations, SimAirMonitor& 
   return last;
 }
 
-void end_stations(Stations& stations, const std::function<void(const std::string& station)>& at_end) {
+void end_stations(Stations& stations, SimMessageLedger& ledger,
+                  const std::function<void(const std::string& station)>& at_end) {
   for (auto& sp : stations) {
     if (!sp->ended) {
       with_own_time(*sp, [&] {
@@ -390,6 +411,8 @@ void end_stations(Stations& stations, const std::function<void(const std::string
         timer_tick_stop();
       });
     }
+    StationScope scope(*sp->st);
+    ledger.numbered(sp->name, fs1052_message_ids_given());
   }
 }
 
@@ -429,7 +452,7 @@ int sim_run(const SimOptions& options, const std::function<void(const std::strin
   if (rc == 0) {
     for (auto& sp : stations) start_station(*sp, options, ether, monitor, ledger, print, reporters);
     const int64_t end_ms = run_steps(options, stations, monitor, ledger, on_step, until);
-    end_stations(stations, at_end);
+    end_stations(stations, ledger, at_end);
     // What the monitors found, each named; an allowed check is reported and does not fail the run.
     std::vector<SimViolation> found = monitor.finish(end_ms);
     for (SimViolation& v : ledger.finish()) found.push_back(std::move(v));

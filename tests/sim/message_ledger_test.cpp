@@ -92,5 +92,69 @@ TEST(SimMessageLedger, NamesEachMessageWithoutItsOneEnd) {
   for (const Case& c : cases) EXPECT_EQ(checks(c.lines), c.found) << c.what;
 }
 
+// The FED-STD-1052 messages, by the numbers their stations gave (ALFA gave 0 and 1), and files.
+std::string checks_numbered(const std::vector<Line>& lines, const char* mil110_text = "") {
+  SimMessageLedger ledger;
+  for (const char* name : {"ALFA", "BRAVO", "CHARLIE"}) ledger.add_station(name);
+  for (const Line& l : lines) {
+    if (l.typed) ledger.typed(l.station, l.ms, l.text, mil110_text);
+    else ledger.logged(l.station, l.ms, l.text);
+  }
+  ledger.numbered("ALFA", 2);
+  std::string out;
+  for (const SimViolation& v : ledger.finish()) out += (out.empty() ? "" : " ") + v.check;
+  return out;
+}
+
+constexpr const char* kConfirm0 = "[00:01:00][FS-1052 Message Confirm ID 0 BRAVO] message of 20 bytes received by BRAVO";
+constexpr const char* kConfirm1 = "[00:01:10][FS-1052 Message Confirm ID 1 BRAVO] message of 20 bytes received by BRAVO";
+
+TEST(SimMessageLedger, FollowsEachNumberedMessageAndEachFileToItsOneEnd) {
+  struct Case {
+    const char* what;
+    std::vector<Line> lines;
+    const char* found;
+  };
+  const Case cases[] = {
+      {"both confirmed", {{"ALFA", 60000, kConfirm0}, {"ALFA", 70000, kConfirm1}}, ""},
+      {"one failed by the link and by the queue, one dropped at shut-down",
+       {{"ALFA", 60000, "[00:01:00][FS-1052 Message ID 0 failed BRAVO]"},
+        {"ALFA", 60000, "[00:01:00][FRQ 07000000][TRANSFER FAILED: MESSAGE 0 FOR BRAVO DROPPED]"},
+        {"ALFA", 90000, "[00:01:30][FS-1052 Message ID 1 for BRAVO dropped at shut-down: 0 of 20 bytes acknowledged]"}},
+       ""},
+      {"one with no line", {{"ALFA", 60000, kConfirm0}}, "no-end"},
+      {"a message being received dropped is not the sender's end",
+       {{"ALFA", 60000, kConfirm0}, {"ALFA", 61000, "[00:01:01][FS-1052 Message ID 1 failed BRAVO] 5 of 20 bytes received, dropped"}},
+       "no-end"},
+      {"confirmed and failed",
+       {{"ALFA", 60000, kConfirm0}, {"ALFA", 70000, kConfirm1},
+        {"ALFA", 80000, "[00:01:20][FS-1052 Message ID 1 not confirmed BRAVO] the link ended after its last part went on the air"}},
+       "two-ends"},
+      {"a file saved at its addressee",
+       {{"ALFA", 30000, "DBMFTP BRAVO F.BIN", true}, {"ALFA", 31000, "[00:00:31][LOCAL][SENDING] F.BIN"},
+        {"BRAVO", 58000, "[00:00:58][LOCAL]FTP file download/F.BIN already there: saved as download/F(1).BIN"},
+        {"BRAVO", 58000, "[00:00:58][LOCAL][SAVED] download/F(1).BIN"}, {"ALFA", 60000, kConfirm0}, {"ALFA", 70000, kConfirm1}},
+       ""},
+      {"a file saved elsewhere",
+       {{"ALFA", 30000, "DBMFTP BRAVO F.BIN", true}, {"ALFA", 31000, "[00:00:31][LOCAL][SENDING] F.BIN"},
+        {"CHARLIE", 58000, "[00:00:58][LOCAL][SAVED] download/F.BIN"}, {"ALFA", 60000, kConfirm0}, {"ALFA", 70000, kConfirm1}},
+       "shown-elsewhere no-end"},
+      {"a file failed",
+       {{"ALFA", 30000, "DBMFTP BRAVO F.BIN", true}, {"ALFA", 31000, "[00:00:31][LOCAL][SENDING] F.BIN"},
+        {"ALFA", 60000, "[00:01:00][FS-1052 Message ID 0 failed BRAVO]"}, {"ALFA", 70000, kConfirm1}},
+       ""},
+  };
+  for (const Case& c : cases) EXPECT_EQ(checks_numbered(c.lines), c.found) << c.what;
+  // The MIL-STD 188-110 dialog's text, shown line by line.
+  const std::vector<Line> mil110 = {{"ALFA", 10000, "@MIL110 BRAVO MSG.TXT", true},
+                                    {"BRAVO", 41000, "[00:00:41][FRQ 07000000]<< HELLO THERE BRAVO"},
+                                    {"BRAVO", 41000, "[00:00:41][FRQ 07000000]<< SECOND LINE"},
+                                    {"ALFA", 47000, kConfirm0},
+                                    {"ALFA", 47000, kSent},
+                                    {"ALFA", 70000, kConfirm1}};
+  EXPECT_EQ(checks_numbered(mil110, "HELLO THERE BRAVO\nSECOND LINE\n"), "");
+  EXPECT_EQ(checks_numbered(mil110, "ANOTHER TEXT\n"), "confirmed-unshown");
+}
+
 }  // namespace
 }  // namespace vesk
