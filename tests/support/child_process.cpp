@@ -1,5 +1,7 @@
 #include "tests/support/child_process.h"
 
+#include "tests/support/waits.h"
+
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/wait.h>
@@ -76,7 +78,7 @@ const std::string& ChildProcess::output() {
 }
 
 bool ChildProcess::wait_for_output(const std::string& text, int limit_ms) {
-  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(limit_ms);
+  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(patient_ms(limit_ms));
   while (out_.find(text) == std::string::npos) {
     if (std::chrono::steady_clock::now() >= end) return false;
     drain(20);
@@ -86,7 +88,7 @@ bool ChildProcess::wait_for_output(const std::string& text, int limit_ms) {
 
 int ChildProcess::wait(int limit_ms) {
   if (pid_ <= 0) return -1;
-  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(limit_ms);
+  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(patient_ms(limit_ms));
   for (;;) {
     int status = 0;
     pid_t r = waitpid(pid_, &status, WNOHANG);

@@ -18,6 +18,7 @@ class ChildProcess {
   bool started() const { return pid_ > 0; }
   pid_t pid() const { return pid_; }
   void signal(int sig);
+  // The limits below are stretched by the patience factor (tests/support/waits.h).
   // Waits for the exit at most `limit_ms`; returns the exit code, 128+signal when killed by
   // a signal, or -1 on time-out (the child is then killed).
   int wait(int limit_ms);

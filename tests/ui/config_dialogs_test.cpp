@@ -173,7 +173,7 @@ TEST_F(ConfigDialogs, TcpIpAndEmailStartAndStopTheirPorts) {
   const int smtp = mail_smtp_bound_port();
   test::ChildProcess client({"/usr/bin/env", "python3", "-c",
                              "import smtplib\n"
-                             "s = smtplib.SMTP('127.0.0.1', " + std::to_string(smtp) + ", timeout=10)\n"
+                             "s = smtplib.SMTP('127.0.0.1', " + std::to_string(smtp) + ", timeout=60)\n"
                              "s.sendmail('x@y.z', ['op@alpha.net'], 'Subject: t\\n\\nVIA THE DIALOG\\n')\n"
                              "s.quit()\n"});
   EXPECT_EQ(client.wait(30000), 0) << client.output();

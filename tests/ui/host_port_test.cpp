@@ -530,8 +530,10 @@ print(report[report.find(b"][BRAVO]"):report.find(b"\r\n\r") + 3])
   sim.wait(30000);
 }
 
-// BRAVO's client, connected while ALFA calls BRAVO and sends it data, reads the progress lines
-// of each message that arrives, in order; they go to the client only, never into the log.
+// BRAVO's client, connected before ALFA calls BRAVO and sends it data, reads the progress lines
+// of each message that arrives, in order; they go to the client only, never into the log. A
+// client on ALFA's port places the call and, once linked, gives ALFA the command lines, so the
+// lines come only after BRAVO's client listens, however late it starts (a loaded machine).
 struct ProgressCase {
   const char* name;
   std::vector<std::string> sends;  // ALFA's command lines once linked
@@ -547,23 +549,30 @@ void expect_progress_lines(const ProgressCase& c) {
   }
   fs::create_directories(fs::path(root.path()) / "b" / "download");
   std::ofstream(fs::path(root.path()) / "a" / "SMALL.TXT") << "A SMALL FILE\n";
-  std::vector<std::string> argv = {test::program_path("app/vesk-ale-sim"), "--station", "ALFA:" + root.path() + "/a",
-                                   "--station", "BRAVO:" + root.path() + "/b", "--seconds", "300", "--host-ports",
-                                   "--at", "1:ALFA:CALL BRAVO"};
-  for (std::size_t i = 0; i < c.sends.size(); ++i) {
-    argv.push_back("--at");
-    argv.push_back(std::to_string(14 + static_cast<int>(i)) + ".0:ALFA:" + c.sends[i]);
-  }
-  ChildProcess sim(argv);
-  ASSERT_TRUE(test::wait_until([&] { return listening_port(sim, "BRAVO") != 0; }, 10000, 20)) << sim.output();
+  ChildProcess sim({test::program_path("app/vesk-ale-sim"), "--station", "ALFA:" + root.path() + "/a", "--station",
+                    "BRAVO:" + root.path() + "/b", "--seconds", "300", "--host-ports"});
+  ASSERT_TRUE(test::wait_until([&] { return listening_port(sim, "BRAVO") != 0 && listening_port(sim, "ALFA") != 0; },
+                               10000, 20))
+      << sim.output();
   const int port = listening_port(sim, "BRAVO");
-  std::string wanted;
+  std::string wanted, sends;
   for (const std::string& l : c.lines) wanted += (wanted.empty() ? "" : "|") + l;
+  for (const std::string& l : c.sends) sends += (sends.empty() ? "" : "|") + l;
   // Prints each wanted line in the order it came (with its CR/LF ending), until all came.
   const PeerResult r = python(R"(
 want = sys.argv[2].split("|")
 s = socket.create_connection(("127.0.0.1", port))
-s.settimeout(120)
+s.settimeout(480)
+a = socket.create_connection(("127.0.0.1", int(sys.argv[3])))
+a.settimeout(480)
+said = b""
+a.sendall(b"CALLTI:BRAVO\n")
+while b"LINKED\r\n\r" not in said:
+    x = a.recv(1000)
+    if not x: break
+    said += x
+for line in sys.argv[4].split("|"):
+    a.sendall(("CMD " + line + "\n").encode())
 got = b""
 while not all(("[" + w + ":]\n\r").encode() in got for w in want):
     x = s.recv(4000)
@@ -572,7 +581,7 @@ while not all(("[" + w + ":]\n\r").encode() in got for w in want):
 found = sorted((got.find(("[" + w + ":]\n\r").encode()), w) for w in want)
 print("\n".join(w for at, w in found if at >= 0))
 )",
-                              port, 240000, {wanted});
+                              port, 240000, {wanted, std::to_string(listening_port(sim, "ALFA")), sends});
   std::string expected;
   for (const std::string& l : c.lines) expected += l + "\n";
   EXPECT_EQ(r.out, expected) << c.name << "\n" << sim.output();
@@ -584,7 +593,7 @@ print("\n".join(w for at, w in found if at >= 0))
 
 TEST(HostPortSim, MessageProgressLinesReachTheClient) {
   expect_progress_lines({"DTM and DBM texts",
-                         {"DBMARQ BRAVO WORLD", "DTMARQ BRAVO HELLO"},
+                         {"DTMARQ BRAVO HELLO", "DBMARQ BRAVO WORLD"},
                          {"DTM ARQ MESSAGE FRAME START", "DTM ARQ SENDING ACK", "DBM ARQ MESSAGE FRAME START",
                           "DBM ARQ MESSAGE COMPLETE", "DBM ARQ SENDING ACK"}});
 }
