@@ -65,8 +65,6 @@ std::string command_text(const char* text) {
   return out;
 }
 
-int decimal(const char* word) { return static_cast<int>(std::strtol(word, nullptr, 10)); }
-
 // The addresses after the command word, checked.
 bool addresses_after_command(MmiLine& line, AddressList* out) {
   if (line.count < 2) {
@@ -82,15 +80,18 @@ bool addresses_after_command(MmiLine& line, AddressList* out) {
 // is the word before it.
 void allcall_anycall(MmiLine& line, int channel_word, int text_count) {
   const std::string selector = channel_word == 3 ? line.words[2] : "";
-  const int channel = decimal(line.words[channel_word]);
-  switch (mmi_lookup_keyword(line.words[1])) {
-    case KW_ALLCALL:
-      engine_request(Allcall{channel, selector, line.count == text_count ? command_text(line.words[text_count - 1]) : ""});
-      break;
-    case KW_ANYCALL: engine_request(Anycall{channel, selector}); break;
-    case MMI_AMBIGUOUS: return line.fail(MMI_ERROR_AMBIGUOUS, line.words[1]);
-    default: return line.fail(MMI_ERROR_NO_COMMAND, line.words[1]);
-  }
+  const int code = mmi_lookup_keyword(line.words[1]);
+  if (code == MMI_AMBIGUOUS) return line.fail(MMI_ERROR_AMBIGUOUS, line.words[1]);
+  if (code != KW_ALLCALL && code != KW_ANYCALL) return line.fail(MMI_ERROR_NO_COMMAND, line.words[1]);
+  // The channels the call dialogs offer, 1 to 256.
+  long long channel = 0;
+  const std::string what = std::string(line.words[0]) + " " + (code == KW_ALLCALL ? "ALLCALL" : "ANYCALL") + " CHANNEL";
+  if (!mmi_word_number(line, channel_word, what.c_str(), 1, kChannelCount - 1, &channel)) return;
+  if (code == KW_ALLCALL)
+    engine_request(Allcall{static_cast<int>(channel), selector,
+                           line.count == text_count ? command_text(line.words[text_count - 1]) : ""});
+  else
+    engine_request(Anycall{static_cast<int>(channel), selector});
 }
 
 void data_arq(MmiLine& line, bool dbm) {

@@ -27,8 +27,6 @@ namespace vesk {
 
 namespace {
 
-int decimal(const char* word) { return static_cast<int>(std::strtol(word, nullptr, 10)); }
-
 void log_in_use(const char* what, const char* name) {
   log_printf("[%s][%s][MMI CHANGE ERROR: %s ADDRESS IN USE => %s]\n", log_time_stamp().c_str(),
              log_current_channel_stamp().c_str(), what, name);
@@ -85,7 +83,12 @@ void add_other(MmiLine& line) {
   if (line.count == 3) {
     db_add_other_address(line.words[2], 0, 0, 0);
   } else if (line.count == 5) {
-    db_add_other_address(line.words[2], 0, decimal(line.words[3]), decimal(line.words[4]));
+    // Reply and turnaround times in ms, within the widest the address dialogs take.
+    long long twr = 0, tt = 0;
+    if (!mmi_word_number(line, 3, "ADD OTHER TWR", 0, kOtherReplyTimeMaxMs, &twr) ||
+        !mmi_word_number(line, 4, "ADD OTHER TT", 0, kOtherReplyTimeMaxMs, &tt))
+      return;
+    db_add_other_address(line.words[2], 0, static_cast<int>(twr), static_cast<int>(tt));
   } else {
     line.fail(MMI_ERROR_NOT_ENOUGH_PARAMETERS);
   }
@@ -141,8 +144,8 @@ void mmi_cmd_delete(MmiLine& line) {
       break;
     }
     case KW_CHANNELS: {
-      const int n = decimal(line.words[2]);
-      if (n >= 0 && n < kChannelCount) db_delete_channel(n);
+      long long n = 0;
+      if (mmi_word_number(line, 2, "DELETE CHANNEL", 0, kChannelCount - 1, &n)) db_delete_channel(static_cast<int>(n));
       break;
     }
     case KW_NET: {
@@ -219,9 +222,9 @@ void mmi_load_database() {
 
 void mmi_cmd_scangroup(MmiLine& line) {
   if (line.count < 4) return;
-  const int n = decimal(line.words[1]);
-  if (n < 1 || n > 16 || std::strlen(line.words[3]) > 39) return;
-  db_set_scan_group_label(n - 1, line.words[3]);
+  long long n = 0;
+  if (!mmi_word_number(line, 1, "SCANGROUP", 1, kScanGroupCount, &n) || std::strlen(line.words[3]) > 39) return;
+  db_set_scan_group_label(static_cast<int>(n) - 1, line.words[3]);
 }
 
 }  // namespace vesk

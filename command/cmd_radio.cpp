@@ -219,7 +219,8 @@ void mmi_cmd_ldg(MmiLine& line) {
     return;
   }
   if (code != KW_FREQ) return;
-  const long long hz = std::strtoll(line.word(2), nullptr, 10);
+  long long hz = 0;
+  if (!mmi_word_number(line, 2, "LDG FREQ", LLONG_MIN, LLONG_MAX, &hz)) return;
   const int shown = static_cast<int>(hz > INT32_MAX ? INT32_MAX : hz < INT32_MIN ? INT32_MIN : hz);
   if (hz < 1800000 || hz > 54000000) {
     log_stamped_printf("[MMI ERROR: AT-200PC does not support frequency %i khz]\n", shown);

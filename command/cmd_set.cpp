@@ -20,7 +20,6 @@
 #include "db/options.h"
 #include "db/scan.h"
 #include "db/tables.h"
-#include "platform/number_text.h"
 #include "modem/sound_card_mixer.h"
 #include "radio/channel.h"
 #include "radio/dispatch.h"
@@ -39,17 +38,10 @@ namespace {
 // one out of the range) is refused with a line naming the setting and the word, and nothing
 // changes. True with `out` set when taken.
 bool setting_number(const MmiLine& line, int i, const char* setting, long long min, long long max, int* out) {
-  const char* word = line.word(i);
   long long n = 0;
-  if (read_whole_number(word, min, max, &n)) {
-    *out = static_cast<int>(n);
-    return true;
-  }
-  const char* digits = word + (word[0] == '-' || word[0] == '+' ? 1 : 0);
-  const bool a_number = digits[0] != '\0' && std::strspn(digits, "0123456789") == std::strlen(digits);
-  log_stamped_printf("[MMI ERROR: SET %s OF %s IS %s]\n", setting, log_field_text(word).c_str(),
-                     a_number ? "OUT OF RANGE" : "NOT A NUMBER");
-  return false;
+  if (!mmi_word_number(line, i, (std::string("SET ") + setting).c_str(), min, max, &n)) return false;
+  *out = static_cast<int>(n);
+  return true;
 }
 
 // The same for a setting with no upper bound of its own (the int's end).

@@ -12,6 +12,7 @@
 #include "command/keywords.h"
 #include "db/log.h"
 #include "db/options.h"
+#include "platform/number_text.h"
 #include "radio/serial_output.h"
 #include "radio/serial_queue.h"
 #include "radio/tnc_retune.h"
@@ -160,8 +161,8 @@ void mark_or_space(TncAction& a, const MmiLine& line, const char* name) {
     a.line = std::string("Request ") + name + " frequency display";
     return;
   }
-  const long value = std::atol(line.words[2]);
-  if (value < 50 || value > 5000) {
+  long long value = 0;
+  if (!read_whole_number(line.words[2], 50, 5000, &value)) {
     // The line shows the rejected word's first character.
     a.line = std::string(name) + " frequency out of range at " + std::string(1, line.words[2][0]);
     return;

@@ -26,6 +26,7 @@
 #include "db/database.h"
 #include "db/log_lines.h"
 #include "db/options.h"
+#include "platform/number_text.h"
 #include "platform/station.h"
 
 namespace vesk {
@@ -33,6 +34,16 @@ namespace vesk {
 CommandState& command_state() { return station().state<CommandState>(); }
 
 InterpreterHooks& interpreter_hooks() { return station().state<InterpreterHooks>(); }
+
+bool mmi_word_number(const MmiLine& line, int i, const char* what, long long min, long long max, long long* out) {
+  const char* word = line.word(i);
+  if (read_whole_number(word, min, max, out)) return true;
+  const char* digits = word + (word[0] == '-' || word[0] == '+' ? 1 : 0);
+  const bool a_number = digits[0] != '\0' && std::strspn(digits, "0123456789") == std::strlen(digits);
+  log_stamped_printf("[MMI ERROR: %s OF %s IS %s]\n", what, log_field_text(word).c_str(),
+                     a_number ? "OUT OF RANGE" : "NOT A NUMBER");
+  return false;
+}
 
 int mmi_tokenize(char* line, char** words, int max_words, bool* overflow) {
   enum { kBetween, kPlain, kQuoted } state = kBetween;

@@ -149,6 +149,13 @@ InterpreterHooks& interpreter_hooks();  // the current station's
 // Returns the number of words; sets `*overflow` when the line held more.
 int mmi_tokenize(char* line, char** words, int max_words, bool* overflow);
 
+// Word `i` of the line as a whole number from `min` to `max` (platform/number_text.h). True with
+// `*out` set when it is one; otherwise false, nothing set, and one line names what the number is
+// for (`what`, as "SET DCD") and the word: "[MMI ERROR: <what> OF <word> IS NOT A NUMBER]" or
+// "... IS OUT OF RANGE]". Every verb reads its numbers through it, so a word that is no number or
+// lies out of its range is refused alike, before anything changes.
+bool mmi_word_number(const MmiLine& line, int i, const char* what, long long min, long long max, long long* out);
+
 // Runs one line; the buffer is changed in place. 0, or -1 when a send the line asked for was
 // refused (its log line says so).
 int mmi_run_line(char* line);

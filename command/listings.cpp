@@ -1,6 +1,7 @@
 #include "command/listings.h"
 
 #include <algorithm>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -160,8 +161,14 @@ void other_detail(const char* name, int channel) {
   lqa_row("OTHER   ", q.measured, q.measured_age);
 }
 
-// A decimal word as the language reads numbers: a word that is no number reads as 0.
-int word_number(const char* word) { return static_cast<int>(std::strtol(word, nullptr, 10)); }
+// A channel number to list from: any whole number (below 0 the listing starts at channel 0,
+// beyond 256 it lists nothing); a word that is none is refused with a line.
+bool listed_channel(const MmiLine& line, int i, const char* what, int* out) {
+  long long n = 0;
+  if (!mmi_word_number(line, i, what, INT_MIN, INT_MAX, &n)) return false;
+  *out = static_cast<int>(n);
+  return true;
+}
 
 }  // namespace
 
@@ -329,7 +336,7 @@ void report_list_other_addresses(const MmiLine& line) {
   if (line.count == 1 || (line.count == 2 && line.word(1)[0] == '\0')) {
     other_table();
   } else if (line.count == 3) {
-    other_detail(line.word(1), word_number(line.word(2)));
+    if (int channel = 0; listed_channel(line, 2, "OTHER CHANNEL", &channel)) other_detail(line.word(1), channel);
   }
 }
 
@@ -501,8 +508,8 @@ void mmi_cmd_other(MmiLine& line) { report_list_other_addresses(line); }
 void mmi_cmd_channels(MmiLine& line) {
   if (line.count == 1)
     report_list_channels();
-  else
-    report_list_channels_from(word_number(line.word(1)));
+  else if (int first = 0; listed_channel(line, 1, "CHANNELS", &first))
+    report_list_channels_from(first);
 }
 
 void mmi_cmd_net(MmiLine& line) {

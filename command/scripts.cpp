@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <climits>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -128,8 +129,6 @@ int run_script(SerialLane lane, const std::string& file_name, bool* refused = nu
   return 1;
 }
 
-long decimal(const char* word) { return std::strtol(word, nullptr, 10); }
-
 // The file a command names, as `prefix` + name + `suffix`: the name as written when the folder
 // holds that file, else its upper-case form, which older station folders hold (names were
 // upper-cased once). When neither is there, the name as written, for the FILE NOT FOUND line.
@@ -157,9 +156,10 @@ void mmi_cmd_macro(MmiLine& line) {
 void mmi_cmd_delay(MmiLine& line) {
   if (line.count < 2) return line.fail(MMI_ERROR_NOT_ENOUGH_PARAMETERS);
   if (line.count > 2) return line.fail(MMI_ERROR_TOO_MANY_PARAMETERS);
-  long ms = decimal(line.words[1]);
-  if (ms < 10) ms = 10;
-  if (ms > 1000) ms = 1000;
+  // Any whole number, held from 10 to 1000 ms; a word that is none is refused and waits not.
+  long long ms = 0;
+  if (!mmi_word_number(line, 1, "DELAY", LLONG_MIN, LLONG_MAX, &ms)) return;
+  ms = std::clamp<long long>(ms, 10, 1000);
   Clock& clock = station().clock();
   if (!clock.real_time()) {
     // Simulated time moves only as its harness (or, alone, the sleeper) moves it: one sleep.

@@ -58,6 +58,9 @@ inline constexpr int32_t kChannelAntennaMax = 10;
 inline constexpr int32_t kChannelTxLevelMax = 100;
 inline constexpr int32_t kChannelUsageMax = 2;
 inline constexpr int32_t kChannelLpKeyMax = kLpKeyCount - 1;
+// An other station's reply times (TWR and TT) in ms, wherever they are typed: the modify
+// dialog's range (the add dialog's stops at 10000).
+inline constexpr int32_t kOtherReplyTimeMaxMs = 30000;
 
 struct ChannelRecord {
   uint8_t number;  // index modulo 256 (record 256 carries 0)

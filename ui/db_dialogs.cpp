@@ -428,8 +428,8 @@ std::string delete_own_address_ok(const std::string& name) {
 ConfigOutcome modify_other_address_ok(const std::string& chosen, const std::string& name, const std::string& tt,
                                       const std::string& twr) {
   long t = 0, w = 0;
-  if (!dialog_read_long(tt, 0, 30000, &t)) return refuse(1, "TT: 0 to 30000 ms.");
-  if (!dialog_read_long(twr, 0, 30000, &w)) return refuse(2, "TWR: 0 to 30000 ms.");
+  if (!dialog_read_long(tt, 0, kOtherReplyTimeMaxMs, &t)) return refuse(1, "TT: 0 to 30000 ms.");
+  if (!dialog_read_long(twr, 0, kOtherReplyTimeMaxMs, &w)) return refuse(2, "TWR: 0 to 30000 ms.");
   if (!address_name_valid(name)) return bad_name(name);
   const int i = db_find_other_address_index(chosen.c_str());
   if (i < 0) return {false, "", -1};  // not found: stays open

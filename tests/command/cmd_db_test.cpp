@@ -130,9 +130,12 @@ TEST_F(DbCommands, AddressesAndNets) {
 
 TEST_F(DbCommands, ScanGroupLabels) {
   const std::string before = db_get_scan_group_label(0);
-  for (const char* line : {"SCANGROUP 0 LABEL x", "SCANGROUP 17 LABEL x", "SCANGROUP 1 LABEL",
-                           "SCANGROUP 1 LABEL 1234567890123456789012345678901234567890"})
+  for (const char* line : {"SCANGROUP 1 LABEL", "SCANGROUP 1 LABEL 1234567890123456789012345678901234567890"})
     EXPECT_EQ(run(line), "") << line;
+  for (const char* n : {"0", "17", "-1", "1X"})
+    EXPECT_NE(run(std::string("SCANGROUP ") + n + " LABEL x").find(std::string("[MMI ERROR: SCANGROUP OF ") + n + " IS "),
+              std::string::npos)
+        << n;
   EXPECT_EQ(db_get_scan_group_label(0), before);
   run("SCANGROUP 3 ANYTHING \"Net Three\"");
   EXPECT_EQ(db_get_scan_group_label(2), "Net Three");

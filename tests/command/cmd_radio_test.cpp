@@ -85,6 +85,7 @@ TEST_F(RadioCommands, Ldg) {
        "[MMI CHANGE: AT-200PC Memory to 14000000 khz]\n"},
       {"LDG FREQ 1700000", "0 ms COM4 RTS on\n15 ms COM4 RTS off\n",
        "[MMI ERROR: AT-200PC does not support frequency 1700000 khz]\n"},
+      {"LDG FREQ 14000000X", "0 ms COM4 RTS on\n15 ms COM4 RTS off\n", "[MMI ERROR: LDG FREQ OF 14000000X IS NOT A NUMBER]\n"},
       {"LDG VSWR17", "0 ms COM4 RTS on\n15 ms COM4 RTS off\n65 ms COM4 RTS on\n80 ms COM4 RTS off\n100 ms COM4 write 35\n",
        "[MMI CHANGE: AT-200PC VSWR Threshold set to VSWR 1.7:1]\n"},
       {"LDG", "", "[MMI CHANGE ERROR: NOT ENOUGH PARAMETERS]\n"},

@@ -90,6 +90,9 @@ TEST_F(TncCommand, SubKeywordsOnEachTncType) {
       {TNC_KAM98, "TNC MARK 5000", "0 ms COM5 write 4D 41 52 4B 20 35 30 30 30 0D\n", "[MMI CHANGE: Set MARK to 5000]\n"},
       {TNC_KAM98, "TNC MARK 5001", "", "[MMI CHANGE: MARK frequency out of range at 5]\n"},
       {TNC_SCSPTCII, "TNC SPACE 49", "", "[MMI CHANGE: SPACE frequency out of range at 4]\n"},
+      // A number is all of the word: 1000X was sent as MARK 1000.
+      {TNC_KAM98, "TNC MARK 1000X", "", "[MMI CHANGE: MARK frequency out of range at 1]\n"},
+      {TNC_KAM98, "TNC SPACE 99999999999999999999", "", "[MMI CHANGE: SPACE frequency out of range at 9]\n"},
       {TNC_KAMXL, "TNC MARK", "0 ms COM5 write 4D 41 52 4B 0D\n", "[MMI CHANGE: Request MARK frequency display]\n"},
       {TNC_PK232, "TNC MARK 5000", "", ""},
       {TNC_KAME, "TNC NOSUCH", "", ""},

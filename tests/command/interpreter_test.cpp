@@ -120,6 +120,7 @@ TEST_F(CommandTest, ErrorLinesOfTheLanguage) {
       {"MACRO A B", "[MMI CHANGE ERROR: TOO MANY PARAMETERS]"},
       {"DELAY", "[MMI CHANGE ERROR: NOT ENOUGH PARAMETERS]"},
       {"DELAY 1 2", "[MMI CHANGE ERROR: TOO MANY PARAMETERS]"},
+      {"DELAY X", "[MMI ERROR: DELAY OF X IS NOT A NUMBER]"},  // and waits not
       {"LOAD", "[MMI CHANGE ERROR: NOT ENOUGH PARAMETERS]"},
       {"LOAD CONFIG", "[MMI CHANGE ERROR: NOT ENOUGH PARAMETERS]"},
       {"LOAD XYZ", "[MMI CHANGE SYNTAX ERROR: NO MMI COMMAND => XYZ]"},
@@ -148,7 +149,7 @@ TEST_F(CommandTest, DelayWaitsOnTheStationClockClamped) {
   struct Case {
     const char* value;
     int64_t ms;
-  } cases[] = {{"5", 10}, {"250", 250}, {"60000", 1000}, {"X", 10}};
+  } cases[] = {{"5", 10}, {"250", 250}, {"60000", 1000}, {"-99999999999", 10}, {"+999999999999999999", 1000}};
   for (const Case& c : cases) {
     const int64_t start = clock_->mono_ms();
     std::atomic<bool> done{false};
