@@ -15,6 +15,7 @@
 #include "ui/frame_actions.h"
 #include "ui/message_dialogs.h"
 #include "ui/qt/dialog_widgets.h"
+#include "ui/qt/screen_fit.h"
 
 namespace vesk {
 
@@ -35,14 +36,35 @@ CRadioControlPanelDlg::CRadioControlPanelDlg(QWidget* parent) : QDialog(parent) 
     l->setFrameStyle(QFrame::Panel | QFrame::Sunken);
     l->setAlignment(Qt::AlignCenter);
     l->setMinimumWidth(160);
+    l->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     left->addWidget(l);
   }
   add_keypad(left);
   add_steps(left);
-  add_modes(top);
-  auto* right = new QVBoxLayout;
+  middle = new QVBoxLayout;
+  top->addLayout(middle);
+  add_modes(middle);
+  right = new QVBoxLayout;
   top->addLayout(right);
   add_controls(right);
+}
+
+void CRadioControlPanelDlg::fit_columns() {
+  auto* top = static_cast<QHBoxLayout*>(layout());
+  // The three columns side by side where the screen has the room; else the controls go under
+  // the modes, so that every button is in view without scrolling sideways.
+  const bool wrapped = middle->indexOf(right) >= 0;
+  if (wrapped) {
+    middle->removeItem(right);
+    top->addLayout(right);
+  }
+  top->activate();
+  if (top->sizeHint().width() > screen_room(this).width()) {
+    top->removeItem(right);
+    middle->addLayout(right);
+    top->activate();
+  }
+  adjustSize();
 }
 
 void CRadioControlPanelDlg::add_button(QGridLayout* grid, const char* face, int r, int c, std::function<void()> act) {
@@ -92,7 +114,7 @@ void CRadioControlPanelDlg::add_steps(QVBoxLayout* left) {
   left->addWidget(step_box);
 }
 
-void CRadioControlPanelDlg::add_modes(QHBoxLayout* top) {
+void CRadioControlPanelDlg::add_modes(QVBoxLayout* middle) {
   auto* mode_box = new QGroupBox("OPERATING MODE", this);
   auto* mode_grid = new QGridLayout(mode_box);
   const std::pair<const char*, PanelMode> modes[] = {
@@ -106,7 +128,7 @@ void CRadioControlPanelDlg::add_modes(QHBoxLayout* top) {
     add_button(mode_grid, face, i / 4, i % 4, [this, m] { panel_mode(panel, m); });
     ++i;
   }
-  top->addWidget(mode_box);
+  middle->addWidget(mode_box);
 }
 
 void CRadioControlPanelDlg::add_controls(QVBoxLayout* right) {
@@ -136,6 +158,7 @@ void CRadioControlPanelDlg::add_controls(QVBoxLayout* right) {
   rx_vol = new QGroupBox("RX VOL", this);
   auto* vol = new QVBoxLayout(rx_vol);
   slider = new QSlider(Qt::Vertical, rx_vol);
+  slider->setMinimumHeight(80);  // a handle's travel, also with the controls under the modes
   vol->addWidget(slider);
   right->addWidget(rx_vol);
   connect(slider, &QSlider::valueChanged, this,
@@ -175,6 +198,7 @@ void CRadioControlPanelDlg::OnInitDialog() {
   }
   steps[1000]->setChecked(true);
   refresh();
+  fit_columns();
 }
 
 void CRadioControlPanelDlg::ShowChannel(const ChannelRecord* channel) {

@@ -48,8 +48,12 @@ class CRadioControlPanelDlg : public QDialog {
   // The groups of the panel, in the order Tab reaches them.
   void add_keypad(QVBoxLayout* left);
   void add_steps(QVBoxLayout* left);
-  void add_modes(QHBoxLayout* top);
+  void add_modes(QVBoxLayout* middle);
   void add_controls(QVBoxLayout* right);
+  // Lays the columns out for the screen the panel opens on (each opening: its RX VOL may show).
+  void fit_columns();
+  QVBoxLayout* middle;  // the modes, and the controls under them on a narrow screen
+  QVBoxLayout* right;   // the controls
 };
 
 class CGotoChannelDlg : public QDialog {

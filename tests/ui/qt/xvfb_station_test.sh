@@ -17,6 +17,8 @@
 # lies outside the screen, and the Linked TWX switch clicked off and on again, looking as it is.
 # MODE "scaled" runs the window on a screen of 1366 x 768 scaled by 1.25, "font120" on one of
 # 1024 x 768 with a 120 dpi font: the main window and every dialog of the walk within it.
+# MODE "hidpi" runs it on a screen of 1920 x 1080 scaled by 2: the manual radio panel (its RX VOL
+# shown) lies within it with every column in view, laid out anew rather than scrolled sideways.
 # MODE "stalled-sound" runs the window on the sinks of a private PulseAudio server that then
 # stops answering (SIGSTOP): the window, closed, ends within a bound with ALE.DAT saved and the
 # folder free (exit status 77, skipped, where PulseAudio is not installed).
@@ -33,6 +35,7 @@ case "$mode" in
   full|entries) screen=1024x768 ;;
   scaled) screen=1366x768; export QT_SCALE_FACTOR=1.25 ;;
   font120) screen=1024x768; export QT_FONT_DPI=120 ;;
+  hidpi) screen=1920x1080; export QT_SCALE_FACTOR=2 ;;
   stalled-sound) screen=1024x768 ;;
   *) echo "FAIL: unknown mode $mode"; exit 1 ;;
 esac
@@ -479,6 +482,30 @@ if [ "$mode" = stalled-sound ]; then
   [ "$(stat -c %s "$station/ALE.DAT")" -eq 563872 ] || fail "ALE.DAT has a wrong length"
   [ "$(stat -c %i "$station/ALE.DAT")" != "$saved_before" ] || fail "ALE.DAT not saved at the close"
   flock -n "$station/ALE.LOCK" true || fail "the folder is still held"
+  echo "PASS"
+  exit 0
+fi
+
+if [ "$mode" = hidpi ]; then
+  # ---- a screen scaled by 2: the manual radio panel within it, no column out of view ----
+  # A radio type whose panel shows RX VOL (JRC JST-245): the panel's tallest form.
+  printf '@OPTIONS RADIO 47\n' | "$mmi_run" --dir "$station" > "$work/mmi-radio" 2>&1 ||
+    fail "mmi-run did not set the radio type: $(cat "$work/mmi-radio")"
+  start_station
+  within_screen "$main" "the main window"
+  "$walker" > "$work/walk" || fail "no menu walk"
+  keys_of() { awk -F'\t' -v id="$1" '$2 == id { print $5; exit }' "$work/walk"; }
+  exit_keys=$(keys_of 57665)
+  open_dialog "$(keys_of 32853)" "Manual Radio Asset Control Panel" hidpi-radio-panel
+  within_screen "$dialog" "the manual radio panel"
+  # A panel scrolled sideways is as wide as the screen lets it be; one laid out for the screen
+  # leaves room beside it.
+  panel_w=$(xwininfo -id "$dialog" | awk '/Width:/ { print $NF }')
+  [ "$panel_w" -le $((screen_w * 9 / 10)) ] || fail "the manual radio panel is $panel_w wide on $screen: scrolled sideways"
+  import -window root "$artefacts/hidpi-screen.png" || fail "no screenshot of the screen"
+  close_with_escape "Manual Radio Asset Control Panel"
+  file_exit
+  [ "$status" -eq 0 ] || fail "exit status $status after File > Exit"
   echo "PASS"
   exit 0
 fi
