@@ -222,13 +222,25 @@ void refresh_candidates(LpRxState& r) {
   r.key_ok = channel_key(&r.key, &freq, false);
   AleClock now = clock_at(now_ms - now_ms % 1000);
   if (!r.key_ok) now = AleClock{};  // a zero time: no seed of a missing key reads a word
-  lp_build_candidates(r.candidates, now, freq);
+  lp_build_candidates(r.built, now, freq);
 }
 
 void parser_end() { ale_post_parser_end(); }
 
+// Protected traffic under another key is many words; a word read out of step at the start of
+// a frame this station reads (a window a symbol early) is one, and the frame begins at once.
+// The line is written for a second word that no seed reads, a word or more after the first,
+// no frame having begun in between.
+constexpr int64_t kUnreadableSpanMs = 5000;
+
 void log_unreadable(LpRxState& r) {
   const int64_t now = station().clock().mono_ms();
+  const int64_t since = r.unreadable_since_ms;
+  if (since < 0 || now - since > kUnreadableSpanMs) {
+    r.unreadable_since_ms = now;
+    return;
+  }
+  if (now - since < ALE_WORD_MS) return;
   if (now - r.unreadable_logged_ms < 60000) return;
   r.unreadable_logged_ms = now;
   log_printf("[%s][%s][LP: PROTECTED WORDS HEARD THAT THIS CHANNEL'S KEY DOES NOT READ]\n", log_time_stamp().c_str(),
@@ -248,7 +260,10 @@ void post_mailbox(int state, int count) {
 
 // Search: all candidates on the word.
 void search(LpRxState& r, uint32_t word) {
+  // The candidates as built: a frame read earlier in the same second moved some on (to its
+  // word numbers, to the next step), and those would miss a frame that begins afresh.
   refresh_candidates(r);
+  r.candidates = r.built;
   r.match_count = 0;
   for (int i = 0; i < kLpCandidates; ++i) {
     if (!try_seed(r.candidates[static_cast<std::size_t>(i)], r.key, word)) continue;
@@ -259,6 +274,7 @@ void search(LpRxState& r, uint32_t word) {
     parser_end();
     return;
   }
+  r.unreadable_since_ms = -1;
   auto word_of = [&r](int m) { return r.candidates[static_cast<std::size_t>(r.matches[static_cast<std::size_t>(m)])].last; };
   if (r.match_count == 1) {
     r.current = r.matches[0];
@@ -298,22 +314,35 @@ bool seed_reads_next(LpRxState& r, int i, uint32_t word) {
     c.word = 1;
     return try_seed_after(c, r.key, word, previous);
   }
-  // A frame numbered on under one seed (its third word read as word 2) goes on numbered.
+  // A frame numbered on under one seed (its third word read as word 2) goes on numbered, and
+  // only so: read again at word 2, or under a fresh seed, a wrong seed that read the first
+  // words by chance would go on reading by chance beside the sender's.
   if (c.word >= 2) {
-    LpSeed on = c;
-    lp_seed_advance(on);
-    if (try_seed(on, r.key, word)) {
-      c = on;
-      return true;
-    }
+    lp_seed_advance(c);
+    return try_seed(c, r.key, word);
   }
   const uint32_t first = r.first_readings[static_cast<std::size_t>(i)];
-  c.word = 0;
-  if (try_seed(c, r.key, word) && fresh_reading_fits(first, c.last)) return true;
-  c.word = 2;
-  if (try_seed(c, r.key, word)) return true;
-  lp_seed_next_step(c);
-  return try_seed(c, r.key, word) && fresh_reading_fits(first, c.last);
+  LpSeed fresh = c, on = c, next = c;
+  fresh.word = 0;
+  on.word = 2;
+  lp_seed_next_step(next);
+  const std::array<LpSeed*, 3> ways = {&fresh, &on, &next};
+  const std::array<bool, 3> reads = {try_seed(fresh, r.key, word) && fresh_reading_fits(first, fresh.last),
+                                     try_seed(on, r.key, word),
+                                     try_seed(next, r.key, word) && fresh_reading_fits(first, next.last)};
+  // Calling cycles and acknowledgements alike repeat the frame's first address word, under a
+  // fresh seed or numbered on; a wrong seed's chance reading seldom does: a reading that repeats
+  // it is taken first, then the first that reads.
+  for (const bool repeat : {true, false}) {
+    for (std::size_t k = 0; k < ways.size(); ++k) {
+      if (reads[k] && (!repeat || ways[k]->last == first)) {
+        c = *ways[k];
+        return true;
+      }
+    }
+  }
+  c = next;
+  return false;
 }
 
 void several(LpRxState& r, uint32_t word) {
@@ -326,15 +355,36 @@ void several(LpRxState& r, uint32_t word) {
     before[static_cast<std::size_t>(i)] = r.candidates[static_cast<std::size_t>(i)].last;
     if (seed_reads_next(r, i, word)) r.matches[static_cast<std::size_t>(kept++)] = i;
   }
+  // Two seeds that now stand at the same time and word number (one read a word by chance, then
+  // took up the other's numbering) are one seed: the one handed on stays, else the first. Kept
+  // as two, they would hold the search among several seeds to the frame's end, and a word that
+  // no address test passes (a response's command word) would end the frame.
+  const std::array<int, kLpCandidates> found = r.matches;
+  auto same_place = [&r](int i, int j) {
+    const LpSeed &a = r.candidates[static_cast<std::size_t>(i)], &b = r.candidates[static_cast<std::size_t>(j)];
+    return a.level == b.level && a.packed == b.packed;
+  };
+  int distinct = 0;
+  for (int m = 0; m < kept; ++m) {
+    const int i = found[static_cast<std::size_t>(m)];
+    bool twin = false;
+    for (int n = 0; n < kept && !twin; ++n) {
+      const int j = found[static_cast<std::size_t>(n)];
+      twin = n != m && same_place(i, j) && i != handed && (j == handed || n < m);
+    }
+    if (!twin) r.matches[static_cast<std::size_t>(distinct++)] = i;
+  }
+  kept = distinct;
   r.match_count = kept;
   if (kept == 0) {
-    // No seed reads the third word of a frame begun under the seed handed on (a response's or
+    // No seed reads the next word of a frame begun under the seed handed on (a response's or
     // an acknowledgement's command word, which no address test passes): the frame goes on
     // numbered under that seed, as in the calling state.
-    if (handed_seed.level > 0 && handed_seed.word == 1) {
+    if (handed_seed.level > 0 && handed_seed.word >= 1) {
       LpSeed& c = r.candidates[static_cast<std::size_t>(handed)];
       c = handed_seed;
-      c.word = 2;
+      if (c.word == 1) c.word = 2;
+      else lp_seed_advance(c);
       decipher(c, r.key, word);
       r.current = handed;
       r.match_count = 1;
@@ -682,7 +732,7 @@ bool lp_rx_trial(uint32_t word, uint32_t* out) {
   if (db_get_lp() == 0) return ale_word_acceptable(*out);
   LpRxState& r = lp_rx_state();
   refresh_candidates(r);
-  for (LpSeed seed : r.candidates) {
+  for (LpSeed seed : r.built) {
     if (try_seed(seed, r.key, word)) {
       *out = seed.last;
       return true;

@@ -80,7 +80,8 @@ struct LpTxState {
 
 struct LpRxState {
   // Audio thread only.
-  std::array<LpSeed, kLpCandidates> candidates{};
+  std::array<LpSeed, kLpCandidates> built{};  // the candidates of the second, as built
+  std::array<LpSeed, kLpCandidates> candidates{};  // as the frame being read moved them on
   LpKey key{};
   int key_channel = -1;      // the channel and UTC second the candidates were built for
   int64_t key_second = -1;
@@ -100,6 +101,8 @@ struct LpRxState {
   bool alternate_kept = false;
   uint32_t corrected = 0;
   int64_t unreadable_logged_ms = -1000000;
+  // When a word that no seed reads was first found, no frame having begun since; -1: none.
+  int64_t unreadable_since_ms = -1;
   // Written by the worker (the message receivers), taken by the audio thread: state in the low
   // 8 bits, count above; -1 when empty.
   std::atomic<int64_t> mailbox{-1};

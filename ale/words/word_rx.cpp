@@ -29,6 +29,10 @@ constexpr int kAqcRetryBitCount = ALE_WORD_BITS - 21;
 constexpr int kSyncPatternBits = 16;
 // The symbols a word found with disagreeing copies is held for a better reading of it.
 constexpr int kHoldSymbols = 6;
+// A window samples well inside the symbols when its place's smoothed tone energy is at least
+// this share of the best of the four places: the place a quarter symbol from the best reads
+// about three quarters of it, a place where the tones change little more than half.
+constexpr float kCentredShare = 0.7f;
 // The symbols that hold those bits (the newest six). Sixteen bits, not fewer: random noise
 // matches ten of them in about a third of the one-second dwells, and each such match pauses
 // the scan.
@@ -62,6 +66,12 @@ void reset_windows(WordRxState& s) {
   s.bit_count = 0;
   s.retry = false;
   s.held = -1;
+}
+
+bool window_centred(const WordRxState& s, int w) {
+  float best = 0;
+  for (const AleRxWindow& win : s.windows) best = std::max(best, win.quality);
+  return s.windows[static_cast<std::size_t>(w)].quality >= kCentredShare * best;
 }
 
 // Whether a reset was carried out.
@@ -205,16 +215,20 @@ void ale_rx_take_symbol(WordRxState& s, FskState& fsk, const FskSymbol& symbol) 
       }
     }
     bool from_held = false;
-    if (candidate[chosen] &&
-        (s.held < 0 || s.windows[chosen].vote_disagreements < s.held_record.vote_disagreements)) {
-      if (s.windows[chosen].vote_disagreements > 0 && db_get_lp() != 0) {
-        // Copies that disagree may be a reading a few samples early: a window that reads the
-        // word in step follows within a few symbols, and its next words are read in step too.
-        // Under linking protection only: the words after a protected frame's first are read
-        // under its seed by their number, so a frame begun out of step is lost whole (a frame
-        // in clear begins again at the word it repeats).
+    const int votes = s.windows[chosen].vote_disagreements;
+    const bool centred = window_centred(s, chosen);
+    if (candidate[chosen] && (s.held < 0 || votes < s.held_record.vote_disagreements ||
+                              (votes == s.held_record.vote_disagreements && centred && !s.held_centred))) {
+      if ((votes > 0 || !centred) && db_get_lp() != 0) {
+        // Copies that disagree may be a reading a few samples early, and a window at the
+        // symbols' edges reads the next words as often wrong as right: a window that reads the
+        // word in step and inside the symbols follows within a few symbols, and its next words
+        // are read in step too. Under linking protection only: the words after a protected
+        // frame's first are read under its seed by their number, so a frame begun out of step
+        // is lost whole (a frame in clear begins again at the word it repeats).
         s.held = chosen;
         s.held_symbols = 0;
+        s.held_centred = centred;
         s.held_record = build_record(s, s.windows[chosen], symbol.average_snr());
         return;
       }

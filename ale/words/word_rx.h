@@ -55,11 +55,14 @@ struct WordRxState {
   AleWord last_word = 0;
   int frame_words = 0;  // words posted since the word sync that began the frame
   bool retry = false;
-  // Under linking protection, a word found at a window whose copies disagree in places, held for
-  // a few symbols in case a window that reads it with fewer disagreements follows (the first
-  // found may be read a few samples early, its first copy cut by the start of the transmission).
+  // Under linking protection, a word found at a window whose copies disagree in places, or at a
+  // window that samples near the symbols' edges, held for a few symbols in case a window that
+  // reads it better follows (the first found may be read a few samples early, its first copy
+  // cut by the start of the transmission; or at a place where the tones change, which read this
+  // word but straddle the symbols of the next as the timing wanders).
   int held = -1;                // the window, or -1
   int held_symbols = 0;         // symbols taken since
+  bool held_centred = false;    // the held window samples well inside the symbols
   RxWordRecord held_record{};
   std::atomic<bool> reset_requested{false};
   WordRxHooks hooks;

@@ -97,6 +97,42 @@ TEST_F(LinkingProtectionSimTest, Al2CallsLinkAtEveryTimeOfDay) {
   }
 }
 
+// AL-2 on a clean channel with the clocks in step, a call a minute and its clear, over three
+// scanned channels: at 05:13 a wrong seed read the response's first words beside the sender's
+// and took up its numbering; the response's command word, which no address test passes, then
+// ended the frame and its last words were logged as words this channel's key does not read.
+TEST_F(LinkingProtectionSimTest, Al2CallAndClearEachMinuteOnACleanChannel) {
+  for (const char* start : {"2026-01-01T05:12:00"}) {
+    for (const std::string own : {"ALFA", "BRAVO"})
+      test::make_station_folder(fs::path(root_.path()) / own, [] {},
+                                "ADD OWN " + own + "\nADD CHANNEL 7000000\nADD CHANNEL 10145000\nADD CHANNEL 14109000\n" +
+                                    "ADD OTHER " + (own == "ALFA" ? "BRAVO" : "ALFA") + "\nENABLE SCANNING\n");
+    constexpr int kMinutes = 2;
+    SimOptions o;
+    for (const std::string own : {"ALFA", "BRAVO"}) o.stations.push_back({own, (fs::path(root_.path()) / own).string()});
+    ASSERT_TRUE(sim_parse_utc(start, &o.start_utc_ms));
+    o.channel = "clean";
+    o.seed = 1;
+    o.duration_ms = kMinutes * 60000;
+    o.commands = {{1000, "ALFA", "@LPKEY 0 0123456789ABCD AL2"}, {1000, "BRAVO", "@LPKEY 0 0123456789ABCD AL2"}};
+    for (int m = 0; m < kMinutes; ++m) {
+      o.commands.push_back({m * 60000 + 5000, "ALFA", "CALL BRAVO"});
+      o.commands.push_back({m * 60000 + 40000, "ALFA", "CLEAR BRAVO"});
+    }
+    const test::SimRun r = test::sim_collect(o);
+    EXPECT_EQ(r.count("KEY DOES NOT READ"), 0) << start << "\n" << r.text;
+    for (int m = 0; m < kMinutes; ++m) {
+      const double from = m * 60.0;
+      for (const auto& [who, peer] : {std::pair{"ALFA", "BRAVO"}, std::pair{"BRAVO", "ALFA"}}) {
+        const double linked = r.at(who, std::string("][LINKED  ][") + peer, from);
+        EXPECT_TRUE(linked > from && linked < from + 40) << start << " minute " << m << ": " << who << " linked";
+        const double cleared = r.at(who, std::string("[CLEARED ][") + peer, from);
+        EXPECT_TRUE(cleared > from + 40 && cleared < from + 60) << start << " minute " << m << ": " << who << " cleared";
+      }
+    }
+  }
+}
+
 // Inside a protected link the DTM data words and DBM groups go in clear between enciphered
 // headers and endings; the receivers tell linking protection how many follow.
 TEST_F(LinkingProtectionSimTest, DataMessagesInsideAProtectedLink) {

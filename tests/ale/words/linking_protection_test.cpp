@@ -155,6 +155,44 @@ TEST_F(LinkingProtectionStation, Al1WordsAreReadAcrossAMinutesEnd) {
   }
 }
 
+// The frames an AL-2 link numbers on under one seed (a response with its command word, an
+// acknowledgement), sent at seconds of the day where a wrong seed also read their first words,
+// and read word by word as they arrive, each frame after the one before in the same second:
+// every word is read as sent. A wrong seed that went on reading the frame at word 2 again or
+// under a fresh seed, a fresh seed's chance reading preferred to the sender's numbering, two
+// seeds that took up the same numbering, or seeds moved on by the frame read before, each lost
+// the rest of a frame.
+TEST_F(LinkingProtectionStation, FramesNumberedOnAreReadWhole) {
+  const AleWord to_alf = ale_make_word(ALE_TO, 'A', 'L', 'F'), a = ale_make_word(ALE_DATA, 'A', '@', '@');
+  const AleWord to_bra = ale_make_word(ALE_TO, 'B', 'R', 'A'), vo = ale_make_word(ALE_DATA, 'V', 'O', '@');
+  const std::vector<std::vector<std::pair<AleWord, int>>> frames = {
+      // word, tag
+      {{to_alf, 3}, {a, 4}, {to_alf, 4}, {a, 4}, {ale_make_word(ALE_CMD, 'l', 0x1F, 0x40), 5},
+       {ale_make_word(ALE_FROM, 'B', 'R', 'A'), 4}, {vo, 4}},
+      {{to_bra, 3}, {vo, 4}, {to_bra, 4}, {vo, 4}, {ale_make_word(ALE_TIS, 'A', 'L', 'F'), 4}, {a, 4}},
+  };
+  constexpr int64_t kReadLateMs = 450;  // a word is handed on about half a second after its end
+  for (const int64_t second : {0, 3048, 4174, 4380, 6374, 6754, 8536, 8592, 9418}) {
+    for (const auto& frame : frames) {
+      const int64_t start = SimClock::kDefaultUtcStartMs + second * 1000;
+      st_.sim_clock()->set_utc_ms(start);
+      std::vector<uint32_t> sent;
+      for (const auto& [word, tag] : frame) {
+        bool ok = false;
+        sent.push_back(lp_tx_word(ale_word_with_tag(word, tag), &ok));
+        ASSERT_TRUE(ok);
+      }
+      lp_rx_reset();
+      for (std::size_t k = 0; k < sent.size(); ++k) {
+        st_.sim_clock()->set_utc_ms(start + static_cast<int64_t>(k + 1) * ALE_WORD_MS + kReadLateMs);
+        EXPECT_EQ(lp_rx_word(sent[k]), frame[k].first & kAleWordBits)
+            << "frame of " << std::hex << frame[0].first << std::dec << " at second " << second << ", word " << k;
+        EXPECT_EQ(lp_rx_take_correction(), 0u);
+      }
+    }
+  }
+}
+
 TEST_F(LinkingProtectionStation, MissingKeyRefusesToSend) {
   db_invalidate_lp_key(1);
   bool ok = true;

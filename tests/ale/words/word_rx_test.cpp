@@ -137,6 +137,41 @@ TEST_F(WordRxDirect, AWordReadInStepWinsOverAnEarlyReadingOfIt) {
   EXPECT_EQ(fsk_get_symbol_phase(fsk_state()), 0);
 }
 
+// Under linking protection: a window at the symbols' edges (its place's tone energy little more
+// than half the best place's) reads the frame's first word a symbol before the window inside
+// the symbols does; at the edges the next words straddle the symbols. The window inside them
+// begins the frame and reads the next word; a word read at the edges alone still begins it.
+TEST_F(WordRxDirect, AWordReadInsideTheSymbolsWinsOverAReadingAtTheirEdges) {
+  db_open();
+  db_enable_lp();
+  lp_init();
+  const AleWord first = ale_make_word(ALE_TO, 'A', 'B', 'C'), second = ale_make_word(ALE_TIS, 'D', 'E', 'F');
+  std::vector<uint8_t> inside = {0};  // a symbol later
+  for (AleWord w : {first, second}) {
+    const auto s = symbols_of(w);
+    inside.insert(inside.end(), s.begin(), s.end());
+  }
+  std::vector<uint8_t> edge = symbols_of(first);
+  edge.resize(inside.size(), 0);
+  const float q[4] = {0.8f, 1.0f, 0.8f, 0.55f};
+  for (const bool inside_reads : {true, false}) {
+    ale_reset_receiver();
+    posted.clear();
+    for (std::size_t i = 0; i < inside.size(); ++i) {
+      const int sy[4] = {0, inside_reads ? inside[i] : 0, 0, edge[i]};
+      step(sy, q);
+    }
+    ASSERT_GE(posted.size(), 1u) << inside_reads;
+    EXPECT_EQ(posted[0].word, first) << inside_reads;
+    EXPECT_EQ(fsk_get_symbol_phase(fsk_state()), inside_reads ? 16 : 48);
+    if (inside_reads) {
+      ASSERT_EQ(posted.size(), 2u);
+      EXPECT_EQ(posted[1].word, second);
+      EXPECT_EQ(posted[1].bad, 0);
+    }
+  }
+}
+
 // A word read only with disagreeing copies still begins the frame, a few symbols later under
 // linking protection, and the frame's next word is read in step.
 TEST_F(WordRxDirect, AWordWithDisagreeingCopiesAloneBeginsTheFrame) {
