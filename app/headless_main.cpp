@@ -15,7 +15,6 @@
 #include <thread>
 #include <vector>
 
-#include "command/host_port.h"
 #include "command/mail_port.h"
 #include "db/log.h"
 #include "modem/sound_card.h"
@@ -85,24 +84,14 @@ vesk::StationAppConfig start_config(const vesk::CALECommandLineInfo& info) {
   return config;
 }
 
-// Starts the station; a start that fails, or a host port asked for on the command line that
-// cannot listen, ends the process (its log line says where and why, and a service manager
-// sees the failure).
-void start_or_exit(vesk::Station& st, const vesk::StationAppConfig& config, int host_port) {
+// Starts the station; a start that fails ends the process. A host port that cannot listen yet
+// is tried again while the station runs (its log line says where and why).
+void start_or_exit(vesk::Station& st, const vesk::StationAppConfig& config) {
   if (vesk::station_app_start(config) == 0) {
     // "ALE.DAT" became unreadable since the check: the same refusal.
     std::fflush(stdout);
     std::fprintf(stderr, "vesk-ale-headless: ALE.DAT in %s cannot be read; the station does not start\n", st.dir().c_str());
     _exit(1);
-  }
-  const bool port_failed = host_port > 0 && vesk::host_running() == 0;
-  if (port_failed) {
-    std::fprintf(stderr, "vesk-ale-headless: the host port -P%d could not be opened (see the TCP/IP line above); "
-                         "the station stops\n", host_port);
-    vesk::station_app_request_stop();
-    vesk::station_app_shutdown();
-    std::fflush(stdout);
-    _exit(1);  // the signal thread still waits
   }
 }
 
@@ -167,7 +156,7 @@ int main(int argc, char** argv) {
     signal_cv.notify_all();
   });
 
-  start_or_exit(st, config, info.host_port);
+  start_or_exit(st, config);
   vesk::log_stamped_printf("[VESK-ALE headless station started in %s]\n", st.dir().c_str());
   {
     std::unique_lock<std::mutex> lock(signal_mutex);

@@ -494,9 +494,9 @@ void host_start() {
   const uint32_t ip = db_get_host_ip();
   const int choice = host_port_choice();
   const uint16_t port = choice > 0 ? static_cast<uint16_t>(choice) : ntohs(db_get_tcp_port());
+  // A port that cannot listen yet (another program holds it) is tried again, whether the
+  // command line or the options asked for it: the station runs meanwhile.
   const NetListenResult r = open_listener(ip, port);
-  // A port asked for on the command line that cannot listen ends that run (its caller says so).
-  if (r.fd < 0 && choice > 0) return;
   if (r.fd < 0)
     log_stamped_printf("[TCP/IP HOST PORT %s:%u TRIED AGAIN, EVERY 1 S TO 30 S, UNTIL IT LISTENS]\n",
                        net_address_text(ip).c_str(), static_cast<unsigned>(port));

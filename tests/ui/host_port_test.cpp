@@ -454,21 +454,32 @@ TEST(HostPortOptions, OptionsDecideAndMinusPHoldsForOneRun) {
   mmi("@OPTIONS HOSTENABLED OFF\n");
   EXPECT_EQ(run({}), "");
 
-  // A port another program holds: the line names the address, the port and the reason, and a
-  // port asked for with -P that cannot listen ends the run with a failure.
+  // A -P port another program holds: the line names the address, the port and the reason, the
+  // station runs on and tries the port again, and answers a client once the holder lets it go.
   const int busy_port = test::free_tcp_port();
-  const int busy = socket(AF_INET, SOCK_STREAM, 0);
+  // Not handed to the station: closing it here must free the port.
+  const int busy = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
   sockaddr_in a{};
   a.sin_family = AF_INET;
   a.sin_port = htons(static_cast<uint16_t>(busy_port));
   a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
   ASSERT_EQ(bind(busy, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
   ASSERT_EQ(listen(busy, 1), 0);
-  int status = 0;
-  EXPECT_EQ(run({"-P" + std::to_string(busy_port)}, &status),
-            "TCP/IP BIND ERROR 98 ON 127.0.0.1:" + std::to_string(busy_port) + ": Address already in use\n");
-  EXPECT_EQ(status, 1);
-  close(busy);
+  {
+    const std::string where = "127.0.0.1:" + std::to_string(busy_port);
+    ChildProcess p({test::program_path("app/vesk-ale-headless"), "--dir", dir.path(), "--audio-in", "null",
+                    "--audio-out", "null", "-P" + std::to_string(busy_port)});
+    ASSERT_TRUE(p.wait_for_output("headless station started", 10000)) << p.output();
+    EXPECT_NE(p.output().find("TCP/IP BIND ERROR 98 ON " + where + ": Address already in use\n"), std::string::npos)
+        << p.output();
+    EXPECT_EQ(test::stamped_texts(p.output(), "TCP/IP HOST PORT " + where + " TRIED AGAIN"),
+              std::vector<std::string>{"TCP/IP HOST PORT " + where + " TRIED AGAIN, EVERY 1 S TO 30 S, UNTIL IT LISTENS"});
+    close(busy);
+    EXPECT_TRUE(p.wait_for_output(listening + std::to_string(busy_port), 60000)) << p.output();
+    EXPECT_EQ(nc("CH\n", busy_port).out, "OK\n\r");
+    p.signal(SIGTERM);
+    EXPECT_EQ(p.wait(20000), 0) << p.output();
+  }
   for (const char* bad : {"-Pabc", "-P99999", "-P", "-P-1"}) {
     ChildProcess p({test::program_path("app/vesk-ale-headless"), "--dir", dir.path(), bad});
     EXPECT_EQ(p.wait(10000), 2) << bad;
