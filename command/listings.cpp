@@ -463,7 +463,7 @@ namespace {
 // "ON PORT n (PATH): " and whether the port is open, lost, or not open and why.
 std::string port_state_text(const SerialPort& port) {
   const int number = port.port_number();
-  const std::string text = "ON PORT " + std::to_string(number) + " (" + serial_device_path(number) + "): ";
+  const std::string text = "ON PORT " + std::to_string(number) + " (" + port.device_path() + "): ";
   if (port.is_open()) return text + "OPEN";
   if (port.lost()) return text + "LOST (the device failed; reopened when it is back)";
   const std::string why = port.last_error();

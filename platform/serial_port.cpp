@@ -68,7 +68,7 @@ bool unsupported(int err) { return err == ENOTTY || err == EINVAL || err == ENOS
 
 class TermiosDevice : public SerialDevice {
  public:
-  explicit TermiosDevice(int fd) : fd_(fd) {}
+  TermiosDevice(int fd, std::string path) : fd_(fd), path_(std::move(path)) {}
   ~TermiosDevice() override {
     flock(fd_, LOCK_UN);
     ::close(fd_);
@@ -126,9 +126,11 @@ class TermiosDevice : public SerialDevice {
   }
 
   int wait_fd() const override { return fd_; }
+  std::string path() const override { return path_; }
 
  private:
   int fd_;
+  std::string path_;
   int refused_ = 0;
 };
 
@@ -160,7 +162,7 @@ class TermiosBackend : public SerialBackend {
       ::close(fd);
       return nullptr;
     }
-    return std::make_unique<TermiosDevice>(fd);
+    return std::make_unique<TermiosDevice>(fd, path);
   }
 };
 
@@ -265,7 +267,7 @@ std::string serial_device_path(int port_number, std::string* map_error) {
 std::string serial_port_failure_reason(const SerialPort& port, int port_number) {
   const std::string error = port.last_error();
   if (!port.is_open() && !error.empty()) return error;
-  return serial_device_path(port_number) + ": the device refused a set-up step";
+  return (port.is_open() ? port.device_path() : serial_device_path(port_number)) + ": the device refused a set-up step";
 }
 
 std::shared_ptr<SerialBackend> serial_termios_backend() { return std::make_shared<TermiosBackend>(); }
@@ -350,9 +352,21 @@ int SerialPort::open_locked(SerialBackend& backend) {
     last_error_ = "settings refused by the device";
     return -1;
   }
+  // The device stays the port's until it is closed or reopened, whatever "PORTS.MAP" says by then.
+  opened_path_ = device->path();
+  if (opened_path_.empty()) opened_path_ = serial_device_path(port_number_);
   set_device_locked(std::move(device));
   last_error_.clear();
   return 0;
+}
+
+std::string SerialPort::path_locked() const {
+  return device_ || lost_ ? opened_path_ : serial_device_path(port_number_);
+}
+
+std::string SerialPort::device_path() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return path_locked();
 }
 
 // Output kept for the device before goes with it.
@@ -371,7 +385,7 @@ void SerialPort::mark_lost_locked(int err) {
   rts_ = false;
   dtr_ = false;
   loss_reported_ = false;
-  loss_reason_ = serial_device_path(port_number_) + ": " + (err != 0 ? std::strerror(err) : "device failed");
+  loss_reason_ = path_locked() + ": " + (err != 0 ? std::strerror(err) : "device failed");
   set_device_locked(nullptr);
   // A thread without a station (none of the station's own) has no one to tell.
   if (Station* st = current_station()) call_hook(st->state<SerialPlatformState>().hooks.device_lost);
@@ -492,16 +506,16 @@ SerialPort::LineChange SerialPort::set_line_carried(SerialLine line, bool on, st
   if (line == SerialLine::Rts) rts_ = on && !lost_;
   if (line == SerialLine::Dtr) dtr_ = on && !lost_;
   if (!device_) {
-    *why = serial_device_path(port_number_) + ": port not open";
+    *why = path_locked() + ": port not open";
     return LineChange::NoLine;
   }
   errno = 0;
   if (device_->set_line(line, on) != 0) {
-    *why = serial_device_path(port_number_) + ": " + std::strerror(errno != 0 ? errno : EIO);
+    *why = path_locked() + ": " + std::strerror(errno != 0 ? errno : EIO);
     return LineChange::Failed;
   }
   if (const int refused = device_->line_refused(); refused != 0) {
-    *why = serial_device_path(port_number_) + ": " + std::strerror(refused);
+    *why = path_locked() + ": " + std::strerror(refused);
     return LineChange::NoLine;
   }
   return LineChange::Carried;

@@ -72,6 +72,8 @@ class SerialDevice {
   virtual int clear(bool input, bool output) = 0;      // 0 or -1
   // The descriptor a reader can block on until input comes; -1 when the device has none.
   virtual int wait_fd() const { return -1; }
+  // The path the device was opened by; empty when it has none (a test's fake).
+  virtual std::string path() const { return {}; }
   // A device that knows when it holds no input (a test's fake) keeps the number of its unread
   // inputs in `*unread` from now until it is destroyed, and returns true; the port then passes
   // over it without its lock while that is 0. Others return false and are asked each time.
@@ -137,6 +139,9 @@ class SerialPort {
   bool is_open() const;
   // The reason of the last failed open.
   std::string last_error() const;
+  // The device the port has open, or had open when it was lost; when neither, the device its
+  // number names now ("PORTS.MAP" may have changed since the port was opened).
+  std::string device_path() const;
 
   // Writes the bytes (or keeps what the device cannot take yet). 0, or -1 when the port is
   // closed or the device failed.
@@ -191,6 +196,7 @@ class SerialPort {
   int open_locked(SerialBackend& backend);
   void mark_lost_locked(int err);
   void set_device_locked(std::unique_ptr<SerialDevice> device);
+  std::string path_locked() const;
 
   // Keeps apart the engine's worker (it polls the input, sends, opens, closes and reopens)
   // and the threads that release the transmitter through the port at once (the audio thread's
@@ -216,6 +222,7 @@ class SerialPort {
   std::string last_error_;
   bool loss_reported_ = false;
   std::string loss_reason_;
+  std::string opened_path_;  // the device last opened
 };
 
 }  // namespace vesk

@@ -822,7 +822,7 @@ void RadioAnswerWatch::look(const char* what) {
   }
   const int number = port.port_number();
   const std::string line = std::string("RADIO: ERROR: no ") + what + " from the radio on Serial Port " +
-                           std::to_string(number) + " (" + serial_device_path(number) + ")";
+                           std::to_string(number) + " (" + port.device_path() + ")";
   radio_log_line(line.c_str());
 }
 

@@ -71,7 +71,7 @@ void watch_lost_ports(SerialPollState& s) {
       continue;
     }
     log_printf("[%s][%s][SERIAL PORT: %s is back and open again]\n", log_time_stamp().c_str(),
-               log_current_channel_stamp().c_str(), serial_device_path(port.port_number()).c_str());
+               log_current_channel_stamp().c_str(), port.device_path().c_str());
     serial_queue_report_unsent_while_lost(static_cast<SerialPortRole>(role));
     if (s.hooks.port_back) s.hooks.port_back(static_cast<SerialPortRole>(role));
   }

@@ -430,6 +430,44 @@ TEST(HeadlessRadioPort, AFlappingCableGetsTheUnkeyFirstEachTimeItIsBack) {
 }
 
 
+// "PORTS.MAP" edited while the radio's device is open: STATUS and the loss line name the device
+// the port has open, not the one the map names now; the map's new device is the one looked for
+// once the open device is lost.
+TEST(HeadlessRadioPort, StatusAndTheLossLineNameTheDeviceOpenAfterTheMapChanged) {
+  if (test::find_program("socat").empty()) GTEST_SKIP() << "socat is not installed";
+  test::TempDir dir;
+  const std::string link = dir.path() + "/radio", far = dir.path() + "/far", moved = dir.path() + "/other-radio";
+  auto cable = headless::plug_cable(link, far);
+  headless::make_station(dir.path(), link, DB_KENWOOD, 7102500);
+  auto radio = std::make_unique<headless::FarEnd>(far);
+  const int port = test::free_tcp_port();
+  auto p = headless::start_with_host_port(dir.path(), port);
+  ASSERT_TRUE(radio->wait_for("RX;", 10000)) << radio->received();
+  std::ofstream(dir.path() + "/PORTS.MAP") << "1 " << moved << "\n";
+  int client = -1;
+  ASSERT_TRUE(test::wait_until([&] { return (client = test::connect_to(port)) >= 0; }, 30000));
+  auto status_radio = [&] {
+    const std::size_t before = p->output().size();
+    headless::host_line(client, "CMD STATUS");
+    EXPECT_TRUE(test::wait_until([&] { return p->output().find("STATUS RADIO:", before) != std::string::npos; }, 10000));
+    const std::string out = p->output();
+    const std::size_t at = out.find("STATUS RADIO:", before);
+    return at == std::string::npos ? std::string() : out.substr(at, out.find('\n', at) - at);
+  };
+  EXPECT_NE(status_radio().find("ON PORT 1 (" + link + "): OPEN"), std::string::npos);
+  radio.reset();
+  cable->signal(SIGTERM);
+  cable->wait(5000);
+  ASSERT_TRUE(p->wait_for_output("SERIAL PORT ERROR: ", 10000)) << p->output();
+  const std::string out = p->output();
+  const std::size_t loss = out.find("SERIAL PORT ERROR: ");
+  EXPECT_EQ(out.substr(loss, out.find(':', loss + 19) - loss), "SERIAL PORT ERROR: " + link) << out.substr(loss, 200);
+  EXPECT_NE(status_radio().find("ON PORT 1 (" + link + "): LOST"), std::string::npos);
+  p->signal(SIGTERM);
+  EXPECT_EQ(p->wait(20000), 0) << p->output();
+  close(client);
+}
+
 // The host client of a started station: sends a line and waits for its reply.
 struct HostClient {
   HostClient(ChildProcess& station, int port) : p(station) {
