@@ -2,8 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
+#include <map>
 #include <set>
+#include <sstream>
 #include <thread>
 
 #include "command/keyword_codes.h"
@@ -272,6 +275,47 @@ TEST_F(CommandTest, HelpTopicsAndMenu) {
   EXPECT_EQ(rows.back(), "LDG     {STORE},{RESET},{},{},{},{},{},{},");
   display_set_listing_compact();
   EXPECT_EQ(run("HELP"), "");
+}
+
+// Every form the HELP menu offers, its placeholders given sample values, is one the interpreter
+// takes: none is refused as an unknown or ambiguous word or as missing its parameters.
+TEST_F(CommandTest, EveryFormTheHelpMenuOffersIsTaken) {
+  const std::map<std::string, std::string> samples = {
+      {"n", "1"},     {"name", "TESTA"},     {"freq", "7000000"}, {"members", "TESTB"},
+      {"Address", "BRAVO"}, {"Channel", "1"}, {"message", "HI"},   {"...", ""}};
+  mmi_run_line(std::string("HELP"));
+  const std::vector<std::string> menu = lines();
+  ASSERT_EQ(menu.size(), 1u);
+  std::istringstream rows(menu[0]);
+  std::vector<std::string> forms;
+  for (std::string row; std::getline(rows, row);) {
+    const std::size_t open = row.find('{');
+    if (open == std::string::npos) continue;
+    const std::string verb = row.substr(0, row.find_last_not_of(' ', open - 1) + 1);
+    EXPECT_EQ(std::count(row.begin(), row.end(), '{'), std::count(row.begin(), row.end(), '}')) << row;
+    for (std::size_t at = open; (at = row.find('{', at)) != std::string::npos;) {
+      const std::size_t close = row.find('}', at);
+      ASSERT_NE(close, std::string::npos) << row;
+      std::string form = row.substr(at + 1, close - at - 1), line = verb;
+      at = close;
+      std::replace(form.begin(), form.end(), ',', ' ');
+      std::istringstream words(form);
+      for (std::string word; words >> word;) {
+        // "POLL(ing)": the word and the letters it may go on with.
+        if (const std::size_t paren = word.find('('); paren != std::string::npos) word.resize(paren);
+        const auto sample = samples.find(word);
+        const std::string value = sample != samples.end() ? sample->second : word;
+        if (!value.empty()) line += " " + value;
+      }
+      forms.push_back(line);
+    }
+  }
+  EXPECT_GT(forms.size(), 40u);
+  for (const std::string& form : forms) {
+    const std::string said = run(form);
+    for (const char* refusal : {"NO MMI COMMAND", "AMBIGUOUS COMMAND", "NOT ENOUGH PARAMETERS", "TOO MANY PARAMETERS"})
+      EXPECT_EQ(said.find(refusal), std::string::npos) << form << " wrote " << said;
+  }
 }
 
 TEST_F(CommandTest, QuitAndExitAskForAnOrderlyEnd) {
