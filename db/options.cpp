@@ -142,7 +142,8 @@ constexpr OptionSpec kRows[] = {
     {"ATU RTS PULSE", opt::ATU_RTS_DELAY, true, 100, R::Clamp, 10, 1000},
     {"EMULATION PORT", opt::EMULATION_PORT, true, kEmulationPortDefault, R::Store, 0, 0},
     {"SWITCH 12056", opt::SWITCH_12056, false, 0, R::Store, 0, 0},
-    {"EMULATION", opt::EMULATION_ENABLED, true, 1, R::Store, 0, 0},
+    // A new station opens no serial port for the emulation until one is asked for.
+    {"EMULATION", opt::EMULATION_ENABLED, true, 0, R::Store, 0, 0},
     {"RMSBLOCK", opt::RMS_BLOCK, true, 0, R::Store, 0, 0},
     {"RADIOSERVER", opt::RADIO_SERVER, true, 0, R::Store, 0, 0},
 };
@@ -239,7 +240,8 @@ void db_set_default_options() {
   // The host port asks for no password: a new station listens on this machine alone.
   const uint8_t ip[4] = {127, 0, 0, 1};
   std::memcpy(o.bytes + opt::HOST_IP, ip, 4);
-  const uint8_t port[4] = {0x00, 0x17, 0, 0};  // 23, network order
+  // No TCP port until one is chosen: enabling the host port asks for it first.
+  const uint8_t port[4] = {0, 0, 0, 0};
   std::memcpy(o.bytes + opt::TCP_PORT, port, 4);
 }
 

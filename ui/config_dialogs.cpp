@@ -264,8 +264,10 @@ ConfigOutcome tcpip_ok(const TcpIpView& v) {
     bytes[i] = static_cast<uint8_t>(b);
   }
   long port = 0;
-  // Port 0 would make the system pick one that no client knows.
-  if (!dialog_read_long(v.port, 1, 65535, &port, kMaxDigits)) return refuse(4, "Port: enter a number from 1 to 65535.");
+  // Port 0 would make the system pick one that no client knows: it stands for none chosen yet,
+  // kept only while the port is off.
+  if (!dialog_read_long(v.port, v.enabled ? 1 : 0, 65535, &port, kMaxDigits))
+    return refuse(4, "Port: enter a number from 1 to 65535.");
   {
     DbLock lock;
     std::memcpy(lock.options().bytes + opt::HOST_IP, bytes, 4);

@@ -70,7 +70,7 @@ const Expect kDefaults[] = {
     {kOpt + 11580, -1, "wave in"},
     {kOpt + 11584, -1, "wave out"},
     {kOpt + 11600, 0x0100007F, "host IP 127.0.0.1"},
-    {kOpt + 11604, 0x1700, "TCP port 23 in network order"},
+    {kOpt + 11604, 0, "no TCP port chosen"},
     {kOpt + 11640, 1, "LQA on"},
     {kOpt + 11664, 1, "TIS"},
     {kOpt + 11700, 1, "frequency display"},
@@ -84,7 +84,7 @@ const Expect kDefaults[] = {
     {kOpt + 12024, 0, "DATE"},
     {kOpt + 12044, 100, "tuner DTR pulse"},
     {kOpt + 12052, 12, "emulation port"},
-    {kOpt + 12060, 1, "emulation on"},
+    {kOpt + 12060, 0, "emulation off"},
     {551856, 0, "AMD ring index"},
 };
 

@@ -2,6 +2,7 @@
 // dwell and the sounding interval.
 #include "db/options.h"
 
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -145,10 +146,16 @@ TEST_F(DbTest, HostAddressAndPortStayInNetworkOrder) {
   const auto* b = reinterpret_cast<const uint8_t*>(&ip);
   EXPECT_EQ(b[0], 127);  // 127.0.0.1: a new station's host port listens on this machine alone
   EXPECT_EQ(b[3], 1);
-  const uint16_t port = db_get_tcp_port();
-  const auto* p = reinterpret_cast<const uint8_t*>(&port);
-  EXPECT_EQ(p[0], 0x00);
-  EXPECT_EQ(p[1], 0x17);
+  EXPECT_EQ(db_get_tcp_port(), 0) << "no port chosen in a new station";
+  db_set_tcp_port(htons(2300));
+  uint8_t p[4];
+  {
+    DbLock lock;
+    std::memcpy(p, lock.options().bytes + opt::TCP_PORT, 4);
+  }
+  EXPECT_EQ(p[0], 0x08);  // 2300 = 0x08FC, high byte first
+  EXPECT_EQ(p[1], 0xFC);
+  EXPECT_EQ(p[2], 0);
 }
 
 TEST_F(DbTest, BoundedTexts) {

@@ -116,7 +116,7 @@ TEST_F(ConfigDialogs, Fs1052OptionsAndOnePaneText) {
 
 TEST_F(ConfigDialogs, TcpIpAddressAndPort) {
   TcpIpView v = tcpip_open();
-  EXPECT_EQ(v.port, "23");
+  EXPECT_EQ(v.port, "0") << "a new station has no port chosen";
   const struct {
     std::array<std::string, 4> address;
     const char* port;
@@ -125,7 +125,7 @@ TEST_F(ConfigDialogs, TcpIpAddressAndPort) {
     int field;
   } cases[] = {{{"10", "0", "0", "1"}, "65535", true, true, -1}, {{"10", "0", "256", "1"}, "23", true, false, 2},
                {{"10", "0", "0", "1"}, "65536", true, false, 4}, {{"10", "0", "0", "1"}, "0", true, false, 4},
-               {{"10", "0", "0", "1"}, "0", false, false, 4},    {{"", "0", "0", "1"}, "23", true, false, 0}};
+               {{"10", "0", "0", "1"}, "0", false, true, -1},    {{"", "0", "0", "1"}, "23", true, false, 0}};
   for (const auto& c : cases) {
     const ConfigOutcome o = tcpip_ok({c.address, c.port, c.enabled});
     EXPECT_EQ(o.ok, c.ok) << c.port;
