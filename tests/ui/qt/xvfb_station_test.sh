@@ -129,11 +129,12 @@ mkdir -p "$station/owlog" "$station/dalog"
 for hz in 3600000 5300000 5400000 18100000 21100000 24900000 28100000 3700000 3800000; do
   echo "ADD CHANNEL $hz" >> "$station/CONFIG.DAT"
 done
+# The radio emulation port, off in a new station, on port 12 (a path that does not exist here).
+echo "@OPTIONS EMULATION 12" >> "$station/CONFIG.DAT"
 echo "ENABLE LISTEN" > "$station/SHUTDOWN.DAT"
 # The radio port (1) is a pseudo-terminal of the walk's own: the machine's first serial port may
 # be absent or held by a station beside this one, and a radio port that does not open ends the
-# radio set-up before it reaches the emulation port. Port 12, the emulation port a new station
-# is given, is a path that does not exist.
+# radio set-up before it reaches the emulation port.
 socat -u pty,raw,echo=0,link="$work/radio" /dev/null > /dev/null 2>&1 &
 socat_pid=$!
 for _ in $(seq 100); do
@@ -525,7 +526,7 @@ fi
 if [ "$mode" = full ]; then
   # ---- first run: a document, the About box, File > Exit ----
   start_station saved.ale
-  # The emulation port a new station is given is absent: a line, no box.
+  # The emulation port 12 is absent: a line, no box.
   [ "$start_boxes" -eq 0 ] || fail "$start_boxes boxes at the start"
   within_screen "$main" "the main window"
   activate "$main"
@@ -564,8 +565,7 @@ if [ "$mode" = full ]; then
   grep -q "VESK-ALE Standard Edition (SE) v2.00 started" <<< "$ow" || fail "no banner filed"
   grep -q "OPTIONS: LISTEN MODE ENABLED" <<< "$ow" || fail "SHUTDOWN.DAT did not run"
   grep -q "UNKNOWN ADDRESS NOBODY" <<< "$ow" || fail "the Individual Call left no line"
-  # The emulation port a new station is given is absent here: a line at the start (its box
-  # would have no line).
+  # The emulation port 12 is absent here: a line at the start (its box would have no line).
   [ "$(grep -c "Serial Port 12 NOT Available for Radio Emulation" <<< "$ow")" -ge 1 ] || fail "no line for the absent emulation port"
   # Help > Help handed the README to the desktop.
   grep -q "README.md$" "$work/opened.txt" || fail "Help did not open the README"
