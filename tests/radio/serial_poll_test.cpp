@@ -171,6 +171,7 @@ class FakePollTest : public ::testing::Test {
     poll.radio_frame = [this](const uint8_t* b, int n) { radio_.emplace_back(reinterpret_cast<const char*>(b), n); };
     poll.emul_frame = [this](const uint8_t* b, int n) { emul_.emplace_back(reinterpret_cast<const char*>(b), n); };
     poll.timer_start_twa = [this] { ++twa_restarts_; };
+    db_set_option_int(opt::EMULATION_ENABLED, 1);  // off in a new station
   }
   test::SerialHarness h;
   Frames radio_, emul_;

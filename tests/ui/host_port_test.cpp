@@ -351,15 +351,14 @@ TEST_F(HostPortTest, AWavInputFifoDoesNotHoldTheStart) {
   EXPECT_EQ(nc("CH\n", port_).out, "OK\n\r");
 }
 
-// The program's -P holds for the whole run whatever CONFIG.DAT asks of the host port (off, on
-// and off again, another port), each said in a line; the stored choice takes effect from the
+// The program's -P holds for the whole run whatever CONFIG.DAT asks of the host port (another
+// port, off, on and off again), each said in a line; the stored choice takes effect from the
 // next start. -P0 likewise keeps it off against an ON.
 TEST(HostPortOptions, MinusPHoldsForTheRunWhateverConfigDatAsks) {
   test::TempDir dir;
   const int port = test::free_tcp_port(), other = test::free_tcp_port();
   std::ofstream(fs::path(dir.path()) / "CONFIG.DAT")
-      << "@OPTIONS HOSTENABLED OFF\n@OPTIONS HOSTENABLED ON\n@OPTIONS HOSTENABLED OFF\n@OPTIONS HOSTPORT " << other
-      << "\n";
+      << "@OPTIONS HOSTPORT " << other << "\n@OPTIONS HOSTENABLED OFF\n@OPTIONS HOSTENABLED ON\n@OPTIONS HOSTENABLED OFF\n";
   auto start = [&](const std::string& p) {
     return std::make_unique<ChildProcess>(std::vector<std::string>{test::program_path("app/vesk-ale-headless"), "--dir",
                                                                    dir.path(), "--audio-in", "null", "--audio-out", "null",
@@ -374,9 +373,8 @@ TEST(HostPortOptions, MinusPHoldsForTheRunWhateverConfigDatAsks) {
   test::wait_until([&] { return (lines = test::stamped_texts(station->output(), "TCP/IP HOST")).size() >= 5; }, 20000);
   ASSERT_EQ(lines.size(), 5u) << station->output();
   EXPECT_EQ(lines[1], held + "; OFF FROM THE NEXT START");
-  // The port stored by then (23, or the one CONFIG.DAT stores next).
-  EXPECT_TRUE(lines[2].starts_with(held + "; ON 127.0.0.1:")) << lines[2];
-  EXPECT_EQ(lines[3], held + "; OFF FROM THE NEXT START");
+  EXPECT_EQ(lines[2], held + "; OFF FROM THE NEXT START");
+  EXPECT_EQ(lines[3], held + "; ON 127.0.0.1:" + std::to_string(other) + " FROM THE NEXT START");
   EXPECT_EQ(lines[4], held + "; OFF FROM THE NEXT START");
   EXPECT_EQ(nc("CH\n", port).out, "OK\n\r");
   station->signal(SIGTERM);
@@ -440,6 +438,11 @@ TEST(HostPortOptions, OptionsDecideAndMinusPHoldsForOneRun) {
   };
   const std::string listening = "TCP/IP HOST PORT LISTENING ON 127.0.0.1:";
   EXPECT_EQ(run({}), "");  // a new station: off
+  // A new station has no port chosen: the port is not turned on until one is.
+  const std::string unchosen = mmi("@OPTIONS HOSTENABLED ON\n@OPTIONS\n");
+  EXPECT_NE(unchosen.find("OPTIONS REFUSED: Port: enter a number from 1 to 65535."), std::string::npos) << unchosen;
+  EXPECT_NE(unchosen.find("OPTIONS HOSTPORT 0"), std::string::npos) << unchosen;
+  EXPECT_NE(unchosen.find("OPTIONS HOSTENABLED OFF"), std::string::npos) << unchosen;
   const std::string set = mmi("@OPTIONS HOSTPORT " + std::to_string(stored) + "\n@OPTIONS HOSTENABLED ON\n@OPTIONS\n");
   EXPECT_NE(set.find("OPTIONS HOSTADDRESS 127.0.0.1"), std::string::npos) << set;
   EXPECT_NE(set.find("OPTIONS HOSTENABLED ON"), std::string::npos) << set;
