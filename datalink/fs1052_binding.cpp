@@ -611,7 +611,8 @@ void fs1052_report_indication(DataLinkIndication& ind) {
       // The transfer queue and the operator's report go on with the link (the next call, a
       // clear).
       const bool confirmed = ind.type == FS_IND_MESSAGE_CONFIRM;
-      xfer_queue_event(confirmed ? XFER_EV_CONFIRMED : ind.last_part_aired ? XFER_EV_UNCONFIRMED : XFER_EV_FAILED);
+      xfer_queue_message_ended(confirmed ? XFER_EV_CONFIRMED : ind.last_part_aired ? XFER_EV_UNCONFIRMED : XFER_EV_FAILED,
+                               ind.id);
       display_post_transfer_progress({});
       if (confirmed)
         confirm_line(ind);

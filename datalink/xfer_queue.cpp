@@ -229,6 +229,12 @@ void xfer_queue_event(int event) {
   step(q, event);
 }
 
+void xfer_queue_message_ended(int event, int id) {
+  XferQueue& q = xq();
+  if (q.handed < 0 || q.slots[q.handed].id != id) return;
+  step(q, event);
+}
+
 void xfer_queue_drop_all(const char* why) {
   XferQueue& q = xq();
   while (!q.queue.empty()) fail_destination(q, q.slots[q.queue.front()].destination, why);

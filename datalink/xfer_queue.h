@@ -38,6 +38,10 @@ bool xfer_queue_request_text(const std::string& destination, const std::string& 
 // The same from its parts; false when all 100 slots are taken (logged).
 bool xfer_queue_add_message(const char* destination, const uint8_t* data, int length, int priority);
 void xfer_queue_event(int event);
+// The data link's answer on the message numbered `id` (XFER_EV_CONFIRMED, _FAILED or
+// _UNCONFIRMED): the queue goes on when it is the message it handed over; another's (a message
+// handed to the link directly) is not its own and leaves it waiting.
+void xfer_queue_message_ended(int event, int id);
 // Drops every message still queued or out on the data link, a line each ending in `why`
 // (the station's shut-down).
 void xfer_queue_drop_all(const char* why);

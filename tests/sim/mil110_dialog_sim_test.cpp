@@ -109,6 +109,28 @@ TEST_F(Mil110DialogSimTest, MessagesGivenWhileIdleReachEachStationInTurn) {
   }
 }
 
+// A second message for the same station, given while the queue's call for the first goes on,
+// is handed to the data link at once and confirmed first: that confirmation is not the queued
+// one's, which is still sent. (The queue took it for its own, cleared the link, and the first
+// message failed unsent.)
+TEST_F(Mil110DialogSimTest, AnotherMessagesConfirmationIsNotTheQueuedOnes) {
+  station("ALFA", {"BRAVO"});
+  station("BRAVO", {"ALFA"});
+  const std::string first = write_file("first.txt", "THE QUEUED ONE\n");
+  const std::string second = write_file("second.txt", "THE ONE HANDED OVER\n");
+  std::vector<SimCommand> commands;
+  for (const std::string& n : names_) commands.push_back({1000, n, "@MIL110OPTIONS 1 1"});
+  commands.push_back({10000, "ALFA", "@MIL110 BRAVO " + first});
+  commands.push_back({11000, "ALFA", "@MIL110 BRAVO " + second});
+  const SimRun r = run(300, commands);
+  EXPECT_EQ(r.count_of("BRAVO", "]<< THE QUEUED ONE"), 1) << r.text;
+  EXPECT_EQ(r.count_of("BRAVO", "]<< THE ONE HANDED OVER"), 1) << r.text;
+  EXPECT_EQ(r.count_of("ALFA", "[FS-1052 Message Confirm ID 0 BRAVO]"), 1) << r.text;
+  EXPECT_EQ(r.count_of("ALFA", "[FS-1052 Message Confirm ID 1 BRAVO]"), 1) << r.text;
+  EXPECT_EQ(r.count("FS-1052 Message ID"), 0) << r.text;
+  EXPECT_LT(r.at("ALFA", "[FS-1052 Message Confirm ID 0 BRAVO]"), r.at("ALFA", "[CLEARED ][BRAVO"));
+}
+
 TEST_F(Mil110DialogSimTest, LinesThatCannotBeReadAreLogged) {
   station("ALFA", {"BRAVO"});
   const SimRun r = run(5, {{1000, "ALFA", "@MIL110OPTIONS 1 9"},
