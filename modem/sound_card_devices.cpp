@@ -407,10 +407,10 @@ void snd_queue_input_buffers(AudioDevice& device) {
 }
 
 // Opens one direction: the harness's device, a device named on the command line, or the
-// ALSA device of the options. An ALSA device that cannot be opened is replaced by the default
-// device, and a machine without any by no device, each logged with the device, the reason and
-// what is used instead; the options keep what the operator chose. A sound server's device that
-// cannot be opened is missing: the device thread tries it again.
+// ALSA device of the options. A device chosen by its name (ALSA's or a sound server's) that
+// cannot be opened is missing: logged with the reason, no other device put in its place, and
+// tried again by the device thread. A device number that names no device now is replaced by the
+// default device, logged with the reason; the options keep what the operator chose.
 std::unique_ptr<AudioDevice> snd_open_device(AudioDirection dir, std::string* opened_name) {
   SoundCardState& sc = sound_card();
   SndDeviceSlot& slot = slot_of(sc, dir);
@@ -464,26 +464,31 @@ std::unique_ptr<AudioDevice> snd_open_device(AudioDirection dir, std::string* op
     if (!spec.empty() && spec.rfind("alsa:", 0) != 0) {
       try_open(audio_device_create(spec, dir, clock), spec);
     } else {
+      // An ALSA device chosen by its name (a radio's own sound card that is not switched on yet,
+      // a sound server's plugin whose server has not started) is that device or none: until it
+      // opens it is missing, tried again as a lost one is, and nothing keys. Only a device
+      // number that names no device now (an older file's place in ALSA's list) gives way to
+      // the default device.
       std::string label;
-      const std::string name = !spec.empty() ? spec.substr(5) : configured_alsa_name(dir, &label);
+      const bool by_number = spec.empty() && kept.empty();
+      std::string name = !spec.empty() ? spec.substr(5) : configured_alsa_name(dir, &label);
       if (!spec.empty()) label = spec;
       if (name.empty()) {
         result = AUDIO_ERR_BADDEVICEID;
         reason = "no such device";
         failure = label + ": " + reason;
       }
-      if ((name.empty() || !try_open(audio_alsa_device(name, dir), label)) && name != "default") {
+      if ((name.empty() || !try_open(audio_alsa_device(name, dir), label)) && by_number && name != "default") {
         const std::string why = reason;
-        if (try_open(audio_alsa_device("default", dir), "alsa:default"))
+        name = "default";
+        if (try_open(audio_alsa_device(name, dir), "alsa:default"))
           log_printf("[%s][SOUNDCARD: %s %s cannot be opened (%s): using alsa:default instead]\n",
                      log_time_stamp().c_str(), which, label.c_str(), why.c_str());
       }
       if (!dev) {
         warn_failure();
-        log_printf("[%s][SOUNDCARD: no sound card %s, running without one]\n", log_time_stamp().c_str(), which);
-        try_open(audio_null_device(dir, clock), "null");
-        *opened_name = dev ? dev->name() : std::string();
-        return dev;
+        mark_missing(dir, "alsa:" + name, reason);
+        return nullptr;
       }
     }
   }

@@ -16,7 +16,9 @@ namespace {
 
 using test::ChildProcess;
 
-TEST(HeadlessAudio, PlaysIntoAFileAndFallsBackToTheDefaultDevice) {
+// A capture device named that is not there is missing, tried again, and no other device takes its
+// place; the output plays into its file all the same.
+TEST(HeadlessAudio, PlaysIntoAFileWhileANamedInputIsMissing) {
   test::TempDir dir;
   test::use_alsa_config(dir.path());
   const std::string out = dir.path() + "/out.wav";
@@ -34,9 +36,10 @@ TEST(HeadlessAudio, PlaysIntoAFileAndFallsBackToTheDefaultDevice) {
     ASSERT_TRUE(p.wait_for_output("SOUNDCARD: output wav:", 10000)) << p.output();
     p.signal(SIGTERM);
     EXPECT_EQ(p.wait(20000), 0) << p.output();
-    EXPECT_NE(p.output().find("SOUNDCARD: input alsa:default"), std::string::npos) << p.output();
-    EXPECT_NE(p.output().find("[SOUNDCARD: input alsa:hw:99 cannot be opened ("), std::string::npos) << p.output();
-    EXPECT_NE(p.output().find("): using alsa:default instead]"), std::string::npos) << p.output();
+    EXPECT_NE(p.output().find("[SOUNDCARD: input alsa:hw:99 missing ("), std::string::npos) << p.output();
+    EXPECT_NE(p.output().find("): tried again until it opens]"), std::string::npos) << p.output();
+    EXPECT_EQ(p.output().find("alsa:default"), std::string::npos) << p.output();
+    EXPECT_EQ(p.output().find("running without one"), std::string::npos) << p.output();
   }
   // The output starts with two blocks of silence queued.
   WavReader r;

@@ -1,7 +1,11 @@
-// Opening the card on ALSA without hardware: an unusable configured device falls back to the
-// default device, a machine without any card to no device, each said in the log with the
-// device and the reason; the options keep what was chosen.
+// Opening the card on ALSA without hardware: a device chosen by its name that is not there is
+// missing (no other device put in its place, nothing keyed) and opened once it appears; a
+// device number that names no device falls back to the default device; each said in the log
+// with the device and the reason; the options keep what was chosen.
 #include <gtest/gtest.h>
+
+#include <cstdio>
+#include <fstream>
 
 #include "db/log.h"
 #include "db/options.h"
@@ -19,7 +23,8 @@ struct AlsaCase {
   const char* spec;        // from the command line; empty: the options' device numbers
   int option_device;       // the device-number option before the open
   const char* option_name;  // the device-name option before the open
-  const char* want_device;
+  const char* want_device;     // what is opened; empty: nothing, the device is missing
+  const char* want_missing;    // the device named missing, or empty
   const char* want_warning;    // the operator's warning, or empty
   const char* want_fallback;   // the fallback line's start, or empty
 };
@@ -42,8 +47,12 @@ TEST_P(SoundCardAlsa, FallsBackAsItShould) {
   snd_open();
   EXPECT_EQ(sc.input_name, c.want_device);
   EXPECT_EQ(sc.output_name, c.want_device);
-  EXPECT_EQ(sc.input_open.load(), 1);
-  EXPECT_EQ(sc.output_open.load(), 1);
+  const int opened = *c.want_device ? 1 : 0;
+  EXPECT_EQ(sc.input_open.load(), opened);
+  EXPECT_EQ(sc.output_open.load(), opened);
+  // A missing device is neither ready nor replaced: nothing keys until it opens.
+  EXPECT_EQ(snd_input_ready(), opened == 1);
+  EXPECT_EQ(snd_output_ready(), opened == 1);
   EXPECT_EQ(db_get_wave_in_device(), c.option_device);
   EXPECT_EQ(db_get_wave_out_device(), c.option_device);
   EXPECT_EQ(db_get_wave_in_name(), c.option_name);
@@ -69,9 +78,19 @@ TEST_P(SoundCardAlsa, FallsBackAsItShould) {
     EXPECT_LT(out_at, in_at) << "the input's warning comes first";
     EXPECT_EQ(text.find(input, in_at + 1), std::string::npos);
     EXPECT_EQ(text.find(output, out_at + 1), std::string::npos);
-    EXPECT_NE(text.find("no sound card"), std::string::npos);
   } else {
     EXPECT_EQ(text.find("Unable to Open Soundcard"), std::string::npos) << text;
+  }
+  EXPECT_EQ(text.find("running without one"), std::string::npos) << text;
+  for (const char* which : {"input ", "output "}) {
+    const std::string missing = std::string("[SOUNDCARD: ") + which + c.want_missing + " missing (";
+    if (*c.want_missing) {
+      const std::size_t at = text.find(missing);
+      ASSERT_NE(at, std::string::npos) << text;
+      EXPECT_NE(text.find("): tried again until it opens]", at), std::string::npos) << text;
+    } else {
+      EXPECT_EQ(text.find(" missing ("), std::string::npos) << text;
+    }
   }
   snd_close();
 }
@@ -79,15 +98,71 @@ TEST_P(SoundCardAlsa, FallsBackAsItShould) {
 INSTANTIATE_TEST_SUITE_P(
     Open, SoundCardAlsa,
     ::testing::Values(
-        AlsaCase{"NamedDeviceMissing", true, "alsa:hw:99", 3, "", "alsa:default", "", "alsa:hw:99 cannot be opened ("},
-        AlsaCase{"NumberedDeviceMissing", true, "", 999, "", "alsa:default", "",
+        AlsaCase{"NamedDeviceMissing", true, "alsa:hw:99", 3, "", "", "alsa:hw:99", "BADDEVICEID", ""},
+        AlsaCase{"NumberedDeviceMissing", true, "", 999, "", "alsa:default", "", "",
                  "device 999 cannot be opened (no such device"},
-        AlsaCase{"OptionNameMissing", true, "", 2, "nosuchpcm", "alsa:default", "",
-                 "alsa:nosuchpcm cannot be opened ("},
-        AlsaCase{"OptionNameUsed", true, "", 999, "null", "alsa:null", "", ""},
-        AlsaCase{"DefaultDevice", true, "", -1, "", "alsa:default", "", ""},
-        AlsaCase{"NoSoundCard", false, "", 2, "", "null", "BADDEVICEID", ""}),
+        AlsaCase{"OptionNameMissing", true, "", 2, "nosuchpcm", "", "alsa:nosuchpcm", "BADDEVICEID", ""},
+        AlsaCase{"OptionNameUsed", true, "", 999, "null", "alsa:null", "", "", ""},
+        AlsaCase{"DefaultDevice", true, "", -1, "", "alsa:default", "", "", ""},
+        // The default device is not there (no card, or a sound server's plugin before its
+        // server runs): missing too, not replaced by no device for good.
+        AlsaCase{"NoSoundCard", false, "", 2, "", "", "alsa:default", "BADDEVICEID", ""}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// A device chosen by its name that appears only later (a radio's own sound card switched on, a
+// sound server started): tried again with the back-off while it is not there, then opened as
+// chosen, and ready.
+TEST(SoundCardAlsaMissing, ADeviceThatAppearsLaterIsOpened) {
+  test::TempDir dir;
+  const std::string config = dir.path() + "/asound.conf";
+  const auto write_config = [&](bool with_radio) {
+    // Written aside and moved in place: ALSA reads a configuration file again when it changed.
+    const std::string aside = config + ".new";
+    {
+      std::ofstream f(aside);
+      f << std::ifstream(test::default_alsa_config()).rdbuf();
+      if (with_radio) f << "pcm.radio { type null }\n";
+    }
+    ASSERT_EQ(std::rename(aside.c_str(), config.c_str()), 0);
+  };
+  write_config(false);
+  setenv("ALSA_CONFIG_PATH", config.c_str(), 1);
+  Station st(dir.path(), std::make_unique<SimClock>());
+  StationScope scope(st);
+  SoundCardState& sc = sound_card();
+  sc.threaded = false;
+  db_set_wave_in_name("radio");
+  db_set_wave_out_name("radio");
+  ASSERT_EQ(snd_set_device_specs("", ""), 1);
+  snd_open();
+  EXPECT_EQ(sc.output_name, "");
+  EXPECT_FALSE(snd_output_ready());
+  EXPECT_FALSE(snd_input_ready());
+  // Still not there at the first retry: still missing, told once.
+  st.sim_clock()->advance_ms(kResourceRetryFirstMs);
+  snd_step();
+  EXPECT_FALSE(snd_output_ready());
+  EXPECT_EQ(sc.output_slot.resource.life.wait_ms(), 4 * kResourceRetryFirstMs);
+  write_config(true);
+  st.sim_clock()->advance_ms(2 * kResourceRetryFirstMs);
+  snd_step();
+  EXPECT_TRUE(snd_output_ready());
+  EXPECT_TRUE(snd_input_ready());
+  EXPECT_EQ(sc.output_name, "alsa:radio");
+  EXPECT_EQ(sc.input_name, "alsa:radio");
+  EXPECT_EQ(sc.output_open.load(), 1);
+  const std::string text = log_monitor_text();
+  for (const char* which : {"input", "output"}) {
+    const std::string missing = std::string("[SOUNDCARD: ") + which + " alsa:radio missing (";
+    const std::size_t at = text.find(missing);
+    EXPECT_NE(at, std::string::npos) << text;
+    EXPECT_EQ(text.find(missing, at + 1), std::string::npos) << "told once: " << text;
+    EXPECT_NE(text.find(std::string("[SOUNDCARD: ") + which + " alsa:radio opened]"), std::string::npos) << text;
+  }
+  EXPECT_EQ(db_get_wave_out_name(), "radio");
+  snd_close();
+  setenv("ALSA_CONFIG_PATH", test::default_alsa_config().c_str(), 1);
+}
 
 }  // namespace
 }  // namespace vesk

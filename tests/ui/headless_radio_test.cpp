@@ -28,6 +28,7 @@
 #include "db/tables.h"
 #include "platform/station.h"
 #include "radio/drivers/radio_types.h"
+#include "tests/support/alsa_config.h"
 #include "tests/support/child_process.h"
 #include "tests/support/net.h"
 #include "tests/support/pty.h"
@@ -875,6 +876,56 @@ TEST(HeadlessRadio, ACallFromScanningPutsTheTransmitFrequencyOnTheRadioBeforeThe
     EXPECT_EQ(p->wait(20000), 0) << p->output();
     close(client);
   }
+}
+
+// The sound output chosen by its ALSA name (a radio's own sound card, there only once the radio
+// is switched on) is missing at the start: no other device is used, a call keys nothing, and the
+// device is opened once ALSA knows it; a call then keys the radio.
+TEST(HeadlessRadio, AMissingNamedSoundDeviceKeysNothingAndIsOpenedWhenItAppears) {
+  test::PtyPeer radio;
+  ASSERT_TRUE(radio.ok());
+  test::TempDir dir;
+  make_station(dir.path(), radio.path(), DB_KENWOOD, 7102500);
+  {
+    Station st(dir.path(), std::make_unique<SimClock>());
+    StationScope scope(st);
+    db_open();
+    db_set_wave_out_name("radio");
+    ASSERT_EQ(db_save(), 1);
+  }
+  std::ofstream(dir.path() + "/CONFIG.DAT") << "ADD OWN ALFA\nADD OTHER BRAVO\n";
+  const std::string config = dir.path() + "/asound.conf";
+  const auto write_config = [&](bool with_radio) {
+    // Moved in place whole: ALSA reads its configuration again when the file changed.
+    {
+      std::ofstream f(config + ".new");
+      f << std::ifstream(test::default_alsa_config()).rdbuf();
+      if (with_radio) f << "pcm.radio { type null }\n";
+    }
+    ASSERT_EQ(std::rename((config + ".new").c_str(), config.c_str()), 0);
+  };
+  write_config(false);
+  setenv("ALSA_CONFIG_PATH", config.c_str(), 1);
+  const int port = test::free_tcp_port();
+  ChildProcess p({test::program_path("app/vesk-ale-headless"), "--dir", dir.path(), "--audio-in", "null",
+                  "-P" + std::to_string(port)});
+  setenv("ALSA_CONFIG_PATH", test::default_alsa_config().c_str(), 1);
+  int client = -1;
+  ASSERT_TRUE(test::wait_until([&] { return (client = test::connect_to(port)) >= 0; }, 30000));
+  ASSERT_TRUE(p.wait_for_output("VESK-ALE headless station started", 30000)) << p.output();
+  EXPECT_NE(p.output().find("[SOUNDCARD: output alsa:radio missing ("), std::string::npos) << p.output();
+  host_line(client, "CMD CALL BRAVO");
+  ASSERT_TRUE(p.wait_for_output("[SOUNDCARD: not keyed, the sound output is lost]", 30000)) << p.output();
+  EXPECT_EQ(radio.received().find("TX;"), std::string::npos) << radio.received();
+  EXPECT_EQ(p.output().find("alsa:default"), std::string::npos) << p.output();
+  EXPECT_EQ(p.output().find("running without one"), std::string::npos) << p.output();
+  write_config(true);
+  ASSERT_TRUE(p.wait_for_output("[SOUNDCARD: output alsa:radio opened]", 60000)) << p.output();
+  host_line(client, "CMD CALL BRAVO");
+  EXPECT_TRUE(radio.wait_for("TX;", 30000)) << p.output();
+  p.signal(SIGTERM);
+  EXPECT_EQ(p.wait(20000), 0) << p.output();
+  close(client);
 }
 
 // A call on a channel that receives on 14,109 kHz and transmits on 14,200 kHz: the keying lines
