@@ -391,9 +391,14 @@ void snd_end_transmission() {
   {
     std::unique_lock<std::mutex> use(sc.output_slot.use, std::defer_lock);
     if (!tl_output_step) use.lock();
-    // The blocks at the device play out as idle ones: their end ends nothing.
+    // The blocks at the device end nothing: they are dropped where they carry sound (the sound
+    // ends with the transmission, not up to a second after its unkey) and come back as idle
+    // ones.
+    bool sounding = false;
     for (SndHeader& h : sc.tx) {
       const int tag = h.tag.load();
+      if (tag != 0 && h.at_device.load(std::memory_order_acquire) && (h.carries || tag == BLOCK_TAG_PLAYER))
+        sounding = true;
       if (tag == 0 || tag == BLOCK_TAG_PLAYER) continue;
       if (h.carries) (h.modem ? modem : words) = true;
       h.tag = BLOCK_TAG_LAST;
@@ -412,6 +417,7 @@ void snd_end_transmission() {
     sc.last_submitted_idle = true;
     sc.last_finished_tag = BLOCK_TAG_LAST;
     sc.last_finished_modem = false;
+    if (sounding && sc.output_open.load() && sc.output) sc.output->drop();
     if (!under_way) return;
     if (words) call(sc.ale_hooks.post_tx_underrun);
     // The modem's status text is the audio thread's: it clears it at its next step.

@@ -457,9 +457,9 @@ bool m110_transmit(const uint8_t* data, std::size_t length, const std::string& m
 void m110_tx_abort();
 // Ends the sound of the transmission under way at once, whatever it is: the ALE words waiting,
 // the serial-tone modem's transmission and those queued behind it, a sound file played. The
-// blocks the device holds play out (under a second) and end nothing; the end is reported now,
-// as when a last block has played: the engine's end of transmission where words or a burst
-// were sent, the modem's end to the data link. It releases no transmitter: the caller does
+// blocks the device holds are dropped (AudioDevice::drop), so the sound stops now, and end
+// nothing; the end is reported now, as when a last block has played: the engine's end of
+// transmission where words or a burst were sent, the modem's end to the data link. It releases no transmitter: the caller does
 // (radio/keying.h transmission_end, which calls this first). Any thread but the audio thread.
 void snd_end_transmission();
 // Ends the reception under way (from any thread).

@@ -75,6 +75,27 @@ class PacedDevice : public AudioDevice {
     close_backend();
   }
 
+  // What was played ahead of the clock is taken back; the buffers come back at once.
+  void drop() override {
+    std::vector<AudioBuffer*> done;
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      if (!open_ || dir_ != AudioDirection::Output) return;
+      const int64_t now = sample_index(clock_.mono_ns());
+      for (const Pending& p : pending_) {
+        const int64_t start = p.end - p.buffer->frames;
+        const int64_t from = std::max(start, now);
+        if (p.end > from)
+          take_back(from, p.buffer->samples + (from - start), static_cast<int>(p.end - from));
+        done.push_back(p.buffer);
+      }
+      pending_.clear();
+      if (out_end_ > now) out_end_ = now;
+    }
+    for (AudioBuffer* b : done)
+      if (callbacks_.done) callbacks_.done(b);
+  }
+
   void poll() override {
     std::vector<AudioBuffer*> done;
     {
@@ -125,6 +146,9 @@ class PacedDevice : public AudioDevice {
   // Output: samples played from sample time `index` on; a gap when nothing was queued.
   virtual void play(int64_t, const int16_t*, int) {}
   virtual void play_gap(int64_t, int64_t) {}
+  // Output dropped: samples played from sample time `index` on (in order, the first from the
+  // time of the drop) taken back where the medium can (a file keeps what was written).
+  virtual void take_back(int64_t, const int16_t*, int) {}
   // Input: the samples heard from `index` on.
   virtual void capture(int64_t, int16_t* dst, int n) { std::fill_n(dst, n, int16_t{0}); }
   virtual void skip(int64_t index, int n) {
@@ -219,6 +243,7 @@ class LoopbackDevice : public PacedDevice {
 
  protected:
   void play(int64_t index, const int16_t* s, int n) override { path_->write(index, s, n); }
+  void take_back(int64_t index, const int16_t* s, int n) override { path_->take_back(index, s, n); }
   void capture(int64_t index, int16_t* dst, int n) override { path_->read(index, dst, n); }
 
  private:
@@ -250,6 +275,17 @@ void AudioLoopback::write(int64_t index, const int16_t* samples, int count) {
   }
 }
 
+void AudioLoopback::take_back(int64_t index, const int16_t* samples, int count) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  for (int i = 0; i < count; ++i) {
+    const int64_t at = index + i;
+    if (at < base_) continue;  // already heard
+    const std::size_t k = static_cast<std::size_t>(at - base_);
+    if (k >= pending_.size()) break;
+    pending_[k] -= samples[i];
+  }
+}
+
 void AudioLoopback::read(int64_t index, int16_t* samples, int count) {
   std::lock_guard<std::mutex> lock(mutex_);
   for (int i = 0; i < count; ++i) {
@@ -278,6 +314,9 @@ class FunctionDevice : public PacedDevice {
  protected:
   void play(int64_t index, const int16_t* s, int n) override {
     if (samples_.play) samples_.play(index, s, n);
+  }
+  void take_back(int64_t index, const int16_t*, int) override {
+    if (samples_.take_back) samples_.take_back(index);
   }
   void capture(int64_t index, int16_t* dst, int n) override {
     if (samples_.capture)

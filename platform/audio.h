@@ -78,6 +78,11 @@ class AudioDevice {
   virtual int start() = 0;
   // Stops and closes; once it returns no completion runs and no buffer is referenced.
   virtual void close() = 0;
+  // Output: what the device holds and has not played yet is dropped (a transmission cut short):
+  // its sound stops at once, and every buffer it holds comes back through the completion
+  // function, in order, as though played. What is submitted afterwards plays from now. Input:
+  // nothing. Any thread but the device's own.
+  virtual void drop() {}
   // Clock-driven back ends deliver what has fallen due by now; threaded ones do nothing.
   virtual void poll() {}
   // Clock-driven back ends: the monotonic time (ns) at which poll() next has a buffer to
@@ -113,6 +118,9 @@ class AudioLoopback {
   void set_channel(std::function<void(int16_t* samples, int count)> channel);
   // Adds samples played from sample time `index` on.
   void write(int64_t index, const int16_t* samples, int count);
+  // Takes back samples written from `index` on that are not heard yet (a playing device dropped
+  // what it held).
+  void take_back(int64_t index, const int16_t* samples, int count);
   // The samples heard from `index` on (silence where nothing was played); everything
   // before `index + count` is then forgotten.
   void read(int64_t index, int16_t* samples, int count);
@@ -146,6 +154,9 @@ struct PacedSamples {
   std::string name;
   std::function<void(int64_t index, const int16_t* samples, int count)> play;
   std::function<void(int64_t index, int16_t* samples, int count)> capture;
+  // Output dropped: what was played from sample time `from` on is taken back, never heard. May
+  // be empty.
+  std::function<void(int64_t from)> take_back;
 };
 std::unique_ptr<AudioDevice> audio_paced_device(PacedSamples samples, AudioDirection dir, Clock& clock);
 

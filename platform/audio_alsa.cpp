@@ -200,6 +200,18 @@ class AlsaDevice : public AudioDevice {
     return 1;
   }
 
+  // The I/O thread drops what the card holds and hands every buffer back (it alone uses the PCM).
+  void drop() override {
+    if (dir_ != AudioDirection::Output) return;
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      if (!open_) return;
+      drop_ = true;
+    }
+    cv_.notify_all();
+    wake();
+  }
+
   void close() override {
     {
       std::lock_guard<std::mutex> lock(mutex_);
@@ -309,12 +321,35 @@ class AlsaDevice : public AudioDevice {
     std::size_t writing = 0;   // fifo index of the buffer being written
     int offset = 0;            // frames of it already written
     std::deque<int64_t> ends;  // per fifo entry: `written` at its last frame, once fully written
+    int64_t paced_base = 0;    // `written` when the pacing last started
     TakenBound taken;
     while (!stop_) {
       AudioBuffer* current = nullptr;
+      std::vector<AudioBuffer*> dropped;
       {
         std::lock_guard<std::mutex> lock(mutex_);
+        if (drop_) {
+          drop_ = false;
+          dropped.assign(fifo_.begin(), fifo_.end());
+          fifo_.clear();
+        }
         if (writing < fifo_.size()) current = fifo_[writing];
+      }
+      if (!dropped.empty()) {
+        // The card forgets what it holds and starts again with the next buffer; what was written
+        // counts as played.
+        snd_pcm_drop(pcm_);
+        snd_pcm_prepare(pcm_);
+        writing = 0;
+        offset = 0;
+        ends.clear();
+        taken.clear();
+        paced_ = false;
+        io_started_ = steady_clock::now();
+        paced_base = written;
+        for (AudioBuffer* b : dropped)
+          if (callbacks_.done) callbacks_.done(b);
+        continue;
       }
       bool wrote = false;
       if (current != nullptr) {
@@ -335,7 +370,7 @@ class AlsaDevice : public AudioDevice {
           wrote = got > 0;
           if (written == 0) io_started_ = steady_clock::now();
           written += got;
-          pace(written);
+          pace(written - paced_base);
           offset += static_cast<int>(got);
           if (offset >= current->frames) {
             ends.push_back(written);
@@ -410,7 +445,7 @@ class AlsaDevice : public AudioDevice {
       return;
     }
     std::unique_lock<std::mutex> lock(mutex_);
-    cv_.wait_until(lock, due, [&] { return stop_.load(); });
+    cv_.wait_until(lock, due, [&] { return stop_.load() || drop_; });
   }
 
   void run_input() {
@@ -476,6 +511,7 @@ class AlsaDevice : public AudioDevice {
   std::condition_variable cv_;
   std::deque<AudioBuffer*> fifo_;
   bool open_ = false;  // guarded by mutex_
+  bool drop_ = false;  // output: the owner asked for what the card holds to be dropped; guarded by mutex_
   bool backlog_waiting_ = false;  // input: captured samples wait for a buffer; guarded by mutex_
   std::atomic<int64_t> backlog_frames_{0};  // input: how many (read by the owner's threads)
   int wake_fd_ = -1;   // eventfd: wakes the I/O thread

@@ -241,6 +241,32 @@ class PulseDevice : public AudioDevice {
     return 1;
   }
 
+  // The server forgets what it holds of the stream (its write index goes back to its read
+  // index) and every buffer comes back at once. Where the write index stands now only the
+  // server's next timing says: until then what is written counts from the drop, and no buffer
+  // is seen played.
+  void drop() override {
+    if (dir_ != AudioDirection::Output || !conn_) return;
+    std::vector<AudioBuffer*> done;
+    conn_->lock();
+    if (open_) {
+      done.assign(fifo_.begin(), fifo_.end());
+      fifo_.clear();
+      ends_.clear();
+      writing_ = 0;
+      offset_ = 0;
+      if (!lost_ && stream_ != nullptr) {
+        if (pa_operation* op = pa_stream_flush(stream_, nullptr, nullptr)) pa_operation_unref(op);
+        rebasing_ = true;
+        written_ = 0;
+        request_timing();
+      }
+    }
+    conn_->unlock();
+    for (AudioBuffer* b : done)
+      if (callbacks_.done) callbacks_.done(b);
+  }
+
   // Bounded: the connection is dropped without waiting for the server's answer.
   void close() override {
     if (!conn_) return;
@@ -328,6 +354,19 @@ class PulseDevice : public AudioDevice {
   // clock is interpolated); sets the timer for the next one.
   void check_played() {
     if (stream_ == nullptr || lost_) return;
+    if (rebasing_) {
+      // A timing that follows the drop (the library marks any before it corrupt) gives the
+      // write index, with every frame written since.
+      const pa_timing_info* ti = pa_stream_get_timing_info(stream_);
+      if (ti == nullptr || ti->write_index_corrupt) {
+        request_timing();
+        return;
+      }
+      const int64_t delta = ti->write_index / 2 - written_;
+      written_ += delta;
+      for (int64_t& end : ends_) end += delta;
+      rebasing_ = false;
+    }
     std::vector<AudioBuffer*> done;
     int64_t wait_us = -1;
     while (!ends_.empty()) {
@@ -425,6 +464,7 @@ class PulseDevice : public AudioDevice {
   bool closing_ = false;
   bool lost_ = false;
   bool timing_asked_ = false;
+  bool rebasing_ = false;  // output: dropped, the write index not known yet
   std::deque<AudioBuffer*> fifo_;
   std::size_t writing_ = 0;  // output: fifo index of the buffer being written
   int offset_ = 0;           // output: frames of it written

@@ -56,6 +56,12 @@ void SimAirMonitor::sound(int index, int64_t from, int64_t to, int hz) {
   spans.push_back({from, to, hz});
 }
 
+void SimAirMonitor::sound_taken_back(int index, int64_t from) {
+  std::vector<SoundSpan>& spans = stations_[static_cast<std::size_t>(index)].sounds;
+  while (!spans.empty() && spans.back().from >= from) spans.pop_back();
+  if (!spans.empty() && spans.back().to >= from) spans.back().to = from - 1;
+}
+
 void SimAirMonitor::keyed(int index, int64_t ms, const SimKeyWire& wire, int told_hz, bool by_hand, bool tune) {
   stations_[static_cast<std::size_t>(index)].keys.push_back({ms, kOpen, wire, told_hz, by_hand, tune});
 }

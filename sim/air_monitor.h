@@ -46,6 +46,8 @@ class SimAirMonitor {
   // Samples [from, to] (sample times, inclusive, 48 kHz) of station `index` that are not
   // silence, heard on `hz`.
   void sound(int index, int64_t from, int64_t to, int hz);
+  // The samples of station `index` from sample time `from` on were taken back: never on the air.
+  void sound_taken_back(int index, int64_t from);
   // The station's radio keyed at `ms` on `wire`; `told_hz`: the transmit frequency last put on
   // the radio; `by_hand`: keyed by the operator (a command line, the panel); `tune`: the
   // tuner's key.

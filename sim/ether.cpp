@@ -444,6 +444,7 @@ std::unique_ptr<AudioDevice> SimEther::device(int index, AudioDirection dir, Clo
   samples.name = "ether";
   samples.play = [this, index](int64_t at, const int16_t* s, int n) { play(index, at, s, n); };
   samples.capture = [this, index](int64_t at, int16_t* s, int n) { capture(index, at, s, n); };
+  samples.take_back = [this, index](int64_t from) { take_back(index, from); };
   return audio_paced_device(std::move(samples), dir, clock);
 }
 
@@ -491,6 +492,16 @@ void SimEther::play(int index, int64_t at, const int16_t* samples, int count) {
     for (int i = first; i < count; ++i) follow_transmission(index, n, at + i, samples[i]);
   // A station that no longer listens must not make the others' backlog grow without end.
   if (n.held() > kMaxBacklogSamples) n.drop_front(n.held() - kMaxBacklogSamples);
+}
+
+void SimEther::take_back(int index, int64_t from) {
+  Node& n = *nodes_[static_cast<std::size_t>(index)];
+  // What another station has heard already stays heard.
+  const int64_t cut = std::max(from, n.base);
+  if (cut < n.base + static_cast<int64_t>(n.held())) n.played.resize(n.head + static_cast<std::size_t>(cut - n.base));
+  if (n.tx_last >= cut) n.tx_last = cut - 1;
+  if (n.sending && n.sent_to >= cut) n.sent_to = cut - 1;
+  if (taken_back_) taken_back_(index, cut);
 }
 
 // A transmission starts after 0.1 s of silence; samples that are 0 are left out of its power.

@@ -66,10 +66,16 @@ class SimEther {
   // monitor's sound).
   using SoundReport = std::function<void(int index, int64_t from, int64_t to, int tx_hz)>;
   void set_sound_report(SoundReport report) { sound_report_ = std::move(report); }
+  // Called when a station's device dropped what it held: its samples from sample time `from` on,
+  // reported as played, are taken back (never on the air).
+  using SoundTakenBack = std::function<void(int index, int64_t from)>;
+  void set_sound_taken_back(SoundTakenBack report) { taken_back_ = std::move(report); }
 
   // The device side: samples played from sample time `at`, and the samples heard.
   void play(int index, int64_t at, const int16_t* samples, int count);
   void capture(int index, int64_t at, int16_t* samples, int count);
+  // What station `index` played from sample time `from` on, and not yet heard, is taken back.
+  void take_back(int index, int64_t from);
 
  private:
   static constexpr int kBandSections = 6;
@@ -173,6 +179,7 @@ class SimEther {
   std::unique_ptr<NoiseFeeds> noise_;  // with noise on, from the first station added
   TransmissionReport report_;
   SoundReport sound_report_;
+  SoundTakenBack taken_back_;
   // What capture() hears, kept between calls so that it allocates nothing.
   std::vector<float> sum_;
   std::vector<int16_t> heard_;

@@ -448,6 +448,9 @@ int sim_run(const SimOptions& options, const std::function<void(const std::strin
   ether.set_sound_report([&monitor, &stations](int index, int64_t from, int64_t to, int hz) {
     monitor.sound(stations[static_cast<std::size_t>(index)]->monitored, from, to, hz);
   });
+  ether.set_sound_taken_back([&monitor, &stations](int index, int64_t from) {
+    monitor.sound_taken_back(stations[static_cast<std::size_t>(index)]->monitored, from);
+  });
   bool violated = false;
   if (rc == 0) {
     for (auto& sp : stations) start_station(*sp, options, ether, monitor, ledger, print, reporters);

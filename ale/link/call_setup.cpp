@@ -669,9 +669,9 @@ void ale_start_tis_sounding(int channel) { start_sounding(channel, EV_INITIATE_T
 
 void ale_abort() {
   call_hook(link_state().hooks.data_link_abort);
-  // A transmission under way (a serial-tone message plays on for a second or more) loses its
-  // transmitter now: the release goes out before the radio is tuned back to the scan.
-  if (radio_flags().ptt_active_flag.load() != 0) ptt_off();
+  // A transmission under way ends now, its sound and its key together (the blocks the sound
+  // device holds are dropped): the release goes out before the radio is tuned back to the scan.
+  transmission_end(SerialLane::here());
   ale_tx_flush();
   dtm_dbm_transmission_cut();
   ale_sections_flush();

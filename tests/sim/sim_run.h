@@ -99,17 +99,6 @@ struct MonitorAllowance {
   const char* fault;
 };
 inline const std::vector<MonitorAllowance> kMonitorAllowances = {
-    // The modem's blocks already handed to the sound device play on after a KILL's unkey
-    // (some 0.2 to 0.6 s): the unkey does not end the sound.
-    {"Modes/KillTransmissionSim.*", "sound-unkeyed", "sound after the unkey at a KILL during a modem transmission"},
-    {"DataLinkChangesSimTest.AMessageCutShortIsNeverContinuedByTheNext", "sound-unkeyed",
-     "sound after the unkey at a KILL during a modem transmission"},
-    {"DataLinkChangesSimTest.TheNextTextArrivesWholeWhateverTheMomentOfTheKill", "sound-unkeyed",
-     "sound after the unkey at a KILL during a modem transmission"},
-    // A transmission ended before its end (a set-up of the radio, the resources released, a lost
-    // sound input, a clear during the station's own data burst) stops its sound and unkeys at
-    // once, but the blocks the sound device already holds (at most two, under a second) play on.
-    {"TransmissionEndSimTest.*", "sound-unkeyed", "sound handed to the device plays on after a transmission's end"},
     // The monitor takes the wire of a release from the options, which name the new radio once a
     // type change is stored; the unkey itself goes out with the command of the radio keyed.
     {"TransmissionEndSimTest.AChangeDuringADataFrameEndsItsSoundWithItsKey", "key-wire",
