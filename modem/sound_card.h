@@ -468,6 +468,9 @@ void m110_rx_reset();
 // transmission heard without its preamble in the last blocks, or either of them ended less
 // than `within_ms` ago (from any thread).
 bool m110_heard_within(int channel, int64_t within_ms);
+// Whether a serial-tone reception (one begun with its preamble) is under way on this channel
+// (from any thread).
+bool m110_receiving(int channel);
 // Whether this station's serial-tone modem has a transmission under way: handed to the modem and
 // not yet ended on the air (from any thread).
 bool m110_tx_under_way();

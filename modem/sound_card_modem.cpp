@@ -128,6 +128,11 @@ bool m110_heard_within(int channel, int64_t within_ms) {
   return ended != INT64_MIN && now - ended < within_ms;
 }
 
+bool m110_receiving(int channel) {
+  const SoundCardState& sc = sound_card();
+  return sc.modem_rx_channel.load() == channel && sc.modem_rx_on.load();
+}
+
 bool m110_tx_under_way() {
   SoundCardState& sc = sound_card();
   return sc.modem_on_air.load() || (sc.m110_tx && sc.m110_tx->busy());

@@ -25,6 +25,7 @@
 #include "db/options.h"
 #include "db/database.h"
 #include "db/tables.h"
+#include "db/scan.h"
 #include "modem/sound_card.h"
 #include "platform/station.h"
 #include "ale/link/state_machine_linked.h"
@@ -66,9 +67,20 @@ bool key_down_put_off() {
   return true;
 }
 
+// A key put off for a serial-tone transmission heard looks again: it keys once the transmission
+// has ended, unless the state has gone back to scanning meanwhile (the frame is not sent).
+bool key_still_held() {
+  StateMachineState& m = state_machine();
+  if (!m.key_held) return false;
+  m.key_held = false;
+  if (!scanning_state(ale_link_state())) ale_sm_key(m.key_held_extra_ms);
+  return true;
+}
+
 }  // namespace
 
 void ale_state_machine_handle(int event) {
+  if (event == EV_KEYDOWN_TIMER && key_still_held()) return;
   if (event == EV_KEYDOWN_TIMER && key_down_put_off()) return;
   if (event == EV_INITIATE_CLEAR && ale_sm_clear_put_off()) return;
   switch (ale_link_state()) {
@@ -117,6 +129,17 @@ void ale_state_machine_handle(int event) {
 // ---- shared steps ----
 
 void ale_sm_key(int extra_ms) {
+  StateMachineState& m = state_machine();
+  m.key_held = false;
+  // Nothing is keyed over a serial-tone transmission being received on the channel (an answer,
+  // an acknowledgement, a frame of the link): its sender would not hear this frame, and this
+  // station would lose the rest of it. The key waits for the transmission's end.
+  if (m110_receiving(db_current_channel_index())) {
+    m.key_held = true;
+    m.key_held_extra_ms = extra_ms;
+    timer_start(TimerOwner::Link, EV_KEYDOWN_TIMER, kHeardBurstLookMs);
+    return;
+  }
   // No keying without a sound output: the frame is given up as a KILL would end it.
   if (std::string why; !ptt_can_key(&why)) {
     log_printf("[%s][SOUNDCARD: not keyed, %s]\n", log_time_stamp().c_str(), why.c_str());
@@ -127,7 +150,7 @@ void ale_sm_key(int extra_ms) {
   atu_tune_before_tx();
   // The key and the sound wait for the radio's pauses of that step.
   const int radio_ms = radio_sequence_lead_ms(SerialLane::here());
-  state_machine().keyed_for_frame = 1;
+  m.keyed_for_frame = 1;
   timer_start(TimerOwner::Link, EV_KEYDOWN_TIMER, db_get_ptt_delay() + extra_ms + radio_ms);
   // Without a linking-protection key for the channel the frame is refused word by word: the
   // states go through it, but the transmitter is not keyed for nothing.

@@ -53,10 +53,17 @@ struct StateMachineState {
   // frame begun and ended unread is the acknowledgement garbled, most likely), whether such a
   // frame was heard, and, once the reply time has run out after one, until when the responder
   // listens on the channel for the caller's next frame (station's ms; 0 while it has not).
+  // A key put off while a serial-tone transmission is heard on the channel: the key-down timer
+  // looks again, and keys with `key_held_extra_ms` once the transmission has ended.
+  bool key_held = false;
+  int key_held_extra_ms = 0;
   bool ack_wait_frame_read = false;
   bool ack_wait_unread_frame = false;
   int64_t ack_wait_listen_until_ms = 0;
 };
+
+// How often a key put off for a serial-tone transmission heard looks again for its end.
+inline constexpr int kHeardBurstLookMs = 200;
 
 // The longest a responder that heard its acknowledgement garbled listens for the caller's
 // next frame: the default link activity time-out, after which the caller's link has ended.

@@ -149,6 +149,30 @@ TEST_F(ListenBeforeKeySimTest, AThirdStationsCallDuringATransferKeysOverNothing)
   EXPECT_TRUE(got["BIG.BIN"] == sent) << "the file BRAVO received differs";
 }
 
+// BRAVO is linked with ALFA and with CHARLIE; CHARLIE sends BRAVO a text while ALFA's file is
+// on the air to BRAVO: CHARLIE's frame, and BRAVO's answer to it, wait for the end of ALFA's
+// transmission. Nobody keys over it, the file arrives whole and the text is shown once.
+// (CHARLIE keyed its text over ALFA's transmission and BRAVO answered it there, losing the
+// rest of the file's transmission.)
+TEST_F(ListenBeforeKeySimTest, AFrameAndItsAnswerInsideALinkWaitForATransmissionHeard) {
+  stations();
+  const std::string sent = put_file("BIG.BIN", 20000, 4);
+  std::map<std::string, std::string> got;
+  const test::SimRun r = run({"ALFA", "BRAVO", "CHARLIE"}, 400,
+                             {{5000, "CHARLIE", "CALL BRAVO"},
+                              {30000, "ALFA", "CALL BRAVO"},
+                              {50000, "ALFA", "DBMFTP BRAVO BIG.BIN"},
+                              {51000, "ALFA", "@SENDFILE MODEM"},
+                              {100000, "CHARLIE", "DTMARQ BRAVO HELLO"}},
+                             &got);
+  ASSERT_TRUE(r.linked("BRAVO", "ALFA") && r.linked("BRAVO", "CHARLIE")) << r.text;
+  EXPECT_EQ(keyed_over(r), "") << r.text;
+  EXPECT_EQ(r.count("RECEPTION LOST"), 0) << r.text;
+  ASSERT_NE(r.at("BRAVO", "[LOCAL][SAVED] download/BIG.BIN"), -1) << r.text;
+  EXPECT_TRUE(got["BIG.BIN"] == sent) << "the file BRAVO received differs";
+  EXPECT_EQ(r.count_of("BRAVO", "<< HELLO"), 1) << r.text;
+}
+
 // With the link's inactivity time-out at 60 s, ALFA sends BRAVO a file in transmissions of
 // about a minute and a half: neither end's link times out while it sends or receives one.
 // (ALFA's link timed out 60 s after the key, in the middle of its transmission, and the file
