@@ -46,6 +46,7 @@ struct KeyingState {
   // of a transmission, the sound card's device thread at a loss).
   std::mutex wire_mutex;
   KeyedWire wire;
+  uint64_t keys = 0;  // the keys made so far: a refusal ends only the key it answers
 };
 KeyingState& keying() { return station().state<KeyingState>(); }
 
@@ -62,9 +63,11 @@ KeyedWire configured_wire(bool by_hand) {
   return KeyedWire{driver_radio_type(), db_get_rts_ptt() == 1, db_get_dtr_ptt() == 1, lines, by_hand};
 }
 
-void wire_keyed(const KeyedWire& wire) {
+// Returns the key's number.
+uint64_t wire_keyed(const KeyedWire& wire) {
   std::lock_guard<std::mutex> lock(keying().wire_mutex);
   keying().wire = wire;
+  return ++keying().keys;
 }
 
 // The wire to unkey: the one keyed, or, when nothing was keyed, the configured radio's.
@@ -175,6 +178,37 @@ void ptt_lines_then(SerialLane lane, bool on, const KeyedWire& wire, std::functi
   });
 }
 
+// The radio refused key `key` (its answer to the key command): nothing went on the air, so the
+// transmission's sound stops and the station counts the transmitter released, saying why. A key
+// ended or made again meanwhile is left as it is.
+void key_refused(uint64_t key, const std::string& stamp) {
+  {
+    std::lock_guard<std::mutex> lock(keying().wire_mutex);
+    if (keying().keys != key || keying().wire.type < 0) return;
+  }
+  snd_end_transmission();
+  {
+    std::lock_guard<std::mutex> lock(keying().wire_mutex);
+    if (keying().keys != key || keying().wire.type < 0) return;
+    keying().wire = KeyedWire{};
+  }
+  display_set_rx();
+  radio_flags().ptt_active_flag = 0;
+  log_printf("[%s][%s][PTT ERROR: No PTT. The radio refused the key.]\n", log_time_stamp().c_str(), stamp.c_str());
+}
+
+// A key by the radio's key command, handed over since `since`: the key is told when the radio has
+// not refused the command (it answered, or said nothing within its reply time); a refusal ends
+// the key instead. False when no key command went into the radio queue: the caller tells it.
+bool key_told_after_answer(SerialLane lane, uint64_t since, uint64_t key, const std::string& stamp,
+                           std::function<void()> log_line) {
+  return serial_queue_after_answer(SQ_RADIO, lane, since,
+                                   [key, stamp, log_line = std::move(log_line)](bool refused) {
+                                     if (refused) key_refused(key, stamp);
+                                     else if (log_line) log_line();
+                                   });
+}
+
 }  // namespace
 
 bool ptt_can_key(std::string* why) {
@@ -200,18 +234,22 @@ int ptt_on(SerialLane lane) {
     display_set_tx();
     radio_flags().ptt_active_flag = 1;
     const KeyedWire wire = configured_wire(false);
-    wire_keyed(wire);
+    const uint64_t key = wire_keyed(wire);
     // A family's own keying sequence goes out whatever the keying lines; a key command only
     // when no line keys the transmitter.
     const RadioTypeRow& row = configured_radio();
     const FamilyOps& ops = radio_ops(row);
     const bool sequence = ops.keying != nullptr && ops.keying(lane, row, true, false);
-    if (!sequence && !line_ptt()) driver_step_ptt_on(lane, db_get_current_tx_mode());
+    const bool by_command = !sequence && !line_ptt();
+    const uint64_t since = serial_queues().hand_overs.load();
+    if (by_command) driver_step_ptt_on(lane, db_get_current_tx_mode());
     std::function<void()> log_line;
+    const std::string stamp = ptt_stamp();
     if (db_get_ptt_status_display() == 1)
       log_line = [text = db_get_atu_tone_tune() == 1 || db_get_atu_tune_words() != 0 ? "RADIO: ATU PTT now ACTIVE"
                                                                                      : "RADIO: PTT now ACTIVE",
-                  stamp = ptt_stamp()] { ptt_log(text, stamp); };
+                  stamp] { ptt_log(text, stamp); };
+    if (by_command && key_told_after_answer(lane, since, key, stamp, log_line)) return 1;
     ptt_lines_then(lane, true, wire, std::move(log_line));
     return 1;
   }
@@ -280,7 +318,9 @@ int key_by_hand(SerialLane lane) {
     display_set_tx();
     radio_flags().ptt_active_flag = 1;
     const KeyedWire wire = configured_wire(true);
-    wire_keyed(wire);
+    const uint64_t key = wire_keyed(wire);
+    bool by_command = false;
+    uint64_t since = 0;
     if (radio_ops(row).keying != nullptr && radio_ops(row).keying(lane, row, true, true)) {
       // the family's own sequence
     } else if (!line_ptt() && row.manual_ptt_command) {
@@ -288,11 +328,14 @@ int key_by_hand(SerialLane lane) {
         if (tx_mode == MODE_USB_D) radio_ops(row).set_mode(lane, row, MODE_USB);
         else if (tx_mode == MODE_LSB_D) radio_ops(row).set_mode(lane, row, MODE_LSB);
       }
+      by_command = true;
+      since = serial_queues().hand_overs.load();
       driver_step_ptt_on(lane, db_get_current_tx_mode());
     }
     std::function<void()> log_line;
-    if (db_get_ptt_status_display() == 1)
-      log_line = [stamp = working_tx_stamp()] { ptt_log("RADIO: PTT now ACTIVE", stamp); };
+    const std::string stamp = working_tx_stamp();
+    if (db_get_ptt_status_display() == 1) log_line = [stamp] { ptt_log("RADIO: PTT now ACTIVE", stamp); };
+    if (by_command && key_told_after_answer(lane, since, key, stamp, log_line)) return 1;
     ptt_lines_then(lane, true, wire, std::move(log_line));
     return 1;
   }

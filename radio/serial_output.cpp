@@ -33,7 +33,7 @@ int radio_send(SerialLane lane, const uint8_t* bytes, int count) {
 }
 int radio_send_now(const uint8_t* bytes, int count) { return serial_queue_send_now(SQ_RADIO, bytes, count); }
 void radio_send_ack() { serial_queue_ack(SQ_RADIO); }
-void radio_send_nak() { serial_queue_ack(SQ_RADIO); }
+void radio_send_nak() { serial_queue_nak(SQ_RADIO); }
 void radio_send_next() { serial_queue_send_next(SQ_RADIO); }
 void radio_pause_ms(SerialLane lane, int ms) {
   serial_queue_hold(SQ_RADIO, lane, ms);

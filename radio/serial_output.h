@@ -31,7 +31,8 @@ uint8_t* radio_slot_next();
 int radio_send(SerialLane lane, const uint8_t* bytes, int count);
 int radio_send_now(const uint8_t* bytes, int count);
 void radio_send_ack();
-// A negative answer: the same as an acknowledgement (the rejected command is not repeated).
+// A negative answer: moves on as an acknowledgement (the rejected command is not repeated),
+// telling what waits for the command's answer that it was refused.
 void radio_send_nak();
 void radio_send_next();
 void radio_queue_timer(int timer_id);

@@ -56,6 +56,7 @@ void ring_init(CatCommandRing& r, int lane_slots, int slot_bytes) {
   r.urgent.assign(static_cast<std::size_t>(slots), 0);
   r.tune.assign(static_cast<std::size_t>(slots), 0);
   r.sequence.assign(static_cast<std::size_t>(slots), std::thread::id());
+  r.after_answer.assign(static_cast<std::size_t>(slots), nullptr);
 }
 
 // Hands out the next slot in turn, passing over slots whose messages still wait; -1 when
@@ -119,6 +120,7 @@ void free_slot(CatCommandRing& r, std::size_t index) {
   r.urgent[index] = 0;
   r.tune[index] = 0;
   r.sequence[index] = std::thread::id();
+  r.after_answer[index] = nullptr;
   if (r.is_long[index]) {
     r.is_long[index] = 0;
     r.long_messages[index].clear();
@@ -126,11 +128,12 @@ void free_slot(CatCommandRing& r, std::size_t index) {
   }
 }
 
-// Drops the message in flight from the front of its lane.
-void drop_head(SerialOutputQueue& q) {
+// Drops the message in flight from the front of its lane; returns what waits for its answer.
+std::function<void(bool)> drop_head(SerialOutputQueue& q) {
   uint8_t* slot = q.in_flight;
-  if (slot == nullptr) return;
+  if (slot == nullptr) return nullptr;
   const auto index = static_cast<std::size_t>(slot_index(q.ring, slot));
+  std::function<void(bool)> after = std::move(q.ring.after_answer[index]);
   if (q.ring.urgent[index]) q.urgent.pop_front();
   else queue_pop(q.queue);
   // A pause kept after this message runs from the moment it was written.
@@ -140,6 +143,7 @@ void drop_head(SerialOutputQueue& q) {
   }
   q.in_flight = nullptr;
   free_slot(q.ring, index);
+  return after;
 }
 
 int waiting_count(SerialOutputQueue& q) { return queue_count(q.queue) + static_cast<int>(q.urgent.size()); }
@@ -348,19 +352,45 @@ int serial_queue_send_now(SerialQueueId id, const uint8_t* bytes, int count) {
   return port.output(bytes, count) == 0 ? 0 : -1;
 }
 
-void serial_queue_ack(SerialQueueId id) {
+namespace {
+void answer(SerialQueueId id, bool refused) {
+  SerialOutputQueue& q = serial_queues().queues[id];
+  std::function<void(bool)> after;
+  {
+    std::lock_guard<std::mutex> lock(q.mutex);
+    // An answer moves on only the message written to the port, never one that waits out a pause.
+    if (q.in_flight == nullptr) return;
+    after = drop_head(q);
+    stop_timer(q);
+    send_next_locked(q);
+  }
+  if (after) after(refused);
+}
+}  // namespace
+
+void serial_queue_ack(SerialQueueId id) { answer(id, false); }
+void serial_queue_nak(SerialQueueId id) { answer(id, true); }
+
+bool serial_queue_after_answer(SerialQueueId id, SerialLane lane, uint64_t since, std::function<void(bool)> then) {
   SerialOutputQueue& q = serial_queues().queues[id];
   std::lock_guard<std::mutex> lock(q.mutex);
-  // An answer moves on only the message written to the port, never one that waits out a pause.
-  if (q.in_flight == nullptr) return;
-  drop_head(q);
-  stop_timer(q);
-  send_next_locked(q);
+  uint8_t* tail = nullptr;
+  if (lane.is_urgent()) {
+    if (!q.urgent.empty()) tail = q.urgent.back();
+  } else if (const int waiting = queue_count(q.queue); waiting > 0) {
+    tail = static_cast<uint8_t*>(queue_peek_at(q.queue, waiting - 1));
+  }
+  if (tail == nullptr) return false;
+  const auto index = static_cast<std::size_t>(slot_index(q.ring, tail));
+  if (q.ring.handed[index] <= since) return false;
+  q.ring.after_answer[index] = std::move(then);
+  return true;
 }
 
 void serial_queue_timer(SerialQueueId id, int timer_id) {
   SerialOutputQueue& q = serial_queues().queues[id];
   std::string refusal;
+  std::function<void(bool)> after;
   {
     std::lock_guard<std::mutex> lock(q.mutex);
     if (timer_id != q.spec->timer_id || !q.timer_running) return;
@@ -373,7 +403,7 @@ void serial_queue_timer(SerialQueueId id, int timer_id) {
     }
     q.timer_running = false;
     if (q.in_flight != nullptr) {
-      drop_head(q);
+      after = drop_head(q);
     } else {
       // The pause the timer waited out is over (its expiry may come up to a tick early).
       q.hold_until_ns = 0;
@@ -384,6 +414,7 @@ void serial_queue_timer(SerialQueueId id, int timer_id) {
     refusal = refusal_line_locked(q, false);
   }
   log_refusal(refusal);
+  if (after) after(false);
 }
 
 void serial_queue_send_next(SerialQueueId id) {

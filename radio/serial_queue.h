@@ -114,6 +114,8 @@ struct CatCommandRing {
   std::vector<uint8_t> urgent;        // per slot: queued in the urgent lane
   std::vector<uint8_t> tune;          // per slot: a tune's message (a later tune drops it)
   std::vector<std::thread::id> sequence;  // per slot: the sequence its sender was in
+  // per slot: what runs when the message leaves the queue (`serial_queue_after_answer`)
+  std::vector<std::function<void(bool refused)>> after_answer;
 };
 
 struct SerialOutputQueue {
@@ -186,6 +188,15 @@ int serial_queue_send(SerialQueueId id, SerialLane lane, const uint8_t* bytes, i
 int serial_queue_send_now(SerialQueueId id, const uint8_t* bytes, int count);
 // Drops the head, stops the timer, writes the next waiting message.
 void serial_queue_ack(SerialQueueId id);
+// The same for an answer that refused the head.
+void serial_queue_nak(SerialQueueId id);
+// Runs `then` when the message handed over last in `lane`'s lane leaves the queue: refused
+// (`serial_queue_nak`, `refused` true), answered, or not answered within the port's period
+// (false); on the thread that moved the queue on, outside the queue's lock. False, and `then`
+// is dropped, when that message was handed over no later than `since` (a `hand_overs` count
+// read before it was sent) or has already left. A queue reset drops it unrun.
+bool serial_queue_after_answer(SerialQueueId id, SerialLane lane, uint64_t since,
+                               std::function<void(bool refused)> then);
 // An expiry of the queue's own timer: drops the head and writes the next (a stale expiry
 // does nothing).
 void serial_queue_timer(SerialQueueId id, int timer_id);

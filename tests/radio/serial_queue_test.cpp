@@ -110,6 +110,40 @@ TEST_F(SerialQueueTest, NegativeAnswerActsLikeAnAnswer) {
   EXPECT_EQ(h.fake().written(kRadioPort), "AB");  // never repeated
 }
 
+// What waits for a message's answer hears how it left: refused, answered, or unanswered at the
+// period's end; only the message handed over after the count given is waited on.
+TEST_F(SerialQueueTest, WhatWaitsForAnAnswerHearsHowTheMessageLeft) {
+  ASSERT_TRUE(h.open(SERIAL_ROLE_RADIO, kRadioPort));
+  const struct {
+    const char* what;
+    void (*answer)();
+    std::vector<std::string> heard;
+  } cases[] = {
+      {"refused", radio_send_nak, {"A refused", "B answered"}},
+      {"answered", radio_send_ack, {"A answered", "B answered"}},
+      {"unanswered", nullptr, {"A answered", "B answered"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<std::string> heard;
+    const auto note = [&heard](const char* name) {
+      return [&heard, name](bool refused) { heard.push_back(std::string(name) + (refused ? " refused" : " answered")); };
+    };
+    const SerialLane lane = SerialLane::here().urgent();
+    const uint64_t before_a = serial_queues().hand_overs.load();
+    EXPECT_FALSE(serial_queue_after_answer(SQ_RADIO, lane, before_a, note("none"))) << "nothing handed over yet";
+    ASSERT_EQ(send_text(radio_send, "A", lane), 0);
+    const uint64_t before_b = serial_queues().hand_overs.load();
+    ASSERT_TRUE(serial_queue_after_answer(SQ_RADIO, lane, before_a, note("A")));
+    ASSERT_EQ(send_text(radio_send, "B", lane), 0);
+    ASSERT_TRUE(serial_queue_after_answer(SQ_RADIO, lane, before_b, note("B")));
+    h.run_ms(5);
+    if (c.answer != nullptr) c.answer();
+    h.run_ms(200);
+    EXPECT_EQ(heard, c.heard);
+  }
+}
+
 TEST_F(SerialQueueTest, AcknowledgementOrExpiryOnAnIdleQueueDoNothing) {
   ASSERT_TRUE(h.open(SERIAL_ROLE_RADIO, kRadioPort));
   radio_send_ack();

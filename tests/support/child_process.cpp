@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -15,7 +16,13 @@
 
 namespace vesk::test {
 
-ChildProcess::ChildProcess(const std::vector<std::string>& argv, const std::string& stdin_text) {
+namespace {
+std::atomic<ChildEndedObserver> child_ended_observer{nullptr};
+}  // namespace
+
+void set_child_ended_observer(ChildEndedObserver observer) { child_ended_observer = observer; }
+
+ChildProcess::ChildProcess(const std::vector<std::string>& argv, const std::string& stdin_text) : argv_(argv) {
   int out[2], in[2];
   if (pipe(out) != 0 || pipe(in) != 0) return;
   pid_ = fork();
@@ -53,7 +60,9 @@ ChildProcess::~ChildProcess() {
     kill(pid_, SIGKILL);
     waitpid(pid_, nullptr, 0);
   }
+  drain(0);
   if (out_fd_ >= 0) close(out_fd_);
+  if (const ChildEndedObserver observer = child_ended_observer.load()) observer(argv_, out_);
 }
 
 void ChildProcess::signal(int sig) {

@@ -29,10 +29,16 @@ class ChildProcess {
 
  private:
   void drain(int timeout_ms);
+  std::vector<std::string> argv_;
   pid_t pid_ = -1;
   int out_fd_ = -1;
   std::string out_;
 };
+
+// Told, when a ChildProcess goes, of the program's arguments and all it wrote (a monitor of the
+// test's runs installs it).
+using ChildEndedObserver = void (*)(const std::vector<std::string>& argv, const std::string& output);
+void set_child_ended_observer(ChildEndedObserver observer);
 
 // The path of a built program of the project.
 std::string program_path(const std::string& relative);

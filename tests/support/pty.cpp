@@ -71,9 +71,17 @@ PtyPeer::PtyPeer() : pty_({.nonblocking_master = true}) {
   });
 }
 
+namespace {
+std::atomic<PeerClosedObserver> peer_closed_observer{nullptr};
+}  // namespace
+
+void set_peer_closed_observer(PeerClosedObserver observer) { peer_closed_observer = observer; }
+
 PtyPeer::~PtyPeer() {
   stop_ = true;
   if (reader_.joinable()) reader_.join();
+  if (const PeerClosedObserver observer = peer_closed_observer.load(); observer != nullptr && pty_.ok())
+    observer(pty_.name, received_);
 }
 
 std::string PtyPeer::received() {

@@ -72,6 +72,11 @@ class PtyPeer {
   std::thread reader_;
 };
 
+// Told, when a PtyPeer goes, of its terminal's path and every byte it received (a monitor of
+// the test's radios installs it).
+using PeerClosedObserver = void (*)(const std::string& path, const std::string& received);
+void set_peer_closed_observer(PeerClosedObserver observer);
+
 // Copies bytes both ways between two masters, so their two slaves act as a null-modem pair.
 // With `echo`, what comes from `program` is also sent back to it, as a CI-V bus does.
 class Relay {

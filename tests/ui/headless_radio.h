@@ -23,6 +23,7 @@
 #include "tests/support/child_process.h"
 #include "tests/support/net.h"
 #include "tests/support/pty.h"
+#include "tests/support/radio_air.h"
 #include "tests/support/waits.h"
 #include "tests/ui/working_channel.h"
 
@@ -43,6 +44,7 @@ inline std::size_t count_of(const std::string& text, const std::string& piece) {
 inline void make_station(const std::string& dir, const std::string& pty_path, int radio_type = DB_KENWOOD,
                   int channel_hz = 0) {
   std::ofstream(dir + "/PORTS.MAP") << "1 " << pty_path << "\n";
+  test::radio_air_radio(dir, pty_path, radio_type == DB_KENWOOD);
   Station st(dir, std::make_unique<SimClock>());
   StationScope scope(st);
   db_open();
@@ -98,17 +100,19 @@ inline bool replies(ChildProcess& station, int fd, std::size_t n, std::vector<st
 // The far end of a socat pair of terminals: the radio's side of the cable.
 class FarEnd {
  public:
-  explicit FarEnd(const std::string& path) : fd_(::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK)) {}
+  explicit FarEnd(const std::string& path) : path_(path), fd_(::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK)) {}
   ~FarEnd() {
-    if (fd_ >= 0) ::close(fd_);
+    if (fd_ < 0) return;
+    take();
+    ::close(fd_);
+    test::radio_air_wire(path_, got_);
   }
   bool ok() const { return fd_ >= 0; }
   // Waits until `text` has arrived (`times` times).
   bool wait_for(const std::string& text, int limit_ms, std::size_t times = 1) {
     return test::wait_until(
         [&] {
-          char buf[512];
-          for (ssize_t n; (n = ::read(fd_, buf, sizeof buf)) > 0;) got_.append(buf, static_cast<std::size_t>(n));
+          take();
           return count_of(got_, text) >= times;
         },
         limit_ms, 20);
@@ -117,6 +121,11 @@ class FarEnd {
   const std::string& received() const { return got_; }
 
  private:
+  void take() {
+    char buf[512];
+    for (ssize_t n; (n = ::read(fd_, buf, sizeof buf)) > 0;) got_.append(buf, static_cast<std::size_t>(n));
+  }
+  std::string path_;
   int fd_;
   std::string got_;
 };
@@ -125,6 +134,7 @@ class FarEnd {
 inline std::unique_ptr<ChildProcess> plug_cable(const std::string& link, const std::string& far) {
   auto socat = std::make_unique<ChildProcess>(std::vector<std::string>{
       test::find_program("socat"), "pty,raw,echo=0,link=" + link, "pty,raw,echo=0,link=" + far});
+  test::radio_air_cable(far, link);
   EXPECT_TRUE(test::wait_until([&] { return std::filesystem::exists(link) && std::filesystem::exists(far); }, 10000));
   return socat;
 }

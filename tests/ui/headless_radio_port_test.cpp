@@ -27,6 +27,7 @@ struct TwoPortStation {
   TwoPortStation() {
     headless::make_station(dir.path(), radio1.path(), DB_KENWOOD, 7102500);
     std::ofstream(dir.path() + "/PORTS.MAP") << "1 " << radio1.path() << "\n3 " << radio3.path() << "\n";
+    test::radio_air_radio(dir.path(), radio3.path(), true);
     p = headless::start_with_host_port(dir.path(), port);
     EXPECT_TRUE(radio1.wait_for("RX;", 10000)) << radio1.received();
     EXPECT_TRUE(test::wait_until([&] { return (client = test::connect_to(port)) >= 0; }, 30000));

@@ -1,6 +1,7 @@
 // vesk-ale-headless driving a Kenwood radio (and a TNC) on pseudo-terminals, as a user runs it:
 // the test plays the radio at the terminal's other end.
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -19,6 +20,7 @@
 #include <unistd.h>
 #include <algorithm>
 #include <memory>
+#include <mutex>
 #include <vector>
 
 #include "command/cmd_tnc.h"
@@ -606,6 +608,78 @@ struct KeyedKenwood {
   std::unique_ptr<ChildProcess> p;
   int client = -1;
 };
+
+// A Kenwood whose transmitter is inhibited: it answers "?;" to each "TX;" at once, as the radio
+// does, from a thread of its own; what the station writes to it is the air monitor's.
+class RefusingKenwood {
+ public:
+  RefusingKenwood() : pty_({.raw = true, .nonblocking_master = true}) {
+    thread_ = std::thread([this] {
+      while (!stop_.load()) {
+        pollfd p{pty_.master, POLLIN, 0};
+        if (::poll(&p, 1, 5) <= 0) continue;
+        char buf[512];
+        const ssize_t n = ::read(pty_.master, buf, sizeof buf);
+        if (n <= 0) continue;
+        const std::lock_guard<std::mutex> hold(lock_);
+        got_.append(buf, static_cast<std::size_t>(n));
+        for (std::size_t at; (at = got_.find("TX;", answered_)) != std::string::npos; answered_ = at + 3) {
+          const ssize_t w = ::write(pty_.master, "?;", 2);
+          (void)w;
+        }
+      }
+    });
+  }
+  ~RefusingKenwood() {
+    stop_ = true;
+    thread_.join();
+    test::radio_air_wire(pty_.name, got_);
+  }
+  const std::string& path() const { return pty_.name; }
+  std::string received() {
+    const std::lock_guard<std::mutex> hold(lock_);
+    return got_;
+  }
+
+ private:
+  test::Pty pty_;
+  std::atomic<bool> stop_{false};
+  std::mutex lock_;
+  std::string got_;
+  std::size_t answered_ = 0;
+  std::thread thread_;
+};
+
+// The Kenwood refuses the key, keyed by hand and by a call: the station never says the radio is
+// keyed, says the refusal, and shows receive.
+TEST(HeadlessRadio, AKeyTheRadioRefusesIsToldAndNotTakenAsKeyed) {
+  for (const char* key : {"CMD SET TRANSMIT ON", "CMD CALL BRAVO"}) {
+    SCOPED_TRACE(key);
+    test::radio_air_allow("key-wire", "the radio refused its key: it never transmitted");
+    RefusingKenwood radio;
+    test::TempDir dir;
+    make_station(dir.path(), radio.path(), DB_KENWOOD, 7102500);
+    std::ofstream(dir.path() + "/CONFIG.DAT") << "ADD OWN ALFA\nADD OTHER BRAVO\n";
+    const int port = test::free_tcp_port();
+    auto p = start_with_host_port(dir.path(), port);
+    ASSERT_TRUE(test::wait_until([&] { return count_of(radio.received(), "RX;") > 0; }, 10000)) << radio.received();
+    int client = -1;
+    ASSERT_TRUE(test::wait_until([&] { return (client = test::connect_to(port)) >= 0; }, 30000));
+    host_line(client, key);
+    ASSERT_TRUE(p->wait_for_output("[PTT ERROR: No PTT. The radio refused the key.]", 20000))
+        << radio.received() << p->output();
+    if (std::string(key) == "CMD SET TRANSMIT ON") {
+      host_line(client, "CMD STATUS");
+      ASSERT_TRUE(p->wait_for_output("STATUS RADIO:", 10000)) << p->output();
+      EXPECT_NE(p->output().find("STATUS 2: RX"), std::string::npos) << p->output();
+    }
+    close(client);
+    p->signal(SIGTERM);
+    EXPECT_EQ(p->wait(20000), 0) << p->output();
+    EXPECT_NE(radio.received().find("TX;"), std::string::npos) << radio.received();
+    EXPECT_EQ(p->output().find("PTT now ACTIVE"), std::string::npos) << p->output();
+  }
+}
 
 // The Kenwood's commands are text: a byte of another make's binary frames is not.
 bool kenwood_text(const std::string& bytes) {

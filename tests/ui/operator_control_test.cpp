@@ -18,6 +18,7 @@
 #include "tests/support/child_process.h"
 #include "tests/support/net.h"
 #include "tests/support/pty.h"
+#include "tests/support/radio_air.h"
 
 namespace vesk {
 namespace {
@@ -120,6 +121,7 @@ TEST_F(HeadlessClient, ACommandsOwnLinesComeBeforeItsOk) {
   test::PtyPeer radio;
   ASSERT_TRUE(radio.ok());
   std::ofstream(dir_.path() + "/PORTS.MAP") << "1 " << radio.path() << "\n3 " << dir_.path() << "/no-such-tty\n";
+  test::radio_air_radio(dir_.path(), radio.path(), true);
   ASSERT_EQ(ChildProcess({test::program_path("tools/mmi-run"), "--dir", dir_.path()}, "@OPTIONS RADIO KENWOOD\n").wait(20000), 0);
   start();
   const struct {

@@ -156,6 +156,10 @@ int kenwood_memory_write(SerialLane lane, uint8_t* slot, int flag, int channel, 
   return cat_send(lane, slot, n);
 }
 
-void kenwood_on_reply(const uint8_t* /*frame*/, int /*length*/) { cat_ack(); }
+void kenwood_on_reply(const uint8_t* frame, int length) {
+  // "?;" is the radio's refusal of the command in flight.
+  if (frame != nullptr && length == 2 && frame[0] == '?' && frame[1] == ';') cat_nak();
+  else cat_ack();
+}
 
 }  // namespace vesk

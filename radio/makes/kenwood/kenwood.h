@@ -87,7 +87,7 @@ int kenwood_memory_write(SerialLane lane, uint8_t* slot, int flag, int channel, 
 int kenwood_filter_code_first(int selector);
 int kenwood_filter_code_second(int selector);
 
-// Reply entry of every frame that is not an identity reply: acknowledges.
+// Reply entry of every frame that is not an identity reply: acknowledges, or refuses for "?;".
 void kenwood_on_reply(const uint8_t* frame, int length);
 
 }  // namespace vesk

@@ -1,0 +1,48 @@
+// Test support: the air monitor of the tests that play a radio on a pseudo-terminal.
+//
+// A harness that gives a station a radio on a terminal registers it (`radio_air_radio`): the
+// station's folder, the path the station opens, and whether the radio speaks the Kenwood's text
+// commands. From then on every byte the radio's end of the terminal received (a `PtyPeer`, or
+// the far end of a socat cable) and the output of every station run over that folder are kept,
+// and at the end of the test the monitor reads them and fails the test for each of:
+//   key-wire    the station stopped in order (SIGTERM) and left the radio keyed on this wire: its
+//               unkey went to another wire, or nowhere;
+//   key-untold  a key after a set-up of the radio (its identity query) while the radio had been
+//               told no mode, or no frequency for the VFO it transmits on, since that set-up:
+//               the station shows a channel the radio was never put on;
+//   key-shown   a key line that shows a frequency ("FRQ n") other than the one last told to the
+//               VFO the radio transmits on.
+// An allowance (`radio_air_allow`) names a check that a test's own case breaks on purpose, with
+// its reason.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace vesk::test {
+
+struct RadioAirViolation {
+  std::string check;  // key-wire, key-untold, key-shown
+  std::string text;
+};
+
+// The checks over one radio's wire (the bytes the station wrote to it, in order) and the output
+// of the station's runs over it (in order); `stopped_in_order`: the last run ended on its stop
+// signal with the radio's end still there.
+std::vector<RadioAirViolation> radio_air_check_kenwood(const std::string& wire, const std::string& station_output,
+                                                       bool stopped_in_order);
+
+// The harness's registration: the station in `dir` has its radio on `path`.
+void radio_air_radio(const std::string& dir, const std::string& path, bool kenwood);
+// The far end `far` of a cable whose station end is `path`: what arrives there is the radio's.
+void radio_air_cable(const std::string& far, const std::string& path);
+
+// What the radio's end of the terminal at `path` received while it was open (a harness's own far
+// end calls it when it closes; a `PtyPeer` is reported by itself).
+void radio_air_wire(const std::string& path, const std::string& bytes);
+
+// For the rest of the running test, the check `check` does not fail it; `reason` says why the
+// test's case breaks it (written with the check's report).
+void radio_air_allow(const std::string& check, const std::string& reason);
+
+}  // namespace vesk::test
