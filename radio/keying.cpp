@@ -179,22 +179,18 @@ void ptt_lines_then(SerialLane lane, bool on, const KeyedWire& wire, std::functi
 }
 
 // The radio refused key `key` (its answer to the key command): nothing went on the air, so the
-// transmission's sound stops and the station counts the transmitter released, saying why. A key
-// ended or made again meanwhile is left as it is.
+// station counts the transmitter released, says why, and stops the transmission's sound (which
+// then has no key to end). A key ended or made again meanwhile is left as it is.
 void key_refused(uint64_t key, const std::string& stamp) {
-  {
-    std::lock_guard<std::mutex> lock(keying().wire_mutex);
-    if (keying().keys != key || keying().wire.type < 0) return;
-  }
-  snd_end_transmission();
   {
     std::lock_guard<std::mutex> lock(keying().wire_mutex);
     if (keying().keys != key || keying().wire.type < 0) return;
     keying().wire = KeyedWire{};
   }
-  display_set_rx();
   radio_flags().ptt_active_flag = 0;
+  display_set_rx();
   log_printf("[%s][%s][PTT ERROR: No PTT. The radio refused the key.]\n", log_time_stamp().c_str(), stamp.c_str());
+  snd_end_transmission();
 }
 
 // A key by the radio's key command, handed over since `since`: the key is told when the radio has
