@@ -108,6 +108,9 @@ struct SoundCardRxHooks {
 // the ms until the radio's keying sequence has run, 0 when the sound may follow at once),
 // release it at the end of an ALE transmission.
 struct SoundCardRadioHooks {
+  // Whether a transmission may begin now (radio/keying.h ptt_can_key): a modem message waits
+  // until it may. Empty: always.
+  std::function<bool()> can_key;
   std::function<int()> ptt_on;
   std::function<void()> ptt_off;
   // A device the transmission needs is lost: the transmission under way ends, its sound and its

@@ -168,6 +168,8 @@ bool snd_m110_next_block(float* block, M110TxWorker::BlockInfo* info) {
   // Nothing keys while the input is lost (the station could not hear the answer): a message
   // waits for its return, as it waits for a lost output's.
   if (!sc.modem_in_message && sc.input_slot.lost.load(std::memory_order_acquire)) return false;
+  // Nor while the radio port is not ready: the message's sound would go out with nothing keyed.
+  if (!sc.modem_in_message && sc.radio_hooks.can_key && !sc.radio_hooks.can_key()) return false;
   // A harness on simulated time, and a message under way, wait for the worker's next block.
   const bool wait = !sc.threaded || sc.modem_in_message;
   if (!sc.m110_tx->pop_block(block, info, wait)) {

@@ -12,6 +12,7 @@ const char* resource_state_name(ResourceState state) {
     case ResourceState::Ready: return "ready";
     case ResourceState::Lost: return "lost";
     case ResourceState::Stalled: return "stalled";
+    case ResourceState::Closed: return "closed";
   }
   return "";
 }

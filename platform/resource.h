@@ -19,6 +19,7 @@ enum class ResourceState : uint8_t {
   Ready,      // open and set up
   Lost,       // it was open and went away
   Stalled,    // open, but it stopped doing its work: treated as lost
+  Closed,     // not wanted now (released to another program, or nothing to open): not tried again
 };
 
 const char* resource_state_name(ResourceState state);
@@ -45,6 +46,8 @@ class ResourceLife {
   // The owner's, each with the time now.
   void opening() { set(ResourceState::Opening); }
   void setting_up() { set(ResourceState::SettingUp); }
+  // Closed on purpose: not wanted until the owner opens it again.
+  void closed() { set(ResourceState::Closed); }
   void ready(int64_t now_ns);
   // It went out (Missing, Lost or Stalled): tried again after the wait, which then doubles.
   void went_out(ResourceState why, int64_t now_ns);

@@ -19,6 +19,7 @@
 #include "radio/drivers/radio_types.h"
 #include "radio/family_ops.h"
 #include "radio/radio_hooks.h"
+#include "radio/radio_setup.h"
 #include "radio/serial_output.h"
 #include "radio/serial_poll.h"
 #include "radio/serial_queue.h"
@@ -28,17 +29,6 @@ namespace vesk {
 
 namespace {
 
-// The wire a key went out on, taken when it was keyed: the radio type whose command keyed it, the
-// keying lines raised and the port they are on, and whether it was keyed by hand. Its unkey goes
-// there, whatever the options, the radio type or the PTT switches say by then.
-struct KeyedWire {
-  int type = -1;  // -1: nothing keyed
-  bool rts = false;
-  bool dtr = false;
-  SerialPortRole line_role = SERIAL_ROLE_RADIO;
-  bool by_hand = false;
-};
-
 struct KeyingState {
   std::atomic<int> operator_call{0};
   std::atomic<int> tuned_tx_hz{0};
@@ -47,6 +37,7 @@ struct KeyingState {
   std::mutex wire_mutex;
   KeyedWire wire;
   uint64_t keys = 0;  // the keys made so far: a refusal ends only the key it answers
+  KeyedWire released;  // the wire the last unkey went to
 };
 KeyingState& keying() { return station().state<KeyingState>(); }
 
@@ -60,7 +51,8 @@ bool line_ptt() { return db_get_rts_ptt() == 1 || db_get_dtr_ptt() == 1; }
 KeyedWire configured_wire(bool by_hand) {
   const SerialPortRole lines =
       &radio_line_port() == &serial_control(SERIAL_ROLE_RADIO) ? SERIAL_ROLE_RADIO : SERIAL_ROLE_PTT;
-  return KeyedWire{driver_radio_type(), db_get_rts_ptt() == 1, db_get_dtr_ptt() == 1, lines, by_hand};
+  return KeyedWire{driver_radio_type(), db_get_rts_ptt() == 1, db_get_dtr_ptt() == 1, lines, by_hand,
+                   serial_control(SERIAL_ROLE_RADIO).port_number(), serial_control(lines).port_number()};
 }
 
 // Returns the key's number.
@@ -79,9 +71,13 @@ KeyedWire wire_to_unkey(bool by_hand) {
   return configured_wire(by_hand);
 }
 
-void wire_released() {
+// The unkey went to `wire`: recorded with the port numbers its ports have now.
+void wire_released(KeyedWire wire) {
+  wire.radio_port = serial_control(SERIAL_ROLE_RADIO).port_number();
+  wire.line_port = serial_control(wire.line_role).port_number();
   std::lock_guard<std::mutex> lock(keying().wire_mutex);
   keying().wire = KeyedWire{};
+  keying().released = wire;
 }
 
 bool transmits_on_rx_freq() {
@@ -113,6 +109,16 @@ void ptt_log(const char* text, const std::string& stamp) {
 }
 
 }  // namespace
+
+KeyedWire ptt_keyed_wire() {
+  std::lock_guard<std::mutex> lock(keying().wire_mutex);
+  return keying().wire;
+}
+
+KeyedWire ptt_released_wire() {
+  std::lock_guard<std::mutex> lock(keying().wire_mutex);
+  return keying().released;
+}
 
 int radio_tuned_tx_freq() { return keying().tuned_tx_hz.load(); }
 void radio_set_tuned_tx_freq(int hz) { keying().tuned_tx_hz = hz; }
@@ -207,6 +213,19 @@ bool key_told_after_answer(SerialLane lane, uint64_t since, uint64_t key, const 
 
 }  // namespace
 
+namespace {
+
+// Whether the station keys the transmitter itself, on its radio port: a radio type whose set-up
+// opens that port keys through it, and so does a keying line (even on an alternate port, the
+// keying asks for the radio port). A type that opens none, with no keying line, leaves the keying
+// to the transmitter's own VOX: no port of the station is needed for it.
+bool keying_needs_radio_port() {
+  const int type = driver_radio_type();
+  return line_ptt() || (radio_setup_row(type) != nullptr && radio_type_driver_built(type));
+}
+
+}  // namespace
+
 bool ptt_can_key(std::string* why) {
   if (snd_output_lost()) {
     if (why != nullptr) *why = "the sound output is lost";
@@ -217,13 +236,31 @@ bool ptt_can_key(std::string* why) {
     if (why != nullptr) *why = "the sound input is lost";
     return false;
   }
+  // Without the radio port nothing is keyed: no sound may go out either (a transmitter keyed by
+  // its VOX would send it while the station believes nothing is keyed).
+  if (keying_needs_radio_port() && !radio_port_ready()) {
+    if (why != nullptr) *why = kRadioPortNotReady;
+    return false;
+  }
   return true;
+}
+
+bool ptt_can_key_or_tell() {
+  std::string why;
+  if (ptt_can_key(&why)) return true;
+  if (why == kRadioPortNotReady)
+    log_printf("[%s][%s][PTT ERROR: No PTT. Radio port closed.]\n", log_time_stamp().c_str(), ptt_stamp().c_str());
+  else
+    log_printf("[%s][SOUNDCARD: not keyed, %s]\n", log_time_stamp().c_str(), why.c_str());
+  return false;
 }
 
 int ptt_on() { return ptt_on(SerialLane::here()); }
 
 int ptt_on(SerialLane lane) {
-  if (db_current_channel_tx_allowed() == 0 || !ptt_can_key()) return 0;
+  // Without the radio port it says so below, as a port that closed since the transmission began.
+  if (std::string why; db_current_channel_tx_allowed() == 0 || (!ptt_can_key(&why) && why != kRadioPortNotReady))
+    return 0;
   lane = lane.urgent();
   if (auto& twa = serial_poll_hooks().timer_start_twa) twa();
   if (radio_open()) {
@@ -263,7 +300,7 @@ namespace {
 void release_without_radio_port(const KeyedWire& wire, const std::string& stamp) {
   display_set_rx();
   radio_flags().ptt_active_flag = 0;
-  wire_released();
+  wire_released(wire);
   SerialPort& port = serial_control(wire.line_role);
   if (wire.rts) port.set_rts(false);
   if (wire.dtr) port.set_dtr(false);
@@ -295,7 +332,7 @@ int ptt_off(SerialLane lane) {
   ptt_lines_then(lane, false, wire, std::move(log_line));
   display_set_rx();
   radio_flags().ptt_active_flag = 0;
-  wire_released();
+  wire_released(wire);
   return 1;
 }
 
@@ -303,7 +340,8 @@ namespace {
 
 int key_by_hand(SerialLane lane) {
   if (db_current_channel_tx_allowed() == 0) return 0;
-  if (std::string why; !ptt_can_key(&why)) {
+  // Without the radio port it says so below.
+  if (std::string why; !ptt_can_key(&why) && why != kRadioPortNotReady) {
     log_printf("[%s][SOUNDCARD: not keyed, %s]\n", log_time_stamp().c_str(), why.c_str());
     return 0;
   }
@@ -365,7 +403,7 @@ int unkey_by_hand(SerialLane lane) {
       log_printf("[%s][%s][RADIO: PTT now RELEASED] \n", log_time_stamp().c_str(), stamp.c_str());
     };
   ptt_lines_then(lane, false, wire, std::move(log_line));
-  wire_released();
+  wire_released(wire);
   if (auto& twa = serial_poll_hooks().timer_start_twa) twa();
   return 1;
 }

@@ -25,10 +25,33 @@ class SerialPort;
 enum class SerialLine;
 enum SerialPortRole : int;
 
-// Whether the transmitter may be keyed now: nothing is keyed while what carries the
-// transmission is not ready (the sound output or input lost, stalled or missing). `why` (may be null)
-// gets the reason when not. Every keying asks this one function.
+// The wire a key went out on, taken when it was keyed: the radio type whose command keyed it, the
+// keying lines raised and the port they are on, whether it was keyed by hand, and the numbers of
+// the radio port and of the port whose lines key. Its unkey goes there, whatever the options, the
+// radio type or the PTT switches say by then.
+struct KeyedWire {
+  int type = -1;  // -1: nothing keyed
+  bool rts = false;
+  bool dtr = false;
+  SerialPortRole line_role{};  // the radio port's role (0) unless an alternate port keys
+  bool by_hand = false;
+  int radio_port = 0;
+  int line_port = 0;
+};
+// The wire keyed now (type -1 while nothing is), and the wire the last unkey went to, with the
+// port numbers its ports had then.
+KeyedWire ptt_keyed_wire();
+KeyedWire ptt_released_wire();
+
+// Whether the transmitter may be keyed now: nothing is keyed, and no sound goes out, while what
+// carries the transmission is not ready (the sound output or input lost, stalled or missing; the
+// radio port closed, lost, missing or released, where the station keys through it). `why` (may
+// be null) gets the reason when not. Every keying asks this one function.
 bool ptt_can_key(std::string* why = nullptr);
+// The same, and when not, the log says why: "[PTT ERROR: No PTT. Radio port closed.]" for the
+// radio port, "[SOUNDCARD: not keyed, <why>]" for a sound device.
+bool ptt_can_key_or_tell();
+inline constexpr const char* kRadioPortNotReady = "the radio port is not ready";
 // 1 when the transmitter was keyed (unkeyed); 0 when the channel is receive-only, the radio
 // port is closed (logged; an unkey then still drops the keying lines and counts the
 // transmitter released), or ptt_can_key() says no.

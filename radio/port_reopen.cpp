@@ -58,6 +58,7 @@ void emul_port_open_basic() {
     return;
   }
   serial_set_reply_terminators(SERIAL_ROLE_RADIO_EMUL, 0xFD, ';');
+  serial_resource_opened(SERIAL_ROLE_RADIO_EMUL);
 }
 
 }  // namespace vesk

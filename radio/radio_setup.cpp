@@ -82,15 +82,9 @@ struct RadioSetupState {
   // The radio's device was lost: the radio may have stayed keyed while its cable was out, so the
   // next device the radio port opens gets the unkey before anything else.
   bool unkey_on_open = false;
-  // The radio port's device missing (it did not open): its number and why, told once; looked
-  // for again at `retry_due_ns`, the wait doubling from 1 s to 30 s.
-  int missing_port = 0;
-  std::string missing_told;
   // The failure last told for each port ("Alternate PTT", "External ATU", ...): a set-up run
   // again for another reason does not tell it again; the port's next opening forgets it.
   std::map<std::string, std::string> failure_told;
-  int64_t retry_due_ns = 0;
-  int retry_wait_ms = 0;
   // COM n moved the radio to `moved_port` for the run while the configured port was `moved_from`:
   // every set-up opens the moved one until the configured port is changed.
   int moved_port = 0;
@@ -309,29 +303,39 @@ bool port_set_up(const char* what) {
 }
 bool radio_port_failure(int number) { return port_failure("Radio 1", number, serial_control(SERIAL_ROLE_RADIO)); }
 
-constexpr int kMissingFirstWaitMs = 1000;
-constexpr int kMissingLongestWaitMs = 30000;
+// The radio port as a resource (radio/serial_queue.h serial_resource): the device wanted, the one
+// open, and its life on the one back-off of every resource.
+Resource<int>& radio_port_resource() { return serial_resource(SERIAL_ROLE_RADIO); }
 
 // The radio port's device did not open: the operator is told once (again only when the device or
-// the reason changes), and the device is looked for again, 1 s later, then doubling to 30 s.
+// the reason changes), and the device is looked for again after the back-off's next wait (1 s
+// after the first failure, then doubling to 30 s; another device starts from 1 s).
 bool radio_port_missing(int number) {
-  RadioSetupState& s = setup_state();
+  Resource<int>& port = radio_port_resource();
   char text[96];
   std::snprintf(text, sizeof text, "ERROR: Serial Port %d NOT Available for Radio 1", number);
   const std::string told = std::string(text) + " (" + serial_port_failure_reason(serial_control(SERIAL_ROLE_RADIO), number) + ")";
-  if (told != s.missing_told) radio_message_box(told);
-  s.missing_told = told;
-  s.missing_port = number;
-  s.retry_wait_ms = kMissingFirstWaitMs;
-  s.retry_due_ns = station().clock().mono_ns() + int64_t{s.retry_wait_ms} * 1000000;
+  if (port.wanted != number) port.life.restart();
+  port.wanted = number;
+  port.open = 0;
+  port.life.went_out(ResourceState::Missing, station().clock().mono_ns());
+  if (port.life.tell(told)) radio_message_box(told);
   return false;
 }
 
-// The radio port opened: nothing is missing.
-void radio_port_found() {
-  RadioSetupState& s = setup_state();
-  s.missing_port = 0;
-  s.missing_told.clear();
+// The radio port opened on `number`: nothing is missing, and its next failure is told.
+void radio_port_found(int number) {
+  Resource<int>& port = radio_port_resource();
+  if (port.wanted != number) port.life.restart();
+  port.wanted = port.open = number;
+  port.life.forget_told();
+  port.life.setting_up();
+}
+
+// The radio port closed on purpose (a set-up, a move, the resources released): not looked for.
+void radio_port_closed() {
+  radio_port_resource().open = 0;
+  radio_port_resource().life.closed();
 }
 
 // The radio unkeyed on the wire it is on: its command, and the keying lines low.
@@ -348,6 +352,7 @@ void close_radio_port() {
   SerialPort& radio = serial_control(SERIAL_ROLE_RADIO);
   if (radio.lost()) setup_state().unkey_on_open = true;
   radio.close();
+  radio_port_closed();
 }
 
 // The radio block, on port `number`: the port opened with its settings here, its steps and the
@@ -385,8 +390,9 @@ bool radio_block(SerialLane lane, int type, int number) {
   if (apply_settings && port.set_settings(settings) != 0) return radio_port_failure(number);
   port.set_rts(false);
   port.set_dtr(false);
+  radio_port_resource().life.opening();
   if (port.open() != 0) return radio_port_missing(number);
-  radio_port_found();
+  radio_port_found(number);
   // The radio on this device may have been switched off, replaced or left in another state:
   // what it was told before is told again by the first tune.
   radio_forget_told();
@@ -418,7 +424,10 @@ bool radio_block(SerialLane lane, int type, int number) {
                  log_current_channel_stamp().c_str());
     // A family that identifies its model sets it up on the identity reply (reply dispatch).
     // A command the port refused while the block ran counts as a radio port failure.
-    return (serial_control(SERIAL_ROLE_RADIO).is_open() && port_set_up("Radio 1")) || radio_port_failure(number);
+    if (!serial_control(SERIAL_ROLE_RADIO).is_open()) return radio_port_failure(number);
+    port_set_up("Radio 1");
+    radio_port_resource().life.ready(station().clock().mono_ns());
+    return true;
   });
   steps_next(std::move(steps));
   tell_port_tried();
@@ -432,6 +441,7 @@ bool open_accessory(SerialPortRole role, int number, const AccessoryPortRow& row
   port.set_port_number(number);
   if (port.open() != 0) return port_failure(what, number, port);
   if (row.settings != nullptr && port.set_settings(row.settings) != 0) return port_failure(what, number, port);
+  serial_resource_opened(role);
   if (row.term_first >= 0)
     serial_set_reply_terminators(role, static_cast<uint8_t>(row.term_first), static_cast<uint8_t>(row.term_second));
   std::vector<SetupStepFn> steps;
@@ -472,6 +482,7 @@ bool tnc_block(SerialLane lane, int number) {
   if (port.set_settings(text) != 0) return false;
   if (port.set_handshaking(tnc_handshaking(db_get_tnc_handshake())) != 0) return false;
   if (port.clear_input() != 0 || port.clear_output() != 0) return false;
+  serial_resource_opened(SERIAL_ROLE_TNC);
   const ReplyTerminators t = serial_reply_terminators(SERIAL_ROLE_TNC);
   serial_set_reply_terminators(SERIAL_ROLE_TNC, 0x0D, t.second);
   setup_pause(lane, kSequencePauseMs);
@@ -482,7 +493,6 @@ bool tnc_block(SerialLane lane, int number) {
 // port that was not open is no failure here).
 bool close_ports(SerialLane) {
   setup_state().set_up = configured_set_up_radio();
-  setup_state().missing_port = 0;  // looked for again by this set-up
   // A radio's next identity reply sets its model up again.
   radio_forget_identities();
   close_radio_port();
@@ -520,6 +530,7 @@ bool ptt_port(SerialLane) {
     ptt.set_dtr(false);
     if (ptt.open() != 0 || !setup_line(ptt, SerialLine::Rts, false) || !setup_line(ptt, SerialLine::Dtr, true))
       return port_failure("Alternate PTT", alt_ptt, ptt);
+    serial_resource_opened(SERIAL_ROLE_PTT);
     port_set_up("Alternate PTT");
   }
   if (db_get_dtr_ptt() != 0) ptt.set_dtr(false);
@@ -561,8 +572,8 @@ std::vector<SetupStepFn> move_steps(int number) {
           [number](SerialLane lane) {
             radio_forget_identities();
             radio_flags().radio_last_tx_freq = kTxFreqUnknown;
-            SerialPort& radio = serial_control(SERIAL_ROLE_RADIO);
-            radio.close();
+            serial_control(SERIAL_ROLE_RADIO).close();
+            radio_port_closed();
             setup_state().set_up.port = number;
             return radio_block(lane, driver_radio_type(), number);
           },
@@ -585,7 +596,8 @@ std::vector<SetupStepFn> release_steps(bool radio, bool alt_ptt) {
               port.set_dtr(false);
               port.close();
             }
-            if (radio) setup_state().missing_port = 0;
+            // Nothing is looked for until the resources are claimed back.
+            if (radio) radio_port_closed();
             return true;
           }};
 }
@@ -744,31 +756,32 @@ bool radio_setup_defer(SerialLane lane, std::function<void(SerialLane)> work) {
 }
 
 void radio_setup_retry_missing() {
-  RadioSetupState& s = setup_state();
-  if (s.missing_port == 0 || s.running) return;
+  Resource<int>& wanted = radio_port_resource();
+  if (wanted.life.state() != ResourceState::Missing || setup_state().running) return;
   const int64_t now = station().clock().mono_ns();
-  if (now < s.retry_due_ns) return;
+  if (!wanted.life.retry_due(now)) return;
   SerialPort& port = serial_control(SERIAL_ROLE_RADIO);
-  if (port.is_open() || port.lost()) {
-    radio_port_found();
-    return;
-  }
-  port.set_port_number(s.missing_port);
+  if (port.is_open() || port.lost()) return radio_port_found(port.port_number());
+  wanted.life.opening();
+  port.set_port_number(wanted.wanted);
   if (port.open() != 0) {
-    s.retry_wait_ms = std::min(s.retry_wait_ms * 2, kMissingLongestWaitMs);
-    s.retry_due_ns = now + int64_t{s.retry_wait_ms} * 1000000;
+    wanted.life.retry_failed(now);
     return;
   }
   port.close();
-  const std::string line = "SERIAL PORT: " + serial_device_path(s.missing_port) + " is there now and opened";
+  const std::string line = "SERIAL PORT: " + serial_device_path(wanted.wanted) + " is there now and opened";
   radio_log_line(line.c_str());
-  s.missing_port = 0;
   setup_start_on_owner(SerialLane::here(), full_setup);
 }
 
 int64_t radio_setup_retry_due_ns() {
-  const RadioSetupState& s = setup_state();
-  return s.missing_port == 0 ? INT64_MAX : s.retry_due_ns;
+  const ResourceLife& life = radio_port_resource().life;
+  return life.state() == ResourceState::Missing ? life.retry_due_ns() : INT64_MAX;
+}
+
+bool radio_port_ready() {
+  const SerialPort& port = serial_control(SERIAL_ROLE_RADIO);
+  return port.is_open() && !port.lost();
 }
 
 void radio_setup_step_through(SimClock& clock) {

@@ -62,11 +62,15 @@ bool radio_setup_running();
 // While a set-up runs: posts `work` (given `lane`) to the owner's queue, where it waits behind the gate, and
 // returns true; false when none runs (or the owner has no queue). Called on the owner.
 bool radio_setup_defer(SerialLane lane, std::function<void(SerialLane)> work);
-// A radio device that did not open at a set-up is looked for again on the owner's passes, 1 s
-// after the failure, then doubling to 30 s; found, the radio is set up. The time of the next
-// look (the station clock's monotonic nanoseconds), INT64_MAX when nothing is missing.
+// A radio device that did not open at a set-up is looked for again on the owner's passes, on the
+// one back-off of every resource (1 s after the failure, then doubling to 30 s); found, the radio
+// is set up. The time of the next look (the station clock's monotonic nanoseconds), INT64_MAX
+// when nothing is missing.
 void radio_setup_retry_missing();
 int64_t radio_setup_retry_due_ns();
+// Whether the radio port is there to key and command the radio: open, not lost (any thread). It
+// is not while it is missing, lost, released, or closed for want of a port (a type with none).
+bool radio_port_ready();
 // A stepped station's start, which stands for its worker on simulated time: moves `clock` on to
 // each of the running set-up's pause ends in turn and runs the steps due there, until the last
 // has run. No thread waits: the clock is the harness's.

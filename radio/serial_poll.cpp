@@ -55,21 +55,24 @@ void watch_lost_ports(SerialPollState& s) {
   for (int role = 0; role < SERIAL_ROLE_COUNT; ++role) {
     SerialPort& port = ports[role];
     if (!port.lost()) continue;
-    if (now < 0) now = station().clock().mono_ms();
+    if (now < 0) now = station().clock().mono_ns();
+    ResourceLife& life = serial_resource(static_cast<SerialPortRole>(role)).life;
     std::string reason;
     if (port.take_loss_report(&reason)) {
-      s.reopen_wait_ms[role] = kLostPortRetryMs;
-      s.reopen_tried_ms[role] = now;
+      // A port that had worked a while before its loss is tried again after the first wait.
+      life.carried(now);
+      life.went_out(ResourceState::Lost, now);
       if (s.hooks.port_lost) s.hooks.port_lost(static_cast<SerialPortRole>(role));
       log_printf("[%s][%s][SERIAL PORT ERROR: %s. Port closed until the device is back.]\n", log_time_stamp().c_str(),
                  log_current_channel_stamp().c_str(), reason.c_str());
     }
-    if (!port.lost() || now - s.reopen_tried_ms[role] < s.reopen_wait_ms[role]) continue;
-    s.reopen_tried_ms[role] = now;
+    if (!port.lost() || !life.retry_due(now)) continue;
+    life.opening();
     if (!port.reopen_lost()) {
-      s.reopen_wait_ms[role] = std::min(s.reopen_wait_ms[role] * 2, kLostPortLongestWaitMs);
+      life.retry_failed(now);
       continue;
     }
+    life.ready(now);
     log_printf("[%s][%s][SERIAL PORT: %s is back and open again]\n", log_time_stamp().c_str(),
                log_current_channel_stamp().c_str(), port.device_path().c_str());
     serial_queue_report_unsent_while_lost(static_cast<SerialPortRole>(role));
@@ -111,14 +114,15 @@ bool port_input_wait_fds(std::vector<WakeFd>* fds) {
 }
 
 int64_t port_reopen_due_ns() {
-  const SerialPollState& s = poll_state();
-  int64_t due_ms = INT64_MAX;
-  for (int role = 0; role < SERIAL_ROLE_COUNT; ++role)
-    if (serial_control(static_cast<SerialPortRole>(role)).lost())
-      due_ms = std::min(due_ms, s.reopen_tried_ms[role] + s.reopen_wait_ms[role]);
-  const int64_t missing = radio_setup_retry_due_ns();
-  if (due_ms == INT64_MAX && missing == INT64_MAX) return kWakeNever;
-  return std::min(due_ms == INT64_MAX ? INT64_MAX : due_ms * 1000000, missing);
+  int64_t due = kResourceNever;
+  for (int role = 0; role < SERIAL_ROLE_COUNT; ++role) {
+    if (!serial_control(static_cast<SerialPortRole>(role)).lost()) continue;
+    // A loss not reported yet is looked at at once.
+    const ResourceLife& life = serial_resource(static_cast<SerialPortRole>(role)).life;
+    due = std::min(due, life.out() ? life.retry_due_ns() : 0);
+  }
+  due = std::min(due, radio_setup_retry_due_ns());
+  return due == kResourceNever ? kWakeNever : due;
 }
 
 void port_poll_input() {

@@ -60,17 +60,13 @@ struct SerialPollState {
   // Per port, first byte in the low half: set by the set-up threads, read by the worker.
   std::atomic<uint16_t> terminators[SERIAL_ROLE_COUNT] = {0x0D0D, 0x0D0D, 0x0D0D, 0x0D0D, 0x0D0D, 0x3BFD};
   SerialPollHooks hooks;
-  int64_t reopen_tried_ms[SERIAL_ROLE_COUNT] = {};  // a lost port's last attempt
-  int64_t reopen_wait_ms[SERIAL_ROLE_COUNT] = {};   // and the wait before its next
 };
 
-// A lost port's device is tried again 1 s after the loss, the wait doubling up to 30 s.
-inline constexpr int64_t kLostPortRetryMs = 1000;
-inline constexpr int64_t kLostPortLongestWaitMs = 30000;
-
 // Reads every port; before that, a port whose device failed is reported once (device path
-// and reason) and opened again when the device is back (looked for 1 s after the loss, then
-// doubling to 30 s); a radio device missing at a set-up is looked for the same way.
+// and reason) and opened again when the device is back, on the one back-off of every resource
+// (platform/resource.h: 1 s after the loss, then doubling to 30 s; from 1 s again once the port
+// had worked a while before it was lost); a radio device missing at a set-up is looked for the
+// same way.
 void port_poll_input();
 
 // When the ports need looking at without any input: the time (the station clock's monotonic

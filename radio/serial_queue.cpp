@@ -238,6 +238,13 @@ void log_refusal(const std::string& text) {
 }  // namespace
 
 SerialPort& serial_control(SerialPortRole role) { return station().state<SerialControlsState>().ports[role]; }
+Resource<int>& serial_resource(SerialPortRole role) { return station().state<SerialControlsState>().resources[role]; }
+
+void serial_resource_opened(SerialPortRole role) {
+  Resource<int>& r = serial_resource(role);
+  r.wanted = r.open = serial_control(role).port_number();
+  r.life.ready(station().clock().mono_ns());
+}
 
 SerialQueuesState::SerialQueuesState() {
   for (int i = 0; i < SQ_COUNT; ++i) {

@@ -49,6 +49,7 @@
 #include <vector>
 
 #include "db/locked_queue.h"
+#include "platform/resource.h"
 #include "platform/serial_port.h"
 #include "radio/serial_lane.h"
 
@@ -68,9 +69,20 @@ enum SerialPortRole : int {
 // The serial control of each port: created with the station, opened and closed by the set-up
 // and reopen operations.
 struct SerialControlsState {
+  SerialControlsState() {
+    for (Resource<int>& r : resources) r.life.closed();  // nothing wanted before a set-up
+  }
   SerialPort ports[SERIAL_ROLE_COUNT];
+  // Each port as a resource of the station (platform/resource.h): the number wanted and the one
+  // open, and its life, on the one back-off of every resource when its device is lost or missing.
+  // The owner of radio control's (the engine's worker); the state may be read anywhere.
+  Resource<int> resources[SERIAL_ROLE_COUNT];
 };
 SerialPort& serial_control(SerialPortRole role);
+Resource<int>& serial_resource(SerialPortRole role);
+// The port of `role` opened by a set-up on its number: ready, its next loss tried again after the
+// first wait once it has worked a while.
+void serial_resource_opened(SerialPortRole role);
 
 // The five output queues.
 enum SerialQueueId : int { SQ_RADIO = 0, SQ_EMUL, SQ_ATU, SQ_ANT, SQ_TNC, SQ_COUNT };

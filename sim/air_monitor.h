@@ -52,7 +52,7 @@ class SimAirMonitor {
   // the radio; `by_hand`: keyed by the operator (a command line, the panel); `tune`: the
   // tuner's key.
   void keyed(int index, int64_t ms, const SimKeyWire& wire, int told_hz, bool by_hand, bool tune);
-  // Released at `ms`; `wire`: the wire as it stood when the release was seen.
+  // Released at `ms`; `wire`: the wire the unkey went to.
   void released(int index, int64_t ms, const SimKeyWire& wire);
   // The checks, for a run that ended at `end_ms` (what was played past it is not looked at).
   std::vector<SimViolation> finish(int64_t end_ms);

@@ -68,19 +68,20 @@ struct SimStation {
   bool keyed = false;  // its radio keyed, as last seen
 };
 
-// The wire the station keys on now.
-SimKeyWire key_wire() {
+// A wire as the keying recorded it.
+SimKeyWire key_wire(const KeyedWire& k) {
   SimKeyWire w;
-  w.radio_type = db_get_radio_type();
-  w.radio_port = db_get_radio_port();
-  w.rts = db_get_rts_ptt() == 1;
-  w.dtr = db_get_dtr_ptt() == 1;
-  if (w.rts || w.dtr) w.line_port = db_get_alt_ptt_port() != 0 ? db_get_alt_ptt_port() : w.radio_port;
+  w.radio_type = k.type;
+  w.radio_port = k.radio_port;
+  w.rts = k.rts;
+  w.dtr = k.dtr;
+  if (w.rts || w.dtr) w.line_port = k.line_port;
   return w;
 }
 
-// Tells the air monitor when the current station's radio is keyed or released; `by_hand`: since
-// the last look only a command line or a test's action ran on it (the operator's own key).
+// Tells the air monitor when the current station's radio is keyed or released, with the wire the
+// keying recorded at the key and the one its unkey went to; `by_hand`: since the last look only a
+// command line or a test's action ran on it (the operator's own key).
 void watch_key(SimAirMonitor& monitor, SimStation& s, bool by_hand) {
   const bool keyed = radio_flags().ptt_active_flag.load() != 0;
   if (keyed == s.keyed) return;
@@ -88,9 +89,9 @@ void watch_key(SimAirMonitor& monitor, SimStation& s, bool by_hand) {
   const int64_t now = s.st->clock().mono_ms();
   if (keyed) {
     const bool tune = db_get_atu_tone_tune() == 1 || db_get_atu_tune_words() != 0;
-    monitor.keyed(s.monitored, now, key_wire(), radio_tuned_tx_freq(), by_hand, tune);
+    monitor.keyed(s.monitored, now, key_wire(ptt_keyed_wire()), radio_tuned_tx_freq(), by_hand, tune);
   } else {
-    monitor.released(s.monitored, now, key_wire());
+    monitor.released(s.monitored, now, key_wire(ptt_released_wire()));
   }
 }
 

@@ -115,6 +115,7 @@ void wire_modem() {
   // Keying.
   SoundCardRadioHooks& radio = sound_card().radio_hooks;
   // The modem's sound follows the keying: the card holds it while a keying sequence runs.
+  radio.can_key = [] { return ptt_can_key(); };
   radio.ptt_on = [] { return ptt_on() != 0 ? radio_sequence_lead_ms(SerialLane::here()) : 0; };
   // A transmission whose transmitter was released early (KILL) is not released twice.
   radio.ptt_off = [] {

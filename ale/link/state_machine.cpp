@@ -23,6 +23,7 @@
 #include "db/log.h"
 #include "db/log_lines.h"
 #include "db/options.h"
+#include "db/scan.h"
 #include "db/database.h"
 #include "db/tables.h"
 #include "db/scan.h"
@@ -140,9 +141,9 @@ void ale_sm_key(int extra_ms) {
     timer_start(TimerOwner::Link, EV_KEYDOWN_TIMER, kHeardBurstLookMs);
     return;
   }
-  // No keying without a sound output: the frame is given up as a KILL would end it.
-  if (std::string why; !ptt_can_key(&why)) {
-    log_printf("[%s][SOUNDCARD: not keyed, %s]\n", log_time_stamp().c_str(), why.c_str());
+  // No keying without the sound devices and the radio port: the frame is given up as a KILL would
+  // end it, before any of its sound is played.
+  if (!ptt_can_key_or_tell()) {
     engine_queue_post(WaitedRequest{0, SoundOutputLost{true}});
     return;
   }
@@ -182,7 +183,10 @@ void ale_sm_end_refused_frame() {
 void ale_sm_key_transmitter() {
   // A keying that outlived its frame (the machine went back to scanning) keys nothing.
   if (state_machine().keyed_for_frame.load() == 0) return;
-  ptt_on();
+  // What carries it went away since the frame began (the radio port lost, a sound device): the
+  // frame is given up, its sound with it.
+  if (ptt_on() == 0 && db_current_channel_tx_allowed() != 0 && !ptt_can_key())
+    engine_queue_post(WaitedRequest{0, SoundOutputLost{true}});
 }
 
 void ale_sm_release_unsent() {

@@ -221,6 +221,36 @@ TEST_F(KeyingTest, ClosedRadioPortKeysNothingAndSaysSo) {
   EXPECT_TRUE(log_has("[PTT ERROR: No PTT. Radio port closed.]\n"));
 }
 
+// Nothing keys, and no transmission may begin, while the radio port the station keys through is
+// not there; a radio type that opens no port, with no keying line, is keyed by its own VOX and
+// needs none.
+TEST_F(KeyingTest, ATransmissionBeginsOnlyWithTheRadioPortItKeysThrough) {
+  const struct {
+    const char* what;
+    int type;
+    bool rts;
+    bool open;
+    bool may_key;
+  } cases[] = {
+      // The fixture's port open first, then closed for the rest.
+      {"keyed by command, port open", DB_IC7000, false, true, true},
+      {"keyed by command, port closed", DB_IC7000, false, false, false},
+      {"keyed by RTS, port closed", DB_IC7000, true, false, false},
+      {"no radio type, keyed by RTS", 0, true, false, false},
+      {"no radio type, no keying line (VOX)", 0, false, false, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    db_set_radio_type(c.type);
+    db_set_rts_ptt(c.rts ? 1 : 0);
+    db_set_dtr_ptt(0);
+    if (!c.open) serial_control(SERIAL_ROLE_RADIO).close();  // the fixture's is open
+    std::string why;
+    EXPECT_EQ(ptt_can_key(&why), c.may_key);
+    EXPECT_EQ(why, c.may_key ? "" : kRadioPortNotReady);
+  }
+}
+
 TEST_F(KeyingTest, ReceiveOnlyChannelIsNeverKeyed) {
   db_set_radio_type(DB_IC7000);
   ChannelRecord rx_only{};

@@ -258,6 +258,40 @@ TEST_F(RadioSetupTest, MissingRadioPortGivesOneNoticeAndOpensNothingElse) {
   EXPECT_FALSE(log_has("PTT now RELEASED"));
 }
 
+// A radio device missing at the set-up is looked for on the one back-off of every resource (1 s,
+// then twice the wait each time, a set-up asked meanwhile included), and nothing keys, nor may any
+// sound go out, until it is there; found, the radio is set up and may key.
+TEST_F(RadioSetupTest, AMissingRadioPortIsLookedForOnTheBackOffAndNothingKeysMeanwhile) {
+  db_set_radio_type(DB_IC746);
+  db_set_rts_ptt(0);
+  fake().set_unavailable(1, true);
+  set_up();
+  std::string why;
+  EXPECT_FALSE(ptt_can_key(&why));
+  EXPECT_EQ(why, kRadioPortNotReady);
+  for (const int64_t wait_ms : {1000, 2000, 4000}) {
+    ASSERT_EQ(radio_setup_retry_due_ns() - clock().mono_ns(), wait_ms * 1000000);
+    clock().advance_ms(wait_ms - 1);
+    radio_setup_retry_missing();
+    EXPECT_EQ(fake().events(1, Kind::Open).size(), 0u) << "looked for before its time";
+    clock().advance_ms(1);
+    radio_setup_retry_missing();
+  }
+  set_up();
+  EXPECT_EQ(radio_setup_retry_due_ns() - clock().mono_ns(), int64_t{16000} * 1000000)
+      << "a set-up of the same device goes on backing off";
+  EXPECT_EQ(boxes.size(), 1u) << "told once";
+  EXPECT_FALSE(ptt_can_key());
+  fake().set_unavailable(1, false);
+  clock().advance_to_ns(radio_setup_retry_due_ns());
+  radio_setup_retry_missing();
+  settle_sequence();
+  EXPECT_TRUE(log_has("is there now and opened"));
+  EXPECT_TRUE(fake().is_open(1));
+  EXPECT_EQ(radio_setup_retry_due_ns(), INT64_MAX);
+  EXPECT_TRUE(ptt_can_key());
+}
+
 TEST_F(RadioSetupTest, TypesWithoutABlockOrDriverLeaveTheRadioClosedAndRunTheRest) {
   db_set_atu_port(4);
   db_set_atu_type(ATU_STEPPIR);

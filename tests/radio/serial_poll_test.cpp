@@ -144,8 +144,8 @@ TEST_F(PtyPollTest, ALostPortIsLookedAtOnlyWhileLost) {
     port_poll_input();
     EXPECT_EQ(count_of(log_monitor_text(), "Input/output error. Port closed until the device is back.]"), ++losses)
         << log_monitor_text();
-    EXPECT_EQ(port_reopen_due_ns(), clock.mono_ns() + kLostPortRetryMs * 1000000) << "the device is not back";
-    clock.advance_ms(kLostPortRetryMs - 1);
+    EXPECT_EQ(port_reopen_due_ns(), clock.mono_ns() + kResourceRetryFirstMs * 1000000) << "the device is not back";
+    clock.advance_ms(kResourceRetryFirstMs - 1);
     port_poll_input();
     EXPECT_TRUE(radio.lost());
 
@@ -161,6 +161,34 @@ TEST_F(PtyPollTest, ALostPortIsLookedAtOnlyWhileLost) {
               std::string::npos);
     EXPECT_EQ(port_reopen_due_ns(), kWakeNever);
     EXPECT_EQ(wakes, 1);
+  }
+}
+
+// A device that goes again soon after it came back (a flapping cable) is looked for after twice
+// the wait each time; once it has stayed a while, its next loss is looked for after the first wait.
+TEST_F(PtyPollTest, AFlappingPortBacksOffAndOneThatStayedStartsAgain) {
+  SimClock& clock = *station_.sim_clock();
+  SerialPort& radio = serial_control(SERIAL_ROLE_RADIO);
+  const struct {
+    int stayed_ms;
+    int64_t wait_ms;
+  } flaps[] = {{5000, 1000}, {500, 2000}, {500, 4000}, {100, 8000}, {3000, 1000}, {200, 2000}};
+  for (const auto& f : flaps) {
+    SCOPED_TRACE(f.stayed_ms);
+    clock.advance_ms(f.stayed_ms);
+    close(master_);
+    master_ = -1;
+    port_poll_input();  // finds it lost
+    port_poll_input();  // reports it
+    ASSERT_TRUE(radio.lost());
+    EXPECT_EQ(port_reopen_due_ns() - clock.mono_ns(), f.wait_ms * 1000000);
+    char name[128];
+    close(slave_);
+    ASSERT_EQ(openpty(&master_, &slave_, name, nullptr, nullptr), 0);
+    std::ofstream(station_.path("PORTS.MAP")) << "1 " << name << "\n";
+    clock.advance_to_ns(port_reopen_due_ns());
+    port_poll_input();
+    ASSERT_TRUE(radio.is_open());
   }
 }
 

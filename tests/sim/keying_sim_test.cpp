@@ -1,5 +1,7 @@
 // Keying on a running station whose radio port stays closed (a radio type with no port
-// set-up): a sounding keys nothing, and the log says so instead of going on silently.
+// set-up, keyed by the RTS line): a sounding keys nothing and plays nothing (a transmitter keyed
+// by its own VOX would send it), and the log says so instead of going on silently. The air
+// monitor fails the run on any sound while the radio is not keyed.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -25,9 +27,9 @@ TEST(KeyingSim, AClosedRadioPortKeysNothingAndSaysSo) {
   o.duration_ms = 90000;
   o.commands = {{5000, "ALFA", "ENABLE SOUNDING"}};
   const test::SimRun r = test::sim_collect(o);
-  ASSERT_GE(r.at("ALFA", "SENDING TIS SOUNDING"), 0) << r.text;
-  EXPECT_GE(r.at("ALFA", "[PTT ERROR: No PTT. Radio port closed.]"), 0) << r.text;
+  EXPECT_GE(r.at("ALFA", "[PTT ERROR: No PTT. Radio port closed.]", 5), 0) << r.text;
   EXPECT_EQ(r.count("PTT now ACTIVE"), 0);
+  EXPECT_EQ(r.count("SENDING TIS SOUNDING"), 0) << "nothing of the sounding goes out: " << r.text;
 }
 
 }  // namespace

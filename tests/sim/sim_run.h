@@ -99,14 +99,6 @@ struct MonitorAllowance {
   const char* fault;
 };
 inline const std::vector<MonitorAllowance> kMonitorAllowances = {
-    // The monitor takes the wire of a release from the options, which name the new radio once a
-    // type change is stored; the unkey itself goes out with the command of the radio keyed.
-    {"TransmissionEndSimTest.AChangeDuringADataFrameEndsItsSoundWithItsKey", "key-wire",
-     "the monitor reads the released wire from the options, not from the keying"},
-    // With the radio port closed nothing is keyed, yet the call's sound is played (a radio keyed
-    // by its own VOX would send it).
-    {"KeyingSim.AClosedRadioPortKeysNothingAndSaysSo", "sound-unkeyed",
-     "sound played with the radio port closed: nothing may sound while the radio port is not ready"},
 };
 
 // `o` with the checks allowed for the running test.
