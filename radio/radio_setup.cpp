@@ -565,6 +565,21 @@ std::vector<SetupStepFn> full_setup() {
           tnc_port};
 }
 
+// A set-up asked for (the start, the options, the resources claimed back), not one that the
+// radio port's own return or retry runs: the port's back-off starts again from its first wait,
+// as for anything newly wanted; a failure already told stays told.
+std::vector<SetupStepFn> asked_setup() {
+  std::vector<SetupStepFn> steps = full_setup();
+  steps.insert(steps.begin(), [](SerialLane) {
+    ResourceLife& life = radio_port_resource().life;
+    const std::string told = life.told();
+    life.restart();
+    life.tell(told);
+    return true;
+  });
+  return steps;
+}
+
 // The radio moved to port `number` (COM n): it leaves its wire, unkeyed there, and the same type
 // is set up on the new port; the emulation and accessory ports stay as they are.
 std::vector<SetupStepFn> move_steps(int number) {
@@ -642,7 +657,7 @@ std::vector<SetupStepFn> setup_after_reopen() {
 void setup_start_on_owner(SerialLane lane, std::vector<SetupStepFn> (*steps)()) {
   if (radio_setup_defer(lane, [steps](SerialLane lane) { setup_start_on_owner(lane, steps); })) return;
   radio_setup_cut_short();  // an owner without a queue: the new set-up replaces the running one
-  setup_start(lane, steps(), steps == full_setup);
+  setup_start(lane, steps(), steps == full_setup || steps == asked_setup);
 }
 
 // Starts a set-up on the thread that owns radio control: there at once (or behind the set-up
@@ -691,7 +706,7 @@ std::string radio_setup_settings_text(int type) {
 }
 
 void radio_setup() { radio_setup(SerialLane::here()); }
-void radio_setup(SerialLane lane) { setup_on_owner(lane, full_setup); }
+void radio_setup(SerialLane lane) { setup_on_owner(lane, asked_setup); }
 
 void radio_setup_after_reopen() {
   // The device came back while a set-up ran on it (it flapped): that run ends, and the returned

@@ -259,8 +259,9 @@ TEST_F(RadioSetupTest, MissingRadioPortGivesOneNoticeAndOpensNothingElse) {
 }
 
 // A radio device missing at the set-up is looked for on the one back-off of every resource (1 s,
-// then twice the wait each time, a set-up asked meanwhile included), and nothing keys, nor may any
-// sound go out, until it is there; found, the radio is set up and may key.
+// then twice the wait each time; a set-up asked meanwhile starts it again from 1 s, the failure
+// told once), and nothing keys, nor may any sound go out, until it is there; found, the radio is
+// set up and may key.
 TEST_F(RadioSetupTest, AMissingRadioPortIsLookedForOnTheBackOffAndNothingKeysMeanwhile) {
   db_set_radio_type(DB_IC746);
   db_set_rts_ptt(0);
@@ -278,8 +279,8 @@ TEST_F(RadioSetupTest, AMissingRadioPortIsLookedForOnTheBackOffAndNothingKeysMea
     radio_setup_retry_missing();
   }
   set_up();
-  EXPECT_EQ(radio_setup_retry_due_ns() - clock().mono_ns(), int64_t{16000} * 1000000)
-      << "a set-up of the same device goes on backing off";
+  EXPECT_EQ(radio_setup_retry_due_ns() - clock().mono_ns(), int64_t{1000} * 1000000)
+      << "a set-up asked anew starts from the first wait";
   EXPECT_EQ(boxes.size(), 1u) << "told once";
   EXPECT_FALSE(ptt_can_key());
   fake().set_unavailable(1, false);
