@@ -191,6 +191,7 @@ void key_refused(uint64_t key, const std::string& stamp) {
   {
     std::lock_guard<std::mutex> lock(keying().wire_mutex);
     if (keying().keys != key || keying().wire.type < 0) return;
+    keying().released = keying().wire;  // nothing went out: the key ends on its own wire
     keying().wire = KeyedWire{};
   }
   radio_flags().ptt_active_flag = 0;
