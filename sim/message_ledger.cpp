@@ -4,6 +4,8 @@
 #include <cctype>
 #include <sstream>
 
+#include "db/log.h"
+
 namespace vesk {
 
 namespace {
@@ -68,6 +70,22 @@ std::string name_at(const std::string& line, std::size_t at, const char* stops) 
   return line.substr(at, end == std::string::npos ? std::string::npos : end - at);
 }
 
+// A file's text as the receiver shows it: a line for each of its lines (ended by LF or CR LF),
+// each with its control and non-ASCII bytes and backslashes written as escapes.
+std::string as_received(const std::string& text) {
+  std::string out, line;
+  for (std::size_t i = 0; i <= text.size(); ++i) {
+    if (i == text.size() || text[i] == '\n') {
+      if (!line.empty() && line.back() == '\r') line.pop_back();
+      out += log_escape_text(line, text.size() * 4 + 16) + "\n";
+      line.clear();
+    } else {
+      line += text[i];
+    }
+  }
+  return out;
+}
+
 std::string seconds(int64_t ms) {
   char buf[32];
   std::snprintf(buf, sizeof buf, "%.3f", static_cast<double>(ms) / 1000.0);
@@ -89,8 +107,8 @@ void SimMessageLedger::typed(const std::string& station, int64_t ms, const std::
     return;
   }
   if (verb == "@MIL110" && w.size() >= 3) {
-    if (!normal(file_text).empty())
-      messages_.push_back({station, upper(w[1]), normal(file_text), "FS-1052", ms, acknowledged});
+    const std::string text = normal(as_received(file_text));
+    if (!text.empty()) messages_.push_back({station, upper(w[1]), text, "FS-1052", ms, acknowledged});
     return;
   }
   // "DTMARQ TO TEXT...", "DBMARQ TO TEXT..."; "@DTM TO ARQ|BRD [CLEAR] TEXT..."; "AMD TO... TEXT".

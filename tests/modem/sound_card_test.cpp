@@ -311,7 +311,9 @@ TEST_P(SoundCardModemFeed, EachMessageIsATransmissionOfItsOwn) {
     if (tx_texts.empty() || tx_texts.back() != t) tx_texts.push_back(t);
   }
   EXPECT_EQ(tx_ends, 2) << "each message's end reaches the data link once";
-  EXPECT_FALSE(sound_card().m110_tx->busy());
+  // The transmitter's own thread marks the message off the air once it sees its last block
+  // taken; on a loaded machine that comes a little after the block.
+  EXPECT_TRUE(sound_card().m110_tx->wait_idle(20000));
   const std::vector<int16_t> out = output();
   log_set_sink({});
   EXPECT_EQ(not_sent, c.played ? 0 : 2) << "each message not sent is logged once";
