@@ -66,7 +66,7 @@ class RealTime : public ::testing::Test {
         if (!test::wait_for_stations(both, [&] { return bravo.count("[LINKED  ][ALFA") > 0 && keyed(); }, 120000))
           return false;
         const std::size_t keyings = alfa.count("PTT now ACTIVE");
-        test::wait_for_stations(both, [] { return false; }, 8000);
+        test::read_stations_for(both, 8000);
         if (keyed() && alfa.count("PTT now ACTIVE") == keyings) return true;
       }
       return false;

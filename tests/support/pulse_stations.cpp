@@ -346,6 +346,15 @@ std::size_t PulseStation::count(const std::string& text) {
   return n;
 }
 
+void read_stations_for(const std::vector<PulseStation*>& stations, int ms) {
+  wait_until_exact(
+      [&] {
+        for (PulseStation* s : stations) s->output();
+        return false;
+      },
+      ms, 20);
+}
+
 bool wait_for_stations(const std::vector<PulseStation*>& stations, const std::function<bool()>& done, int limit_ms) {
   return wait_until(
       [&] {

@@ -128,5 +128,7 @@ class PulseStation {
 // Reads every station's output until `done` holds (true) or `limit_ms` passed (false); all
 // are read all along, so none waits on a full pipe.
 bool wait_for_stations(const std::vector<PulseStation*>& stations, const std::function<bool()>& done, int limit_ms);
+// Reads every station's output for `ms` (a pause of that long, not stretched).
+void read_stations_for(const std::vector<PulseStation*>& stations, int ms);
 
 }  // namespace vesk::test

@@ -28,15 +28,22 @@ inline int64_t patient_ms(int64_t limit_ms) {
   return limit_ms * factor;
 }
 
-// Checks `done` every `step_ms` until it holds (true) or `limit_ms` (stretched by the patience
-// factor) have passed (false).
-inline bool wait_until(const std::function<bool()>& done, int limit_ms, int step_ms = 5) {
-  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(patient_ms(limit_ms));
+// Checks `done` every `step_ms` until it holds (true) or exactly `limit_ms` have passed (false):
+// for a time that is part of what a test does (a pause of so long, a device back within so
+// long), not a guard against a hang.
+inline bool wait_until_exact(const std::function<bool()>& done, int64_t limit_ms, int step_ms = 5) {
+  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(limit_ms);
   while (!done()) {
     if (std::chrono::steady_clock::now() > end) return false;
     std::this_thread::sleep_for(std::chrono::milliseconds(step_ms));
   }
   return true;
+}
+
+// Checks `done` every `step_ms` until it holds (true) or `limit_ms` (stretched by the patience
+// factor) have passed (false).
+inline bool wait_until(const std::function<bool()>& done, int limit_ms, int step_ms = 5) {
+  return wait_until_exact(done, patient_ms(limit_ms), step_ms);
 }
 
 }  // namespace vesk::test

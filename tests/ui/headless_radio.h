@@ -117,6 +117,15 @@ class FarEnd {
         },
         limit_ms, 20);
   }
+  // The same within exactly `limit_ms` (a time the test's scenario sets, not stretched).
+  bool wait_for_exact(const std::string& text, int limit_ms) {
+    return test::wait_until_exact(
+        [&] {
+          take();
+          return count_of(got_, text) >= 1;
+        },
+        limit_ms, 20);
+  }
   // What arrived by the last wait.
   const std::string& received() const { return got_; }
 

@@ -415,7 +415,8 @@ TEST(HeadlessRadioPort, AFlappingCableGetsTheUnkeyFirstEachTimeItIsBack) {
     std::this_thread::sleep_for(Ms(300));
     cable = headless::plug_cable(link, far);
     radio = std::make_unique<headless::FarEnd>(far);
-    if (radio->wait_for(";", 1500)) {
+    // The cable stays in 1.5 s: a device that answers within it is back.
+    if (radio->wait_for_exact(";", 1500)) {
       ++backs;
       EXPECT_EQ(radio->received().substr(0, 3), "RX;") << "flap " << flap << ": " << radio->received();
     }
