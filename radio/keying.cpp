@@ -212,10 +212,6 @@ bool key_told_after_answer(SerialLane lane, uint64_t since, uint64_t key, const 
                                    });
 }
 
-}  // namespace
-
-namespace {
-
 // Whether the station keys the transmitter itself, on its radio port: a radio type whose set-up
 // opens that port keys through it, and so does a keying line (even on an alternate port, the
 // keying asks for the radio port). A type that opens none, with no keying line, leaves the keying
