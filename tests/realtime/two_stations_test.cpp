@@ -124,6 +124,7 @@ TEST_F(RealTime, StationsSurviveTheirSoundServer) {
       both,
       [&] {
         return alfa.count("[FAILED  ][BRAVO") > 0 && alfa.count("STATUS 1: SOUND LOST") > 0 &&
+               alfa.count("input alsa:pulse lost") > 0 && alfa.count("output alsa:pulse lost") > 0 &&
                bravo.count("input alsa:pulse lost") > 0 && bravo.count("output alsa:pulse lost") > 0;
       },
       30000))
