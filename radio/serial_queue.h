@@ -110,6 +110,9 @@ inline constexpr int kSerialTimerTickMs = 10;
 // dropped from the radio queue (their settings never reached the radio) in `superseded`.
 SerialLane serial_tune_begin(SerialLane lane, int* superseded = nullptr);
 
+// What runs when a queued message leaves the queue: answered, expired (false) or refused (true).
+using AnswerThen = std::function<void(bool refused)>;
+
 struct CatCommandRing {
   int slots = 0;
   int slot_bytes = 0;
@@ -126,8 +129,9 @@ struct CatCommandRing {
   std::vector<uint8_t> urgent;        // per slot: queued in the urgent lane
   std::vector<uint8_t> tune;          // per slot: a tune's message (a later tune drops it)
   std::vector<std::thread::id> sequence;  // per slot: the sequence its sender was in
-  // per slot: what runs when the message leaves the queue (`serial_queue_after_answer`)
-  std::vector<std::function<void(bool refused)>> after_answer;
+  // per slot: what runs when the message leaves the queue, set by `serial_queue_after_answer`
+  // (the keying's wait for its key command's answer)
+  std::vector<AnswerThen> after_answer;
 };
 
 struct SerialOutputQueue {
