@@ -2,6 +2,7 @@
 #include "modem/serial_tone/m110_rx.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <vector>
 
@@ -299,7 +300,55 @@ bool M110Receiver::burst_in_window() const {
     return norm > 0 ? std::abs(sum) / norm : 0.0f;
   };
   const float periodic = metric(kPeriod);
-  return periodic > kBurstMetric && metric(kShort) < periodic / 2;
+  return periodic > kBurstMetric && metric(kShort) < periodic / 2 && !ale_tones_in_window();
+}
+
+// ALE's 8-FSK words pass the test above too: their tones are whole numbers of cycles in 200 ms,
+// and a word's bits come three times. Their spectrum is told from the serial tone's by its
+// shape: each tone's 8 ms symbols put their power within about 60 Hz of it and none half way
+// between two tones (125 Hz off, the symbols' spectral null), where the serial tone's spectrum,
+// spread over 2,400 Hz, is as strong as at the tones, as is noise. The power over the last
+// 400 ms is measured in bands about 50 Hz wide (40 ms pieces, Hann-weighted, three frequencies
+// 25 Hz apart in each band) at the tones and half way between them.
+bool M110Receiver::ale_tones_in_window() const {
+  constexpr int kPiece = 192;  // 40 ms at 4,800 samples/s
+  constexpr float kRate = kM110SampleRate / 2.0f;
+  constexpr float kOwnBand = 1200;  // beyond it the filter before the window takes the tone away
+  constexpr float kShape = 3;       // tones over gaps: 8-FSK words 6 to 17, serial tone and noise about 1
+  static const std::array<float, kPiece> hann = [] {
+    std::array<float, kPiece> w{};
+    for (int n = 0; n < kPiece; ++n) w[static_cast<std::size_t>(n)] = 0.5f - 0.5f * std::cos(kTwoPi * (n + 0.5f) / kPiece);
+    return w;
+  }();
+  const float step = config_.carrier_step ? config_.carrier_step() : default_step();
+  const float carrier_hz = step * kM110SampleRate / kTwoPi;
+  float tones = 0, gaps = 0;
+  int tone_bands = 0, gap_bands = 0;
+  for (int k = 0; k < 15; ++k) {  // 750 Hz, 875 Hz, ... 2,500 Hz: tones at even k
+    const float centre = 750.0f + 125.0f * static_cast<float>(k) - carrier_hz;
+    if (std::abs(centre) + 25 > kOwnBand) continue;
+    float power = 0;
+    for (float hz : {centre - 25, centre, centre + 25}) {
+      const M110Complex turn = std::polar(1.0f, -kTwoPi * hz / kRate);
+      for (int from = 960; from < kWindow; from += kPiece) {
+        M110Complex sum(0, 0), rotor(1, 0);
+        for (int n = 0; n < kPiece; ++n) {
+          sum += window_[static_cast<std::size_t>(from + n)] * rotor * hann[static_cast<std::size_t>(n)];
+          rotor *= turn;
+        }
+        power += std::norm(sum);
+      }
+    }
+    if (k % 2 == 0) {
+      tones += power;
+      ++tone_bands;
+    } else {
+      gaps += power;
+      ++gap_bands;
+    }
+  }
+  if (tone_bands < 4 || gap_bands < 3) return false;
+  return tones / static_cast<float>(tone_bands) > kShape * gaps / static_cast<float>(gap_bands);
 }
 
 void M110Receiver::search_block() {

@@ -26,7 +26,8 @@
 // sequences, come again with the scrambler 480 symbols (200 ms) later, so the square of the
 // product of the signal and its copy 200 ms before keeps one phase over the block, as noise's
 // and a voice's do not; a steady tone, which keeps its phase at every lag, is told apart by
-// a lag of a few symbols, at which the scrambled symbols' does not.
+// a lag of a few symbols, at which the scrambled symbols' does not; ALE's 8-FSK words, which
+// keep their phase over 200 ms too, by their spectrum: power at the eight tones, none between.
 //
 // A reception ends (status RxEnd, back to search) on reset(), when the probes are lost (modes
 // 2-13: under a third of the known symbols hit over the last 3 s, or the last interleaver
@@ -121,6 +122,7 @@ class M110Receiver {
   void front_end();
   void search_block();
   bool burst_in_window() const;
+  bool ale_tones_in_window() const;
   void preamble_block();
   void data_block();
   void do_reset(M110RxEnd why);

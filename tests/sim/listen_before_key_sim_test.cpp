@@ -173,6 +173,32 @@ TEST_F(ListenBeforeKeySimTest, AFrameAndItsAnswerInsideALinkWaitForATransmission
   EXPECT_EQ(r.count_of("BRAVO", "<< HELLO"), 1) << r.text;
 }
 
+// ALFA calls BRAVO, and clears, again and again on a fading channel while CHARLIE calls BRAVO
+// too, a little after ALFA each time: what CHARLIE hears before its calls is ALE, never a
+// serial-tone transmission. (ALE words passed for serial tone, CHARLIE logged CHANNEL BUSY:
+// SERIAL-TONE TRANSMISSION HEARD with no serial tone on the air.)
+TEST_F(ListenBeforeKeySimTest, AleTrafficIsNoSerialToneTransmission) {
+  stations();
+  std::vector<test::TimedStep> steps;
+  const double afters[] = {0.3, 1, 2, 3, 4.5, 6};
+  for (int i = 0; i < 6; ++i) {
+    const int64_t at = 10000 + 40000LL * i;
+    steps.push_back({at, "ALFA", "CALL BRAVO"});
+    steps.push_back({at + static_cast<int64_t>(afters[i] * 1000), "CHARLIE", "CALL BRAVO"});
+    steps.push_back({at + 30000, "ALFA", "CLEAR BRAVO"});
+    steps.push_back({at + 30000, "CHARLIE", "CLEAR BRAVO"});
+  }
+  SimOptions o;
+  for (const char* n : {"ALFA", "BRAVO", "CHARLIE"}) o.stations.push_back({n, dir(n).string()});
+  o.channel = "moderate";
+  o.snr_db = 15;
+  o.seed = 2;
+  o.duration_ms = 260000;
+  const test::SimRun r = test::sim_collect_steps(o, steps);
+  EXPECT_GE(r.count("[LINKED  ]"), 4) << r.text;
+  EXPECT_EQ(r.count("SERIAL-TONE TRANSMISSION HEARD"), 0) << r.text;
+}
+
 // With the link's inactivity time-out at 60 s, ALFA sends BRAVO a file in transmissions of
 // about a minute and a half: neither end's link times out while it sends or receives one.
 // (ALFA's link timed out 60 s after the key, in the middle of its transmission, and the file

@@ -6,14 +6,17 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdio>
 #include <fstream>
 #include <iterator>
 #include <limits>
+#include <random>
 #include <string>
 #include <utility>
 
+#include "modem/fsk8.h"
 #include "platform/wav.h"
 #include "tests/modem/serial_tone/m110_loopback_support.h"
 #include "tests/support/child_process.h"
@@ -737,6 +740,93 @@ TEST(M110RxSignal, ATransmissionBegunBeforeListeningIsHeard) {
     o.sim.fading = q.fading;
     EXPECT_EQ(m110_receive(q.air, o).stats.signal_blocks, 0);
   }
+}
+
+// ALE words on the air at 9,600 samples/s: each word's 49 bits sent three times over its 49
+// 8-FSK symbols of 8 ms (the eight tones 250 Hz apart from 750 Hz, each a whole number of
+// cycles a symbol, so the phase runs on across symbols). The words' check bits here are a
+// simple mix of their data bits: the sound's shape is what counts, not the words' code.
+std::vector<float> ale_air(const std::vector<uint32_t>& words) {
+  std::vector<int> symbols;
+  for (uint32_t w : words) {
+    std::array<int, 147> bits{};
+    const uint32_t a = (w >> 12) & 0xFFF, b = w & 0xFFF;
+    const uint32_t ca = (a * 2654435761u >> 20) & 0xFFF, cb = ((b * 40503u) >> 4 ^ 0xFFF) & 0xFFF;
+    const uint32_t wa = a << 12 | ca, wb = b << 12 | cb;
+    for (int i = 0; i < 24; ++i) {
+      bits[static_cast<std::size_t>(2 * i)] = static_cast<int>(wa >> (23 - i) & 1);
+      bits[static_cast<std::size_t>(2 * i + 1)] = static_cast<int>(wb >> (23 - i) & 1);
+    }
+    for (int i = 0; i < 49; ++i) bits[static_cast<std::size_t>(49 + i)] = bits[static_cast<std::size_t>(98 + i)] = bits[static_cast<std::size_t>(i)];
+    for (int k = 0; k < 49; ++k)
+      symbols.push_back(4 * bits[static_cast<std::size_t>(3 * k)] + 2 * bits[static_cast<std::size_t>(3 * k + 1)] + bits[static_cast<std::size_t>(3 * k + 2)]);
+  }
+  const std::size_t n = symbols.size() * 8 * kM110SampleRate / 1000;
+  std::vector<float> air(n);
+  for (std::size_t i = 0; i < n; ++i) {
+    const int hz = kFskToneHz[static_cast<std::size_t>(symbols[i * 1000 / 8 / kM110SampleRate])];
+    air[i] = 0.7f * static_cast<float>(std::sin(2 * 3.14159265358979 * hz * static_cast<double>(i) / kM110SampleRate));
+  }
+  return air;
+}
+
+// Words of three characters: a scanning call's address words over and over, then a frame
+// carrying a long text.
+std::vector<uint32_t> ale_frames(int seed) {
+  auto word = [](uint32_t type, const char* c) {
+    return type << 21 | static_cast<uint32_t>(c[0]) << 14 | static_cast<uint32_t>(c[1]) << 7 | static_cast<uint32_t>(c[2]);
+  };
+  std::vector<uint32_t> w;
+  for (int i = 0; i < 8; ++i) {
+    w.push_back(word(2, "BRA"));
+    w.push_back(word(0, "VO@"));
+  }
+  std::mt19937 rng(static_cast<unsigned>(seed));
+  for (int i = 0; i < 20; ++i) w.push_back((i % 2 == 0 ? 6u : 0u) << 21 | (rng() & 0x1FFFFF));
+  w.push_back(word(5, "ALF"));
+  w.push_back(word(0, "A@@"));
+  return w;
+}
+
+// What a receiver listening in the middle of the channel's traffic takes for a serial-tone
+// transmission: its preamble (a reception) or its data (SignalHeard), at a few SNRs; never ALE
+// words, whose tones keep their phase over 200 ms as the serial tone's known symbols do, nor
+// noise.
+TEST(M110RxSignal, OnlyTheSerialToneIsHeardAsATransmission) {
+  const std::vector<uint8_t> msg = message(4000);
+  const std::vector<float> whole = m110_air(m110_mode_from_name("600S"), msg);
+  const std::vector<float> preamble(whole.begin(), whole.begin() + 3 * kM110SampleRate);
+  const std::vector<float> data(whole.begin() + static_cast<long>(whole.size() / 3),
+                                whole.begin() + static_cast<long>(whole.size() / 3 + 5 * kM110SampleRate));
+  std::vector<float> noise(static_cast<std::size_t>(10 * kM110SampleRate), 0.0f);
+  noise[0] = 1;  // the channel sets its noise against this power
+  struct Case {
+    const char* what;
+    const std::vector<float>* air;
+    std::vector<double> snrs;
+    FadingPreset fading;
+    bool heard;
+  };
+  std::vector<std::vector<float>> ale;
+  for (int seed = 1; seed <= 3; ++seed) ale.push_back(ale_air(ale_frames(seed)));
+  std::vector<Case> cases = {{"serial-tone preamble", &preamble, {30, 10, 3}, FadingPreset::None, true},
+                             {"serial-tone data", &data, {30, 10, 3}, FadingPreset::None, true},
+                             {"serial-tone data, moderate", &data, {20}, FadingPreset::Moderate, true},
+                             {"noise", &noise, {20}, FadingPreset::None, false}};
+  for (const auto& a : ale)
+    for (FadingPreset f : {FadingPreset::None, FadingPreset::Moderate, FadingPreset::Poor})
+      cases.push_back({"ALE words", &a, {40, 20, 10, 3}, f, false});
+  int seed = 0;
+  for (const Case& c : cases)
+    for (double snr : c.snrs) {
+      SCOPED_TRACE(std::string(c.what) + " at " + std::to_string(snr) + " dB, fading " +
+                   std::to_string(static_cast<int>(c.fading)) + ", case " + std::to_string(seed));
+      LoopOptions o = noisy(snr, static_cast<uint64_t>(++seed));
+      o.sim.fading = c.fading;
+      const auto r = m110_receive(*c.air, o);
+      EXPECT_EQ(r.rx_modes > 0 || r.stats.signal_blocks > 0, c.heard)
+          << r.rx_modes << " receptions, " << r.stats.signal_blocks << " blocks heard";
+    }
 }
 
 // Noise alone starts no reception.
