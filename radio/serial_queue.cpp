@@ -181,6 +181,7 @@ void send_next_locked(SerialOutputQueue& q) {
   write_slot(q, head);
   q.in_flight = head;
   q.last_write_ns = now;
+  q.expired_then = nullptr;  // an answer from now on is this message's
   start_timer(q, q.spec->period_ms);
 }
 
@@ -294,6 +295,7 @@ void serial_queue_reset(SerialQueueId id) {
   q.in_flight = nullptr;
   q.hold_until_ns = 0;
   q.waited_ns = 0;
+  q.expired_then = nullptr;
 }
 
 uint8_t* serial_queue_slot_next(SerialQueueId id) {
@@ -366,10 +368,17 @@ void answer(SerialQueueId id, bool refused) {
   {
     std::lock_guard<std::mutex> lock(q.mutex);
     // An answer moves on only the message written to the port, never one that waits out a pause.
-    if (q.in_flight == nullptr) return;
-    after = drop_head(q);
-    stop_timer(q);
-    send_next_locked(q);
+    // With none in flight, a refusal may be the late answer of the message written last.
+    if (q.in_flight == nullptr) {
+      if (!refused || !q.expired_then || now_ns() - q.expired_write_ns > int64_t{kSerialLateRefusalMs} * 1000000)
+        return;
+      after = std::move(q.expired_then);
+      q.expired_then = nullptr;
+    } else {
+      after = drop_head(q);
+      stop_timer(q);
+      send_next_locked(q);
+    }
   }
   if (after) after(refused);
 }
@@ -411,6 +420,8 @@ void serial_queue_timer(SerialQueueId id, int timer_id) {
     q.timer_running = false;
     if (q.in_flight != nullptr) {
       after = drop_head(q);
+      q.expired_then = after;  // a late refusal is still its answer
+      q.expired_write_ns = q.last_write_ns;
     } else {
       // The pause the timer waited out is over (its expiry may come up to a tick early).
       q.hold_until_ns = 0;

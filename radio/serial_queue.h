@@ -103,6 +103,9 @@ extern const SerialQueueSpec kSerialQueueSpecs[SQ_COUNT];
 inline constexpr int kSerialMaxMessageBytes = 65536;
 // Engine timers run in 10 ms ticks: an expiry may come up to one tick early.
 inline constexpr int kSerialTimerTickMs = 10;
+// A refusal this long after its message was written, past the port's answer period, still
+// answers that message (a radio busy with its own work answers late).
+inline constexpr int kSerialLateRefusalMs = 1000;
 
 // A tune: drops the waiting messages of earlier tunes on every port (and, when it dropped any,
 // starts afresh the sequence of `lane` and those the dropped messages were in). Returns the
@@ -110,7 +113,8 @@ inline constexpr int kSerialTimerTickMs = 10;
 // dropped from the radio queue (their settings never reached the radio) in `superseded`.
 SerialLane serial_tune_begin(SerialLane lane, int* superseded = nullptr);
 
-// What runs when a queued message leaves the queue: answered, expired (false) or refused (true).
+// What runs when a queued message leaves the queue: answered, expired (false) or refused (true);
+// after an expiry, once more on a late refusal (true).
 using AnswerThen = std::function<void(bool refused)>;
 
 struct CatCommandRing {
@@ -147,6 +151,11 @@ struct SerialOutputQueue {
   int64_t last_write_ns = 0;   // when the last queued message was written (0: never)
   int64_t hold_until_ns = 0;   // no message is written before this (a kept pause)
   int64_t waited_ns = 0;       // the moment the timer last waited for (its expiry counts as it)
+  // What waited for the answer of the message written last, when that message expired
+  // unanswered, and when it was written: a refusal that comes late, before any other message
+  // is written, is still its answer.
+  AnswerThen expired_then;
+  int64_t expired_write_ns = 0;
   // Refusals not yet reported and when the last report was written.
   int unsent_while_lost = 0;  // messages whose turn came while the port's device was lost
   int refused_unreported = 0;
@@ -208,9 +217,11 @@ void serial_queue_ack(SerialQueueId id);
 void serial_queue_nak(SerialQueueId id);
 // Runs `then` when the message handed over last in `lane`'s lane leaves the queue: refused
 // (`serial_queue_nak`, `refused` true), answered, or not answered within the port's period
-// (false); on the thread that moved the queue on, outside the queue's lock. False, and `then`
-// is dropped, when that message was handed over no later than `since` (a `hand_overs` count
-// read before it was sent) or has already left. A queue reset drops it unrun.
+// (false); on the thread that moved the queue on, outside the queue's lock. A message that
+// expired unanswered may still be refused late: `then` runs once more (true) on a refusal
+// within kSerialLateRefusalMs of its write, when no other message was written since. False, and
+// `then` is dropped, when that message was handed over no later than `since` (a `hand_overs`
+// count read before it was sent) or has already left. A queue reset drops it unrun.
 bool serial_queue_after_answer(SerialQueueId id, SerialLane lane, uint64_t since,
                                std::function<void(bool refused)> then);
 // An expiry of the queue's own timer: drops the head and writes the next (a stale expiry

@@ -144,6 +144,41 @@ TEST_F(SerialQueueTest, WhatWaitsForAnAnswerHearsHowTheMessageLeft) {
   }
 }
 
+// A refusal that comes after the message expired (a busy radio answers late) is still that
+// message's, while no other message was written since and within the late limit; otherwise it
+// answers nothing that waits.
+TEST_F(SerialQueueTest, ALateRefusalReachesTheExpiredMessageWrittenLast) {
+  ASSERT_TRUE(h.open(SERIAL_ROLE_RADIO, kRadioPort));
+  const struct {
+    const char* what;
+    bool next_written;  // B written after A expired
+    int refusal_ms;     // after A's write
+    std::vector<std::string> heard;
+  } cases[] = {
+      {"late", false, 200, {"A answered", "A refused"}},
+      {"after another message", true, 200, {"A answered"}},
+      {"past the limit", false, kSerialLateRefusalMs + 100, {"A answered"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<std::string> heard;
+    const SerialLane lane = SerialLane::here().urgent();
+    const uint64_t before = serial_queues().hand_overs.load();
+    ASSERT_EQ(send_text(radio_send, "A", lane), 0);
+    ASSERT_TRUE(serial_queue_after_answer(SQ_RADIO, lane, before, [&heard](bool refused) {
+      heard.push_back(refused ? "A refused" : "A answered");
+    }));
+    if (c.next_written) {
+      ASSERT_EQ(send_text(radio_send, "B", lane), 0);
+    }
+    h.run_ms(c.refusal_ms);
+    radio_send_nak();
+    radio_send_nak();  // a second refusal answers nothing
+    h.run_ms(100);
+    EXPECT_EQ(heard, c.heard);
+  }
+}
+
 TEST_F(SerialQueueTest, AcknowledgementOrExpiryOnAnIdleQueueDoNothing) {
   ASSERT_TRUE(h.open(SERIAL_ROLE_RADIO, kRadioPort));
   radio_send_ack();

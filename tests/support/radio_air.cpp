@@ -5,7 +5,10 @@
 #include <cstdlib>
 #include <map>
 #include <mutex>
+#include <fstream>
+#include <optional>
 #include <regex>
+#include <sstream>
 
 #include "tests/support/child_process.h"
 #include "tests/support/pty.h"
@@ -30,42 +33,113 @@ std::vector<long long> key_lines(const std::string& output) {
 
 }  // namespace
 
-std::vector<RadioAirViolation> radio_air_check_kenwood(const std::string& wire, const std::string& station_output,
-                                                       bool stopped_in_order) {
+namespace {
+
+// What the station told the radio, read from its wire: a set-up (the radio's state is not known
+// after it), a frequency for a VFO, the VFO it transmits on, a mode, a key, an unkey.
+struct Told {
+  enum Kind { SetUp, Freq, TxVfo, Mode, Key, Unkey } kind;
+  std::size_t at;  // the byte it begins at
+  int vfo = 0;
+  long long hz = 0;
+};
+
+// The text sets: the Kenwood's ("FA" and "FB" with 11 digits, "MDn;", "TX;" keys, "RX;" unkeys)
+// and the Yaesu's ("FA" with 8 digits, "MD0n;", "TX1;" keys, "TX0;" unkeys).
+std::vector<Told> text_told(const std::string& wire, bool yaesu) {
+  std::vector<Told> out;
+  const std::size_t digits_of_freq = yaesu ? 8 : 11;
+  std::size_t start = 0;
+  for (std::size_t end; (end = wire.find(';', start)) != std::string::npos; start = end + 1) {
+    const std::string frame = wire.substr(start, end - start);
+    const std::string name = frame.substr(0, 2), arg = frame.size() > 2 ? frame.substr(2) : "";
+    if (frame == "ID") out.push_back({Told::SetUp, start});
+    else if ((name == "FA" || name == "FB") && arg.size() == digits_of_freq && digits(arg))
+      out.push_back({Told::Freq, start, name == "FB" ? 1 : 0, std::atoll(arg.c_str())});
+    else if (name == "FT" && (arg == "0" || arg == "1") && !yaesu) out.push_back({Told::TxVfo, start, arg[0] - '0'});
+    else if (name == "MD" && (yaesu ? arg.size() == 2 && arg[0] == '0' : arg.size() == 1 && digits(arg)))
+      out.push_back({Told::Mode, start});
+    else if (yaesu ? frame == "TX1" : frame == "TX" || frame == "TX0" || frame == "TX1") out.push_back({Told::Key, start});
+    else if (yaesu ? frame == "TX0" : frame == "RX") out.push_back({Told::Unkey, start});
+  }
+  return out;
+}
+
+// The binary frames of the Icom CI-V set: FE FE <to> <from> <command> [data] FD. A frequency
+// (05, or 00) is five BCD bytes, least significant first; a mode 06 (or 01); 07 00 and 07 01
+// select VFO A and B, which the frequencies that follow go to; 1C 00 01 keys, 1C 00 00 unkeys.
+// Nothing marks a set-up: what was told counts from the start of the wire.
+std::vector<Told> civ_told(const std::string& wire) {
+  std::vector<Told> out;
+  int vfo = 0;
+  for (std::size_t at = wire.find("\xFE\xFE"); at != std::string::npos; at = wire.find("\xFE\xFE", at + 2)) {
+    const std::size_t end = wire.find('\xFD', at);
+    if (end == std::string::npos) break;
+    if (end < at + 5) continue;
+    const std::string body = wire.substr(at + 4, end - at - 4);  // the command and its data
+    const auto byte = [&](std::size_t i) { return static_cast<uint8_t>(body[i]); };
+    if ((byte(0) == 0x05 || byte(0) == 0x00) && body.size() == 6) {
+      long long hz = 0;
+      bool bcd = true;
+      for (std::size_t i = 5; i >= 1; --i) {
+        if ((byte(i) >> 4) > 9 || (byte(i) & 0x0F) > 9) bcd = false;
+        hz = hz * 100 + (byte(i) >> 4) * 10 + (byte(i) & 0x0F);
+      }
+      if (bcd) out.push_back({Told::Freq, at, vfo, hz});
+    } else if ((byte(0) == 0x06 || byte(0) == 0x01) && body.size() >= 2) {
+      out.push_back({Told::Mode, at});
+    } else if (byte(0) == 0x07 && body.size() == 2 && byte(1) <= 0x01) {
+      vfo = byte(1);
+    } else if (byte(0) == 0x1C && body.size() == 3 && byte(1) == 0x00 && byte(2) <= 0x01) {
+      out.push_back({byte(2) == 0x01 ? Told::Key : Told::Unkey, at});
+    }
+    at = end - 1;
+  }
+  return out;
+}
+
+}  // namespace
+
+std::vector<RadioAirViolation> radio_air_check(RadioAirCat cat, const std::string& wire,
+                                               const std::string& station_output, bool stopped_in_order) {
   std::vector<RadioAirViolation> out;
+  const std::vector<Told> told = cat == RadioAirCat::Kenwood     ? text_told(wire, false)
+                                 : cat == RadioAirCat::YaesuText ? text_told(wire, true)
+                                 : cat == RadioAirCat::IcomCiv   ? civ_told(wire)
+                                                                 : std::vector<Told>{};
   // What the radio was told since its last set-up (the start is one: the radio's state is not
-  // known then).
+  // known then). A CI-V radio's VFOs are not told apart for the key line: a frequency given to
+  // either is one the radio has.
+  const bool vfos_apart = cat != RadioAirCat::IcomCiv;
   bool mode_told = false;
   long long vfo_hz[2] = {-1, -1};
   int tx_vfo = 0;
   bool keyed = false;
   std::size_t key_at = 0;
-  std::vector<long long> told_at_keys;
-  std::size_t start = 0;
-  for (std::size_t end; (end = wire.find(';', start)) != std::string::npos; start = end + 1) {
-    const std::string frame = wire.substr(start, end - start);
-    const std::string name = frame.substr(0, 2), arg = frame.size() > 2 ? frame.substr(2) : "";
-    if (frame == "ID") {
-      mode_told = false;
-      vfo_hz[0] = vfo_hz[1] = -1;
-      tx_vfo = 0;
-    } else if ((name == "FA" || name == "FB") && arg.size() == 11 && digits(arg)) {
-      vfo_hz[name == "FB" ? 1 : 0] = std::atoll(arg.c_str());
-    } else if (name == "FT" && (arg == "0" || arg == "1")) {
-      tx_vfo = arg[0] - '0';
-    } else if (name == "MD" && arg.size() == 1 && digits(arg)) {
-      mode_told = true;
-    } else if (frame == "TX" || frame == "TX0" || frame == "TX1") {
-      keyed = true;
-      key_at = start;
-      told_at_keys.push_back(vfo_hz[tx_vfo]);
-      if (!mode_told || vfo_hz[tx_vfo] < 0)
-        out.push_back({"key-untold", "keyed at byte " + std::to_string(start) + " with no " +
-                                         (mode_told ? "frequency for VFO " + std::string(tx_vfo == 1 ? "B" : "A")
-                                                    : std::string("mode")) +
-                                         " told since the radio's set-up"});
-    } else if (frame == "RX") {
-      keyed = false;
+  std::vector<std::pair<long long, long long>> told_at_keys;  // the transmit VFO's, the other's
+  for (const Told& t : told) {
+    switch (t.kind) {
+      case Told::SetUp:
+        mode_told = false;
+        vfo_hz[0] = vfo_hz[1] = -1;
+        tx_vfo = 0;
+        break;
+      case Told::Freq: vfo_hz[t.vfo] = t.hz; break;
+      case Told::TxVfo: tx_vfo = t.vfo; break;
+      case Told::Mode: mode_told = true; break;
+      case Told::Key: {
+        keyed = true;
+        key_at = t.at;
+        told_at_keys.push_back({vfo_hz[tx_vfo], vfos_apart ? -1 : vfo_hz[1 - tx_vfo]});
+        const bool freq_told = vfo_hz[tx_vfo] >= 0 || (!vfos_apart && vfo_hz[1 - tx_vfo] >= 0);
+        if (!mode_told || !freq_told)
+          out.push_back({"key-untold", "keyed at byte " + std::to_string(t.at) + " with no " +
+                                           (mode_told ? "frequency for VFO " + std::string(tx_vfo == 1 ? "B" : "A")
+                                                      : std::string("mode")) +
+                                           " told since the radio's set-up"});
+        break;
+      }
+      case Told::Unkey: keyed = false; break;
     }
   }
   if (keyed && stopped_in_order)
@@ -75,12 +149,113 @@ std::vector<RadioAirViolation> radio_air_check_kenwood(const std::string& wire, 
   const std::vector<long long> shown = key_lines(station_output);
   if (shown.size() == told_at_keys.size()) {
     for (std::size_t k = 0; k < shown.size(); ++k) {
-      if (shown[k] < 0 || told_at_keys[k] < 0 || shown[k] == told_at_keys[k]) continue;
+      const auto [tx, other] = told_at_keys[k];
+      if (shown[k] < 0 || tx < 0 || shown[k] == tx || shown[k] == other) continue;
       out.push_back({"key-shown", "key " + std::to_string(k + 1) + " shown on " + std::to_string(shown[k]) +
-                                      " Hz, the radio was told " + std::to_string(told_at_keys[k]) + " Hz"});
+                                      " Hz, the radio was told " + std::to_string(tx) + " Hz"});
     }
   }
   return out;
+}
+
+std::vector<RadioAirViolation> radio_air_check_kenwood(const std::string& wire, const std::string& station_output,
+                                                       bool stopped_in_order) {
+  return radio_air_check(RadioAirCat::Kenwood, wire, station_output, stopped_in_order);
+}
+
+std::vector<RadioAirViolation> radio_air_check_lines(const std::string& records, const std::string& path,
+                                                     bool stopped_in_order) {
+  std::vector<RadioAirViolation> out;
+  static const char* const kNames[2] = {"RTS", "DTR"};
+  bool up[2] = {false, false};
+  bool up_in_key[2] = {false, false};  // the station said keyed while the line was up
+  std::size_t raised_at[2] = {0, 0};
+  bool keyed = false;
+  bool key_lines[2] = {false, false};  // the lines up when the station said keyed
+  bool to_drop[2] = {false, false};    // the lines of a key the station said ended
+  std::istringstream in(records);
+  std::size_t n = 0;
+  const auto unkeyed_span = [&](int l, const std::string& end) {
+    out.push_back({"line-unkeyed", std::string(kNames[l]) + " raised at record " + std::to_string(raised_at[l]) + " " +
+                                       end + " while the station said the transmitter was released"});
+  };
+  for (std::string line; std::getline(in, line); ++n) {
+    std::istringstream fields(line);
+    std::string ns, kind;
+    fields >> ns >> kind;
+    if (kind == "start") {  // a new run of the station: its ports open with their lines low
+      up[0] = up[1] = keyed = false;
+      to_drop[0] = to_drop[1] = key_lines[0] = key_lines[1] = false;
+    } else if (kind == "line") {
+      // "<path> <RTS|DTR> <0|1>": the path may hold spaces.
+      const std::size_t value_at = line.rfind(' '), name_at = line.rfind(' ', value_at - 1);
+      const std::size_t path_at = ns.size() + 1 + kind.size() + 1;
+      if (value_at == std::string::npos || name_at == std::string::npos || name_at < path_at) continue;
+      if (line.substr(path_at, name_at - path_at) != path) continue;
+      const std::string name = line.substr(name_at + 1, value_at - name_at - 1);
+      const int l = name == "RTS" ? 0 : name == "DTR" ? 1 : -1;
+      if (l < 0) continue;
+      const bool on = line.substr(value_at + 1) == "1";
+      if (on && !up[l]) {
+        up[l] = true;
+        up_in_key[l] = keyed;
+        raised_at[l] = n;
+      } else if (!on && up[l]) {
+        up[l] = false;
+        to_drop[l] = false;
+        if (!up_in_key[l]) unkeyed_span(l, "dropped at record " + std::to_string(n));
+      }
+    } else if (kind == "log") {
+      if (line.find("PTT now ACTIVE") != std::string::npos) {
+        for (int l = 0; l < 2; ++l) {
+          if (to_drop[l] && up[l])
+            out.push_back({"line-left", std::string(kNames[l]) + " of the key that ended before record " +
+                                            std::to_string(n) + " still up at the next key"});
+          to_drop[l] = false;
+          key_lines[l] = up[l];
+          if (up[l]) up_in_key[l] = true;
+        }
+        keyed = true;
+      } else if (line.find("PTT now RELEASED") != std::string::npos ||
+                 line.find("Unkey not sent") != std::string::npos ||
+                 line.find("refused the key") != std::string::npos) {
+        for (int l = 0; l < 2; ++l) to_drop[l] = key_lines[l] || to_drop[l];
+        key_lines[0] = key_lines[1] = false;
+        keyed = false;
+      }
+    }
+  }
+  if (stopped_in_order) {
+    for (int l = 0; l < 2; ++l) {
+      if (!up[l]) continue;
+      if (!up_in_key[l]) unkeyed_span(l, "and left up at the stop");
+      else if (to_drop[l] || keyed)
+        out.push_back({"line-left", std::string(kNames[l]) + " of a key still up when the station stopped in order"});
+    }
+  }
+  return out;
+}
+
+std::string modem_lines_file(const std::string& dir) { return dir + "/modem-lines.txt"; }
+
+ModemLines::ModemLines(const std::string& dir) {
+  for (const char* name : {"LD_PRELOAD", "VESK_MODEM_LINES_FILE", "ASAN_OPTIONS"}) {
+    const char* value = std::getenv(name);
+    saved_.push_back({name, value != nullptr ? std::optional<std::string>(value) : std::nullopt});
+  }
+  const char* preload = std::getenv("LD_PRELOAD");
+  setenv("LD_PRELOAD", (std::string(VESK_MODEM_LINES_LIB) + (preload != nullptr ? std::string(":") + preload : "")).c_str(), 1);
+  setenv("VESK_MODEM_LINES_FILE", modem_lines_file(dir).c_str(), 1);
+  // A sanitizer's runtime would refuse to come after a preloaded library.
+  const char* asan = std::getenv("ASAN_OPTIONS");
+  setenv("ASAN_OPTIONS", ((asan != nullptr ? std::string(asan) + ":" : "") + "verify_asan_link_order=0").c_str(), 1);
+}
+
+ModemLines::~ModemLines() {
+  for (const auto& [name, value] : saved_) {
+    if (value) setenv(name.c_str(), value->c_str(), 1);
+    else unsetenv(name.c_str());
+  }
 }
 
 namespace {
@@ -90,7 +265,8 @@ struct Record {
   enum Kind { Radio, Wire, Station } kind;
   std::string dir, path;  // Radio: both; Wire: path; Station: dir
   std::string text;       // Wire: its bytes; Station: its output
-  bool kenwood = false;
+  RadioAirCat cat = RadioAirCat::Other;
+  std::string lines;      // Station: the modem-line stand-in's records of the run
 };
 
 struct Monitor {
@@ -112,9 +288,17 @@ void on_child(const std::vector<std::string>& argv, const std::string& output) {
   for (std::size_t i = 1; i + 1 < argv.size(); ++i)
     if (argv[i] == "--dir") dir = argv[i + 1];
   if (dir.empty()) return;
+  // The stand-in's records of this run, taken: the next run's begin afresh.
+  std::string lines;
+  if (std::ifstream in(modem_lines_file(dir)); in) {
+    std::ostringstream all;
+    all << in.rdbuf();
+    lines = all.str();
+    std::ofstream(modem_lines_file(dir), std::ios::trunc);
+  }
   Monitor& m = monitor();
   std::lock_guard<std::mutex> hold(m.lock);
-  m.records.push_back({Record::Station, dir, "", output});
+  m.records.push_back({Record::Station, dir, "", output, RadioAirCat::Other, lines});
 }
 
 // Checks each radio registered in the test, then forgets the test's records.
@@ -131,8 +315,8 @@ class Listener : public testing::EmptyTestEventListener {
     }
     for (std::size_t i = 0; i < records.size(); ++i) {
       const Record& radio = records[i];
-      if (radio.kind != Record::Radio || !radio.kenwood) continue;
-      std::string wire, output;
+      if (radio.kind != Record::Radio) continue;
+      std::string wire, output, lines;
       std::size_t last_wire = 0, last_station = 0;
       bool last_in_order = false;
       for (std::size_t j = i + 1; j < records.size(); ++j) {
@@ -143,6 +327,7 @@ class Listener : public testing::EmptyTestEventListener {
           last_wire = j;
         } else if (r.kind == Record::Station && r.dir == radio.dir) {
           output += r.text;
+          lines += r.lines;
           last_station = j;
           last_in_order = r.text.find("headless station stopped (SIGTERM)") != std::string::npos;
         }
@@ -150,14 +335,17 @@ class Listener : public testing::EmptyTestEventListener {
       if (last_station == 0) continue;
       // The radio's end was there when the station stopped: what the stop sent arrived.
       const bool stopped_in_order = last_in_order && last_wire > last_station;
-      for (const RadioAirViolation& v : radio_air_check_kenwood(wire, output, stopped_in_order)) {
+      std::vector<RadioAirViolation> found = radio_air_check(radio.cat, wire, output, stopped_in_order);
+      for (RadioAirViolation& v : radio_air_check_lines(lines, radio.path, last_in_order)) found.push_back(std::move(v));
+      for (const RadioAirViolation& v : found) {
         const auto allowance = allowed.find(v.check);
         if (allowance != allowed.end()) {
           std::printf("RADIO AIR: %s on %s allowed (%s): %s\n", v.check.c_str(), radio.path.c_str(),
                       allowance->second.c_str(), v.text.c_str());
           continue;
         }
-        ADD_FAILURE() << "RADIO AIR: " << v.check << " on " << radio.path << ": " << v.text << "\nwire: " << wire;
+        ADD_FAILURE() << "RADIO AIR: " << v.check << " on " << radio.path << ": " << v.text << "\nwire: " << wire
+                      << (lines.empty() ? "" : "\nlines:\n" + lines);
       }
     }
   }
@@ -175,11 +363,11 @@ void install() {
 
 }  // namespace
 
-void radio_air_radio(const std::string& dir, const std::string& path, bool kenwood) {
+void radio_air_radio(const std::string& dir, const std::string& path, RadioAirCat cat) {
   install();
   Monitor& m = monitor();
   std::lock_guard<std::mutex> hold(m.lock);
-  m.records.push_back({Record::Radio, dir, path, "", kenwood});
+  m.records.push_back({Record::Radio, dir, path, "", cat, ""});
 }
 
 void radio_air_cable(const std::string& far, const std::string& path) {
@@ -193,7 +381,7 @@ void radio_air_wire(const std::string& path, const std::string& bytes) {
   Monitor& m = monitor();
   std::lock_guard<std::mutex> hold(m.lock);
   const auto cable = m.cables.find(path);
-  m.records.push_back({Record::Wire, "", cable != m.cables.end() ? cable->second : path, bytes});
+  m.records.push_back({Record::Wire, "", cable != m.cables.end() ? cable->second : path, bytes, RadioAirCat::Other, ""});
 }
 
 void radio_air_allow(const std::string& check, const std::string& reason) {

@@ -20,6 +20,9 @@
 #include "db/tables.h"
 #include "platform/station.h"
 #include "radio/drivers/radio_types.h"
+#include "radio/makes/icom/icom_civ_record.h"
+#include "radio/makes/kenwood/kenwood_record.h"
+#include "radio/makes/yaesu/yaesu_record.h"
 #include "tests/support/child_process.h"
 #include "tests/support/net.h"
 #include "tests/support/pty.h"
@@ -39,12 +42,21 @@ inline std::size_t count_of(const std::string& text, const std::string& piece) {
   return n;
 }
 
+// The command set the air monitor reads on a radio of `type`'s wire.
+inline test::RadioAirCat radio_air_cat(int type) {
+  const FamilyOps* ops = radio_type_row(type).family.ops;
+  if (ops == &kKenwoodOps) return test::RadioAirCat::Kenwood;
+  if (ops == &kYaesuAsciiOps) return test::RadioAirCat::YaesuText;
+  if (ops == &kIcomCivOps) return test::RadioAirCat::IcomCiv;
+  return test::RadioAirCat::Other;
+}
+
 // A station folder whose radio (a Kenwood unless said otherwise) is on port 1, the
 // pseudo-terminal; `channel_hz`: a USB channel 1 in the scan group, the working channel.
 inline void make_station(const std::string& dir, const std::string& pty_path, int radio_type = DB_KENWOOD,
                   int channel_hz = 0) {
   std::ofstream(dir + "/PORTS.MAP") << "1 " << pty_path << "\n";
-  test::radio_air_radio(dir, pty_path, radio_type == DB_KENWOOD);
+  test::radio_air_radio(dir, pty_path, radio_air_cat(radio_type));
   Station st(dir, std::make_unique<SimClock>());
   StationScope scope(st);
   db_open();

@@ -609,13 +609,21 @@ struct KeyedKenwood {
   int client = -1;
 };
 
-// A Kenwood whose transmitter is inhibited: it answers "?;" to each "TX;" at once, as the radio
-// does, from a thread of its own; what the station writes to it is the air monitor's.
+// A Kenwood whose transmitter is inhibited: it answers "?;" to each "TX;", at once as the radio
+// does or `late_ms` later (a radio busy with its own work), from a thread of its own; what the
+// station writes to it is the air monitor's.
 class RefusingKenwood {
  public:
-  RefusingKenwood() : pty_({.raw = true, .nonblocking_master = true}) {
-    thread_ = std::thread([this] {
+  explicit RefusingKenwood(int late_ms = 0) : pty_({.raw = true, .nonblocking_master = true}) {
+    thread_ = std::thread([this, late_ms] {
+      std::vector<int64_t> due;
       while (!stop_.load()) {
+        for (auto it = due.begin(); it != due.end();) {
+          if (steady_ms() < *it) break;
+          const ssize_t w = ::write(pty_.master, "?;", 2);
+          (void)w;
+          it = due.erase(it);
+        }
         pollfd p{pty_.master, POLLIN, 0};
         if (::poll(&p, 1, 5) <= 0) continue;
         char buf[512];
@@ -623,10 +631,8 @@ class RefusingKenwood {
         if (n <= 0) continue;
         const std::lock_guard<std::mutex> hold(lock_);
         got_.append(buf, static_cast<std::size_t>(n));
-        for (std::size_t at; (at = got_.find("TX;", answered_)) != std::string::npos; answered_ = at + 3) {
-          const ssize_t w = ::write(pty_.master, "?;", 2);
-          (void)w;
-        }
+        for (std::size_t at; (at = got_.find("TX;", answered_)) != std::string::npos; answered_ = at + 3)
+          due.push_back(steady_ms() + late_ms);
       }
     });
   }
@@ -650,34 +656,39 @@ class RefusingKenwood {
   std::thread thread_;
 };
 
-// The Kenwood refuses the key, keyed by hand and by a call: the station never says the radio is
-// keyed, says the refusal, and shows receive.
+// The Kenwood refuses the key, keyed by hand and by a call, at once or after the station took
+// its silence for consent: the station says the refusal, ends the transmission and shows receive;
+// a prompt refusal is never said to be keyed.
 TEST(HeadlessRadio, AKeyTheRadioRefusesIsToldAndNotTakenAsKeyed) {
-  for (const char* key : {"CMD SET TRANSMIT ON", "CMD CALL BRAVO"}) {
-    SCOPED_TRACE(key);
-    test::radio_air_allow("key-wire", "the radio refused its key: it never transmitted");
-    RefusingKenwood radio;
-    test::TempDir dir;
-    make_station(dir.path(), radio.path(), DB_KENWOOD, 7102500);
-    std::ofstream(dir.path() + "/CONFIG.DAT") << "ADD OWN ALFA\nADD OTHER BRAVO\n";
-    const int port = test::free_tcp_port();
-    auto p = start_with_host_port(dir.path(), port);
-    ASSERT_TRUE(test::wait_until([&] { return count_of(radio.received(), "RX;") > 0; }, 10000)) << radio.received();
-    int client = -1;
-    ASSERT_TRUE(test::wait_until([&] { return (client = test::connect_to(port)) >= 0; }, 30000));
-    host_line(client, key);
-    ASSERT_TRUE(p->wait_for_output("[PTT ERROR: No PTT. The radio refused the key.]", 20000))
-        << radio.received() << p->output();
-    if (std::string(key) == "CMD SET TRANSMIT ON") {
-      host_line(client, "CMD STATUS");
-      ASSERT_TRUE(p->wait_for_output("STATUS RADIO:", 10000)) << p->output();
-      EXPECT_NE(p->output().find("STATUS 2: RX"), std::string::npos) << p->output();
+  for (const int late_ms : {0, 200}) {
+    for (const char* key : {"CMD SET TRANSMIT ON", "CMD CALL BRAVO"}) {
+      SCOPED_TRACE(std::string(key) + (late_ms > 0 ? ", refused late" : ""));
+      test::radio_air_allow("key-wire", "the radio refused its key: it never transmitted");
+      RefusingKenwood radio(late_ms);
+      test::TempDir dir;
+      make_station(dir.path(), radio.path(), DB_KENWOOD, 7102500);
+      std::ofstream(dir.path() + "/CONFIG.DAT") << "ADD OWN ALFA\nADD OTHER BRAVO\n";
+      const int port = test::free_tcp_port();
+      auto p = start_with_host_port(dir.path(), port);
+      ASSERT_TRUE(test::wait_until([&] { return count_of(radio.received(), "RX;") > 0; }, 10000)) << radio.received();
+      int client = -1;
+      ASSERT_TRUE(test::wait_until([&] { return (client = test::connect_to(port)) >= 0; }, 30000));
+      host_line(client, key);
+      ASSERT_TRUE(p->wait_for_output("[PTT ERROR: No PTT. The radio refused the key.]", 20000))
+          << radio.received() << p->output();
+      if (std::string(key) == "CMD SET TRANSMIT ON") {
+        host_line(client, "CMD STATUS");
+        ASSERT_TRUE(p->wait_for_output("STATUS RADIO:", 10000)) << p->output();
+        EXPECT_NE(p->output().find("STATUS 2: RX"), std::string::npos) << p->output();
+      }
+      close(client);
+      p->signal(SIGTERM);
+      EXPECT_EQ(p->wait(20000), 0) << p->output();
+      EXPECT_NE(radio.received().find("TX;"), std::string::npos) << radio.received();
+      if (late_ms == 0) {
+        EXPECT_EQ(p->output().find("PTT now ACTIVE"), std::string::npos) << p->output();
+      }
     }
-    close(client);
-    p->signal(SIGTERM);
-    EXPECT_EQ(p->wait(20000), 0) << p->output();
-    EXPECT_NE(radio.received().find("TX;"), std::string::npos) << radio.received();
-    EXPECT_EQ(p->output().find("PTT now ACTIVE"), std::string::npos) << p->output();
   }
 }
 

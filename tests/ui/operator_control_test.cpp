@@ -121,7 +121,7 @@ TEST_F(HeadlessClient, ACommandsOwnLinesComeBeforeItsOk) {
   test::PtyPeer radio;
   ASSERT_TRUE(radio.ok());
   std::ofstream(dir_.path() + "/PORTS.MAP") << "1 " << radio.path() << "\n3 " << dir_.path() << "/no-such-tty\n";
-  test::radio_air_radio(dir_.path(), radio.path(), true);
+  test::radio_air_radio(dir_.path(), radio.path(), test::RadioAirCat::Kenwood);
   ASSERT_EQ(ChildProcess({test::program_path("tools/mmi-run"), "--dir", dir_.path()}, "@OPTIONS RADIO KENWOOD\n").wait(20000), 0);
   start();
   const struct {

@@ -40,5 +40,74 @@ TEST(RadioAir, NamesEachFaultOfAKenwoodsWireAndNothingElse) {
   }
 }
 
+// The Yaesu's text set and the Icom's CI-V frames are read for the same checks.
+TEST(RadioAir, ReadsTheYaesuTextAndTheIcomFramesForTheSameChecks) {
+  using test::RadioAirCat;
+  const std::string key_line = "[12:00:00][FRQ 14109000][RADIO: PTT now ACTIVE]\n";
+  const std::string civ_freq("\xFE\xFE\x70\xE0\x05\x00\x90\x10\x14\x00\xFD", 11);  // 14,109 kHz
+  const std::string civ_mode("\xFE\xFE\x70\xE0\x06\x01\x01\xFD", 8);
+  const std::string civ_vfo_b("\xFE\xFE\x70\xE0\x07\x01\xFD", 7);
+  const std::string civ_key("\xFE\xFE\x70\xE0\x1C\x00\x01\xFD", 8), civ_unkey("\xFE\xFE\x70\xE0\x1C\x00\x00\xFD", 8);
+  const struct {
+    const char* what;
+    RadioAirCat cat;
+    std::string wire, log;
+    std::vector<std::string> checks;
+  } cases[] = {
+      {"Yaesu: tuned, keyed, unkeyed", RadioAirCat::YaesuText, "FA14109000;MD02;TX1;TX0;", key_line, {}},
+      {"Yaesu: never unkeyed", RadioAirCat::YaesuText, "FA14109000;MD02;TX1;", "", {"key-wire"}},
+      {"Yaesu: keyed with no mode told", RadioAirCat::YaesuText, "FA14109000;TX1;TX0;", "", {"key-untold"}},
+      {"Yaesu: the key line shows another frequency", RadioAirCat::YaesuText, "FA14200000;MD02;TX1;TX0;", key_line,
+       {"key-shown"}},
+      {"Icom: tuned, keyed, unkeyed", RadioAirCat::IcomCiv, civ_freq + civ_mode + civ_key + civ_unkey, key_line, {}},
+      {"Icom: the frequency on VFO B", RadioAirCat::IcomCiv, civ_vfo_b + civ_freq + civ_mode + civ_key + civ_unkey,
+       key_line, {}},
+      {"Icom: never unkeyed", RadioAirCat::IcomCiv, civ_freq + civ_mode + civ_key, "", {"key-wire"}},
+      {"Icom: keyed with no frequency told", RadioAirCat::IcomCiv, civ_mode + civ_key + civ_unkey, "", {"key-untold"}},
+      {"Icom: the key line shows another frequency", RadioAirCat::IcomCiv, civ_freq + civ_mode + civ_key + civ_unkey,
+       "[12:00:00][FRQ 14200000][RADIO: PTT now ACTIVE]\n", {"key-shown"}},
+      {"another make's wire is not read", RadioAirCat::Other, "TX;", "", {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<std::string> got;
+    for (const test::RadioAirViolation& v : test::radio_air_check(c.cat, c.wire, c.log, true)) got.push_back(v.check);
+    EXPECT_EQ(got, c.checks);
+  }
+}
+
+// The modem-line stand-in's records: a keying line is up only while the station says keyed, and
+// a key's line drops after the key ends.
+TEST(RadioAir, NamesEachFaultOfTheKeyingLines) {
+  const auto line = [](const char* name, int on) {
+    return std::string("1 line /dev/pts/9 ") + name + (on ? " 1\n" : " 0\n");
+  };
+  const std::string active = "2 log [12:00:00][FRQ 7102500][RADIO: PTT now ACTIVE]\n";
+  const std::string released = "3 log [12:00:01][FRQ 7102500][RADIO: PTT now RELEASED]\n";
+  const struct {
+    const char* what;
+    std::string records;
+    bool in_order;
+    std::vector<std::string> checks;
+  } cases[] = {
+      {"keyed by RTS and released", "0 start\n" + line("RTS", 1) + active + released + line("RTS", 0), true, {}},
+      {"a set-up's pulse", "0 start\n" + line("RTS", 1) + line("RTS", 0) + released, true, {"line-unkeyed"}},
+      {"the unkey dropped the other line", "0 start\n" + line("RTS", 1) + active + released + line("DTR", 0) + active +
+           released + line("RTS", 0),
+       true, {"line-left"}},
+      {"left up at an orderly stop", "0 start\n" + line("RTS", 1) + active + released, true, {"line-left"}},
+      {"left up by a kill", "0 start\n" + line("RTS", 1) + active, false, {}},
+      {"another port's line", "0 start\n1 line /dev/pts/3 RTS 1\n1 line /dev/pts/3 RTS 0\n", true, {}},
+      {"a new run begins with its lines low", "0 start\n" + line("RTS", 1) + active + "0 start\n", true, {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<std::string> got;
+    for (const test::RadioAirViolation& v : test::radio_air_check_lines(c.records, "/dev/pts/9", c.in_order))
+      got.push_back(v.check);
+    EXPECT_EQ(got, c.checks);
+  }
+}
+
 }  // namespace
 }  // namespace vesk
