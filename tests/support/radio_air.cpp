@@ -42,7 +42,19 @@ struct Told {
   std::size_t at;  // the byte it begins at
   int vfo = 0;
   long long hz = 0;
+  std::string mode = {};  // Mode: its name as the station shows it, where it is a plain one
 };
+
+// The plain modes' names by their codes on each set; the others are not compared.
+std::string mode_name(const std::string& table, const std::string& code) {
+  std::istringstream in(table);
+  for (std::string pair; in >> pair;)
+    if (pair.substr(0, pair.find(':')) == code) return pair.substr(pair.find(':') + 1);
+  return {};
+}
+const char* const kKenwoodModes = "1:LSB 2:USB 3:CW 4:FM 5:AM";
+const char* const kYaesuModes = "01:LSB 02:USB 03:CW 04:FM 05:AM";
+const char* const kCivModes = "0:LSB 1:USB 2:AM 3:CW 5:FM";
 
 // The text sets: the Kenwood's ("FA" and "FB" with 11 digits, "MDn;", "TX;" keys, "RX;" unkeys)
 // and the Yaesu's ("FA" with 8 digits, "MD0n;", "TX1;" keys, "TX0;" unkeys).
@@ -58,7 +70,7 @@ std::vector<Told> text_told(const std::string& wire, bool yaesu) {
       out.push_back({Told::Freq, start, name == "FB" ? 1 : 0, std::atoll(arg.c_str())});
     else if (name == "FT" && (arg == "0" || arg == "1") && !yaesu) out.push_back({Told::TxVfo, start, arg[0] - '0'});
     else if (name == "MD" && (yaesu ? arg.size() == 2 && arg[0] == '0' : arg.size() == 1 && digits(arg)))
-      out.push_back({Told::Mode, start});
+      out.push_back({Told::Mode, start, 0, 0, mode_name(yaesu ? kYaesuModes : kKenwoodModes, arg)});
     else if (yaesu ? frame == "TX1" : frame == "TX" || frame == "TX0" || frame == "TX1") out.push_back({Told::Key, start});
     else if (yaesu ? frame == "TX0" : frame == "RX") out.push_back({Told::Unkey, start});
   }
@@ -87,7 +99,7 @@ std::vector<Told> civ_told(const std::string& wire) {
       }
       if (bcd) out.push_back({Told::Freq, at, vfo, hz});
     } else if ((byte(0) == 0x06 || byte(0) == 0x01) && body.size() >= 2) {
-      out.push_back({Told::Mode, at});
+      out.push_back({Told::Mode, at, 0, 0, mode_name(kCivModes, std::to_string(byte(1)))});
     } else if (byte(0) == 0x07 && body.size() == 2 && byte(1) <= 0x01) {
       vfo = byte(1);
     } else if (byte(0) == 0x1C && body.size() == 3 && byte(1) == 0x00 && byte(2) <= 0x01) {
@@ -156,6 +168,25 @@ std::vector<RadioAirViolation> radio_air_check(RadioAirCat cat, const std::strin
     }
   }
   return out;
+}
+
+std::vector<RadioAirViolation> radio_air_check_status_mode(RadioAirCat cat, const std::string& wire,
+                                                           const std::string& station_output) {
+  const std::vector<Told> told = cat == RadioAirCat::Kenwood     ? text_told(wire, false)
+                                 : cat == RadioAirCat::YaesuText ? text_told(wire, true)
+                                 : cat == RadioAirCat::IcomCiv   ? civ_told(wire)
+                                                                 : std::vector<Told>{};
+  std::string last;  // the plain mode told since the last set-up, or empty
+  for (const Told& t : told)
+    if (t.kind == Told::SetUp || t.kind == Told::Mode) last = t.mode;
+  const std::size_t at = station_output.rfind("STATUS 0: ");
+  if (last.empty() || at == std::string::npos) return {};
+  std::string shown = station_output.substr(at, station_output.find('\n', at) - at);
+  while (!shown.empty() && (shown.back() == ' ' || shown.back() == '\r')) shown.pop_back();
+  shown = shown.substr(shown.rfind(' ') + 1);
+  if (shown != "LSB" && shown != "USB" && shown != "CW" && shown != "FM" && shown != "AM") return {};
+  if (shown == last) return {};
+  return {{"status-mode", "STATUS shows " + shown + ", the radio was last told " + last}};
 }
 
 std::vector<RadioAirViolation> radio_air_check_kenwood(const std::string& wire, const std::string& station_output,

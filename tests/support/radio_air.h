@@ -31,7 +31,7 @@
 namespace vesk::test {
 
 struct RadioAirViolation {
-  std::string check;  // key-wire, key-untold, key-shown, line-unkeyed, line-left
+  std::string check;  // key-wire, key-untold, key-shown, line-unkeyed, line-left, status-mode
   std::string text;
 };
 
@@ -43,6 +43,11 @@ enum class RadioAirCat { Other, Kenwood, YaesuText, IcomCiv };
 // signal with the radio's end still there.
 std::vector<RadioAirViolation> radio_air_check(RadioAirCat cat, const std::string& wire,
                                                const std::string& station_output, bool stopped_in_order);
+// The mode the station's last STATUS shows ("STATUS 0: <channel> <mode>") against the mode last
+// told on the wire since the radio's set-up (status-mode), for the plain modes (LSB, USB, CW, FM,
+// AM); a test calls it where it reads STATUS.
+std::vector<RadioAirViolation> radio_air_check_status_mode(RadioAirCat cat, const std::string& wire,
+                                                           const std::string& station_output);
 std::vector<RadioAirViolation> radio_air_check_kenwood(const std::string& wire, const std::string& station_output,
                                                        bool stopped_in_order);
 // The checks over the modem-line stand-in's records of the station's runs, for the lines of the

@@ -69,6 +69,12 @@ inline void make_station(const std::string& dir, const std::string& pty_path, in
   ASSERT_EQ(db_save(), 1);
 }
 
+// Where a test reads STATUS: the mode it shows is the one last told to the radio since its set-up.
+inline void expect_status_mode_told(test::RadioAirCat cat, const std::string& wire, const std::string& output) {
+  for (const test::RadioAirViolation& v : test::radio_air_check_status_mode(cat, wire, output))
+    ADD_FAILURE() << "RADIO AIR: " << v.check << ": " << v.text << "\nwire: " << wire;
+}
+
 // Sends one line to the host port.
 inline void host_line(int fd, const std::string& line) {
   const std::string text = line + "\n";

@@ -210,6 +210,7 @@ TEST(HeadlessRadioPort, AMoveHoldsAcrossReleasingAndClaimingTheResources) {
   EXPECT_EQ(headless::count_of(s.radio1.received(), "ID;"), ids1) << s.radio1.received();
   EXPECT_NE(s.ask("CMD STATUS"), "");
   EXPECT_TRUE(s.p->wait_for_output("STATUS RADIO:", 10000));
+  headless::expect_status_mode_told(test::RadioAirCat::Kenwood, s.radio3.received(), s.p->output());
   s.p->signal(SIGTERM);
   EXPECT_EQ(s.p->wait(20000), 0) << s.p->output();
 }

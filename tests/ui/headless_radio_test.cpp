@@ -680,6 +680,7 @@ TEST(HeadlessRadio, AKeyTheRadioRefusesIsToldAndNotTakenAsKeyed) {
         host_line(client, "CMD STATUS");
         ASSERT_TRUE(p->wait_for_output("STATUS RADIO:", 10000)) << p->output();
         EXPECT_NE(p->output().find("STATUS 2: RX"), std::string::npos) << p->output();
+        expect_status_mode_told(test::RadioAirCat::Kenwood, radio.received(), p->output());
       }
       close(client);
       p->signal(SIGTERM);
@@ -1059,6 +1060,9 @@ TEST(HeadlessRadio, AKeyingLineShowsTheFrequencyTheRadioTransmitsOn) {
     host_line(client, "CMD CALL BRAVO");
     ASSERT_TRUE(p->wait_for_output("RADIO: PTT now ACTIVE", 20000)) << p->output();
     EXPECT_NE(radio.received().find(c.tx_command), std::string::npos) << radio.received();
+    host_line(client, "CMD STATUS");
+    ASSERT_TRUE(p->wait_for_output("STATUS RADIO:", 10000)) << p->output();
+    expect_status_mode_told(radio_air_cat(c.type), radio.received(), p->output());
     const std::string out = p->output();
     EXPECT_NE(out.find("[" + c.stamp + "][RADIO: PTT now ACTIVE]"), std::string::npos) << out;
     if (c.type != DB_KENWOOD) {

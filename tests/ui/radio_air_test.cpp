@@ -109,5 +109,31 @@ TEST(RadioAir, NamesEachFaultOfTheKeyingLines) {
   }
 }
 
+// STATUS shows the mode last told to the radio since its set-up; a set-up forgets it.
+TEST(RadioAir, ComparesTheModeStatusShowsWithTheModeTold) {
+  using test::RadioAirCat;
+  const std::string usb = "STATUS 0: [FRQ 7102500] USB\n";
+  const struct {
+    const char* what;
+    RadioAirCat cat;
+    std::string wire, log;
+    std::vector<std::string> checks;
+  } cases[] = {
+      {"Kenwood told USB", RadioAirCat::Kenwood, "ID;FA00007102500;MD2;", usb, {}},
+      {"Kenwood told LSB", RadioAirCat::Kenwood, "ID;FA00007102500;MD1;", usb, {"status-mode"}},
+      {"a set-up since: nothing told", RadioAirCat::Kenwood, "ID;MD1;ID;", usb, {}},
+      {"Yaesu told LSB", RadioAirCat::YaesuText, "FA07102500;MD01;", usb, {"status-mode"}},
+      {"Icom told USB", RadioAirCat::IcomCiv, std::string("\xFE\xFE\x70\xE0\x06\x01\x01\xFD", 8), usb, {}},
+      {"Icom told AM", RadioAirCat::IcomCiv, std::string("\xFE\xFE\x70\xE0\x06\x02\x01\xFD", 8), usb, {"status-mode"}},
+      {"no STATUS read", RadioAirCat::Kenwood, "MD1;", "", {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<std::string> got;
+    for (const test::RadioAirViolation& v : test::radio_air_check_status_mode(c.cat, c.wire, c.log)) got.push_back(v.check);
+    EXPECT_EQ(got, c.checks);
+  }
+}
+
 }  // namespace
 }  // namespace vesk
