@@ -84,6 +84,9 @@ struct Fs1052Binding {
   // The number of the station's next message handed to the link or queued for it: each message
   // is named by its own in the lines that report it.
   std::atomic<int> next_message_id{0};
+  // The peer each message was handed to the link for, by number (kept for the reports on it).
+  std::mutex addressee_mutex;
+  std::map<int, std::string> addressees;
 
   // What the link asks of the modem side.
   Fs1052Binding() {
@@ -385,6 +388,12 @@ int m110_send_async(const uint8_t* data, std::size_t length) {
 int fs1052_next_message_id() { return binding().next_message_id++; }
 int fs1052_message_ids_given() { return binding().next_message_id.load(); }
 
+std::map<int, std::string> fs1052_message_addressees() {
+  Fs1052Binding& b = binding();
+  std::lock_guard<std::mutex> lock(b.addressee_mutex);
+  return b.addressees;
+}
+
 int xfer_send_modem_payload(const uint8_t* data, std::size_t length, int broadcast) {
   switch (db_get_data_link_mode()) {
     case kDataLinkAsync: return m110_send_async(data, length) == 0 ? 1 : 0;
@@ -556,12 +565,16 @@ void fs1052_run_work(DataLinkWork& work) {
   }
   play_ticks(b, work.ticks_before);
   std::visit(
-      [&l](auto& r) {
+      [&l, &b](auto& r) {
         using R = std::decay_t<decltype(r)>;
         if constexpr (std::is_same_v<R, DataLinkConfigure>) {
           const auto& v = r.values;
           l.configure(Fs1052Config{v[0], v[1], v[2], v[3], v[4], v[5], v[6], v[7], v[8], v[9]});
         } else if constexpr (std::is_same_v<R, DataLinkSend>) {
+          if (r.broadcast == 0) {
+            std::lock_guard<std::mutex> lock(b.addressee_mutex);
+            b.addressees[r.id] = l.remote_address();
+          }
           l.send_message(r.data.data(), static_cast<int>(r.data.size()), r.priority, r.id, r.broadcast);
         } else if constexpr (std::is_same_v<R, DataLinkAddress>) {
           if (r.which == DataLinkAddress::Own) l.set_own_address(r.text.c_str(), static_cast<int>(r.text.size()));

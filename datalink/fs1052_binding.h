@@ -16,6 +16,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -89,6 +90,9 @@ int m110_send_async(const uint8_t* data, std::size_t length);
 int fs1052_next_message_id();
 // How many numbers the station has given its messages so far.
 int fs1052_message_ids_given();
+// The station each numbered message was handed to the link for (the link's peer when it took
+// the message; a broadcast has none), by number.
+std::map<int, std::string> fs1052_message_addressees();
 // A payload on the serial-tone modem path, by the data link mode: ASYNC framing, or a
 // FED-STD-1052 message (priority 0, the station's next number, broadcast flag). 1 when handed
 // over, 0 when refused or when the mode sends nothing.

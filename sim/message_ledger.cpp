@@ -275,7 +275,11 @@ void SimMessageLedger::fs1052_end(Station& s, const std::string& station, int64_
   const bool was = ended_twice();
   if (confirmed) {
     // A text's (the message dialog's gives a MSG SENT line too, a queued one does not) or a file's.
-    if (++e.confirmed == 1) ++s.confirmed[name];
+    if (++e.confirmed == 1) {
+      ++s.confirmed[name];
+      e.confirmed_by = name;
+      e.confirmed_ms = ms;
+    }
   } else if (++e.failed == 1) {
     // A failure is one end however many lines name it (the data link's and the queue's).
     ++s.failed[name];
@@ -286,9 +290,11 @@ void SimMessageLedger::fs1052_end(Station& s, const std::string& station, int64_
                           std::to_string(e.confirmed) + " confirmations, " + std::to_string(e.failed) + " failure lines)"});
 }
 
-void SimMessageLedger::numbered(const std::string& station, int count) {
+void SimMessageLedger::numbered(const std::string& station, int count, const std::map<int, std::string>& addressees) {
   const auto it = stations_.find(station);
-  if (it != stations_.end()) it->second.numbered = count;
+  if (it == stations_.end()) return;
+  it->second.numbered = count;
+  it->second.addressees = addressees;
 }
 
 std::vector<SimViolation> SimMessageLedger::finish() {
@@ -306,6 +312,14 @@ std::vector<SimViolation> SimMessageLedger::finish() {
       out.push_back({"no-end", name, 0,
                      std::to_string(count) + " of the " + std::to_string(s.numbered) + " FS-1052 messages of " + name +
                          " ended with no line (numbers " + missing + ")"});
+    // Each confirmed by the station it was handed over for.
+    for (const auto& [id, e] : s.ends) {
+      const auto to = s.addressees.find(id);
+      if (e.confirmed == 0 || to == s.addressees.end() || to->second.empty() || e.confirmed_by == to->second) continue;
+      out.push_back({"confirmed-elsewhere", name, e.confirmed_ms,
+                     "FS-1052 message " + std::to_string(id) + " of " + name + " for " + to->second + " confirmed by " +
+                         e.confirmed_by});
+    }
   }
   // Texts with acknowledgement for each sender and addressee, against what ended them: shown
   // there, or a failure line at the sender (one that names no addressee may end any of its

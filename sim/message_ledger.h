@@ -20,7 +20,9 @@
 // or neither saved at its addressee nor reported failed.
 // Each FED-STD-1052 message of a station has its own number (texts, files, queued transfers,
 // however they were typed): every number the station gave ends with one line at it, confirmed
-// or failed (no-end: none; two-ends: confirmed and failed, or confirmed twice).
+// or failed (no-end: none; two-ends: confirmed and failed, or confirmed twice), and a
+// confirmation comes from the station the message was handed to the link for (confirmed-
+// elsewhere: another station's confirmation ended it).
 // No-end is judged after the stations' shut-down, which names every message still queued
 // ("... DROPPED AT SHUT-DOWN"): so a text still on its way when the run ends has had its line
 // too, and a text with none was lost in silence.
@@ -43,8 +45,9 @@ class SimMessageLedger {
   // (the FED-STD-1052 link; an asynchronous send has none).
   void typed(const std::string& station, int64_t ms, const std::string& line, const std::string& file_text = "",
              bool acknowledged = true);
-  // After its shut-down: `station` gave its FED-STD-1052 messages the numbers 0 to count - 1.
-  void numbered(const std::string& station, int count);
+  // After its shut-down: `station` gave its FED-STD-1052 messages the numbers 0 to count - 1,
+  // and handed each numbered in `addressees` to its link for that station.
+  void numbered(const std::string& station, int count, const std::map<int, std::string>& addressees = {});
   // A line `station` logged at `ms` (without the simulator's time and name).
   void logged(const std::string& station, int64_t ms, const std::string& line);
   std::vector<SimViolation> finish();
@@ -66,10 +69,13 @@ class SimMessageLedger {
     // The FED-STD-1052 messages' ends, by number: the station named, confirmations, failures.
     struct Ends {
       std::string peer;
+      std::string confirmed_by;  // the station named by its first confirmation
+      int64_t confirmed_ms = 0;
       int confirmed = 0, failed = 0;
     };
     std::map<int, Ends> ends;
     int numbered = -1;  // the numbers given (-1: not told)
+    std::map<int, std::string> addressees;  // the station each number was handed over for
   };
   void fs1052_end(Station& s, const std::string& station, int64_t ms, int id, const std::string& peer, bool confirmed);
   bool is_station(const std::string& name) const { return stations_.count(name) != 0; }

@@ -413,7 +413,7 @@ void end_stations(Stations& stations, SimMessageLedger& ledger,
       });
     }
     StationScope scope(*sp->st);
-    ledger.numbered(sp->name, fs1052_message_ids_given());
+    ledger.numbered(sp->name, fs1052_message_ids_given(), fs1052_message_addressees());
   }
 }
 

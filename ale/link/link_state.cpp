@@ -81,12 +81,12 @@ void note_linked_station_heard(int event) {
 
 constexpr int kActivityRecheckMs = 1000;
 
-// Whether a link is in use now: a frame is on the air (this station's, or one heard, ALE
-// words or a serial-tone transmission), or the data link has a transfer under way that its
-// own timers bound. Neither end's link is inactive while it sends or receives a frame, and the
-// receiver of a transfer waits for the sender as long as the data link does.
+// Whether a link is in use now: this station's frame is on the air, a serial-tone transmission
+// is heard, or the data link has a transfer under way that its own timers bound. Neither end's
+// link is inactive while it sends or receives a frame, and the receiver of a transfer waits for
+// the sender as long as the data link does.
 bool link_busy() {
-  if (radio_flags().ptt_active_flag.load() != 0 || ale_in_frame() != 0) return true;
+  if (radio_flags().ptt_active_flag.load() != 0) return true;
   if (m110_heard_within(db_current_channel_index(), 0)) return true;
   const auto& transfer = link_state().hooks.data_link_transfer_timed;
   return transfer && transfer();
@@ -111,8 +111,15 @@ void ale_link_handle_event(int event) {
     // with no link and no call under way there is nothing to leave.
     const int state = ale_link_state();
     if (state > ALE_STATE_PAUSE_SCAN_SYNC || is_linked_state(state) || ale_linked_count() > 0) {
-      if ((is_linked_state(state) || ale_linked_count() > 0) && link_busy()) {
+      const bool linked = is_linked_state(state) || ale_linked_count() > 0;
+      if (linked && link_busy()) {
         s.activity_held = true;
+        timer_start(TimerOwner::Link, EV_TWA_TIMER, kActivityRecheckMs);
+      } else if (linked && ale_in_frame() != 0) {
+        // An ALE frame being heard waits for its end: one for this station (or ending the link)
+        // restarts the time-out as it is taken; one between other stations on the channel is no
+        // activity of this link, and the time-out ends the link after it. (Counted as activity, a
+        // busy channel would hold a link whose peers have left it for good.)
         timer_start(TimerOwner::Link, EV_TWA_TIMER, kActivityRecheckMs);
       } else if (s.activity_held) {
         // The inactivity counts from the end of what held the link.

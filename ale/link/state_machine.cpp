@@ -161,10 +161,15 @@ void ale_sm_key(int extra_ms) {
 
 int ale_sm_slot_key_delay_ms() { return std::max(kTickMs, ale_swt_period_ms() - kKeyDownExtraMs); }
 
-void ale_sm_linked_with(const std::string& address, bool aqc) {
-  ale_linked_add(address.c_str());
+void ale_sm_log_linked(const std::string& address, bool aqc) {
   if (aqc) log_aqc_linked(address.c_str());
   else log_linked(address.c_str());
+}
+
+void ale_sm_linked_with(const std::string& address, bool aqc, LinkEntry entry) {
+  const bool joins = ale_linked_absent(address.c_str()) != 0;
+  ale_linked_add(address.c_str());
+  if (joins || entry == LinkEntry::NewLink) ale_sm_log_linked(address, aqc);
 }
 
 void ale_sm_transmission_complete() {

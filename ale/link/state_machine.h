@@ -93,8 +93,17 @@ void ale_sm_key(int extra_ms = kKeyDownExtraMs);
 // handed to the modem as its slot begins, where the caller's slot arithmetic counts it. Keyed
 // at the slot's start, the answer began the lead later and used up its slot's guard time.
 int ale_sm_slot_key_delay_ms();
-// A station joins the link: into the linked table and the LINKED (or AQC LINKED) line.
-void ale_sm_linked_with(const std::string& address, bool aqc);
+// How a station comes to be linked with this one: by a handshake that made a new link (a call
+// this station placed or answered from outside the link, the peer's fresh call of a link it
+// had left at its end), or by joining the link that stands (a station answering a call made
+// inside it).
+enum class LinkEntry { NewLink, Joined };
+// A station is linked with this one: into the linked table, and the LINKED (or AQC LINKED)
+// line once for the entry: for a new link always, for a station joining only when it was not
+// linked yet (the one place that writes the line for a station).
+void ale_sm_linked_with(const std::string& address, bool aqc, LinkEntry entry = LinkEntry::NewLink);
+// The LINKED line alone, for a link whose address joins no table (the allcall this station sent).
+void ale_sm_log_linked(const std::string& address, bool aqc);
 // The end of this station's transmission: key-up in 10 ms.
 void ale_sm_transmission_complete();
 // After a frame was built: when linking protection sent none of it (no key for the channel),

@@ -236,7 +236,7 @@ const CompletionRow kRows[] = {
            if (type == ALE_CALL_ALLCALL) {
              // An allcall asks no responses: the caller is linked once the call is out.
              const std::string called = ale_first_called_address();
-             log_linked(called.c_str());
+             ale_sm_log_linked(called, false);
              radio_on_linked();
              ale_return_to_linked();
              ale_host_report_linked("*");

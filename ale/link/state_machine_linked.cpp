@@ -161,10 +161,7 @@ bool called_by_own_frame(const std::string& station) {
 // does not name).
 void acknowledge_answer() {
   const std::string peer = ale_sm_linked_frame_partner();
-  if (ale_linked_absent(peer.c_str()) != 0 && called_by_own_frame(peer)) {
-    ale_linked_add(peer.c_str());
-    log_linked(peer.c_str());
-  }
+  if (called_by_own_frame(peer)) ale_sm_linked_with(peer, false, LinkEntry::Joined);
   ale_sm_link_with_answering_station(true);
   go(ALE_STATE_IND_LINKED_WAIT_COMPLETION_OF_ACK);
   ale_sm_key();
@@ -211,6 +208,18 @@ bool frame_sender_known() {
   return !ale_rx_ending_doubtful() && !caller.empty() && ale_sm_linked_frame_partner() == caller;
 }
 
+// A linked station's scanning call of this one: it left the link at its end (timed out, killed)
+// and calls anew. The handshake it starts makes a new link at both ends: the caller, whose
+// table was empty, logs it, and so does this station at the acknowledgement of its answer.
+void note_fresh_call() {
+  LinkedStatesState& ls = linked_states();
+  ls.fresh_call_from.clear();
+  const std::string caller = ale_frame_caller();
+  if (ale_frame_context().kind == FRAME_KIND_INDIVIDUAL && ale_frame_is_scanning_call() && !caller.empty() &&
+      ale_linked_has(caller.c_str()) != 0)
+    ls.fresh_call_from = caller;
+}
+
 void frame_for_me_in_link() {
   const bool outside = late_answer_from_outside();
   const bool retried = late_answer_to_retried_amd();
@@ -226,6 +235,7 @@ void frame_for_me_in_link() {
   }
   timer_start_twa();
   ale_sm_set_addresses_from_linked_frame();
+  note_fresh_call();
   // An acknowledgement goes to the station whose block it acknowledges, never to one guessed:
   // a frame whose ending is doubtful (another station's words took it over) or names no station
   // known here has no sender to answer. Its blocks are not acknowledged, so not shown; their
@@ -479,9 +489,8 @@ bool ale_sm_frame_answers_the_call(bool called_only) {
 
 void ale_sm_link_with_answering_station(bool called_only) {
   const std::string peer = ale_sm_linked_frame_partner();
-  if (peer.empty() || ale_linked_absent(peer.c_str()) == 0 || !ale_sm_frame_answers_the_call(called_only)) return;
-  ale_linked_add(peer.c_str());
-  log_linked(peer.c_str());
+  if (peer.empty() || !ale_sm_frame_answers_the_call(called_only)) return;
+  ale_sm_linked_with(peer, false, LinkEntry::Joined);
 }
 
 bool ale_sm_peer_cleared() {
@@ -711,10 +720,11 @@ void ale_sm_linked_wait_ack(int event) {
         timer_start(TimerOwner::Link, EV_TWR_TIMER, ale_twr_period_ms());
         return;
       }
-      if (ale_linked_absent(peer.c_str()) != 0) {
-        ale_linked_add(peer.c_str());
-        log_linked(peer.c_str());
-      }
+      // The acknowledgement of the answer to a linked station's fresh call makes a new link.
+      LinkedStatesState& ls = linked_states();
+      const bool calls_anew = !ls.fresh_call_from.empty() && ls.fresh_call_from == peer;
+      ls.fresh_call_from.clear();
+      ale_sm_linked_with(peer, false, calls_anew ? LinkEntry::NewLink : LinkEntry::Joined);
       // The frame brought a data block of the peer's own: it gets its acknowledgement.
       if (ack_pending()) {
         timer_start_twa();

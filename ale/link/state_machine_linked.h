@@ -94,6 +94,9 @@ struct LinkedStatesState {
   // wait, and until when (monotonic ms) its late answer is taken.
   std::string late_answer_from;
   int64_t late_answer_until_ms = 0;
+  // The linked station whose scanning call this station answers: it calls anew, and the
+  // acknowledgement makes a new link (logged again).
+  std::string fresh_call_from;
 };
 
 LinkedStatesState& linked_states();

@@ -250,7 +250,7 @@ void ale_sm_net_linked_wait_ack(int event) {
       // The caller acknowledged this station's answer: a caller outside the link (its net call
       // heard inside this one) is linked now, as it linked this station.
       const std::string caller = ale_sm_linked_frame_partner();
-      if (!caller.empty() && ale_linked_absent(caller.c_str()) != 0) ale_sm_linked_with(caller, false);
+      if (!caller.empty()) ale_sm_linked_with(caller, false, LinkEntry::Joined);
       ale_stop_link_timers();
       ale_ack_wait_set(0);
       ale_return_to_linked();

@@ -117,8 +117,7 @@ void accept_probe(int event) {
     case EV_AQC_ALLCALL_PROBE:
       ale_set_frame_kind(FRAME_KIND_ALLCALL);
       ale_sm_set_addresses_from_probe();
-      ale_linked_add(info.caller.c_str());
-      log_aqc_linked(info.caller.c_str());
+      ale_sm_linked_with(info.caller, true);
       radio_on_linked();
       ale_enter_linked();
       break;
@@ -160,8 +159,7 @@ void ale_sm_accept_call(int kind) {
       break;
     case FRAME_KIND_ALLCALL: {
       const std::string caller = ale_frame_caller();
-      ale_linked_add(caller.c_str());
-      log_linked(caller.c_str());
+      ale_sm_linked_with(caller, false);
       radio_on_linked();
       ale_enter_linked();
       break;

@@ -597,5 +597,27 @@ TEST_F(LinkAgreementSimTest, AqcTextsBothWaysAreBothAcknowledged) {
   EXPECT_LT(r.count("PTT now ACTIVE", 40), 14) << "the stations stop trading frames";
 }
 
+// A station silent in a link that goes on between two others on its channel: the station
+// that times it out of the link (TIME OUT naming it) and the station itself both end it, the
+// other's frames (one on the air whenever its time-out runs out) holding its link no longer.
+TEST_F(LinkAgreementSimTest, AStationTimedOutOfALinkThatGoesOnEndsItsOwnSideToo) {
+  const std::string inactivity = "SET INACTIVITY 60\n";
+  station("ALFA", {"BRAVO", "CHARLIE"}, inactivity);
+  station("BRAVO", {"ALFA", "CHARLIE"}, inactivity);
+  station("CHARLIE", {"ALFA", "BRAVO"}, inactivity);
+  std::vector<SimCommand> commands = {{5000, "ALFA", "CALL BRAVO"}, {40000, "CHARLIE", "CALL ALFA"}};
+  for (int64_t t = 70000; t <= 400000; t += 8000) commands.push_back({t, "ALFA", "AMD BRAVO M" + std::to_string(t / 1000)});
+  const test::SimRun r = run("awgn", 15, 1, 450, commands);
+  const double joined = r.at("CHARLIE", "[LINKED  ][ALFA");
+  ASSERT_GT(joined, 0) << r.text;
+  const double dropped = r.at("ALFA", "[TIME OUT][CHARLIE");
+  ASSERT_GT(dropped, joined) << r.text;
+  const double ended = r.at("CHARLIE", "[TIME OUT][               ]", joined);
+  ASSERT_GT(ended, joined) << r.text;
+  EXPECT_LT(ended, dropped + 30) << r.text;
+  // ALFA and BRAVO's link goes on.
+  EXPECT_EQ(r.count_of("BRAVO", "[TIME OUT]"), 0);
+}
+
 }  // namespace
 }  // namespace vesk

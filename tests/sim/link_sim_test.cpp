@@ -99,5 +99,62 @@ TEST_F(LinkSimTest, CallBelowTheModemsThresholdFailsCleanly) {
   EXPECT_GT(r.at("ALFA", "STATUS 1: SCANNING", r.at("ALFA", "[FAILED  ]") - 0.001), 0);
 }
 
+// The LINKED lines of `who` in its monitor's form (the frame's copy has the date first): the
+// plain and the AQC-ALE one.
+int linked_lines(const SimRun& r, const std::string& who) {
+  int n = 0;
+  for (const std::string& l : r.lines) {
+    char name[32] = {};
+    double t = 0;
+    if (std::sscanf(l.c_str(), "%lf %31s", &t, name) != 2 || who != name || l.find("/20") != std::string::npos) continue;
+    n += l.find("][LINKED  ][") != std::string::npos || l.find("][AQC LINKED  ][") != std::string::npos ? 1 : 0;
+  }
+  return n;
+}
+
+// Each way into a link writes its LINKED line once at each end: a call, an AMD that makes the
+// link, a fresh call of the peer by a station that left the link at its end while the peer
+// kept it (a new link at both ends), and a call of the linked peer inside the link (no new
+// link at either end); with 141A and AQC-ALE signalling.
+TEST_F(LinkSimTest, EachLinkIsLoggedOnceAtBothEnds) {
+  station("a", "ALFA", "BRAVO", kThreeChannels);
+  station("b", "BRAVO", "ALFA", kThreeChannels);
+  struct Case {
+    const char* what;
+    bool aqc;
+    std::vector<SimCommand> commands;
+    int links;
+  };
+  const std::vector<SimCommand> relink = {{10000, "ALFA", "CALL BRAVO"}, {45000, "ALFA", "KILL"}, {60000, "ALFA", "CALL BRAVO"}};
+  const Case cases[] = {
+      {"call", false, {{10000, "ALFA", "CALL BRAVO"}}, 1},
+      {"AMD call", false, {{10000, "ALFA", "AMD BRAVO HELLO"}}, 1},
+      {"fresh call of the peer that kept the link", false, relink, 2},
+      {"call of the linked peer inside the link", false, {{10000, "ALFA", "CALL BRAVO"}, {60000, "ALFA", "CALL BRAVO"}}, 1},
+      {"AQC-ALE call", true, {{10000, "ALFA", "CALL BRAVO"}}, 1},
+      {"AQC-ALE AMD call", true, {{10000, "ALFA", "AMD BRAVO HELLO"}}, 1},
+      {"AQC-ALE call of the linked peer inside the link", true, {{10000, "ALFA", "CALL BRAVO"}, {60000, "ALFA", "CALL BRAVO"}}, 1},
+  };
+  for (const Case& c : cases) {
+    SimOptions o;
+    o.stations = {{"ALFA", (fs::path(root_.path()) / "a").string()}, {"BRAVO", (fs::path(root_.path()) / "b").string()}};
+    o.channel = "awgn";
+    o.snr_db = 15;
+    o.seed = 1;
+    o.duration_ms = 110000;
+    if (c.aqc) o.commands = {{1000, "ALFA", "@AQC 1"}, {1000, "BRAVO", "@AQC 1"}};
+    o.commands.insert(o.commands.end(), c.commands.begin(), c.commands.end());
+    const SimRun r = test::sim_collect(o);
+    EXPECT_EQ(linked_lines(r, "ALFA"), c.links) << c.what << "\n" << r.text;
+    EXPECT_EQ(linked_lines(r, "BRAVO"), c.links) << c.what;
+    // Each end's last state is the link.
+    for (const char* who : {"ALFA", "BRAVO"}) {
+      const std::vector<std::string> s = r.states(who);
+      ASSERT_FALSE(s.empty()) << c.what;
+      EXPECT_EQ(s.back(), "LINKED") << c.what << " " << who;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace vesk

@@ -92,7 +92,8 @@ TEST(SimMessageLedger, NamesEachMessageWithoutItsOneEnd) {
   for (const Case& c : cases) EXPECT_EQ(checks(c.lines), c.found) << c.what;
 }
 
-// The FED-STD-1052 messages, by the numbers their stations gave (ALFA gave 0 and 1), and files.
+// The FED-STD-1052 messages, by the numbers their stations gave (ALFA gave 0 and 1, both handed
+// to its link for BRAVO), and files.
 std::string checks_numbered(const std::vector<Line>& lines, const char* mil110_text = "") {
   SimMessageLedger ledger;
   for (const char* name : {"ALFA", "BRAVO", "CHARLIE"}) ledger.add_station(name);
@@ -100,7 +101,7 @@ std::string checks_numbered(const std::vector<Line>& lines, const char* mil110_t
     if (l.typed) ledger.typed(l.station, l.ms, l.text, mil110_text);
     else ledger.logged(l.station, l.ms, l.text);
   }
-  ledger.numbered("ALFA", 2);
+  ledger.numbered("ALFA", 2, {{0, "BRAVO"}, {1, "BRAVO"}});
   std::string out;
   for (const SimViolation& v : ledger.finish()) out += (out.empty() ? "" : " ") + v.check;
   return out;
@@ -123,6 +124,10 @@ TEST(SimMessageLedger, FollowsEachNumberedMessageAndEachFileToItsOneEnd) {
         {"ALFA", 90000, "[00:01:30][FS-1052 Message ID 1 for BRAVO dropped at shut-down: 0 of 20 bytes acknowledged]"}},
        ""},
       {"one with no line", {{"ALFA", 60000, kConfirm0}}, "no-end"},
+      {"one confirmed by a station it was not for",
+       {{"ALFA", 60000, kConfirm0},
+        {"ALFA", 70000, "[00:01:10][FS-1052 Message Confirm ID 1 CHARLIE] message of 20 bytes received by CHARLIE"}},
+       "confirmed-elsewhere"},
       {"a message being received dropped is not the sender's end",
        {{"ALFA", 60000, kConfirm0}, {"ALFA", 61000, "[00:01:01][FS-1052 Message ID 1 failed BRAVO] 5 of 20 bytes received, dropped"}},
        "no-end"},
