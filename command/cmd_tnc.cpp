@@ -163,8 +163,9 @@ void mark_or_space(TncAction& a, const MmiLine& line, const char* name) {
   }
   long long value = 0;
   if (!read_whole_number(line.words[2], 50, 5000, &value)) {
-    // The line shows the rejected word's first character.
-    a.line = std::string(name) + " frequency out of range at " + std::string(1, line.words[2][0]);
+    // The line shows the rejected word's first character, readably (a quoted empty word as "").
+    const std::string word = line.words[2];
+    a.line = std::string(name) + " frequency out of range at " + (word.empty() ? "\"\"" : log_field_text(word.substr(0, 1)));
     return;
   }
   a.parts = {std::string(what) + " " + std::to_string(value) + "\r"};

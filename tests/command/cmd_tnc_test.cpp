@@ -93,6 +93,11 @@ TEST_F(TncCommand, SubKeywordsOnEachTncType) {
       // A number is all of the word: 1000X was sent as MARK 1000.
       {TNC_KAM98, "TNC MARK 1000X", "", "[MMI CHANGE: MARK frequency out of range at 1]\n"},
       {TNC_KAM98, "TNC SPACE 99999999999999999999", "", "[MMI CHANGE: SPACE frequency out of range at 9]\n"},
+      // An empty or unprintable word is named readably (its first byte was written as it was, a
+      // NUL for the empty word that a quote ending the line opens; "" is the word ").
+      {TNC_KAM98, "TNC MARK \"", "", "[MMI CHANGE: MARK frequency out of range at \"\"]\n"},
+      {TNC_KAM98, "TNC MARK \"\"", "", "[MMI CHANGE: MARK frequency out of range at \"]\n"},
+      {TNC_SCSPTCII, "TNC SPACE \"\x01\"", "", "[MMI CHANGE: SPACE frequency out of range at \\x01]\n"},
       {TNC_KAMXL, "TNC MARK", "0 ms COM5 write 4D 41 52 4B 0D\n", "[MMI CHANGE: Request MARK frequency display]\n"},
       {TNC_PK232, "TNC MARK 5000", "", ""},
       {TNC_KAME, "TNC NOSUCH", "", ""},
