@@ -4,9 +4,9 @@
 
 #include <algorithm>
 #include <chrono>
-#include <climits>
 #include <cstring>
 #include <initializer_list>
+#include <string_view>
 #include <utility>
 
 #include "ale/dispatch/api_dispatch.h"
@@ -18,6 +18,7 @@
 #include "db/log.h"
 #include "db/options.h"
 #include "db/tables.h"
+#include "platform/number_text.h"
 #include "platform/station.h"
 #include "radio/port_reopen.h"
 #include "radio/radio_setup.h"
@@ -292,16 +293,19 @@ void listener_step() {
   end_connection(s);
 }
 
-// A decimal number as atoi reads it (leading blanks, a sign, digits; 0 when none), held
-// within the range of int instead of overflowing.
-int decimal(const std::string& text) {
-  std::size_t i = 0;
-  while (i < text.size() && (text[i] == ' ' || text[i] == '\t')) ++i;
-  bool negative = false;
-  if (i < text.size() && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
-  long long v = 0;
-  for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) v = std::min<long long>(v * 10 + (text[i] - '0'), INT_MAX);
-  return static_cast<int>(negative ? -v : v);
+// A number of a short command, read as its clients write it: as atoi would (blanks before it,
+// a sign, the digits; "42x" is 42), but a text without digits or a number out of `min` to `max`
+// is refused with a line naming `what`, and false.
+bool short_number(const std::string& text, const char* what, long long min, long long max, int* out) {
+  long long n = 0;
+  if (read_leading_number(text, min, max, &n)) {
+    *out = static_cast<int>(n);
+    return true;
+  }
+  const std::size_t first = text.find_first_not_of(" \t");
+  const std::size_t digit = first == std::string::npos ? first : first + (text[first] == '-' || text[first] == '+');
+  mmi_number_refused(what, text, digit < text.size() && text[digit] >= '0' && text[digit] <= '9');
+  return false;
 }
 
 // A port number for COM: digits only (blanks around them allowed), 1 to 255; -1 otherwise.
@@ -309,12 +313,10 @@ int port_number(const std::string& text) {
   const std::size_t first = text.find_first_not_of(' ');
   if (first == std::string::npos) return -1;
   const std::size_t last = text.find_last_not_of(' ');
-  const std::string digits = text.substr(first, last - first + 1);
-  if (digits.empty() || digits.size() > 3 ||
-      !std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; }))
-    return -1;
-  const int n = std::stoi(digits);
-  return n >= 1 && n <= 255 ? n : -1;
+  long long n = 0;
+  const std::string_view digits = std::string_view(text).substr(first, last - first + 1);
+  if (digits.front() == '+' || !read_whole_number(digits, 1, 255, &n)) return -1;
+  return static_cast<int>(n);
 }
 
 char at(const std::string& line, std::size_t position) { return position < line.size() ? line[position] : '\0'; }
@@ -736,18 +738,27 @@ void handle_line(std::string line, bool from_client) {
   } else if (starts("DISCONNECT")) {
     engine_request_wait(ClearLink{{"@?@"}, ""});
   } else if (starts("LINKTIMEOUT:")) {
-    const int seconds = decimal(rest(12));
-    db_set_twa_secs(seconds == 0 ? 10000 : seconds);
+    // 0, or no number at all, is the long time-out; otherwise the options' range.
+    const std::string seconds = rest(12);
+    int n = 0;
+    if (seconds.find_first_not_of(" \t") == std::string::npos) {
+      db_set_twa_secs(10000);
+    } else if (short_number(seconds, "LINKTIMEOUT", 0, option_entry_range(opt::TWA_SECS)->max, &n)) {
+      db_set_twa_secs(n == 0 ? 10000 : n);
+    } else {
+      reply = "ERROR\n";
+    }
   } else if (starts("RXAUTOFILL:")) {
     if (at(line, 11) == '1') db_set_rx_autofill(1);
     if (at(line, 11) == '0') db_set_rx_autofill(0);
   } else if (starts("SELF")) {
     if (line.size() >= 8) {
       const std::string address = rest(7);
-      if (address.size() > kHostAddressMax) {
+      int slot = 0;
+      if (address.size() > kHostAddressMax || !short_number(line.substr(4, 2), "SELF SLOT", 0, kOwnAddressCount - 1, &slot)) {
         reply = "ERROR\n";
       } else {
-        db_set_own_address_at(address.c_str(), decimal(line.substr(4, 2)));
+        db_set_own_address_at(address.c_str(), slot);
         db_select_my_address(address.c_str());
       }
     }
@@ -755,8 +766,10 @@ void handle_line(std::string line, bool from_client) {
     if (at(line, 9) == '1') db_set_all_channel_permission(0);
     if (at(line, 9) == '0') db_set_all_channel_permission(3);
   } else if (starts("WAITRX:")) {
-    const long long ms = static_cast<long long>(decimal(rest(7))) * 1000;
-    db_set_all_twr_ms(static_cast<int>(std::clamp<long long>(ms, INT_MIN, INT_MAX)));
+    // Seconds, within the reply wait an other address may have.
+    int seconds = 0;
+    if (short_number(rest(7), "WAITRX", 0, kOtherReplyTimeMaxMs / 1000, &seconds)) db_set_all_twr_ms(seconds * 1000);
+    else reply = "ERROR\n";
   } else if (starts("CH") || starts("ERASE:") || starts("FI") || starts("FR") || starts("GR") || starts("LQA")) {
     // Accepted and ignored.
   } else if (starts("CONNECTXOLVEN:DSAPI")) {

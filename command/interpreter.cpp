@@ -39,10 +39,13 @@ bool mmi_word_number(const MmiLine& line, int i, const char* what, long long min
   const char* word = line.word(i);
   if (read_whole_number(word, min, max, out)) return true;
   const char* digits = word + (word[0] == '-' || word[0] == '+' ? 1 : 0);
-  const bool a_number = digits[0] != '\0' && std::strspn(digits, "0123456789") == std::strlen(digits);
-  log_stamped_printf("[MMI ERROR: %s OF %s IS %s]\n", what, log_field_text(word).c_str(),
-                     a_number ? "OUT OF RANGE" : "NOT A NUMBER");
+  mmi_number_refused(what, word, digits[0] != '\0' && std::strspn(digits, "0123456789") == std::strlen(digits));
   return false;
+}
+
+void mmi_number_refused(const char* what, const std::string& word, bool a_number) {
+  log_stamped_printf("[MMI ERROR: %s OF %s IS %s]\n", what, word.empty() ? "\"\"" : log_field_text(word).c_str(),
+                     a_number ? "OUT OF RANGE" : "NOT A NUMBER");
 }
 
 int mmi_tokenize(char* line, char** words, int max_words, bool* overflow) {

@@ -155,6 +155,10 @@ int mmi_tokenize(char* line, char** words, int max_words, bool* overflow);
 // "... IS OUT OF RANGE]". Every verb reads its numbers through it, so a word that is no number or
 // lies out of its range is refused alike, before anything changes.
 bool mmi_word_number(const MmiLine& line, int i, const char* what, long long min, long long max, long long* out);
+// The refusal line of a number from outside that is none (`a_number` false) or lies out of its
+// range, in the form above (an empty word shown as ""); for readers of numbers that come in other
+// than as a command's word.
+void mmi_number_refused(const char* what, const std::string& word, bool a_number);
 
 // Runs one line; the buffer is changed in place. 0, or -1 when a send the line asked for was
 // refused (its log line says so).

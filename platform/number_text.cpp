@@ -20,4 +20,12 @@ bool read_whole_number(std::string_view text, long long min, long long max, long
   return true;
 }
 
+bool read_leading_number(std::string_view text, long long min, long long max, long long* out) {
+  std::size_t at = 0;
+  while (at < text.size() && (text[at] == ' ' || text[at] == '\t')) ++at;
+  std::size_t end = at + (at < text.size() && (text[at] == '-' || text[at] == '+') ? 1 : 0);
+  while (end < text.size() && text[end] >= '0' && text[end] <= '9') ++end;
+  return read_whole_number(text.substr(at, end - at), min, max, out);
+}
+
 }  // namespace vesk

@@ -92,7 +92,7 @@ TEST_F(HostPortTest, AnswersEachLineAndClosesAfterTheReplies) {
       {"CHANNEL 5\nFIX\nLQA?\n", "OK\n\rOK\n\rOK\n\r"},
       {"CONNECTXOLVEN:DSAPI\n", "READY\n\r"},
       {"cmd STATUS\n", not_supported},
-      {"RXAUTOFILL:2\nTXSILENT:\nSELF25:BRAVO7\nSELF\n", "OK\n\rOK\n\rOK\n\rOK\n\r"},
+      {"RXAUTOFILL:2\nTXSILENT:\nSELF\n", "OK\n\rOK\n\rOK\n\r"},
       // Arguments that do not fit, and port numbers that are none, are refused.
       {"AMD:" + std::string(100, 'A') + "\n", "ERROR\n\r"},
       {"CALLTI:ABCDEFGHIJKLMNOP\n", "ERROR\n\r"},
@@ -104,6 +104,56 @@ TEST_F(HostPortTest, AnswersEachLineAndClosesAfterTheReplies) {
     const PeerResult r = nc(c.sent, port_);
     EXPECT_EQ(r.status, 0) << c.sent;
     EXPECT_EQ(r.out, c.reply) << c.sent;
+  }
+}
+
+// The short commands' numbers, read as the clients write them ("120x" is 120, a blank or a sign
+// before the digits is taken), within the ranges of what they set: the options' link time-out,
+// the reply wait an other address may have, the own-address slots. A word that is no number or
+// lies out of its range is refused with a line and ERROR, and the read-back shows nothing changed.
+TEST_F(HostPortTest, ShortCommandNumbersOutOfRangeAreRefusedAndChangeNothing) {
+  start();
+  ASSERT_EQ(nc("CMD ADD CHANNEL 7000000\nCMD ADD OTHER BRAVO 2000 3000\n", port_).out, "OK\n\rOK\n\r");
+  const std::string options = "CMD OPTIONS\n", other = "CMD OTHER BRAVO 1\n", own = "CMD OWN\n";
+  const struct {
+    std::string sent;
+    const char* refusal;  // null: taken
+    std::string read, shows;
+  } cases[] = {
+      {"LINKTIMEOUT:600", nullptr, options, "INACT (TWA)   10m"},
+      {"LINKTIMEOUT:-5", "LINKTIMEOUT OF -5 IS OUT OF RANGE", options, "INACT (TWA)   10m"},
+      {"LINKTIMEOUT:1001", "LINKTIMEOUT OF 1001 IS OUT OF RANGE", options, "INACT (TWA)   10m"},
+      {"LINKTIMEOUT:X", "LINKTIMEOUT OF X IS NOT A NUMBER", options, "INACT (TWA)   10m"},
+      {"LINKTIMEOUT:99999999999999999999", "LINKTIMEOUT OF 99999999999999999999 IS OUT OF RANGE", options,
+       "INACT (TWA)   10m"},
+      {"LINKTIMEOUT:120x", nullptr, options, "INACT (TWA)   2 m"},
+      {"LINKTIMEOUT: +180", nullptr, options, "INACT (TWA)   3 m"},
+      {"LINKTIMEOUT:0", nullptr, options, "INACT (TWA)   166m"},  // 0 and no number: 10000 s
+      {"LINKTIMEOUT:60", nullptr, options, "INACT (TWA)   1 m"},
+      {"LINKTIMEOUT:", nullptr, options, "INACT (TWA)   166m"},
+      {"WAITRX:5", nullptr, other, "BRAVO             S  5000    3000 "},
+      {"WAITRX:-3", "WAITRX OF -3 IS OUT OF RANGE", other, "BRAVO             S  5000    3000 "},
+      {"WAITRX:31", "WAITRX OF 31 IS OUT OF RANGE", other, "BRAVO             S  5000    3000 "},
+      {"WAITRX:X", "WAITRX OF X IS NOT A NUMBER", other, "BRAVO             S  5000    3000 "},
+      {"WAITRX:", "WAITRX OF \"\" IS NOT A NUMBER", other, "BRAVO             S  5000    3000 "},
+      {"WAITRX:7s", nullptr, other, "BRAVO             S  7000    3000 "},
+      {"WAITRX:30", nullptr, other, "BRAVO             S  30000   3000 "},
+      {"SELF03:ALFA1", nullptr, own, "00 ............... 01 ............... 02 ............... 03 ALFA1           "},
+      {"SELFAB:BRAVO", "SELF SLOT OF AB IS NOT A NUMBER", own, "00 ............... 01 ..............."},
+      {"SELF-1:BRAVO", "SELF SLOT OF -1 IS OUT OF RANGE", own, "00 ............... 01 ..............."},
+      {"SELF25:BRAVO7", "SELF SLOT OF 25 IS OUT OF RANGE", own, "16 ............... 17 ............... 18 ............... 19 ..............."},
+      {"SELF4x:CHARLIE", nullptr, own, "04 CHARLIE         "},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.sent);
+    const std::string before = nc(c.read, port_).out;
+    const PeerResult r = nc(c.sent + "\n", port_);
+    EXPECT_TRUE(r.out.ends_with(c.refusal ? "ERROR\n\r" : "OK\n\r")) << r.out;
+    if (c.refusal) {
+      EXPECT_NE(r.out.find(std::string("[MMI ERROR: ") + c.refusal + "]"), std::string::npos) << r.out;
+      EXPECT_EQ(nc(c.read, port_).out, before);
+    }
+    EXPECT_NE(nc(c.read, port_).out.find(c.shows), std::string::npos) << nc(c.read, port_).out;
   }
 }
 
