@@ -51,47 +51,6 @@ void make_station(const std::string& dir, int radio_type, bool radio_server) {
   ASSERT_EQ(db_save(), 1);
 }
 
-TEST(EmulationRigctl, Ic746ProReadsFrequencyAndMode) {
-  if (!test::have_rigctl()) GTEST_SKIP() << "rigctl (libhamlib-utils) is not installed";
-  test::Pty radio({.raw = true}), station_side({.raw = true}), program_side({.raw = true});
-  ASSERT_FALSE(radio.name.empty() || station_side.name.empty() || program_side.name.empty());
-  test::TempDir dir;
-  std::ofstream(dir.path() + "/PORTS.MAP") << "1 " << radio.name << "\n12 " << station_side.name << "\n";
-  make_station(dir.path(), DB_NONE, false);
-  test::ChildProcess station({test::program_path("app/vesk-ale-headless"), "--dir", dir.path()});
-  ASSERT_TRUE(station.wait_for_output("started", 10000)) << station.output();
-  test::Relay relay(station_side.master, program_side.master, /*echo=*/true);
-  test::ChildProcess rig({"/usr/bin/rigctl", "-m", "3046", "-r", program_side.name, "-s", "19200", "f", "m"});
-  ASSERT_EQ(rig.wait(20000), 0) << rig.output();
-  EXPECT_NE(rig.output().find("7102500"), std::string::npos) << rig.output();
-  EXPECT_NE(rig.output().find("USB"), std::string::npos) << rig.output();
-  station.signal(SIGTERM);
-  station.wait(20000);
-}
-
-// As a TS-480 (text commands): rigctl sets the frequency and the mode, reads them back (the
-// radio server mode answers the requested values) and keys and releases the station.
-TEST(EmulationRigctl, Ts480SetsReadsAndKeys) {
-  if (!test::have_rigctl()) GTEST_SKIP() << "rigctl (libhamlib-utils) is not installed";
-  test::Pty radio({.raw = true}), station_side({.raw = true}), program_side({.raw = true});
-  ASSERT_FALSE(radio.name.empty() || station_side.name.empty() || program_side.name.empty());
-  test::TempDir dir;
-  std::ofstream(dir.path() + "/PORTS.MAP") << "1 " << radio.name << "\n12 " << station_side.name << "\n";
-  make_station(dir.path(), DB_KENWOOD, true);
-  test::ChildProcess station({test::program_path("app/vesk-ale-headless"), "--dir", dir.path()});
-  ASSERT_TRUE(station.wait_for_output("started", 10000)) << station.output();
-  test::Relay relay(station_side.master, program_side.master);
-  test::ChildProcess rig({"/usr/bin/rigctl", "-m", "2028", "-r", program_side.name, "-s", "19200", "F", "14070000",
-                          "M", "LSB", "0", "f", "m", "T", "1", "T", "0"});
-  ASSERT_EQ(rig.wait(30000), 0) << rig.output();
-  EXPECT_NE(rig.output().find("14070000"), std::string::npos) << rig.output();
-  EXPECT_NE(rig.output().find("LSB"), std::string::npos) << rig.output();
-  EXPECT_TRUE(station.wait_for_output("PTT now ACTIVE", 5000)) << station.output();
-  EXPECT_TRUE(station.wait_for_output("PTT now RELEASED", 5000)) << station.output();
-  station.signal(SIGTERM);
-  station.wait(20000);
-}
-
 // rigctl for `model` with `commands` on the program's end of the emulation port; its status and
 // output (each read given a second).
 std::pair<int, std::string> rigctl(const std::string& model, const std::string& device,
@@ -108,81 +67,108 @@ std::string last_line(std::string text) {
   return nl == std::string::npos ? text : text.substr(nl + 1);
 }
 
-// A Kenwood played on a terminal as the station's radio (port 1) and a terminal pair for the
-// emulation port (12): the station started on them, `from` where its radio's wire stood once the
-// start-up's first release had reached it.
-struct KenwoodWithEmulation {
+// A radio played on a terminal as the station's radio (port 1) and a terminal pair for the
+// emulation port (12), the station started on them; for a Kenwood, `from` is where its radio's
+// wire stood once the start-up's first release had reached it.
+struct EmulationStation {
   test::PtyPeer radio;
   test::Pty station_side{{.raw = true}}, program_side{{.raw = true}};
   test::TempDir dir;
   std::unique_ptr<test::ChildProcess> station;
   std::size_t from = 0;
 
-  bool start() {
+  bool start(int radio_type, bool radio_server = false) {
     if (!radio.ok() || station_side.name.empty() || program_side.name.empty()) return false;
-    make_station(dir.path(), DB_KENWOOD, false);
+    make_station(dir.path(), radio_type, radio_server);
     std::ofstream(dir.path() + "/PORTS.MAP") << "1 " << radio.path() << "\n12 " << station_side.name << "\n";
     station = std::make_unique<test::ChildProcess>(
         std::vector<std::string>{test::program_path("app/vesk-ale-headless"), "--dir", dir.path()});
-    if (!station->wait_for_output("started", 10000) || !radio.wait_for("RX;", 10000)) return false;
+    return station->wait_for_output("started", 10000);
+  }
+  bool start_kenwood() {
+    if (!start(DB_KENWOOD) || !radio.wait_for("RX;", 10000)) return false;
     from = radio.received().size();
     return true;
   }
+  std::string output() const { return station ? station->output() : "no terminals"; }
+  // What the radio received since `from`.
+  std::string wire() { return radio.received().substr(from); }
+  void stop() {
+    station->signal(SIGTERM);
+    EXPECT_EQ(station->wait(20000), 0) << station->output();
+  }
 };
+
+TEST(EmulationRigctl, Ic746ProReadsFrequencyAndMode) {
+  if (!test::have_rigctl()) GTEST_SKIP() << "rigctl (libhamlib-utils) is not installed";
+  EmulationStation k;
+  ASSERT_TRUE(k.start(DB_NONE)) << k.output();
+  test::Relay relay(k.station_side.master, k.program_side.master, /*echo=*/true);
+  test::ChildProcess rig({"/usr/bin/rigctl", "-m", "3046", "-r", k.program_side.name, "-s", "19200", "f", "m"});
+  ASSERT_EQ(rig.wait(20000), 0) << rig.output();
+  EXPECT_NE(rig.output().find("7102500"), std::string::npos) << rig.output();
+  EXPECT_NE(rig.output().find("USB"), std::string::npos) << rig.output();
+  k.stop();
+}
+
+// As a TS-480 (text commands): rigctl sets the frequency and the mode, reads them back (the
+// radio server mode answers the requested values) and keys and releases the station.
+TEST(EmulationRigctl, Ts480SetsReadsAndKeys) {
+  if (!test::have_rigctl()) GTEST_SKIP() << "rigctl (libhamlib-utils) is not installed";
+  EmulationStation k;
+  ASSERT_TRUE(k.start(DB_KENWOOD, /*radio_server=*/true)) << k.output();
+  test::Relay relay(k.station_side.master, k.program_side.master);
+  test::ChildProcess rig({"/usr/bin/rigctl", "-m", "2028", "-r", k.program_side.name, "-s", "19200", "F", "14070000",
+                          "M", "LSB", "0", "f", "m", "T", "1", "T", "0"});
+  ASSERT_EQ(rig.wait(30000), 0) << rig.output();
+  EXPECT_NE(rig.output().find("14070000"), std::string::npos) << rig.output();
+  EXPECT_NE(rig.output().find("LSB"), std::string::npos) << rig.output();
+  EXPECT_TRUE(k.station->wait_for_output("PTT now ACTIVE", 5000)) << k.output();
+  EXPECT_TRUE(k.station->wait_for_output("PTT now RELEASED", 5000)) << k.output();
+  k.stop();
+}
 
 // As a TS-2000: rigctl confirms each set by asking the identity at once (an echo read there
 // would fail it). Keying succeeds every time, the keying state reads back from the status
 // answer (each rigctl a new one, nothing cached), and unkeying releases the transmitter.
 TEST(EmulationRigctl, Ts2000KeysReadsTheKeyAndUnkeysEveryTime) {
   if (!test::have_rigctl()) GTEST_SKIP() << "rigctl (libhamlib-utils) is not installed";
-  KenwoodWithEmulation k;
-  ASSERT_TRUE(k.start()) << (k.station ? k.station->output() : "no terminals");
-  test::PtyPeer& radio = k.radio;
-  test::Pty& station_side = k.station_side;
-  test::Pty& program_side = k.program_side;
-  test::ChildProcess& station = *k.station;
-  const std::size_t from = k.from;
-  test::Relay relay(station_side.master, program_side.master);
+  EmulationStation k;
+  ASSERT_TRUE(k.start_kenwood()) << k.output();
+  const std::string& program = k.program_side.name;
+  test::Relay relay(k.station_side.master, k.program_side.master);
   for (int run = 1; run <= 3; ++run) {
     SCOPED_TRACE(run);
-    const auto [keyed, key_out] = rigctl("2014", program_side.name, {"T", "1"});
+    const auto [keyed, key_out] = rigctl("2014", program, {"T", "1"});
     EXPECT_EQ(keyed, 0) << key_out;
     EXPECT_EQ(key_out.find("rror"), std::string::npos) << key_out;
-    EXPECT_TRUE(test::wait_until([&] { return count_of(radio.received().substr(from), "TX;") == std::size_t(run); }, 10000))
-        << radio.received();
-    const auto [read, read_out] = rigctl("2014", program_side.name, {"t"});
+    EXPECT_TRUE(test::wait_until([&] { return count_of(k.wire(), "TX;") == std::size_t(run); }, 10000))
+        << k.radio.received();
+    const auto [read, read_out] = rigctl("2014", program, {"t"});
     EXPECT_EQ(last_line(read_out), "1") << read_out;
-    const auto [released, release_out] = rigctl("2014", program_side.name, {"T", "0"});
+    const auto [released, release_out] = rigctl("2014", program, {"T", "0"});
     EXPECT_EQ(release_out.find("rror"), std::string::npos) << release_out;
-    EXPECT_EQ(last_line(rigctl("2014", program_side.name, {"t"}).second), "0");
+    EXPECT_EQ(last_line(rigctl("2014", program, {"t"}).second), "0");
   }
-  EXPECT_EQ(count_of(station.output(), "PTT now ACTIVE"), 3u) << station.output();
-  station.signal(SIGTERM);
-  EXPECT_EQ(station.wait(20000), 0) << station.output();
+  EXPECT_EQ(count_of(k.output(), "PTT now ACTIVE"), 3u) << k.output();
+  k.stop();
 }
 
 // As an IC-7200 (CI-V; the harness echoes rigctl's frames back to it): each set is answered OK
 // once done, so rigctl reports no error; the frequency, the mode and the keys reach the radio.
 TEST(EmulationRigctl, Ic7200SetsFrequencyModeAndKeysWithoutErrors) {
   if (!test::have_rigctl()) GTEST_SKIP() << "rigctl (libhamlib-utils) is not installed";
-  KenwoodWithEmulation k;
-  ASSERT_TRUE(k.start()) << (k.station ? k.station->output() : "no terminals");
-  test::PtyPeer& radio = k.radio;
-  test::Pty& station_side = k.station_side;
-  test::Pty& program_side = k.program_side;
-  test::ChildProcess& station = *k.station;
-  const std::size_t from = k.from;
-  test::Relay relay(station_side.master, program_side.master, /*echo=*/true);
+  EmulationStation k;
+  ASSERT_TRUE(k.start_kenwood()) << k.output();
+  test::Relay relay(k.station_side.master, k.program_side.master, /*echo=*/true);
   const auto [status, out] =
-      rigctl("3061", program_side.name, {"F", "7050000", "T", "1", "t", "T", "0", "M", "LSB", "0", "m"});
+      rigctl("3061", k.program_side.name, {"F", "7050000", "T", "1", "t", "T", "0", "M", "LSB", "0", "m"});
   EXPECT_EQ(status, 0) << out;
   for (const char* failure : {"rror", "timed out", "ejected"})
     EXPECT_EQ(out.find(failure), std::string::npos) << failure << "\n" << out;
-  const auto wire = [&] { return radio.received().substr(from); };
-  EXPECT_TRUE(test::wait_until([&] { return wire().find("MD1;") != std::string::npos; }, 10000)) << wire();
-  for (const char* sent : {"FA00007050000;", "TX;", "RX;"}) EXPECT_NE(wire().find(sent), std::string::npos) << sent << " " << wire();
-  station.signal(SIGTERM);
-  EXPECT_EQ(station.wait(20000), 0) << station.output();
+  EXPECT_TRUE(test::wait_until([&] { return k.wire().find("MD1;") != std::string::npos; }, 10000)) << k.wire();
+  for (const char* sent : {"FA00007050000;", "TX;", "RX;"}) EXPECT_NE(k.wire().find(sent), std::string::npos) << sent << " " << k.wire();
+  k.stop();
 }
 
 // rigctl sets the mode and keys and unkeys as a TS-2000 (text commands) and as an IC-746PRO
@@ -199,40 +185,33 @@ TEST(EmulationRigctl, ARetriedCommandReachesTheRadioOnce) {
   };
   for (const Case& c : {Case{"2014", false, "RX;"}, Case{"3046", true, "\xFE\xFE\x66\xE0\x1C\x00\x00\xFD"}}) {
     SCOPED_TRACE(c.model);
-    KenwoodWithEmulation k;
-    ASSERT_TRUE(k.start()) << (k.station ? k.station->output() : "no terminals");
-    test::PtyPeer& radio = k.radio;
-    test::Pty& station_side = k.station_side;
-    test::Pty& program_side = k.program_side;
-    test::ChildProcess& station = *k.station;
-    const std::size_t from = k.from;
+    EmulationStation k;
+    ASSERT_TRUE(k.start_kenwood()) << k.output();
     // The start-up then puts the working channel on the radio (its mode twice, USB): rigctl starts
     // once that is done, or a tune of the station's own before the retries rightly lets a retry
     // through again.
-    ASSERT_TRUE(test::wait_until([&] { return count_of(radio.received().substr(from), "MD2;") >= 2; }, 10000))
-        << radio.received() << station.output();
-    test::Relay relay(station_side.master, program_side.master, c.echo);
-    test::ChildProcess rig({"/usr/bin/rigctl", "-m", c.model, "-r", program_side.name, "-s", "19200", "-C",
+    ASSERT_TRUE(test::wait_until([&] { return count_of(k.wire(), "MD2;") >= 2; }, 10000))
+        << k.radio.received() << k.output();
+    test::Relay relay(k.station_side.master, k.program_side.master, c.echo);
+    test::ChildProcess rig({"/usr/bin/rigctl", "-m", c.model, "-r", k.program_side.name, "-s", "19200", "-C",
                             "timeout=1000", "M", "LSB", "0", "T", "1", "T", "0"});
     // Its output is told when it has ended (a pipe's output is written at its end).
     EXPECT_EQ(rig.wait(120000), 0) << rig.output();
     EXPECT_EQ(rig.output().find("rror"), std::string::npos) << rig.output();
     {
-      const int fd = ::open(program_side.name.c_str(), O_RDWR | O_NOCTTY);
+      const int fd = ::open(k.program_side.name.c_str(), O_RDWR | O_NOCTTY);
       ASSERT_GE(fd, 0);
       const std::string twice = c.unkey + c.unkey;
       EXPECT_EQ(::write(fd, twice.data(), twice.size()), static_cast<ssize_t>(twice.size()));
       ASSERT_TRUE(test::wait_until([&] { return count_of(relay.from_program(), c.unkey) >= 3; }, 10000));
       ::close(fd);
     }
-    const auto wire = [&] { return radio.received().substr(from); };
-    ASSERT_TRUE(test::wait_until([&] { return wire().find("RX;") != std::string::npos; }, 10000))
-        << wire() << station.output();
-    EXPECT_EQ(count_of(wire(), "MD1;"), 1u) << wire();
-    EXPECT_EQ(count_of(wire(), "TX;"), 1u) << wire();
-    EXPECT_EQ(count_of(wire(), "RX;"), 1u) << wire();
-    station.signal(SIGTERM);
-    EXPECT_EQ(station.wait(20000), 0) << station.output();
+    ASSERT_TRUE(test::wait_until([&] { return k.wire().find("RX;") != std::string::npos; }, 10000))
+        << k.wire() << k.output();
+    EXPECT_EQ(count_of(k.wire(), "MD1;"), 1u) << k.wire();
+    EXPECT_EQ(count_of(k.wire(), "TX;"), 1u) << k.wire();
+    EXPECT_EQ(count_of(k.wire(), "RX;"), 1u) << k.wire();
+    k.stop();
   }
 }
 

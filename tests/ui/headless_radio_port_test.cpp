@@ -392,44 +392,63 @@ TEST(HeadlessRadioPort, TheNextTypeOpensWithItsOwnSettings) {
   EXPECT_EQ(s.p->wait(20000), 0) << s.p->output();
 }
 
+// A Kenwood keyed by CAT at the far end of a cable (socat: `link` is the station's device, `far`
+// the radio's end), the station started with a host port and its client connected once the
+// set-up's release ("RX;") reached the radio; `ready` when all that holds.
+struct KenwoodOnACable {
+  KenwoodOnACable() {
+    headless::make_station(dir.path(), link, DB_KENWOOD, 7102500);
+    radio = std::make_unique<headless::FarEnd>(far);
+    p = headless::start_with_host_port(dir.path(), port);
+    EXPECT_TRUE(radio->wait_for("RX;", 10000)) << radio->received();
+    EXPECT_TRUE(test::wait_until([&] { return (client = test::connect_to(port)) >= 0; }, 30000));
+    ready = radio->received().find("RX;") != std::string::npos && client >= 0;
+  }
+  ~KenwoodOnACable() {
+    if (client >= 0) close(client);
+  }
+  void stop() {
+    p->signal(SIGTERM);
+    EXPECT_EQ(p->wait(20000), 0) << p->output();
+  }
+  test::TempDir dir;
+  const std::string link = dir.path() + "/radio", far = dir.path() + "/far";
+  std::unique_ptr<ChildProcess> cable = headless::plug_cable(link, far);
+  std::unique_ptr<headless::FarEnd> radio;
+  int port = test::free_tcp_port();
+  std::unique_ptr<ChildProcess> p;
+  int client = -1;
+  bool ready = false;
+};
+
 // Keyed, the radio's cable flaps (0.3 s out, 1.5 s in, eight times): the unkey is the first
 // thing each returned device gets, and the radio ends unkeyed.
 TEST(HeadlessRadioPort, AFlappingCableGetsTheUnkeyFirstEachTimeItIsBack) {
   if (test::find_program("socat").empty()) GTEST_SKIP() << "socat is not installed";
-  test::TempDir dir;
-  const std::string link = dir.path() + "/radio", far = dir.path() + "/far";
-  auto cable = headless::plug_cable(link, far);
-  headless::make_station(dir.path(), link, DB_KENWOOD, 7102500);
-  auto radio = std::make_unique<headless::FarEnd>(far);
-  const int port = test::free_tcp_port();
-  auto p = headless::start_with_host_port(dir.path(), port);
-  ASSERT_TRUE(radio->wait_for("RX;", 10000)) << radio->received();
-  int client = -1;
-  ASSERT_TRUE(test::wait_until([&] { return (client = test::connect_to(port)) >= 0; }, 30000));
-  headless::host_line(client, "CMD SET TRANSMIT ON");
-  ASSERT_TRUE(radio->wait_for("TX;", 10000));
+  KenwoodOnACable s;
+  ASSERT_TRUE(s.ready) << s.p->output();
+  headless::host_line(s.client, "CMD SET TRANSMIT ON");
+  ASSERT_TRUE(s.radio->wait_for("TX;", 10000));
   int backs = 0;
   for (int flap = 0; flap < 8; ++flap) {
-    radio.reset();
-    cable->signal(SIGTERM);
-    cable->wait(5000);
+    s.radio.reset();
+    s.cable->signal(SIGTERM);
+    s.cable->wait(5000);
     std::this_thread::sleep_for(Ms(300));
-    cable = headless::plug_cable(link, far);
-    radio = std::make_unique<headless::FarEnd>(far);
+    s.cable = headless::plug_cable(s.link, s.far);
+    s.radio = std::make_unique<headless::FarEnd>(s.far);
     // The cable stays in 1.5 s: a device that answers within it is back.
-    if (radio->wait_for_exact(";", 1500)) {
+    if (s.radio->wait_for_exact(";", 1500)) {
       ++backs;
-      EXPECT_EQ(radio->received().substr(0, 3), "RX;") << "flap " << flap << ": " << radio->received();
+      EXPECT_EQ(s.radio->received().substr(0, 3), "RX;") << "flap " << flap << ": " << s.radio->received();
     }
   }
-  EXPECT_GT(backs, 0) << p->output();
-  ASSERT_TRUE(radio->wait_for("ID;", 10000)) << p->output();
-  EXPECT_TRUE(radio->wait_for("RX;", 10000, 2)) << radio->received();
-  const std::string wire = radio->received();
+  EXPECT_GT(backs, 0) << s.p->output();
+  ASSERT_TRUE(s.radio->wait_for("ID;", 10000)) << s.p->output();
+  EXPECT_TRUE(s.radio->wait_for("RX;", 10000, 2)) << s.radio->received();
+  const std::string wire = s.radio->received();
   EXPECT_GT(wire.rfind("RX;"), wire.rfind("TX;") == std::string::npos ? 0 : wire.rfind("TX;")) << wire;
-  p->signal(SIGTERM);
-  EXPECT_EQ(p->wait(20000), 0) << p->output();
-  close(client);
+  s.stop();
 }
 
 
@@ -438,37 +457,27 @@ TEST(HeadlessRadioPort, AFlappingCableGetsTheUnkeyFirstEachTimeItIsBack) {
 // once the open device is lost.
 TEST(HeadlessRadioPort, StatusAndTheLossLineNameTheDeviceOpenAfterTheMapChanged) {
   if (test::find_program("socat").empty()) GTEST_SKIP() << "socat is not installed";
-  test::TempDir dir;
-  const std::string link = dir.path() + "/radio", far = dir.path() + "/far", moved = dir.path() + "/other-radio";
-  auto cable = headless::plug_cable(link, far);
-  headless::make_station(dir.path(), link, DB_KENWOOD, 7102500);
-  auto radio = std::make_unique<headless::FarEnd>(far);
-  const int port = test::free_tcp_port();
-  auto p = headless::start_with_host_port(dir.path(), port);
-  ASSERT_TRUE(radio->wait_for("RX;", 10000)) << radio->received();
-  std::ofstream(dir.path() + "/PORTS.MAP") << "1 " << moved << "\n";
-  int client = -1;
-  ASSERT_TRUE(test::wait_until([&] { return (client = test::connect_to(port)) >= 0; }, 30000));
+  KenwoodOnACable s;
+  ASSERT_TRUE(s.ready) << s.p->output();
+  std::ofstream(s.dir.path() + "/PORTS.MAP") << "1 " << s.dir.path() << "/other-radio\n";
   auto status_radio = [&] {
-    const std::size_t before = p->output().size();
-    headless::host_line(client, "CMD STATUS");
-    EXPECT_TRUE(test::wait_until([&] { return p->output().find("STATUS RADIO:", before) != std::string::npos; }, 10000));
-    const std::string out = p->output();
+    const std::size_t before = s.p->output().size();
+    headless::host_line(s.client, "CMD STATUS");
+    EXPECT_TRUE(test::wait_until([&] { return s.p->output().find("STATUS RADIO:", before) != std::string::npos; }, 10000));
+    const std::string out = s.p->output();
     const std::size_t at = out.find("STATUS RADIO:", before);
     return at == std::string::npos ? std::string() : out.substr(at, out.find('\n', at) - at);
   };
-  EXPECT_NE(status_radio().find("ON PORT 1 (" + link + "): OPEN"), std::string::npos);
-  radio.reset();
-  cable->signal(SIGTERM);
-  cable->wait(5000);
-  ASSERT_TRUE(p->wait_for_output("SERIAL PORT ERROR: ", 10000)) << p->output();
-  const std::string out = p->output();
+  EXPECT_NE(status_radio().find("ON PORT 1 (" + s.link + "): OPEN"), std::string::npos);
+  s.radio.reset();
+  s.cable->signal(SIGTERM);
+  s.cable->wait(5000);
+  ASSERT_TRUE(s.p->wait_for_output("SERIAL PORT ERROR: ", 10000)) << s.p->output();
+  const std::string out = s.p->output();
   const std::size_t loss = out.find("SERIAL PORT ERROR: ");
-  EXPECT_EQ(out.substr(loss, out.find(':', loss + 19) - loss), "SERIAL PORT ERROR: " + link) << out.substr(loss, 200);
-  EXPECT_NE(status_radio().find("ON PORT 1 (" + link + "): LOST"), std::string::npos);
-  p->signal(SIGTERM);
-  EXPECT_EQ(p->wait(20000), 0) << p->output();
-  close(client);
+  EXPECT_EQ(out.substr(loss, out.find(':', loss + 19) - loss), "SERIAL PORT ERROR: " + s.link) << out.substr(loss, 200);
+  EXPECT_NE(status_radio().find("ON PORT 1 (" + s.link + "): LOST"), std::string::npos);
+  s.stop();
 }
 
 // The host client of a started station: sends a line and waits for its reply.
