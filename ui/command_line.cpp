@@ -3,6 +3,7 @@
 #include "command/host_port.h"
 #include "command/mail_port.h"
 #include "modem/sound_card.h"
+#include "platform/number_text.h"
 
 namespace vesk {
 
@@ -21,9 +22,10 @@ namespace {
 
 // A number 0 to 65535 (a port, 0: any free one; or seconds); -1 for anything else.
 int number_0_65535(const std::string& text) {
-  if (text.empty() || text.size() > 5 || text.find_first_not_of("0123456789") != std::string::npos) return -1;
-  const int n = std::stoi(text);
-  return n <= 65535 ? n : -1;
+  long long n = 0;
+  if (text.empty() || text.find_first_not_of("0123456789") != std::string::npos || !read_whole_number(text, 0, 65535, &n))
+    return -1;
+  return static_cast<int>(n);
 }
 
 constexpr const char* kLongOptions[] = {"dir", "audio-in", "audio-out", "smtp-port", "pop3-port", "idle-timeout", "help", "version"};

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cctype>
+#include <climits>
 #include <cstdlib>
 #include <filesystem>
 #include <sstream>
@@ -16,6 +17,7 @@
 #include "db/log.h"
 #include "db/options.h"
 #include "platform/audio.h"
+#include "platform/number_text.h"
 #include "platform/serial_port.h"
 #include "platform/station.h"
 #include "platform/station_files.h"
@@ -39,9 +41,10 @@ std::string upper(std::string text) {
 }
 
 bool whole_number(const std::string& text, long* out) {
-  char* end = nullptr;
-  *out = std::strtol(text.c_str(), &end, 10);
-  return !text.empty() && *end == '\0';
+  long long n = 0;
+  if (!read_whole_number(text, LONG_MIN, LONG_MAX, &n)) return false;
+  *out = static_cast<long>(n);
+  return true;
 }
 
 // LINK TWX, optionally followed by CARRIER RATE.
@@ -349,9 +352,8 @@ bool set_radio(OptionsView& v, const std::string& value) {
 
 bool set_level(OptionsView& v, const std::string& name, const std::string& value) {
   // Levels in percent of full scale: above 100 the station would clip its own signal.
-  char* end = nullptr;
-  const long level = std::strtol(value.c_str(), &end, 10);
-  if (value.empty() || *end != '\0' || level < 0 || level > 100) {
+  long long level = 0;
+  if (!read_whole_number(value, 0, 100, &level)) {
     options_refuse(name + " " + value + ": a level from 0 to 100 (percent of full scale)");
     return false;
   }
