@@ -1,5 +1,7 @@
 #include "tests/support/pulse_stations.h"
 
+#include "tests/support/radio_air.h"
+
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/stat.h>
@@ -262,6 +264,7 @@ PulseStation::PulseStation(const std::string& dir, const std::string& own, const
   }
   std::filesystem::create_directories(dir);
   std::ofstream(dir + "/PORTS.MAP") << "1 " << radio_->path() << "\n";
+  radio_air_radio(dir, radio_->path(), RadioAirCat::Kenwood);
   std::ofstream(dir + "/CONFIG.DAT") << "ADD OWN " << own << "\nADD CHANNEL 7000000\nADD OTHER " << other
                                      << "\nENABLE SCANNING\n";
   {

@@ -21,6 +21,7 @@
 #include "radio/drivers/radio_types.h"
 #include "tests/support/child_process.h"
 #include "tests/support/pty.h"
+#include "tests/support/radio_air.h"
 #include "tests/support/rigctl.h"
 #include "tests/support/waits.h"
 #include "tests/ui/working_channel.h"
@@ -81,6 +82,7 @@ struct EmulationStation {
     if (!radio.ok() || station_side.name.empty() || program_side.name.empty()) return false;
     make_station(dir.path(), radio_type, radio_server);
     std::ofstream(dir.path() + "/PORTS.MAP") << "1 " << radio.path() << "\n12 " << station_side.name << "\n";
+    test::radio_air_radio(dir.path(), radio.path(), test::RadioAirCat::Kenwood);
     station = std::make_unique<test::ChildProcess>(
         std::vector<std::string>{test::program_path("app/vesk-ale-headless"), "--dir", dir.path()});
     return station->wait_for_output("started", 10000);
