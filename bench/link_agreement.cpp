@@ -73,19 +73,24 @@ void make_station(const fs::path& dir, const std::string& own, const std::string
 struct Lines {
   std::vector<std::string> all;
   // How often `text` shows in what station `who` received: a text of several blocks is shown a
-  // line per block and ends with an empty line, so the lines' texts are read joined.
+  // line per block, so the lines' texts are joined as long as they make the start of `text`
+  // (a text shows no empty line after it, and one line may hold it all).
   int shown(const std::string& who, const std::string& text) const {
-    std::string joined = "|";
+    int n = 0;
+    std::string pending;
     for (const std::string& l : all) {
       const std::size_t at = l.find("]<< ");
       if (at == std::string::npos || l.find(" " + who + " ") == std::string::npos) continue;
       std::string piece = l.substr(at + 4);
       while (!piece.empty() && (piece.back() == ' ' || piece.back() == '\n')) piece.pop_back();
-      joined += piece.empty() ? "|" : piece;
+      for (const std::string& joined : {pending + piece, piece}) {
+        pending.clear();
+        if (joined.empty() || text.compare(0, joined.size(), joined) != 0) continue;
+        if (joined.size() == text.size()) ++n;
+        else pending = joined;
+        break;
+      }
     }
-    int n = 0;
-    const std::string whole = "|" + text + "|";
-    for (std::size_t p = joined.find(whole); p != std::string::npos; p = joined.find(whole, p + 1)) ++n;
     return n;
   }
   // Lines of station `who` (any station when empty) that hold `piece`.
