@@ -54,6 +54,9 @@ struct AqcProbeInfo {
   int first_word = 0;  // the frame began with an AQC-ALE word
   int inlink_answer = 0;     // what an in-link word asks of the station (InlinkAnswer)
   int amd_check_state = 0;   // the CRC state of the AMD texts of an AQC-ALE frame
+  // The handshake frame named the station called before its caller: a call or a response,
+  // not an acknowledgement (its caller's pair alone).
+  int called_named = 0;
 };
 
 struct FrameContext {

@@ -52,6 +52,7 @@ struct AqcRxState {
   std::string called, caller;
   int d1 = -1, d2 = -1;
   int net_call = 0, net_index = -1, slot = 0;
+  bool called_named = false;  // the handshake pair came after a TO pair
   // In-link data.
   bool inlink = false;
   int expected_groups = 0;
@@ -226,7 +227,10 @@ void address_pair(AqcRxState& s, int preamble, const std::string& address, int d
     if (answers) {
       s.d1 = d1;
       s.d2 = d2;
-      if (s.last_preamble == ALE_TO || s.last_preamble == kNoPreamble) s.event = EV_AQC_CALL_HANDSHAKE;
+      if (s.last_preamble == ALE_TO || s.last_preamble == kNoPreamble) {
+        s.event = EV_AQC_CALL_HANDSHAKE;
+        s.called_named = s.last_preamble == ALE_TO;
+      }
       s.caller = address;
       s.recognised = true;
     }
@@ -314,6 +318,7 @@ void aqc_rx_frame_start() {
   s.net_call = 0;
   s.net_index = -1;
   s.slot = 0;
+  s.called_named = false;
   s.inlink = false;
   s.data_follows = false;
   s.expected_groups = 0;
@@ -390,6 +395,7 @@ void aqc_rx_frame_end() {
     c.aqc.net_index = s.net_index;
     c.aqc.slot = s.slot;
     c.aqc.noise = s.d2 < 0 ? 0 : s.d2;
+    c.aqc.called_named = s.called_named ? 1 : 0;
   }
   if (s.recognised && s.inlink) {
     AqcInlinkRecord& r = s.last_inlink;

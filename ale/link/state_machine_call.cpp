@@ -53,9 +53,15 @@ void caller_answered(const std::string& responder, bool aqc, int extra_ms) {
   ale_sm_key(extra_ms);
 }
 
-// The individual call heard is answered with a response.
-void answer_call() {
-  ale_sm_set_addresses_from_frame();
+// The individual call heard is answered with a response (an AQC-ALE call: to the caller its
+// pair named).
+void answer_call(bool aqc = false) {
+  if (aqc) {
+    ale_sm_set_addresses_from_probe();
+    ale_set_frame_kind(FRAME_KIND_INDIVIDUAL);
+  } else {
+    ale_sm_set_addresses_from_frame();
+  }
   ale_stop_link_timers();
   ale_ack_in_frame_clear();
   go(ALE_STATE_IND_WAIT_COMPLETION_OF_RESPONSE);
@@ -217,9 +223,14 @@ void ale_sm_wait_ack(int event) {
     case EV_AQC_CALL_HANDSHAKE:
     case EV_AQC_INLINK: {
       m.ack_wait_frame_read = true;
-      const std::string caller = ale_frame_context().aqc.caller;
+      const AqcProbeInfo& info = ale_frame_context().aqc;
+      const std::string caller = info.caller;
       if (!ale_sm_from_the_answered(caller)) {
         wait_on();
+      } else if (event == EV_AQC_CALL_HANDSHAKE && info.called_named != 0 && info.net_call == 0) {
+        // The caller names this station before itself: it missed the response and calls
+        // again. The acknowledgement is its pair alone; a call is answered as the first was.
+        answer_call(true);
       } else if (event == EV_AQC_INLINK && aqc_rx_inlink_ends_link(aqc_rx_last_inlink())) {
         ale_link_cleared(caller.c_str());
         ale_return_to_scan();
@@ -251,12 +262,15 @@ void ale_sm_wait_ack(int event) {
         wait_on();
         return;
       }
-      // Nothing heard at all leaves the caller's state unknown (it may have missed the
-      // response and call again on another channel): the station scans again. After a frame
-      // heard unread it listens here for the caller's next frame, as long as the caller's link
-      // can stand idle.
+      // After a frame heard unread, the acknowledgement garbled, the caller may be linked: the
+      // station listens here for the caller's next frame, as long as the caller's link can
+      // stand idle. So it does in AQC-ALE with nothing heard at all (the acknowledgement is two
+      // words, lost whole in a fade): the caller's in-link frames are not heard while scanning,
+      // and its call, should it have missed the response, comes back to this channel and is
+      // answered here. A 141A caller's next frame reaches a scanning station: it scans again.
       const int64_t now = station().clock().mono_ms();
-      if (m.ack_wait_unread_frame && !listening_for_next)
+      const bool aqc = ale_signalling_mode() == ALE_SIGNALLING_ALTERNATE;
+      if ((m.ack_wait_unread_frame || aqc) && !listening_for_next)
         m.ack_wait_listen_until_ms = now + std::min(ale_twa_period_ms(), kNextFrameListenLongestMs);
       if (m.ack_wait_listen_until_ms > now) {
         timer_start(TimerOwner::Link, EV_TWR_TIMER, static_cast<int>(m.ack_wait_listen_until_ms - now));

@@ -217,46 +217,73 @@ TEST_F(LinkAgreementSimTest, AqcWaitForTheAcknowledgementEndsAndAClearLinksNothi
 }
 
 // An AQC-ALE called station that hears the caller's acknowledgement garbled (a fade over its
-// second word) listens on the channel for the caller's next frame: the caller's text, sent in
-// the link half a minute later, links it and is shown once, and the caller's CLEAR then ends
-// the link at both ends. With no next frame it listens as long as the caller's link can stand
-// idle, and then scans again, as the caller's link times out.
+// second word), or hears nothing of it (a fade over all of it), listens on the channel for the
+// caller's next frame: the caller's text, sent in the link half a minute later, links it and is
+// shown once, and the caller's CLEAR then ends the link at both ends. With no next frame it
+// listens as long as the caller's link can stand idle, and then scans again, as the caller's
+// link times out.
 TEST_F(LinkAgreementSimTest, AqcCalleeThatMissesTheAcknowledgementLinksAtTheCallersNextFrame) {
-  const std::map<int64_t, double> fade_over_the_ack = {{20800, -20}, {21400, 20}};
-  {
-    station("ALFA", {"BRAVO"});
-    station("BRAVO", {"ALFA"});
-    const test::SimRun r = run("awgn", 20, 1, 70,
-                               {{1000, "ALFA", "@AQC 1"},
-                                {1000, "BRAVO", "@AQC 1"},
-                                {10000, "ALFA", "CALL BRAVO"},
-                                {40000, "ALFA", "AMD BRAVO HELLO"},
-                                {55000, "ALFA", "CLEAR BRAVO"}},
-                               fade_over_the_ack);
+  const struct {
+    const char* what;
+    std::map<int64_t, double> fade;
+  } fades[] = {{"garbled", {{20800, -20}, {21400, 20}}}, {"lost whole", {{19300, -20}, {21500, 20}}}};
+  for (const auto& f : fades) {
+    SCOPED_TRACE(f.what);
+    {
+      names_.clear();
+      station("ALFA", {"BRAVO"});
+      station("BRAVO", {"ALFA"});
+      const test::SimRun r = run("awgn", 20, 1, 70,
+                                 {{1000, "ALFA", "@AQC 1"},
+                                  {1000, "BRAVO", "@AQC 1"},
+                                  {10000, "ALFA", "CALL BRAVO"},
+                                  {40000, "ALFA", "AMD BRAVO HELLO"},
+                                  {55000, "ALFA", "CLEAR BRAVO"}},
+                                 f.fade);
+      const double waits = r.at("BRAVO", "STATUS 1: WAIT ACK");
+      ASSERT_GE(waits, 0) << r.text;
+      ASSERT_GE(r.at("ALFA", "[AQC LINKED  ][BRAVO"), 0) << r.text;
+      const double linked = r.at("BRAVO", "[AQC LINKED  ][ALFA");
+      EXPECT_GT(linked, 40) << "linked at the caller's text, not before\n" << r.text;
+      EXPECT_GT(r.at("BRAVO", "STATUS 1: SCANNING", waits), linked) << "listened on the channel until the text came";
+      EXPECT_EQ(r.count_of("BRAVO", "<<[ALFA]HELLO"), 1);
+      EXPECT_GT(r.at("BRAVO", "[CLEARED ][ALFA", 55), 55) << r.text;
+      EXPECT_EQ(r.count("[TIME OUT]"), 0);
+    }
+    names_.clear();
+    station("ALFA", {"BRAVO"}, "SET INACTIVITY 60\n");
+    station("BRAVO", {"ALFA"}, "SET INACTIVITY 60\n");
+    const test::SimRun r = run("awgn", 20, 1, 130,
+                               {{1000, "ALFA", "@AQC 1"}, {1000, "BRAVO", "@AQC 1"}, {10000, "ALFA", "CALL BRAVO"}},
+                               f.fade);
     const double waits = r.at("BRAVO", "STATUS 1: WAIT ACK");
     ASSERT_GE(waits, 0) << r.text;
     ASSERT_GE(r.at("ALFA", "[AQC LINKED  ][BRAVO"), 0) << r.text;
-    const double linked = r.at("BRAVO", "[AQC LINKED  ][ALFA");
-    EXPECT_GT(linked, 40) << "linked at the caller's text, not before\n" << r.text;
-    EXPECT_GT(r.at("BRAVO", "STATUS 1: SCANNING", waits), linked) << "listened on the channel until the text came";
-    EXPECT_EQ(r.count_of("BRAVO", "<<[ALFA]HELLO"), 1);
-    EXPECT_GT(r.at("BRAVO", "[CLEARED ][ALFA", 55), 55) << r.text;
-    EXPECT_EQ(r.count("[TIME OUT]"), 0);
+    EXPECT_LT(r.at("BRAVO", "[AQC LINKED  ][ALFA"), 0) << r.text;
+    const double scans = r.at("BRAVO", "STATUS 1: SCANNING", waits);
+    EXPECT_GT(scans, waits + 55) << r.text;
+    EXPECT_LT(scans, waits + 75) << r.text;
+    EXPECT_GT(r.at("ALFA", "[TIME OUT]"), 0) << r.text;
   }
-  names_.clear();
-  station("ALFA", {"BRAVO"}, "SET INACTIVITY 60\n");
-  station("BRAVO", {"ALFA"}, "SET INACTIVITY 60\n");
-  const test::SimRun r = run("awgn", 20, 1, 130,
-                             {{1000, "ALFA", "@AQC 1"}, {1000, "BRAVO", "@AQC 1"}, {10000, "ALFA", "CALL BRAVO"}},
-                             fade_over_the_ack);
+}
+
+// An AQC-ALE caller that missed the response calls again on its other channels and comes back
+// to the first, where the called station still listens for its acknowledgement: the repeated
+// call is answered (it names the station called, which the acknowledgement does not), and the
+// two link at both ends.
+TEST_F(LinkAgreementSimTest, AqcRepeatedCallIsAnsweredNotTakenForTheAcknowledgement) {
+  station("ALFA", {"BRAVO"});
+  station("BRAVO", {"ALFA"});
+  const test::SimRun r = run("poor", 3, 5, 90,
+                             {{2000, "ALFA", "@AQC 1"}, {2000, "BRAVO", "@AQC 1"}, {5000, "ALFA", "CALL BRAVO"}});
   const double waits = r.at("BRAVO", "STATUS 1: WAIT ACK");
   ASSERT_GE(waits, 0) << r.text;
-  ASSERT_GE(r.at("ALFA", "[AQC LINKED  ][BRAVO"), 0) << r.text;
-  EXPECT_LT(r.at("BRAVO", "[AQC LINKED  ][ALFA"), 0) << r.text;
-  const double scans = r.at("BRAVO", "STATUS 1: SCANNING", waits);
-  EXPECT_GT(scans, waits + 55) << r.text;
-  EXPECT_LT(scans, waits + 75) << r.text;
-  EXPECT_GT(r.at("ALFA", "[TIME OUT]"), 0) << r.text;
+  const double again = r.at("BRAVO", "STATUS 1: RESPONDING", waits);
+  ASSERT_GT(again, waits) << "the repeated call is answered\n" << r.text;
+  const double caller_linked = r.at("ALFA", "[AQC LINKED  ][BRAVO");
+  EXPECT_GT(caller_linked, again) << "this seed: the first response is missed\n" << r.text;
+  EXPECT_GT(r.at("BRAVO", "[AQC LINKED  ][ALFA"), caller_linked) << r.text;
+  EXPECT_EQ(r.count("FAILED"), 0) << r.text;
 }
 
 // A CLEAR typed while the other station's text is on the air, or while this station answers
