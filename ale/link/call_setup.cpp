@@ -166,6 +166,7 @@ void initiate_listed_call(const CallTarget& target, int event) {
 // address) and its states take no initiate of another call. A clear asked for then would
 // readdress the call's next frames.
 bool handshake_under_way(int state) {
+  if (ale_sm_listening_for_next_frame()) return false;
   return (state >= ALE_STATE_LISTEN_BEFORE_CALL && state <= ALE_STATE_IND_WAIT_RESPONSE) ||
          (state > ALE_STATE_LINKED_IDLE && state <= ALE_STATE_NET_LINKED_WAIT_RESPONSE);
 }
@@ -174,6 +175,7 @@ bool handshake_under_way(int state) {
 // exchange are composed from the call state and section queues that a new call would change,
 // and a scan paused on a frame takes no initiate.
 bool exchange_under_way(int state) {
+  if (ale_sm_listening_for_next_frame()) return false;
   return (state >= ALE_STATE_PAUSE_SCAN && state <= ALE_STATE_IND_WAIT_RESPONSE) || state > ALE_STATE_LINKED_IDLE;
 }
 

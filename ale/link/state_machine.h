@@ -49,14 +49,14 @@ struct StateMachineState {
   int rx_catch_up_timer = 0;
   uint64_t rx_catch_up_generation = 0;
   int64_t rx_catch_up_since_ms = 0;
-  // The responder's wait for the acknowledgement: whether the frame heard last was read (a
-  // frame begun and ended unread is the acknowledgement garbled, most likely), whether such a
-  // frame was heard, and, once the reply time has run out after one, until when the responder
-  // listens on the channel for the caller's next frame (station's ms; 0 while it has not).
   // A key put off while a serial-tone transmission is heard on the channel: the key-down timer
   // looks again, and keys with `key_held_extra_ms` once the transmission has ended.
   bool key_held = false;
   int key_held_extra_ms = 0;
+  // The responder's wait for the acknowledgement: whether the frame heard last was read (a
+  // frame begun and ended unread is the acknowledgement garbled, most likely), whether such a
+  // frame was heard, and, once the reply time has run out, until when the responder listens
+  // on the channel for the caller's next frame (station's ms; 0 while it has not).
   bool ack_wait_frame_read = false;
   bool ack_wait_unread_frame = false;
   int64_t ack_wait_listen_until_ms = 0;
@@ -65,8 +65,8 @@ struct StateMachineState {
 // How often a key put off for a serial-tone transmission heard looks again for its end.
 inline constexpr int kHeardBurstLookMs = 200;
 
-// The longest a responder that heard its acknowledgement garbled listens for the caller's
-// next frame: the default link activity time-out, after which the caller's link has ended.
+// The longest a responder that missed its acknowledgement listens for the caller's next
+// frame: the default link activity time-out, after which the caller's link has ended.
 inline constexpr int kNextFrameListenLongestMs = 300000;
 
 // The longest a frame heard while listening before a call is heard out.
@@ -112,6 +112,9 @@ void ale_sm_transmission_complete();
 void ale_sm_end_refused_frame();
 // Start a call for an initiate event: call type, linked table cleared, TWT, state 5.
 void ale_sm_start_call(int event);
+// The responder has given up waiting for its acknowledgement and only listens for the caller's
+// next frame: no exchange is under way, and a call or a text asked for goes out at once.
+bool ale_sm_listening_for_next_frame();
 // The frame's own address and its caller become the own address and the called address of
 // the next frame, which ends with TIS.
 void ale_sm_set_addresses_from_frame();

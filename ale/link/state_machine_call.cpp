@@ -194,7 +194,9 @@ void ale_sm_wait_ack(int event) {
     case EV_FRAME_FOR_ME:
       m.ack_wait_frame_read = true;
       if (!ale_sm_from_the_answered(ale_frame_caller())) {
-        wait_on();
+        // Another station's call: answered once the wait has become a mere listen.
+        if (listening_for_next && ale_frame_context().kind == FRAME_KIND_INDIVIDUAL) answer_call();
+        else wait_on();
       } else if (ale_frame_context().kind == FRAME_KIND_NET) {
         // The caller calls a net of this station's (its acknowledgement never went, or was
         // lost): a fresh call, which the acknowledgement, naming this station, is not. It is
@@ -225,9 +227,11 @@ void ale_sm_wait_ack(int event) {
       m.ack_wait_frame_read = true;
       const AqcProbeInfo& info = ale_frame_context().aqc;
       const std::string caller = info.caller;
+      const bool a_call = event == EV_AQC_CALL_HANDSHAKE && info.called_named != 0 && info.net_call == 0;
       if (!ale_sm_from_the_answered(caller)) {
-        wait_on();
-      } else if (event == EV_AQC_CALL_HANDSHAKE && info.called_named != 0 && info.net_call == 0) {
+        if (listening_for_next && a_call) answer_call(true);
+        else wait_on();
+      } else if (a_call) {
         // The caller names this station before itself: it missed the response and calls
         // again. The acknowledgement is its pair alone; a call is answered as the first was.
         answer_call(true);
@@ -283,8 +287,14 @@ void ale_sm_wait_ack(int event) {
       ale_return_to_scan();
       return;
     default:
+      // A call asked for while the station only listens goes out from here, as from scanning.
+      if (listening_for_next && (ale_sm_is_initiate(event) || event == EV_INITIATE_POLL)) ale_sm_start_call(event);
       return;
   }
+}
+
+bool ale_sm_listening_for_next_frame() {
+  return ale_link_state() == ALE_STATE_IND_WAIT_ACK && state_machine().ack_wait_listen_until_ms != 0;
 }
 
 void ale_sm_wait_response(int event) {

@@ -267,6 +267,40 @@ TEST_F(LinkAgreementSimTest, AqcCalleeThatMissesTheAcknowledgementLinksAtTheCall
   }
 }
 
+// A called station that gave up waiting for the acknowledgement and only listens for its
+// caller's next frame takes other calls: DELTA's call is answered, and BRAVO's own call
+// typed then goes out at once (not held until the listen ends, minutes later).
+TEST_F(LinkAgreementSimTest, AqcCalleeListeningForTheCallersNextFrameTakesOtherCalls) {
+  const struct {
+    const char* who;
+    const char* call;
+  } cases[] = {{"DELTA", "CALL BRAVO"}, {"BRAVO", "CALL DELTA"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.who);
+    names_.clear();
+    station("ALFA", {"BRAVO", "DELTA"});
+    station("BRAVO", {"ALFA", "DELTA"});
+    station("DELTA", {"ALFA", "BRAVO"});
+    const test::SimRun r = run("awgn", 20, 1, 120,
+                               {{1000, "ALFA", "@AQC 1"},
+                                {1000, "BRAVO", "@AQC 1"},
+                                {1000, "DELTA", "@AQC 1"},
+                                {10000, "ALFA", "CALL BRAVO"},
+                                {40000, c.who, c.call}},
+                               {{19300, -20}, {21500, 20}});
+    const double waits = r.at("BRAVO", "STATUS 1: WAIT ACK");
+    ASSERT_GE(waits, 0) << r.text;
+    ASSERT_GE(r.at("ALFA", "[AQC LINKED  ][BRAVO"), 0) << r.text;
+    ASSERT_LT(r.at("BRAVO", "[AQC LINKED  ][ALFA"), 0) << "this seed: the acknowledgement is lost\n" << r.text;
+    EXPECT_LT(r.at("BRAVO", "STATUS 1: SCANNING", waits), 0) << "listening when the call comes\n" << r.text;
+    const double linked = r.at("BRAVO", "[AQC LINKED  ][DELTA", 40);
+    EXPECT_GT(linked, 40) << r.text;
+    EXPECT_LT(linked, 100) << r.text;
+    EXPECT_GT(r.at("DELTA", "[AQC LINKED  ][BRAVO", 40), 40) << r.text;
+    EXPECT_EQ(r.count("HELD]"), 0) << r.text;
+  }
+}
+
 // An AQC-ALE caller that missed the response calls again on its other channels and comes back
 // to the first, where the called station still listens for its acknowledgement: the repeated
 // call is answered (it names the station called, which the acknowledgement does not), and the
