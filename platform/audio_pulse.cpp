@@ -35,6 +35,9 @@ constexpr int kServerAnswerMs = 3000;
 // threads).
 constexpr int kOutputTargetMs = 400;
 constexpr int kOutputRequestMs = 100;
+// A buffer the server's clock says has played, but that the server has not yet said it took,
+// is asked about at most this often (the wait adds at most this much to its end).
+constexpr pa_usec_t kTakenAskUs = 10000;
 // Captured samples reach the device in pieces of at most this length (one wake each).
 constexpr int kInputFragmentMs = 100;
 
@@ -387,7 +390,16 @@ class PulseDevice : public AudioDevice {
         continue;
       }
       if (played >= end) {
-        request_timing();  // the clock says played: the server's own word is wanted
+        // The clock says played: the server's own word is wanted. A server whose read index
+        // moves only once per period of its own (PipeWire's) says "not taken yet" for up to
+        // that period after the clock: it is asked again at a pace, not at once, since each
+        // question wakes both sides.
+        const pa_usec_t now = pa_rtclock_now();
+        const pa_usec_t next = timing_answered_us_ + kTakenAskUs;
+        if (now >= next)
+          request_timing();
+        else
+          wait_us = static_cast<int64_t>(next - now);
       } else {
         wait_us = (end - played) * 1000000 / kAudioRate + 1000;
       }
@@ -408,6 +420,7 @@ class PulseDevice : public AudioDevice {
   static void on_timing(pa_stream*, int, void* self_) {
     auto* self = static_cast<PulseDevice*>(self_);
     self->timing_asked_ = false;
+    self->timing_answered_us_ = pa_rtclock_now();
     if (!self->closing_) self->check_played();
   }
 
@@ -464,6 +477,7 @@ class PulseDevice : public AudioDevice {
   bool closing_ = false;
   bool lost_ = false;
   bool timing_asked_ = false;
+  pa_usec_t timing_answered_us_ = 0;  // when the server last answered a timing question
   bool rebasing_ = false;  // output: dropped, the write index not known yet
   std::deque<AudioBuffer*> fifo_;
   std::size_t writing_ = 0;  // output: fifo index of the buffer being written
