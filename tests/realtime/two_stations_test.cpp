@@ -2,6 +2,7 @@
 // calls the other, they link, and a DTMARQ text arrives and is reported sent.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -24,13 +25,15 @@ using test::PulseStation;
 class RealTime : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (const std::string missing = PulseServer::missing_program(); !missing.empty())
+    if (const std::string missing = PulseServer::missing_program(kind_); !missing.empty())
       GTEST_SKIP() << missing << " is not installed";
-    server_ = std::make_unique<PulseServer>(dir_.path() + "/server");
+    server_ = std::make_unique<PulseServer>(dir_.path() + "/server", true, kind_);
     ASSERT_EQ(server_->error(), "");
   }
   std::string path(const std::string& name) const { return dir_.path() + "/" + name; }
-  void released_after_the_last_sample_played(test::SoundPath sound);
+  // `render_slack_ms`: how much earlier than the monitor's bound the sink may have rendered a
+  // sample (a sink that takes a whole period at once).
+  void released_after_the_last_sample_played(test::SoundPath sound, double render_slack_ms = 0);
   // ALFA and BRAVO, each hearing the other's sink.
   struct CrossedPair {
     explicit CrossedPair(const std::string& dir, test::SoundPath path = test::SoundPath::Alsa)
@@ -73,8 +76,15 @@ class RealTime : public ::testing::Test {
     }
     PulseStation alfa, bravo;
   };
+  test::ServerKind kind_ = test::ServerKind::PulseAudio;
   test::TempDir dir_;
   std::unique_ptr<PulseServer> server_;
+};
+
+// The same on PipeWire's PulseAudio service; skipped where PipeWire is not installed.
+class RealTimePipeWire : public RealTime {
+ protected:
+  RealTimePipeWire() { kind_ = test::ServerKind::PipeWire; }
 };
 
 TEST_F(RealTime, TwoStationsLinkAndSendATextOverPulseAudio) {
@@ -174,7 +184,7 @@ TEST_F(RealTime, AMissingServerDeviceIsNamedWithItsReason) {
 // call's sound is what the monitor carries from the call's command to the next call's (the
 // next call is made only once this one's release was logged, so a tail played after the
 // release is in it); it may have gaps, as when a busy machine kept the station from writing.
-void RealTime::released_after_the_last_sample_played(test::SoundPath sound) {
+void RealTime::released_after_the_last_sample_played(test::SoundPath sound, double render_slack_ms) {
   test::StampedRecorder recorder("ab", path("ab.fifo"));
   ASSERT_EQ(recorder.error(), "");
   PulseStation alfa(path("alfa"), "ALFA", "BRAVO", "ab", "ba.monitor", sound);
@@ -212,6 +222,10 @@ void RealTime::released_after_the_last_sample_played(test::SoundPath sound) {
   };
   ASSERT_TRUE(test::wait_until(all_unkeyed, 5000)) << wire;
   unkeys.erase(unkeys.begin(), unkeys.end() - kCalls);
+  std::vector<std::size_t> keys;
+  for (std::size_t at = wire.find("TX;"); at != std::string::npos; at = wire.find("TX;", at + 1)) keys.push_back(at + 2);
+  ASSERT_GE(keys.size(), kCalls) << wire;
+  keys.erase(keys.begin(), keys.end() - kCalls);
   // The recording runs on for a second past the last release: whatever the station still held
   // when it released is in it.
   const double last_release = static_cast<double>(alfa.radio().arrival(unkeys.back()));
@@ -219,14 +233,21 @@ void RealTime::released_after_the_last_sample_played(test::SoundPath sound) {
   const std::vector<int16_t> samples = recorder.samples();
   for (std::size_t k = 0; k < kCalls; ++k) {
     const std::size_t to = k + 1 < kCalls ? starts[k + 1] : samples.size();
-    std::size_t end = starts[k];  // past the call's last sound
+    std::size_t first = to, end = starts[k];  // the call's first sound, and past its last
     for (std::size_t i = starts[k]; i < to; ++i)
-      if (samples[i] != 0) end = i + 1;
+      if (samples[i] != 0) {
+        first = std::min(first, i);
+        end = i + 1;
+      }
     ASSERT_GT(end, starts[k]) << "call " << k + 1 << " sounded nothing\n" << alfa.output();
     const double played = recorder.rendered_by_ms(end - 1);
     const double released = static_cast<double>(alfa.radio().arrival(unkeys[k]));
-    std::printf("transmission %zu: released %.1f ms after its last sample played\n", k + 1, released - played);
-    EXPECT_GE(released, played) << "transmission " << k + 1 << "\n" << alfa.output();
+    // The monitor bounds when the first sample was rendered from above: the figure is at most.
+    const double sounded = recorder.rendered_by_ms(first) - static_cast<double>(alfa.radio().arrival(keys[k]));
+    std::printf("transmission %zu: first sample played at most %.1f ms after the key, released %.1f ms after its last "
+                "sample played\n",
+                k + 1, sounded, released - played);
+    EXPECT_GE(released, played - render_slack_ms) << "transmission " << k + 1 << "\n" << alfa.output();
   }
 }
 
@@ -236,6 +257,14 @@ TEST_F(RealTime, TheTransmitterIsReleasedAfterTheLastSamplePlayed) {
 
 TEST_F(RealTime, TheTransmitterIsReleasedAfterTheLastSamplePlayedOnTheServersOwnPath) {
   released_after_the_last_sample_played(test::SoundPath::Server);
+}
+
+// PipeWire's null sink takes a period at once (2048 samples at most, what the stations' 100 ms
+// asks for) and says it has played it then, with no latency of its own: the release may come as
+// the sink takes the last period, while the monitor's bound on when it was rendered is as late as
+// the monitor's delivery of that period, up to a period later.
+TEST_F(RealTimePipeWire, TheTransmitterIsReleasedAfterTheLastSamplePlayedOnTheServersOwnPath) {
+  released_after_the_last_sample_played(test::SoundPath::Server, 2048.0 * 1000.0 / kAudioRate);
 }
 
 // The RMS level (dB of full scale) of each transmission in a recording: runs of 8 ms frames

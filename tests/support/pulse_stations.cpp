@@ -33,13 +33,17 @@ std::string server_socket(const std::string& dir) { return dir + "/pulse/native"
 
 }  // namespace
 
-std::string PulseServer::missing_program() {
-  for (const char* p : {"pulseaudio", "pactl", "parec"})
+std::string PulseServer::missing_program(ServerKind kind) {
+  const std::vector<std::string> programs =
+      kind == ServerKind::PulseAudio
+          ? std::vector<std::string>{"pulseaudio", "pactl", "parec"}
+          : std::vector<std::string>{"pipewire", "wireplumber", "pipewire-pulse", "dbus-daemon", "pactl", "parec"};
+  for (const std::string& p : programs)
     if (find_program(p).empty()) return p;
   return "";
 }
 
-PulseServer::PulseServer(const std::string& dir, bool start_now) : dir_(dir) {
+PulseServer::PulseServer(const std::string& dir, bool start_now, ServerKind kind) : dir_(dir), kind_(kind) {
   namespace fs = std::filesystem;
   for (const char* sub : {"pulse", "state", "home"}) fs::create_directories(dir + "/" + sub);
   // The sinks first, the clients' socket last: once a client gets in, both sinks are there.
@@ -56,6 +60,17 @@ PulseServer::PulseServer(const std::string& dir, bool start_now) : dir_(dir) {
   setenv("PULSE_SERVER", ("unix:" + server_socket(dir)).c_str(), 1);
   std::ofstream(dir + "/asound.conf") << "pcm.pulse { type pulse }\nctl.pulse { type pulse }\n";
   setenv("ALSA_CONFIG_PATH", (dir + "/asound.conf").c_str(), 1);
+  if (kind == ServerKind::PipeWire) {
+    // Its runtime folder is the server's folder, so that the PulseAudio service's socket is
+    // where PulseAudio's would be.
+    fs::permissions(dir, fs::perms::owner_all, fs::perm_options::replace);
+    setenv("XDG_RUNTIME_DIR", dir.c_str(), 1);
+    setenv("PIPEWIRE_RUNTIME_DIR", dir.c_str(), 1);
+    setenv("XDG_CONFIG_HOME", (dir + "/home/.config").c_str(), 1);
+    setenv("XDG_STATE_HOME", (dir + "/state").c_str(), 1);
+    // The session manager ends without a session bus.
+    setenv("DBUS_SESSION_BUS_ADDRESS", ("unix:path=" + dir + "/bus").c_str(), 1);
+  }
   if (start_now) start();
 }
 
@@ -134,9 +149,40 @@ std::string PulseServer::sink_of_client(int pid) const {
   return "";
 }
 
+// The bus, the server, its session manager, then the PulseAudio service; the two sinks are made
+// through the service once it takes clients.
+bool PulseServer::start_pipewire() {
+  const std::string& dir = dir_;
+  auto started = [&](const std::vector<std::string>& argv, const std::string& socket) {
+    helpers_.push_back(std::make_unique<ChildProcess>(argv));
+    return socket.empty() || wait_until([&] { return access(socket.c_str(), F_OK) == 0; }, 30000, 50);
+  };
+  if (!started({find_program("dbus-daemon"), "--session", "--nofork", "--nopidfile",
+                "--address=unix:path=" + dir + "/bus"},
+               dir + "/bus") ||
+      !started({find_program("pipewire")}, dir + "/pipewire-0") || !started({find_program("wireplumber")}, "")) {
+    error_ = "PipeWire did not start";
+    return false;
+  }
+  server_ = std::make_unique<ChildProcess>(std::vector<std::string>{find_program("pipewire-pulse")});
+  const bool up = wait_until(
+      [&] {
+        if (access(server_socket(dir).c_str(), F_OK) != 0) return false;
+        ChildProcess info({find_program("pactl"), "info"});
+        return info.wait(5000) == 0;
+      },
+      30000, 50);
+  if (!up || !load_sink("ab") || !load_sink("ba")) {
+    error_ = "PipeWire's PulseAudio service did not start:\n" + server_->output();
+    return false;
+  }
+  return true;
+}
+
 bool PulseServer::start() {
   const std::string& dir = dir_;
   error_.clear();
+  if (kind_ == ServerKind::PipeWire) return start_pipewire();
   server_ = std::make_unique<ChildProcess>(std::vector<std::string>{
       find_program("pulseaudio"), "-n", "-F", dir + "/server.pa", "--daemonize=no", "--exit-idle-time=-1",
       "--use-pid-file=no", "--system=no", "--disable-shm=yes"});
@@ -164,6 +210,10 @@ PulseServer::~PulseServer() {
   if (server_) {
     server_->signal(SIGTERM);
     server_->wait(5000);
+  }
+  for (auto it = helpers_.rbegin(); it != helpers_.rend(); ++it) {
+    (*it)->signal(SIGTERM);
+    (*it)->wait(5000);
   }
 }
 

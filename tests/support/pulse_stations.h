@@ -1,5 +1,5 @@
 // Test support: two headless stations in real time over a sound server. A private PulseAudio
-// server (its own runtime folder, no system daemon) holds two null sinks, "ab" and "ba";
+// server, or PipeWire's PulseAudio service, (its own runtime folder, no system daemon) holds two null sinks, "ab" and "ba";
 // station A plays into "ab" and records "ba.monitor", station B the other way round. Each
 // station runs vesk-ale-headless on ALSA's pulse device with the default levels, a Kenwood
 // radio on a pseudo-terminal (the test plays it) so that it keys, and a host port for commands.
@@ -19,13 +19,17 @@
 
 namespace vesk::test {
 
+// Which server serves the PulseAudio clients: PulseAudio itself, or PipeWire with its session
+// manager and its PulseAudio service (on a session bus of its own).
+enum class ServerKind { PulseAudio, PipeWire };
+
 class PulseServer {
  public:
   // The name of the first program missing (pulseaudio, pactl), or empty.
-  static std::string missing_program();
+  static std::string missing_program(ServerKind kind = ServerKind::PulseAudio);
   // Makes the server's folder in `dir` and points this process's clients at it; starts the
   // server (waiting, bounded, until it takes clients) unless `start_now` is false.
-  explicit PulseServer(const std::string& dir, bool start_now = true);
+  explicit PulseServer(const std::string& dir, bool start_now = true, ServerKind kind = ServerKind::PulseAudio);
   ~PulseServer();
   // Empty when started, else what went wrong.
   const std::string& error() const { return error_; }
@@ -54,6 +58,11 @@ class PulseServer {
   std::string dir_;
   std::string error_;
   std::unique_ptr<ChildProcess> server_;
+  ServerKind kind_;
+  // PipeWire: the session bus, the server and its session manager (server_ is the PulseAudio
+  // service), stopped after it in the reverse order.
+  std::vector<std::unique_ptr<ChildProcess>> helpers_;
+  bool start_pipewire();
 };
 
 // The monitor of a sink, recorded with the time each piece reached the test: parec writes into
