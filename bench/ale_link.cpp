@@ -54,6 +54,7 @@ int main(int argc, char** argv) {
         vesk::Station st(dir);
         vesk::StationScope scope(st);
         vesk::db_open();
+        vesk::sim_station_keying();
         vesk::db_set_aqc_mode(1);
         vesk::db_save();
       }

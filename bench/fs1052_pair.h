@@ -23,6 +23,7 @@ inline bool fs1052_bench_pair(const std::filesystem::path& root, const std::stri
       Station st(dir.string());
       StationScope scope(st);
       db_open();
+      sim_station_keying();
       db_set_data_link_mode(1);  // FED-STD-1052
       db_set_twx_mode(1);        // the serial-tone modem in the sound path while linked
       if (ptt_display) db_set_ptt_status_display(1);

@@ -52,6 +52,7 @@ bool make_station(const fs::path& dir, const char* own, const char* other) {
     vesk::Station st(dir.string());
     vesk::StationScope scope(st);
     vesk::db_open();
+    vesk::sim_station_keying();
     vesk::db_set_ptt_status_display(1);
     if (vesk::db_save() != 1) return false;
   }

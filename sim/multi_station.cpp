@@ -20,6 +20,7 @@
 #include "command/host_port.h"
 #include "command/interpreter.h"
 #include "datalink/fs1052_binding.h"
+#include "db/database.h"
 #include "db/options.h"
 #include "db/log.h"
 #include "db/scan.h"
@@ -232,6 +233,8 @@ std::string sim_parse_args(const std::vector<std::string>& args, SimOptions* out
   return {};
 }
 
+void sim_station_keying() { db_set_rts_ptt(1); }
+
 namespace {
 
 using Print = std::function<void(const std::string&)>;
@@ -320,6 +323,11 @@ void start_station(SimStation& s, const SimOptions& options, SimEther& ether, Si
   SimStation* self = &s;
   config.end_now = [self](int) { self->ended = true; };
   with_own_time(s, [&] {
+    // A stored "ALE.DAT" or the folder's "CONFIG.DAT" chooses its own keying.
+    if (!fs::exists(s.work / "ALE.DAT") && db_open() != 0) {
+      sim_station_keying();
+      config.database_open = true;
+    }
     station_app_start(config);
     // Each station draws its own retry spreads, the same for the same run seed.
     uint64_t seed = options.seed * 0x9E3779B97F4A7C15ULL + 0x632BE59BD9B4E019ULL;

@@ -63,6 +63,12 @@ std::string sim_parse_args(const std::vector<std::string>& args, SimOptions* out
 // "YYYY-MM-DDTHH:MM:SS" (a trailing Z allowed) or whole seconds since 1970, as UTC ms.
 bool sim_parse_utc(const std::string& text, int64_t* out_ms);
 
+// Chooses, in the current station's options, the keying of a simulated station's radio: the RTS
+// line of serial port 1, the stand-in whose key the air monitor watches (a new station keys by no
+// line). The run gives it to a folder that has no "ALE.DAT" yet; a test or bench that writes a
+// folder's "ALE.DAT" for a run gives it there.
+void sim_station_keying();
+
 // Runs the simulation, handing every output line (without its line end) to `print`.
 // `at_end`, when given, is called at the end of the run for each station still running, with
 // that station current, before its shut-down (a test reads the station's state there).

@@ -54,6 +54,9 @@ class RadioFixture : public ::testing::Test {
     radio_hooks().post = [this](std::function<void()> action) { posted_.push_back(std::move(action)); };
     tick_ = clock().make_tick_source();
     tick_->start(1000000, [this] { pass(); });
+    // The tests' radio keys by the RTS line of its port unless a test chooses otherwise (a new
+    // station keys by no line).
+    db_set_rts_ptt(1);
   }
   ~RadioFixture() override { tick_->stop(); }
 

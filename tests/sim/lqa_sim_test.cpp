@@ -46,6 +46,7 @@ class LqaSimTest : public ::testing::Test {
     Station st(dir);
     StationScope scope(st);
     db_open();
+    sim_station_keying();
     ASSERT_GE(db_add_own_address(own), 0);
     for (int hz : channels_hz) {
       ChannelRecord ch{};

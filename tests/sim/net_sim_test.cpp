@@ -66,6 +66,7 @@ class NetSimTest : public ::testing::Test {
     Station st(fs::path(root_.path()) / own);
     StationScope scope(st);
     db_open();
+    sim_station_keying();
     db_set_twa_secs(secs);
     ASSERT_EQ(db_save(), 1);
   }

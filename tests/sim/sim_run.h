@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "db/database.h"
+#include "db/options.h"
 #include "platform/station.h"
 #include "sim/multi_station.h"
 
@@ -76,7 +77,7 @@ struct SimRun {
 };
 
 // A station folder `dir` whose "ALE.DAT" holds the defaults changed by `set_up` and whose
-// "CONFIG.DAT" holds `config`.
+// "CONFIG.DAT" holds `config`, with a simulated station's keying.
 inline void make_station_folder(const std::filesystem::path& dir, const std::function<void()>& set_up,
                                 const std::string& config) {
   std::filesystem::create_directories(dir);
@@ -84,6 +85,7 @@ inline void make_station_folder(const std::filesystem::path& dir, const std::fun
     Station st(dir.string());
     StationScope scope(st);
     db_open();
+    sim_station_keying();
     set_up();
     EXPECT_EQ(db_save(), 1);
   }

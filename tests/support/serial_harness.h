@@ -16,6 +16,7 @@
 #include <memory>
 #include <string>
 
+#include "db/options.h"
 #include "platform/clock.h"
 #include "platform/serial_fake.h"
 #include "platform/station.h"
@@ -32,6 +33,9 @@ class SerialHarness {
       : station_(dir_.path(), std::make_unique<SimClock>()), scope_(station_), fake_(FakeSerialBackend::install()) {
     serial_timer_hooks().start = [this](int id, int ms) { timers_[id] = clock().mono_ns() + int64_t{ms} * 1000000; };
     serial_timer_hooks().stop = [this](int id) { timers_.erase(id); };
+    // The radio keys by the RTS line of its port, as the tests' stations do (a new station keys
+    // by no line).
+    db_set_rts_ptt(1);
   }
 
   Station& station() { return station_; }

@@ -146,7 +146,14 @@ struct SteppedStation {
     clock->set_auto_advance(true);
     return clock;
   }
+  // A database the test opened is kept as the test left it; else the station's radio keys by the
+  // RTS line of its port (a new station keys by no line).
   void start(StationAppConfig config = {}) {
+    if (!config.database_open && db_loaded() == 0) {
+      db_open();
+      db_set_rts_ptt(1);
+    }
+    config.database_open = true;
     config.stepped = true;
     if (config.audio_in.empty()) config.audio_in = "null";
     if (config.audio_out.empty()) config.audio_out = "null";

@@ -9,7 +9,9 @@
 #include <string>
 
 #include "command/interpreter.h"
+#include "db/database.h"
 #include "db/log.h"
+#include "db/options.h"
 #include "platform/serial_fake.h"
 #include "platform/station.h"
 #include "tests/support/child_process.h"
@@ -22,7 +24,11 @@ class SteppedStation : public ::testing::Test {
   explicit SteppedStation(const std::string& config) {
     std::ofstream(station_.path("CONFIG.DAT")) << config;
     station_.sim_clock()->set_auto_advance(true);
+    // The station's radio keys by the RTS line of its port (a new station keys by no line).
+    db_open();
+    db_set_rts_ptt(1);
     StationAppConfig c;
+    c.database_open = true;
     c.audio_in = c.audio_out = "null";
     c.stepped = true;
     station_app_start(c);

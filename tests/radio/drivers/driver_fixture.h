@@ -64,6 +64,8 @@ class DriverTest : public ::testing::Test {
     clock_->set_auto_advance(true);
     start_ms_ = clock_->mono_ms();
     cat_record().on = true;
+    // The line keying that the rows' keying steps are written for (a new station keys by none).
+    db_set_rts_ptt(1);
     // The engine's timers on simulated time (the models' own timers: keys sent one by one,
     // watchdogs), run while sleeps pass.
     serial_timer_hooks().start = [this](int id, int ms) { timers_[id] = clock_->mono_ns() + int64_t{ms} * 1000000; };
