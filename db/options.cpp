@@ -85,7 +85,8 @@ constexpr OptionSpec kRows[] = {
     {"RX AUTOFILL", opt::RX_AUTOFILL, true, 1, R::Store, 0, 0},
     {"MAIL ON", opt::MAIL_ON, false, 0, R::Store, 0, 0},
     {"LOG TO DISK", opt::LOG_TO_DISK, true, 1, R::Store, 0, 0},
-    {"RTS PTT", opt::RTS_PTT, true, 1, R::Store, 0, 0},
+    // A new station keys by no line, so it opens no serial port until its keying is chosen.
+    {"RTS PTT", opt::RTS_PTT, true, 0, R::Store, 0, 0},
     {"DTR PTT", opt::DTR_PTT, true, 0, R::Store, 0, 0},
     {"RTS MUTE", opt::RTS_MUTE, true, 0, R::Store, 0, 0},
     {"DTR MUTE", opt::DTR_MUTE, true, 0, R::Store, 0, 0},

@@ -216,10 +216,7 @@ bool key_told_after_answer(SerialLane lane, uint64_t since, uint64_t key, const 
 // opens that port keys through it, and so does a keying line (even on an alternate port, the
 // keying asks for the radio port). A type that opens none, with no keying line, leaves the keying
 // to the transmitter's own VOX: no port of the station is needed for it.
-bool keying_needs_radio_port() {
-  const int type = driver_radio_type();
-  return line_ptt() || (radio_setup_row(type) != nullptr && radio_type_driver_built(type));
-}
+bool keying_needs_radio_port() { return line_ptt() || radio_setup_opens_radio_port(driver_radio_type()); }
 
 }  // namespace
 

@@ -367,6 +367,15 @@ bool radio_block(SerialLane lane, int type, int number) {
     radio_setup_line(text);
     return true;
   }
+  // A port that nothing would use is not opened: a new station's, before its radio is chosen.
+  if (!radio_setup_opens_radio_port(type)) {
+    char text[160];
+    std::snprintf(text, sizeof text, "%s: no RTS or DTR line chosen for PTT or mute, radio port left closed",
+                  radio_type_options_text(type));
+    radio_setup_line(text);
+    tell_port_tried();
+    return true;
+  }
   const FamilyOps& ops = radio_ops(radio_type_row(type));
   if (ops.setup_before_port) ops.setup_before_port(lane, *row);
   if (row->model_detected) db_set_option_byte(opt::RADIO_MODEL_DETECTED, 1);
@@ -697,6 +706,12 @@ void radio_setup_run_script(SerialLane lane, const SetupScript& script, bool pre
 bool radio_type_driver_built(int type) {
   const RadioSetupRow* setup = radio_setup_row(type);
   return radio_ops(radio_type_row(type)).built || (setup != nullptr && setup->lines_only);
+}
+bool radio_setup_opens_radio_port(int type) {
+  const RadioSetupRow* setup = radio_setup_row(type);
+  if (setup == nullptr || !radio_type_driver_built(type)) return false;
+  return !setup->lines_only || db_get_rts_ptt() == 1 || db_get_dtr_ptt() == 1 || db_get_rts_mute() == 1 ||
+         db_get_dtr_mute() == 1;
 }
 std::string radio_setup_settings_text(int type) {
   const RadioSetupRow* row = radio_setup_row(type);

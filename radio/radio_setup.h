@@ -93,6 +93,11 @@ std::string radio_setup_settings_text(int type);
 // come with their own.
 bool radio_type_driver_built(int type);
 
+// True when the set-up of `type`, with the options as they are now, opens the radio port: a type
+// with a built block, but a type keyed by the port's lines alone (NONE) only when a line of it is
+// chosen for PTT or muting; without one the transmitter keys by its own VOX.
+bool radio_setup_opens_radio_port(int type);
+
 // One "[time][channel][Radio Setup: <text>]" line, and the text of the line that says the
 // preconfiguration switch is on; the families' set-up commands write them.
 void radio_setup_line(const std::string& text);

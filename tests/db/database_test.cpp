@@ -76,6 +76,7 @@ const Expect kDefaults[] = {
     {kOpt + 11700, 1, "frequency display"},
     {kOpt + 11740, 1, "RX autofill"},
     {kOpt + 11748, 1, "log to disk"},
+    {kOpt + 11756, 0, "no RTS keying: a new station opens no serial port"},
     {kOpt + 11784, 6, "ARQ rate 600S"},
     {kOpt + 11808, 150, "lowest data rate"},
     {kOpt + 11820, 0x53303036, "data rate \"600S\""},

@@ -472,12 +472,35 @@ TEST_F(RadioSetupTest, TunerFailureStopsBeforeTheAntennaSwitchAndTnc) {
   EXPECT_TRUE(fake().is_open(5));
 }
 
-TEST_F(RadioSetupTest, NoneTypeWritesItsLineAndDropsDtr) {
-  db_set_radio_type(kRadioTypeDefault);
-  set_up();
-  EXPECT_TRUE(log_has("[Radio Type NONE is active. Only RTS/DTR for PTT available.]\n"));
-  EXPECT_EQ(settings_of(1), "4800,N,8,2");
-  EXPECT_EQ(fake().written(1), "");
+// NONE opens its port for the lines chosen on it, and leaves it closed when no line is chosen (a
+// new station's options): the transmitter then keys by its own VOX, with no port wanted.
+TEST_F(RadioSetupTest, NoneTypeOpensItsPortOnlyForAChosenLine) {
+  const struct {
+    const char* what;
+    std::size_t option;  // the line switched on; 0: none
+  } cases[] = {{"no line", 0},
+               {"RTS for PTT", opt::RTS_PTT},
+               {"DTR for PTT", opt::DTR_PTT},
+               {"RTS for mute", opt::RTS_MUTE},
+               {"DTR for mute", opt::DTR_MUTE}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    db_set_default_options();
+    ASSERT_EQ(db_get_radio_type(), kRadioTypeDefault);
+    if (c.option != 0) db_set_option_int(c.option, 1);
+    serial_release_ports();
+    clear();
+    set_up();
+    const bool opens = c.option != 0;
+    EXPECT_EQ(opened_ports(), opens ? std::set<int>{1} : std::set<int>{});
+    EXPECT_EQ(log_has("[Radio Type NONE is active. Only RTS/DTR for PTT available.]\n"), opens);
+    EXPECT_EQ(log_has("[Radio Setup: NONE: no RTS or DTR line chosen for PTT or mute, radio port left closed]"), !opens);
+    EXPECT_EQ(settings_of(1), opens ? "4800,N,8,2" : "");
+    EXPECT_EQ(fake().written(1), "");
+    EXPECT_FALSE(log_has("NOT Available"));
+    std::string why;
+    EXPECT_EQ(ptt_can_key(&why), true) << why << ": the port is open, or none is wanted";
+  }
 }
 
 // The first tune after any set-up (the same type set up again, a move to the same port, the

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <filesystem>
 #include <fstream>
 #include <set>
 #include <regex>
@@ -370,6 +371,50 @@ TEST(HeadlessRadioPort, ARadioDeviceThatAppearsLaterIsOpenedAndSetUp) {
   p->signal(SIGTERM);
   EXPECT_EQ(p->wait(20000), 0) << p->output();
   close(client);
+}
+
+// Whether the process `pid` holds the device `path` open.
+bool holds_open(pid_t pid, const std::string& path) {
+  const std::filesystem::path fds = "/proc/" + std::to_string(pid) + "/fd";
+  std::error_code ec;
+  for (const auto& fd : std::filesystem::directory_iterator(fds, ec)) {
+    std::error_code link_ec;
+    if (std::filesystem::read_symlink(fd.path(), link_ec) == path) return true;
+  }
+  return false;
+}
+
+// A new station folder keys by no line: its first start opens no serial port (port 1 is mapped to
+// a terminal that is there) and says nothing of one; PTT RTS on port 1 then opens it.
+TEST(HeadlessRadioPort, ANewFolderOpensNoPortUntilItsKeyingIsChosen) {
+  test::PtyPeer radio;
+  ASSERT_TRUE(radio.ok());
+  test::TempDir dir;
+  std::ofstream(dir.path() + "/PORTS.MAP") << "1 " << radio.path() << "\n";
+  const int port = test::free_tcp_port();
+  auto p = headless::start_with_host_port(dir.path(), port);
+  ASSERT_TRUE(p->wait_for_output("radio port left closed]", 30000)) << p->output();
+  int client = -1;
+  ASSERT_TRUE(test::wait_until([&] { return (client = test::connect_to(port)) >= 0; }, 30000));
+  std::vector<std::string> got;
+  std::string pending;
+  // A line's reply comes after its work: the start-up's set-up has ended by then too.
+  headless::host_line(client, "CMD STATUS");
+  ASSERT_TRUE(headless::replies(*p, client, 1, &got, &pending, 10000)) << p->output();
+  EXPECT_FALSE(holds_open(p->pid(), radio.path()));
+  for (const char* claim : {"Radio Type NONE is active", "NOT Available", "SERIAL PORT", "PTT now", "PTT ERROR"})
+    EXPECT_EQ(p->output().find(claim), std::string::npos) << claim << "\n" << p->output();
+  EXPECT_EQ(radio.received(), "");
+
+  headless::host_line(client, "CMD @OPTIONS PTT RTS");
+  headless::host_line(client, "CMD @OPTIONS RADIOPORT 1");
+  ASSERT_TRUE(headless::replies(*p, client, 3, &got, &pending, 10000)) << p->output();
+  EXPECT_EQ(got, (std::vector<std::string>{"OK", "OK", "OK"}));
+  EXPECT_TRUE(test::wait_until([&] { return holds_open(p->pid(), radio.path()); }, 10000)) << p->output();
+  EXPECT_TRUE(p->wait_for_output("Radio Type NONE is active. Only RTS/DTR for PTT available.", 10000)) << p->output();
+  close(client);
+  p->signal(SIGTERM);
+  EXPECT_EQ(p->wait(20000), 0) << p->output();
 }
 
 // A type whose port has parity (RF-350: 9600 O 8 2), then one without: the second opens with its
