@@ -206,7 +206,28 @@ std::vector<RadioAirViolation> radio_air_check_lines(const std::string& records,
   bool to_drop[2] = {false, false};    // the lines of a key the station said ended
   std::istringstream in(records);
   std::size_t n = 0;
+  // A keying line: one that was up when the station said keyed, in some run. Another line may
+  // rise on its own (a radio's flow control).
+  bool keys[2] = {false, false};
+  {
+    bool now_up[2] = {false, false};
+    std::istringstream scan(records);
+    for (std::string line; std::getline(scan, line);) {
+      std::string ns, kind;
+      std::istringstream(line) >> ns >> kind;
+      if (kind == "start") {
+        now_up[0] = now_up[1] = false;
+      } else if (kind == "line" && line.find(" line " + path + " ") != std::string::npos) {
+        const int l = line.find(" RTS ", line.size() - 6) != std::string::npos ? 0
+                      : line.find(" DTR ", line.size() - 6) != std::string::npos ? 1 : -1;
+        if (l >= 0) now_up[l] = line.back() == '1';
+      } else if (kind == "log" && line.find("PTT now ACTIVE") != std::string::npos) {
+        for (int l = 0; l < 2; ++l) keys[l] = keys[l] || now_up[l];
+      }
+    }
+  }
   const auto unkeyed_span = [&](int l, const std::string& end) {
+    if (!keys[l]) return;
     out.push_back({"line-unkeyed", std::string(kNames[l]) + " raised at record " + std::to_string(raised_at[l]) + " " +
                                        end + " while the station said the transmitter was released"});
   };

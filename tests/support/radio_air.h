@@ -15,8 +15,9 @@
 // A station started within a `ModemLines` scope runs with the modem-line stand-in preloaded
 // (tests/support/modem_lines.cpp): RTS and DTR succeed on the terminal and their changes are
 // recorded in order with the station's key lines, and the monitor checks them too:
-//   line-unkeyed  a keying line raised and dropped (or left up at an orderly stop) with no key
-//                 said between: a set-up or a reopening that keys the radio unseen;
+//   line-unkeyed  a keying line (one that was up at some key said) raised and dropped (or left
+//                 up at an orderly stop) with no key said between: a set-up or a reopening that
+//                 keys the radio unseen;
 //   line-left     a key said while a line was up, ended (released, refused, not sent), and that
 //                 line still up at the next key or at an orderly stop: the unkey went elsewhere.
 // An allowance (`radio_air_allow`) names a check that a test's own case breaks on purpose, with

@@ -544,64 +544,88 @@ struct HostClient {
   std::string pending;
 };
 
-// A Kenwood keyed by RTS on a cable that flaps, run with the modem-line stand-in (the terminal
-// takes RTS as a real port does): RTS is up only while the station says the radio is keyed, not
-// at the start's set-up nor at each return of the cable; a call keys it, and its release drops it.
-// The air monitor reads the lines (line-unkeyed, line-left); the test sees the key by RTS.
-TEST(HeadlessRadioPort, AKenwoodKeyedByRtsHasRtsUpOnlyWhileKeyed) {
+// A radio keyed by a modem line on a cable that flaps, run with the modem-line stand-in (the
+// terminal takes RTS and DTR as a real port does): a Kenwood and a TT-550 keyed by RTS, and a
+// Kenwood keyed by DTR on an alternate PTT port. The line is up only while the station says the
+// radio is keyed, not at the start's set-up nor at each return of the cable; a call keys it, and
+// its release drops it. The air monitor reads the lines (line-unkeyed, line-left); the test sees
+// the key on the line.
+TEST(HeadlessRadioPort, ARadioKeyedByALineHasItUpOnlyWhileKeyed) {
   if (test::find_program("socat").empty()) GTEST_SKIP() << "socat is not installed";
-  test::TempDir dir;
-  const std::string link = dir.path() + "/radio", far = dir.path() + "/far";
-  auto cable = headless::plug_cable(link, far);
-  auto radio = std::make_unique<headless::FarEnd>(far);
-  headless::make_station(dir.path(), link, DB_KENWOOD, 7102500);
-  {
-    Station st(dir.path(), std::make_unique<SimClock>());
-    StationScope scope(st);
-    db_open();
-    db_set_rts_ptt(1);
-    ASSERT_EQ(db_save(), 1);
-  }
-  std::ofstream(dir.path() + "/CONFIG.DAT") << "ADD OWN ALFA\nADD OTHER BRAVO\n";
-  const int port = test::free_tcp_port();
-  std::unique_ptr<ChildProcess> p;
-  {
-    test::ModemLines lines(dir.path());
-    p = headless::start_with_host_port(dir.path(), port);
-  }
-  const auto said = [&](const std::string& text, std::size_t n) {
-    return test::wait_until([&] { return headless::count_of(p->output(), text) >= n; }, 20000);
+  const struct {
+    const char* what;
+    int type;
+    bool alt_ptt_port;
+    const char* line;
+  } cases[] = {
+      {"a Kenwood keyed by RTS", DB_KENWOOD, false, "RTS"},
+      {"a TT-550 keyed by RTS", DB_TT550, false, "RTS"},
+      {"keyed by DTR on an alternate PTT port", DB_KENWOOD, true, "DTR"},
   };
-  ASSERT_TRUE(said("PTT now RELEASED", 1)) << p->output();
-  for (std::size_t flap = 1; flap <= 3; ++flap) {
-    radio.reset();
-    cable->signal(SIGTERM);
-    cable->wait(5000);
-    ASSERT_TRUE(said("SERIAL PORT ERROR", flap)) << p->output();
-    cable = headless::plug_cable(link, far);
-    radio = std::make_unique<headless::FarEnd>(far);
-    ASSERT_TRUE(said("is back and open again", flap)) << p->output();
-    ASSERT_TRUE(said("PTT now RELEASED", flap + 1)) << p->output();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    test::TempDir dir;
+    test::PtyPeer alt;
+    const std::string link = dir.path() + "/radio", far = dir.path() + "/far";
+    auto cable = headless::plug_cable(link, far);
+    auto radio = std::make_unique<headless::FarEnd>(far);
+    headless::make_station(dir.path(), link, c.type, 7102500);
+    {
+      if (c.alt_ptt_port) {
+        std::ofstream(dir.path() + "/PORTS.MAP") << "1 " << link << "\n3 " << alt.path() << "\n";
+        test::radio_air_radio(dir.path(), alt.path(), test::RadioAirCat::Other);
+      }
+      Station st(dir.path(), std::make_unique<SimClock>());
+      StationScope scope(st);
+      db_open();
+      db_set_rts_ptt(c.alt_ptt_port ? 0 : 1);
+      db_set_dtr_ptt(c.alt_ptt_port ? 1 : 0);
+      if (c.alt_ptt_port) db_set_alt_ptt_port(3);
+      ASSERT_EQ(db_save(), 1);
+    }
+    std::ofstream(dir.path() + "/CONFIG.DAT") << "ADD OWN ALFA\nADD OTHER BRAVO\n";
+    const int port = test::free_tcp_port();
+    std::unique_ptr<ChildProcess> p;
+    {
+      test::ModemLines lines(dir.path());
+      p = headless::start_with_host_port(dir.path(), port);
+    }
+    const auto said = [&](const std::string& text, std::size_t n) {
+      return test::wait_until([&] { return headless::count_of(p->output(), text) >= n; }, 20000);
+    };
+    ASSERT_TRUE(said("PTT now RELEASED", 1)) << p->output();
+    for (std::size_t flap = 1; flap <= 3; ++flap) {
+      radio.reset();
+      cable->signal(SIGTERM);
+      cable->wait(5000);
+      ASSERT_TRUE(said("SERIAL PORT ERROR", flap)) << p->output();
+      cable = headless::plug_cable(link, far);
+      radio = std::make_unique<headless::FarEnd>(far);
+      ASSERT_TRUE(said("is back and open again", flap)) << p->output();
+      ASSERT_TRUE(said("PTT now RELEASED", flap + 1)) << p->output();
+    }
+    const std::size_t released = headless::count_of(p->output(), "PTT now RELEASED");
+    HostClient host(*p, port);
+    EXPECT_EQ(host.ask("CMD CALL BRAVO"), "OK");
+    ASSERT_TRUE(said("PTT now ACTIVE", 1)) << p->output();
+    ASSERT_TRUE(said("PTT now RELEASED", released + 1)) << p->output();
+    const std::string records = [&] {
+      std::ifstream in(test::modem_lines_file(dir.path()));
+      std::ostringstream all;
+      all << in.rdbuf();
+      return all.str();
+    }();
+    // The key: the line raised on the keying port, then the key said, the line still up.
+    const std::string on = " line " + (c.alt_ptt_port ? alt.path() : link) + " " + c.line + " 1",
+                      off = " line " + (c.alt_ptt_port ? alt.path() : link) + " " + c.line + " 0";
+    const std::size_t key = records.find("PTT now ACTIVE");
+    ASSERT_NE(key, std::string::npos) << records;
+    const std::size_t raised = records.rfind(on, key);
+    ASSERT_NE(raised, std::string::npos) << "keyed by " << c.line << ": " << records;
+    EXPECT_EQ(records.find(off, raised), records.find(off, key)) << "still up when said: " << records;
+    p->signal(SIGTERM);
+    EXPECT_EQ(p->wait(20000), 0) << p->output();
   }
-  const std::size_t released = headless::count_of(p->output(), "PTT now RELEASED");
-  HostClient host(*p, port);
-  EXPECT_EQ(host.ask("CMD CALL BRAVO"), "OK");
-  ASSERT_TRUE(said("PTT now ACTIVE", 1)) << p->output();
-  ASSERT_TRUE(said("PTT now RELEASED", released + 1)) << p->output();
-  const std::string records = [&] {
-    std::ifstream in(test::modem_lines_file(dir.path()));
-    std::ostringstream all;
-    all << in.rdbuf();
-    return all.str();
-  }();
-  // The key: RTS raised on the radio's port, then the key said.
-  const std::size_t key = records.find("PTT now ACTIVE");
-  ASSERT_NE(key, std::string::npos) << records;
-  const std::size_t rts = records.rfind(" line " + link + " RTS 1", key);
-  ASSERT_NE(rts, std::string::npos) << "keyed by RTS: " << records;
-  EXPECT_EQ(records.find(" RTS 0", rts), records.find(" RTS 0", key)) << "still up when said: " << records;
-  p->signal(SIGTERM);
-  EXPECT_EQ(p->wait(20000), 0) << p->output();
 }
 
 // A set-up never raises the line that keys the radio, at the start, at a COM 1 and when the

@@ -91,7 +91,12 @@ TEST(RadioAir, NamesEachFaultOfTheKeyingLines) {
     std::vector<std::string> checks;
   } cases[] = {
       {"keyed by RTS and released", "0 start\n" + line("RTS", 1) + active + released + line("RTS", 0), true, {}},
-      {"a set-up's pulse", "0 start\n" + line("RTS", 1) + line("RTS", 0) + released, true, {"line-unkeyed"}},
+      {"a set-up's pulse on the keying line", "0 start\n" + line("RTS", 1) + line("RTS", 0) + released +
+           line("RTS", 1) + active + released + line("RTS", 0),
+       true, {"line-unkeyed"}},
+      {"a line that never keys rises on its own", "0 start\n" + line("RTS", 1) + line("RTS", 0) + line("DTR", 1) +
+           active + released + line("DTR", 0),
+       true, {}},
       {"the unkey dropped the other line", "0 start\n" + line("RTS", 1) + active + released + line("DTR", 0) + active +
            released + line("RTS", 0),
        true, {"line-left"}},
