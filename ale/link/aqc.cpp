@@ -58,6 +58,7 @@ void set_called(const char* const* addresses, int count) {
 
 // A call to the called list: individual for one address, group for several.
 void start_call() {
+  ale_begin_operation_call();
   timer_start(TimerOwner::Link, ale_called_count() > 1 ? EV_INITIATE_GROUP_CALL : EV_INITIATE_INDIVIDUAL_CALL, kOperationDelayMs);
 }
 

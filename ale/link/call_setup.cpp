@@ -314,6 +314,17 @@ void ale_place_call(const AddressList& addresses, const char* message) {
   }
 }
 
+void ale_begin_operation_call() {
+  if (ale_is_linked() != 0) return;
+  AddressList called;
+  for (const char* a : ale_called_pointers()) called.emplace_back(a);
+  const CallTarget target = begin_call(called, "");
+  if (target.cls == CALL_CLASS_INDIVIDUAL) set_peer_station(db_find_other_address_index(target.first.c_str()));
+  call_setup().call_asked_ms = station().clock().mono_ms();
+  ale_called_clear();
+  ale_called_add_all(target.list);
+}
+
 void ale_call_address(const char* address, const char* message) { ale_place_call({address}, message); }
 
 bool ale_send_in_link(const AddressList& addresses, const char* message, int reply_words) {

@@ -93,6 +93,10 @@ CallSetupState& call_setup();
 int ale_classify_call(AddressList& addresses);
 
 void ale_place_call(const AddressList& addresses, const char* message);
+// An AQC-ALE operation's call to the called list already set (a coded AMD, an order) from
+// outside a link starts as every call does: AQC-ALE signalling, the own address of the channel,
+// the call's class and peer, the answers awaited. Inside a link it changes nothing.
+void ale_begin_operation_call();
 void ale_call_address(const char* address, const char* message);
 // Both are true when the message was queued; an unknown address is logged and nothing is sent.
 // `reply_words`: the words each reply carries beyond its addresses (an acknowledgement of ARQ

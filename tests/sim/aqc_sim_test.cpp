@@ -176,5 +176,22 @@ TEST_F(AqcSimTest, OrderAndQuickAmdInsideTheLink) {
   EXPECT_EQ(r.count("HANDSHAKE FAILED"), 0);
 }
 
+// A Quick AMD typed while scanning, asking for an acknowledgement: BRAVO shows the text once,
+// from ALFA, and the two ends agree on the link the call sets up.
+TEST_F(AqcSimTest, QuickAmdWhileScanningIsShownFromItsSender) {
+  channels_ = "ADD CHANNEL 7000000\n";
+  station("ALFA", {"BRAVO"}, true);
+  station("BRAVO", {"ALFA"}, true);
+  const test::SimRun r = run(60, {{10000, "ALFA", "@QUICKAMD ACK BRAVO HELLO"}});
+  EXPECT_EQ(r.count_of("BRAVO", "[AMD][ALFA  ][HELLO"), 1) << r.text;
+  const double shown = r.at("BRAVO", "[AMD][ALFA  ][HELLO");
+  EXPECT_GT(r.at("ALFA", "[ACK][BRAVO ]", shown), shown);
+  EXPECT_EQ(r.count("[AMD][@@@"), 0);
+  EXPECT_EQ(r.count("HANDSHAKE FAILED"), 0);
+  EXPECT_GE(r.at("ALFA", "[AQC LINKED  ][BRAVO ]"), 10) << r.text;
+  EXPECT_GE(r.at("BRAVO", "[AQC LINKED  ][ALFA  ]"), 10);
+  EXPECT_EQ(r.count("[AQC LINKED  ][@"), 0);
+}
+
 }  // namespace
 }  // namespace vesk
