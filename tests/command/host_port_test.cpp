@@ -2,7 +2,6 @@
 // each line changes in the station.
 #include <gtest/gtest.h>
 
-#include <climits>
 #include <string>
 
 #include "command/host_port.h"
@@ -35,11 +34,12 @@ TEST_F(HostLineTest, SettingLines) {
     line(c.line);
     EXPECT_EQ(db_get_twa_secs(), c.twa_secs) << c.line;
   }
-  // A number of seconds beyond the range of milliseconds is held at its end, not wrapped.
-  line("WAITRX:99999999999");
-  EXPECT_EQ(twr_ms(0), INT_MAX);
   line("WAITRX:3");
   EXPECT_EQ(twr_ms(99), 3000);
+  // A number of seconds beyond the reply wait's range is refused and changes nothing, never
+  // wrapped into milliseconds.
+  line("WAITRX:99999999999");
+  EXPECT_EQ(twr_ms(0), 3000);
   for (const char* text : {"RXAUTOFILL:1", "RXAUTOFILL:2", "RXAUTOFILL"}) {
     line(text);
     EXPECT_EQ(db_get_rx_autofill(), 1) << text;
