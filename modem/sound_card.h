@@ -88,9 +88,6 @@ struct SoundCardAleHooks {
   // Whether the station is in an ALE link, ready or not (an exchange inside it, a handshake
   // with a further station): a modem transmission waits for it to be ready again.
   std::function<bool()> in_link;
-  // Whether the channel is taken for ALE frames: the station's own keyed, another's coming in,
-  // or an answer due to one heard. A modem transmission waits for it to be free.
-  std::function<bool()> channel_taken;
 };
 
 // What the 8-FSK receive path hands up, on the audio thread: each 8 kHz block to the recorder,

@@ -153,11 +153,6 @@ bool modem_waits_for_link(const SoundCardState& sc) {
   return db_get_twx_mode() == 1 && m110_is_active() == 0 && sc.ale_hooks.in_link && sc.ale_hooks.in_link();
 }
 
-bool channel_heard(const SoundCardState& sc) {
-  if (sc.ale_hooks.channel_taken && sc.ale_hooks.channel_taken()) return true;
-  return m110_heard_within(db_current_channel_index(), 0);
-}
-
 }  // namespace
 
 // The next modem block for the feed, when one may go now. A message starts only once the
@@ -170,11 +165,6 @@ bool snd_m110_next_block(float* block, M110TxWorker::BlockInfo* info) {
   if (!sc.m110_tx) return false;
   if (!sc.modem_in_message && !(sc.last_submitted_idle && sc.audio_state.load() == AUDIO_RX)) return false;
   if (!sc.modem_in_message && modem_waits_for_link(sc)) return false;
-  // Nor while the channel is taken: the station's own ALE frame keyed (its words not yet
-  // queued), or what is heard, as an ALE frame waits for it: another's ALE frame or the answer
-  // due to one, a serial-tone transmission being received or heard without its preamble. Its
-  // sender would not hear this one, and this station would lose the rest of it.
-  if (!sc.modem_in_message && channel_heard(sc)) return false;
   // Nothing keys while the input is lost (the station could not hear the answer): a message
   // waits for its return, as it waits for a lost output's.
   if (!sc.modem_in_message && sc.input_slot.lost.load(std::memory_order_acquire)) return false;

@@ -112,7 +112,6 @@ void wire_modem() {
   ale.vad_reset = ale_vad_reset;
   ale.link_ready = ale_link_ready;
   ale.in_link = [] { return ale_linked_count() > 0; };
-  ale.channel_taken = ale_channel_taken;
   // Keying.
   SoundCardRadioHooks& radio = sound_card().radio_hooks;
   // The modem's sound follows the keying: the card holds it while a keying sequence runs.

@@ -1,6 +1,5 @@
 #include "ale/link/link_state.h"
 
-#include <algorithm>
 #include <cstring>
 
 #include "ale/link/ale_timing.h"
@@ -8,11 +7,9 @@
 #include "ale/link/aqc_slots.h"
 #include "ale/link/call_setup.h"
 #include "ale/link/channel_quality.h"
-#include "ale/link/heard_net_call.h"
 #include "ale/link/scan_monitor.h"
 #include "ale/engine/host_reports.h"
 #include "ale/link/state_machine.h"
-#include "ale/link/state_machine_linked.h"
 #include "ale/engine/event_names.h"
 #include "ale/engine/events.h"
 #include "ale/frames/frame_events.h"
@@ -135,7 +132,6 @@ void ale_link_handle_event(int event) {
     }
   }
   ale_state_machine_handle(event);
-  s.answer_due_until_ms = std::max(linked_states().peer_turn_until_ms, ale_heard_call_holds_until_ms());
   ale_release_held_amd();
   if (ale_link_state() != s.last_state_shown) ale_refresh_status_bar();
 }
@@ -215,13 +211,6 @@ void ale_forget_state_shown() { link_state().last_state_shown = -1; }
 // ---- flags ----
 
 int ale_in_frame() { return link_state().in_frame.load(); }
-
-bool ale_channel_taken() {
-  const LinkState& s = link_state();
-  if (state_machine().keyed_for_frame.load() != 0 || s.in_frame.load() != 0 || ale_rx_word_being_heard()) return true;
-  return station().clock().mono_ms() < s.answer_due_until_ms.load();
-}
-
 int ale_ack_wait() { return link_state().ack_wait.load(); }
 void ale_ack_wait_set(int value) { link_state().ack_wait = value; }
 

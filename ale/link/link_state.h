@@ -135,10 +135,6 @@ struct LinkState {
   // Flags that other layers set for the machine.
   std::atomic<int> in_frame{0};
   std::atomic<int> ack_wait{0};
-  // Until then (monotonic ms) an answer to a frame heard has the channel: the peer's turn after
-  // this station's frame, the answer to a frame between others, the answers and acknowledgement
-  // of a net or group call heard. Set after each event on the worker, read by the sound path.
-  std::atomic<int64_t> answer_due_until_ms{0};
 
   // Tables. Keeps apart the engine's worker, which changes them, and the threads
   // that read them: the audio thread (whether a link stands), the window's thread (the data bar's
@@ -198,11 +194,6 @@ void ale_forget_state_shown();
 
 // Flags.
 int ale_in_frame();
-// Whether the channel is taken for ALE frames now: this station's keyed, another's coming in
-// (its tones or words heard), or an answer due to a frame heard (ALE keys wait for these
-// through the link states). A serial-tone transmission waits while it is: it would go over
-// the frame, or over the answer.
-bool ale_channel_taken();
 int ale_ack_wait();
 void ale_ack_wait_set(int value);
 void ale_track_in_frame(int event);

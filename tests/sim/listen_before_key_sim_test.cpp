@@ -199,36 +199,6 @@ TEST_F(ListenBeforeKeySimTest, AleTrafficIsNoSerialToneTransmission) {
   EXPECT_EQ(r.count("SERIAL-TONE TRANSMISSION HEARD"), 0) << r.text;
 }
 
-// ALFA, linked with BRAVO, sends it two files over the data link, the modem in the sound path
-// while the link is ready or always; CHARLIE calls BRAVO between them and sends it a text.
-// The data link's transmissions wait for CHARLIE's frames and for BRAVO's answers to them:
-// nobody keys over another, and both files and the text arrive. (ALFA's data link keyed over
-// CHARLIE's call with the modem always in the sound path, and over BRAVO's answer to it
-// otherwise.)
-TEST_F(ListenBeforeKeySimTest, TheDataLinkWaitsForAnAleFrameAndItsAnswer) {
-  for (const char* twx : {"1", "2"}) {
-    SCOPED_TRACE(std::string("TWX mode ") + twx);
-    fs::remove_all(root_.path());
-    stations();
-    const std::string first = put_file("ONE.BIN", 3000, 7), second = put_file("TWO.BIN", 3000, 8);
-    std::vector<test::TimedStep> steps;
-    for (const char* n : {"ALFA", "BRAVO", "CHARLIE"}) steps.push_back({1000, n, std::string("@MIL110OPTIONS 1 ") + twx});
-    steps.insert(steps.end(), {{10000, "ALFA", "CALL BRAVO"},
-                               {30000, "ALFA", "DBMFTP BRAVO ONE.BIN"},
-                               {31000, "ALFA", "@SENDFILE MODEM"},
-                               {102000, "CHARLIE", "CALL BRAVO"},
-                               {122000, "CHARLIE", "AMD BRAVO HELLO"},
-                               {122000, "ALFA", "DBMFTP BRAVO TWO.BIN"},
-                               {122000, "ALFA", "@SENDFILE MODEM"}});
-    std::map<std::string, std::string> got;
-    const test::SimRun r = run({"ALFA", "BRAVO", "CHARLIE"}, 300, steps, &got);
-    EXPECT_EQ(keyed_over(r), "") << r.text;
-    EXPECT_TRUE(got["ONE.BIN"] == first) << "the first file BRAVO received differs\n" << r.text;
-    EXPECT_TRUE(got["TWO.BIN"] == second) << "the second file BRAVO received differs\n" << r.text;
-    EXPECT_EQ(r.count_of("BRAVO", "<<[CHARLIE]HELLO"), 1) << r.text;
-  }
-}
-
 // With the link's inactivity time-out at 60 s, ALFA sends BRAVO a file in transmissions of
 // about a minute and a half: neither end's link times out while it sends or receives one.
 // (ALFA's link timed out 60 s after the key, in the middle of its transmission, and the file
