@@ -544,6 +544,35 @@ struct HostClient {
   std::string pending;
 };
 
+// A radio keyed by a modem line: a Kenwood and a TT-550 keyed by RTS, and a Kenwood keyed by DTR
+// on an alternate PTT port (port 3).
+struct LineKeyedRadio {
+  const char* what;
+  int type;
+  bool alt_ptt_port;
+  const char* line;  // the keying line
+};
+constexpr LineKeyedRadio kLineKeyedRadios[] = {
+    {"a Kenwood keyed by RTS", DB_KENWOOD, false, "RTS"},
+    {"a TT-550 keyed by RTS", DB_TT550, false, "RTS"},
+    {"keyed by DTR on an alternate PTT port", DB_KENWOOD, true, "DTR"},
+};
+
+// The folder of a station whose radio is on `link` (its alternate PTT port on `alt`), keyed by
+// the radio's line.
+void make_line_keyed_station(const std::string& dir, const std::string& link, const std::string& alt,
+                             const LineKeyedRadio& c) {
+  headless::make_station(dir, link, c.type, 7102500);
+  if (c.alt_ptt_port) std::ofstream(dir + "/PORTS.MAP") << "1 " << link << "\n3 " << alt << "\n";
+  Station st(dir, std::make_unique<SimClock>());
+  StationScope scope(st);
+  db_open();
+  db_set_rts_ptt(c.alt_ptt_port ? 0 : 1);
+  db_set_dtr_ptt(c.alt_ptt_port ? 1 : 0);
+  if (c.alt_ptt_port) db_set_alt_ptt_port(3);
+  ASSERT_EQ(db_save(), 1);
+}
+
 // A radio keyed by a modem line on a cable that flaps, run with the modem-line stand-in (the
 // terminal takes RTS and DTR as a real port does): a Kenwood and a TT-550 keyed by RTS, and a
 // Kenwood keyed by DTR on an alternate PTT port. The line is up only while the station says the
@@ -552,37 +581,15 @@ struct HostClient {
 // the key on the line.
 TEST(HeadlessRadioPort, ARadioKeyedByALineHasItUpOnlyWhileKeyed) {
   if (test::find_program("socat").empty()) GTEST_SKIP() << "socat is not installed";
-  const struct {
-    const char* what;
-    int type;
-    bool alt_ptt_port;
-    const char* line;
-  } cases[] = {
-      {"a Kenwood keyed by RTS", DB_KENWOOD, false, "RTS"},
-      {"a TT-550 keyed by RTS", DB_TT550, false, "RTS"},
-      {"keyed by DTR on an alternate PTT port", DB_KENWOOD, true, "DTR"},
-  };
-  for (const auto& c : cases) {
+  for (const LineKeyedRadio& c : kLineKeyedRadios) {
     SCOPED_TRACE(c.what);
     test::TempDir dir;
     test::PtyPeer alt;
     const std::string link = dir.path() + "/radio", far = dir.path() + "/far";
     auto cable = headless::plug_cable(link, far);
     auto radio = std::make_unique<headless::FarEnd>(far);
-    headless::make_station(dir.path(), link, c.type, 7102500);
-    {
-      if (c.alt_ptt_port) {
-        std::ofstream(dir.path() + "/PORTS.MAP") << "1 " << link << "\n3 " << alt.path() << "\n";
-        test::radio_air_radio(dir.path(), alt.path(), test::RadioAirCat::Other);
-      }
-      Station st(dir.path(), std::make_unique<SimClock>());
-      StationScope scope(st);
-      db_open();
-      db_set_rts_ptt(c.alt_ptt_port ? 0 : 1);
-      db_set_dtr_ptt(c.alt_ptt_port ? 1 : 0);
-      if (c.alt_ptt_port) db_set_alt_ptt_port(3);
-      ASSERT_EQ(db_save(), 1);
-    }
+    ASSERT_NO_FATAL_FAILURE(make_line_keyed_station(dir.path(), link, alt.path(), c));
+    if (c.alt_ptt_port) test::radio_air_radio(dir.path(), alt.path(), test::RadioAirCat::Other);
     std::ofstream(dir.path() + "/CONFIG.DAT") << "ADD OWN ALFA\nADD OTHER BRAVO\n";
     const int port = test::free_tcp_port();
     std::unique_ptr<ChildProcess> p;
@@ -636,35 +643,14 @@ TEST(HeadlessRadioPort, ARadioKeyedByALineHasItUpOnlyWhileKeyed) {
 TEST(HeadlessRadioPort, ASetUpNeverRaisesTheLineThatKeysTheRadio) {
   if (test::find_program("strace").empty()) GTEST_SKIP() << "strace is not installed";
   if (test::find_program("socat").empty()) GTEST_SKIP() << "socat is not installed";
-  const struct {
-    const char* what;
-    int type;
-    int rts_ptt, dtr_ptt;
-    bool alt_ptt_port;
-    const char* line;  // the keying line
-  } cases[] = {
-      {"a Kenwood keyed by RTS", DB_KENWOOD, 1, 0, false, "RTS"},
-      {"a TT-550 keyed by RTS", DB_TT550, 1, 0, false, "RTS"},
-      {"keyed by DTR on an alternate PTT port", DB_KENWOOD, 0, 1, true, "DTR"},
-  };
-  for (const auto& c : cases) {
+  for (const LineKeyedRadio& c : kLineKeyedRadios) {
     SCOPED_TRACE(c.what);
     test::TempDir dir;
     test::PtyPeer alt;
     const std::string link = dir.path() + "/radio", far = dir.path() + "/far";
     auto cable = headless::plug_cable(link, far);
     auto radio = std::make_unique<headless::FarEnd>(far);
-    headless::make_station(dir.path(), link, c.type, 7102500);
-    {
-      if (c.alt_ptt_port) std::ofstream(dir.path() + "/PORTS.MAP") << "1 " << link << "\n3 " << alt.path() << "\n";
-      Station st(dir.path(), std::make_unique<SimClock>());
-      StationScope scope(st);
-      db_open();
-      db_set_rts_ptt(c.rts_ptt);
-      db_set_dtr_ptt(c.dtr_ptt);
-      if (c.alt_ptt_port) db_set_alt_ptt_port(3);
-      ASSERT_EQ(db_save(), 1);
-    }
+    ASSERT_NO_FATAL_FAILURE(make_line_keyed_station(dir.path(), link, alt.path(), c));
     const int port = test::free_tcp_port();
     TracedStation st(dir.path(), port);
     const auto released = [&](std::size_t n) {
