@@ -1,9 +1,14 @@
 // vesk-ale-sim: several whole stations in one process on simulated time, joined by a
 // simulated ether; command lines at given times; every log line printed, oldest first.
+#include <signal.h>
+
 #include <cstdio>
+#include <cstring>
+#include <ctime>
 #include <string>
 #include <vector>
 
+#include "platform/stop_signals.h"
 #include "platform/version.h"
 #include "sim/multi_station.h"
 
@@ -39,8 +44,10 @@ void usage(std::FILE* out) {
                "  --keep: the scratch copies of the station folders are left, their paths printed.\n"
                "  --spectrum: each transmission is reported as it ends, with the centre of its spectrum.\n"
                "  --version: print the version\n"
-               "  Every run is watched by the air monitor; what breaks its rules is printed at the end\n"
-               "  (SIM MONITOR lines) and the exit status is then 3.\n");
+               "  Every run is watched by the air monitor and the message ledger; what breaks their rules\n"
+               "  is printed at the end (SIM MONITOR lines), then the verdict (SIM VERDICT: PASS or FAIL);\n"
+               "  the exit status is 3 on FAIL. SIGTERM, SIGINT or SIGHUP ends the run at the next\n"
+               "  simulated second: the stations shut down and the verdict is given as at the end.\n");
 }
 
 }  // namespace
@@ -62,12 +69,27 @@ int main(int argc, char** argv) {
     usage(stderr);
     return 2;
   }
-  const int rc = vesk::sim_run(options, [&options](const std::string& line) {
-    std::fwrite(line.data(), 1, line.size(), stdout);
-    std::fputc('\n', stdout);
-    // Clients of the host ports read the lines as they come (the port numbers, the reports).
-    if (options.host_ports) std::fflush(stdout);
-  });
+  // A stop signal is taken at the run's next whole second (before any station starts a thread,
+  // so that none of them takes it): the stations shut down and the monitors judge the run.
+  const sigset_t stop_signals = vesk::stop_signals_block();
+  const auto stop_taken = [&] {
+    const timespec now{0, 0};
+    const int sig = sigtimedwait(&stop_signals, nullptr, &now);
+    if (sig <= 0) return false;
+    std::printf("vesk-ale-sim: stopped by SIG%s\n", sigabbrev_np(sig));
+    return true;
+  };
+  const int rc = vesk::sim_run(
+      options,
+      [&options](const std::string& line) {
+        std::fwrite(line.data(), 1, line.size(), stdout);
+        std::fputc('\n', stdout);
+        // Clients of the host ports read the lines as they come (the port numbers, the reports).
+        if (options.host_ports) std::fflush(stdout);
+      },
+      {}, {}, stop_taken);
+  if (rc == 0 || rc == 2)
+    std::printf("SIM VERDICT: %s\n", rc == 2 ? "FAIL (the SIM MONITOR lines above)" : "PASS");
   std::fflush(stdout);
   // 3: a monitor found a transmission or a message that broke its rules (its SIM MONITOR lines).
   return rc == 2 ? 3 : rc;

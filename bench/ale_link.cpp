@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "bench/bench_args.h"
+#include "bench/sim_verdict.h"
 #include "db/database.h"
 #include "db/options.h"
 #include "platform/station.h"
@@ -79,7 +80,7 @@ int main(int argc, char** argv) {
     o.channel = channel;
     o.snr_db = snr;
     int linked = 0;
-    vesk::sim_run(o, [&](const std::string& line) {
+    vesk::bench_sim_run(channel + " " + std::to_string(snr) + " dB", o, [&](const std::string& line) {
       if (line.find(" ALFA [") != std::string::npos && line.find("LINKED  ][") != std::string::npos &&
           line.find("/20") == std::string::npos)
         ++linked;
@@ -99,5 +100,5 @@ int main(int argc, char** argv) {
     }
   }
   std::filesystem::remove_all(root);
-  return 0;
+  return vesk::bench_sim_verdict();
 }

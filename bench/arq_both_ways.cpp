@@ -15,6 +15,7 @@
 #include <string>
 
 #include "bench/bench_args.h"
+#include "bench/sim_verdict.h"
 #include "sim/multi_station.h"
 
 namespace {
@@ -56,7 +57,7 @@ Outcome run(const fs::path& root, uint64_t seed, const std::string& channel, dou
                 {alfa_at, "ALFA", verb + " BRAVO TEXT OF ALFA"},
                 {bravo_at, "BRAVO", verb + " ALFA TEXT OF BRAVO"}};
   Outcome out;
-  vesk::sim_run(o, [&](const std::string& line) {
+  vesk::bench_sim_run("seed " + std::to_string(seed) + " " + channel, o, [&](const std::string& line) {
     double t = 0;
     std::string text;
     for (int side = 0; side < 2; ++side) {
@@ -108,5 +109,5 @@ int main(int argc, char** argv) {
   std::printf("every text exactly once and reported sent: %d of %d runs; slowest %.1f s after queuing\n", good, runs,
               slowest);
   fs::remove_all(root);
-  return 0;
+  return vesk::bench_sim_verdict();
 }

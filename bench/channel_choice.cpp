@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "bench/bench_args.h"
+#include "bench/sim_verdict.h"
 #include "sim/multi_station.h"
 
 namespace {
@@ -68,7 +69,7 @@ void run(const fs::path& root, const char* title, bool own_starts, int64_t durat
   std::map<int, std::string> heard;  // what ALF logged of BRV's soundings, per frequency
   int soundings = 0, tuned_hz = 0, call_hz = 0, linked_hz = 0;
   const auto t0 = std::chrono::steady_clock::now();
-  vesk::sim_run(o, [&](const std::string& l) {
+  vesk::bench_sim_run("the run", o, [&](const std::string& l) {
     double t = 0;
     char who[32] = {};
     if (std::sscanf(l.c_str(), "%lf %31s", &t, who) != 2) return;
@@ -108,5 +109,5 @@ int main(int argc, char** argv) {
   run(root, "same start", false, ms);
   run(root, "own starts", true, ms);
   fs::remove_all(root);
-  return 0;
+  return vesk::bench_sim_verdict();
 }

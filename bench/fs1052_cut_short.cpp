@@ -14,6 +14,7 @@
 #include <string>
 
 #include "bench/bench_args.h"
+#include "bench/sim_verdict.h"
 #include "bench/fs1052_pair.h"
 #include "db/options.h"
 #include "platform/station.h"
@@ -48,7 +49,7 @@ int main(int argc, char** argv) {
                   {(kill_at + 10) * 1000LL, "ALFA", "@MIL110 BRAVO msgB.txt"}};
     int a_lines = 0, b_lines = 0, nuls = 0, failed = 0, unconfirmed = 0, confirmed = 0;
     const auto t0 = std::chrono::steady_clock::now();
-    vesk::sim_run(o, [&](const std::string& l) {
+    vesk::bench_sim_run("KILL at " + std::to_string(kill_at) + " s", o, [&](const std::string& l) {
       const bool bravo = l.find(" BRAVO ") != std::string::npos;
       const bool alfa = l.find(" ALFA ") != std::string::npos;
       if (bravo && l.find("]<< A-LINE") != std::string::npos) ++a_lines;
@@ -65,5 +66,5 @@ int main(int argc, char** argv) {
     std::fflush(stdout);
   }
   std::filesystem::remove_all(root);
-  return 0;
+  return vesk::bench_sim_verdict();
 }

@@ -13,6 +13,7 @@
 #include <string>
 
 #include "bench/bench_args.h"
+#include "bench/sim_verdict.h"
 #include "bench/fs1052_pair.h"
 #include "db/options.h"
 #include "platform/station.h"
@@ -49,7 +50,7 @@ int main(int argc, char** argv) {
       double confirmed = -1;
       int failed = 0, keyings = 0;
       const auto t0 = std::chrono::steady_clock::now();
-      vesk::sim_run(o, [&](const std::string& l) {
+      vesk::bench_sim_run(std::string(channel) + " " + std::to_string(snr) + " dB", o, [&](const std::string& l) {
         if (l.find(" ALFA ") != std::string::npos && l.find("[LINKED  ][BRAVO") != std::string::npos) linked = true;
         if (confirmed < 0 && l.find("[FS-1052 Message Confirm ID 0 BRAVO]") != std::string::npos)
           confirmed = seconds_of(l) - 40.0;
@@ -64,5 +65,5 @@ int main(int argc, char** argv) {
     }
   }
   std::filesystem::remove_all(root);
-  return 0;
+  return vesk::bench_sim_verdict();
 }

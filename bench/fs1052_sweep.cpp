@@ -27,6 +27,7 @@
 #include <vector>
 
 #include "bench/bench_args.h"
+#include "bench/sim_verdict.h"
 #include "db/options.h"
 #include "platform/station.h"
 #include "sim/multi_station.h"
@@ -81,8 +82,8 @@ Outcome run_one(const fs::path& root, const std::string& sent, const std::string
     return l.find(std::string(" ") + who + " ") != std::string::npos && l.find(piece) != std::string::npos;
   };
   double now = 0;
-  vesk::sim_run(
-      o,
+  vesk::bench_sim_run(
+      channel + " " + std::to_string(snr) + " dB seed " + std::to_string(seed), o,
       [&](const std::string& l) {
         now = std::atof(l.c_str());
         if (on(l, "BRAVO", "[LOCAL][SAVED] download/FILE.BIN")) {
@@ -153,8 +154,8 @@ Crossing run_crossing(const fs::path& root, std::size_t size, double offset, dou
                 {bravo_ms + 1000, "BRAVO", "@SENDFILE MODEM"}};
   Crossing out;
   double now = 0;
-  vesk::sim_run(
-      o,
+  vesk::bench_sim_run(
+      "crossing " + std::to_string(size) + " bytes", o,
       [&](const std::string& l) {
         now = std::atof(l.c_str());
         if (l.find("[REMOTE][TRANSFER] OK ") != std::string::npos) ++out.ok_reports;
@@ -196,7 +197,7 @@ int crossing_table(const fs::path& root, double seconds) {
                     after, wall);
         std::fflush(stdout);
       }
-  return 0;
+  return vesk::bench_sim_verdict();
 }
 }  // namespace
 
@@ -268,5 +269,5 @@ int main(int argc, char** argv) {
     std::fflush(stdout);
   }
   fs::remove_all(root);
-  return 0;
+  return vesk::bench_sim_verdict();
 }

@@ -243,6 +243,8 @@ bool radio_mode_first() {
   return !chan().mode_remembered;
 }
 
+int radio_mode_told() { return chan().mode_remembered ? chan().remembered_rx_mode : -1; }
+
 void radio_forget_told() {
   ChannelState& s = chan();
   s.mode_remembered = false;

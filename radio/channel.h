@@ -58,6 +58,9 @@ bool radio_mode_due(const ChannelRecord& channel);
 void radio_mode_remember(const ChannelRecord& channel);
 // True before any mode was sent in this run, or since the radio was last set up.
 bool radio_mode_first();
+// The receive mode last sent to the radio by a family that remembers it; -1 when none was sent
+// since the radio was last set up.
+int radio_mode_told();
 // A set-up opened the radio's device: nothing the radio was told before counts (it may have been
 // switched off, replaced or set by hand meanwhile). As after the start, the next tune sends the
 // mode (with the VFO set-up of a first mode) and the antenna port, and the attenuator when the

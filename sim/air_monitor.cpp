@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <map>
 #include <cstdlib>
+#include <functional>
 
 namespace vesk {
 
@@ -43,7 +44,7 @@ std::string sim_violation_line(const SimViolation& v) {
 }
 
 int SimAirMonitor::add_station(std::string name) {
-  stations_.push_back({std::move(name), {}, {}, {}});
+  stations_.push_back({std::move(name), {}, {}, {}, {}, {}});
   return static_cast<int>(stations_.size()) - 1;
 }
 
@@ -62,8 +63,33 @@ void SimAirMonitor::sound_taken_back(int index, int64_t from) {
   if (!spans.empty() && spans.back().to >= from) spans.back().to = from - 1;
 }
 
-void SimAirMonitor::keyed(int index, int64_t ms, const SimKeyWire& wire, int told_hz, bool by_hand, bool tune) {
-  stations_[static_cast<std::size_t>(index)].keys.push_back({ms, kOpen, wire, told_hz, by_hand, tune});
+void SimAirMonitor::heard(int index, int sender, int64_t from, int64_t to, int rx_hz) {
+  std::vector<HeardSpan>& spans = stations_[static_cast<std::size_t>(index)].heard;
+  // One transmission: what follows its last sample within 0.1 s (the blocks of several senders
+  // come in turn, so the sender's own last span is looked for among the latest).
+  for (std::size_t n = spans.size(), k = n; k > 0 && k + 8 > n; --k) {
+    HeardSpan& h = spans[k - 1];
+    if (h.sender != sender || h.hz != rx_hz) continue;
+    if (from >= h.from && from <= h.to + kRate / 10) {
+      h.to = std::max(h.to, to);
+      return;
+    }
+    break;
+  }
+  spans.push_back({sender, from, to, rx_hz});
+}
+
+void SimAirMonitor::addressed(int index, int64_t ms, bool data_link) {
+  std::vector<AddressedSpan>& spans = stations_[static_cast<std::size_t>(index)].addressed;
+  if (!spans.empty() && spans.back().data_link == data_link && ms <= spans.back().to_ms + 10) {
+    spans.back().to_ms = std::max(spans.back().to_ms, ms);
+    return;
+  }
+  spans.push_back({ms, ms, data_link});
+}
+
+void SimAirMonitor::keyed(int index, int64_t ms, const SimKeyWire& wire, const SimKeyFacts& facts) {
+  stations_[static_cast<std::size_t>(index)].keys.push_back({ms, kOpen, wire, facts});
 }
 
 void SimAirMonitor::released(int index, int64_t ms, const SimKeyWire& wire) {
@@ -75,6 +101,50 @@ void SimAirMonitor::released(int index, int64_t ms, const SimKeyWire& wire) {
     s.wire_faults.push_back({"key-wire", s.name, ms,
                              "keyed at " + seconds(static_cast<double>(k.from_ms)) + " s on " + k.wire.text() +
                                  ", released on " + wire.text()});
+}
+
+void SimAirMonitor::check_listening(const Station& s, int64_t end_ms,
+                                    const std::function<void(SimViolation)>& report) const {
+  const std::vector<KeySpan>& keys = s.keys;
+  for (std::size_t k = 0; k < keys.size(); ++k) {
+    const KeySpan& key = keys[k];
+    const int64_t t = key.from_ms;
+    if (key.facts.by_hand || t >= end_ms) continue;
+    const int64_t previous_key = k > 0 ? keys[k - 1].from_ms : INT64_MIN;
+    const int64_t previous_unkey = k > 0 ? keys[k - 1].to_ms : INT64_MIN;
+    // Its answer: the first key after a frame addressed to it was heard.
+    bool answer = false;
+    for (const AddressedSpan& a : s.addressed) {
+      const int64_t last = std::min(a.to_ms, t);
+      if (a.from_ms <= t && last > previous_key && t - last <= kAnswerWindowMs) answer = true;
+    }
+    for (const HeardSpan& h : s.heard) {
+      if (h.hz != key.facts.rx_hz || ms_of(h.from) >= static_cast<double>(t)) continue;
+      // Heard from where it began, or from this station's own last unkey (it does not hear
+      // while it transmits).
+      const double from = std::max(ms_of(h.from), static_cast<double>(previous_unkey));
+      const double to = ms_of(h.to);
+      const std::string sender = stations_[static_cast<std::size_t>(h.sender)].name;
+      const std::string keyed_at = "keyed at " + seconds(static_cast<double>(t)) + " s on " +
+                                   std::to_string(key.facts.rx_hz) + " Hz ";
+      if (static_cast<double>(t) <= to + 100.0) {
+        if (static_cast<double>(t) - from <= kListenMs) continue;
+        // Inside a serial-tone burst of its own link an answer waits too.
+        bool own_burst = false;
+        for (const AddressedSpan& a : s.addressed)
+          own_burst = own_burst || (a.data_link && static_cast<double>(a.to_ms) >= ms_of(h.from) && a.from_ms <= t);
+        if (answer && !own_burst) continue;
+        report({"listen", s.name, t,
+                keyed_at + seconds(static_cast<double>(t) - from) + " s into " + sender + "'s transmission heard " +
+                    seconds(ms_of(h.from)) + "-" + seconds(to) + " s" +
+                    (answer ? " (an answer, inside a burst of its own link)" : "")});
+      } else if (static_cast<double>(t) - to <= kListenMs && !answer) {
+        report({"listen", s.name, t,
+                keyed_at + seconds(static_cast<double>(t) - to) + " s after " + sender + "'s transmission heard " +
+                    seconds(ms_of(h.from)) + "-" + seconds(to) + " s, answering no frame addressed to it"});
+      }
+    }
+  }
 }
 
 std::vector<SimViolation> SimAirMonitor::finish(int64_t end_ms) {
@@ -118,28 +188,70 @@ std::vector<SimViolation> SimAirMonitor::finish(int64_t end_ms) {
                          ? " (released at " + seconds(static_cast<double>(keys.back().to_ms)) + " s)"
                          : "")});
     }
-    // Keys without sound, and sound on another frequency than the radio was told.
+    // Each key against the sound it carried (up to the run's end) and what the radio was told.
     std::size_t first = 0;
     for (const KeySpan& key : keys) {
+      const SimKeyFacts& f = key.facts;
       const int64_t key_to = key.to_ms == kOpen ? end_ms : key.to_ms + kMarginMs;
       while (first < s.sounds.size() && ms_of(s.sounds[first].to) < static_cast<double>(key.from_ms - kMarginMs)) ++first;
       bool heard = false;
       int other_hz = 0;
+      double sound_from = 0, sound_to = 0, sound_ms = 0;
       for (std::size_t j = first; j < s.sounds.size() && ms_of(s.sounds[j].from) <= static_cast<double>(key_to); ++j) {
+        const double a = std::max(ms_of(s.sounds[j].from), static_cast<double>(key.from_ms));
+        const double b = std::min(ms_of(s.sounds[j].to), static_cast<double>(std::min(key_to, end_ms)));
+        if (!heard) sound_from = a;
         heard = true;
-        if (key.told_hz != 0 && s.sounds[j].hz != key.told_hz && other_hz == 0) other_hz = s.sounds[j].hz;
+        sound_to = std::max(sound_to, b);
+        if (b > a) sound_ms += b - a;
+        if (f.told_hz != 0 && s.sounds[j].hz != f.told_hz && other_hz == 0) other_hz = s.sounds[j].hz;
       }
-      // A key still down at the run's end may yet carry its sound.
-      if (!heard && key.to_ms != kOpen && !key.by_hand && !key.tune)
+      const std::string keyed_at = "keyed at " + seconds(static_cast<double>(key.from_ms)) + " s";
+      if (key.to_ms == kOpen) {
+        report({"key-left-up", s.name, key.from_ms,
+                keyed_at + " on " + key.wire.text() + ", never released (" +
+                    (heard ? "its sound ended at " + seconds(sound_to) + " s" : "no sound") + ")"});
+      } else if (!heard && !f.by_hand && !f.tune && key.to_ms > end_ms) {
+        // Released in the shut-down: its sound may not have been due yet.
+        if (end_ms - key.from_ms > f.lead_ms)
+          report({"key-lead", s.name, key.from_ms,
+                  keyed_at + " on " + key.wire.text() + ", no sound by the run's end " +
+                      seconds(static_cast<double>(end_ms - key.from_ms)) + " s later (the lead allowed: " +
+                      seconds(f.lead_ms) + " s)"});
+      } else if (!heard && !f.by_hand && !f.tune) {
         report({"key-silent", s.name, key.from_ms,
                 "keyed " + seconds(static_cast<double>(key.from_ms)) + "-" + seconds(static_cast<double>(key.to_ms)) +
                     " s on " + key.wire.text() + " with no sound"});
+      }
+      if (heard && !f.by_hand && !f.tune) {
+        // Up to the run's end: a key released in the shut-down is looked at as it was then.
+        const double held_to = static_cast<double>(key.to_ms == kOpen ? end_ms : std::min(key.to_ms, end_ms));
+        const double lead = sound_from - static_cast<double>(key.from_ms);
+        const double held = held_to - static_cast<double>(key.from_ms);
+        if (lead > f.lead_ms)
+          report({"key-lead", s.name, key.from_ms,
+                  keyed_at + " on " + key.wire.text() + ", its sound began " + seconds(lead) +
+                      " s later (the lead allowed: " + seconds(f.lead_ms) + " s)"});
+        else if (key.to_ms != kOpen && held > sound_ms + f.lead_ms + kTailMs)
+          report({"key-left-up", s.name, key.from_ms,
+                  keyed_at + " on " + key.wire.text() + ", held " + seconds(held) + " s" +
+                      (key.to_ms > end_ms ? " to the run's end" : "") + " for " + seconds(sound_ms) +
+                      " s of sound (its last at " + seconds(sound_to) + " s)"});
+      }
       if (other_hz != 0)
         report({"frequency", s.name, key.from_ms,
-                "keyed at " + seconds(static_cast<double>(key.from_ms)) + " s with " + std::to_string(key.told_hz) +
-                    " Hz last put on the radio, heard on " + std::to_string(other_hz) + " Hz"});
+                keyed_at + " with " + std::to_string(f.told_hz) + " Hz last put on the radio, heard on " +
+                    std::to_string(other_hz) + " Hz"});
+      if (f.told_mode != SimKeyFacts::kModeNoCommand && f.told_mode != f.shown_mode && key.from_ms < end_ms)
+        report({"mode", s.name, key.from_ms,
+                keyed_at + " with " +
+                    (f.told_mode == SimKeyFacts::kModeNotTold ? std::string("no mode put on the radio since its set-up")
+                                                              : "mode " + std::to_string(f.told_mode) +
+                                                                    " last put on the radio") +
+                    ", the station showing mode " + std::to_string(f.shown_mode)});
     }
   }
+  for (const Station& s : stations_) check_listening(s, end_ms, report);
   for (const auto& [what, n] : counts)
     if (n > 3)
       out.push_back({what.first, what.second, 0, std::to_string(n - 3) + " more of the same at this station"});

@@ -8,11 +8,23 @@
 //   sound-unkeyed  sound on the air while the station's radio was not keyed;
 //   key-wire       a key released on another wire than it was keyed on;
 //   key-silent     a key that carried no sound (keys by hand and the tuner's key aside);
-//   frequency      sound heard on another frequency than the one last put on the radio.
+//   frequency      sound heard on another frequency than the one last put on the radio;
+//   mode           a key while the radio was last told another mode than the station shows
+//                  (or none since its set-up, where its type takes a mode by command);
+//   key-lead       sound that starts later after its key than the lead allowed;
+//   key-left-up    a key held longer than its sound with the lead and the tail allowed, or
+//                  still down when the run and the station's shut-down are over;
+//   listen         a key begun more than kListenMs into another station's transmission that
+//                  the station hears on that channel, or within kListenMs after one ended;
+//                  except an answer: the station's first key after it heard a frame addressed
+//                  to it (within kAnswerWindowMs), unless that key falls inside a serial-tone
+//                  burst of its own link (one that carried frames addressed to it).
+// Sound that ends later than kMarginMs after its unkey is sound-unkeyed.
 // It holds no station: the simulator reads the stations and hands it plain values.
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -28,8 +40,23 @@ struct SimKeyWire {
   std::string text() const;
 };
 
+// What the simulator read at a key, besides its wire.
+struct SimKeyFacts {
+  int told_hz = 0;  // the transmit frequency last put on the radio
+  int rx_hz = 0;    // the channel's receive frequency, where the station listens
+  // The mode last put on the radio: kModeNoCommand where the radio type takes none by command,
+  // kModeNotTold where it does and none was told since its set-up.
+  int told_mode = kModeNoCommand;
+  int shown_mode = 0;  // the mode of the channel the station shows
+  int lead_ms = 0;     // how long the key may run ahead of its sound
+  bool by_hand = false;  // keyed by the operator (a command line, the panel)
+  bool tune = false;     // the tuner's key
+  static constexpr int kModeNoCommand = -1;
+  static constexpr int kModeNotTold = -2;
+};
+
 struct SimViolation {
-  std::string check;    // sound-unkeyed, key-wire, key-silent, frequency
+  std::string check;    // sound-unkeyed, key-wire, key-silent, frequency, mode, key-lead, key-left-up
   std::string station;
   int64_t at_ms = 0;    // when it began
   std::string text;     // the report line, without the check's name
@@ -41,6 +68,15 @@ class SimAirMonitor {
   // ether whole blocks (26.25 ms), and the key is seen once per simulated millisecond, so a
   // key's first and last sample may sit a block's rounding away from the key's own edge.
   static constexpr int64_t kMarginMs = 5;
+  // How long a key may stay down after its last sound: the blocks queued behind the last one
+  // that carried sound (a serial-tone transmission's flush) play out past the card's delay,
+  // then the transmission's end unkeys on the next tick.
+  static constexpr int64_t kTailMs = 800;
+  // The channel is free once nothing was heard on it for this long; a transmission heard for
+  // less may have begun as the station keyed.
+  static constexpr int64_t kListenMs = 2000;
+  // How long after a frame addressed to it a station's answer may come (its slot in a net).
+  static constexpr int64_t kAnswerWindowMs = 60000;
 
   int add_station(std::string name);
   // Samples [from, to] (sample times, inclusive, 48 kHz) of station `index` that are not
@@ -48,33 +84,53 @@ class SimAirMonitor {
   void sound(int index, int64_t from, int64_t to, int hz);
   // The samples of station `index` from sample time `from` on were taken back: never on the air.
   void sound_taken_back(int index, int64_t from);
-  // The station's radio keyed at `ms` on `wire`; `told_hz`: the transmit frequency last put on
-  // the radio; `by_hand`: keyed by the operator (a command line, the panel); `tune`: the
-  // tuner's key.
-  void keyed(int index, int64_t ms, const SimKeyWire& wire, int told_hz, bool by_hand, bool tune);
+  // Station `index` heard `sender`'s samples [from, to] (sample times, inclusive) on `rx_hz`.
+  void heard(int index, int sender, int64_t from, int64_t to, int rx_hz);
+  // Station `index` was hearing, at `ms`, a frame addressed to it: ALE words, or (`data_link`)
+  // a frame of its data link's serial-tone burst.
+  void addressed(int index, int64_t ms, bool data_link);
+  // The station's radio keyed at `ms` on `wire`.
+  void keyed(int index, int64_t ms, const SimKeyWire& wire, const SimKeyFacts& facts);
+  void keyed(int index, int64_t ms, const SimKeyWire& wire, int told_hz, bool by_hand, bool tune) {
+    keyed(index, ms, wire, {.told_hz = told_hz, .by_hand = by_hand, .tune = tune});
+  }
   // Released at `ms`; `wire`: the wire the unkey went to.
   void released(int index, int64_t ms, const SimKeyWire& wire);
-  // The checks, for a run that ended at `end_ms` (what was played past it is not looked at).
+  // The checks, for a run that ended at `end_ms` (what was played past it is not looked at). A
+  // key not released by then is looked at as it was when the run ended; one still down after
+  // the stations' shut-down (told after the run's end) was left up.
   std::vector<SimViolation> finish(int64_t end_ms);
 
  private:
   struct KeySpan {
     int64_t from_ms, to_ms;  // to_ms: INT64_MAX while keyed
     SimKeyWire wire;
-    int told_hz;
-    bool by_hand, tune;
+    SimKeyFacts facts;
   };
   struct SoundSpan {
     int64_t from, to;  // sample times, inclusive
     int hz;
   };
+  struct HeardSpan {
+    int sender;
+    int64_t from, to;  // sample times, inclusive
+    int hz;
+  };
+  struct AddressedSpan {
+    int64_t from_ms, to_ms;
+    bool data_link;
+  };
   struct Station {
     std::string name;
     std::vector<KeySpan> keys;
     std::vector<SoundSpan> sounds;
+    std::vector<HeardSpan> heard;
+    std::vector<AddressedSpan> addressed;
     std::vector<SimViolation> wire_faults;  // seen at the release
   };
   std::vector<Station> stations_;
+  // The listening checks of one station's keys.
+  void check_listening(const Station& s, int64_t end_ms, const std::function<void(SimViolation)>& report) const;
 };
 
 // A violation as a line: "SIM MONITOR: <check> <station> <seconds> s: <text>".

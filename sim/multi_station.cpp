@@ -28,7 +28,9 @@
 #include "modem/sound_card.h"
 #include "platform/serial_fake.h"
 #include "platform/station.h"
+#include "radio/channel.h"
 #include "radio/keying.h"
+#include "radio/serial_output.h"
 #include "radio/serial_queue.h"
 #include "sim/air_monitor.h"
 #include "sim/ether.h"
@@ -80,6 +82,11 @@ SimKeyWire key_wire(const KeyedWire& k) {
   return w;
 }
 
+// How much longer than the PTT delay option and the radio's keying sequence a key may run ahead
+// of its sound: the two blocks of a word each (392 ms) that the sound card sends ahead of a
+// frame, the block the frame starts in and the tick.
+constexpr int kKeyLeadSlackMs = 2 * 392 + 27 + 10 + 50;
+
 // Tells the air monitor when the current station's radio is keyed or released, with the wire the
 // keying recorded at the key and the one its unkey went to; `by_hand`: since the last look only a
 // command line or a test's action ran on it (the operator's own key).
@@ -89,8 +96,16 @@ void watch_key(SimAirMonitor& monitor, SimStation& s, bool by_hand) {
   s.keyed = keyed;
   const int64_t now = s.st->clock().mono_ms();
   if (keyed) {
-    const bool tune = db_get_atu_tone_tune() == 1 || db_get_atu_tune_words() != 0;
-    monitor.keyed(s.monitored, now, key_wire(ptt_keyed_wire()), radio_tuned_tx_freq(), by_hand, tune);
+    SimKeyFacts f;
+    f.told_hz = radio_tuned_tx_freq();
+    f.rx_hz = db_get_current_rx_freq();
+    const int told_mode = radio_mode_told();
+    f.told_mode = told_mode < 0 ? SimKeyFacts::kModeNoCommand : told_mode;
+    f.shown_mode = db_current_channel().rx_mode;
+    f.lead_ms = db_get_ptt_delay() + radio_sequence_lead_ms(SerialLane::here()) + kKeyLeadSlackMs;
+    f.by_hand = by_hand;
+    f.tune = db_get_atu_tone_tune() == 1 || db_get_atu_tune_words() != 0;
+    monitor.keyed(s.monitored, now, key_wire(ptt_keyed_wire()), f);
   } else {
     monitor.released(s.monitored, now, key_wire(ptt_released_wire()));
   }
@@ -403,13 +418,15 @@ int64_t run_steps(const SimOptions& options, Stations& stations, SimAirMonitor& 
   return last;
 }
 
-void end_stations(Stations& stations, SimMessageLedger& ledger,
+void end_stations(Stations& stations, SimAirMonitor& monitor, SimMessageLedger& ledger,
                   const std::function<void(const std::string& station)>& at_end) {
   for (auto& sp : stations) {
     if (!sp->ended) {
       with_own_time(*sp, [&] {
         if (at_end) at_end(sp->name);
         station_app_shutdown();
+        // A key the shut-down released ends here; one it left up stays open.
+        watch_key(monitor, *sp, false);
       });
     } else {
       // A station that ended by EXIT or QUIT left the program at once; here its sound card,
@@ -418,6 +435,7 @@ void end_stations(Stations& stations, SimMessageLedger& ledger,
         station_stop();
         snd_close();
         timer_tick_stop();
+        watch_key(monitor, *sp, false);
       });
     }
     StationScope scope(*sp->st);
@@ -464,7 +482,7 @@ int sim_run(const SimOptions& options, const std::function<void(const std::strin
   if (rc == 0) {
     for (auto& sp : stations) start_station(*sp, options, ether, monitor, ledger, print, reporters);
     const int64_t end_ms = run_steps(options, stations, monitor, ledger, on_step, until);
-    end_stations(stations, ledger, at_end);
+    end_stations(stations, monitor, ledger, at_end);
     // What the monitors found, each named; an allowed check is reported and does not fail the run.
     std::vector<SimViolation> found = monitor.finish(end_ms);
     for (SimViolation& v : ledger.finish()) found.push_back(std::move(v));

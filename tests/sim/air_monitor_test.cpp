@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <string>
 
@@ -28,6 +29,12 @@ void sound_ms(SimAirMonitor& m, int64_t from_ms, int64_t to_ms, int hz = kHz) {
   m.sound(0, from_ms * kSamplesPerMs, to_ms * kSamplesPerMs - 1, hz);
 }
 
+// A transmission's key as the simulator tells it: 130 ms of lead allowed, USB (1) told and shown.
+constexpr int kUsb = 1, kLsb = 0;
+SimKeyFacts facts(int told_hz = kHz) {
+  return {.told_hz = told_hz, .told_mode = kUsb, .shown_mode = kUsb, .lead_ms = 130};
+}
+
 TEST(SimAirMonitor, NamesEachRuleBroken) {
   struct Case {
     const char* what;
@@ -39,30 +46,35 @@ TEST(SimAirMonitor, NamesEachRuleBroken) {
   other.radio_type = 0;
   const Case cases[] = {
       {"sound inside its key", [&](SimAirMonitor& m) {
-         m.keyed(0, 1000, wire, kHz, false, false);
-         sound_ms(m, 1500, 3000);
+         m.keyed(0, 1000, wire, facts());
+         sound_ms(m, 1060, 3000);
          m.released(0, 3000, wire);
        }, ""},
       {"a block's rounding past either edge", [&](SimAirMonitor& m) {
-         m.keyed(0, 1000, wire, kHz, false, false);
+         m.keyed(0, 1000, wire, facts());
          sound_ms(m, 997, 3004);
          m.released(0, 3000, wire);
        }, ""},
       {"sound on after the unkey", [&](SimAirMonitor& m) {
-         m.keyed(0, 1000, wire, kHz, false, false);
-         sound_ms(m, 1500, 3600);
+         m.keyed(0, 1000, wire, facts());
+         sound_ms(m, 1060, 3600);
+         m.released(0, 3000, wire);
+       }, "sound-unkeyed"},
+      {"sound ending 11 ms after the unkey", [&](SimAirMonitor& m) {
+         m.keyed(0, 1000, wire, facts());
+         sound_ms(m, 1060, 3011);
          m.released(0, 3000, wire);
        }, "sound-unkeyed"},
       {"sound with no key at all", [&](SimAirMonitor& m) { sound_ms(m, 1500, 1600); }, "sound-unkeyed"},
       {"sound between two keys", [&](SimAirMonitor& m) {
-         m.keyed(0, 1000, wire, kHz, false, false);
+         m.keyed(0, 1000, wire, facts());
          m.released(0, 2000, wire);
-         m.keyed(0, 2500, wire, kHz, false, false);
+         m.keyed(0, 2500, wire, facts());
          m.released(0, 4000, wire);
-         sound_ms(m, 1500, 3500);
+         sound_ms(m, 1060, 3500);
        }, "sound-unkeyed"},
       {"a key with no sound", [&](SimAirMonitor& m) {
-         m.keyed(0, 1000, wire, kHz, false, false);
+         m.keyed(0, 1000, wire, facts());
          m.released(0, 3000, wire);
        }, "key-silent"},
       {"a hand key with no sound", [&](SimAirMonitor& m) {
@@ -73,25 +85,185 @@ TEST(SimAirMonitor, NamesEachRuleBroken) {
          m.keyed(0, 1000, wire, kHz, false, true);
          m.released(0, 3000, wire);
        }, ""},
-      {"a key still down at the end", [&](SimAirMonitor& m) { m.keyed(0, 99000, wire, kHz, false, false); }, ""},
+      {"a key still down after the run's end and the shut-down", [&](SimAirMonitor& m) {
+         m.keyed(0, 99000, wire, facts());
+         sound_ms(m, 99060, 100000);
+       }, "key-left-up"},
+      {"a key at 1 s never released", [&](SimAirMonitor& m) {
+         m.keyed(0, 1000, wire, facts());
+         sound_ms(m, 1060, 2060);
+       }, "key-left-up"},
+      {"a hand key never released", [&](SimAirMonitor& m) { m.keyed(0, 1000, wire, kHz, true, false); }, "key-left-up"},
+      {"a key from 1 s to 250 s with 1 s of sound", [&](SimAirMonitor& m) {
+         m.keyed(0, 1000, wire, facts());
+         sound_ms(m, 1060, 2060);
+         m.released(0, 250000, wire);
+       }, "key-left-up"},
+      {"1 s of sound at each end of a key held 10 s", [&](SimAirMonitor& m) {
+         m.keyed(0, 1000, wire, facts());
+         sound_ms(m, 1060, 1560);
+         sound_ms(m, 10500, 11000);
+         m.released(0, 11000, wire);
+       }, "key-left-up"},
+      {"sound ended, the key still down when the run ended", [&](SimAirMonitor& m) {
+         m.keyed(0, 90000, wire, facts());
+         sound_ms(m, 90060, 91000);
+         m.released(0, 100500, wire);
+       }, "key-left-up"},
+      {"keyed just before the run's end, released in the shut-down before its sound", [&](SimAirMonitor& m) {
+         m.keyed(0, 99900, wire, facts());
+         m.released(0, 100200, wire);
+       }, ""},
+      {"keyed 1 s before the run's end, no sound by then", [&](SimAirMonitor& m) {
+         m.keyed(0, 99000, wire, facts());
+         m.released(0, 100200, wire);
+       }, "key-lead"},
+      {"sound to the run's end, released in the shut-down", [&](SimAirMonitor& m) {
+         m.keyed(0, 90000, wire, facts());
+         sound_ms(m, 90060, 100000);
+         m.released(0, 100500, wire);
+       }, ""},
+      {"a key 200 ms ahead of its sound", [&](SimAirMonitor& m) {
+         m.keyed(0, 1000, wire, facts());
+         sound_ms(m, 1200, 3000);
+         m.released(0, 3000, wire);
+       }, "key-lead"},
+      {"a hand key ahead of the operator's sound", [&](SimAirMonitor& m) {
+         m.keyed(0, 1000, wire, kHz, true, false);
+         sound_ms(m, 2000, 3000);
+         m.released(0, 3000, wire);
+       }, ""},
       {"released on another radio", [&](SimAirMonitor& m) {
-         m.keyed(0, 1000, wire, kHz, false, false);
-         sound_ms(m, 1500, 2500);
+         m.keyed(0, 1000, wire, facts());
+         sound_ms(m, 1060, 3000);
          m.released(0, 3000, other);
        }, "key-wire"},
       {"heard on another frequency than the radio was told", [&](SimAirMonitor& m) {
-         m.keyed(0, 1000, wire, 10145000, false, false);
-         sound_ms(m, 1500, 2500);
+         m.keyed(0, 1000, wire, facts(10145000));
+         sound_ms(m, 1060, 3000);
          m.released(0, 3000, wire);
        }, "frequency"},
+      {"another mode told than the station shows", [&](SimAirMonitor& m) {
+         SimKeyFacts f = facts();
+         f.told_mode = kLsb;
+         m.keyed(0, 1000, wire, f);
+         sound_ms(m, 1060, 3000);
+         m.released(0, 3000, wire);
+       }, "mode"},
+      {"no mode told since the radio's set-up", [&](SimAirMonitor& m) {
+         SimKeyFacts f = facts();
+         f.told_mode = SimKeyFacts::kModeNotTold;
+         m.keyed(0, 1000, wire, f);
+         sound_ms(m, 1060, 3000);
+         m.released(0, 3000, wire);
+       }, "mode"},
+      {"a radio that takes no mode", [&](SimAirMonitor& m) {
+         SimKeyFacts f = facts();
+         f.told_mode = SimKeyFacts::kModeNoCommand;
+         m.keyed(0, 1000, wire, f);
+         sound_ms(m, 1060, 3000);
+         m.released(0, 3000, wire);
+       }, ""},
   };
   for (const Case& c : cases) EXPECT_EQ(checks(c.spans), c.found) << c.what;
 }
 
+// ALFA's keys against what it heard of BRAVO (1) and CHARLIE (2): the listening checks alone,
+// each key carrying sound from its start to its end.
+std::string listen_checks(const std::function<void(SimAirMonitor&)>& air) {
+  SimAirMonitor m;
+  for (const char* name : {"ALFA", "BRAVO", "CHARLIE"}) m.add_station(name);
+  air(m);
+  std::string out;
+  for (const SimViolation& v : m.finish(100000))
+    if (v.check == "listen") out += (out.empty() ? "" : " ") + v.check;
+  return out;
+}
+
+void key_ms(SimAirMonitor& m, int64_t from_ms, int64_t to_ms, int rx_hz = kHz) {
+  SimKeyFacts f = facts();
+  f.rx_hz = rx_hz;
+  m.keyed(0, from_ms, cat_wire(), f);
+  sound_ms(m, from_ms + 60, to_ms);
+  m.released(0, to_ms, cat_wire());
+}
+
+// What ALFA heard of `sender` on `hz`, block by block as the ether tells it.
+void heard_ms(SimAirMonitor& m, int sender, int64_t from_ms, int64_t to_ms, int hz = kHz) {
+  for (int64_t t = from_ms; t < to_ms; t += 26) m.heard(0, sender, t * kSamplesPerMs, std::min(t + 26, to_ms) * kSamplesPerMs - 1, hz);
+}
+
+TEST(SimAirMonitor, NamesAKeyOverWhatTheStationHeard) {
+  struct Case {
+    const char* what;
+    std::function<void(SimAirMonitor&)> air;
+    const char* found;
+  };
+  const Case cases[] = {
+      {"keyed 3 s into a transmission it hears", [](SimAirMonitor& m) {
+         heard_ms(m, 1, 10000, 20000);
+         key_ms(m, 13000, 15000);
+       }, "listen"},
+      {"keyed 1 s into one (it may have begun as the station keyed)", [](SimAirMonitor& m) {
+         heard_ms(m, 1, 10000, 20000);
+         key_ms(m, 11000, 15000);
+       }, ""},
+      {"keyed 0.5 s after one ended, answering nothing", [](SimAirMonitor& m) {
+         heard_ms(m, 1, 10000, 12000);
+         key_ms(m, 12500, 15000);
+       }, "listen"},
+      {"keyed 2.5 s after one ended", [](SimAirMonitor& m) {
+         heard_ms(m, 1, 10000, 12000);
+         key_ms(m, 14500, 16000);
+       }, ""},
+      {"heard on another channel", [](SimAirMonitor& m) {
+         heard_ms(m, 1, 10000, 20000, 10145000);
+         key_ms(m, 13000, 15000);
+       }, ""},
+      {"an answer to a frame addressed to it, in its slot", [](SimAirMonitor& m) {
+         heard_ms(m, 1, 10000, 12000);
+         m.addressed(0, 11000, false);
+         m.addressed(0, 12000, false);
+         key_ms(m, 12500, 15000);
+       }, ""},
+      {"a second key after that frame, not its answer", [](SimAirMonitor& m) {
+         heard_ms(m, 1, 10000, 12000);
+         m.addressed(0, 12000, false);
+         key_ms(m, 12300, 12800);
+         heard_ms(m, 2, 13000, 14000);
+         key_ms(m, 14500, 15000);
+       }, "listen"},
+      {"an answer in its slot over a third station it also hears", [](SimAirMonitor& m) {
+         heard_ms(m, 2, 5000, 20000);
+         heard_ms(m, 1, 10000, 12000);
+         m.addressed(0, 12000, false);
+         key_ms(m, 12500, 15000);
+       }, ""},
+      {"an answer inside a serial-tone burst of its own link", [](SimAirMonitor& m) {
+         heard_ms(m, 1, 5000, 30000);
+         m.addressed(0, 6000, true);
+         heard_ms(m, 2, 9000, 11000);
+         m.addressed(0, 11000, false);
+         key_ms(m, 11500, 14000);
+       }, "listen"},
+      {"a transmission begun while the station was keyed, 1 s after its unkey", [](SimAirMonitor& m) {
+         key_ms(m, 0, 5000);
+         heard_ms(m, 1, 1000, 10000);
+         key_ms(m, 6000, 7000);
+       }, ""},
+      {"the same, 3 s after its unkey", [](SimAirMonitor& m) {
+         key_ms(m, 0, 5000);
+         heard_ms(m, 1, 1000, 10000);
+         key_ms(m, 8000, 9000);
+       }, "listen"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(listen_checks(c.air), c.found) << c.what;
+}
+
 TEST(SimAirMonitor, SoundPlayedPastTheRunsEndIsNotLookedAt) {
   EXPECT_EQ(checks([](SimAirMonitor& m) {
-              m.keyed(0, 1000, cat_wire(), kHz, false, false);
-              sound_ms(m, 1500, 3000);
+              m.keyed(0, 1000, cat_wire(), facts());
+              sound_ms(m, 1060, 3000);
               m.released(0, 2000, cat_wire());
             }, 2000),
             "");

@@ -7,6 +7,10 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <tuple>
+
+#include <signal.h>
+#include <unistd.h>
 
 #include "tests/support/child_process.h"
 
@@ -81,6 +85,34 @@ TEST(MultiStationProgram, TwoStationsRepeatByteForByte) {
   // The station folders are left as they were.
   EXPECT_FALSE(fs::exists(a / "ALE.DAT"));
   EXPECT_TRUE(fs::is_empty(a / "owlog"));
+}
+
+// A run stopped by a signal (here one that keeps pace with real time, as a run with host clients
+// does) ends at once: its stations shut down, the monitors judge what was on the air, and the
+// program ends with their verdict.
+TEST(MultiStationProgram, AStopSignalEndsTheRunWithTheMonitorsVerdict) {
+  const fs::path root = fs::temp_directory_path() / ("vesk-sim-signal-" + std::to_string(getpid()));
+  for (const auto& [dir, own, other] : {std::tuple{"a", "ALFA", "BRAVO"}, std::tuple{"b", "BRAVO", "ALFA"}}) {
+    fs::create_directories(root / dir);
+    std::ofstream(root / dir / "CONFIG.DAT") << "ADD OWN " << own << "\nADD CHANNEL 7000000\nADD OTHER " << other
+                                             << "\nENABLE SCANNING\n";
+  }
+  for (const auto& [sig, name] : {std::pair{SIGTERM, "SIGTERM"}, std::pair{SIGINT, "SIGINT"}, std::pair{SIGHUP, "SIGHUP"}}) {
+    SCOPED_TRACE(name);
+    test::ChildProcess sim({test::program_path("app/vesk-ale-sim"), "--station", "ALFA:" + (root / "a").string(),
+                            "--station", "BRAVO:" + (root / "b").string(), "--seconds", "3600", "--host-ports",
+                            "--at", "1:ALFA:CALL BRAVO"});
+    ASSERT_TRUE(sim.wait_for_output("STATUS 1: CALLING", 30000)) << sim.output();
+    sim.signal(sig);
+    EXPECT_EQ(sim.wait(30000), 0) << sim.output();
+    const std::string& out = sim.output();
+    const std::size_t stopped = out.find(std::string("vesk-ale-sim: stopped by ") + name + "\n");
+    EXPECT_NE(stopped, std::string::npos) << out;
+    // The stations' shut-down runs after the stop, and the verdict comes last.
+    EXPECT_NE(out.find("FILE NOT FOUND ERROR: SHUTDOWN.DAT", stopped), std::string::npos) << out;
+    EXPECT_TRUE(out.ends_with("SIM VERDICT: PASS\n")) << out;
+  }
+  fs::remove_all(root);
 }
 
 // ALFA sends BRAVO a text over FED-STD-1052 that forges station lines and holds terminal

@@ -590,8 +590,11 @@ print(report[report.find(b"][BRAVO]"):report.find(b"\r\n\r") + 3])
   // (The times depend on when the client's lines came.)
   EXPECT_TRUE(sim.wait_for_output("[FRQ 07000000][AMD][ALFA           ][HELLO \\x5D", 60000)) << sim.output();
   EXPECT_NE(sim.output().find("[FRQ 07000000][LINKED  ][BRAVO          ]"), std::string::npos);
+  // Stopped, the simulator gives the monitors' verdict on the run.
   sim.signal(SIGTERM);
-  sim.wait(30000);
+  EXPECT_EQ(sim.wait(30000), 0) << sim.output();
+  EXPECT_NE(sim.output().find("vesk-ale-sim: stopped by SIGTERM\n"), std::string::npos) << sim.output();
+  EXPECT_NE(sim.output().find("SIM VERDICT: PASS\n"), std::string::npos) << sim.output();
 }
 
 // BRAVO's client, connected before ALFA calls BRAVO and sends it data, reads the progress lines
@@ -650,7 +653,8 @@ print("\n".join(w for at, w in found if at >= 0))
   for (const std::string& l : c.lines) expected += l + "\n";
   EXPECT_EQ(r.out, expected) << c.name << "\n" << sim.output();
   sim.signal(SIGTERM);
-  sim.wait(30000);
+  EXPECT_EQ(sim.wait(30000), 0) << c.name << "\n" << sim.output();
+  EXPECT_NE(sim.output().find("SIM VERDICT: PASS\n"), std::string::npos) << c.name << "\n" << sim.output();
   EXPECT_EQ(sim.output().find("MESSAGE FRAME START"), std::string::npos) << c.name;
   EXPECT_EQ(sim.output().find("SENDING ACK"), std::string::npos) << c.name;
 }
