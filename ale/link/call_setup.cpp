@@ -157,7 +157,13 @@ void initiate_listed_call(const CallTarget& target, int event) {
   call_setup().call_asked_ms = station().clock().mono_ms();
   ale_called_clear();
   ale_called_add_all(target.list);
-  ale_queue_message(target.text, message_queue());
+  // An AQC-ALE call and its acknowledgement carry no AMD text: given one, it would be dropped
+  // unseen with the frames' unsent sections, so it is not queued and its failure is said.
+  if (ale_signalling_mode() == ALE_SIGNALLING_ALTERNATE && target.text[0] != '\0' && !call_setup().binary_message.load())
+    log_printf("[%s][%s][AMD FAILED][%-15s][%s] NOT SENT: AN AQC-ALE CALL CARRIES NO AMD TEXT\n", log_time_stamp().c_str(),
+               log_current_channel_stamp().c_str(), target.first.substr(0, 15).c_str(), target.text);
+  else
+    ale_queue_message(target.text, message_queue());
   start_initiate(event);
 }
 

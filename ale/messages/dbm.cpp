@@ -252,6 +252,8 @@ void dbm_rx_header(const RxWordRecord& record) {
     s.pending.header = header;
     if (header & kKd4) send_answer(header, false);
   } else if (dc == kDbmAckDc) {
+    // Heard in listen mode between other stations, it answers their block, not this station's.
+    if (ale_frame_for_me() == 0) return;
     dbm_ack_received(header);
     ale_ack_in_frame_set();
   }

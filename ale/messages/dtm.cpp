@@ -245,6 +245,9 @@ void dtm_rx_header(const RxWordRecord& record) {
     return;
   }
   if (dc == kDtmAckDc) {
+    // An acknowledgement heard in listen mode, in a frame between other stations, answers
+    // their block, not this station's waiting one (its toggles may match all the same).
+    if (ale_frame_for_me() == 0) return;
     dtm_ack_received(header);
     ale_ack_in_frame_set();
     return;

@@ -184,8 +184,9 @@ Step step(MessageBlock*& waiting, int& retries, int retries_option, void (*fail_
     }
     if (++retries >= retries_option) {
       fail_line();
-      // The failed message has its FAIL line; every other message dropped with it its own.
-      log_dropped_messages(dtm_dbm_flush_except(waiting), "");
+      // The FAIL line names no message: each message dropped, the failed one first among those
+      // of its queue, has its own line that names its addressee.
+      log_dropped_messages(dtm_dbm_flush(), "");
       return Step::Failed;
     }
     hand_to_link(waiting);

@@ -61,6 +61,18 @@ TEST_F(AqcSimTest, IndividualCallBetweenAqcStationsLinks) {
   EXPECT_EQ(r.count("HANDSHAKE FAILED"), 0);
 }
 
+// An AMD given while scanning goes in an AQC-ALE call, whose frames carry no text: the call
+// links, and the text is said not sent (it was dropped unseen, neither shown nor reported).
+TEST_F(AqcSimTest, AnAmdCallsTextIsSaidNotSent) {
+  station("ALFA", {"BRAVO"}, true);
+  station("BRAVO", {"ALFA"}, true);
+  const test::SimRun r = run(45, {{10000, "ALFA", "AMD BRAVO HELLO"}});
+  EXPECT_GE(r.at("ALFA", "[AQC LINKED  ][BRAVO ]"), 0) << r.text;
+  EXPECT_EQ(r.count_of("ALFA", "[AMD FAILED][BRAVO          ][HELLO] NOT SENT: AN AQC-ALE CALL CARRIES NO AMD TEXT"), 1)
+      << r.text;
+  EXPECT_EQ(r.count_of("BRAVO", "[AMD]"), 0);
+}
+
 TEST_F(AqcSimTest, NetCallBetweenAqcStationsWithTheBurstLinks) {
   burst_ = true;
   channels_ = "ADD CHANNEL 7000000\n";

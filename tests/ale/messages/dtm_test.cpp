@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "ale/messages/send_queue.h"
 #include "tests/ale/messages/message_fixture.h"
 
 namespace vesk::test {
@@ -289,6 +290,43 @@ TEST_F(MessageStationTest, DtmMergeTakesOnlyWordsOfTheFrame) {
   (void)answers(SECTION_DTM_CONTROL);
   frame(damaged(w, 1));
   EXPECT_EQ(delivered(), "ABCDEFGHI\n");
+}
+
+// A block waiting for B2's acknowledgement is confirmed by B2's acknowledgement to this station
+// only: in listen mode, B2's acknowledgement of another station's block with the same toggles,
+// heard in a frame between others, confirms nothing (the block is handed to the link again).
+TEST_F(MessageStationTest, DtmOrDbmAcknowledgementToAnotherStationConfirmsNothing) {
+  db_set_listen_mode(1);
+  const struct {
+    const char* kind;
+    AleWord ack;
+    void (*queue)(const std::string& text);
+  } kinds[] = {
+      {"DTM", kDtmHeaderWord | static_cast<AleWord>(kDtmAckDc),
+       [](const std::string& t) { dtm_queue_text(reinterpret_cast<const uint8_t*>(t.data()), static_cast<int>(t.size()), "B2"); }},
+      {"DBM", kDbmHeaderWord | static_cast<AleWord>(kDbmAckDc),
+       [](const std::string& t) { dbm_queue_text(reinterpret_cast<const uint8_t*>(t.data()), static_cast<int>(t.size()), "B2"); }},
+  };
+  dtm_dbm_queues_init();
+  const auto sent_lines = [] {
+    const std::string text = log_monitor_text();
+    int n = 0;
+    for (std::size_t at = text.find("[MSG SENT][B2 "); at != std::string::npos; at = text.find("[MSG SENT][B2 ", at + 1)) ++n;
+    return n;
+  };
+  for (const auto& k : kinds) {
+    k.queue("HELLO B2");
+    dtm_dbm_send_next();
+    // The toggles of each type's first block are 0: B2's acknowledgement of C3's block, then of this one.
+    for (const char* to : {"C3@", "ABC"}) {
+      begin();
+      feed({word(ALE_TO, to)});
+      ale_rx_word(rec(k.ack));
+      feed({word(ALE_TIS, "B2@")});
+      feed_bad(1);
+      EXPECT_EQ(sent_lines(), std::string(to) == "ABC" ? 1 : 0) << k.kind << " to " << to;  // the frame's lines
+    }
+  }
 }
 
 TEST_F(MessageStationTest, DtmAcknowledgementWords) {

@@ -73,6 +73,8 @@ TEST_F(SendQueueTest, UnansweredBlockIsHandedThirtyTimesThenFails) {
   for (int i = 0; i < 40 && lines("[DTM FAIL]") == 0; ++i) handed += static_cast<int>(step().size());
   EXPECT_EQ(handed, 30);
   EXPECT_EQ(lines("[DTM FAIL]"), 1);
+  // Each message dropped is named, the failed one too.
+  EXPECT_EQ(lines("[DATA: UNSENT DTM MESSAGE TO B2 DROPPED]"), 2) << log_monitor_text();
   EXPECT_EQ(send_queue_count(SEND_DTM_TEXT), 0);  // the message after it went too
   EXPECT_TRUE(step().empty());
 }
@@ -193,8 +195,8 @@ TEST_F(SendQueueTest, EveryDroppedMessageHasALine) {
   EXPECT_EQ(lines("[DATA: UNSENT DTM MESSAGE TO B2 DROPPED ON RETURN TO SCAN]"), 2) << log_monitor_text();
   EXPECT_EQ(send_queue_count(SEND_DTM_TEXT), 0);
 
-  // Retries used up: the failed DTM has its FAIL line, the DBM queued behind it a line of its
-  // own, and a binary DTM message with its null end block one line.
+  // Retries used up: the failed DTM has its FAIL line and, as the DBM queued behind it, a line
+  // of its own, and a binary DTM message with its null end block one line.
   db_set_dtm_retries(2);
   queue_text("C");
   const std::string dbm(200, 'D');
@@ -204,7 +206,7 @@ TEST_F(SendQueueTest, EveryDroppedMessageHasALine) {
   for (int i = 0; i < 4; ++i) (void)step();
   EXPECT_EQ(lines("[DTM FAIL]"), 1) << log_monitor_text();
   EXPECT_EQ(lines("[DATA: UNSENT DBM MESSAGE TO B2 DROPPED]"), 1) << log_monitor_text();
-  EXPECT_EQ(lines("[DATA: UNSENT DTM MESSAGE TO B2 DROPPED]"), 1) << log_monitor_text();
+  EXPECT_EQ(lines("[DATA: UNSENT DTM MESSAGE TO B2 DROPPED]"), 2) << log_monitor_text();
   for (int q : {SEND_DTM_TEXT, SEND_DTM_BINARY, SEND_DBM_TEXT, SEND_DBM_BINARY}) EXPECT_EQ(send_queue_count(q), 0);
 }
 
