@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <cctype>
 #include <sstream>
+#include <tuple>
 
+#include "command/interpreter.h"
 #include "db/log.h"
 
 namespace vesk {
@@ -27,11 +29,14 @@ std::string normal(const std::string& text) {
   return out;
 }
 
+// The words of a command line as the interpreter splits them (a quoted text is one word).
 std::vector<std::string> words_of(const std::string& line) {
-  std::istringstream in(line);
-  std::vector<std::string> words;
-  for (std::string w; in >> w;) words.push_back(w);
-  return words;
+  std::vector<char> text(line.begin(), line.end());
+  text.push_back('\0');
+  std::vector<char*> words(kMmiMaxWords);
+  bool overflow = false;
+  const int n = mmi_tokenize(text.data(), words.data(), kMmiMaxWords, &overflow);
+  return std::vector<std::string>(words.begin(), words.begin() + n);
 }
 
 std::string upper(std::string s) {
@@ -142,6 +147,13 @@ void SimMessageLedger::shown(const std::string& station, int64_t ms, const std::
     if (m.to == station || !is_station(m.to) || m.from == station) ++meant;
   }
   if (typed == 0) return;  // not a text typed at a station (a file's, a test's own)
+  // A text or file with acknowledgement shown at its addressee: its sender's confirmation may follow.
+  if (category(kind) != category("AMD"))
+    for (const Message& m : messages_)
+      if (category(m.kind) == category(kind) && m.text == text && m.at_ms <= ms && m.to == station && m.from != station) {
+        at.shown_from[m.from].push_back(ms);
+        break;
+      }
   if (meant == 0) {
     found_.push_back({"shown-elsewhere", station, ms,
                       std::string(kind) + " \"" + text + "\" typed at " + sample->from + " for " + sample->to +
@@ -234,6 +246,25 @@ void SimMessageLedger::logged(const std::string& station, int64_t ms, const std:
     if (!s.file_for.empty()) ++s.failed[s.file_for];
     return;
   }
+  // AMD failures at the sender: failed, refused, held and dropped (with their text), a call
+  // that carried one failed or was dropped held (its text not named).
+  for (const char* mark : {"[AMD FAILED][", "[AMD REFUSED][", "[HELD AMD DROPPED"})
+    if (const std::size_t at = line.find(mark); at != std::string::npos) {
+      const std::size_t to = line.find("][", at + 1);
+      const std::size_t text = to == std::string::npos ? to : line.find("][", to + 2);
+      if (text != std::string::npos) s.amd_failed.emplace_back(field_at(line, to + 2), normal(field_at(line, text + 2)));
+      return;
+    }
+  if (const std::size_t at = line.find("[FAILED  ] - UNKNOWN ADDRESS "); at != std::string::npos) {
+    s.amd_failed.emplace_back(upper(line.substr(at + 29, 15)), "");
+    return;
+  }
+  for (const char* mark : {"[FAILED  ][", "[HELD CALL DROPPED"})
+    if (const std::size_t at = line.find(mark); at != std::string::npos) {
+      const std::size_t to = line.find("][", at + 1);
+      if (to != std::string::npos) s.amd_failed.emplace_back(field_at(line, to + 2), "");
+      return;
+    }
   if (const std::size_t at = line.find("][AMD]["); at != std::string::npos) {
     const std::size_t text_at = line.find("][", at + 7);
     if (text_at != std::string::npos) shown(station, ms, normal(field_at(line, text_at + 2)), "AMD");
@@ -241,6 +272,7 @@ void SimMessageLedger::logged(const std::string& station, int64_t ms, const std:
   }
   if (const std::size_t at = line.find("[MSG SENT]["); at != std::string::npos) {
     ++s.confirmed[field_at(line, at + 11)];
+    s.sent.emplace_back(field_at(line, at + 11), ms);
     return;
   }
   // "[DATA: UNSENT DTM MESSAGE TO X DROPPED...]", "[DATA: DTM MESSAGE TO X SENT, NOT CONFIRMED...]".
@@ -256,13 +288,25 @@ void SimMessageLedger::logged(const std::string& station, int64_t ms, const std:
     if (to != std::string::npos) ++s.failed[field_at(line, to + 2)];
     return;
   }
-  // Failures that name no addressee: retries spent, a text refused as it was typed.
-  for (const char* mark : {"[DTM FAIL]", "[DBM FAIL]", "[DATA ERROR: SEND QUEUE FULL]", "[DATA ERROR: MESSAGE OF ",
+  // Failures that name no addressee: a text refused as it was typed. (Retries spent, "[DTM FAIL]",
+  // is followed by a line for each message dropped, which names it.)
+  for (const char* mark : {"[DATA ERROR: SEND QUEUE FULL]", "[DATA ERROR: MESSAGE OF ",
                            "[DTM ERROR: ", "[DBM ERROR: "})
     if (line.find(mark) != std::string::npos) {
       ++s.unaddressed_fails;
       return;
     }
+}
+
+void SimMessageLedger::sound(const std::string& station, int64_t from_ms, int64_t to_ms) {
+  (void)from_ms;
+  const auto it = stations_.find(station);
+  if (it == stations_.end()) return;
+  std::vector<int64_t>& ends = it->second.sound_ends;
+  // The ether hands sound over block by block: a block that goes on from the last is one span.
+  if (!ends.empty() && from_ms <= ends.back() + kSoundGapMs) ends.back() = std::max(ends.back(), to_ms);
+  else ends.push_back(to_ms);
+  any_sound_ = true;
 }
 
 void SimMessageLedger::fs1052_end(Station& s, const std::string& station, int64_t ms, int id, const std::string& peer,
@@ -297,8 +341,90 @@ void SimMessageLedger::numbered(const std::string& station, int count, const std
   it->second.addressees = addressees;
 }
 
+void SimMessageLedger::check_amd_ends(std::vector<SimViolation>& out) {
+  // Per sender, addressee and text: how often typed, the last typing.
+  std::map<std::tuple<std::string, std::string, std::string>, std::vector<const Message*>> typed;
+  for (const Message& m : messages_)
+    if (m.kind == "AMD" && m.to != m.from && !m.text.empty()) typed[{m.from, m.to, m.text}].push_back(&m);
+  for (const auto& [key, list] : typed) {
+    const auto& [from, to, text] = key;
+    // Shown at its addressee; for a net or a station not on the air, at any other station.
+    int shows = 0;
+    for (const auto& [name, st] : stations_) {
+      if (name == from || (is_station(to) && name != to)) continue;
+      const auto it = st.shown.find(text);
+      if (it != st.shown.end()) shows += it->second;
+    }
+    int failures = 0;
+    const std::string field = to.substr(0, 15);
+    for (const auto& [failed_to, failed_text] : stations_[from].amd_failed)
+      if (failed_to == field && (failed_text.empty() || failed_text == text)) ++failures;
+    const int lost = static_cast<int>(list.size()) - shows - failures;
+    if (lost > 0)
+      out.push_back({"amd-no-end", from, list.back()->at_ms,
+                     std::to_string(lost) + " of " + std::to_string(list.size()) + " AMD texts \"" + text + "\" from " +
+                         from + " for " + to + " never shown there nor reported failed (the last typed at " +
+                         seconds(list.back()->at_ms) + " s)"});
+  }
+}
+
+void SimMessageLedger::check_confirmations_heard(std::vector<SimViolation>& out) {
+  for (const auto& [from, s] : stations_) {
+    // The pairs whose confirmations are all acknowledgements: texts or files with acknowledgement
+    // typed for the station, no broadcast (released without one).
+    // A file's blocks are confirmed as two messages (its data, its end mark), before it is saved:
+    // its pair's confirmations are not counted against the texts shown.
+    std::map<std::string, bool> acknowledged, texts_only;
+    for (const Message& m : messages_) {
+      if (m.from != from || m.kind == "AMD") continue;
+      const auto it = acknowledged.try_emplace(m.to, m.arq).first;
+      it->second = it->second && m.arq;
+      const auto t = texts_only.try_emplace(m.to, true).first;
+      t->second = t->second && m.kind != "FILE";
+    }
+    std::map<std::string, int> ordinal;
+    for (const auto& [to, ms] : s.sent) {
+      const auto pair = acknowledged.find(to);
+      if (pair == acknowledged.end() || !pair->second) continue;
+      const int k = ++ordinal[to];
+      if (is_station(to) && texts_only[to]) {
+        const Station& there = stations_[to];
+        const auto shows = there.shown_from.find(from);
+        int before = 0, all = 0;
+        if (shows != there.shown_from.end())
+          for (int64_t at : shows->second) {
+            before += at <= ms ? 1 : 0;
+            ++all;
+          }
+        // Never shown at all: confirmed-unshown names it.
+        if (all < k) continue;
+        if (before < k) {
+          out.push_back({"confirmed-unheard", from, ms,
+                         "text " + std::to_string(k) + " from " + from + " for " + to + " reported sent at " + seconds(ms) +
+                              " s, before " + to + " had shown it (" + std::to_string(before) + " of its texts shown then)"});
+          continue;
+        }
+      }
+      if (!any_sound_) continue;
+      // The acknowledgement came in the addressee's transmission (a net member's), just ended.
+      bool heard = false;
+      for (const auto& [name, st] : stations_) {
+        if (name == from || (is_station(to) && name != to)) continue;
+        for (int64_t end : st.sound_ends) heard = heard || (end <= ms + kSoundGapMs && end >= ms - kAckHeardMs);
+      }
+      if (!heard)
+        out.push_back({"confirmed-unheard", from, ms,
+                       "text " + std::to_string(k) + " from " + from + " for " + to + " reported sent at " + seconds(ms) +
+                           " s, with no transmission of " + (is_station(to) ? to : "a member") + " ending in the " +
+                           std::to_string(kAckHeardMs / 1000) + " s before"});
+    }
+  }
+}
+
 std::vector<SimViolation> SimMessageLedger::finish() {
   std::vector<SimViolation> out = found_;
+  check_amd_ends(out);
+  check_confirmations_heard(out);
   // Every FED-STD-1052 message a station numbered ended with a line at it.
   for (const auto& [name, s] : stations_) {
     std::string missing;

@@ -12,7 +12,14 @@
 //                     (a confirmation does not name its text: the texts are counted);
 //   no-end            the same with no confirmation at all, or a sender with fewer lines that
 //                     end its texts for a station (sent, sent not confirmed, dropped, failed)
-//                     than texts.
+//                     than texts;
+//   amd-no-end        an AMD text never shown at its addressee (at any station, for a net or a
+//                     station not on the air) nor named by a failure line at its sender (failed,
+//                     refused, held and dropped, or its call failed);
+//   confirmed-unheard a text with acknowledgement reported sent ("[MSG SENT][X]") before the
+//                     sender's texts for X had been shown there as often, or with no
+//                     transmission of X (of any other station, for a net) ending in the few
+//                     seconds before it: the acknowledgement that confirmed it was not X's.
 // The MIL-STD 188-110 dialog's text ("@MIL110 TO FILE", the file's text) is followed as a DTM
 // text is (a text with acknowledgement on the FED-STD-1052 link, a broadcast one sent
 // asynchronously). A file sent ("[LOCAL][SENDING] NAME" after "DBMFTP TO NAME") is shown where it is
@@ -50,6 +57,8 @@ class SimMessageLedger {
   void numbered(const std::string& station, int count, const std::map<int, std::string>& addressees = {});
   // A line `station` logged at `ms` (without the simulator's time and name).
   void logged(const std::string& station, int64_t ms, const std::string& line);
+  // `station` put sound on the air from `from_ms` to `to_ms` (an acknowledgement is heard in it).
+  void sound(const std::string& station, int64_t from_ms, int64_t to_ms);
   std::vector<SimViolation> finish();
 
  private:
@@ -63,7 +72,16 @@ class SimMessageLedger {
     std::map<std::string, int> shown;  // texts shown here, how often
     // Per addressee, the lines logged here: confirmations, and failures (sent not confirmed, dropped).
     std::map<std::string, int> confirmed, failed;
-    int unaddressed_fails = 0;  // DTM FAIL, DBM FAIL: no addressee named
+    int unaddressed_fails = 0;  // a text refused as it was typed: no addressee named
+    // AMD failure lines: the addressee and the text ("" for a line that names no text: a call
+    // failed, a held call dropped).
+    std::vector<std::pair<std::string, std::string>> amd_failed;
+    // "[MSG SENT][X]" lines, in order: the addressee and when.
+    std::vector<std::pair<std::string, int64_t>> sent;
+    // Per sender, when each of its texts (and files) for this station was shown here.
+    std::map<std::string, std::vector<int64_t>> shown_from;
+    // The ends of its sound on the air.
+    std::vector<int64_t> sound_ends;
     std::string file_for;    // the addressee of the file DBMFTP prepared
     std::string saved_name;  // a file saved under another name: the name it came with
     // The FED-STD-1052 messages' ends, by number: the station named, confirmations, failures.
@@ -80,7 +98,15 @@ class SimMessageLedger {
   void fs1052_end(Station& s, const std::string& station, int64_t ms, int id, const std::string& peer, bool confirmed);
   bool is_station(const std::string& name) const { return stations_.count(name) != 0; }
   void shown(const std::string& station, int64_t ms, const std::string& text, const char* kind);
+  void check_amd_ends(std::vector<SimViolation>& out);
+  void check_confirmations_heard(std::vector<SimViolation>& out);
+  // Sound blocks this close together are one transmission; an acknowledgement's transmission
+  // ends at most this long before the confirmation it brings (its last words decoded, the
+  // frame's end taken).
+  static constexpr int64_t kSoundGapMs = 100;
+  static constexpr int64_t kAckHeardMs = 4000;
   std::map<std::string, Station> stations_;
+  bool any_sound_ = false;
   std::vector<Message> messages_;
   std::vector<SimViolation> found_;
 };

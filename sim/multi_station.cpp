@@ -472,8 +472,10 @@ int sim_run(const SimOptions& options, const std::function<void(const std::strin
   }
   SimAirMonitor monitor;
   SimMessageLedger ledger;
-  ether.set_sound_report([&monitor, &stations](int index, int64_t from, int64_t to, int hz) {
-    monitor.sound(stations[static_cast<std::size_t>(index)]->monitored, from, to, hz);
+  ether.set_sound_report([&monitor, &ledger, &stations](int index, int64_t from, int64_t to, int hz) {
+    const SimStation& s = *stations[static_cast<std::size_t>(index)];
+    monitor.sound(s.monitored, from, to, hz);
+    ledger.sound(s.name, from * 1000 / kAudioRate, to * 1000 / kAudioRate);
   });
   ether.set_sound_taken_back([&monitor, &stations](int index, int64_t from) {
     monitor.sound_taken_back(stations[static_cast<std::size_t>(index)]->monitored, from);

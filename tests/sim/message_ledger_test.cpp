@@ -14,16 +14,20 @@ struct Line {
   int64_t ms;
   const char* text;
   bool typed = false;
+  bool sound = false;  // the station's sound on the air, ending at `ms` (1.5 s long)
 };
+
+void feed(SimMessageLedger& ledger, const Line& l, const char* file_text = "") {
+  if (l.sound) ledger.sound(l.station, l.ms - 1500, l.ms);
+  else if (l.typed) ledger.typed(l.station, l.ms, l.text, file_text);
+  else ledger.logged(l.station, l.ms, l.text);
+}
 
 // The checks the ledger names for ALFA, BRAVO and CHARLIE's lines, joined ("" when none).
 std::string checks(const std::vector<Line>& lines) {
   SimMessageLedger ledger;
   for (const char* name : {"ALFA", "BRAVO", "CHARLIE"}) ledger.add_station(name);
-  for (const Line& l : lines) {
-    if (l.typed) ledger.typed(l.station, l.ms, l.text);
-    else ledger.logged(l.station, l.ms, l.text);
-  }
+  for (const Line& l : lines) feed(ledger, l);
   std::string out;
   for (const SimViolation& v : ledger.finish()) out += (out.empty() ? "" : " ") + v.check;
   return out;
@@ -82,11 +86,79 @@ TEST(SimMessageLedger, NamesEachMessageWithoutItsOneEnd) {
       {"an AMD shown at a station it was not for",
        {{"ALFA", 40000, "AMD BRAVO HELLO", true},
         {"CHARLIE", 47000, "[00:00:47][FRQ 07000000][AMD][ALFA           ][HELLO ]"}},
-       "shown-elsewhere"},
+       "shown-elsewhere amd-no-end"},
       {"a net's text at its members",
        {{"ALFA", 40000, "DTMARQ TEAM HELLO", true},
         {"BRAVO", 47000, "[00:00:47][FRQ 07000000]<< HELLO "},
         {"CHARLIE", 47000, "[00:00:47][FRQ 07000000]<< HELLO "}},
+       ""},
+  };
+  for (const Case& c : cases) EXPECT_EQ(checks(c.lines), c.found) << c.what;
+}
+
+// An AMD text ends where it is shown, or in a line at its sender that names it failed.
+TEST(SimMessageLedger, FollowsEachAmdToItsShowingOrAFailureLine) {
+  struct Case {
+    const char* what;
+    std::vector<Line> lines;
+    const char* found;
+  };
+  const Case cases[] = {
+      {"shown at its addressee",
+       {{"ALFA", 40000, "AMD BRAVO HELLO", true}, {"BRAVO", 47000, "[00:00:47][FRQ 07000000][AMD][ALFA           ][HELLO]"}},
+       ""},
+      {"not answered inside a link",
+       {{"ALFA", 40000, "AMD ZULU HELLO", true},
+        {"ALFA", 55000, "[00:00:55][FRQ 07000000][AMD FAILED][ZULU           ][HELLO] NOT ANSWERED"}},
+       ""},
+      {"its call failed", {{"ALFA", 10000, "AMD ZULU HELLO", true}, {"ALFA", 75000, "[00:01:15][FRQ 07000000][FAILED  ][ZULU           ]"}}, ""},
+      {"an address not known", {{"ALFA", 10000, "AMD ZULU HELLO", true}, {"ALFA", 10000, "[00:00:10][FRQ 07000000][FAILED  ] - UNKNOWN ADDRESS ZULU"}}, ""},
+      {"held, dropped at a KILL",
+       {{"ALFA", 15000, "AMD BRAVO HELLO", true},
+        {"ALFA", 17000, "[00:00:17][FRQ 07000000][HELD AMD DROPPED AT KILL][BRAVO          ][HELLO]"}},
+       ""},
+      {"to a net, shown at a member",
+       {{"ALFA", 40000, "AMD TEAM HELLO", true}, {"CHARLIE", 47000, "[00:00:47][FRQ 07000000][AMD][ALFA           ][HELLO]"}},
+       ""},
+      {"another station's call failed", {{"ALFA", 10000, "AMD ZULU HELLO", true}, {"ALFA", 75000, "[00:01:15][FRQ 07000000][FAILED  ][YANKEE         ]"}}, "amd-no-end"},
+      {"another text failed",
+       {{"ALFA", 40000, "AMD ZULU HELLO", true},
+        {"ALFA", 55000, "[00:00:55][FRQ 07000000][AMD FAILED][ZULU           ][OTHER] NOT ANSWERED"}},
+       "amd-no-end"},
+      {"reaches no one, never reported", {{"ALFA", 40000, "AMD BRAVO HELLO", true}}, "amd-no-end"},
+      {"to a net, never shown", {{"ALFA", 40000, "AMD TEAM HELLO", true}}, "amd-no-end"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(checks(c.lines), c.found) << c.what;
+}
+
+// A text with acknowledgement is reported sent only after its addressee showed it, and with
+// the addressee's transmission (that carried the acknowledgement) just ended.
+TEST(SimMessageLedger, TakesAConfirmationOnlyFromTheStationWhoseAcknowledgementWasHeard) {
+  struct Case {
+    const char* what;
+    std::vector<Line> lines;
+    const char* found;
+  };
+  constexpr const char* kShown = "[00:00:47][FRQ 07000000]<< HELLO ";
+  const Case cases[] = {
+      {"shown, acknowledged in the addressee's reply",
+       {{"ALFA", 40000, "DTMARQ BRAVO HELLO", true}, {"BRAVO", 47000, kShown}, {"BRAVO", 49800, "", false, true},
+        {"ALFA", 50000, kSent}},
+       ""},
+      {"confirmed by another station's reply",
+       {{"ALFA", 40000, "DTMARQ BRAVO HELLO", true}, {"BRAVO", 47000, kShown}, {"BRAVO", 44000, "", false, true},
+        {"CHARLIE", 49800, "", false, true}, {"ALFA", 50000, kSent}},
+       "confirmed-unheard"},
+      {"confirmed before its addressee showed it",
+       {{"ALFA", 40000, "DTMARQ BRAVO HELLO", true}, {"BRAVO", 49800, "", false, true}, {"ALFA", 50000, kSent},
+        {"BRAVO", 55000, "[00:00:55][FRQ 07000000]<< HELLO "}},
+       "confirmed-unheard"},
+      {"a broadcast is released with no acknowledgement",
+       {{"ALFA", 40000, "@DTM BRAVO BRD HELLO", true}, {"BRAVO", 47000, kShown}, {"ALFA", 50000, kSent}},
+       ""},
+      {"a net's text, the last member's reply just ended",
+       {{"ALFA", 40000, "DTMARQ TEAM HELLO", true}, {"BRAVO", 47000, kShown}, {"CHARLIE", 47000, kShown},
+        {"CHARLIE", 52800, "", false, true}, {"ALFA", 53000, "[00:00:53][FRQ 07000000][MSG SENT][TEAM           ]"}},
        ""},
   };
   for (const Case& c : cases) EXPECT_EQ(checks(c.lines), c.found) << c.what;
@@ -97,10 +169,7 @@ TEST(SimMessageLedger, NamesEachMessageWithoutItsOneEnd) {
 std::string checks_numbered(const std::vector<Line>& lines, const char* mil110_text = "") {
   SimMessageLedger ledger;
   for (const char* name : {"ALFA", "BRAVO", "CHARLIE"}) ledger.add_station(name);
-  for (const Line& l : lines) {
-    if (l.typed) ledger.typed(l.station, l.ms, l.text, mil110_text);
-    else ledger.logged(l.station, l.ms, l.text);
-  }
+  for (const Line& l : lines) feed(ledger, l, mil110_text);
   ledger.numbered("ALFA", 2, {{0, "BRAVO"}, {1, "BRAVO"}});
   std::string out;
   for (const SimViolation& v : ledger.finish()) out += (out.empty() ? "" : " ") + v.check;
