@@ -247,6 +247,20 @@ void ale_sections_flush() {
 
 void ale_ack_sections_flush() { drain_acks(); }
 
+void ale_ack_sections_keep(int keep) {
+  LockedQueue* q = frame_sections().queues[SECTIONS_ACK];
+  if (q == nullptr) return;
+  const FrameSectionHooks& hooks = frame_sections().hooks;
+  // Pops every section once and puts back, in order, the first `keep`.
+  for (int n = queue_count(q), i = 0; i < n; ++i) {
+    auto* s = static_cast<FrameSection*>(queue_pop(q));
+    if (s == nullptr) break;
+    if (i < keep && queue_push(q, s) != nullptr) continue;
+    if (s->kind == SECTION_DTM_CONTROL && hooks.dtm_ack_dropped) hooks.dtm_ack_dropped(s->value);
+    free_section(s);
+  }
+}
+
 int ale_sections_pending() {
   const auto& q = frame_sections().queues;
   for (int i : {SECTIONS_CALL, SECTIONS_TRAFFIC, SECTIONS_ACK, SECTIONS_POLL})

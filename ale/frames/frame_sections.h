@@ -133,6 +133,9 @@ int ale_end_link();
 void ale_section_queues_init();
 void ale_sections_flush();
 void ale_ack_sections_flush();
+// The acknowledgements owed past the first `keep` are dropped unsent (as by the flush): those
+// of a frame that this station's next frame does not answer.
+void ale_ack_sections_keep(int keep);
 int ale_sections_pending();
 int ale_traffic_pending();
 // Frees the traffic sections that carry a message block about to be freed.

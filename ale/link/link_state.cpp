@@ -166,7 +166,8 @@ void tell_words() {
 
 int ale_link_state() { return link_state().state.load(); }
 void ale_set_link_state(int state) {
-  link_state().state = state;
+  LinkState& ls = link_state();
+  if (ls.state.exchange(state) != state) ls.state_since_ms = station().clock().mono_ms();
   tell_words();
 }
 int ale_return_state() { return link_state().return_state.load(); }

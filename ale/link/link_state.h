@@ -124,6 +124,8 @@ struct LinkHooks {
 
 struct LinkState {
   std::atomic<int> state{ALE_STATE_NULL};  // until ale_link_init
+  // When the state last changed (station's monotonic ms): where a wait in it began.
+  int64_t state_since_ms = 0;
   std::atomic<int> return_state{ALE_STATE_SCANNING_STOPPED};
   std::atomic<int> scan_mode{ALE_SCAN_MODE_STOPPED};
   int last_state_shown = -1;

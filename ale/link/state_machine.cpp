@@ -236,6 +236,10 @@ bool entered_other_address(const std::string& address) {
 std::string ale_sm_linked_frame_partner() {
   const std::string caller = ale_frame_caller();
   if (caller.empty() || ale_linked_has(caller.c_str()) != 0 || entered_other_address(caller)) return caller;
+  // A scanning call is a station's fresh call, most often from outside the link: it is
+  // answered to its caller as heard, never to a linked station put in its place (that station
+  // would take the answer for a call, and the caller would hear none).
+  if (ale_frame_is_scanning_call()) return caller;
   const AddressList linked = ale_linked_name_list();
   if (linked.empty()) return caller;
   for (const std::string& l : linked)
@@ -256,6 +260,15 @@ void ale_sm_set_addresses_from_probe() {
 
 void ale_sm_frame_begins() {
   ale_set_signalling_mode(ale_frame_context().aqc.first_word ? ALE_SIGNALLING_ALTERNATE : ALE_SIGNALLING_NORMAL);
+}
+
+bool ale_sm_wait_may_go_on() {
+  return station().clock().mono_ms() - link_state().state_since_ms < kReplyWaitLongestMs;
+}
+
+void ale_sm_wait_on(int timer, int ms) {
+  const int64_t left = link_state().state_since_ms + kReplyWaitLongestMs - station().clock().mono_ms();
+  timer_start(TimerOwner::Link, timer, static_cast<int>(std::max<int64_t>(kTickMs, std::min<int64_t>(left, ms))));
 }
 
 bool ale_sm_reply_wait_catches_up(int id) {

@@ -79,6 +79,10 @@ inline constexpr int kSerialToneTurnaroundMs = 3000;
 // this long after a wait ran out has stalled: the wait ends.
 inline constexpr int kRxLagToleranceMs = 100;
 inline constexpr int kRxCatchUpLongestMs = 10000;
+// The longest a wait for a frame (a response, an acknowledgement) is drawn out, from the moment
+// its state began, by what the channel carries: other stations' frames, a serial-tone
+// transmission, tones that never become a word. After it the wait ends at its own time.
+inline constexpr int kReplyWaitLongestMs = 30000;
 
 StateMachineState& state_machine();
 
@@ -115,6 +119,10 @@ void ale_sm_start_call(int event);
 // The responder has given up waiting for its acknowledgement and only listens for the caller's
 // next frame: no exchange is under way, and a call or a text asked for goes out at once.
 bool ale_sm_listening_for_next_frame();
+// Whether a wait for a frame may go on past its own time (kReplyWaitLongestMs).
+bool ale_sm_wait_may_go_on();
+// The wait's timer `timer` starts again for `ms`, cut to what is left of its longest.
+void ale_sm_wait_on(int timer, int ms);
 // The frame's own address and its caller become the own address and the called address of
 // the next frame, which ends with TIS.
 void ale_sm_set_addresses_from_frame();
@@ -122,7 +130,8 @@ void ale_sm_set_addresses_from_probe();
 // Inside a link: the station a frame for this station came from. A caller in the linked
 // table, or an other address the operator entered (a station joining), stands as it is; an address that is
 // neither (a garbled or cut-off caller word) is taken for the linked station it begins like,
-// or else for the first linked station, so that one damaged frame never replaces the partner.
+// or else for the first linked station, so that one damaged frame never replaces the partner;
+// but the caller of a scanning call (a fresh call) stands as it was heard.
 std::string ale_sm_linked_frame_partner();
 // The same as ale_sm_set_addresses_from_frame, with that partner as the called address.
 void ale_sm_set_addresses_from_linked_frame();

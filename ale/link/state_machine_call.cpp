@@ -180,7 +180,7 @@ void ale_sm_wait_ack(int event) {
   StateMachineState& m = state_machine();
   // A frame of another station (a call or a clear between others, or one naming this station)
   // is not the acknowledgement and ends nothing: the wait goes on for the reply time after it.
-  auto wait_on = [] { timer_start(TimerOwner::Link, EV_TWR_TIMER, ale_twr_period_ms()); };
+  auto wait_on = [] { ale_sm_wait_on(EV_TWR_TIMER, ale_twr_period_ms()); };
   // Once the reply time has run out after an unread frame, the responder listens for the
   // caller's next frame: a frame of the caller's for this station says that the link stands
   // there, and is then taken as the linked station takes it (answered, its texts shown once).
@@ -262,7 +262,7 @@ void ale_sm_wait_ack(int event) {
       return;
     case EV_TWR_TIMER: {
       if (ale_sm_reply_wait_catches_up(EV_TWR_TIMER)) return;
-      if (ale_rx_reply_coming_in()) {
+      if (ale_sm_wait_may_go_on() && ale_rx_reply_coming_in()) {
         wait_on();
         return;
       }
@@ -341,8 +341,8 @@ void ale_sm_wait_response(int event) {
       // Nor one whose first words are on the air as the wait runs out: given up now, the call
       // would go out again over the response, which the station called takes for the
       // acknowledgement of this one.
-      if (ale_rx_reply_coming_in()) {
-        timer_start(TimerOwner::Link, EV_TWRT_TIMER, ale_twr_period_ms());
+      if (ale_sm_wait_may_go_on() && ale_rx_reply_coming_in()) {
+        ale_sm_wait_on(EV_TWRT_TIMER, ale_twr_period_ms());
         return;
       }
       ale_sm_next_channel_or_fail(true);
@@ -354,7 +354,7 @@ void ale_sm_wait_response(int event) {
     case EV_AQC_NOT_FOR_ME:
       // Another station's frame, or a piece of one, is not the response and ends nothing: the
       // response may still follow it, and the wait goes on for the reply time after it.
-      timer_start(TimerOwner::Link, EV_TWRT_TIMER, ale_twr_period_ms());
+      ale_sm_wait_on(EV_TWRT_TIMER, ale_twr_period_ms());
       return;
     case EV_RESET_MODEM:
       ale_sm_next_channel_or_fail(true);

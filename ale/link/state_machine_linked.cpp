@@ -120,8 +120,8 @@ bool ack_pending() { return ale_section_count(SECTIONS_ACK) > 0; }
 // word is not recognised yet. The wait goes on for another reply time (the frame's
 // beginning stops it), as the called station's wait for the acknowledgement does.
 bool answer_coming_in() {
-  if (!ale_rx_reply_coming_in()) return false;
-  timer_start(TimerOwner::Link, EV_TWR_TIMER, ale_twr_period_ms());
+  if (!ale_sm_wait_may_go_on() || !ale_rx_reply_coming_in()) return false;
+  ale_sm_wait_on(EV_TWR_TIMER, ale_twr_period_ms());
   return true;
 }
 
@@ -139,6 +139,7 @@ void return_unanswered(bool crossed) {
 
 // A frame for this station begins an exchange that it answers in its slot.
 void start_slotted_answer() {
+  linked_states().slot_acks = ale_section_count(SECTIONS_ACK);
   go(ALE_STATE_NET_LINKED_WAIT_COMPLETION_OF_RESPONSE);
   timer_start(TimerOwner::Link, EV_SWT_TIMER, ale_sm_slot_key_delay_ms());
   timer_start(TimerOwner::Link, EV_TWAN_TIMER, ale_twan_restart());
@@ -709,7 +710,7 @@ void ale_sm_linked_wait_ack(int event) {
     case EV_FRAME_NOT_FOR_ME:
     case EV_FRAME_NOT_FOR_ME_CLEAR:
     case EV_RESET_MODEM:
-      timer_start(TimerOwner::Link, EV_TWR_TIMER, ale_twr_period_ms());
+      ale_sm_wait_on(EV_TWR_TIMER, ale_twr_period_ms());
       return;
     case EV_FRAME_FOR_ME: {
       const std::string peer = ale_sm_linked_frame_partner();
@@ -717,7 +718,7 @@ void ale_sm_linked_wait_ack(int event) {
         // The frame of a station neither linked nor answered is not the acknowledgement and
         // links no one (a block it brought is not acknowledged): the wait goes on after it.
         ale_ack_sections_flush();
-        timer_start(TimerOwner::Link, EV_TWR_TIMER, ale_twr_period_ms());
+        ale_sm_wait_on(EV_TWR_TIMER, ale_twr_period_ms());
         return;
       }
       // The acknowledgement of the answer to a linked station's fresh call makes a new link.
@@ -738,7 +739,7 @@ void ale_sm_linked_wait_ack(int event) {
     case EV_FRAME_FOR_ME_CLEAR:
       // A linked station left (its clear ends its frame in place of the frame end): the wait
       // for the acknowledgement goes on with those left.
-      if (!ale_sm_peer_cleared()) timer_start(TimerOwner::Link, EV_TWR_TIMER, ale_twr_period_ms());
+      if (!ale_sm_peer_cleared()) ale_sm_wait_on(EV_TWR_TIMER, ale_twr_period_ms());
       return;
     case EV_TWR_TIMER:
       if (answer_coming_in()) return;
@@ -775,7 +776,7 @@ void ale_sm_linked_wait_response(int event) {
         // too damaged to tell) is not the answer either. The wait goes on after it (the
         // caller calls again).
         ale_ack_sections_flush();
-        timer_start(TimerOwner::Link, EV_TWR_TIMER, ale_twr_period_ms());
+        ale_sm_wait_on(EV_TWR_TIMER, ale_twr_period_ms());
         return;
       }
       if (ack_pending()) {
@@ -800,7 +801,7 @@ void ale_sm_linked_wait_response(int event) {
     case EV_FRAME_FOR_ME_CLEAR:
       // The clear of a station neither linked here nor called by the frame ends nothing.
       if (!from_the_link(ale_sm_linked_frame_partner())) {
-        timer_start(TimerOwner::Link, EV_TWR_TIMER, ale_twr_period_ms());
+        ale_sm_wait_on(EV_TWR_TIMER, ale_twr_period_ms());
         return;
       }
       // A linked station left instead of answering: the frame went unanswered, as at a frame
@@ -813,11 +814,11 @@ void ale_sm_linked_wait_response(int event) {
     case EV_FRAME_NOT_FOR_ME_CLEAR:
       // A frame between other stations (it named others only) is neither the answer nor the
       // peer's frame crossing this one: the answer may still follow it, and is not keyed over.
-      timer_start(TimerOwner::Link, EV_TWR_TIMER, ale_twr_period_ms());
+      ale_sm_wait_on(EV_TWR_TIMER, ale_twr_period_ms());
       return;
     case EV_RX_FRAME_END:
       if (frame_of_others()) {
-        timer_start(TimerOwner::Link, EV_TWR_TIMER, ale_twr_period_ms());
+        ale_sm_wait_on(EV_TWR_TIMER, ale_twr_period_ms());
         return;
       }
       [[fallthrough]];

@@ -74,6 +74,9 @@ struct LinkedStatesState {
   // The stations that replied to a net caller's frame inside the link: its acknowledgement
   // goes to them, and with none there is nothing to acknowledge.
   std::vector<std::string> repliers;
+  // A station answering a net frame in its slot: the acknowledgements owed to the frame's
+  // sender when the wait for the slot began (those of blocks from others heard since are not).
+  int slot_acks = 0;
   // The last clear asked for: the frame's addresses and end-of-link switch as they were set for
   // it (the exchanges it waits for set their own), and whether it has been put off.
   std::vector<std::string> clear_called;

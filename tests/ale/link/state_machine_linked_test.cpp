@@ -663,5 +663,68 @@ TEST_F(LinkedStatesTest, InLinkWordAnswers) {
   EXPECT_EQ(ale_link_state(), ALE_STATE_SCANNING);
 }
 
+
+// A linked station called by a third with a scanning call answers that caller as heard, also
+// one it knows nothing of, never the station it is linked with (which took the answer for a
+// call, while the caller heard none).
+TEST_F(LinkedStatesTest, AScanningCallOfALinkedStationIsAnsweredToItsCaller) {
+  db_set_option_int(opt::LINKED_TWX, 1);
+  for (const char* caller : {"A1", "XQZ"}) {
+    SCOPED_TRACE(caller);
+    ale_return_to_scan();
+    link_with_abc();
+    ale_frame_event_text(EV_RX_FRAME_BEGIN, "");
+    for (int i = 0; i < 4; ++i) ale_frame_event_text(EV_RX_TO, "ME");
+    ale_frame_event_text(EV_RX_MESSAGE_SECTION, "");
+    ale_frame_event_text(EV_RX_THIS_IS, caller);
+    ale_frame_event_text(EV_RX_FRAME_END, "");
+    run_ms(1500);
+    ASSERT_EQ(frames.size(), 1u);
+    EXPECT_EQ(ale_link_state(), ALE_STATE_IND_LINKED_WAIT_ACK);
+    EXPECT_STREQ(ale_first_called_address(), caller);
+  }
+}
+
+// A wait for a frame inside the link, or for the response to a call, is drawn out by frames
+// between other stations heard in it, but not for ever: a channel busy with others ends it
+// within its longest. (Each frame of others started the wait anew, and a station stayed in its
+// handshake for minutes, its data link deaf meanwhile.)
+TEST_F(LinkedStatesTest, AWaitForAFrameEndsThoughOthersKeepTheChannelBusy) {
+  db_set_option_int(opt::LINKED_TWX, 1);
+  struct Case {
+    const char* what;
+    int waiting;  // the state of the wait
+  } cases[] = {{"the response inside the link", ALE_STATE_IND_LINKED_WAIT_RESPONSE},
+               {"the acknowledgement inside the link", ALE_STATE_IND_LINKED_WAIT_ACK},
+               {"the response to a call", ALE_STATE_IND_WAIT_RESPONSE}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ale_return_to_scan();
+    run_ms(500);
+    if (c.waiting == ALE_STATE_IND_WAIT_RESPONSE) {
+      start_scanning();
+      ale_call_address("ABC", "");
+      run_ms(3000);
+    } else {
+      link_with_abc();
+      if (c.waiting == ALE_STATE_IND_LINKED_WAIT_RESPONSE) ale_send_amd_address("ABC", "HELLO");
+      else receive_frame("ME", "ABC");
+      run_ms(1500);
+    }
+    ASSERT_EQ(ale_link_state(), c.waiting);
+    // A frame of others at each half of the reply time.
+    const int every = std::max(100, ale_twr_period_ms() / 200 * 100);
+    int ms = 0;
+    for (; ms < 120000 && ale_link_state() == c.waiting; ms += every) {
+      receive_frame("A2", "A3");
+      run_ms(every);
+    }
+    EXPECT_NE(ale_link_state(), c.waiting);
+    EXPECT_LE(ms, kReplyWaitLongestMs + ale_twr_period_ms() + 500);
+    ale_abort();
+    run_ms(500);
+  }
+}
+
 }  // namespace
 }  // namespace vesk::test

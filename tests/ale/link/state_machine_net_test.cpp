@@ -614,5 +614,40 @@ TEST_F(LinkedStatesTest, LinkedNetResponderGivesUpAtItsCallersFramesThatAreNoAck
   }
 }
 
+
+// A station waiting for its slot to answer CAL's net frame inside the link hears A2's frame for
+// it, which brings a data block: its answer goes to CAL and carries CAL's acknowledgement only.
+// (It carried A2's too, and CAL took it for the acknowledgement of its own block to the net:
+// CAL reported the text sent while this station never showed it.)
+TEST_F(LinkedStatesTest, ASlottedAnswerCarriesNoAcknowledgementOfAnotherStationsBlock) {
+  link_with_abc();
+  ale_linked_add("CAL");
+  ale_linked_add("A2");
+  auto owed = [] {
+    auto* ack = new FrameSection;
+    ack->kind = SECTION_DTM_CONTROL;
+    ASSERT_EQ(ale_section_push_ack(ack), 1);
+  };
+  auto frame_with_block = [&owed](const char* called, const char* caller) {
+    begin_frame();
+    ale_frame_event_text(EV_RX_TO, called);
+    owed();  // what the frame's block leaves owed
+    ale_frame_event_text(EV_RX_MESSAGE_SECTION, "");
+    ale_frame_event_text(EV_RX_THIS_IS, caller);
+    ale_frame_event_text(EV_RX_FRAME_END, "");
+  };
+  frame_with_block("NETB", "CAL");
+  ASSERT_EQ(ale_link_state(), ALE_STATE_NET_LINKED_WAIT_COMPLETION_OF_RESPONSE);
+  ASSERT_EQ(ale_section_count(SECTIONS_ACK), 1);
+  frame_with_block("ME", "A2");
+  EXPECT_EQ(ale_link_state(), ALE_STATE_NET_LINKED_WAIT_COMPLETION_OF_RESPONSE);
+  EXPECT_EQ(ale_section_count(SECTIONS_ACK), 1) << "A2's acknowledgement is dropped, CAL's kept";
+  EXPECT_STREQ(ale_first_called_address(), "CAL");
+  run_ms(5000);
+  EXPECT_EQ(frames.size(), 1u) << "the answer to CAL in the slot";
+  EXPECT_EQ(ale_link_state(), ALE_STATE_NET_LINKED_WAIT_ACK);
+  EXPECT_EQ(ale_section_count(SECTIONS_ACK), 0);
+}
+
 }  // namespace
 }  // namespace vesk::test
