@@ -8,10 +8,10 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <sstream>
 
 #include "db/log.h"
+#include "db/log_lines.h"
 #include "db/options.h"
 #include "platform/station.h"
 #include "platform/station_files.h"
@@ -610,7 +610,14 @@ bool mail_route_lookup(const std::string& line, std::string* address) {
   if (end != std::string::npos) domain.resize(end);
   std::vector<std::string> wanted;
   if (domain.empty() || !split_components(domain, &wanted)) return false;
-  std::ifstream routes(station().path(kMailRouteFile));
+  // Only a regular file is read: a FIFO in its place would hold the client's dialogue.
+  std::string table;
+  const NamedFileRead file = read_named_file(station().path(kMailRouteFile), kMailRouteFileMax, table);
+  if (!file.read) {
+    if (!file.missing) log_file_unreadable(kMailRouteFile, file.reason);
+    return false;
+  }
+  std::istringstream routes(table);
   std::string pattern, ale_address;
   std::vector<std::string> parts;
   while (routes >> pattern >> ale_address) {

@@ -34,6 +34,8 @@ inline constexpr std::size_t kRouteComponentMax = 39;
 inline constexpr std::size_t kRouteComponentsMax = 25;
 inline constexpr std::size_t kRoutePatternMax = 39;
 inline constexpr std::size_t kRouteAddressMax = 15;
+// A route table larger than this is refused unread (it is read again for each recipient).
+inline constexpr uint64_t kMailRouteFileMax = 1024 * 1024;
 // Recipients of one message (the least a mail server must take) and the largest message
 // taken, end marker included; beyond them the client is told so and nothing is filed.
 inline constexpr std::size_t kSmtpRecipientsMax = 100;

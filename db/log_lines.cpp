@@ -136,6 +136,9 @@ void log_mmi_unknown_own_address(const char* t) { stamped("[%s][%s][MMI CHANGE: 
 void log_mmi_unknown_net_address(const char* t) { stamped("[%s][%s][MMI CHANGE: UNKNOWN NET ADDRESS => %s]\n", t); }
 void log_add_net_invalid(const char* t) { stamped("[%s][%s][ADD NET: INVALID NET ADDRESS => %s]\n", t); }
 void log_file_not_found(const char* file_name) { stamped("[%s][%s][FILE NOT FOUND ERROR: %s]\n", file_name); }
+void log_file_unreadable(const char* file_name, const std::string& reason) {
+  stamped("[%s][%s][FILE ERROR: %s CANNOT BE READ (%s)]\n", file_name, reason);
+}
 
 void log_channel_not_in_group() {
   time_only("[%s][MMI CHANGE ERROR: REQUESTD CHANNEL NOT IN USE WITH CURRENT SCAN GROUP]\n");

@@ -11,11 +11,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <sstream>
 
 #include "platform/hook.h"
 #include "platform/station.h"
+#include "platform/station_files.h"
 
 namespace vesk {
 
@@ -230,16 +230,18 @@ std::string serial_settings_text(const SerialSettings& s) {
 
 std::string serial_device_path(int port_number, std::string* map_error) {
   std::string found = "/dev/ttyS" + std::to_string(static_cast<long long>(port_number) - 1);
-  const std::string map_path = station().path("PORTS.MAP");
-  std::ifstream map(map_path);
-  if (!map) {
-    // No map is the usual case; one that exists but cannot be opened is an error.
-    if (errno != ENOENT && map_error != nullptr) *map_error = "PORTS.MAP: " + std::string(std::strerror(errno));
+  // Only a regular file is read (a FIFO in its place would hold the open, a device the read).
+  std::string bytes;
+  const NamedFileRead map = read_named_file(station().path("PORTS.MAP"), kPortsMapMax, bytes);
+  if (!map.read) {
+    // No map is the usual case; one that exists but cannot be read is an error.
+    if (!map.missing && map_error != nullptr) *map_error = "PORTS.MAP cannot be read (" + map.reason + ")";
     return found;
   }
   bool mapped = false;
   int number = 0;
-  for (std::string line; std::getline(map, line);) {
+  std::istringstream lines(bytes);
+  for (std::string line; std::getline(lines, line);) {
     ++number;
     if (!line.empty() && line.back() == '\r') line.pop_back();
     const std::size_t start = line.find_first_not_of(" \t");
@@ -259,8 +261,6 @@ std::string serial_device_path(int port_number, std::string* map_error) {
       mapped = true;
     }
   }
-  if (map.bad() && map_error != nullptr && map_error->empty())
-    *map_error = "PORTS.MAP: " + std::string(std::strerror(errno));
   return found;
 }
 

@@ -92,6 +92,8 @@ class SerialBackend {
 // cannot be read, or a line of it that is none of these, sets `*map_error` (when given) to
 // what is wrong ("PORTS.MAP line 2 cannot be read: ..."): no port opens until it is mended.
 std::string serial_device_path(int port_number, std::string* map_error = nullptr);
+// "PORTS.MAP" larger than this is not read (a map names at most 255 ports).
+inline constexpr std::uint64_t kPortsMapMax = 64 * 1024;
 class SerialPort;
 // Why port N (`port`'s number) failed, for an error line: "PATH: the system's reason" when it
 // did not open, "PATH: the device refused a set-up step" when it opened.

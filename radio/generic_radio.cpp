@@ -9,12 +9,13 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <mutex>
+#include <sstream>
 #include <string>
 
 #include "db/log.h"
 #include "platform/station.h"
+#include "platform/station_files.h"
 #include "radio/drivers/cat_contract.h"
 #include "radio/family_ops.h"
 #include "radio/radio_hooks.h"
@@ -24,6 +25,8 @@ namespace vesk {
 namespace {
 
 constexpr int kChannels = 100;
+// A file larger than this is refused unread: 102 lines of sequences fit many times over.
+constexpr std::uint64_t kGenericFileMax = 64 * 1024;
 constexpr int kStart = kChannels, kStop = kChannels + 1;
 
 struct Sequence {
@@ -63,12 +66,19 @@ bool generic_load(const std::filesystem::path& file) {
   GenericState& g = generic();
   std::lock_guard<std::mutex> lock(g.lock);
   g.loaded = false;
-  std::ifstream in(file);
-  if (!in) {
+  // Only a regular file is read: a FIFO in its place would hold the radio's set-up.
+  std::string bytes;
+  const NamedFileRead read = read_named_file(file, kGenericFileMax, bytes);
+  if (read.missing) {
     radio_message_box("Generic Radio Command file not found.");
     return false;
   }
+  if (!read.read) {
+    refuse("cannot be read (" + read.reason + ")");
+    return false;
+  }
   g.settings.clear();
+  std::istringstream in(bytes);
   std::string line;
   while (std::getline(in, line)) {
     if (!line.empty() && line[0] == '#') continue;

@@ -15,6 +15,7 @@
 
 #include "db/options.h"
 #include "platform/station.h"
+#include "platform/station_files.h"
 #include "radio/drivers/cat_contract.h"
 #include "radio/family_ops.h"
 #include "radio/generic_radio.h"
@@ -74,13 +75,26 @@ bool radio_plugin_load(const std::string& file) {
   }
   void* handle = nullptr;
   const std::filesystem::path name(file);
+  // Only a regular file is loaded: a FIFO in its place would hold the radio's set-up.
+  auto load = [](const std::filesystem::path& path) -> void* {
+    bool missing = false;
+    std::string reason;
+    const int fd = open_regular_file(path, missing, reason);
+    if (fd < 0) {
+      if (!missing) radio_log_line(("RADIO: " + path.string() + " cannot be loaded (" + reason + ")").c_str());
+      return nullptr;
+    }
+    ::close(fd);
+    return dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+  };
   if (!file.empty() && name.filename() == name) {
     // A bare name: the program's folder, then the system's search (which has no working folder).
     const std::filesystem::path beside = program_folder() / name;
-    if (std::filesystem::exists(beside)) handle = dlopen(beside.c_str(), RTLD_NOW | RTLD_LOCAL);
+    std::error_code ec;
+    if (std::filesystem::exists(beside, ec)) handle = load(beside);
     if (handle == nullptr) handle = dlopen(file.c_str(), RTLD_NOW | RTLD_LOCAL);
   } else if (name.is_absolute()) {
-    handle = dlopen(file.c_str(), RTLD_NOW | RTLD_LOCAL);
+    handle = load(name);
   }
   EntryPoint entry = handle != nullptr ? reinterpret_cast<EntryPoint>(dlsym(handle, "EntryPoint")) : nullptr;
   if (entry == nullptr) {

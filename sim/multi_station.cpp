@@ -28,6 +28,7 @@
 #include "modem/sound_card.h"
 #include "platform/serial_fake.h"
 #include "platform/station.h"
+#include "platform/station_files.h"
 #include "radio/channel.h"
 #include "radio/keying.h"
 #include "radio/serial_output.h"
@@ -35,6 +36,7 @@
 #include "sim/air_monitor.h"
 #include "sim/ether.h"
 #include "sim/message_ledger.h"
+#include "ui/message_dialogs.h"
 #include "ui/station_app.h"
 #include "ui/station_wiring.h"
 
@@ -366,8 +368,10 @@ std::string named_file_text(const std::string& line) {
   if (verb != kSimMil110 || file.empty()) return {};
   fs::path path = file;
   if (path.is_relative()) path = station().dir() / path;
-  std::ifstream f(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(f), {});
+  // As the station reads it: a FIFO, a device or a file beyond a message is not read (the
+  // station refuses it too).
+  std::string text;
+  return read_named_file(path, kTransferTextMax, text).read ? text : std::string();
 }
 
 // The stations move together, one step at a time, in the order given; each command line runs

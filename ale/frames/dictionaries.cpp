@@ -2,11 +2,11 @@
 #include "ale/frames/dictionaries.h"
 
 #include <cstdio>
-#include <memory>
 
 #include "db/log.h"
 #include "db/log_lines.h"
 #include "platform/station.h"
+#include "platform/station_files.h"
 
 namespace vesk {
 
@@ -57,32 +57,30 @@ std::string decode_locked(const AmdDictState& st, int& selected, int code, int* 
   return text;
 }
 
-struct FileCloser {
-  void operator()(std::FILE* f) const { std::fclose(f); }
-};
-
-enum class DictRead { Ok, Missing, Malformed };
+enum class DictRead { Ok, Missing, Refused, Malformed };
 
 // Reads up to 32 lines of one file into `out`. Each line is cut at 79 characters (the rest of
-// the line is skipped, so a long line never spills into the next phrase). Control characters
-// other than tab, CR and LF, a read error or a file past kAmdDictFileMax make the file
-// malformed: `out` is then left empty.
-DictRead read_dictionary(const char* name, std::array<AmdPhrase, kAmdDictPhrases>& out) {
+// the line is skipped, so a long line never spills into the next phrase). Only a regular file
+// of at most kAmdDictFileMax is read (a FIFO, a device or a folder in its place is refused with
+// `reason` before anything waits on it). Control characters other than tab, CR and LF make the
+// file malformed. `out` is left empty unless the file is read.
+DictRead read_dictionary(const char* name, std::array<AmdPhrase, kAmdDictPhrases>& out, std::string& reason) {
   out = {};
-  std::unique_ptr<std::FILE, FileCloser> f(std::fopen(station().path(name).c_str(), "rb"));
-  if (!f) return DictRead::Missing;
+  std::string bytes;
+  const NamedFileRead file = read_named_file(station().path(name), kAmdDictFileMax, bytes);
+  if (file.missing) return DictRead::Missing;
+  if (!file.read) {
+    reason = file.reason;
+    return DictRead::Refused;
+  }
   std::array<AmdPhrase, kAmdDictPhrases> read{};
-  std::size_t line = 0, length = 0, consumed = 0;
+  std::size_t line = 0, length = 0;
   bool cut = false;  // the rest of the current line is being skipped
-  int c;
-  while (line < read.size() && (c = std::fgetc(f.get())) != EOF) {
-    if (++consumed > kAmdDictFileMax) return DictRead::Malformed;
+  for (std::size_t at = 0; line < read.size() && at < bytes.size(); ++at) {
+    const unsigned char c = static_cast<unsigned char>(bytes[at]);
     if (c == '\n' || c == '\r') {
       // CR LF ends one line, not two.
-      if (c == '\r') {
-        const int next = std::fgetc(f.get());
-        if (next != '\n' && next != EOF) std::ungetc(next, f.get());
-      }
+      if (c == '\r' && at + 1 < bytes.size() && bytes[at + 1] == '\n') ++at;
       ++line;
       length = 0;
       cut = false;
@@ -96,7 +94,6 @@ DictRead read_dictionary(const char* name, std::array<AmdPhrase, kAmdDictPhrases
     }
     read[line][length++] = static_cast<char>(c);
   }
-  if (std::ferror(f.get())) return DictRead::Malformed;
   out = read;
   return DictRead::Ok;
 }
@@ -154,7 +151,8 @@ int amd_load_dictionaries() {
   const char* names[2] = {kAmdDictFile1, kAmdDictFile2};
   for (std::size_t d = 0; d < 2; ++d) {
     std::array<AmdPhrase, kAmdDictPhrases> phrases{};
-    const DictRead r = read_dictionary(names[d], phrases);
+    std::string reason;
+    const DictRead r = read_dictionary(names[d], phrases, reason);
     {
       std::lock_guard<std::mutex> lock(st.mutex);
       st.dict[d] = phrases;
@@ -163,6 +161,8 @@ int amd_load_dictionaries() {
       ++files_read;
     } else if (r == DictRead::Missing) {
       log_file_not_found(names[d]);
+    } else if (r == DictRead::Refused) {
+      log_file_unreadable(names[d], reason);
     } else {
       log_printf("[%s][%s][FILE READ ERROR: %s]\n", log_time_stamp().c_str(), log_current_channel_stamp().c_str(),
                  names[d]);

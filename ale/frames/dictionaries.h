@@ -18,7 +18,7 @@ inline constexpr int kAmdDictPhrases = 32;
 inline constexpr int kAmdPhraseMax = 79;  // characters of one phrase
 inline constexpr const char* kAmdDictFile1 = "dict1.txt";
 inline constexpr const char* kAmdDictFile2 = "dict2.txt";
-// A dictionary file is read up to this size; a larger one is taken as malformed.
+// A dictionary file larger than this is refused unread.
 inline constexpr std::size_t kAmdDictFileMax = 64 * 1024;
 
 // Spacing class of a decoded code: 1 dictionary switch, 2 word or phrase, 3 digit or letter,

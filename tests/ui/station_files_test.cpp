@@ -16,6 +16,10 @@
 #include <thread>
 #include <vector>
 
+#include "db/database.h"
+#include "db/options.h"
+#include "platform/station.h"
+#include "radio/drivers/radio_types.h"
 #include "tests/support/child_process.h"
 #include "tests/support/net.h"
 #include "tests/support/waits.h"
@@ -86,6 +90,60 @@ TEST(StationFiles, UnreadableOrFifoFileStopsTheStartAndIsLeftAsItIs) {
     }
     EXPECT_FALSE(fs::exists(fs::path(dir.path()) / "ALE.DAT.bad"));
     EXPECT_EQ(fs::exists(fs::path(dir.path()) / "ALE.DAT"), std::string(c.name) == "ALE.DAT");
+  }
+}
+
+// Every other file the station reads at its start or for each message, with a FIFO no one writes
+// in its place: the start completes and the host port answers, the file is refused with a line
+// that names it and says why, and SIGTERM ends the station well within 5 s. The mail route table
+// is read for each recipient, so it is refused at an SMTP client's RCPT.
+TEST(StationFiles, AFifoUnderANameTheStationReadsIsRefusedAndTheStationRunsOn) {
+  const struct {
+    const char* name;
+    int radio_type;  // the radio chosen in ALE.DAT, on port 1 (0: none chosen)
+    bool mail;       // read for a mail recipient
+    const char* line;
+  } cases[] = {
+      {"dict1.txt", 0, false, "[FILE ERROR: dict1.txt CANNOT BE READ (it is a FIFO, not a file)]"},
+      {"dict2.txt", 0, false, "[FILE ERROR: dict2.txt CANNOT BE READ (it is a FIFO, not a file)]"},
+      {"PORTS.MAP", DB_KENWOOD, false, "PORTS.MAP cannot be read (it is a FIFO, not a file)"},
+      {"GENERIC.TXT", DB_GENERIC, false, "[RADIO: GENERIC.TXT cannot be read (it is a FIFO, not a file)]"},
+      {"email/mroute.txt", 0, true, "[FILE ERROR: email/mroute.txt CANNOT BE READ (it is a FIFO, not a file)]"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    test::TempDir dir;
+    const fs::path file = fs::path(dir.path()) / c.name;
+    fs::create_directories(file.parent_path());
+    ASSERT_EQ(mkfifo(file.c_str(), 0644), 0);
+    if (c.radio_type != 0) {
+      Station st(dir.path(), std::make_unique<SimClock>());
+      StationScope scope(st);
+      db_open();
+      db_set_radio_type(c.radio_type);
+      db_set_radio_port(1);
+      ASSERT_EQ(db_save(), 1);
+      // The radio's port is a device that is not there (a real serial port is never opened).
+      if (std::string(c.name) != "PORTS.MAP") std::ofstream(fs::path(dir.path()) / "PORTS.MAP") << "1 /dev/vesk-no-such-tty\n";
+    }
+    const int host = test::free_tcp_port(), smtp = test::free_tcp_port();
+    ChildProcess p(headless_argv(dir.path(), {"-P" + std::to_string(host), "--smtp-port", std::to_string(smtp)}));
+    ASSERT_TRUE(p.wait_for_output("headless station started", 10000)) << p.output();
+    ChildProcess host_client({"/usr/bin/env", "nc", "-N", "127.0.0.1", std::to_string(host)}, "CH\n");
+    EXPECT_EQ(host_client.wait(10000), 0);
+    EXPECT_EQ(host_client.output(), "OK\n\r");
+    if (c.mail) {
+      ChildProcess mail({"/usr/bin/env", "nc", "-N", "127.0.0.1", std::to_string(smtp)},
+                        "HELO x\r\nRCPT TO:<op@alpha.net>\r\nQUIT\r\n");
+      EXPECT_EQ(mail.wait(10000), 0);
+      EXPECT_NE(mail.output().find("550 No ALE Address map"), std::string::npos) << mail.output();
+    }
+    EXPECT_TRUE(p.wait_for_output(c.line, 10000)) << p.output();
+    p.signal(SIGTERM);
+    const int64_t signalled = test::steady_ms();
+    EXPECT_EQ(p.wait(20000), 0) << p.output();
+    EXPECT_LT(test::steady_ms() - signalled, test::patient_ms(5000));
+    EXPECT_TRUE(fs::is_fifo(file));
   }
 }
 

@@ -1,5 +1,6 @@
 // AMD phrase dictionaries: loading from the station folder and coded-text expansion.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cstring>
 #include <filesystem>
@@ -106,6 +107,16 @@ TEST_F(DictionaryTest, MissingOrMalformedFilesLogAndLeaveEmptyDictionaries) {
   std::filesystem::create_directory(station_.path(kAmdDictFile1));
   EXPECT_EQ(amd_load_dictionaries(), 1);
   EXPECT_EQ(expand({96}), "{1.96}");
+  EXPECT_NE(log_monitor_text().find("[FILE ERROR: dict1.txt CANNOT BE READ (it is a folder, not a file)]"),
+            std::string::npos);
+
+  // A FIFO no one writes is refused unread (the start is not held), the other still loads.
+  std::filesystem::remove(station_.path(kAmdDictFile1));
+  ASSERT_EQ(mkfifo(station_.path(kAmdDictFile1).c_str(), 0600), 0);
+  EXPECT_EQ(amd_load_dictionaries(), 1);
+  EXPECT_NE(log_monitor_text().find("[FILE ERROR: dict1.txt CANNOT BE READ (it is a FIFO, not a file)]"),
+            std::string::npos);
+  EXPECT_EQ(expand({1, 96}), "SECOND 0");
 }
 
 TEST_F(DictionaryTest, EntriesAreBounded) {
