@@ -160,6 +160,12 @@ void process_msgdbmftp_command(MmiLine& line) {
     log_printf("[%s][%s][process_msgdbmftp_command 2]\n", t.c_str(), c.c_str());
   }
   const std::string path = line.word_as_typed(2), to = line.words[1];
+  // A file that can never go out is refused now, before anything is prepared or changed.
+  if (const std::string why = xfer_file_refusal(path); !why.empty()) {
+    log_printf("[%s][%s][MMI ERROR: FILE NOT PREPARED FOR TRANSFER => %s (%s)]\n", log_time_stamp().c_str(),
+               log_current_channel_stamp().c_str(), log_field_text(path).c_str(), why.c_str());
+    return;
+  }
   // The file and its destination are the worker's transfer state: they are set there. A file
   // send ends an armed automatic AMD retry.
   engine_request_wait(PrepareFileTransfer{to, path, FileRoute::Dbm, false});

@@ -39,6 +39,10 @@ inline constexpr long kMmiMaxScriptLines = 100000;
 // The scripts that one script may run in all, itself and those nested in it: a script that
 // runs itself twice or more would otherwise be run thousands of times within the depth.
 inline constexpr long kMmiMaxScriptRuns = 1000;
+// A help topic's file larger than this is refused unread, and no more than this many of its
+// lines are shown: a help text is a page or two, never a flood of the log and the host client.
+inline constexpr std::uint64_t kMmiHelpFileMax = 64 * 1024;
+inline constexpr long kMmiHelpLinesMax = 500;
 
 enum MmiErrorKind {
   MMI_ERROR_NONE = 0,

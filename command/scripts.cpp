@@ -249,19 +249,36 @@ void mmi_help_menu() {
 }
 
 void mmi_help_topic(const std::string& topic, const std::string& file_name) {
-  std::string reason;
-  std::FILE* f = safe_file_name(topic.c_str()) ? open_text_file(file_name, reason) : nullptr;
-  if (f == nullptr) {
+  // Read whole, and only a regular file of a help topic's size: a FIFO would hold the command,
+  // a device or a huge file would flood the log and the host client.
+  std::string bytes;
+  NamedFileRead file;
+  if (safe_file_name(topic.c_str())) file = read_named_file(station().path(file_name), kMmiHelpFileMax, bytes);
+  if (!file.read && !file.missing && !file.reason.empty()) {
+    log_printf("* Help on %s cannot be shown: %s\n", log_field_text(topic).c_str(), file.reason.c_str());
+    return;
+  }
+  if (!file.read) {
     log_printf("* Help on %s not found\n", log_field_text(topic).c_str());
     return;
   }
   LogListing listing;
-  char buf[256];
-  while (std::fgets(buf, sizeof buf, f) != nullptr) {
+  // Lines as a 256-byte line buffer takes them: a longer line shows as several.
+  constexpr std::size_t kPiece = 255;
+  long shown_lines = 0;
+  for (std::size_t at = 0; at < bytes.size();) {
+    if (shown_lines == kMmiHelpLinesMax) {
+      log_printf("* Help on %s cut at %ld lines\n", log_field_text(topic).c_str(), kMmiHelpLinesMax);
+      break;
+    }
+    const std::size_t newline = bytes.find('\n', at);
+    const std::size_t end = std::min({newline == std::string::npos ? bytes.size() : newline + 1, at + kPiece, bytes.size()});
+    const std::string piece = bytes.substr(at, end - at);
+    at = end;
     // A one-letter mark in braces such as {B} disappears; any other closing brace that the
     // walk reaches is dropped. The walk stops at the end of the line whatever the marks.
     std::string shown;
-    for (const char* p = buf; *p != '\0';) {
+    for (const char* p = piece.c_str(); *p != '\0';) {
       if (*p == '{') {
         if (p[1] == '\0') break;
         p += 2;
@@ -275,8 +292,8 @@ void mmi_help_topic(const std::string& topic, const std::string& file_name) {
     }
     while (!shown.empty() && (shown.back() == '\n' || shown.back() == '\r')) shown.pop_back();
     log_printf("%s\n", shown.c_str());
+    ++shown_lines;
   }
-  std::fclose(f);
 }
 
 void mmi_cmd_myaddress(MmiLine&) {

@@ -1,5 +1,6 @@
 #include "ale/messages/file_transfer.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -268,6 +269,25 @@ bool xfer_name_acceptable(const std::string& name) { return xfer_name_refusal(na
 std::string xfer_base_name(const std::string& path) {
   const auto at = path.find_last_of("/\\");
   return at == std::string::npos ? path : path.substr(at + 1);
+}
+
+std::string xfer_file_refusal(const std::string& path) {
+  if (xfer_base_name(path).empty()) return "no file name";
+  const fs::path file = find_file(station_path(path));
+  bool missing = false;
+  std::string reason;
+  const int fd = open_regular_file(file, missing, reason);
+  if (fd < 0) return missing ? std::string() : reason;
+  struct stat st {};
+  const bool sized = ::fstat(fd, &st) == 0;
+  if (!sized) reason = std::strerror(errno);
+  ::close(fd);
+  if (!sized) return reason;
+  const std::size_t largest = kXferFrameMax - (1 + file.filename().string().size() + 1 + 2);
+  if (static_cast<std::uint64_t>(st.st_size) > largest)
+    return "it holds " + std::to_string(st.st_size) + " bytes, more than " + std::to_string(largest) +
+           " (one file frame)";
+  return {};
 }
 
 void xfer_set_file_path(const char* path) { xfer_file_state().file_path = path == nullptr ? "" : path; }

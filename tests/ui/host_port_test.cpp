@@ -10,6 +10,7 @@
 #include <sys/time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -386,6 +387,71 @@ TEST_F(HostPortTest, Mil110RefusesAFifoADeviceAndAHugeFileAtOnce) {
     EXPECT_NE(r.out.find("CANNOT READ " + c.file + ": " + c.reason), std::string::npos) << r.out;
     EXPECT_NE(r.out.find("OK\n\rOK\n\r"), std::string::npos) << "both lines answered: " << r.out;
   }
+}
+
+// HELP of a topic whose file is a FIFO, a 2 GB sparse file or a file of tens of thousands of
+// empty lines is bounded as @MIL110 is: a line says why, and the client gets fewer than 1,000
+// lines before the command's OK.
+TEST_F(HostPortTest, HelpOfAHugeOrEndlessTopicIsBoundedAndSaysWhy) {
+  start();
+  const fs::path d(dir_.path());
+  ASSERT_EQ(mkfifo((d / "fifo.txt").c_str(), 0600), 0);
+  std::ofstream(d / "big.txt").close();
+  fs::resize_file(d / "big.txt", std::uintmax_t{2} << 30);  // sparse: no room taken
+  std::ofstream(d / "empty.txt") << std::string(60000, '\n');
+  const struct {
+    std::string topic, line;
+  } cases[] = {
+      {"fifo", "* Help on fifo cannot be shown: it is a FIFO, not a file"},
+      {"big", "* Help on big cannot be shown: it holds 2147483648 bytes, more than 65536"},
+      {"empty", "* Help on empty cut at 500 lines"},
+  };
+  for (const auto& c : cases) {
+    const PeerResult r = nc("CMD HELP " + c.topic + "\nCH\n", port_, 20000);
+    EXPECT_EQ(r.status, 0) << c.topic;
+    EXPECT_NE(r.out.find(c.line), std::string::npos) << c.topic << ": " << r.out.substr(0, 2000);
+    EXPECT_LT(std::count(r.out.begin(), r.out.end(), '\n'), 1000) << c.topic;
+    EXPECT_NE(r.out.find("OK\n\rOK\n\r"), std::string::npos) << c.topic << ": both lines answered";
+  }
+}
+
+// DBMFTP of a file that can never go out (a FIFO, a device, a folder, a link in a loop, a file
+// beyond one file frame) is refused at once with a line naming it and why, and prepares
+// nothing: the send asked for after it sends nothing, and a good file's send then goes out alone.
+TEST_F(HostPortTest, DbmftpOfAFileThatCannotGoIsRefusedAndPreparesNothing) {
+  start();
+  const fs::path d(dir_.path());
+  ASSERT_EQ(mkfifo((d / "message.fifo").c_str(), 0600), 0);
+  fs::create_directory(d / "folder");
+  fs::create_symlink(d / "loop", d / "loop");
+  std::ofstream(d / "huge.bin").close();
+  fs::resize_file(d / "huge.bin", std::uintmax_t{2} << 30);
+  std::ofstream(d / "good.txt") << "a short file\n";
+  ASSERT_EQ(nc("CMD ADD OTHER BRAVO 2000 3000\n", port_).out, "OK\n\r");
+  const struct {
+    std::string file, reason;
+  } cases[] = {
+      {(d / "message.fifo").string(), "it is a FIFO, not a file"},
+      {"/dev/zero", "it is not a regular file"},
+      {(d / "folder").string(), "it is a folder, not a file"},
+      {(d / "loop").string(), "Too many levels of symbolic links"},
+      {(d / "huge.bin").string(), "it holds 2147483648 bytes, more than 499988 (one file frame)"},
+  };
+  for (const auto& c : cases) {
+    const PeerResult r = nc("CMD DBMFTP BRAVO " + c.file + "\nCMD @SENDFILE\n", port_, 20000);
+    EXPECT_EQ(r.status, 0) << c.file;
+    EXPECT_NE(r.out.find("[MMI ERROR: FILE NOT PREPARED FOR TRANSFER => " + c.file + " (" + c.reason + ")]"),
+              std::string::npos)
+        << r.out;
+  }
+  // The sends are taken in order: once the good file's is under way, any of the refused files'
+  // would have been told.
+  EXPECT_EQ(nc("CMD DBMFTP BRAVO good.txt\nCMD @SENDFILE\n", port_).status, 0);
+  ASSERT_TRUE(station_->wait_for_output("[LOCAL][SENDING] good.txt", 20000)) << station_->output();
+  const std::string out = station_->output();
+  EXPECT_EQ(out.find("Unable to open File"), std::string::npos) << out;
+  EXPECT_EQ(out.find("FTP File too large"), std::string::npos) << out;
+  EXPECT_EQ(out.find("[LOCAL][SENDING]"), out.find("[LOCAL][SENDING] good.txt")) << out;
 }
 
 // A WAV input that is a FIFO with no writer does not hold the start: the input is refused with
