@@ -42,31 +42,29 @@ void add_channel(MmiLine& line) {
   ch.tx_mode = 1;
   ch.scan_groups = 1;
   ch.permission = CHANNEL_BX;
-  // Each number is taken whole and within its range, or the line is refused naming the word
-  // and nothing is added.
-  auto field = [&line](int i, int32_t min, int32_t max, int32_t* out) {
+  // Each number is taken whole and within its range, or the line is refused with a line naming
+  // the field and the word (a frequency is in Hz: 7.102 is refused, not taken as 7 Hz), and
+  // nothing is added.
+  auto field = [&line](int i, const char* what, int32_t min, int32_t max, int32_t* out) {
     long long n = 0;
-    if (read_whole_number(line.words[i], min, max, &n)) {
-      *out = static_cast<int32_t>(n);
-      return true;
-    }
-    line.fail(MMI_ERROR_NO_COMMAND, line.words[i]);
-    return false;
+    if (!mmi_word_number(line, i, what, min, max, &n)) return false;
+    *out = static_cast<int32_t>(n);
+    return true;
   };
-  if (!field(2, kChannelFreqMinHz, kChannelFreqMaxHz, &ch.rx_freq_hz)) return;
+  if (!field(2, "ADD CHANNEL RX FREQUENCY (HZ)", kChannelFreqMinHz, kChannelFreqMaxHz, &ch.rx_freq_hz)) return;
   ch.tx_freq_hz = ch.rx_freq_hz;
   if (line.count > 3 && (ch.rx_mode = mmi_parse_mode(line, line.words[3])) == kModeNotAMode) return;
-  if (line.count > 4 && !field(4, kChannelFreqMinHz, kChannelFreqMaxHz, &ch.tx_freq_hz)) return;
+  if (line.count > 4 && !field(4, "ADD CHANNEL TX FREQUENCY (HZ)", kChannelFreqMinHz, kChannelFreqMaxHz, &ch.tx_freq_hz)) return;
   if (line.count > 5 && (ch.tx_mode = mmi_parse_mode(line, line.words[5])) == kModeNotAMode) return;
-  if (line.count > 6 && !field(6, 0, kChannelGroupsMax, &ch.scan_groups)) return;
-  if (line.count > 7 && !field(7, 0, kChannelPermissionMax, &ch.permission)) return;
+  if (line.count > 6 && !field(6, "ADD CHANNEL SCAN GROUPS", 0, kChannelGroupsMax, &ch.scan_groups)) return;
+  if (line.count > 7 && !field(7, "ADD CHANNEL PERMISSION", 0, kChannelPermissionMax, &ch.permission)) return;
   if (line.count > 8) ch.own_index = std::max(0, db_find_own_address_index(line.words[8]));
-  if (line.count > 9 && !field(9, 0, kChannelAntennaMax, &ch.antenna_port)) return;
-  if (line.count > 10 && !field(10, 0, kChannelTxLevelMax, &ch.tx_level)) return;
-  if (line.count > 11 && !field(11, 0, kChannelUsageMax, &ch.usage)) return;
-  if (line.count > 12 && !field(12, 0, kChannelLpKeyMax, &ch.lp_key)) return;
-  if (line.count > 13 && !field(13, 0, 1, &ch.tuner_enable)) return;
-  if (line.count > 14 && !field(14, 0, 1, &ch.attenuator)) return;
+  if (line.count > 9 && !field(9, "ADD CHANNEL ANTENNA", 0, kChannelAntennaMax, &ch.antenna_port)) return;
+  if (line.count > 10 && !field(10, "ADD CHANNEL TX AUDIO LEVEL", 0, kChannelTxLevelMax, &ch.tx_level)) return;
+  if (line.count > 11 && !field(11, "ADD CHANNEL USAGE", 0, kChannelUsageMax, &ch.usage)) return;
+  if (line.count > 12 && !field(12, "ADD CHANNEL LP KEY", 0, kChannelLpKeyMax, &ch.lp_key)) return;
+  if (line.count > 13 && !field(13, "ADD CHANNEL TUNER", 0, 1, &ch.tuner_enable)) return;
+  if (line.count > 14 && !field(14, "ADD CHANNEL ATTENUATOR", 0, 1, &ch.attenuator)) return;
   // The radio's memory (a type that keeps the table there) is written in the line's lane.
   const int n = db_add_channel(ch, false);
   if (n == DB_ERR_FULL) {

@@ -738,13 +738,13 @@ void handle_line(std::string line, bool from_client) {
   } else if (starts("DISCONNECT")) {
     engine_request_wait(ClearLink{{"@?@"}, ""});
   } else if (starts("LINKTIMEOUT:")) {
-    // 0, or no number at all, is the long time-out; otherwise the options' range.
+    // 0, or no number at all, is the long time-out; otherwise the options' range, which holds it.
     const std::string seconds = rest(12);
     int n = 0;
     if (seconds.find_first_not_of(" \t") == std::string::npos) {
-      db_set_twa_secs(10000);
+      db_set_twa_secs(kTwaLongSecs);
     } else if (short_number(seconds, "LINKTIMEOUT", 0, option_entry_range(opt::TWA_SECS)->max, &n)) {
-      db_set_twa_secs(n == 0 ? 10000 : n);
+      db_set_twa_secs(n == 0 ? kTwaLongSecs : n);
     } else {
       reply = "ERROR\n";
     }
@@ -755,7 +755,12 @@ void handle_line(std::string line, bool from_client) {
     if (line.size() >= 8) {
       const std::string address = rest(7);
       int slot = 0;
-      if (address.size() > kHostAddressMax || !short_number(line.substr(4, 2), "SELF SLOT", 0, kOwnAddressCount - 1, &slot)) {
+      if (!short_number(line.substr(4, 2), "SELF SLOT", 0, kOwnAddressCount - 1, &slot)) {
+        reply = "ERROR\n";
+      } else if (!db_address_valid(address.c_str()) || address.size() > kHostAddressMax) {
+        // The slot would not take it: refused here, not answered OK.
+        log_stamped_printf("[MMI ERROR: SELF ADDRESS %s IS NO ALE ADDRESS (1 TO 15 OF A-Z 0-9 @ ?)]\n",
+                           address.empty() ? "\"\"" : log_field_text(address).c_str());
         reply = "ERROR\n";
       } else {
         db_set_own_address_at(address.c_str(), slot);

@@ -156,10 +156,14 @@ void mmi_cmd_macro(MmiLine& line) {
 void mmi_cmd_delay(MmiLine& line) {
   if (line.count < 2) return line.fail(MMI_ERROR_NOT_ENOUGH_PARAMETERS);
   if (line.count > 2) return line.fail(MMI_ERROR_TOO_MANY_PARAMETERS);
-  // Any whole number, held from 10 to 1000 ms; a word that is none is refused and waits not.
+  // Any whole number, held from 10 to 1000 ms and said so; a word that is none is refused and
+  // waits not.
   long long ms = 0;
   if (!mmi_word_number(line, 1, "DELAY", LLONG_MIN, LLONG_MAX, &ms)) return;
-  ms = std::clamp<long long>(ms, 10, 1000);
+  if (const long long held = std::clamp<long long>(ms, 10, 1000); held != ms) {
+    log_stamped_printf("[MMI ERROR: DELAY OF %s IS OUT OF RANGE 10..1000 MS: WAITS %lld MS]\n", line.word(1), held);
+    ms = held;
+  }
   Clock& clock = station().clock();
   if (!clock.real_time()) {
     // Simulated time moves only as its harness (or, alone, the sleeper) moves it: one sleep.

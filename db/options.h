@@ -195,6 +195,10 @@ struct OptionSpec {
 // The table of the int options, in offset order.
 std::span<const OptionSpec> option_table();
 
+// The link time-out that stands for none: the host port's LINKTIMEOUT:0 sets it, so it is also
+// the top of the range every other entry of the time-out takes.
+inline constexpr int32_t kTwaLongSecs = 10000;
+
 // The range of an option typed as a number, wherever it is typed: the station options dialog's
 // field and the command that sets the same option take the same.
 struct OptionEntryRange {
@@ -203,7 +207,7 @@ struct OptionEntryRange {
   int32_t max;
 };
 inline constexpr OptionEntryRange kOptionEntryRanges[] = {
-    {opt::TWA_SECS, 0, 1000},          {opt::PTT_DELAY, 3, 100000},       {opt::SYNC_VOTES, 0, 30},
+    {opt::TWA_SECS, 0, kTwaLongSecs}, {opt::PTT_DELAY, 3, 100000},       {opt::SYNC_VOTES, 0, 30},
     {opt::SYNC_ERRORS, 0, 2},          {opt::FRAME_VOTES, 0, 30},         {opt::FRAME_ERRORS, 0, 3},
     {opt::SCLC, 0, 100},               {opt::LQA_TIMEOUT, 10, 43200},     {opt::SOUNDING_INTERVAL, 1, 300},
     {opt::RESOUND_PERIOD, 1, 300},     {opt::SOUNDING_ATTEMPTS, 1, 5},    {opt::LISTEN_TIME, 1, 86400},

@@ -12,6 +12,7 @@
 #include "ale/dispatch/api_dispatch.h"
 #include "ale/engine/requests.h"
 #include "ale/messages/file_transfer.h"
+#include "command/host_port.h"
 #include "command/interpreter.h"
 #include "db/database.h"
 #include "db/log.h"
@@ -262,11 +263,20 @@ std::string sound_device_text(const std::string& name, int number, bool input) {
   return std::to_string(number) + " (" + (listed.empty() ? std::string("no such device now") : "alsa:" + listed) + ")";
 }
 
+// The keying lines as @OPTIONS PTT lists and takes them.
+std::string ptt_text(bool rts, bool dtr) { return rts && dtr ? "RTS DTR" : rts ? "RTS" : dtr ? "DTR" : "NONE"; }
+
 void options_list() {
   const OptionsView v = options_open();
   const RadioPortView port = radio_port_open();
   const SoundView sound = soundcard_open();
-  const TcpIpView host = tcpip_open();
+  // What is stored; a -P of this run that differs from it is said beside it.
+  const TcpIpView host = tcpip_stored();
+  const TcpIpView runs = tcpip_open();
+  const int choice = host_port_choice();
+  auto this_run = [choice](const std::string& stored, const std::string& used) {
+    return stored == used ? stored : stored + " (this run: " + used + ", -P" + std::to_string(choice) + ")";
+  };
   const int radio_port = static_cast<int>(std::strtol(v.numbers[static_cast<std::size_t>(number_index("Radio 1 Comm Port"))].c_str(), nullptr, 10));
   const bool rts = v.checks[static_cast<std::size_t>(check_index("Use RTS for PTT"))];
   const bool dtr = v.checks[static_cast<std::size_t>(check_index("Use DTR for PTT"))];
@@ -275,7 +285,7 @@ void options_list() {
   dialog_note("OPTIONS RADIO " + v.radio + " (" + std::to_string(o.i32(opt::RADIO_TYPE)) + ")");
   dialog_note("OPTIONS RADIOPORT " + std::to_string(radio_port) + " (" + serial_device_path(radio_port) + ")");
   dialog_note("OPTIONS BAUD " + port.baud + (port.baud == "0" ? " (the radio's own)" : ""));
-  dialog_note(std::string("OPTIONS PTT ") + (rts && dtr ? "RTS DTR" : rts ? "RTS" : dtr ? "DTR" : "NONE"));
+  dialog_note("OPTIONS PTT " + ptt_text(rts, dtr));
   dialog_note("OPTIONS SOUNDIN " + sound_device_text(sound.input_name, sound.input_device, true));
   dialog_note("OPTIONS SOUNDOUT " + sound_device_text(sound.output_name, sound.output_device, false));
   dialog_note("OPTIONS TXAL " + std::to_string(o.i32(opt::TXAL)));
@@ -283,8 +293,8 @@ void options_list() {
   dialog_note("OPTIONS EMULATION " +
               (o.i32(opt::EMULATION_ENABLED) != 0 ? std::to_string(o.i32(opt::EMULATION_PORT)) : std::string("OFF")));
   dialog_note("OPTIONS HOSTADDRESS " + host.address[0] + "." + host.address[1] + "." + host.address[2] + "." + host.address[3]);
-  dialog_note("OPTIONS HOSTPORT " + host.port);
-  dialog_note(std::string("OPTIONS HOSTENABLED ") + (host.enabled ? "ON" : "OFF"));
+  dialog_note("OPTIONS HOSTPORT " + this_run(host.port, runs.port));
+  dialog_note("OPTIONS HOSTENABLED " + this_run(host.enabled ? "ON" : "OFF", runs.enabled ? "ON" : "OFF"));
   dialog_note(std::string("OPTIONS EMAIL ") + (email_open().enabled ? "ON" : "OFF"));
   // The whole dialog, by its labels.
   for (std::size_t i = 0; i < option_checks().size(); ++i)
@@ -309,17 +319,19 @@ bool host_port_set(const std::string& name, const std::string& value) {
   // The stored fields, not a -P port that runs: one field changes, the others stay as stored.
   TcpIpView t = tcpip_stored();
   if (name == "HOSTADDRESS") {
-    std::istringstream in(value);
-    std::string part;
-    std::size_t n = 0;
-    while (std::getline(in, part, '.')) {
-      if (n == t.address.size()) break;
-      t.address[n++] = part;
+    // Exactly four fields between dots: a fifth is refused, not dropped.
+    std::vector<std::string> parts(1);
+    for (char c : value) {
+      if (c == '.') parts.emplace_back();
+      else parts.back() += c;
     }
-    if (n != 4 || in.rdbuf()->in_avail() > 0 || value.back() == '.') {
+    const bool four = parts.size() == t.address.size() &&
+                      std::none_of(parts.begin(), parts.end(), [](const std::string& p) { return p.empty(); });
+    if (!four) {
       options_refuse("HOSTADDRESS " + value + " is no IPv4 address (four numbers 0-255, as 127.0.0.1)");
       return false;
     }
+    std::copy(parts.begin(), parts.end(), t.address.begin());
   } else if (name == "HOSTPORT") {
     t.port = value;
   } else {
@@ -360,14 +372,19 @@ bool set_level(OptionsView& v, const std::string& name, const std::string& value
   return set_number(v, name == "TXAL" ? "TX Audio Level" : "RX Audio Level", value);
 }
 
+// As the listing writes it: NONE, RTS, DTR, or RTS DTR for both lines.
 bool set_ptt(OptionsView& v, const std::string& value) {
   const std::string p = upper(value);
-  if (p != "NONE" && p != "RTS" && p != "DTR") {
-    options_refuse("PTT takes NONE, RTS or DTR");
+  bool rts = false, dtr = false;
+  for (const bool r : {false, true})
+    for (const bool d : {false, true})
+      if (p == ptt_text(r, d)) rts = r, dtr = d;
+  if (p != ptt_text(rts, dtr)) {
+    options_refuse("PTT takes NONE, RTS, DTR or RTS DTR (both lines)");
     return false;
   }
-  v.checks[static_cast<std::size_t>(check_index("Use RTS for PTT"))] = p == "RTS";
-  v.checks[static_cast<std::size_t>(check_index("Use DTR for PTT"))] = p == "DTR";
+  v.checks[static_cast<std::size_t>(check_index("Use RTS for PTT"))] = rts;
+  v.checks[static_cast<std::size_t>(check_index("Use DTR for PTT"))] = dtr;
   return options_apply(v);
 }
 

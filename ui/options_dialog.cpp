@@ -244,11 +244,18 @@ const char* motd_refusal(std::string& motd) {
 }  // namespace
 
 ConfigOutcome options_ok(const OptionsView& v) {
-  // 1. Every field is checked before anything is stored.
+  // 1. Every field is checked before anything is stored. A number as the dialog showed it for
+  // the stored value is kept as it is, in range or not (an older file's): only what is typed
+  // is checked, so a stored value never refuses a change to another field.
+  const OptionsView shown = options_open();
   const auto& numbers = option_numbers();
   std::vector<long> values(numbers.size());
   for (std::size_t i = 0; i < numbers.size(); ++i) {
     const OptionNumber& n = numbers[i];
+    if (v.numbers[i] == shown.numbers[i]) {
+      values[i] = db_option_int(n.offset);
+      continue;
+    }
     if (!dialog_read_long(v.numbers[i], n.min, n.max, &values[i]))
       return {false, std::string(n.text) + ": enter a number from " + std::to_string(n.min) + " to " + std::to_string(n.max) + ".",
               static_cast<int>(i)};
@@ -262,7 +269,6 @@ ConfigOutcome options_ok(const OptionsView& v) {
   // A device text is one of its list's, or the text the dialog showed for the stored value
   // (kept as it is: an older file's value the list does not name); any other text is refused
   // with the texts allowed, so that nothing else is stored in its place.
-  const OptionsView shown = options_open();
   struct DeviceText {
     const char* label;
     const std::string& text;

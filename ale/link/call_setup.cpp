@@ -251,9 +251,30 @@ int ale_classify_call(AddressList& addresses) {
   return known.empty() ? CALL_CLASS_NOT_CALLABLE : CALL_CLASS_GROUP;
 }
 
+namespace {
+
+// Whether a call to `given` has anyone to call: a known station, a net, a global or pseudo
+// address, or a list with a known station in it. Nothing is logged.
+bool names_someone(const AddressList& given) {
+  if (given.size() != 1)
+    return std::any_of(given.begin(), given.end(), [](const std::string& a) { return db_find_other_address_index(a.c_str()) >= 0; });
+  AddressList one = given;
+  return ale_classify_call(one) != CALL_CLASS_NOT_CALLABLE;
+}
+
+}  // namespace
+
 // A new call awaits the answers of its own stations only: the called list is replaced, so that
 // calls that went unanswered never fill it up.
 void ale_place_call(const AddressList& addresses, const char* message) {
+  // An address that names no one is refused at once, before a call under way could hold it,
+  // and without touching that call's state.
+  if (const AddressList given = to_list(addresses); !names_someone(given)) {
+    AddressList named = given;
+    ale_classify_call(named);  // a list's unknown stations, each in its line
+    log_unknown_address(given.empty() ? "" : given[0].c_str());
+    return;
+  }
   if (hold_during_handshake(HeldKind::Call, addresses, message)) return;
   CallSetupState& c = call_setup();
   const CallTarget target = begin_call(addresses, message);

@@ -148,12 +148,21 @@ TEST_F(CommandTest, MoreThanFiftyWordsRunsNothing) {
   EXPECT_NE(run(line).find("[MMI CHANGE ERROR: TOO MANY PARAMETERS]"), std::string::npos);
 }
 
+// A DELAY out of 10 to 1000 ms waits the nearest end, and says so.
 TEST_F(CommandTest, DelayWaitsOnTheStationClockClamped) {
   struct Case {
     const char* value;
     int64_t ms;
-  } cases[] = {{"5", 10}, {"250", 250}, {"60000", 1000}, {"-99999999999", 10}, {"+999999999999999999", 1000}};
+    const char* said;  // null: nothing
+  } cases[] = {{"5", 10, "[MMI ERROR: DELAY OF 5 IS OUT OF RANGE 10..1000 MS: WAITS 10 MS]"},
+               {"250", 250, nullptr},
+               {"10", 10, nullptr},
+               {"1000", 1000, nullptr},
+               {"5000", 1000, "[MMI ERROR: DELAY OF 5000 IS OUT OF RANGE 10..1000 MS: WAITS 1000 MS]"},
+               {"-99999999999", 10, "DELAY OF -99999999999 IS OUT OF RANGE 10..1000 MS: WAITS 10 MS]"},
+               {"+999999999999999999", 1000, "DELAY OF +999999999999999999 IS OUT OF RANGE 10..1000 MS: WAITS 1000 MS]"}};
   for (const Case& c : cases) {
+    lines();
     const int64_t start = clock_->mono_ms();
     std::atomic<bool> done{false};
     std::thread t([&] {
@@ -169,6 +178,13 @@ TEST_F(CommandTest, DelayWaitsOnTheStationClockClamped) {
     t.join();
     EXPECT_TRUE(done.load());
     EXPECT_EQ(clock_->mono_ms() - start, c.ms);
+    std::string said;
+    for (const std::string& l : lines()) said += l;
+    if (c.said == nullptr) {
+      EXPECT_EQ(said, "") << c.value;
+    } else {
+      EXPECT_NE(said.find(c.said), std::string::npos) << said;
+    }
   }
 }
 

@@ -9,6 +9,7 @@
 #include "command/remote_amd.h"
 #include "db/log_lines.h"
 #include "db/options.h"
+#include "db/tables.h"
 #include "tests/command/command_fixture.h"
 
 namespace vesk {
@@ -16,6 +17,12 @@ namespace {
 
 class RemoteAmdTest : public test::CommandFixture {
  protected:
+  // The senders are known stations: a reply's call to a name the station does not know fails
+  // before any call is set up.
+  RemoteAmdTest() {
+    db_add_other_address("ALFA", 0, 0, 0);
+    db_add_other_address("CHARLY", 0, 0, 0);
+  }
   // The station the reply of `timer` went to ("" when none went).
   std::string reply_to(int timer) {
     copy_clear();

@@ -160,19 +160,24 @@ TEST_F(BusyNetSimTest, AnAmdRetryGoesToItsAddresseeOnlyAndItsFailureIsNamed) {
 
 // ALFA's operator gives an AMD for BRAVO, a call of ZULU (not on the air) and a text for BRAVO
 // while ALFA's scan is paused on CHARLIE's call to BRAVO: each is held. A KILL then drops each
-// with a line naming it; without the KILL each says when it goes, and the AMD reaches BRAVO.
+// with a line naming it; without the KILL each says when it goes, and the AMD reaches BRAVO. A
+// call of an address ALFA does not know (NOSUCH) is not held: it fails at once, saying so.
 TEST_F(BusyNetSimTest, WhatIsHeldEndsWithALineAtAKillOrSaysWhenItGoes) {
   for (const bool kill : {true, false}) {
     stations({"ALFA", "BRAVO", "CHARLIE"}, false, {"ZULU"});
     std::vector<SimCommand> commands = {{10000, "CHARLIE", "CALL BRAVO"},
                                         {15000, "ALFA", "AMD BRAVO HELLO"},
                                         {15500, "ALFA", "CALL ZULU"},
+                                        {15700, "ALFA", "CALL NOSUCH"},
                                         {16000, "ALFA", "DTMARQ BRAVO TEXT B"}};
     if (kill) commands.push_back({17000, "ALFA", "KILL"});
     const test::SimRun r = run(kill ? 60 : 240, commands);
     const std::string what = kill ? "KILL" : "no KILL";
     ASSERT_GT(r.at("ALFA", "[AMD HELD][BRAVO          ][HELLO]"), 14) << what << "\n" << r.text;
     ASSERT_GT(r.at("ALFA", "[CALL HELD][ZULU           ]"), 15) << what;
+    EXPECT_GT(r.at("ALFA", "[FAILED  ] - UNKNOWN ADDRESS NOSUCH"), 15.6) << what << "\n" << r.text;
+    EXPECT_LT(r.at("ALFA", "[FAILED  ] - UNKNOWN ADDRESS NOSUCH"), 16) << what;
+    EXPECT_EQ(r.count("][NOSUCH"), 0) << what << "\n" << r.text;  // neither held nor dropped
     if (kill) {
       EXPECT_EQ(r.count_of("ALFA", "[HELD AMD DROPPED AT KILL][BRAVO          ][HELLO]"), 1) << r.text;
       EXPECT_EQ(r.count_of("ALFA", "[HELD CALL DROPPED AT KILL][ZULU           ]"), 1);

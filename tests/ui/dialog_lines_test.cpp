@@ -29,7 +29,10 @@ TEST(DialogLines, OptionsFieldsAreCheckedStoredAndKept) {
     std::string line, reply;
   } cases[] = {
       {"@OPTIONS PTT DTR", "[DIALOG: OPTIONS PTT DTR STORED]"},
-      {"@OPTIONS PTT BOTH", "[DIALOG: OPTIONS REFUSED: PTT takes NONE, RTS or DTR]"},
+      {"@OPTIONS PTT BOTH", "[DIALOG: OPTIONS REFUSED: PTT takes NONE, RTS, DTR or RTS DTR (both lines)]"},
+      {"@OPTIONS PTT DTR RTS", "[DIALOG: OPTIONS REFUSED: PTT takes NONE, RTS, DTR or RTS DTR (both lines)]"},
+      {"@OPTIONS HOSTADDRESS 1.2.3.4.5", "[DIALOG: OPTIONS REFUSED: HOSTADDRESS 1.2.3.4.5 is no IPv4 address"},
+      {"@OPTIONS HOSTADDRESS 1.2..4", "[DIALOG: OPTIONS REFUSED: HOSTADDRESS 1.2..4 is no IPv4 address"},
       {"@OPTIONS RADIO 1", "[DIALOG: OPTIONS RADIO 1 STORED]"},  // GENERIC ICOM, typeable only
       {"@OPTIONS RADIO " + reserved, "[DIALOG: OPTIONS REFUSED: RADIO " + reserved + " is no radio type"},
       {"@OPTIONS RADIOPORT 17", "[DIALOG: OPTIONS REFUSED: Radio 1 Comm Port: enter a number from 1 to 16.]"},
@@ -60,6 +63,23 @@ TEST(DialogLines, OptionsFieldsAreCheckedStoredAndKept) {
                            "[DIALOG: OPTIONS \"Max frame time\" 12]", "[DIALOG: OPTIONS \"Max Frame time\" 10]",
                            "[DIALOG: OPTIONS \"Sounding Period\" 60]"})
     EXPECT_NE(listed.find(kept), std::string::npos) << kept << "\n" << listed;
+}
+
+// What the listing shows of a field is what the field takes back: each PTT form, set, is
+// listed as it was typed, and the listed line, run again, is stored.
+TEST(DialogLines, ListedPttIsTakenBack) {
+  test::TempDir dir;
+  for (const std::string& ptt : std::vector<std::string>{"RTS DTR", "NONE", "RTS", "DTR"}) {
+    SCOPED_TRACE(ptt);
+    EXPECT_NE(mmi_run(dir.path(), "@OPTIONS PTT " + ptt + "\n").find("[DIALOG: OPTIONS PTT " + ptt + " STORED]"),
+              std::string::npos);
+    const std::string listed = mmi_run(dir.path(), "@OPTIONS\n");
+    const std::size_t at = listed.find("[DIALOG: OPTIONS PTT ");
+    ASSERT_NE(at, std::string::npos) << listed;
+    const std::string line = listed.substr(at + 9, listed.find(']', at) - at - 9);
+    EXPECT_EQ(line, "OPTIONS PTT " + ptt);
+    EXPECT_NE(mmi_run(dir.path(), "@" + line + "\n").find("[DIALOG: " + line + " STORED]"), std::string::npos);
+  }
 }
 
 // The listing's lines without their stamps.

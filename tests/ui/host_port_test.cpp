@@ -97,7 +97,6 @@ TEST_F(HostPortTest, AnswersEachLineAndClosesAfterTheReplies) {
       // Arguments that do not fit, and port numbers that are none, are refused.
       {"AMD:" + std::string(100, 'A') + "\n", "ERROR\n\r"},
       {"CALLTI:ABCDEFGHIJKLMNOP\n", "ERROR\n\r"},
-      {"SELF01:ABCDEFGHIJKLMNOP\n", "ERROR\n\r"},
       {"COMX\nCOM\nCOM 0\nCOM 99999999999\n", "ERROR\n\rERROR\n\rERROR\n\rERROR\n\r"},
       {"", ""},
   };
@@ -123,7 +122,7 @@ TEST_F(HostPortTest, ShortCommandNumbersOutOfRangeAreRefusedAndChangeNothing) {
   } cases[] = {
       {"LINKTIMEOUT:600", nullptr, options, "INACT (TWA)   10m"},
       {"LINKTIMEOUT:-5", "LINKTIMEOUT OF -5 IS OUT OF RANGE", options, "INACT (TWA)   10m"},
-      {"LINKTIMEOUT:1001", "LINKTIMEOUT OF 1001 IS OUT OF RANGE", options, "INACT (TWA)   10m"},
+      {"LINKTIMEOUT:10001", "LINKTIMEOUT OF 10001 IS OUT OF RANGE", options, "INACT (TWA)   10m"},
       {"LINKTIMEOUT:X", "LINKTIMEOUT OF X IS NOT A NUMBER", options, "INACT (TWA)   10m"},
       {"LINKTIMEOUT:99999999999999999999", "LINKTIMEOUT OF 99999999999999999999 IS OUT OF RANGE", options,
        "INACT (TWA)   10m"},
@@ -132,6 +131,7 @@ TEST_F(HostPortTest, ShortCommandNumbersOutOfRangeAreRefusedAndChangeNothing) {
       {"LINKTIMEOUT:0", nullptr, options, "INACT (TWA)   166m"},  // 0 and no number: 10000 s
       {"LINKTIMEOUT:60", nullptr, options, "INACT (TWA)   1 m"},
       {"LINKTIMEOUT:", nullptr, options, "INACT (TWA)   166m"},
+      {"LINKTIMEOUT:1001", nullptr, options, "INACT (TWA)   16m"},  // the options' range holds the long time-out
       {"WAITRX:5", nullptr, other, "BRAVO             S  5000    3000 "},
       {"WAITRX:-3", "WAITRX OF -3 IS OUT OF RANGE", other, "BRAVO             S  5000    3000 "},
       {"WAITRX:31", "WAITRX OF 31 IS OUT OF RANGE", other, "BRAVO             S  5000    3000 "},
@@ -144,6 +144,10 @@ TEST_F(HostPortTest, ShortCommandNumbersOutOfRangeAreRefusedAndChangeNothing) {
       {"SELF-1:BRAVO", "SELF SLOT OF -1 IS OUT OF RANGE", own, "00 ............... 01 ..............."},
       {"SELF25:BRAVO7", "SELF SLOT OF 25 IS OUT OF RANGE", own, "16 ............... 17 ............... 18 ............... 19 ..............."},
       {"SELF4x:CHARLIE", nullptr, own, "04 CHARLIE         "},
+      // An address the slot would not take is refused, not answered OK.
+      {"SELF05:BAD-NAME", "SELF ADDRESS BAD-NAME IS NO ALE ADDRESS (1 TO 15 OF A-Z 0-9 @ ?)", own, "05 ..............."},
+      {"SELF05:alfa", "SELF ADDRESS alfa IS NO ALE ADDRESS (1 TO 15 OF A-Z 0-9 @ ?)", own, "05 ..............."},
+      {"SELF05:ABCDEFGHIJKLMNOP", "SELF ADDRESS ABCDEFGHIJKLMNOP IS NO ALE ADDRESS (1 TO 15 OF A-Z 0-9 @ ?)", own, "05 ..............."},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.sent);
@@ -156,6 +160,51 @@ TEST_F(HostPortTest, ShortCommandNumbersOutOfRangeAreRefusedAndChangeNothing) {
     }
     EXPECT_NE(nc(c.read, port_).out.find(c.shows), std::string::npos) << nc(c.read, port_).out;
   }
+}
+
+// LINKTIMEOUT:0 stores the long time-out, which the options take as every entry of it does: a
+// later @OPTIONS line is stored, in this run and after a restart. The listing shows what is
+// stored: the port and switch changed over a -P run's port, with what this run uses beside them.
+TEST_F(HostPortTest, OptionsTakeTheLongTimeOutAndListWhatIsStored) {
+  start();
+  const std::string p = std::to_string(port_), other = std::to_string(test::free_tcp_port());
+  const PeerResult set = nc("LINKTIMEOUT:0\nCMD @OPTIONS TXAL 60\nCMD @OPTIONS HOSTPORT " + other +
+                                "\nCMD @OPTIONS HOSTENABLED OFF\nCMD @OPTIONS\n",
+                            port_);
+  EXPECT_EQ(set.out.find("REFUSED"), std::string::npos) << set.out;
+  for (const std::string& shown : std::vector<std::string>{
+           "[DIALOG: OPTIONS TXAL 60 STORED]", "[DIALOG: OPTIONS \"TWA\" 10000]",
+        "[DIALOG: OPTIONS HOSTPORT " + other + " (this run: " + p + ", -P" + p + ")]",
+        "[DIALOG: OPTIONS HOSTENABLED OFF (this run: ON, -P" + p + ")]"})
+    EXPECT_NE(set.out.find(shown), std::string::npos) << shown << "\n" << set.out;
+  station_->signal(SIGTERM);
+  ASSERT_EQ(station_->wait(20000), 0) << station_->output();
+  start();
+  const PeerResult again = nc("CMD @OPTIONS TXAL 61\nCMD @OPTIONS\n", port_);
+  for (const std::string& shown : std::vector<std::string>{"[DIALOG: OPTIONS TXAL 61 STORED]", "[DIALOG: OPTIONS \"TWA\" 10000]",
+                                  "[DIALOG: OPTIONS TXAL 61]", "[DIALOG: OPTIONS HOSTPORT " + other + " (this run: " + p})
+    EXPECT_NE(again.out.find(shown), std::string::npos) << shown << "\n" << again.out;
+}
+
+// What a client asks that the station cannot do as asked is refused, or done and said, with a
+// line the client receives before its OK: nothing is cut or stored silently.
+TEST_F(HostPortTest, CommandsAtTheirEdgesAnswerWithALine) {
+  start();
+  const struct {
+    std::string line, said;
+  } cases[] = {
+      {"@OPTIONS HOSTADDRESS 1.2.3.4.5", "[DIALOG: OPTIONS REFUSED: HOSTADDRESS 1.2.3.4.5 is no IPv4 address"},
+      {"DELAY 5000", "[MMI ERROR: DELAY OF 5000 IS OUT OF RANGE 10..1000 MS: WAITS 1000 MS]"},
+      {"ADD CHANNEL 7.102", "[MMI ERROR: ADD CHANNEL RX FREQUENCY (HZ) OF 7.102 IS NOT A NUMBER]"},
+      {"CALL NOSUCH", "[FAILED  ] - UNKNOWN ADDRESS NOSUCH"},
+  };
+  for (const auto& c : cases) {
+    const PeerResult r = nc("CMD " + c.line + "\n", port_);
+    EXPECT_NE(r.out.find(c.said), std::string::npos) << c.line << "\n" << r.out;
+    EXPECT_TRUE(r.out.ends_with("OK\n\r")) << r.out;
+  }
+  const PeerResult listed = nc("CMD @OPTIONS\n", port_);
+  EXPECT_NE(listed.out.find("[DIALOG: OPTIONS HOSTADDRESS 127.0.0.1]"), std::string::npos) << listed.out;
 }
 
 // A partial line left by one client is not completed by the next one's bytes.

@@ -111,16 +111,30 @@ TEST_F(OptionsDialog, TypedNumbersAndTexts) {
   EXPECT_EQ(options_bytes(), before) << "a refusal stores nothing";
 }
 
-// A value an older file holds that no list names is shown as the dialog shows it, and OK keeps it.
+// A value an older file holds that no list names, or a number out of its field's range, is shown
+// as the dialog shows it, and OK keeps it: a change to another field is stored. Typed, the same
+// number is refused.
 TEST_F(OptionsDialog, UnlistedStoredValuesAreKeptByOk) {
   db_set_option_int(opt::TNC_BAUD, 4800);
   db_set_option_int(opt::ANT_SWITCH_TYPE, 9);
+  db_set_twa_secs(50000);
+  db_set_option_int(opt::DTM_MAX_FRAME_TIME, 5);
   const OptionsView v = options_open();
   EXPECT_EQ(v.tnc_baud, "4800");
   EXPECT_EQ(v.ant_switch, "INTERNAL");
-  ASSERT_TRUE(ok_with([](OptionsView&) {}).ok);
+  EXPECT_EQ(v.numbers[static_cast<std::size_t>(number_index("TWA"))], "50000");
+  ASSERT_TRUE(ok_with([this](OptionsView& w) { w.numbers[static_cast<std::size_t>(number_index("TX Audio Level"))] = "60"; }).ok);
+  EXPECT_EQ(db_option_int(opt::TXAL), 60);
   EXPECT_EQ(db_get_tnc_baud(), 4800);
   EXPECT_EQ(db_get_ant_switch_type(), 9);
+  EXPECT_EQ(db_get_twa_secs(), 50000);
+  EXPECT_EQ(db_option_int(opt::DTM_MAX_FRAME_TIME), 5);
+  const ConfigOutcome typed = ok_with([this](OptionsView& w) { w.numbers[static_cast<std::size_t>(number_index("TWA"))] = "50001"; });
+  EXPECT_FALSE(typed.ok);
+  EXPECT_EQ(typed.warning, "TWA: enter a number from 0 to 10000.");
+  // The long time-out that LINKTIMEOUT:0 stores is one the field takes.
+  EXPECT_TRUE(ok_with([this](OptionsView& w) { w.numbers[static_cast<std::size_t>(number_index("TWA"))] = "10000"; }).ok);
+  EXPECT_EQ(db_get_twa_secs(), 10000);
 }
 
 TEST_F(OptionsDialog, PortChangesRerunTheSetUp) {
