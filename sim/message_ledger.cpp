@@ -5,6 +5,7 @@
 #include <sstream>
 #include <tuple>
 
+#include "ale/engine/overloaded.h"
 #include "command/interpreter.h"
 #include "db/log.h"
 
@@ -99,10 +100,83 @@ std::string seconds(int64_t ms) {
 
 }  // namespace
 
-void SimMessageLedger::add_station(const std::string& name) { stations_[name]; }
+void SimMessageLedger::add_station(const std::string& name) {
+  std::lock_guard<std::recursive_mutex> lock(mutex_);
+  stations_[name];
+}
+
+void SimMessageLedger::add(const std::string& from, int64_t ms, const std::string& to, const std::string& text,
+                           const std::string& kind, bool arq) {
+  if (!text.empty()) messages_.push_back({from, upper(to), text, kind, ms, arq});
+}
+
+void SimMessageLedger::add_amd(const std::string& from, int64_t ms, const AddressList& to, const std::string& text) {
+  // As the stations log it: a bracket or a control byte in its field written as an escape.
+  const std::string t = normal(log_field_text(text));
+  for (const std::string& address : to) add(from, ms, address, t, "AMD", false);
+}
+
+void SimMessageLedger::requested(const std::string& station, int64_t ms, const EngineRequest& request, bool fs1052) {
+  std::lock_guard<std::recursive_mutex> lock(mutex_);
+  const auto at = stations_.find(station);
+  if (at == stations_.end()) return;
+  Station& s = at->second;
+  // A host port AMD kept for the next call goes with it (CALLTI:) or after it (the link's report).
+  const auto host_kept_goes = [&](const std::string& text, const AddressList& to) {
+    for (auto it = s.host_kept.begin(); it != s.host_kept.end(); ++it) {
+      Message& m = messages_[*it];
+      if (m.text != normal(log_field_text(text))) continue;
+      m.to = to.empty() ? std::string() : upper(to[0]);
+      s.host_kept.erase(it);
+      return true;
+    }
+    return false;
+  };
+  const auto data_kind = [](DataBlocks b) { return std::string(b == DataBlocks::Dtm ? "DTM" : "DBM"); };
+  std::visit(Overloaded{
+                 [&](const PlaceCall& r) {
+                   if (r.call && !r.message.empty() && !host_kept_goes(r.message, r.addresses))
+                     add_amd(station, ms, r.addresses, r.message);
+                 },
+                 [&](const SendAmd& r) {
+                   if (!host_kept_goes(r.text, r.addresses)) add_amd(station, ms, r.addresses, r.text);
+                 },
+                 [&](const SendAmdMessage& r) { add_amd(station, ms, {r.address.empty() ? "?@?" : r.address}, r.text); },
+                 // Sent at once to the host port's station while linked, else kept: its addressee
+                 // is the station that shows it, or the call that takes it.
+                 [&](const HostAmd& r) {
+                   if (r.text.empty()) return;
+                   s.host_kept.push_back(messages_.size());
+                   add(station, ms, "", normal(log_field_text(r.text)), "AMD", false);
+                 },
+                 [&](const Allcall& r) { add_amd(station, ms, {"@?@"}, r.text); },
+                 [&](const ClearLink& r) { add_amd(station, ms, r.addresses, r.message); },
+                 [&](const ClearIndividual& r) { add_amd(station, ms, {r.address}, r.amd); },
+                 [&](const SendArqText& r) { add(station, ms, r.destination, normal(r.text), data_kind(r.blocks), true); },
+                 [&](const SendDataMessage& r) {
+                   add(station, ms, r.address, normal(r.text), data_kind(r.blocks), !r.broadcast);
+                 },
+                 [&](const SendModemText& r) {
+                   add(station, ms, r.destination, normal(as_received(r.text)), "FS-1052", fs1052 && !r.broadcast);
+                 },
+                 [&](const DataBarSend& r) {
+                   if (r.mode == DataBarMode::Amd) add_amd(station, ms, {r.address}, r.text);
+                   else if (r.mode == DataBarMode::Dtm || r.mode == DataBarMode::Dbm)
+                     add(station, ms, r.address, normal(r.text), r.mode == DataBarMode::Dtm ? "DTM" : "DBM", !r.broadcast);
+                   else if (r.mode == DataBarMode::Fs1052)
+                     add(station, ms, r.address, normal(as_received(r.text)), "FS-1052", fs1052 && !r.broadcast);
+                 },
+                 [&](const PrepareFileTransfer& r) {
+                   if (!r.destination.empty()) s.file_for = upper(r.destination);
+                 },
+                 [](const auto&) {},
+             },
+             request);
+}
 
 void SimMessageLedger::typed(const std::string& station, int64_t ms, const std::string& line,
                              const std::string& file_text, bool acknowledged) {
+  std::lock_guard<std::recursive_mutex> lock(mutex_);
   const std::vector<std::string> w = words_of(line);
   if (w.empty()) return;
   const std::string verb = upper(w[0]);
@@ -166,6 +240,7 @@ void SimMessageLedger::shown(const std::string& station, int64_t ms, const std::
 }
 
 void SimMessageLedger::logged(const std::string& station, int64_t ms, const std::string& line) {
+  std::lock_guard<std::recursive_mutex> lock(mutex_);
   auto it = stations_.find(station);
   if (it == stations_.end()) return;
   Station& s = it->second;
@@ -299,6 +374,7 @@ void SimMessageLedger::logged(const std::string& station, int64_t ms, const std:
 }
 
 void SimMessageLedger::sound(const std::string& station, int64_t from_ms, int64_t to_ms) {
+  std::lock_guard<std::recursive_mutex> lock(mutex_);
   (void)from_ms;
   const auto it = stations_.find(station);
   if (it == stations_.end()) return;
@@ -335,6 +411,7 @@ void SimMessageLedger::fs1052_end(Station& s, const std::string& station, int64_
 }
 
 void SimMessageLedger::numbered(const std::string& station, int count, const std::map<int, std::string>& addressees) {
+  std::lock_guard<std::recursive_mutex> lock(mutex_);
   const auto it = stations_.find(station);
   if (it == stations_.end()) return;
   it->second.numbered = count;
@@ -422,6 +499,7 @@ void SimMessageLedger::check_confirmations_heard(std::vector<SimViolation>& out)
 }
 
 std::vector<SimViolation> SimMessageLedger::finish() {
+  std::lock_guard<std::recursive_mutex> lock(mutex_);
   std::vector<SimViolation> out = found_;
   check_amd_ends(out);
   check_confirmations_heard(out);

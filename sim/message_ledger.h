@@ -37,9 +37,11 @@
 
 #include <cstdint>
 #include <map>
+#include <mutex>
 #include <string>
 #include <vector>
 
+#include "ale/engine/request_types.h"
 #include "sim/air_monitor.h"
 
 namespace vesk {
@@ -52,6 +54,12 @@ class SimMessageLedger {
   // (the FED-STD-1052 link; an asynchronous send has none).
   void typed(const std::string& station, int64_t ms, const std::string& line, const std::string& file_text = "",
              bool acknowledged = true);
+  // A request asked of `station`'s engine at `ms` by whoever typed it (a command line, a script,
+  // the host port, the window): the messages it carries. A host port's AMD kept for the next
+  // call is followed under the address that call gives it.
+  // `fs1052`: the serial-tone modem's texts go on the FED-STD-1052 link, with acknowledgement (an
+  // asynchronous one has none).
+  void requested(const std::string& station, int64_t ms, const EngineRequest& request, bool fs1052 = true);
   // After its shut-down: `station` gave its FED-STD-1052 messages the numbers 0 to count - 1,
   // and handed each numbered in `addressees` to its link for that station.
   void numbered(const std::string& station, int count, const std::map<int, std::string>& addressees = {});
@@ -82,6 +90,8 @@ class SimMessageLedger {
     std::map<std::string, std::vector<int64_t>> shown_from;
     // The ends of its sound on the air.
     std::vector<int64_t> sound_ends;
+    // Host port AMD texts kept for the next call: their index in the messages.
+    std::vector<std::size_t> host_kept;
     std::string file_for;    // the addressee of the file DBMFTP prepared
     std::string saved_name;  // a file saved under another name: the name it came with
     // The FED-STD-1052 messages' ends, by number: the station named, confirmations, failures.
@@ -95,6 +105,9 @@ class SimMessageLedger {
     int numbered = -1;  // the numbers given (-1: not told)
     std::map<int, std::string> addressees;  // the station each number was handed over for
   };
+  void add(const std::string& from, int64_t ms, const std::string& to, const std::string& text, const std::string& kind,
+           bool arq);
+  void add_amd(const std::string& from, int64_t ms, const AddressList& to, const std::string& text);
   void fs1052_end(Station& s, const std::string& station, int64_t ms, int id, const std::string& peer, bool confirmed);
   bool is_station(const std::string& name) const { return stations_.count(name) != 0; }
   void shown(const std::string& station, int64_t ms, const std::string& text, const char* kind);
@@ -107,6 +120,8 @@ class SimMessageLedger {
   static constexpr int64_t kAckHeardMs = 4000;
   std::map<std::string, Station> stations_;
   bool any_sound_ = false;
+  // The host port's thread asks and logs beside the simulator's.
+  mutable std::recursive_mutex mutex_;
   std::vector<Message> messages_;
   std::vector<SimViolation> found_;
 };

@@ -14,6 +14,7 @@
 #include <sstream>
 #include <thread>
 
+#include "ale/engine/requests.h"
 #include "ale/engine/timer.h"
 #include "ale/frames/pid_dispatch.h"
 #include "ale/link/state_machine.h"
@@ -329,6 +330,10 @@ void start_station(SimStation& s, const SimOptions& options, SimEther& ether, Si
       at = end + 1;
     } while (at < line.size());
   });
+  // Every message asked of the engine, whoever typed it (a command line, the host port).
+  api_state().hooks.asked = [st, name, &ledger](const EngineRequest& request) {
+    ledger.requested(name, st->clock().mono_ms(), request, db_get_data_link_mode() == kDataLinkFs1052);
+  };
   sound_card().device_hooks.make_device = [&ether, index](AudioDirection dir) {
     return ether.device(index, dir, station().clock());
   };
@@ -412,8 +417,10 @@ int64_t run_steps(const SimOptions& options, Stations& stations, SimAirMonitor& 
       for (auto& sp : stations)
         if (sp->name == c.station && !sp->ended)
           with_own_time(*sp, [&] {
-            ledger.typed(sp->name, sp->st->clock().mono_ms(), c.line, named_file_text(c.line),
-                         db_get_data_link_mode() == kDataLinkFs1052);
+            // The ledger follows what the line asks of the engine; a MIL-STD 188-110 text sent
+            // asynchronously asks nothing of it.
+            if (db_get_data_link_mode() != kDataLinkFs1052 && !named_file_text(c.line).empty())
+              ledger.typed(sp->name, sp->st->clock().mono_ms(), c.line, named_file_text(c.line), false);
             run_command(c.line);
             watch_key(monitor, *sp, true);
           });

@@ -349,6 +349,7 @@ void api_dispatch(EngineRequest& request) {
 }
 
 void engine_request_wait(EngineRequest request) {
+  api_note_asked(request);
   uint64_t ticket = 0;
   const HandOver how = engine_hand_over_post(WaitedRequest{0, request}, &ticket);
   if (how == HandOver::Here) api_dispatch(request);

@@ -82,6 +82,7 @@ bool item_ready() {
 }  // namespace
 
 void ale_engine_run(EngineItem item) {
+  const EngineItemScope scope;
   if (auto* e = std::get_if<EngineEvent>(&item)) {
     ale_engine_dispatch_event(*e);
   } else if (auto* r = std::get_if<EngineRequest>(&item)) {

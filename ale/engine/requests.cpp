@@ -116,7 +116,17 @@ int api_queue_create() {
   return 1;
 }
 
+void api_note_asked(const EngineRequest& request) {
+  ApiState& s = api_state();
+  if (!s.hooks.asked || s.item_thread.load() == std::this_thread::get_id()) return;
+  s.hooks.asked(request);
+}
+
+EngineItemScope::EngineItemScope() : outer_(api_state().item_thread.exchange(std::this_thread::get_id())) {}
+EngineItemScope::~EngineItemScope() { api_state().item_thread.store(outer_); }
+
 int engine_request(EngineRequest request) {
+  api_note_asked(request);
   if (!engine_queue_post(std::move(request))) {
     log_printf("ERROR API Queue Overflowed\n");
     return 0;

@@ -17,6 +17,8 @@
 #include <string>
 #include <thread>
 #include <variant>
+#include <atomic>
+#include <thread>
 #include <vector>
 
 #include "ale/engine/engine_queue.h"
@@ -40,6 +42,11 @@ struct ApiHooks {
   std::function<void(bool clear)> clear_when_sent;
   // The data bar's text (DataBarSend), on the worker: the window's layer sends it.
   std::function<void(const DataBarSend& request)> data_bar_send;
+  // Each request asked from outside the engine (whoever typed it: a command line, a script, the
+  // host port, the window), as it is posted, on the poster's thread; not the engine's own posts
+  // (a held call or text given again, a remote command's reply). The simulator's message ledger
+  // follows every message from here.
+  std::function<void(const EngineRequest& request)> asked;
 };
 
 // Work that another thread hands to the engine's worker and waits for: the link state, radio
@@ -68,6 +75,22 @@ struct EngineCalls {
 struct ApiState {
   ApiHooks hooks;
   EngineCalls calls;
+  // The thread running an engine item now (none between items): what it posts is the engine's own.
+  std::atomic<std::thread::id> item_thread{};
+};
+
+// Tells the `asked` hook of a request posted from outside the engine.
+void api_note_asked(const EngineRequest& request);
+// Marks the calling thread as running an engine item for the scope's life.
+class EngineItemScope {
+ public:
+  EngineItemScope();
+  ~EngineItemScope();
+  EngineItemScope(const EngineItemScope&) = delete;
+  EngineItemScope& operator=(const EngineItemScope&) = delete;
+
+ private:
+  std::thread::id outer_;
 };
 
 ApiState& api_state();

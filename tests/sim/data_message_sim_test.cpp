@@ -118,5 +118,27 @@ TEST_F(DataMessageSimTest, ADbmRightAfterADtmIsAcknowledgedAtOnce) {
   EXPECT_EQ(r.count("HANDSHAKE FAILED"), 0);
 }
 
+// BRAVO goes out of hearing once linked: ALFA's DTM and DBM texts spend their retries and fail,
+// each with its end at ALFA (the message ledger fails the run for a text dropped with no line).
+TEST_F(DataMessageSimTest, TextsWhoseRetriesAreSpentEndWithALine) {
+  station("a", "ALFA", {"BRAVO"});
+  station("b", "BRAVO", {"ALFA"});
+  for (const char* line : {"DTMARQ BRAVO LOST TEXT", "DBMARQ BRAVO LOST TEXT"}) {
+    SimOptions o;
+    o.stations = {{"ALFA", (fs::path(root_.path()) / "a").string()}, {"BRAVO", (fs::path(root_.path()) / "b").string()}};
+    o.channel = "awgn";
+    o.snr_db = 15;
+    o.snr_from_ms = {{40000, -30}};
+    o.duration_ms = 200000;
+    o.commands = {{1000, "ALFA", "@OPTIONS \"DTM Retries\" 3"},
+                  {1000, "ALFA", "@OPTIONS \"DBM Retries\" 3"},
+                  {10000, "ALFA", "CALL BRAVO"},
+                  {45000, "ALFA", line}};
+    const test::SimRun r = test::sim_collect(o);
+    ASSERT_TRUE(r.linked("ALFA", "BRAVO")) << line << "\n" << r.text;
+    EXPECT_EQ(r.count_of("ALFA", std::string(line).substr(0, 3) == "DTM" ? "[DTM FAIL]" : "[DBM FAIL]"), 1) << line << "\n" << r.text;
+  }
+}
+
 }  // namespace
 }  // namespace vesk

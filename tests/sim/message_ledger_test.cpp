@@ -164,6 +164,53 @@ TEST(SimMessageLedger, TakesAConfirmationOnlyFromTheStationWhoseAcknowledgementW
   for (const Case& c : cases) EXPECT_EQ(checks(c.lines), c.found) << c.what;
 }
 
+// What the engine is asked, whoever typed it, is followed as a typed line is: the host port's
+// AMD kept for its next call goes to the station that call names; one replaced before any call
+// reaches no one.
+TEST(SimMessageLedger, FollowsTheMessagesAskedOfTheEngine) {
+  struct Asked {
+    const char* station;
+    int64_t ms;
+    EngineRequest request;
+  };
+  struct Case {
+    const char* what;
+    std::vector<Asked> asked;
+    std::vector<Line> lines;
+    const char* found;
+  };
+  constexpr const char* kAmdShown = "[00:00:47][FRQ 07000000][AMD][ALFA           ][HELLO]";
+  const Case cases[] = {
+      {"a DTM text, shown and confirmed",
+       {{"ALFA", 40000, SendArqText{DataBlocks::Dtm, "BRAVO", "HELLO THERE \n\n"}}},
+       {{"BRAVO", 47000, "[00:00:47][FRQ 07000000]<< HELLO THERE "}, {"ALFA", 50000, kSent}},
+       ""},
+      {"a DTM text never shown", {{"ALFA", 40000, SendArqText{DataBlocks::Dtm, "BRAVO", "HELLO"}}}, {{"ALFA", 50000, kSent}}, "confirmed-unshown"},
+      {"the host port's AMD, kept, goes with the call",
+       {{"ALFA", 10000, HostAmd{"HELLO"}}, {"ALFA", 11000, PlaceCall{{"BRAVO"}, "HELLO"}}},
+       {{"BRAVO", 47000, kAmdShown}},
+       ""},
+      {"the host port's AMD sent at once in the link", {{"ALFA", 40000, HostAmd{"HELLO"}}}, {{"BRAVO", 47000, kAmdShown}}, ""},
+      {"the host port's AMD kept, then replaced",
+       {{"ALFA", 10000, HostAmd{"FIRST"}}, {"ALFA", 10500, HostAmd{"HELLO"}}, {"ALFA", 11000, PlaceCall{{"BRAVO"}, "HELLO"}}},
+       {{"BRAVO", 47000, kAmdShown}},
+       "amd-no-end"},
+      {"the window's AMD shown elsewhere",
+       {{"ALFA", 40000, SendAmdMessage{"BRAVO", "HELLO"}}},
+       {{"CHARLIE", 47000, kAmdShown}},
+       "shown-elsewhere amd-no-end"},
+  };
+  for (const Case& c : cases) {
+    SimMessageLedger ledger;
+    for (const char* name : {"ALFA", "BRAVO", "CHARLIE"}) ledger.add_station(name);
+    for (const Asked& a : c.asked) ledger.requested(a.station, a.ms, a.request);
+    for (const Line& l : c.lines) feed(ledger, l);
+    std::string out;
+    for (const SimViolation& v : ledger.finish()) out += (out.empty() ? "" : " ") + v.check;
+    EXPECT_EQ(out, c.found) << c.what;
+  }
+}
+
 // The FED-STD-1052 messages, by the numbers their stations gave (ALFA gave 0 and 1, both handed
 // to its link for BRAVO), and files.
 std::string checks_numbered(const std::vector<Line>& lines, const char* mil110_text = "") {
