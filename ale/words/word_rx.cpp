@@ -94,18 +94,49 @@ RxWordRecord build_record(WordRxState& s, const AleRxWindow& w, double sinad) {
   return r;
 }
 
+// The first word of an AQC-ALE address pair, read one word time before the FROM word that a frame
+// synchronised on, at the limits of the words after a synchronisation. The pair's first word
+// must pass the stricter limits of a synchronisation to begin the frame; a two-word frame (an
+// acknowledgement) whose first word fell short was otherwise read as its FROM word alone, which
+// names no one. Only in an AQC-ALE exchange and without linking protection (whose words are
+// read under seeds that follow the frame from its first word). False when there is none.
+bool pair_first_word_before(const AleRxWindow& synced, AleWord from_word, double sinad,
+                            RxWordRecord* first) {
+  if (db_get_lp() != 0 || ale_aqc_transmission() == 0 || aqc_rx_word_is_aqc() == 0) return false;
+  if (ale_word_type(from_word) != ALE_FROM || synced.received_bits < 2 * ALE_WORD_BITS) return false;
+  AleRxWindow before;
+  before.bits = synced.earlier;
+  ale_rx_window_evaluate(before);
+  RxWordRecord r;
+  r.word = before.word_a;
+  r.vote_disagreements = before.vote_disagreements;
+  r.golay_errors = before.golay_errors;
+  r.sinad = sinad;
+  r.bad = (before.golay_errors > db_get_frame_errors() || before.vote_disagreements > db_get_frame_votes()) ? 1 : 0;
+  r.raw_bits = before.bits;
+  const uint32_t type = ale_word_type(r.word);
+  bool aqc = false;
+  if (r.bad != 0 || (type != ALE_TO && type != ALE_TIS && type != ALE_TWAS && type != ALE_THRU) ||
+      !ale_word_admissible(r.word, &aqc) || !aqc)
+    return false;
+  *first = r;
+  return true;
+}
+
 }  // namespace
 
 WordRxState& word_rx_state() { return station().state<WordRxState>(); }
 
 void ale_rx_window_push(AleRxWindow& w, int symbol, float quality) {
+  std::memmove(&w.earlier[0], &w.earlier[3], ALE_WORD_BITS - 3);
+  std::memcpy(&w.earlier[ALE_WORD_BITS - 3], &w.bits[0], 3);
   std::memmove(&w.bits[0], &w.bits[3], ALE_WORD_BITS - 3);
   w.bits[ALE_WORD_BITS - 3] = static_cast<uint8_t>((symbol >> 2) & 1);
   w.bits[ALE_WORD_BITS - 2] = static_cast<uint8_t>((symbol >> 1) & 1);
   w.bits[ALE_WORD_BITS - 1] = static_cast<uint8_t>(symbol & 1);
   w.quality = quality;
   w.no_tone = (w.no_tone << 1) | (symbol == kNoToneSymbol ? 1u : 0u);
-  w.received_bits = std::min(w.received_bits + 3, ALE_WORD_BITS);
+  w.received_bits = std::min(w.received_bits + 3, 2 * ALE_WORD_BITS);
   // Symbols without any tone (a silent input) push zeros, which repeat trivially: they are
   // not the repetition of an ALE word. Nor are bits compared with the zeros a reset left
   // before them: one noise symbol of zero bits after a reset would otherwise count as a
@@ -170,6 +201,7 @@ void ale_rx_window_reset(AleRxWindow& w) {
   // The bits go too: the windows that lost the race stop being fed at synchronisation and
   // would otherwise decode their stale word again when the search resumes.
   w.bits.fill(0);
+  w.earlier.fill(0);
   w.no_tone = 0;
   w.received_bits = 0;
   w.word_a = 0;
@@ -249,11 +281,18 @@ void ale_rx_take_symbol(WordRxState& s, FskState& fsk, const FskSymbol& symbol) 
     // The kind of the frame (141A or AQC-ALE) is that of the word handed on: under linking
     // protection the windows were tried without recording the readings of every seed.
     (void)ale_word_acceptable(record.word);
+    RxWordRecord first;
+    const bool first_before = pair_first_word_before(s.windows[chosen], record.word, symbol.average_snr(), &first);
     // The frame begin goes first, so that the frame's first word finds its frame started.
     ale_rx_frame_begin(s);
+    if (first_before) {
+      (void)ale_word_acceptable(first.word);
+      ale_rx_post_word(first);
+      (void)ale_word_acceptable(record.word);
+    }
     ale_rx_post_word(record);
     s.last_word = record.word;
-    s.frame_words = 1;
+    s.frame_words = first_before ? 2 : 1;
     s.bit_count = from_held ? 3 * s.held_symbols : 0;
     s.retry = false;
     fsk_set_symbol_phase(fsk, s.phases[chosen]);

@@ -28,13 +28,16 @@ inline constexpr int ALE_RX_WINDOWS = 4;
 
 struct AleRxWindow {
   std::array<uint8_t, ALE_WORD_BITS> bits{};  // oldest first
+  // The word time before `bits` at the same phase, oldest first: the word ahead of the one a
+  // frame synchronises on, read again once the synchronisation shows where the words are.
+  std::array<uint8_t, ALE_WORD_BITS> earlier{};
   int vote_disagreements = 0;
   int golay_errors = 0;  // of the last decode
   AleWord word_a = 0;   // voted first code word; after a decode, the decoded AleWord
   AleWord word_b = 0;   // voted second code word
   float quality = 0;
   unsigned no_tone = 0;           // one bit per recent symbol that had no tone, newest lowest
-  int received_bits = 0;          // bits pushed since the reset, counted up to a whole word
+  int received_bits = 0;          // bits pushed since the reset, counted up to two whole words
   std::atomic<int> sync_seen{0};  // read and cleared by the engine threads
 };
 

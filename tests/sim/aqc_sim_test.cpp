@@ -39,7 +39,7 @@ class AqcSimTest : public ::testing::Test {
     SimOptions o;
     for (const std::string& n : names_) o.stations.push_back({n, (fs::path(root_.path()) / n).string()});
     o.channel = "awgn";
-    o.snr_db = 20;
+    o.snr_db = snr_db_;
     o.duration_ms = seconds * 1000LL;
     o.commands = commands;
     return test::sim_collect(o, at_end, on_step);
@@ -47,6 +47,7 @@ class AqcSimTest : public ::testing::Test {
   test::TempDir root_;
   std::vector<std::string> names_;
   bool burst_ = false;  // the AQC-ALE burst after FROM words
+  double snr_db_ = 20;
   std::string channels_ = "ADD CHANNEL 7000000\nADD CHANNEL 10145000\nADD CHANNEL 14109000\n";
 };
 
@@ -59,6 +60,31 @@ TEST_F(AqcSimTest, IndividualCallBetweenAqcStationsLinks) {
   // The AMD inside the link arrives with its check word right, and goes unanswered.
   EXPECT_GE(r.at("BRAVO", "[AMD][ALFA  ][HELLO ][CRC OK]"), 30);
   EXPECT_EQ(r.count("HANDSHAKE FAILED"), 0);
+}
+
+// The acknowledgement is one address pair, two words: a weak first word (its copies too far
+// apart for a frame to begin on it) is read once the FROM word has begun the frame, so the
+// called station links with its caller, as the caller has. BRAVO begins frames only on words
+// whose copies agree throughout (SET SVOTES 0), on a noisy channel: with the first word lost, a
+// call of this run linked at the caller only.
+TEST_F(AqcSimTest, AnAcknowledgementWhoseFirstWordIsTooWeakToBeginAFrameIsStillRead) {
+  station("ALFA", {"BRAVO"}, true);
+  station("BRAVO", {"ALFA"}, true, "SET SVOTES 0\n");
+  snr_db_ = -2;
+  constexpr int kCalls = 6;
+  std::vector<SimCommand> commands;
+  for (int k = 0; k < kCalls; ++k) {
+    const int64_t at = 5000 + k * 40000;
+    for (const char* who : {"ALFA", "BRAVO"}) {
+      commands.push_back({at - 3000, who, "@AQC 1"});  // KILL leaves AQC-ALE signalling
+      commands.push_back({at + 38000, who, "KILL"});
+    }
+    commands.push_back({at, "ALFA", "CALL BRAVO"});
+  }
+  const test::SimRun r = run(5 + kCalls * 40, commands);
+  const int caller = r.count_of("ALFA", "[AQC LINKED  ][BRAVO ]");
+  EXPECT_GE(caller, kCalls - 1) << r.text;
+  EXPECT_EQ(r.count_of("BRAVO", "[AQC LINKED  ][ALFA  ]"), caller) << r.text;
 }
 
 // An AMD given while scanning goes in an AQC-ALE call, whose frames carry no text: the call
