@@ -285,8 +285,7 @@ std::string xfer_file_refusal(const std::string& path) {
   if (!sized) return reason;
   const std::size_t largest = kXferFrameMax - (1 + file.filename().string().size() + 1 + 2);
   if (static_cast<std::uint64_t>(st.st_size) > largest)
-    return "it holds " + std::to_string(st.st_size) + " bytes, more than " + std::to_string(largest) +
-           " (one file frame)";
+    return "it holds " + std::to_string(st.st_size) + " bytes, more than " + std::to_string(largest);
   return {};
 }
 

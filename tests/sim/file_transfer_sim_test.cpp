@@ -140,8 +140,12 @@ TEST_F(FileTransferSimTest, RefusedNamesAndFilesTooLarge) {
                               {32000, "ALFA", "DBMFTP BRAVO X..Y"},
                               {33000, "ALFA", kSimSendFile}},
                              &got);
-  // The size given is the limit: the largest file that fits beside the name.
-  EXPECT_EQ(r.count_of("ALFA", "[LOCAL][ERROR] FTP File too large > 499989 Transfer failed"), 1) << r.text;
+  // Refused as DBMFTP names it, the size given the limit (the largest file that fits a frame
+  // beside the name): nothing is prepared, and the send asked for after it sends nothing.
+  EXPECT_EQ(r.count_of("ALFA",
+                       "[MMI ERROR: FILE NOT PREPARED FOR TRANSFER => BIG.BIN (it holds 600000 bytes, more than 499989)]"),
+            1)
+      << r.text;
   EXPECT_EQ(r.count_of("ALFA", "[LOCAL][SENDING] BIG.BIN"), 0);
   EXPECT_EQ(r.count_of("BRAVO", "[LOCAL]FTP file name refused"), 1) << r.text;
   EXPECT_EQ(r.count_of("ALFA", "[REMOTE][TRANSFER] FAIL "), 1);

@@ -484,7 +484,7 @@ TEST_F(HostPortTest, DbmftpOfAFileThatCannotGoIsRefusedAndPreparesNothing) {
       {"/dev/zero", "it is not a regular file"},
       {(d / "folder").string(), "it is a folder, not a file"},
       {(d / "loop").string(), "Too many levels of symbolic links"},
-      {(d / "huge.bin").string(), "it holds 2147483648 bytes, more than 499988 (one file frame)"},
+      {(d / "huge.bin").string(), "it holds 2147483648 bytes, more than 499988"},
   };
   for (const auto& c : cases) {
     const PeerResult r = nc("CMD DBMFTP BRAVO " + c.file + "\nCMD @SENDFILE\n", port_, 20000);
