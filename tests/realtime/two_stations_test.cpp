@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <fstream>
 #include <memory>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -448,8 +449,22 @@ TEST_F(RealTime, ADeviceThatLeavesIsALossNotAMoveAndNothingKeys) {
   }
 }
 
+// The links `st` logged with `peer`: its activity lines "[time][channel][LINKED  ][PEER...". The
+// data pane's copy of each, printed too with the date in front, is the same link.
+std::size_t links_logged(PulseStation& st, const std::string& peer) {
+  const std::string& out = st.output();
+  const std::string mark = "][LINKED  ][" + peer + " ";
+  std::size_t n = 0;
+  for (std::size_t at = out.find(mark); at != std::string::npos; at = out.find(mark, at + 1)) {
+    const std::size_t line = out.rfind('\n', at) == std::string::npos ? 0 : out.rfind('\n', at) + 1;
+    // "[hh:mm:ss]" begins an activity line, "[mm/dd/yyyy]" the data pane's.
+    if (out.compare(line, 1, "[") == 0 && line + 3 < out.size() && out[line + 3] == ':') ++n;
+  }
+  return n;
+}
+
 // Two stations crossed on one server, chosen by the sinks' and sources' names alone (no
-// PULSE_SINK or PULSE_SOURCE): every call links.
+// PULSE_SINK or PULSE_SOURCE): every call links, once at each end, before both leave the link.
 TEST_F(RealTime, StationsChosenBySinkNamesLinkEveryCall) {
   CrossedPair pair(dir_.path(), test::SoundPath::Server);
   PulseStation &alfa = pair.alfa, &bravo = pair.bravo;
@@ -462,7 +477,7 @@ TEST_F(RealTime, StationsChosenBySinkNamesLinkEveryCall) {
     PulseStation& caller = k % 2 == 0 ? alfa : bravo;
     ASSERT_TRUE(caller.command(k % 2 == 0 ? "CALL BRAVO" : "CALL ALFA"));
     ASSERT_TRUE(test::wait_for_stations(
-        both, [&] { return alfa.count("[LINKED  ][BRAVO") > k && bravo.count("[LINKED  ][ALFA") > k; }, 60000))
+        both, [&] { return links_logged(alfa, "BRAVO") > k && links_logged(bravo, "ALFA") > k; }, 60000))
         << "call " << k + 1 << "\n" << pair.show();
     // Both ends leave the link (the other would wait for its link timeout) and scan again.
     caller.command("KILL");
@@ -480,6 +495,8 @@ TEST_F(RealTime, StationsChosenBySinkNamesLinkEveryCall) {
         30000))
         << "after call " << k + 1 << "\n" << pair.show();
   }
+  EXPECT_EQ(links_logged(alfa, "BRAVO"), kCalls) << pair.show();
+  EXPECT_EQ(links_logged(bravo, "ALFA"), kCalls) << pair.show();
   // A server that answers, slow or not, is never taken for a stalled one.
   for (PulseStation* st : both) EXPECT_EQ(st->count(" lost: "), 0u) << pair.show();
   std::printf("%zu of %zu calls linked in %.1f s\n", kCalls, kCalls, (test::steady_ms() - start) / 1000.0);
