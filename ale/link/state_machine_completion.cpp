@@ -79,15 +79,11 @@ void slot_starts(int event) {
 // clear (the net caller's, say) comes before the slot: the station that cleared has left, and
 // an answer to it would only hold the others' channel.
 void linked_slot_starts(int event) {
-  // Another station's frame for this one, heard while it waits for its slot, is not answered:
-  // the answer goes to the net frame's sender, and an acknowledgement of the other's block in
-  // it would be taken there for the acknowledgement of the sender's own. Its sender, hearing
-  // none, sends the block again.
-  if (event == EV_FRAME_FOR_ME && state_machine().keyed_for_frame.load() == 0 &&
-      !ale_sm_from_the_answered(ale_sm_linked_frame_partner())) {
-    ale_ack_sections_keep(linked_states().slot_acks);
-    return;
-  }
+  // A block heard while the station waits for its slot (another station's frame for it, or
+  // words that took over the end of the net frame) is not acknowledged in the answer: the answer
+  // goes to the net frame's sender, which would take the acknowledgement for that of its own
+  // block. The other sender, hearing none, sends its block again.
+  if (event == EV_SWT_TIMER) ale_ack_sections_keep(linked_states().slot_acks);
   if (event == EV_FRAME_FOR_ME_CLEAR && state_machine().keyed_for_frame.load() == 0) {
     timer_stop(EV_SWT_TIMER);
     timer_stop(EV_TWAN_TIMER);

@@ -172,6 +172,18 @@ std::vector<std::string> acks_expected(const MessageBlock& b) {
   return hooks.acks_expected ? hooks.acks_expected(b.destination) : std::vector<std::string>{};
 }
 
+// A block for a net whose retries are spent names the members that never acknowledged it (the
+// others showed it).
+void not_acknowledged_line(const MessageBlock& b) {
+  std::string missing;
+  for (const std::string& member : b.acks_due)
+    if (std::find(b.acked_by.begin(), b.acked_by.end(), member) == b.acked_by.end()) missing += " " + member;
+  if (missing.empty()) return;
+  log_printf("[%s][%s][DATA: %s MESSAGE TO %s NOT ACKNOWLEDGED BY%s]\n", log_time_stamp().c_str(),
+             log_current_channel_stamp().c_str(), b.kind == SECTION_DTM_BLOCK ? "DTM" : "DBM", b.destination,
+             missing.c_str());
+}
+
 // The step for one type: true when it handed a block to the link.
 enum class Step { Nothing, Released, Handed, Failed };
 
@@ -184,6 +196,7 @@ Step step(MessageBlock*& waiting, int& retries, int retries_option, void (*fail_
     }
     if (++retries >= retries_option) {
       fail_line();
+      not_acknowledged_line(*waiting);
       // The FAIL line names no message: each message dropped, the failed one first among those
       // of its queue, has its own line that names its addressee.
       log_dropped_messages(dtm_dbm_flush(), "");

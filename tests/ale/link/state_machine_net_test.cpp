@@ -623,29 +623,33 @@ TEST_F(LinkedStatesTest, ASlottedAnswerCarriesNoAcknowledgementOfAnotherStations
   link_with_abc();
   ale_linked_add("CAL");
   ale_linked_add("A2");
-  auto owed = [] {
-    auto* ack = new FrameSection;
-    ack->kind = SECTION_DTM_CONTROL;
-    ASSERT_EQ(ale_section_push_ack(ack), 1);
+  std::vector<int> dropped;
+  const auto bound = frame_sections().hooks.dtm_ack_dropped;
+  frame_sections().hooks.dtm_ack_dropped = [&dropped, bound](int value) {
+    dropped.push_back(value);
+    if (bound) bound(value);
   };
-  auto frame_with_block = [&owed](const char* called, const char* caller) {
+  auto frame_with_block = [](const char* called, const char* caller, int ack_value) {
     begin_frame();
     ale_frame_event_text(EV_RX_TO, called);
-    owed();  // what the frame's block leaves owed
+    auto* ack = new FrameSection;  // what the frame's block leaves owed
+    ack->kind = SECTION_DTM_CONTROL;
+    ack->value = ack_value;
+    ASSERT_EQ(ale_section_push_ack(ack), 1);
     ale_frame_event_text(EV_RX_MESSAGE_SECTION, "");
     ale_frame_event_text(EV_RX_THIS_IS, caller);
     ale_frame_event_text(EV_RX_FRAME_END, "");
   };
-  frame_with_block("NETB", "CAL");
+  frame_with_block("NETB", "CAL", 1);
   ASSERT_EQ(ale_link_state(), ALE_STATE_NET_LINKED_WAIT_COMPLETION_OF_RESPONSE);
-  ASSERT_EQ(ale_section_count(SECTIONS_ACK), 1);
-  frame_with_block("ME", "A2");
+  frame_with_block("ME", "A2", 2);
   EXPECT_EQ(ale_link_state(), ALE_STATE_NET_LINKED_WAIT_COMPLETION_OF_RESPONSE);
-  EXPECT_EQ(ale_section_count(SECTIONS_ACK), 1) << "A2's acknowledgement is dropped, CAL's kept";
-  EXPECT_STREQ(ale_first_called_address(), "CAL");
   run_ms(5000);
+  frame_sections().hooks.dtm_ack_dropped = bound;
   EXPECT_EQ(frames.size(), 1u) << "the answer to CAL in the slot";
+  EXPECT_STREQ(ale_first_called_address(), "CAL");
   EXPECT_EQ(ale_link_state(), ALE_STATE_NET_LINKED_WAIT_ACK);
+  EXPECT_EQ(dropped, std::vector<int>{2}) << "A2's acknowledgement dropped, CAL's sent";
   EXPECT_EQ(ale_section_count(SECTIONS_ACK), 0);
 }
 

@@ -160,6 +160,23 @@ TEST_F(SendQueueTest, ANetBlockWaitsForEveryMemberAcknowledgement) {
   EXPECT_TRUE(step().empty());
 }
 
+// A net block whose retries are spent with one member's acknowledgement heard names the member
+// that never acknowledged it (the operator knows which did not show it).
+TEST_F(SendQueueTest, ANetBlockThatFailsNamesTheMembersThatDidNotAcknowledgeIt) {
+  db_set_dtm_retries(3);
+  send_queue_state().hooks.acks_expected = [](const char*) { return std::vector<std::string>{"BRAVO", "CHARLIE"}; };
+  xfer_set_dest_address("TEAM");
+  queue_text("HELLO NET");
+  const auto sent = step();
+  ASSERT_EQ(sent.size(), 1u);
+  dtm_ack_received(sent[0]->header & kKdToggles);
+  dtm_dbm_acks_from("BRAVO");
+  for (int i = 0; i < 3; ++i) (void)step();
+  EXPECT_EQ(lines("[DTM FAIL]"), 1);
+  EXPECT_EQ(lines("[DATA: DTM MESSAGE TO TEAM NOT ACKNOWLEDGED BY CHARLIE]"), 1);
+  EXPECT_EQ(lines("[MSG SENT]"), 0);
+}
+
 TEST_F(SendQueueTest, AFullQueueRefusesTheWholeMessage) {
   for (int i = 0; i < 98; ++i) queue_text("X");
   const std::string three_blocks(250, 'Y');
