@@ -516,7 +516,7 @@ void ale_held_drop_all(const char* why) {
                  log_current_channel_stamp().c_str(), why, first.c_str(), h.text.c_str());
     } else {
       // A DTM or DBM text: the line every message dropped from the send queues has.
-      log_dropped_messages({{h.kind == HeldKind::DtmText ? "DTM" : "DBM", first, false}}, why);
+      log_dropped_messages({{h.kind == HeldKind::DtmText ? "DTM" : "DBM", first, false, ""}}, why);
     }
   }
   c.held_amd.clear();

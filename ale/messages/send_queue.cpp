@@ -119,6 +119,14 @@ void message_sent(const char* destination) {
     log_msg_sent(destination);
 }
 
+// The members of a net whose acknowledgement of `b` is still missing (b waits for them).
+std::string unacknowledged(const MessageBlock& b) {
+  std::string missing;
+  for (const std::string& member : b.acks_due)
+    if (std::find(b.acked_by.begin(), b.acked_by.end(), member) == b.acked_by.end()) missing += " " + member;
+  return missing;
+}
+
 // Frees the waiting blocks and everything queued. Each queue's blocks (a waiting block first,
 // in front of the rest of its message) are read as messages, which end at a block with nothing
 // more to follow; the messages dropped are returned, except the one holding `skip`.
@@ -149,7 +157,7 @@ std::vector<DroppedMessage> dtm_dbm_flush_except(const MessageBlock* skip) {
       if (!last) continue;
       // A null block after a message is that message's end mark, not a message of its own.
       if (!skipping && !(bytes == 0 && any))
-        dropped.push_back({b->kind == SECTION_DTM_BLOCK ? "DTM" : "DBM", b->destination, b->aired});
+        dropped.push_back({b->kind == SECTION_DTM_BLOCK ? "DTM" : "DBM", b->destination, b->aired, unacknowledged(*b)});
       any = true;
       skipping = false;
       bytes = 0;
@@ -172,18 +180,6 @@ std::vector<std::string> acks_expected(const MessageBlock& b) {
   return hooks.acks_expected ? hooks.acks_expected(b.destination) : std::vector<std::string>{};
 }
 
-// A block for a net whose retries are spent names the members that never acknowledged it (the
-// others showed it).
-void not_acknowledged_line(const MessageBlock& b) {
-  std::string missing;
-  for (const std::string& member : b.acks_due)
-    if (std::find(b.acked_by.begin(), b.acked_by.end(), member) == b.acked_by.end()) missing += " " + member;
-  if (missing.empty()) return;
-  log_printf("[%s][%s][DATA: %s MESSAGE TO %s NOT ACKNOWLEDGED BY%s]\n", log_time_stamp().c_str(),
-             log_current_channel_stamp().c_str(), b.kind == SECTION_DTM_BLOCK ? "DTM" : "DBM", b.destination,
-             missing.c_str());
-}
-
 // The step for one type: true when it handed a block to the link.
 enum class Step { Nothing, Released, Handed, Failed };
 
@@ -196,7 +192,6 @@ Step step(MessageBlock*& waiting, int& retries, int retries_option, void (*fail_
     }
     if (++retries >= retries_option) {
       fail_line();
-      not_acknowledged_line(*waiting);
       // The FAIL line names no message: each message dropped, the failed one first among those
       // of its queue, has its own line that names its addressee.
       log_dropped_messages(dtm_dbm_flush(), "");
@@ -457,6 +452,10 @@ void log_dropped_messages(const std::vector<DroppedMessage>& dropped, const char
     else
       log_printf("[%s][%s][DATA: UNSENT %s MESSAGE TO %s DROPPED%s]\n", log_time_stamp().c_str(),
                  log_current_channel_stamp().c_str(), m.type, m.destination.c_str(), why);
+    // A net's members that acknowledged the block showed it; the others are named.
+    if (!m.unacknowledged.empty())
+      log_printf("[%s][%s][DATA: %s MESSAGE TO %s NOT ACKNOWLEDGED BY%s]\n", log_time_stamp().c_str(),
+                 log_current_channel_stamp().c_str(), m.type, m.destination.c_str(), m.unacknowledged.c_str());
   }
 }
 

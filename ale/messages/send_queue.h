@@ -104,6 +104,8 @@ struct DroppedMessage {
   const char* type;  // "DTM" or "DBM"
   std::string destination;
   bool aired = false;  // its last block went on the air whole: sent, its acknowledgement missing
+  // A net's block waiting for its members' acknowledgements: those not heard (" BRAVO CHARLIE").
+  std::string unacknowledged;
 };
 // Frees the waiting blocks and everything queued; returns the messages dropped, each once
 // (a file's null end block counts with the data before it), in queue order.
