@@ -209,7 +209,7 @@ void post(DataLinkRequest request) {
   engine_queue_post(std::move(work));
 }
 
-bool modem_transmit(std::vector<uint8_t> bytes, const std::string& mode, bool from_link) {
+bool modem_transmit(std::vector<uint8_t> bytes, const std::string& mode, bool from_link, bool answer = false) {
   Fs1052Binding& b = binding();
   if (!b.modem.transmit) {
     log_printf("[%s][%s][MODEM ERROR: NO SERIAL-TONE MODEM, %zu BYTES NOT SENT]\n", log_time_stamp().c_str(),
@@ -220,7 +220,7 @@ bool modem_transmit(std::vector<uint8_t> bytes, const std::string& mode, bool fr
     std::lock_guard<std::mutex> lock(b.tx_mutex);
     b.tx_origin.push_back(from_link);
   }
-  if (b.modem.transmit(std::move(bytes), mode)) return true;
+  if (b.modem.transmit(std::move(bytes), mode, answer)) return true;
   std::lock_guard<std::mutex> lock(b.tx_mutex);
   b.tx_origin.pop_back();
   return false;
@@ -266,7 +266,7 @@ void port_transmit(std::vector<uint8_t> bytes) {
     return;
   }
   // A transmission the modem refused never ends: the link's retries take over.
-  modem_transmit(std::move(bytes), binding().tx_mode.mode, true);
+  modem_transmit(std::move(bytes), binding().tx_mode.mode, true, binding().link.transmission_answers());
 }
 
 void port_receiver_reset() {

@@ -34,8 +34,9 @@ class Fs1052Link;
 struct Fs1052ModemHooks {
   // Queues one transmission of these bytes (owned from now on) in this mode ("600S"); the
   // modem sends its transmissions one after the other and reports each end. False when it
-  // cannot take it.
-  std::function<bool(std::vector<uint8_t> bytes, const std::string& mode)> transmit;
+  // cannot take it. `answer`: the link's answer to the peer's frames just heard, which goes in
+  // its slot; any other waits for the channel to be free.
+  std::function<bool(std::vector<uint8_t> bytes, const std::string& mode, bool answer)> transmit;
   // Ends the reception under way (the modem searches for a new preamble).
   std::function<void()> rx_reset;
   // Drops the transmissions queued and the rest of the one under way.

@@ -598,6 +598,10 @@ void Fs1052Link::dsm(int event, const Fs1052ControlFrame* cf, const Fs1052DataFr
     timer_start(expect_series_ ? rx_series_time() + link_timeout_ : link_timeout_ + 25.4f, FS_EV_LINK_TIMER);
   const bool c = req_control_, s = req_series_, b = req_both_;
   req_control_ = req_series_ = req_both_ = false;
+  // What the peer's frames (or the end of its series) asked for is the answer due to them.
+  if (c || s || b)
+    answer_asked_ = event == FS_EV_CONTROL_FRAME || event == FS_EV_DATA_FRAME || event == FS_EV_SERIES_END ||
+                    event == FS_EV_RX_REMAINING;
   if (c) lsm(FS_EV_REQ_CONTROL, nullptr);
   if (s) lsm(FS_EV_REQ_SERIES, nullptr);
   if (b) lsm(FS_EV_REQ_BOTH, nullptr);
@@ -874,8 +878,11 @@ void Fs1052Link::note_airing(int bits, const Fs1052Rate& rate) {
 void Fs1052Link::transmit(std::vector<uint8_t> bytes) {
   if (!bytes.empty() && hooks.transmit) {
     ++tx_outstanding_;
+    tx_answers_ = answer_asked_;
     hooks.transmit(std::move(bytes));
+    tx_answers_ = false;
   }
+  answer_asked_ = false;
   parser_.reset(frame_hooks_);
 }
 

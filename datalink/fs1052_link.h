@@ -264,6 +264,10 @@ class Fs1052Link {
   // the link timer runs.
   bool transfer_timed() const;
   int transmissions_outstanding() const { return tx_outstanding_; }
+  // Whether the transmission being handed over (read in the transmit hook) is the answer to
+  // the peer's frames just heard, which goes in its slot; one begun by this station's own
+  // timers (a message started, a retry, the link's end) opens an exchange.
+  bool transmission_answers() const { return tx_answers_; }
   // Rate steps (public for their tests).
   int step_up(int code) const;
   int step_down(int code) const;
@@ -431,6 +435,10 @@ class Fs1052Link {
   int frames_acked_ = 0;
   int poll_ms_ = 0;
   bool req_control_ = false, req_series_ = false, req_both_ = false;
+  // The transmission asked for last answers the peer's frames (see transmission_answers); the
+  // one being handed over.
+  bool answer_asked_ = false;
+  bool tx_answers_ = false;
   bool expect_series_ = false;
   int tx_outstanding_ = 0;
   uint64_t rng_ = 0x9E3779B97F4A7C15ull;

@@ -8,7 +8,9 @@
 
 #include "db/locked_queue.h"
 #include "db/log.h"
+#include "db/scan.h"
 #include "modem/aqc_burst.h"
+#include "modem/channel_access.h"
 #include "modem/fsk8.h"
 #include "modem/sound_card_mixer.h"
 #include "modem/wav_player.h"
@@ -80,8 +82,13 @@ void process_rx_block(SoundCardState& sc, SndHeader* h) {
   const float gain = mixer_state().rx_gain.load(std::memory_order_relaxed);
   mixer_scale(sc.rx8k.data(), n8, gain);
   mixer_scale(sc.rx9600.data(), n96, gain);
-  snd_fsk_rx_block(fsk_state(), sc.rx_hooks, sc.rx8k.data(), n8);
+  FskState& fsk = fsk_state();
+  snd_fsk_rx_block(fsk, sc.rx_hooks, sc.rx8k.data(), n8);
   if (modem) snd_m110_rx_block(sc.rx9600.data(), n96);
+  // What the block says of the channel, for the station's next opening of an exchange on it.
+  const int channel = db_current_channel_index();
+  const bool heard = fsk_tones_now(fsk) || fsk_is_word_synced(fsk) || m110_heard_within(channel, 0);
+  channel_access_block(channel, station().clock().mono_ms(), false, heard);
 }
 
 }  // namespace
@@ -445,6 +452,9 @@ void snd_audio_step() {
     if (sc.audio_state.load() == AUDIO_RX) {
       process_rx_block(sc, &h);
       sc.rx_blocks_processed++;
+    } else {
+      // Deaf while it transmits: the channel is listened to again from the transmission's end.
+      channel_access_block(db_current_channel_index(), station().clock().mono_ms(), true, false);
     }
     sc.rx_frames_taken.fetch_add(b->frames, std::memory_order_relaxed);
     h.tag.store(0, std::memory_order_release);

@@ -44,6 +44,9 @@ inline constexpr int BLOCK_TAG_PLAYER = 3;
 
 // A device's repeated error line is written once, then its count at most this often.
 inline constexpr int64_t kSndRepeatReportMs = 10000;
+// How long a serial-tone answer handed to the modem keeps its slot: past it, it waits for the
+// channel to be free as what opens an exchange does.
+inline constexpr int64_t kModemAnswerSlotMs = 3000;
 inline constexpr int AUDIO_RX = 1;
 inline constexpr int AUDIO_TX = 2;
 inline constexpr int AUDIO_CLOSING = 4;
@@ -316,6 +319,7 @@ struct SoundCardState {
   // the station's monotonic time at the end of the last one (read by the engine's worker).
   bool modem_rx_for_link = false;
   std::atomic<bool> modem_rx_on{false};
+  std::atomic<bool> modem_rx_on_for_link{false};  // a reception under way for the data link
   std::atomic<int64_t> modem_rx_ended_ms{INT64_MIN};
   std::atomic<int> modem_rx_channel{-1};  // the channel the last reception began on
   // The last block that carried a serial-tone transmission whose preamble was not heard, and
@@ -326,6 +330,12 @@ struct SoundCardState {
   // of a message whose last block has not gone yet, or the last block of a modem message.
   bool last_submitted_idle = true;
   bool modem_in_message = false;
+  // Until then (monotonic ms) the next message to start is an answer in its slot, which does
+  // not wait for the channel to be free (set by the sender, taken by the feed).
+  std::atomic<int64_t> modem_answer_until_ms{INT64_MIN};
+  // The next message found the channel taken and waits this much longer than the quiet asked
+  // of it (-1: it has not had to wait), drawn once for it (the feed's).
+  int64_t modem_spread_ms = -1;
   bool last_finished_modem = false;
   // A serial-tone transmission's first block, held while the radio's keying sequence runs:
   // silence goes out until `modem_held_until_ns`; a KILL meanwhile (`modem_aborts` moved on)
@@ -453,8 +463,10 @@ void m110_setup();
 int m110_is_active();
 // Queues one transmission of these bytes in this mode ("600S"); it goes out on its own, keyed
 // and released, after any transmission before it. False for an unknown mode, an empty or
-// over-long message, a full queue, or before the first open.
-bool m110_transmit(const uint8_t* data, std::size_t length, const std::string& mode);
+// over-long message, a full queue, or before the first open. One that opens an exchange
+// waits for the channel to be free (modem/channel_access.h); `answer`: it is the answer due
+// now to a transmission heard for this station, which goes in its slot.
+bool m110_transmit(const uint8_t* data, std::size_t length, const std::string& mode, bool answer = false);
 // Stops the modem's output at once (KILL): the message on the air and those waiting are
 // dropped; the transmission ends with the blocks already handed to the device.
 void m110_tx_abort();
@@ -474,6 +486,9 @@ bool m110_heard_within(int channel, int64_t within_ms);
 // Whether a serial-tone reception (one begun with its preamble) is under way on this channel
 // (from any thread).
 bool m110_receiving(int channel);
+// The same, for a reception that goes to the data link (begun with the modem in the sound
+// path).
+bool m110_receiving_for_link(int channel);
 // Whether this station's serial-tone modem has a transmission under way: handed to the modem and
 // not yet ended on the air (from any thread).
 bool m110_tx_under_way();

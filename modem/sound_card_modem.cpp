@@ -5,6 +5,7 @@
 #include "db/log.h"
 #include "db/options.h"
 #include "db/scan.h"
+#include "modem/channel_access.h"
 #include "modem/sound_card.h"
 #include "platform/station.h"
 
@@ -24,12 +25,14 @@ void rx_status(M110Status status, float hz) {
       sc.modem_rx_channel = db_current_channel_index();
       sc.modem_rx_on = true;
       sc.modem_rx_for_link = m110_is_active() != 0;
+      sc.modem_rx_on_for_link = sc.modem_rx_for_link;
       if (sc.modem_rx_for_link && sc.data_link_hooks.rx_start) sc.data_link_hooks.rx_start();
       break;
     case M110Status::RxEnd: {
       sc.modem_rx_text.clear();
       post_texts(sc);
       display_post_freq_offset(0.0f);
+      sc.modem_rx_on_for_link = false;
       if (sc.modem_rx_on.exchange(false)) sc.modem_rx_ended_ms = station().clock().mono_ms();
       const bool for_link = sc.modem_rx_for_link;
       sc.modem_rx_for_link = false;
@@ -94,17 +97,19 @@ int m110_is_active() {
   }
 }
 
-bool m110_transmit(const uint8_t* data, std::size_t length, const std::string& mode) {
+bool m110_transmit(const uint8_t* data, std::size_t length, const std::string& mode, bool answer) {
   SoundCardState& sc = sound_card();
   const int m = m110_mode_from_name(mode);
   if (!sc.m110_tx || m < 0) return false;
   sc.m110_tx_carrier_step->store(m110_carrier_step_from_settings());
+  if (answer) sc.modem_answer_until_ms = station().clock().mono_ms() + kModemAnswerSlotMs;
   return sc.m110_tx->send(data, length, m);
 }
 
 void m110_tx_abort() {
   SoundCardState& sc = sound_card();
   ++sc.modem_aborts;
+  sc.modem_answer_until_ms = INT64_MIN;
   if (sc.m110_tx) sc.m110_tx->abort();
 }
 
@@ -133,6 +138,11 @@ bool m110_receiving(int channel) {
   return sc.modem_rx_channel.load() == channel && sc.modem_rx_on.load();
 }
 
+bool m110_receiving_for_link(int channel) {
+  const SoundCardState& sc = sound_card();
+  return m110_receiving(channel) && sc.modem_rx_on_for_link.load();
+}
+
 bool m110_tx_under_way() {
   SoundCardState& sc = sound_card();
   return sc.modem_on_air.load() || (sc.m110_tx && sc.m110_tx->busy());
@@ -153,6 +163,19 @@ bool modem_waits_for_link(const SoundCardState& sc) {
   return db_get_twx_mode() == 1 && m110_is_active() == 0 && sc.ale_hooks.in_link && sc.ale_hooks.in_link();
 }
 
+// A message that opens an exchange waits for the channel to be free; the answer due to a
+// transmission heard goes in its slot.
+bool modem_waits_for_channel(SoundCardState& sc) {
+  const int64_t now = station().clock().mono_ms();
+  if (now < sc.modem_answer_until_ms.load()) return false;
+  const int channel = db_current_channel_index();
+  if (sc.modem_spread_ms < 0) {
+    if (channel_access_wait_ms(channel, now, false) == 0) return false;
+    sc.modem_spread_ms = channel_access_draw_spread_ms();
+  }
+  return channel_access_wait_ms(channel, now, false, sc.modem_spread_ms) > 0;
+}
+
 }  // namespace
 
 // The next modem block for the feed, when one may go now. A message starts only once the
@@ -165,6 +188,8 @@ bool snd_m110_next_block(float* block, M110TxWorker::BlockInfo* info) {
   if (!sc.m110_tx) return false;
   if (!sc.modem_in_message && !(sc.last_submitted_idle && sc.audio_state.load() == AUDIO_RX)) return false;
   if (!sc.modem_in_message && modem_waits_for_link(sc)) return false;
+  // Nor over what is heard on the channel, or into the answer due to it.
+  if (!sc.modem_in_message && modem_waits_for_channel(sc)) return false;
   // Nothing keys while the input is lost (the station could not hear the answer): a message
   // waits for its return, as it waits for a lost output's.
   if (!sc.modem_in_message && sc.input_slot.lost.load(std::memory_order_acquire)) return false;
@@ -177,6 +202,10 @@ bool snd_m110_next_block(float* block, M110TxWorker::BlockInfo* info) {
     return false;
   }
   sc.modem_in_message = !info->last;
+  if (info->first) {
+    sc.modem_answer_until_ms = INT64_MIN;  // the answer has its slot
+    sc.modem_spread_ms = -1;
+  }
   if (m110_is_active()) return true;
   if (info->first)
     log_printf("[%s][%s][MODEM ERROR: SERIAL-TONE MODEM NOT IN THE SOUND PATH (TWX MODE), TRANSMISSION NOT SENT]\n",

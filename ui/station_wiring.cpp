@@ -135,8 +135,8 @@ void wire_modem() {
   // The data link's modem is the serial-tone modem on the sound card: each transmission is
   // queued with its own mode; the reset ends the receiver's reception.
   Fs1052ModemHooks& modem = fs1052_modem_hooks();
-  modem.transmit = [](std::vector<uint8_t> bytes, const std::string& mode) {
-    return m110_transmit(bytes.data(), bytes.size(), mode);
+  modem.transmit = [](std::vector<uint8_t> bytes, const std::string& mode, bool answer) {
+    return m110_transmit(bytes.data(), bytes.size(), mode, answer);
   };
   modem.rx_reset = m110_rx_reset;
   modem.tx_abort = m110_tx_abort;

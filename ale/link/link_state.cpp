@@ -81,6 +81,21 @@ void note_linked_station_heard(int event) {
 
 constexpr int kActivityRecheckMs = 1000;
 
+// A frame for this station heard while it receives a serial-tone transmission of its own link:
+// answering would key over that transmission, whose sender would not hear the answer, and this
+// station would lose the rest of it. The frame is logged as heard and not answered; its sender
+// tries again later.
+bool heard_over_link_reception(int event) {
+  const bool for_me = event == EV_FRAME_FOR_ME || event == EV_AQC_CALL_PROBE || event == EV_AQC_CALL_HANDSHAKE ||
+                      event == EV_AQC_INLINK;
+  if (!for_me || ale_linked_count() == 0 || !m110_receiving_for_link(db_current_channel_index())) return false;
+  const FrameContext& c = ale_frame_context();
+  const std::string caller = event == EV_FRAME_FOR_ME ? std::string(c.caller.data()) : c.aqc.caller;
+  log_printf("[%s][%s][CALL HEARD][%-15s] NOT ANSWERED: SERIAL-TONE RECEPTION UNDER WAY\n", log_time_stamp().c_str(),
+             log_current_channel_stamp().c_str(), caller.c_str());
+  return true;
+}
+
 // Whether a link is in use now: this station's frame is on the air, a serial-tone transmission
 // is heard, or the data link has a transfer under way that its own timers bound. Neither end's
 // link is inactive while it sends or receives a frame, and the receiver of a transfer waits for
@@ -131,7 +146,9 @@ void ale_link_handle_event(int event) {
       }
     }
   }
-  ale_state_machine_handle(event);
+  if (event == EV_FRAME_FOR_ME || event == EV_AQC_INLINK || event == EV_AQC_CALL_HANDSHAKE)
+    s.frame_for_me_ms = station().clock().mono_ms();
+  if (!heard_over_link_reception(event)) ale_state_machine_handle(event);
   ale_release_held_amd();
   if (ale_link_state() != s.last_state_shown) ale_refresh_status_bar();
 }
@@ -212,6 +229,11 @@ void ale_forget_state_shown() { link_state().last_state_shown = -1; }
 // ---- flags ----
 
 int ale_in_frame() { return link_state().in_frame.load(); }
+
+bool ale_frame_for_me_within(int64_t within_ms) {
+  const int64_t at = link_state().frame_for_me_ms;
+  return at != INT64_MIN && station().clock().mono_ms() - at < within_ms;
+}
 int ale_ack_wait() { return link_state().ack_wait.load(); }
 void ale_ack_wait_set(int value) { link_state().ack_wait = value; }
 

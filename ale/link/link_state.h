@@ -136,6 +136,8 @@ struct LinkState {
 
   // Flags that other layers set for the machine.
   std::atomic<int> in_frame{0};
+  // When the last frame for this station was heard (monotonic ms; on the worker).
+  int64_t frame_for_me_ms = INT64_MIN;
   std::atomic<int> ack_wait{0};
 
   // Tables. Keeps apart the engine's worker, which changes them, and the threads
@@ -196,6 +198,9 @@ void ale_forget_state_shown();
 
 // Flags.
 int ale_in_frame();
+// Whether a frame for this station was heard within `within_ms`: what this station sends now
+// is its turn in that exchange (a data block after the acknowledgement of the last).
+bool ale_frame_for_me_within(int64_t within_ms);
 int ale_ack_wait();
 void ale_ack_wait_set(int value);
 void ale_track_in_frame(int event);

@@ -27,6 +27,7 @@
 #include "db/database.h"
 #include "db/tables.h"
 #include "db/scan.h"
+#include "modem/channel_access.h"
 #include "modem/sound_card.h"
 #include "platform/station.h"
 #include "ale/link/state_machine_linked.h"
@@ -74,7 +75,9 @@ bool key_still_held() {
   StateMachineState& m = state_machine();
   if (!m.key_held) return false;
   m.key_held = false;
-  if (!scanning_state(ale_link_state())) ale_sm_key(m.key_held_extra_ms);
+  if (scanning_state(ale_link_state())) return true;
+  if (m.key_held_opens) ale_sm_key_opening(m.key_held_extra_ms);
+  else ale_sm_key(m.key_held_extra_ms);
   return true;
 }
 
@@ -137,6 +140,7 @@ void ale_sm_key(int extra_ms) {
   // station would lose the rest of it. The key waits for the transmission's end.
   if (m110_receiving(db_current_channel_index())) {
     m.key_held = true;
+    m.key_held_opens = false;
     m.key_held_extra_ms = extra_ms;
     timer_start(TimerOwner::Link, EV_KEYDOWN_TIMER, kHeardBurstLookMs);
     return;
@@ -157,6 +161,19 @@ void ale_sm_key(int extra_ms) {
   // states go through it, but the transmitter is not keyed for nothing.
   if (lp_tx_key_missing()) return;
   timer_start(TimerOwner::KeyTransmitter, kKeyTransmitterTimer, kKeyTransmitterMs + radio_ms);
+}
+
+void ale_sm_key_opening(int extra_ms) {
+  StateMachineState& m = state_machine();
+  m.key_held = false;
+  if (const int64_t wait = channel_access_wait_ms(); wait > 0) {
+    m.key_held = true;
+    m.key_held_opens = true;
+    m.key_held_extra_ms = extra_ms;
+    timer_start(TimerOwner::Link, EV_KEYDOWN_TIMER, static_cast<int>(wait));
+    return;
+  }
+  ale_sm_key(extra_ms);
 }
 
 int ale_sm_slot_key_delay_ms() { return std::max(kTickMs, ale_swt_period_ms() - kKeyDownExtraMs); }

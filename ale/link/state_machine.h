@@ -53,6 +53,9 @@ struct StateMachineState {
   // looks again, and keys with `key_held_extra_ms` once the transmission has ended.
   bool key_held = false;
   int key_held_extra_ms = 0;
+  // The key held opens an exchange: it waits for the channel to be free, not only for the
+  // transmission's end.
+  bool key_held_opens = false;
   // The responder's wait for the acknowledgement: whether the frame heard last was read (a
   // frame begun and ended unread is the acknowledgement garbled, most likely), whether such a
   // frame was heard, and, once the reply time has run out, until when the responder listens
@@ -92,6 +95,10 @@ void ale_state_machine_handle(int event);
 // Steps shared with the linked states.
 // Key: the tuner's step, then key-down at the PTT delay plus `extra_ms` and keying at 370 ms.
 void ale_sm_key(int extra_ms = kKeyDownExtraMs);
+// The key of a frame that opens an exchange (a call, a sounding, a frame or a clear inside a
+// link): held until the channel is free (modem/channel_access.h), then ale_sm_key. An answer
+// in its slot keys with ale_sm_key.
+void ale_sm_key_opening(int extra_ms = kKeyDownExtraMs);
 // The wait from the end of a call answered in a slot until this station keys its answer: the
 // slot's start (SWT, less the PTT delay) less the key-down's own lead, so that the answer is
 // handed to the modem as its slot begins, where the caller's slot arithmetic counts it. Keyed

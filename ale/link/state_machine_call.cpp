@@ -23,6 +23,7 @@
 #include "db/log.h"
 #include "db/scan.h"
 #include "db/log_lines.h"
+#include "modem/channel_access.h"
 #include "modem/fsk8.h"
 #include "modem/sound_card.h"
 #include "platform/hook.h"
@@ -145,6 +146,13 @@ void ale_sm_listen_before_call(int event) {
         ale_sm_next_channel_or_fail(false);
         return;
       }
+      if (const int64_t wait = channel_access_wait_ms(); wait > 0) {
+        // Not listened long enough yet to have detected a transmission under way, or one
+        // heard too lately for its answer to have come: the listen goes on until the channel
+        // is free. What is heard meanwhile makes it busy.
+        timer_start(TimerOwner::Link, EV_TWT_TIMER, static_cast<int>(wait));
+        return;
+      }
       if (const int64_t held = ale_heard_call_holds_until_ms() - station().clock().mono_ms(); held > 0) {
         // A net or group call heard here may still be under way, its answer slots and its
         // acknowledgement after quiet spells that the listen may have fallen on: the listen
@@ -164,10 +172,10 @@ void ale_sm_listen_before_call(int event) {
         const int type = ale_call_type();
         if (type == ALE_CALL_INDIVIDUAL || type == ALE_CALL_POLL) {
           go(ALE_STATE_IND_WAIT_COMPLETION_OF_CALL);
-          ale_sm_key();
+          ale_sm_key_opening();
         } else if (type >= ALE_CALL_NET && type <= ALE_CALL_ALLCALL) {
           go(ALE_STATE_NET_WAIT_COMPLETION_OF_CALL);
-          ale_sm_key();
+          ale_sm_key_opening();
         }
       }
       return;

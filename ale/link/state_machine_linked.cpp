@@ -33,6 +33,7 @@
 #include "db/options.h"
 #include "db/scan.h"
 #include "db/tables.h"
+#include "modem/channel_access.h"
 #include "modem/sound_card.h"
 #include "platform/hook.h"
 #include "platform/station.h"
@@ -364,7 +365,7 @@ void initiate_in_link(int event) {
     timer_start_twa();
     ale_set_call_type(ALE_CALL_INDIVIDUAL);
     go(ALE_STATE_LINKED_BRINGING_DOWN_LINK);
-    ale_sm_key();
+    ale_sm_key_opening();
     return;
   }
   restore_send_addresses(event);
@@ -377,7 +378,10 @@ void initiate_in_link(int event) {
   const bool slotted = type == ALE_CALL_NET || type == ALE_CALL_GROUP || type == ALE_CALL_ANYCALL;
   go(slotted ? ALE_STATE_NET_LINKED_WAIT_COMPLETION_OF_INITIAL_FRAME
              : ALE_STATE_IND_LINKED_WAIT_COMPLETION_OF_INITIAL_FRAME);
-  ale_sm_key();
+  // A frame that follows the peer's frame for this station at once (the next block after the
+  // acknowledgement of the last) is this station's turn in that exchange; any other opens one.
+  if (ale_frame_for_me_within(kChannelQuietMs)) ale_sm_key();
+  else ale_sm_key_opening();
 }
 
 // A message block still queued goes to its own destination: the stations called since it was

@@ -18,6 +18,7 @@
 #include "ale/words/word_rx.h"
 #include "db/log_lines.h"
 #include "db/options.h"
+#include "modem/channel_access.h"
 #include "modem/fsk8.h"
 #include "db/scan.h"
 #include "radio/channel.h"
@@ -356,8 +357,13 @@ void ale_sm_pause_scan_sync(int event) {
 void ale_sm_listen_before_sound(int event) {
   const bool twas = ale_link_state() == ALE_STATE_LISTEN_BEFORE_TWAS_SOUND;
   if (event == EV_TWT_TIMER || event == EV_VOICE_DETECTED) {
+    // The listen goes on until the channel is free: a frame begun meanwhile ends the sounding.
+    if (const int64_t wait = channel_access_wait_ms(); event == EV_TWT_TIMER && wait > 0) {
+      timer_start(TimerOwner::Link, EV_TWT_TIMER, static_cast<int>(wait));
+      return;
+    }
     go(twas ? ALE_STATE_TWAS_SOUND_IN_PROGRESS : ALE_STATE_TIS_SOUND_IN_PROGRESS);
-    ale_sm_key();
+    ale_sm_key_opening();
   } else if (ale_sm_is_frame_begin(event)) {
     ale_return_to_scan();
   }

@@ -61,7 +61,7 @@ struct PipeStation {
     db_set_m110_params(values);
     db_set_data_link_mode(1);
     modem.now_ms = now;
-    fs1052_modem_hooks().transmit = [this](std::vector<uint8_t> bytes, const std::string& mode) {
+    fs1052_modem_hooks().transmit = [this](std::vector<uint8_t> bytes, const std::string& mode, bool) {
       return modem.transmit(std::move(bytes), mode);
     };
     fs1052_modem_hooks().rx_reset = [this] { modem.rx_reset(); };
@@ -259,7 +259,7 @@ TEST(Fs1052Binding, WithAWorkerTheLinkRunsOnlyFromTheEnginesQueue) {
   StationScope scope(st);
   db_open();
   int sent = 0;
-  fs1052_modem_hooks().transmit = [&sent](std::vector<uint8_t>, const std::string&) { return ++sent > 0; };
+  fs1052_modem_hooks().transmit = [&sent](std::vector<uint8_t>, const std::string&, bool) { return ++sent > 0; };
   data_link_queue_hooks().work = fs1052_run_work;
   data_link_queue_hooks().indication = fs1052_report_indication;
   engine_calls_worker(true);  // this thread stands for the worker, as the start-up does

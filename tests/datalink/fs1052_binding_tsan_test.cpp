@@ -31,7 +31,7 @@ struct RealTimeLink {
   explicit RealTimeLink(bool report_ends) {
     StationScope scope(st);
     db_open();
-    fs1052_modem_hooks().transmit = [this, report_ends](std::vector<uint8_t>, const std::string&) {
+    fs1052_modem_hooks().transmit = [this, report_ends](std::vector<uint8_t>, const std::string&, bool) {
       ++sent;
       if (report_ends) fs1052_modem_tx_end();  // sent at once
       return true;

@@ -1,4 +1,4 @@
-// ALFA, BRAVO and CHARLIE, each knowing the other two, on one channel (7 MHz) with the
+// ALFA, BRAVO and CHARLIE (or the stations named), each knowing the others, on one channel (7 MHz) with the
 // FED-STD-1052 data link and TWX mode on, scanning, each in its own folder with a download folder:
 // the three stations of the data-link tests on the simulated ether.
 #pragma once
@@ -7,6 +7,7 @@
 
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "ale/frames/pid_dispatch.h"
 #include "db/options.h"
@@ -17,12 +18,11 @@ namespace vesk::test {
 
 class DataLinkTrio : public ::testing::Test {
  protected:
-  void stations() {
-    const char* names[] = {"ALFA", "BRAVO", "CHARLIE"};
-    for (const char* own : names) {
+  void stations(const std::vector<std::string>& names = {"ALFA", "BRAVO", "CHARLIE"}) {
+    for (const std::string& own : names) {
       std::string config = std::string("ADD OWN ") + own + "\nADD CHANNEL 7000000\n";
-      for (const char* other : names)
-        if (std::string(other) != own) config += std::string("ADD OTHER ") + other + "\n";
+      for (const std::string& other : names)
+        if (other != own) config += "ADD OTHER " + other + "\n";
       make_station_folder(dir(own), [] {
         db_set_data_link_mode(kDataLinkFs1052);
         db_set_twx_mode(1);

@@ -26,12 +26,21 @@ namespace fs = std::filesystem;
 
 class ListenBeforeKeySimTest : public test::DataLinkTrio {
  protected:
-  std::string put_file(const std::string& name, std::size_t size, unsigned seed) const {
+  std::string put_file(const std::string& name, std::size_t size, unsigned seed, const std::string& at = "ALFA") const {
     std::mt19937 rng(seed);
     std::string bytes(size, '\0');
     for (char& c : bytes) c = static_cast<char>(rng());
-    std::ofstream(dir("ALFA") / name, std::ios::binary) << bytes;
+    std::ofstream(dir(at) / name, std::ios::binary) << bytes;
     return bytes;
+  }
+  // A step at `ms` that reads `who`'s download folder into `received`, by name.
+  static test::TimedStep collect(int64_t ms, const std::string& who, std::map<std::string, std::string>* received) {
+    return {ms, who, "", [received] {
+              for (const auto& e : fs::directory_iterator(station().dir() / "download")) {
+                std::ifstream in(e.path(), std::ios::binary);
+                (*received)[e.path().filename().string()] = std::string(std::istreambuf_iterator<char>(in), {});
+              }
+            }};
   }
   // Runs the stations named; `received` gets BRAVO's download folder at the end, by name.
   test::SimRun run(const std::vector<std::string>& names, int seconds, std::vector<test::TimedStep> steps,
@@ -92,6 +101,99 @@ std::string keyed_over(const test::SimRun& r) {
         over += k[j].who + " keyed at " + std::to_string(k[j].from) + " over " + k[i].who + " keyed " +
                 std::to_string(k[i].from) + "-" + std::to_string(k[i].to) + "\n";
   return over;
+}
+
+// Keyings begun into another station's on the channel, which the station could hear: more than
+// 2 s into it (time enough to detect it), or less than 2 s after its end (the answer to it is
+// due then), but for a station's answer to its partner's frame just ended. Stations of a pair
+// in `partners` answer each other.
+std::string begun_into(const test::SimRun& r, const std::vector<std::pair<std::string, std::string>>& partners) {
+  const auto paired = [&partners](const std::string& a, const std::string& b) {
+    return std::find(partners.begin(), partners.end(), std::make_pair(a, b)) != partners.end() ||
+           std::find(partners.begin(), partners.end(), std::make_pair(b, a)) != partners.end();
+  };
+  constexpr double kDetect = 2.0, kTurnaround = 2.0;
+  std::string found;
+  const std::vector<Keying> k = keyings(r);
+  // Whether `key` answers its partner's keying just ended.
+  const auto answers = [&](const Keying& key) {
+    for (const Keying& o : k)
+      if (o.on_the_channel && paired(key.who, o.who) && key.from >= o.to && key.from < o.to + kTurnaround) return true;
+    return false;
+  };
+  for (const Keying& key : k)
+    for (const Keying& other : k) {
+      if (key.who == other.who || !key.on_the_channel || !other.on_the_channel) continue;
+      const bool into = key.from > other.from + kDetect && key.from < other.to;
+      const bool after = key.from >= other.to && key.from < other.to + kTurnaround && !answers(key);
+      if (into || after)
+        found += key.who + " keyed at " + std::to_string(key.from) + (into ? " into " : " just after ") + other.who +
+                 "'s keying " + std::to_string(other.from) + "-" + std::to_string(other.to) + "\n";
+    }
+  return found;
+}
+
+// Two pairs share the channel: ALFA sends BRAVO a file and CHARLIE sends DELTA one, over the
+// data link, at the same time. Each transmission that opens an exchange waits until the
+// channel is free; answers go in their slots. Nobody keys into another's transmission or into
+// the answer due after it, and both files arrive exact. (CHARLIE's data link keyed into
+// ALFA's transmissions of a minute and a half, and its file moved a fifth of its bytes in
+// 500 s.)
+TEST_F(ListenBeforeKeySimTest, TwoPairsSendingFilesOnOneChannelTakeTurns) {
+  stations({"ALFA", "BRAVO", "CHARLIE", "DELTA"});
+  const std::string one = put_file("ONE.BIN", 8000, 11), two = put_file("TWO.BIN", 8000, 12, "CHARLIE");
+  std::map<std::string, std::string> bravo, delta;
+  const test::SimRun r = run({"ALFA", "BRAVO", "CHARLIE", "DELTA"}, 900,
+                             {{10000, "ALFA", "CALL BRAVO"},
+                              {25000, "CHARLIE", "CALL DELTA"},
+                              {45000, "ALFA", "DBMFTP BRAVO ONE.BIN"},
+                              {46000, "ALFA", "@SENDFILE MODEM"},
+                              {47000, "CHARLIE", "DBMFTP DELTA TWO.BIN"},
+                              {48000, "CHARLIE", "@SENDFILE MODEM"},
+                              collect(899800, "BRAVO", &bravo),
+                              collect(899800, "DELTA", &delta)});
+  ASSERT_TRUE(r.linked("ALFA", "BRAVO") && r.linked("CHARLIE", "DELTA")) << r.text;
+  EXPECT_EQ(begun_into(r, {{"ALFA", "BRAVO"}, {"CHARLIE", "DELTA"}}), "") << r.text;
+  EXPECT_TRUE(bravo["ONE.BIN"] == one) << "the file BRAVO received differs\n" << r.text;
+  EXPECT_TRUE(delta["TWO.BIN"] == two) << "the file DELTA received differs\n" << r.text;
+}
+
+// CHARLIE sounds while ALFA sends BRAVO a file: the sounding waits until the channel has been
+// quiet for longer than BRAVO's answer takes to come, and ALFA's file arrives exact. (CHARLIE's
+// sounding, held back while it heard ALFA's transmission, went out as it ended, over BRAVO's
+// acknowledgement; ALFA heard none and sent again.)
+TEST_F(ListenBeforeKeySimTest, ASoundingWaitsForTheAnswerToATransmissionHeard) {
+  stations();
+  const std::string sent = put_file("BIG.BIN", 20000, 13);
+  std::map<std::string, std::string> got;
+  const test::SimRun r = run({"ALFA", "BRAVO", "CHARLIE"}, 500,
+                             {{5000, "CHARLIE", "ENABLE SOUNDING"},
+                              {10000, "ALFA", "CALL BRAVO"},
+                              {30000, "ALFA", "DBMFTP BRAVO BIG.BIN"},
+                              {31000, "ALFA", "@SENDFILE MODEM"}},
+                             &got);
+  ASSERT_GE(r.count_of("CHARLIE", "SOUNDING]"), 1) << r.text;
+  EXPECT_EQ(begun_into(r, {{"ALFA", "BRAVO"}}), "") << r.text;
+  EXPECT_TRUE(got["BIG.BIN"] == sent) << "the file BRAVO received differs\n" << r.text;
+}
+
+// ALFA's operator clears the link while ALFA's own transmission of a file is on the air: the
+// transmission is cut, and the clear waits for the turn in which BRAVO's answer to the cut
+// transmission is due, then goes; BRAVO hears it and leaves the link, and nobody keys over
+// another.
+TEST_F(ListenBeforeKeySimTest, AClearDuringOnesOwnTransmissionIsHeardByThePeer) {
+  stations();
+  put_file("BIG.BIN", 20000, 14);
+  const test::SimRun r = run({"ALFA", "BRAVO"}, 300,
+                             {{10000, "ALFA", "CALL BRAVO"},
+                              {30000, "ALFA", "DBMFTP BRAVO BIG.BIN"},
+                              {31000, "ALFA", "@SENDFILE MODEM"},
+                              {60000, "ALFA", "CLEAR BRAVO"}});
+  EXPECT_EQ(keyed_over(r), "") << r.text;
+  const double cleared = r.at("BRAVO", "[CLEARED ][ALFA", 60);
+  ASSERT_NE(cleared, -1) << r.text;
+  EXPECT_LT(cleared, 75) << r.text;
+  EXPECT_TRUE(r.keyings_released()) << r.text;
 }
 
 // BRAVO's operator clears the link, or turns the modem out of the sound path, while ALFA's

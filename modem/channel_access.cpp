@@ -1,0 +1,72 @@
+#include "modem/channel_access.h"
+
+#include <algorithm>
+
+#include "db/database.h"
+#include "db/scan.h"
+#include "db/tables.h"
+#include "platform/station.h"
+
+namespace vesk {
+
+ChannelAccessState& channel_access() { return station().state<ChannelAccessState>(); }
+
+void channel_access_block(int channel, int64_t now_ms, bool transmitting, bool heard) {
+  ChannelAccessState& a = channel_access();
+  if (a.channel.load(std::memory_order_relaxed) != channel) {
+    // A channel just tuned: nothing has been listened to on it yet.
+    a.channel.store(channel, std::memory_order_relaxed);
+    a.listening_since_ms.store(now_ms, std::memory_order_relaxed);
+    a.heard_ms.store(INT64_MIN, std::memory_order_relaxed);
+  }
+  if (transmitting) {
+    // Deaf while it sends; the answer to it is due at its end.
+    a.listening_since_ms.store(now_ms, std::memory_order_relaxed);
+    a.heard_ms.store(now_ms, std::memory_order_relaxed);
+    return;
+  }
+  if (heard) a.heard_ms.store(now_ms, std::memory_order_relaxed);
+}
+
+int64_t channel_access_wait_ms(int channel, int64_t now_ms, bool after_tune, int64_t more_quiet_ms) {
+  const ChannelAccessState& a = channel_access();
+  // Before the first block received the station has no ears at all: that is the input's
+  // readiness to refuse. A channel tuned since is listened to from its first block.
+  const int listened = a.channel.load(std::memory_order_relaxed);
+  if (listened == -1) return 0;
+  if (listened != channel) return after_tune ? kChannelListenMs : 0;
+  int64_t wait = after_tune ? a.listening_since_ms.load(std::memory_order_relaxed) + kChannelListenMs - now_ms : 0;
+  const int64_t heard = a.heard_ms.load(std::memory_order_relaxed);
+  if (heard != INT64_MIN) wait = std::max(wait, heard + kChannelQuietMs + more_quiet_ms - now_ms);
+  return std::max<int64_t>(wait, 0);
+}
+
+int64_t channel_access_draw_spread_ms() {
+  ChannelAccessState& a = channel_access();
+  if (!a.random_seeded) {
+    a.random_seeded = true;
+    uint64_t r = 0x9E3779B97F4A7C15ull;
+    {
+      DbLock lock(DbLock::kReading);
+      if (const OwnAddressRecord* own = db_get_own_address(lock, 0))
+        for (std::size_t i = 0; i < sizeof own->address && own->address[i] != '\0'; ++i)
+          r = r * 31u + static_cast<unsigned char>(own->address[i]);
+    }
+    Clock& clock = station().clock();
+    if (clock.real_time()) r ^= static_cast<uint64_t>(clock.mono_ns());
+    a.random_state = r;
+  }
+  // xorshift64*
+  uint64_t x = a.random_state;
+  x ^= x >> 12;
+  x ^= x << 25;
+  x ^= x >> 27;
+  a.random_state = x;
+  return kChannelSpreadStepMs * static_cast<int64_t>((x * 0x2545F4914F6CDD1Dull >> 33) % kChannelSpreadSteps);
+}
+
+int64_t channel_access_wait_ms() {
+  return channel_access_wait_ms(db_current_channel_index(), station().clock().mono_ms());
+}
+
+}  // namespace vesk
