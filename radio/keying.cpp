@@ -280,6 +280,9 @@ int ptt_on(SerialLane lane) {
     ptt_lines_then(lane, true, wire, std::move(log_line));
     return 1;
   }
+  // A transmitter keyed by its own VOX needs no port: its sound keys it, and there is no fault
+  // to tell.
+  if (!keying_needs_radio_port()) return 0;
   // Nothing can key the transmitter: the caller is told, and the log says so.
   log_printf("[%s][%s][PTT ERROR: No PTT. Radio port closed.]\n", log_time_stamp().c_str(),
              ptt_stamp().c_str());

@@ -42,12 +42,17 @@ void scan_log(const char* text) {
   log_printf("[%s][%s][%s] \n", log_time_stamp().c_str(), log_current_channel_stamp().c_str(), text);
 }
 
+// A line that keys the transmitter is never raised to mute: muting by it would key the radio (an
+// older file may hold both uses; the options refuse the pair). Unmuting drops it as before.
+bool rts_mutes() { return db_get_rts_mute() == 1 && db_get_rts_ptt() != 1; }
+bool dtr_mutes() { return db_get_dtr_mute() == 1 && db_get_dtr_ptt() != 1; }
+
 }  // namespace
 
 void radio_mute_lines_on() {
   SerialPort& port = radio_line_port();
-  if (db_get_rts_mute() == 1) port.set_rts(true);
-  if (db_get_dtr_mute() == 1) port.set_dtr(true);
+  if (rts_mutes()) port.set_rts(true);
+  if (dtr_mutes()) port.set_dtr(true);
 }
 
 void radio_mute_lines_off() {

@@ -245,17 +245,20 @@ void run_start_step(SerialLane lane, int step) {
   if (radio_ops(row).setup_start) radio_ops(row).setup_start(lane, row, step);
 }
 
-// Whether `line` of `port` keys the transmitter (the configured keying line on the port whose
-// lines key).
-bool keys_transmitter(SerialPort& port, SerialLine line) {
+// Whether `line` of `port` may key the transmitter: the configured keying line on the port whose
+// lines key; with no keying line chosen (keyed by CAT, or by the transmitter's VOX) the station
+// does not know which line an interface keys by, so either line of the radio's ports may.
+bool may_key_transmitter(SerialPort& port, SerialLine line) {
+  if (db_get_rts_ptt() != 1 && db_get_dtr_ptt() != 1)
+    return &port == &serial_control(SERIAL_ROLE_RADIO) || &port == &serial_control(SERIAL_ROLE_PTT);
   if (&port != &radio_line_port()) return false;
   return line == SerialLine::Rts ? db_get_rts_ptt() == 1 : db_get_dtr_ptt() == 1;
 }
 
-// A line a set-up step raises, unless it keys the transmitter: that one is held down (the radio
-// is released while it is set up; its interface is powered or framed by the other line).
+// A line a set-up step raises, unless it may key the transmitter: that one is held down (the
+// radio is released while it is set up; its interface is powered or framed by the other line).
 bool setup_line(SerialPort& port, SerialLine line, bool on) {
-  on = on && !keys_transmitter(port, line);
+  on = on && !may_key_transmitter(port, line);
   return (line == SerialLine::Rts ? port.set_rts(on) : port.set_dtr(on)) == 0;
 }
 

@@ -241,6 +241,35 @@ const char* motd_refusal(std::string& motd) {
   return nullptr;
 }
 
+// The switch of the check stored at `offset`, in `v`.
+bool checked(const OptionsView& v, std::size_t offset) {
+  const auto& checks = option_checks();
+  for (std::size_t i = 0; i < checks.size() && i < v.checks.size(); ++i)
+    if (checks[i].offset == offset) return v.checks[i];
+  return false;
+}
+
+// One line has one use: a line that keys the transmitter cannot also mute the receiver (muting
+// would raise it, a carrier while the station shows RX). The second use chosen is refused; a pair
+// already stored (an older file's) is left to the operator, and the keying keeps the line.
+const char* line_use_refusal(const OptionsView& v) {
+  const OptionsView stored = options_open();
+  struct Line {
+    std::size_t ptt, mute;
+    const char* refusal;
+  };
+  static const Line kLines[] = {
+      {opt::RTS_PTT, opt::RTS_MUTE, "RTS cannot both key the transmitter (Use RTS for PTT) and mute the receiver (Use RTS for Mute): a line has one use."},
+      {opt::DTR_PTT, opt::DTR_MUTE, "DTR cannot both key the transmitter (Use DTR for PTT) and mute the receiver (Use DTR for Mute): a line has one use."},
+  };
+  for (const Line& l : kLines) {
+    const bool both = checked(v, l.ptt) && checked(v, l.mute);
+    const bool both_stored = checked(stored, l.ptt) && checked(stored, l.mute);
+    if (both && !both_stored) return l.refusal;
+  }
+  return nullptr;
+}
+
 }  // namespace
 
 ConfigOutcome options_ok(const OptionsView& v) {
@@ -264,6 +293,7 @@ ConfigOutcome options_ok(const OptionsView& v) {
   if (const char* refused = motd_refusal(motd)) return {false, refused, kFieldMotd};
   const int radio = option_radio_number(v.radio);
   if (radio < 0) return {false, "R1: " + v.radio + " is no radio type of the list.", kFieldRadio};
+  if (const char* refused = line_use_refusal(v)) return {false, refused, -1};
   double offset = 0;
   if (!read_decimal(v.freq_offset, &offset)) return {false, "Freq. Offset Khz.: enter a number.", kFieldFreqOffset};
   // A device text is one of its list's, or the text the dialog showed for the stored value

@@ -39,12 +39,23 @@ TEST_F(MutingTest, CatMutingSendsTheMutedAndNormalLevels) {
 }
 
 TEST_F(MutingTest, LineMutingDrivesOnlyTheLinePort) {
+  db_set_rts_ptt(0);  // RTS mutes; the radio is keyed by its command
   db_set_rts_mute(1);
   db_set_alt_ptt_port(3);  // differs from the re-opened radio port (0)
   open(SERIAL_ROLE_PTT, 3);
   db_set_radio_type(DB_IC746);
   EXPECT_EQ(trace_of([] { radio_mute_on(); }, 0), "0 ms COM3 RTS on\n");
   EXPECT_EQ(trace_of([] { radio_mute_off(); }, 0), "0 ms COM3 RTS off\n");
+  EXPECT_FALSE(serial_control(SERIAL_ROLE_RADIO).rts());
+}
+
+// A line that keys the transmitter is never raised to mute (an older file may hold both uses):
+// muting would key the radio while the station shows RX.
+TEST_F(MutingTest, TheKeyingLineIsNeverRaisedToMute) {
+  db_set_rts_ptt(1);
+  db_set_rts_mute(1);
+  db_set_radio_type(DB_IC746);
+  EXPECT_EQ(trace_of([] { radio_mute_on(); }, 0), "");
   EXPECT_FALSE(serial_control(SERIAL_ROLE_RADIO).rts());
 }
 

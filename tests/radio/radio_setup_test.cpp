@@ -152,10 +152,24 @@ TEST_F(RadioSetupTest, Tk90SendsItsChannelModeWhateverTheSwitch) {
   EXPECT_NE(fake().written(1).find("FR2\r"), std::string::npos) << fake().trace();
 }
 
+// Keyed by no line (a new folder's PTT NONE), the station does not know which line an interface
+// keys by: the Kenwood's identity query goes out with RTS left down.
+TEST_F(RadioSetupTest, KenwoodWithNoKeyingLineAsksForItsIdentityWithRtsDown) {
+  db_set_radio_type(DB_KENWOOD);
+  db_set_rts_ptt(0);
+  db_set_dtr_ptt(0);
+  set_up();
+  run_ms(200);
+  EXPECT_NE(fake().written(1).find("ID;"), std::string::npos) << fake().trace();
+  for (const auto& e : fake().events(1, Kind::Rts)) EXPECT_EQ(e.value, 0) << fake().trace();
+  for (const auto& e : fake().events(1, Kind::Dtr)) EXPECT_EQ(e.value, 0) << fake().trace();
+}
+
 TEST_F(RadioSetupTest, KenwoodAsksForItsIdentityAndSetsItsVfosWhenResourcesAreNotClaimed) {
   db_set_radio_type(DB_KENWOOD);
   db_set_resources(0);
-  db_set_rts_ptt(0);  // keyed by CAT: RTS is the row's to raise
+  db_set_rts_ptt(0);
+  db_set_dtr_ptt(1);  // keyed by DTR: RTS is the row's to raise
   set_up();
   run_ms(200);
   // RTS up around the query, then both VFOs to A, and the release's unkey.

@@ -8,6 +8,9 @@
 #include <sstream>
 #include <string>
 
+#include "db/database.h"
+#include "db/options.h"
+#include "platform/station.h"
 #include "radio/drivers/radio_types.h"
 #include "tests/support/child_process.h"
 
@@ -80,6 +83,37 @@ TEST(DialogLines, ListedPttIsTakenBack) {
     EXPECT_EQ(line, "OPTIONS PTT " + ptt);
     EXPECT_NE(mmi_run(dir.path(), "@" + line + "\n").find("[DIALOG: " + line + " STORED]"), std::string::npos);
   }
+}
+
+// A line keys the transmitter or mutes the receiver, not both: the second use is refused with a
+// line, whichever comes second, and what was stored stays; a pair an older file holds leaves the
+// other fields free to change.
+TEST(DialogLines, ALineKeysOrMutesNotBoth) {
+  test::TempDir dir;
+  const struct {
+    std::string line, reply;
+  } cases[] = {
+      {"@OPTIONS PTT RTS", "[DIALOG: OPTIONS PTT RTS STORED]"},
+      {"@OPTIONS \"Use RTS for Mute\" 1",
+       "[DIALOG: OPTIONS REFUSED: RTS cannot both key the transmitter (Use RTS for PTT) and mute the receiver (Use "
+       "RTS for Mute): a line has one use.]"},
+      {"@OPTIONS \"Use DTR for Mute\" 1", "STORED]"},
+      {"@OPTIONS PTT DTR", "[DIALOG: OPTIONS REFUSED: DTR cannot both key the transmitter"},
+      {"@OPTIONS \"Use DTR for PTT\" 1", "[DIALOG: OPTIONS REFUSED: DTR cannot both key the transmitter"},
+  };
+  for (const auto& c : cases) EXPECT_NE(mmi_run(dir.path(), c.line + "\n").find(c.reply), std::string::npos) << c.line;
+  const std::string listed = mmi_run(dir.path(), "@OPTIONS\n");
+  for (const char* kept : {"[DIALOG: OPTIONS PTT RTS]", "[DIALOG: OPTIONS \"Use RTS for Mute\" 0]",
+                           "[DIALOG: OPTIONS \"Use DTR for Mute\" 1]", "[DIALOG: OPTIONS \"Use DTR for PTT\" 0]"})
+    EXPECT_NE(listed.find(kept), std::string::npos) << kept << "\n" << listed;
+  {
+    Station st(dir.path(), std::make_unique<SimClock>());
+    StationScope scope(st);
+    db_open();
+    db_set_rts_mute(1);  // as an older file may hold it
+    ASSERT_EQ(db_save(), 1);
+  }
+  EXPECT_NE(mmi_run(dir.path(), "@OPTIONS TXAL 20\n").find("[DIALOG: OPTIONS TXAL 20 STORED]"), std::string::npos);
 }
 
 // The listing's lines without their stamps.
