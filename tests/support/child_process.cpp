@@ -18,13 +18,39 @@ namespace vesk::test {
 
 namespace {
 std::atomic<ChildEndedObserver> child_ended_observer{nullptr};
+std::atomic<ChildStartingObserver> child_starting_observer{nullptr};
+
+// This process's environment with `set` put in, as "NAME=VALUE" texts.
+std::vector<std::string> environment_with(const std::vector<std::pair<std::string, std::string>>& set) {
+  std::vector<std::string> env;
+  for (char** e = environ; *e != nullptr; ++e) {
+    const std::string entry = *e;
+    const std::string name = entry.substr(0, entry.find('='));
+    bool replaced = false;
+    for (const auto& [n, v] : set) replaced = replaced || n == name;
+    if (!replaced) env.push_back(entry);
+  }
+  for (const auto& [n, v] : set) env.push_back(n + "=" + v);
+  return env;
+}
 }  // namespace
 
 void set_child_ended_observer(ChildEndedObserver observer) { child_ended_observer = observer; }
+void set_child_starting_observer(ChildStartingObserver observer) { child_starting_observer = observer; }
 
 ChildProcess::ChildProcess(const std::vector<std::string>& argv, const std::string& stdin_text) : argv_(argv) {
   int out[2], in[2];
   if (pipe(out) != 0 || pipe(in) != 0) return;
+  // Built before the fork: the child only execs.
+  std::vector<std::string> env;
+  if (const ChildStartingObserver observer = child_starting_observer.load())
+    if (const auto set = observer(argv); !set.empty()) env = environment_with(set);
+  std::vector<char*> envp;
+  for (auto& e : env) envp.push_back(e.data());
+  envp.push_back(nullptr);
+  std::vector<char*> args;
+  for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+  args.push_back(nullptr);
   pid_ = fork();
   if (pid_ == 0) {
     dup2(in[0], 0);
@@ -38,10 +64,8 @@ ChildProcess::ChildProcess(const std::vector<std::string>& argv, const std::stri
     sigset_t none;
     sigemptyset(&none);
     sigprocmask(SIG_SETMASK, &none, nullptr);
-    std::vector<char*> args;
-    for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-    args.push_back(nullptr);
-    execv(args[0], args.data());
+    if (env.empty()) execv(args[0], args.data());
+    else execve(args[0], args.data(), envp.data());
     _exit(127);
   }
   close(in[0]);

@@ -6,6 +6,7 @@
 #include <sys/types.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace vesk::test {
@@ -39,6 +40,11 @@ class ChildProcess {
 // test's runs installs it).
 using ChildEndedObserver = void (*)(const std::vector<std::string>& argv, const std::string& output);
 void set_child_ended_observer(ChildEndedObserver observer);
+
+// Asked, as a ChildProcess starts, for variables to set in the program's environment (a monitor
+// of the test's runs installs it: the stations of its radios run with the modem-line stand-in).
+using ChildStartingObserver = std::vector<std::pair<std::string, std::string>> (*)(const std::vector<std::string>& argv);
+void set_child_starting_observer(ChildStartingObserver observer);
 
 // The path of a built program of the project.
 std::string program_path(const std::string& relative);

@@ -1,10 +1,12 @@
 // Test support, preloaded into a station under test (LD_PRELOAD): a pseudo-terminal carries no
 // modem lines, so a station keying a radio on one by RTS or DTR is refused. This stand-in lets the
 // modem-line ioctls (TIOCMSET, TIOCMBIS, TIOCMBIC, TIOCMGET) succeed on a terminal that refuses
-// them, as a real port does, keeps each descriptor's lines (low when opened, dropped when closed)
-// and records every change, with the station's key lines, in the file named by
-// VESK_MODEM_LINES_FILE (none: nothing is recorded). A record is one line, in the order it came:
+// them, as a real port does, keeps each descriptor's lines (raised when a terminal is opened, as
+// a real UART raises both, dropped when closed) and records every change, with the station's key
+// lines, in the file named by VESK_MODEM_LINES_FILE (none: nothing is recorded). A record is one
+// line, in the order it came:
 //   <CLOCK_MONOTONIC ns> start                              (the program began)
+//   <CLOCK_MONOTONIC ns> open <path opened>                 (a terminal opened: both lines up)
 //   <CLOCK_MONOTONIC ns> line <path opened> <RTS|DTR> <0|1>
 //   <CLOCK_MONOTONIC ns> log <a line the station wrote to its standard output about its key>
 // The keying writes its line before its key's log line and its release's log line before the
@@ -76,10 +78,12 @@ void set_bits(Lines& l, int fd, int now) {
 
 void opened(int fd, const char* path) {
   if (fd < 0 || fd >= kFds || path == nullptr) return;
+  const bool terminal = isatty(fd) != 0;
   Lines& l = lines();
   std::lock_guard<std::mutex> hold(l.lock);
   l.paths[fd] = path;
-  l.bits[fd] = 0;
+  l.bits[fd] = terminal ? TIOCM_RTS | TIOCM_DTR : 0;
+  if (terminal) record(l, std::string("open ") + path);
 }
 
 int open_mode(int flags, va_list args) {

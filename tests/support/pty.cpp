@@ -142,6 +142,11 @@ std::string Relay::from_program() {
   return from_program_;
 }
 
+std::string Relay::from_station() {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return from_station_;
+}
+
 void Relay::run() {
   pollfd fds[2] = {{station_, POLLIN, 0}, {program_, POLLIN, 0}};
   uint8_t buf[512];
@@ -149,7 +154,11 @@ void Relay::run() {
     if (poll(fds, 2, 10) <= 0) continue;
     if (fds[0].revents & POLLIN) {
       const ssize_t n = read(station_, buf, sizeof buf);
-      if (n > 0) (void)!write(program_, buf, static_cast<std::size_t>(n));
+      if (n > 0) {
+        (void)!write(program_, buf, static_cast<std::size_t>(n));
+        std::lock_guard<std::mutex> lock(mutex_);
+        from_station_.append(reinterpret_cast<const char*>(buf), static_cast<std::size_t>(n));
+      }
     }
     if (fds[1].revents & POLLIN) {
       const ssize_t n = read(program_, buf, sizeof buf);

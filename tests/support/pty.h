@@ -83,8 +83,9 @@ class Relay {
  public:
   Relay(int station, int program, bool echo = false);
   ~Relay();
-  // Every byte the program has sent so far.
+  // Every byte the program has sent so far, and the station.
   std::string from_program();
+  std::string from_station();
 
  private:
   void run();
@@ -92,7 +93,7 @@ class Relay {
   bool echo_;
   std::atomic<bool> stop_{false};
   std::mutex mutex_;
-  std::string from_program_;
+  std::string from_program_, from_station_;
   std::thread thread_;
 };
 

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <map>
 #include <mutex>
@@ -110,15 +111,131 @@ std::vector<Told> civ_told(const std::string& wire) {
   return out;
 }
 
+// The five-byte Yaesu set (FT-817, FT-857, FT-897): four parameter bytes, then the command.
+// 01 sets the frequency (four BCD bytes, tens of hertz, most significant first), 07 the mode
+// (its first byte), 08 keys and 88 unkeys. Nothing marks a set-up.
+std::vector<Told> five_byte_told(const std::string& wire) {
+  static const char* const kModes = "0:LSB 1:USB 2:CW 4:AM 8:FM";
+  std::vector<Told> out;
+  for (std::size_t at = 0; at + 5 <= wire.size(); at += 5) {
+    const auto byte = [&](std::size_t i) { return static_cast<uint8_t>(wire[at + i]); };
+    switch (byte(4)) {
+      case 0x01: {
+        long long hz = 0;
+        bool bcd = true;
+        for (std::size_t i = 0; i < 4; ++i) {
+          if ((byte(i) >> 4) > 9 || (byte(i) & 0x0F) > 9) bcd = false;
+          hz = hz * 100 + (byte(i) >> 4) * 10 + (byte(i) & 0x0F);
+        }
+        if (bcd) out.push_back({Told::Freq, at, 0, hz * 10});
+        break;
+      }
+      case 0x07: out.push_back({Told::Mode, at, 0, 0, mode_name(kModes, std::to_string(byte(0)))}); break;
+      case 0x08: out.push_back({Told::Key, at}); break;
+      case 0x88: out.push_back({Told::Unkey, at}); break;
+      default: break;
+    }
+  }
+  return out;
+}
+
+// The Ten-Tec sets, frames ended by CR: "*A" and four bytes of frequency (binary, most
+// significant first) where the radio takes it so (the Pegasus is tuned by factors, "N" and six
+// bytes, which are not read); "*M" and the receive and transmit modes; the keys "#1" (Argonaut),
+// "Q1" (Pegasus), "*1" (Omni VII) and their unkeys with 0.
+std::vector<Told> tentec_told(const std::string& wire) {
+  static const char* const kModes = "0:AM 1:USB 2:LSB 3:CW 4:FM";
+  std::vector<Told> out;
+  for (std::size_t at = 0; at < wire.size();) {
+    const auto byte = [&](std::size_t i) { return static_cast<uint8_t>(wire[at + i]); };
+    std::size_t end;
+    if (wire.compare(at, 2, "*A") == 0 && at + 7 <= wire.size()) {
+      end = at + 6;
+      out.push_back({Told::Freq, at, 0,
+                     (static_cast<long long>(byte(2)) << 24) | (byte(3) << 16) | (byte(4) << 8) | byte(5)});
+    } else if (wire[at] == 'N' && at + 8 <= wire.size() && wire[at + 7] == '\r') {
+      end = at + 7;
+    } else {
+      end = wire.find('\r', at);
+      if (end == std::string::npos) break;
+      const std::string frame = wire.substr(at, end - at);
+      if (frame == "#1" || frame == "Q1" || frame == "*1") out.push_back({Told::Key, at});
+      else if (frame == "#0" || frame == "Q0" || frame == "*0") out.push_back({Told::Unkey, at});
+      else if (frame.size() == 4 && frame.compare(0, 2, "*M") == 0)
+        out.push_back({Told::Mode, at, 0, 0, mode_name(kModes, frame.substr(3, 1))});
+    }
+    at = end + 1;
+  }
+  return out;
+}
+
+// The sets whose frames are text lines that key and unkey by a frame of their own (the rest of
+// their lines are not read): the Kenwood TK-80 and TK-90 ("TX", "RX", ended by ";" or CR), the
+// JRC JST-245 ("X1", "X0") and the Harris RF-5022 ("K On", "K Off"), ended by CR, and the Icom
+// marine sentences ("...,TRX,TX" and "...,TRX,RX", ended by CR LF).
+std::vector<Told> key_frames_told(RadioAirCat cat, const std::string& wire) {
+  struct KeyFrames {
+    RadioAirCat cat;
+    const char* key;
+    const char* unkey;
+    bool ends_with;  // the frame ends with the key text (a sentence's last fields)
+  };
+  static const KeyFrames kSets[] = {
+      {RadioAirCat::KenwoodTk, "TX", "RX", false},
+      {RadioAirCat::Jrc, "X1", "X0", false},
+      {RadioAirCat::HarrisText, "K On", "K Off", false},
+      {RadioAirCat::IcomMarine, ",TRX,TX", ",TRX,RX", true},
+  };
+  std::vector<Told> out;
+  for (const KeyFrames& set : kSets) {
+    if (set.cat != cat) continue;
+    const auto is = [&](const std::string& frame, const std::string& text) {
+      return set.ends_with ? frame.size() >= text.size() && frame.compare(frame.size() - text.size(), text.size(), text) == 0
+                           : frame == text;
+    };
+    const char* ends = set.cat == RadioAirCat::KenwoodTk ? "\r;" : "\r";
+    std::size_t start = 0;
+    for (std::size_t end; (end = wire.find_first_of(ends, start)) != std::string::npos; start = end + 1) {
+      std::string frame = wire.substr(start, end - start);
+      if (!frame.empty() && frame[0] == '\n') frame.erase(0, 1);  // a sentence's LF
+      if (is(frame, set.key)) out.push_back({Told::Key, start});
+      else if (is(frame, set.unkey)) out.push_back({Told::Unkey, start});
+    }
+  }
+  return out;
+}
+
+// What the station told a radio of the set `cat`, read from its wire.
+std::vector<Told> told_of(RadioAirCat cat, const std::string& wire) {
+  switch (cat) {
+    case RadioAirCat::Kenwood: return text_told(wire, false);
+    case RadioAirCat::YaesuText: return text_told(wire, true);
+    case RadioAirCat::IcomCiv: return civ_told(wire);
+    case RadioAirCat::YaesuFiveByte: return five_byte_told(wire);
+    case RadioAirCat::TenTec: return tentec_told(wire);
+    case RadioAirCat::KenwoodTk:
+    case RadioAirCat::Jrc:
+    case RadioAirCat::HarrisText:
+    case RadioAirCat::IcomMarine: return key_frames_told(cat, wire);
+    case RadioAirCat::Other: break;
+  }
+  return {};
+}
+
+// Whether the monitor reads where the set tunes the radio (a frequency for the VFO it transmits
+// on, and a mode), so that a key untold and a key line's frequency can be checked.
+bool reads_tuning(RadioAirCat cat) {
+  return cat == RadioAirCat::Kenwood || cat == RadioAirCat::YaesuText || cat == RadioAirCat::IcomCiv ||
+         cat == RadioAirCat::YaesuFiveByte;
+}
+
 }  // namespace
 
 std::vector<RadioAirViolation> radio_air_check(RadioAirCat cat, const std::string& wire,
                                                const std::string& station_output, bool stopped_in_order) {
   std::vector<RadioAirViolation> out;
-  const std::vector<Told> told = cat == RadioAirCat::Kenwood     ? text_told(wire, false)
-                                 : cat == RadioAirCat::YaesuText ? text_told(wire, true)
-                                 : cat == RadioAirCat::IcomCiv   ? civ_told(wire)
-                                                                 : std::vector<Told>{};
+  const std::vector<Told> told = told_of(cat, wire);
+  const bool tuning = reads_tuning(cat);
   // What the radio was told since its last set-up (the start is one: the radio's state is not
   // known then). A CI-V radio's VFOs are not told apart for the key line: a frequency given to
   // either is one the radio has.
@@ -144,7 +261,7 @@ std::vector<RadioAirViolation> radio_air_check(RadioAirCat cat, const std::strin
         key_at = t.at;
         told_at_keys.push_back({vfo_hz[tx_vfo], vfos_apart ? -1 : vfo_hz[1 - tx_vfo]});
         const bool freq_told = vfo_hz[tx_vfo] >= 0 || (!vfos_apart && vfo_hz[1 - tx_vfo] >= 0);
-        if (!mode_told || !freq_told)
+        if (tuning && (!mode_told || !freq_told))
           out.push_back({"key-untold", "keyed at byte " + std::to_string(t.at) + " with no " +
                                            (mode_told ? "frequency for VFO " + std::string(tx_vfo == 1 ? "B" : "A")
                                                       : std::string("mode")) +
@@ -159,7 +276,7 @@ std::vector<RadioAirViolation> radio_air_check(RadioAirCat cat, const std::strin
                                    " and never unkeyed on this wire, though the station stopped in order"});
   // The k-th key line shows the k-th key (when the counts agree: a key by lines alone has none).
   const std::vector<long long> shown = key_lines(station_output);
-  if (shown.size() == told_at_keys.size()) {
+  if (tuning && shown.size() == told_at_keys.size()) {
     for (std::size_t k = 0; k < shown.size(); ++k) {
       const auto [tx, other] = told_at_keys[k];
       if (shown[k] < 0 || tx < 0 || shown[k] == tx || shown[k] == other) continue;
@@ -172,10 +289,7 @@ std::vector<RadioAirViolation> radio_air_check(RadioAirCat cat, const std::strin
 
 std::vector<RadioAirViolation> radio_air_check_status_mode(RadioAirCat cat, const std::string& wire,
                                                            const std::string& station_output) {
-  const std::vector<Told> told = cat == RadioAirCat::Kenwood     ? text_told(wire, false)
-                                 : cat == RadioAirCat::YaesuText ? text_told(wire, true)
-                                 : cat == RadioAirCat::IcomCiv   ? civ_told(wire)
-                                                                 : std::vector<Told>{};
+  const std::vector<Told> told = told_of(cat, wire);
   std::string last;  // the plain mode told since the last set-up, or empty
   for (const Told& t : told)
     if (t.kind == Told::SetUp || t.kind == Told::Mode) last = t.mode;
@@ -194,71 +308,143 @@ std::vector<RadioAirViolation> radio_air_check_kenwood(const std::string& wire, 
   return radio_air_check(RadioAirCat::Kenwood, wire, station_output, stopped_in_order);
 }
 
+namespace {
+
+// One record of the modem-line stand-in, read.
+struct LineRecord {
+  enum Kind { Start, Open, Line, Key, Release, Other } kind = Other;
+  long long ns = 0;
+  std::string path;  // Open, Line
+  int line = -1;     // Line: 0 RTS, 1 DTR
+  bool on = false;   // Line
+};
+
+LineRecord read_line_record(const std::string& text) {
+  LineRecord r;
+  std::istringstream fields(text);
+  std::string ns, kind;
+  fields >> ns >> kind;
+  r.ns = std::atoll(ns.c_str());
+  const std::size_t rest = std::min(text.size(), ns.size() + 1 + kind.size() + 1);
+  if (kind == "start") {
+    r.kind = LineRecord::Start;
+  } else if (kind == "open") {
+    r.kind = LineRecord::Open;
+    r.path = text.substr(rest);
+  } else if (kind == "line") {
+    // "<path> <RTS|DTR> <0|1>": the path may hold spaces.
+    const std::size_t value_at = text.rfind(' '), name_at = value_at == 0 ? std::string::npos : text.rfind(' ', value_at - 1);
+    if (value_at == std::string::npos || name_at == std::string::npos || name_at < rest) return r;
+    const std::string name = text.substr(name_at + 1, value_at - name_at - 1);
+    r.line = name == "RTS" ? 0 : name == "DTR" ? 1 : -1;
+    if (r.line < 0) return r;
+    r.kind = LineRecord::Line;
+    r.path = text.substr(rest, name_at - rest);
+    r.on = text.substr(value_at + 1) == "1";
+  } else if (kind == "log") {
+    if (text.find("PTT now ACTIVE") != std::string::npos) r.kind = LineRecord::Key;
+    else if (text.find("PTT now RELEASED") != std::string::npos || text.find("Unkey not sent") != std::string::npos ||
+             text.find("refused the key") != std::string::npos)
+      r.kind = LineRecord::Release;
+  }
+  return r;
+}
+
+// How long the lines a terminal raises as it opens may stay up: the station drops them at once
+// (in the same millisecond); the rest is a loaded machine's margin.
+constexpr long long kOpenDropNs = 100'000'000;
+
+}  // namespace
+
 std::vector<RadioAirViolation> radio_air_check_lines(const std::string& records, const std::string& path,
                                                      bool stopped_in_order) {
   std::vector<RadioAirViolation> out;
   static const char* const kNames[2] = {"RTS", "DTR"};
-  bool up[2] = {false, false};
-  bool up_in_key[2] = {false, false};  // the station said keyed while the line was up
-  std::size_t raised_at[2] = {0, 0};
-  bool keyed = false;
-  bool key_lines[2] = {false, false};  // the lines up when the station said keyed
-  bool to_drop[2] = {false, false};    // the lines of a key the station said ended
-  std::istringstream in(records);
-  std::size_t n = 0;
-  // A keying line: one that was up when the station said keyed, in some run. Another line may
-  // rise on its own (a radio's flow control).
+  std::vector<LineRecord> recs;
+  {
+    std::istringstream in(records);
+    for (std::string text; std::getline(in, text);) recs.push_back(read_line_record(text));
+  }
+  const auto ours = [&](const LineRecord& r) { return r.path == path; };
+  // A keying line: one that was up when the station said keyed, in some run (another line may
+  // rise on its own: a radio's flow control). A station that keyed with no line of any port
+  // raised keys by command: which line an interface keys by it does not know, so then either
+  // line may key.
   bool keys[2] = {false, false};
+  bool by_command = false;
   {
     bool now_up[2] = {false, false};
-    std::istringstream scan(records);
-    for (std::string line; std::getline(scan, line);) {
-      std::string ns, kind;
-      std::istringstream(line) >> ns >> kind;
-      if (kind == "start") {
+    std::map<std::string, int> raised;  // each port's lines the station raised, as bits
+    for (const LineRecord& r : recs) {
+      if (r.kind == LineRecord::Start) {
         now_up[0] = now_up[1] = false;
-      } else if (kind == "line" && line.find(" line " + path + " ") != std::string::npos) {
-        const int l = line.find(" RTS ", line.size() - 6) != std::string::npos ? 0
-                      : line.find(" DTR ", line.size() - 6) != std::string::npos ? 1 : -1;
-        if (l >= 0) now_up[l] = line.back() == '1';
-      } else if (kind == "log" && line.find("PTT now ACTIVE") != std::string::npos) {
+        raised.clear();
+      } else if (r.kind == LineRecord::Open) {
+        if (ours(r)) now_up[0] = now_up[1] = true;
+        raised[r.path] = 0;
+      } else if (r.kind == LineRecord::Line) {
+        if (ours(r)) now_up[r.line] = r.on;
+        raised[r.path] = r.on ? raised[r.path] | (1 << r.line) : raised[r.path] & ~(1 << r.line);
+      } else if (r.kind == LineRecord::Key) {
         for (int l = 0; l < 2; ++l) keys[l] = keys[l] || now_up[l];
+        bool any_raised = false;
+        for (const auto& [p, bits] : raised) any_raised = any_raised || bits != 0;
+        by_command = by_command || !any_raised;
       }
     }
   }
+  bool may_key[2] = {keys[0], keys[1]};
+  if (by_command && !keys[0] && !keys[1]) may_key[0] = may_key[1] = true;
+
+  bool up[2] = {false, false};
+  bool up_in_key[2] = {false, false};  // the station said keyed while the line was up
+  bool by_open[2] = {false, false};    // raised by the terminal's open
+  std::size_t raised_at[2] = {0, 0};
+  long long raised_ns[2] = {0, 0};
+  bool keyed = false;
+  bool key_lines[2] = {false, false};  // the lines up when the station said keyed
+  bool to_drop[2] = {false, false};    // the lines of a key the station said ended
   const auto unkeyed_span = [&](int l, const std::string& end) {
-    if (!keys[l]) return;
-    out.push_back({"line-unkeyed", std::string(kNames[l]) + " raised at record " + std::to_string(raised_at[l]) + " " +
-                                       end + " while the station said the transmitter was released"});
+    if (!may_key[l]) return;
+    out.push_back({"line-unkeyed", std::string(kNames[l]) + " raised " + (by_open[l] ? "by the port's open " : "") +
+                                       "at record " + std::to_string(raised_at[l]) + " " + end +
+                                       " while the station said the transmitter was released"});
   };
-  for (std::string line; std::getline(in, line); ++n) {
-    std::istringstream fields(line);
-    std::string ns, kind;
-    fields >> ns >> kind;
-    if (kind == "start") {  // a new run of the station: its ports open with their lines low
-      up[0] = up[1] = keyed = false;
-      to_drop[0] = to_drop[1] = key_lines[0] = key_lines[1] = false;
-    } else if (kind == "line") {
-      // "<path> <RTS|DTR> <0|1>": the path may hold spaces.
-      const std::size_t value_at = line.rfind(' '), name_at = line.rfind(' ', value_at - 1);
-      const std::size_t path_at = ns.size() + 1 + kind.size() + 1;
-      if (value_at == std::string::npos || name_at == std::string::npos || name_at < path_at) continue;
-      if (line.substr(path_at, name_at - path_at) != path) continue;
-      const std::string name = line.substr(name_at + 1, value_at - name_at - 1);
-      const int l = name == "RTS" ? 0 : name == "DTR" ? 1 : -1;
-      if (l < 0) continue;
-      const bool on = line.substr(value_at + 1) == "1";
-      if (on && !up[l]) {
-        up[l] = true;
-        up_in_key[l] = keyed;
-        raised_at[l] = n;
-      } else if (!on && up[l]) {
-        up[l] = false;
-        to_drop[l] = false;
-        if (!up_in_key[l]) unkeyed_span(l, "dropped at record " + std::to_string(n));
+  const auto raise = [&](int l, std::size_t n, long long ns, bool at_open) {
+    if (up[l]) return;
+    up[l] = true;
+    up_in_key[l] = keyed;
+    by_open[l] = at_open;
+    raised_at[l] = n;
+    raised_ns[l] = ns;
+  };
+  for (std::size_t n = 0; n < recs.size(); ++n) {
+    const LineRecord& r = recs[n];
+    switch (r.kind) {
+      case LineRecord::Start:  // a new run of the station: no port of it open yet
+        up[0] = up[1] = keyed = false;
+        to_drop[0] = to_drop[1] = key_lines[0] = key_lines[1] = false;
+        break;
+      case LineRecord::Open:
+        if (!ours(r)) break;
+        for (int l = 0; l < 2; ++l) raise(l, n, r.ns, true);
+        break;
+      case LineRecord::Line: {
+        if (!ours(r)) break;
+        const int l = r.line;
+        if (r.on) {
+          raise(l, n, r.ns, false);
+        } else if (up[l]) {
+          up[l] = false;
+          to_drop[l] = false;
+          const bool open_dropped_at_once = by_open[l] && r.ns - raised_ns[l] <= kOpenDropNs;
+          if (!up_in_key[l] && !open_dropped_at_once)
+            unkeyed_span(l, "dropped at record " + std::to_string(n) + " (" +
+                                std::to_string((r.ns - raised_ns[l]) / 1000000) + " ms up)");
+        }
+        break;
       }
-    } else if (kind == "log") {
-      if (line.find("PTT now ACTIVE") != std::string::npos) {
+      case LineRecord::Key:
         for (int l = 0; l < 2; ++l) {
           if (to_drop[l] && up[l])
             out.push_back({"line-left", std::string(kNames[l]) + " of the key that ended before record " +
@@ -268,13 +454,13 @@ std::vector<RadioAirViolation> radio_air_check_lines(const std::string& records,
           if (up[l]) up_in_key[l] = true;
         }
         keyed = true;
-      } else if (line.find("PTT now RELEASED") != std::string::npos ||
-                 line.find("Unkey not sent") != std::string::npos ||
-                 line.find("refused the key") != std::string::npos) {
+        break;
+      case LineRecord::Release:
         for (int l = 0; l < 2; ++l) to_drop[l] = key_lines[l] || to_drop[l];
         key_lines[0] = key_lines[1] = false;
         keyed = false;
-      }
+        break;
+      case LineRecord::Other: break;
     }
   }
   if (stopped_in_order) {
@@ -290,17 +476,30 @@ std::vector<RadioAirViolation> radio_air_check_lines(const std::string& records,
 
 std::string modem_lines_file(const std::string& dir) { return dir + "/modem-lines.txt"; }
 
-ModemLines::ModemLines(const std::string& dir) {
-  for (const char* name : {"LD_PRELOAD", "VESK_MODEM_LINES_FILE", "ASAN_OPTIONS"}) {
-    const char* value = std::getenv(name);
-    saved_.push_back({name, value != nullptr ? std::optional<std::string>(value) : std::nullopt});
-  }
+namespace {
+
+// The variables that run a program with the stand-in recording for the station in `dir`.
+std::vector<std::pair<std::string, std::string>> stand_in_environment(const std::string& dir) {
   const char* preload = std::getenv("LD_PRELOAD");
-  setenv("LD_PRELOAD", (std::string(VESK_MODEM_LINES_LIB) + (preload != nullptr ? std::string(":") + preload : "")).c_str(), 1);
-  setenv("VESK_MODEM_LINES_FILE", modem_lines_file(dir).c_str(), 1);
+  const std::string lib = VESK_MODEM_LINES_LIB;
+  const std::string preloads = preload == nullptr || *preload == '\0'            ? lib
+                               : std::string(preload).find(lib) != std::string::npos ? std::string(preload)
+                                                                                   : lib + ":" + preload;
   // A sanitizer's runtime would refuse to come after a preloaded library.
   const char* asan = std::getenv("ASAN_OPTIONS");
-  setenv("ASAN_OPTIONS", ((asan != nullptr ? std::string(asan) + ":" : "") + "verify_asan_link_order=0").c_str(), 1);
+  return {{"LD_PRELOAD", preloads},
+          {"VESK_MODEM_LINES_FILE", modem_lines_file(dir)},
+          {"ASAN_OPTIONS", (asan != nullptr ? std::string(asan) + ":" : "") + "verify_asan_link_order=0"}};
+}
+
+}  // namespace
+
+ModemLines::ModemLines(const std::string& dir) {
+  for (auto& [name, value] : stand_in_environment(dir)) {
+    const char* was = std::getenv(name.c_str());
+    saved_.push_back({name, was != nullptr ? std::optional<std::string>(was) : std::nullopt});
+    setenv(name.c_str(), value.c_str(), 1);
+  }
 }
 
 ModemLines::~ModemLines() {
@@ -334,11 +533,34 @@ Monitor& monitor() {
 
 void on_wire(const std::string& path, const std::string& bytes) { radio_air_wire(path, bytes); }
 
+// The station folder a program runs over: a vesk-ale-headless's --dir (also one started on a
+// chosen processor by taskset), else empty.
+std::string station_dir(const std::vector<std::string>& argv) {
+  std::size_t program = 0;
+  if (!argv.empty() && argv[0].find("taskset") != std::string::npos)
+    while (program < argv.size() && argv[program].find("vesk-ale-headless") == std::string::npos) ++program;
+  if (program >= argv.size() || argv[program].find("vesk-ale-headless") == std::string::npos) return "";
+  for (std::size_t i = program + 1; i + 1 < argv.size(); ++i)
+    if (argv[i] == "--dir") return argv[i + 1];
+  return "";
+}
+
+// A station over a folder with a radio registered runs with the modem-line stand-in: its lines
+// are recorded and checked.
+std::vector<std::pair<std::string, std::string>> on_start(const std::vector<std::string>& argv) {
+  const std::string dir = station_dir(argv);
+  if (dir.empty()) return {};
+  bool registered = false;
+  {
+    Monitor& m = monitor();
+    std::lock_guard<std::mutex> hold(m.lock);
+    for (const Record& r : m.records) registered = registered || (r.kind == Record::Radio && r.dir == dir);
+  }
+  return registered ? stand_in_environment(dir) : std::vector<std::pair<std::string, std::string>>{};
+}
+
 void on_child(const std::vector<std::string>& argv, const std::string& output) {
-  if (argv.empty() || argv[0].find("vesk-ale-headless") == std::string::npos) return;
-  std::string dir;
-  for (std::size_t i = 1; i + 1 < argv.size(); ++i)
-    if (argv[i] == "--dir") dir = argv[i + 1];
+  const std::string dir = station_dir(argv);
   if (dir.empty()) return;
   // The stand-in's records of this run, taken: the next run's begin afresh.
   std::string lines;
@@ -408,6 +630,7 @@ void install() {
   std::call_once(once, [] {
     set_peer_closed_observer(&on_wire);
     set_child_ended_observer(&on_child);
+    set_child_starting_observer(&on_start);
     // Appended last, it hears of a test's end before the printer does: its failures count.
     testing::UnitTest::GetInstance()->listeners().Append(new Listener);
   });

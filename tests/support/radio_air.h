@@ -1,8 +1,8 @@
 // Test support: the air monitor of the tests that play a radio on a pseudo-terminal.
 //
 // A harness that gives a station a radio on a terminal registers it (`radio_air_radio`): the
-// station's folder, the path the station opens, and the command set the radio speaks (the
-// Kenwood's or the Yaesu's text, the Icom's CI-V frames; the others' wires are not read). From then on every byte the radio's end of the terminal received (a `PtyPeer`, or
+// station's folder, the path the station opens, and the command set the radio speaks
+// (`RadioAirCat`). From then on every byte the radio's end of the terminal received (a `PtyPeer`, or
 // the far end of a socat cable) and the output of every station run over that folder are kept,
 // and at the end of the test the monitor reads them and fails the test for each of:
 //   key-wire    the station stopped in order (SIGTERM) and left the radio keyed on this wire: its
@@ -36,8 +36,20 @@ struct RadioAirViolation {
   std::string text;
 };
 
-// The command set a radio on a terminal speaks, as far as the monitor reads it.
-enum class RadioAirCat { Other, Kenwood, YaesuText, IcomCiv };
+// The command set a radio on a terminal speaks, as far as the monitor reads it: the keys and
+// unkeys of each; the frequencies and modes of the Kenwood, Yaesu and Icom CI-V sets.
+enum class RadioAirCat {
+  Other,          // not read
+  Kenwood,        // "FA", "FB", "FT", "MD", "TX", "RX", "ID" (a set-up), ended by ";"
+  YaesuText,      // "FA", "MD0n", "TX1", "TX0", ended by ";"
+  IcomCiv,        // CI-V frames
+  YaesuFiveByte,  // the FT-817 five-byte set: 01 frequency, 07 mode, 08 key, 88 unkey
+  TenTec,         // keys "#1", "Q1", "*1", unkeys with 0; "*A" frequency, "*M" modes
+  KenwoodTk,      // keys "TX", unkeys "RX", ended by CR or ";"
+  Jrc,            // keys "X1", unkeys "X0", ended by CR
+  HarrisText,     // keys "K On", unkeys "K Off", ended by CR
+  IcomMarine,     // sentences ending ",TRX,TX" and ",TRX,RX"
+};
 
 // The checks over one radio's wire (the bytes the station wrote to it, in order) and the output
 // of the station's runs over it (in order); `stopped_in_order`: the last run ended on its stop

@@ -1,5 +1,7 @@
 #include "tests/support/ts2000_emulator.h"
 
+#include "tests/support/radio_air.h"
+
 #include <poll.h>
 #include <unistd.h>
 
@@ -55,7 +57,10 @@ Ts2000Emulator::Ts2000Emulator() {
   relay_ = std::make_unique<Relay>(station_side_.master, peer_side_.master);
 }
 
-Ts2000Emulator::~Ts2000Emulator() = default;
+// What the station sent the emulator is the radio's wire, for the air monitor.
+Ts2000Emulator::~Ts2000Emulator() {
+  if (relay_) radio_air_wire(station_side_.name, relay_->from_station());
+}
 
 std::string Ts2000Emulator::read(const std::string& command) const {
   ChildProcess p({find_program("rigctl"), "-m", "2", "-r", "127.0.0.1:" + std::to_string(port_), command});

@@ -27,6 +27,7 @@
 #include "tests/support/child_process.h"
 #include "tests/support/net.h"
 #include "tests/support/pty.h"
+#include "tests/support/radio_air.h"
 #include "tests/support/waits.h"
 #include "tests/ui/working_channel.h"
 
@@ -87,6 +88,7 @@ class HeadlessQueue : public ::testing::Test {
     db_set_tnc_handshake(0);
     ASSERT_TRUE(test::store_working_usb_channel(1, 7100000));
     ASSERT_EQ(db_save(), 1);
+    test::radio_air_radio(dir_.path(), radio_.path(), test::RadioAirCat::IcomMarine);
   }
   void TearDown() override {
     busy_.clear();  // the busy loops are killed
@@ -131,6 +133,7 @@ class HeadlessQueue : public ::testing::Test {
       db_set_radio_type(DB_RF350ALK);
       ASSERT_EQ(db_save(), 1);
     }
+    test::radio_air_radio(dir_.path(), radio_.path(), test::RadioAirCat::Other);
     start();
     ASSERT_TRUE(station_->wait_for_output("headless station started", 60000)) << station_->output();
     ASSERT_TRUE(reached(radio_, "\"0\n", 30000)) << "the set-up's last command";

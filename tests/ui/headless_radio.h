@@ -21,7 +21,9 @@
 #include "platform/station.h"
 #include "radio/drivers/radio_types.h"
 #include "radio/makes/icom/icom_civ_record.h"
+#include "radio/makes/icom/icom_marine_record.h"
 #include "radio/makes/kenwood/kenwood_record.h"
+#include "radio/makes/tentec/tentec_record.h"
 #include "radio/makes/yaesu/yaesu_record.h"
 #include "tests/support/child_process.h"
 #include "tests/support/net.h"
@@ -44,10 +46,23 @@ inline std::size_t count_of(const std::string& text, const std::string& piece) {
 
 // The command set the air monitor reads on a radio of `type`'s wire.
 inline test::RadioAirCat radio_air_cat(int type) {
+  // The models whose set is not their whole family's: the five-byte Yaesus keyed by 08 and 88
+  // (the older ones key by op 0F), the Harris and the text radio that key by a text of their own.
+  static const std::pair<int, test::RadioAirCat> kModels[] = {
+      {DB_FT817, test::RadioAirCat::YaesuFiveByte},   {DB_FT817DIG, test::RadioAirCat::YaesuFiveByte},
+      {DB_FT897, test::RadioAirCat::YaesuFiveByte},   {DB_FT847, test::RadioAirCat::YaesuFiveByte},
+      {DB_VX1700, test::RadioAirCat::YaesuFiveByte},  {DB_VX1700J2B, test::RadioAirCat::YaesuFiveByte},
+      {DB_RF5022, test::RadioAirCat::HarrisText},     {DB_JST245, test::RadioAirCat::Jrc},
+  };
+  for (const auto& [model, cat] : kModels)
+    if (model == type) return cat;
   const FamilyOps* ops = radio_type_row(type).family.ops;
   if (ops == &kKenwoodOps) return test::RadioAirCat::Kenwood;
   if (ops == &kYaesuAsciiOps) return test::RadioAirCat::YaesuText;
   if (ops == &kIcomCivOps) return test::RadioAirCat::IcomCiv;
+  if (ops == &kTenTecOps) return test::RadioAirCat::TenTec;
+  if (ops == &kKenwoodTkOps) return test::RadioAirCat::KenwoodTk;
+  if (ops == &kIcomMarineOps) return test::RadioAirCat::IcomMarine;
   return test::RadioAirCat::Other;
 }
 

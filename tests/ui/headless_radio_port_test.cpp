@@ -751,5 +751,104 @@ TEST(HeadlessRadioPort, SetTransmitOnASplitChannelSendsTheTransmitFrequencyFirst
   EXPECT_EQ(p->wait(20000), 0) << p->output();
 }
 
+// The modem-line stand-in's records of the station's runs over `dir` so far.
+std::string line_records(const std::string& dir) {
+  std::ifstream in(test::modem_lines_file(dir));
+  std::ostringstream all;
+  all << in.rdbuf();
+  return all.str();
+}
+
+// Whether the records raise `line` of `path` other than at its open.
+bool raised_after_open(const std::string& records, const std::string& path, const std::string& line) {
+  return records.find(" line " + path + " " + line + " 1") != std::string::npos;
+}
+
+// A new folder's keying (PTT NONE) with a Kenwood keyed by command: the station does not know
+// which line an interface keys by, so no set-up raises either (the Kenwood's row raises RTS
+// around its identity query), at the start nor at a COM 1; the lines the terminal raises as it
+// opens are dropped at once. Run with the modem-line stand-in; the air monitor reads the lines
+// too (a key by command makes both lines ones that may key).
+TEST(HeadlessRadioPort, ASetUpWithNoKeyingLineRaisesNeitherLine) {
+  test::PtyPeer radio;
+  test::TempDir dir;
+  headless::make_station(dir.path(), radio.path(), DB_KENWOOD, 7102500);
+  const int port = test::free_tcp_port();
+  auto p = headless::start_with_host_port(dir.path(), port);
+  ASSERT_TRUE(radio.wait_for("RX;", 10000)) << radio.received();
+  HostClient host(*p, port);
+  const std::size_t ids = headless::count_of(radio.received(), "ID;");
+  EXPECT_EQ(host.ask("COM1"), "OK");
+  ASSERT_TRUE(test::wait_until([&] { return headless::count_of(radio.received(), "ID;") > ids; }, 10000))
+      << radio.received();
+  EXPECT_EQ(host.ask("CMD SET TRANSMIT ON"), "OK");
+  ASSERT_TRUE(radio.wait_for("TX;", 10000)) << radio.received();
+  EXPECT_EQ(host.ask("CMD SET TRANSMIT OFF"), "OK");
+  p->signal(SIGTERM);
+  EXPECT_EQ(p->wait(20000), 0) << p->output();
+  const std::string records = line_records(dir.path());
+  EXPECT_NE(records.find(" open " + radio.path()), std::string::npos) << "the port's opens are seen: " << records;
+  for (const char* line : {"RTS", "DTR"})
+    EXPECT_FALSE(raised_after_open(records, radio.path(), line)) << line << "\n" << records;
+}
+
+// A line keys or mutes, not both: with RTS stored for both (an older file's), ENABLE MUTING
+// leaves RTS down, a carrier while STATUS says RX; a mute line that does not key (RTS, keyed by
+// DTR) is raised.
+TEST(HeadlessRadioPort, MutingNeverRaisesTheLineThatKeys) {
+  const struct {
+    const char* what;
+    bool dtr_keys;
+    bool rts_raised;
+  } cases[] = {
+      {"RTS keys and mutes (an older file)", false, false},
+      {"DTR keys, RTS mutes", true, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    test::PtyPeer radio;
+    test::TempDir dir;
+    headless::make_station(dir.path(), radio.path(), DB_KENWOOD, 7102500);
+    {
+      Station st(dir.path(), std::make_unique<SimClock>());
+      StationScope scope(st);
+      db_open();
+      db_set_rts_ptt(c.dtr_keys ? 0 : 1);
+      db_set_dtr_ptt(c.dtr_keys ? 1 : 0);
+      db_set_rts_mute(1);
+      ASSERT_EQ(db_save(), 1);
+    }
+    const int port = test::free_tcp_port();
+    auto p = headless::start_with_host_port(dir.path(), port);
+    ASSERT_TRUE(p->wait_for_output("PTT now RELEASED", 10000)) << p->output();
+    HostClient host(*p, port);
+    EXPECT_EQ(host.ask("CMD ENABLE MUTING"), "OK");
+    EXPECT_EQ(host.ask("CMD STATUS"), "OK");
+    p->signal(SIGTERM);
+    EXPECT_EQ(p->wait(20000), 0) << p->output();
+    EXPECT_EQ(raised_after_open(line_records(dir.path()), radio.path(), "RTS"), c.rts_raised)
+        << line_records(dir.path());
+  }
+}
+
+// A station keyed by its transmitter's VOX (a new folder: radio NONE, PTT NONE, no port) calls
+// with no PTT error: its sound keys the transmitter, and no port is missing.
+TEST(HeadlessRadioPort, AStationKeyedByVoxCallsWithNoPttError) {
+  test::TempDir dir;
+  ChildProcess folder({test::program_path("tools/mmi-run"), "--dir", dir.path()},
+                      "ADD OWN ALFA\nADD CHANNEL 7102500\nADD OTHER BRAVO\nENABLE SCANNING\n");
+  ASSERT_EQ(folder.wait(20000), 0) << folder.output();
+  const int port = test::free_tcp_port();
+  auto p = headless::start_with_host_port(dir.path(), port);
+  ASSERT_TRUE(p->wait_for_output("radio port left closed]", 30000)) << p->output();
+  HostClient host(*p, port);
+  EXPECT_EQ(host.ask("CMD CALL BRAVO"), "OK");
+  ASSERT_TRUE(p->wait_for_output("[FAILED  ][BRAVO", 60000)) << p->output();
+  EXPECT_EQ(p->output().find("PTT ERROR"), std::string::npos) << p->output();
+  EXPECT_EQ(p->output().find("not keyed"), std::string::npos) << p->output();
+  p->signal(SIGTERM);
+  EXPECT_EQ(p->wait(20000), 0) << p->output();
+}
+
 }  // namespace
 }  // namespace vesk

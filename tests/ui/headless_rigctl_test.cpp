@@ -18,6 +18,7 @@
 #include "radio/drivers/radio_types.h"
 #include "radio/setup_table.h"
 #include "tests/support/child_process.h"
+#include "tests/support/radio_air.h"
 #include "tests/support/pty.h"
 #include "tests/support/ts2000_emulator.h"
 #include "tests/support/waits.h"
@@ -41,6 +42,7 @@ TEST(HeadlessRigctl, KenwoodWithZ100TunerIsIdentifiedAndTuned) {
   // working channel.
   test::TempDir dir;
   std::ofstream(dir.path() + "/PORTS.MAP") << "1 " << rig.station_port() << "\n2 " << tuner.name << "\n";
+  test::radio_air_radio(dir.path(), rig.station_port(), test::RadioAirCat::Kenwood);
   {
     Station st(dir.path());
     StationScope scope(st);

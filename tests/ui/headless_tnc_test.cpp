@@ -19,6 +19,7 @@
 #include "platform/station.h"
 #include "tests/support/child_process.h"
 #include "tests/support/pty.h"
+#include "tests/support/radio_air.h"
 
 namespace vesk {
 namespace {
@@ -29,6 +30,7 @@ using test::ChildProcess;
 void tnc_station(const std::string& dir, const test::PtyPeer& tnc, const test::PtyPeer& radio,
                  const std::string& config) {
   std::ofstream(dir + "/PORTS.MAP") << "1 " << radio.path() << "\n5 " << tnc.path() << "\n";
+  test::radio_air_radio(dir, radio.path(), test::RadioAirCat::Other);  // a new folder's: keyed by VOX
   std::ofstream(dir + "/CONFIG.DAT") << config;
   Station st(dir, std::make_unique<SimClock>());
   StationScope scope(st);

@@ -76,12 +76,61 @@ TEST(RadioAir, ReadsTheYaesuTextAndTheIcomFramesForTheSameChecks) {
   }
 }
 
+// The other keying sets the tests' radios speak: the five-byte Yaesu's frequency, mode and keys,
+// and the keys and unkeys of the Ten-Tec, Kenwood TK, JRC, Harris and Icom marine sets.
+TEST(RadioAir, ReadsTheKeysOfEverySetTheTestsRadiosSpeak) {
+  using test::RadioAirCat;
+  const std::string key_line = "[12:00:00][FRQ 7102500][RADIO: PTT now ACTIVE]\n";
+  const auto five = [](uint8_t a, uint8_t b, uint8_t c, uint8_t d, uint8_t op) {
+    return std::string{static_cast<char>(a), static_cast<char>(b), static_cast<char>(c), static_cast<char>(d),
+                       static_cast<char>(op)};
+  };
+  const std::string ft_freq = five(0x00, 0x71, 0x02, 0x50, 0x01), ft_usb = five(0x01, 0, 0, 0, 0x07);
+  const std::string ft_key = five(0, 0, 0, 0, 0x08), ft_unkey = five(0, 0, 0, 0, 0x88);
+  const std::string tt_freq = std::string("*A\x00\x6C\x60\x24\r", 7);  // 7,102.5 kHz
+  const struct {
+    const char* what;
+    RadioAirCat cat;
+    std::string wire, log;
+    std::vector<std::string> checks;
+  } cases[] = {
+      {"FT-817: tuned, keyed, unkeyed", RadioAirCat::YaesuFiveByte, ft_freq + ft_usb + ft_key + ft_unkey, key_line, {}},
+      {"FT-817: never unkeyed", RadioAirCat::YaesuFiveByte, ft_freq + ft_usb + ft_key, "", {"key-wire"}},
+      {"FT-817: keyed with no mode told", RadioAirCat::YaesuFiveByte, ft_freq + ft_key + ft_unkey, "", {"key-untold"}},
+      {"FT-817: the key line shows another frequency", RadioAirCat::YaesuFiveByte,
+       five(0x01, 0x41, 0x09, 0x00, 0x01) + ft_usb + ft_key + ft_unkey, key_line, {"key-shown"}},
+      {"TT-516: keyed and unkeyed", RadioAirCat::TenTec, tt_freq + "*M11\r#1\r#0\r", key_line, {}},
+      {"TT-516: never unkeyed", RadioAirCat::TenTec, tt_freq + "*M11\r#1\r", "", {"key-wire"}},
+      {"TT-550: a tuning factor holding CR, then keyed and never unkeyed", RadioAirCat::TenTec,
+       std::string("NQ\r+\xB9gq\rQ1\r", 11), "", {"key-wire"}},
+      {"Omni VII: never unkeyed", RadioAirCat::TenTec, "*1\r", "", {"key-wire"}},
+      {"TK-90: keyed and unkeyed", RadioAirCat::KenwoodTk, "FA00007102500\rTX\rRX\r", "", {}},
+      {"TK-80: never unkeyed", RadioAirCat::KenwoodTk, "TX;", "", {"key-wire"}},
+      {"JST-245: never unkeyed", RadioAirCat::Jrc, "F0007102500A\rX1\r", "", {"key-wire"}},
+      {"RF-5022: keyed and unkeyed", RadioAirCat::HarrisText, "K On\rK Off\r", "", {}},
+      {"RF-5022: never unkeyed", RadioAirCat::HarrisText, "K On\r", "", {"key-wire"}},
+      {"IC-M710: never unkeyed", RadioAirCat::IcomMarine, "$PICOA,90,01,TRX,RX\r\n$PICOA,90,01,TRX,TX\r\n", "",
+       {"key-wire"}},
+      {"IC-M710: keyed and unkeyed", RadioAirCat::IcomMarine, "$PICOA,90,01,TRX,TX\r\n$PICOA,90,01,TRX,RX\r\n", "", {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<std::string> got;
+    for (const test::RadioAirViolation& v : test::radio_air_check(c.cat, c.wire, c.log, true)) got.push_back(v.check);
+    EXPECT_EQ(got, c.checks);
+  }
+}
+
 // The modem-line stand-in's records: a keying line is up only while the station says keyed, and
 // a key's line drops after the key ends.
 TEST(RadioAir, NamesEachFaultOfTheKeyingLines) {
   const auto line = [](const char* name, int on) {
     return std::string("1 line /dev/pts/9 ") + name + (on ? " 1\n" : " 0\n");
   };
+  const auto line_at = [](long long ns, const char* name, int on) {
+    return std::to_string(ns) + " line /dev/pts/9 " + name + (on ? " 1\n" : " 0\n");
+  };
+  const auto open_at = [](long long ns) { return std::to_string(ns) + " open /dev/pts/9\n"; };
   const std::string active = "2 log [12:00:00][FRQ 7102500][RADIO: PTT now ACTIVE]\n";
   const std::string released = "3 log [12:00:01][FRQ 7102500][RADIO: PTT now RELEASED]\n";
   const struct {
@@ -102,8 +151,22 @@ TEST(RadioAir, NamesEachFaultOfTheKeyingLines) {
        true, {"line-left"}},
       {"left up at an orderly stop", "0 start\n" + line("RTS", 1) + active + released, true, {"line-left"}},
       {"left up by a kill", "0 start\n" + line("RTS", 1) + active, false, {}},
-      {"another port's line", "0 start\n1 line /dev/pts/3 RTS 1\n1 line /dev/pts/3 RTS 0\n", true, {}},
+      {"another port's line", "0 start\n1 line /dev/pts/9X RTS 1\n1 line /dev/pts/9X RTS 0\n", true, {}},
       {"a new run begins with its lines low", "0 start\n" + line("RTS", 1) + active + "0 start\n", true, {}},
+      // A terminal raises both lines as it opens; the station drops them at once.
+      {"the open's lines dropped at once", "0 start\n" + open_at(1000) + line_at(2000, "RTS", 0) +
+           line_at(2000, "DTR", 0) + line("RTS", 1) + active + released + line("RTS", 0),
+       true, {}},
+      {"the open's keying line held 410 ms", "0 start\n" + open_at(1000) + line_at(2000, "DTR", 0) +
+           line_at(410'001'000, "RTS", 0) + line("RTS", 1) + active + released + line("RTS", 0),
+       true, {"line-unkeyed"}},
+      // Keyed by command: which line an interface keys by, the station does not know.
+      {"a set-up's pulse on a station keyed by command", "0 start\n" + line("RTS", 1) + line("RTS", 0) + active +
+           released,
+       true, {"line-unkeyed"}},
+      {"a line left up on a station keyed by command", "0 start\n" + active + released + line("DTR", 1), true,
+       {"line-unkeyed"}},
+      {"never keyed: no line known to key", "0 start\n" + line("RTS", 1) + line("RTS", 0), true, {}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
