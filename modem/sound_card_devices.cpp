@@ -293,6 +293,9 @@ void start_reopen(SoundCardState& sc, AudioDirection dir) {
   SndDeviceSlot& slot = slot_of(sc, dir);
   slot.announced = false;
   slot.resource.life.opening();
+  // An ALSA device is looked up in ALSA's configuration read afresh: a sound server started since
+  // the last try may be its "default" now.
+  if (!sc.device_hooks.make_device && slot.resource.wanted.rfind("alsa:", 0) == 0) audio_alsa_reread_config();
   std::unique_ptr<AudioDevice> dev = sc.device_hooks.make_device
                                          ? sc.device_hooks.make_device(dir)
                                          : audio_device_create(slot.resource.wanted, dir, station().clock());

@@ -196,5 +196,10 @@ std::unique_ptr<AudioWatch> audio_pulse_watch(const std::string& device, AudioDi
 std::vector<AudioDeviceChoice> audio_pulse_choices(AudioDirection dir);
 // Whether the PCM opens for the direction at 48 kHz, mono, 16 bit (as the sound card opens it).
 bool audio_alsa_pcm_opens(const std::string& pcm_name, AudioDirection dir);
+// ALSA reads its configuration once in a process and keeps it; what it found then (a sound
+// server not yet running, whose configuration hook makes it "default" only while it runs) would
+// hold for every later open. Before a device is tried again the configuration is let go, so that
+// the next open reads it afresh, as a new process would.
+void audio_alsa_reread_config();
 
 }  // namespace vesk

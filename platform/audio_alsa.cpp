@@ -44,6 +44,18 @@ constexpr int kLongestWaitMs = 500;
 // device it does not have, reaches the caller only this way).
 thread_local std::string last_alsa_error;
 
+// ALSA's configuration is the process's, whichever station opens a device: its opens and its
+// release are kept apart.
+std::mutex& alsa_config_mutex() {
+  static std::mutex m;
+  return m;
+}
+
+int pcm_open(snd_pcm_t** pcm, const std::string& name, snd_pcm_stream_t stream) {
+  std::lock_guard<std::mutex> hold(alsa_config_mutex());
+  return snd_pcm_open(pcm, name.c_str(), stream, SND_PCM_NONBLOCK);
+}
+
 void quiet_alsa_errors(const char*, int, const char*, int, const char* format, ...) {
   char text[256];
   va_list args;
@@ -131,7 +143,7 @@ class AlsaDevice : public AudioDevice {
     const snd_pcm_stream_t stream = dir_ == AudioDirection::Output ? SND_PCM_STREAM_PLAYBACK : SND_PCM_STREAM_CAPTURE;
     error_.clear();
     last_alsa_error.clear();
-    int err = snd_pcm_open(&pcm_, name_.c_str(), stream, SND_PCM_NONBLOCK);
+    int err = pcm_open(&pcm_, name_, stream);
     if (err < 0) {
       pcm_ = nullptr;
       error_ = snd_strerror(err);
@@ -583,7 +595,7 @@ bool audio_alsa_pcm_opens(const std::string& pcm_name, AudioDirection dir) {
   snd_lib_error_set_handler(quiet_alsa_errors);
   snd_pcm_t* pcm = nullptr;
   const snd_pcm_stream_t stream = dir == AudioDirection::Output ? SND_PCM_STREAM_PLAYBACK : SND_PCM_STREAM_CAPTURE;
-  if (snd_pcm_open(&pcm, pcm_name.c_str(), stream, SND_PCM_NONBLOCK) < 0) return false;
+  if (pcm_open(&pcm, pcm_name, stream) < 0) return false;
   snd_pcm_hw_params_t* hw = nullptr;
   snd_pcm_hw_params_malloc(&hw);
   const bool ok = hw != nullptr && snd_pcm_hw_params_any(pcm, hw) >= 0 &&
@@ -594,6 +606,11 @@ bool audio_alsa_pcm_opens(const std::string& pcm_name, AudioDirection dir) {
   if (hw != nullptr) snd_pcm_hw_params_free(hw);
   snd_pcm_close(pcm);
   return ok;
+}
+
+void audio_alsa_reread_config() {
+  std::lock_guard<std::mutex> hold(alsa_config_mutex());
+  snd_config_update_free_global();
 }
 
 }  // namespace vesk

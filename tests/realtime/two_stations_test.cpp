@@ -412,6 +412,37 @@ TEST(RealTimeStart, AStationStartedBeforeItsServerTakesItWhenItComes) {
   std::printf("devices taken %.1f s after the start\n", taken / 1000.0);
 }
 
+// ALFA on alsa:default (a new folder's device), started 4 s before its server, as a station
+// started at boot is: ALSA's "default" is the server's only while the server runs, so at the
+// start it is a card that is not there. ALSA reads its configuration once in a process; the
+// station's tries read it again, and take the device within 30 s of the server's start.
+TEST(RealTimeStart, AlsaDefaultStartedBeforeItsServerIsTakenOnceTheServerRuns) {
+  if (const std::string missing = PulseServer::missing_program(); !missing.empty())
+    GTEST_SKIP() << missing << " is not installed";
+  test::TempDir dir;
+  PulseServer server(dir.path() + "/server", false);
+  const int64_t started = test::steady_ms();
+  PulseStation alfa(dir.path() + "/alfa", "ALFA", "BRAVO", "ab", "ba.monitor", test::SoundPath::AlsaDefault);
+  ASSERT_EQ(alfa.error(), "");
+  ASSERT_TRUE(test::wait_for_stations({&alfa}, [&] { return alfa.count("output alsa:default missing") > 0; }, 10000))
+      << alfa.output();
+  const int64_t waited = 4000 - (test::steady_ms() - started);
+  if (waited > 0) std::this_thread::sleep_for(std::chrono::milliseconds(waited));
+  ASSERT_TRUE(server.start()) << server.error();
+  const int64_t server_up = test::steady_ms();
+  ASSERT_TRUE(test::wait_for_stations(
+      {&alfa},
+      [&] { return alfa.count("output alsa:default opened") > 0 && alfa.count("input alsa:default opened") > 0; },
+      60000))
+      << alfa.output();
+  const int64_t taken = test::steady_ms() - server_up;
+  EXPECT_LE(taken, 30000) << alfa.output();
+  // The stream plays into the server's sink named for it.
+  EXPECT_TRUE(test::wait_until([&] { return server.sink_of_client(alfa.pid()) == "ab"; }, 10000))
+      << server.sink_of_client(alfa.pid());
+  std::printf("devices taken %.1f s after the server's start\n", taken / 1000.0);
+}
+
 // ALFA's sink, or the sink whose monitor it records, is unloaded and loaded again: the loss
 // is said, its stream is not moved to another device, nothing keys while it is gone (a station
 // that cannot hear does not call), and the stream is on the named device afterwards, taken on

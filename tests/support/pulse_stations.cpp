@@ -336,13 +336,26 @@ PulseStation::PulseStation(const std::string& dir, const std::string& own, const
         program_path("app/vesk-ale-headless"), "--dir", dir, "--audio-in", "pulse:" + source, "--audio-out",
         "pulse:" + sink, "-P" + std::to_string(port_)});
   } else {
+    const std::string device = path == SoundPath::AlsaDefault ? "alsa:default" : "alsa:pulse";
+    const char* config = std::getenv("ALSA_CONFIG_PATH");
+    const std::string server_config = config != nullptr ? config : "";
+    if (path == SoundPath::AlsaDefault) {
+      std::ofstream(dir + "/pulse-default.conf") << "pcm.!default { type pulse }\nctl.!default { type pulse }\n";
+      std::ofstream(dir + "/asound.conf")
+          << "pcm.!default { type hw card 99 }\nctl.!default { type hw card 99 }\n"
+          << "hook_func.pulse_load_if_running {\n  lib \"libasound_module_conf_pulse.so\"\n"
+          << "  func \"conf_pulse_hook_load_if_running\"\n}\n"
+          << "@hooks [ { func pulse_load_if_running files [ \"" << dir << "/pulse-default.conf\" ] errors false } ]\n";
+      setenv("ALSA_CONFIG_PATH", (dir + "/asound.conf").c_str(), 1);
+    }
     setenv("PULSE_SINK", sink.c_str(), 1);
     setenv("PULSE_SOURCE", source.c_str(), 1);
     station_ = std::make_unique<ChildProcess>(std::vector<std::string>{
-        program_path("app/vesk-ale-headless"), "--dir", dir, "--audio-in", "alsa:pulse", "--audio-out", "alsa:pulse",
+        program_path("app/vesk-ale-headless"), "--dir", dir, "--audio-in", device, "--audio-out", device,
         "-P" + std::to_string(port_)});
     unsetenv("PULSE_SINK");
     unsetenv("PULSE_SOURCE");
+    setenv("ALSA_CONFIG_PATH", server_config.c_str(), 1);
   }
   if (!station_->wait_for_output("headless station started", 30000)) error_ = "not started:\n" + station_->output();
 }

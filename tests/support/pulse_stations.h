@@ -102,8 +102,11 @@ class StampedRecorder {
 };
 
 // How a station reaches the server: ALSA's pulse device (the server's device named through
-// PULSE_SINK and PULSE_SOURCE), or the server's own client library by the device names.
-enum class SoundPath { Alsa, Server };
+// PULSE_SINK and PULSE_SOURCE), or the server's own client library by the device names; or
+// ALSA's default device (a new station folder's), which a configuration of the station's own
+// makes the server's only while the server runs (ALSA's configuration hook of the pulse plugin,
+// as a system's is), else a card that is not there.
+enum class SoundPath { Alsa, Server, AlsaDefault };
 
 class PulseStation {
  public:
