@@ -22,6 +22,7 @@
 #include "radio/dispatch.h"
 #include "radio/keying.h"
 #include "radio/radio_hooks.h"
+#include "radio/radio_setup.h"
 
 namespace vesk {
 
@@ -191,9 +192,13 @@ void mmi_cmd_reset(MmiLine& line) {
     case KW_NET: db_clear_nets(); break;
     case KW_AMD: db_clear_amd_store(); break;
     case KW_OPTIONS:
-      // The radio keyed now is unkeyed as it was keyed, before the options name another.
+      // The radio keyed now is unkeyed as it was keyed, before the options name another; a call
+      // under way ends as cut (its next attempt would key what the options no longer name); then
+      // the radio and its ports are set up as the options now say.
       radio_on_owner(line.lane, [](SerialLane lane) { transmission_end(lane); });
+      engine_request_wait(TransmissionCut{});
       reset_options();
+      radio_setup(line.lane);
       break;
     case KW_LQA: db_reset_all_lqa(); break;
     case KW_DISPLAY: log_reset_tcp_echo(); break;

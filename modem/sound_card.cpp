@@ -124,6 +124,12 @@ void snd_fsk_rx_block(const int16_t* samples, int count) {
 
 int snd_audio_state() { return sound_card().audio_state.load(); }
 
+bool snd_transmission_under_way() {
+  SoundCardState& sc = sound_card();
+  return sc.audio_state.load() == AUDIO_TX || symbols_pending(sc) == ALE_TX_SYMBOLS_WAITING || m110_tx_under_way() ||
+         wav_player_busy();
+}
+
 int16_t snd_float_to_pcm16(float x) {
   if (x >= 0.0f) {
     const float v = x * 32767.0f;

@@ -420,6 +420,9 @@ SndHeader* snd_next_rx_header();
 bool snd_queue_rx_buffer();
 
 int snd_audio_state();
+// Whether a transmission's sound is under way: ALE words waiting or playing, a serial-tone
+// transmission handed to the modem and not yet ended, a sound file played (any thread).
+bool snd_transmission_under_way();
 // How far the receive path has got through the captured sound, for a station whose receiver
 // may lag the clock on a busy machine: the frames it has taken in since the card opened
 // (demodulated, passed over while sending, or lost), and the frames captured that still wait

@@ -38,6 +38,7 @@ struct KeyingState {
   KeyedWire wire;
   uint64_t keys = 0;  // the keys made so far: a refusal ends only the key it answers
   KeyedWire released;  // the wire the last unkey went to
+  std::atomic<bool> closed{false};  // the station ends: nothing keys again
 };
 KeyingState& keying() { return station().state<KeyingState>(); }
 
@@ -221,6 +222,10 @@ bool keying_needs_radio_port() { return line_ptt() || radio_setup_opens_radio_po
 }  // namespace
 
 bool ptt_can_key(std::string* why) {
+  if (keying().closed.load()) {
+    if (why != nullptr) *why = kTransmitterClosed;
+    return false;
+  }
   if (snd_output_lost()) {
     if (why != nullptr) *why = "the sound output is lost";
     return false;
@@ -239,13 +244,22 @@ bool ptt_can_key(std::string* why) {
   return true;
 }
 
+namespace {
+// Says why nothing was keyed (ptt_can_key's reason).
+void tell_not_keyed(const std::string& why, const std::string& stamp) {
+  if (why == kRadioPortNotReady)
+    log_printf("[%s][%s][PTT ERROR: No PTT. Radio port closed.]\n", log_time_stamp().c_str(), stamp.c_str());
+  else if (why == kTransmitterClosed)
+    log_printf("[%s][%s][PTT ERROR: No PTT. The station is ending.]\n", log_time_stamp().c_str(), stamp.c_str());
+  else
+    log_printf("[%s][SOUNDCARD: not keyed, %s]\n", log_time_stamp().c_str(), why.c_str());
+}
+}  // namespace
+
 bool ptt_can_key_or_tell() {
   std::string why;
   if (ptt_can_key(&why)) return true;
-  if (why == kRadioPortNotReady)
-    log_printf("[%s][%s][PTT ERROR: No PTT. Radio port closed.]\n", log_time_stamp().c_str(), ptt_stamp().c_str());
-  else
-    log_printf("[%s][SOUNDCARD: not keyed, %s]\n", log_time_stamp().c_str(), why.c_str());
+  tell_not_keyed(why, ptt_stamp());
   return false;
 }
 
@@ -339,7 +353,7 @@ int key_by_hand(SerialLane lane) {
   if (db_current_channel_tx_allowed() == 0) return 0;
   // Without the radio port it says so below.
   if (std::string why; !ptt_can_key(&why) && why != kRadioPortNotReady) {
-    log_printf("[%s][SOUNDCARD: not keyed, %s]\n", log_time_stamp().c_str(), why.c_str());
+    tell_not_keyed(why, working_tx_stamp());
     return 0;
   }
   lane = lane.urgent();
@@ -424,10 +438,27 @@ int ptt_on_manual_lead_ms(int* lead_ms) {
   return keyed;
 }
 
+namespace {
+
+// The operator's unkey. While a transmission is under way (a key the station made for it, or
+// a sound playing under the operator's key) it is that transmission's end: the sound stops
+// first, then the unkey on the wire keyed; the link is told when its transmission was cut.
+int unkey_by_operator(SerialLane lane) {
+  if (radio_flags().ptt_active_flag.load() == 0) return unkey_by_hand(lane);
+  const bool station_keyed = !wire_to_unkey(true).by_hand;
+  if (!station_keyed && !snd_transmission_under_way()) return unkey_by_hand(lane);
+  transmission_end(lane);
+  if (station_keyed)
+    if (auto& cut = radio_hooks().transmission_cut) cut();
+  return radio_open() ? 1 : 0;
+}
+
+}  // namespace
+
 int ptt_off_manual() { return ptt_off_manual(SerialLane::here()); }
 int ptt_off_manual(SerialLane lane) {
   int released = 0;
-  radio_on_owner(lane, [&released](SerialLane lane) { released = unkey_by_hand(lane); });
+  radio_on_owner(lane, [&released](SerialLane lane) { released = unkey_by_operator(lane); });
   return released;
 }
 
@@ -439,9 +470,16 @@ void transmission_end(SerialLane lane) {
   else ptt_off(lane);
 }
 
+void transmitter_close(SerialLane lane) {
+  keying().closed = true;
+  transmission_end(lane);
+}
+
+bool transmitter_closed() { return keying().closed.load(); }
+
 void ptt_toggle() {
   radio_on_owner(SerialLane::here(), [](SerialLane lane) {
-    if (radio_flags().ptt_active_flag.load() == 1) unkey_by_hand(lane);
+    if (radio_flags().ptt_active_flag.load() == 1) unkey_by_operator(lane);
     else key_by_hand(lane);
   });
 }

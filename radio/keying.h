@@ -52,6 +52,7 @@ bool ptt_can_key(std::string* why = nullptr);
 // radio port, "[SOUNDCARD: not keyed, <why>]" for a sound device.
 bool ptt_can_key_or_tell();
 inline constexpr const char* kRadioPortNotReady = "the radio port is not ready";
+inline constexpr const char* kTransmitterClosed = "the station is ending";
 // 1 when the transmitter was keyed (unkeyed); 0 when the channel is receive-only, the radio
 // port is closed (logged; an unkey then still drops the keying lines and counts the
 // transmitter released), or ptt_can_key() says no.
@@ -61,7 +62,10 @@ int ptt_off();
 int ptt_on(SerialLane lane);
 int ptt_off(SerialLane lane);
 // Keying by hand (the operator, a command, a voice identification): on the thread that owns
-// radio control, the caller waiting for it to be handed to the ports.
+// radio control, the caller waiting for it to be handed to the ports. The unkey by hand while
+// a transmission is under way (its sound playing, or a key the station made for it) is an end
+// of that transmission (transmission_end): its sound stops, then the unkey, and the link is
+// told that what it sent was cut.
 int ptt_on_manual();
 int ptt_on_manual(SerialLane lane);
 int ptt_off_manual();
@@ -79,6 +83,11 @@ void ptt_port_lost(SerialPortRole role);
 // type, keying lines and port taken at the key, by hand or not as it was keyed), whatever the
 // options say now. Every key's unkey goes to that wire, this end's or a transmission's own.
 void transmission_end(SerialLane lane);
+// The station ends (a stop signal, a lost display, EXIT, QUIT): the transmission under way ends
+// as transmission_end ends it, and nothing keys again (every later key is refused, the modem's
+// queued transmissions included). Any thread.
+void transmitter_close(SerialLane lane);
+bool transmitter_closed();
 void ptt_toggle();
 void atu_tune_before_tx();
 void radio_prepare_tx_freq(SerialLane lane);

@@ -530,6 +530,19 @@ bool released_and_unlinked(SerialLane lane) {
   return true;
 }
 
+// A radio set up while a channel is in use (a link, a call, a sounding) is told that channel
+// again, its frequency, mode and transmit frequency, before its next key: it forgot what it was
+// told (radio_forget_told) and may sit anywhere. Scanning, or stopped, the station tunes it
+// itself before it transmits.
+bool tell_channel_in_use(SerialLane lane) {
+  if (radio_link_state() <= LINK_SCANNING || !serial_control(SERIAL_ROLE_RADIO).is_open()) return true;
+  const int n = db_current_channel_number();
+  ChannelRecord ch{};
+  if (db_copy_channel(n, &ch) != 0 || ch.in_use != 1) return true;
+  radio_set_channel(lane, n, ch);
+  return true;
+}
+
 // 7. The PTT-line port.
 bool ptt_port(SerialLane) {
   SerialPort& ptt = serial_control(SERIAL_ROLE_PTT);
@@ -574,7 +587,8 @@ std::vector<SetupStepFn> full_setup() {
           ptt_port,
           tuner_port,
           ant_switch_port,
-          tnc_port};
+          tnc_port,
+          tell_channel_in_use};
 }
 
 // A set-up asked for (the start, the options, the resources claimed back), not one that the
@@ -608,7 +622,8 @@ std::vector<SetupStepFn> move_steps(int number) {
             ptt_off(lane);
             radio_on_unlinked(lane);
             return true;
-          }};
+          },
+          tell_channel_in_use};
 }
 
 // The resources released: the radio leaves its wire, unkeyed, and the ports named close with their
@@ -655,6 +670,7 @@ std::vector<SetupStepFn> setup_after_reopen() {
             close_radio_port();
             return radio_block(lane, driver_radio_type(), number);
           },
+          tell_channel_in_use,
           [](SerialLane lane) {
             // The key state the station means: keyed only while it transmits.
             if (ptt_is_active() != 0) ptt_on_manual(lane);

@@ -45,7 +45,9 @@ void app_pause_ms(int ms) {
 void station_app_exit_now() {
   StationAppState& app = station_app();
   if (app.ending.exchange(true)) return;
-  ptt_off();
+  // The transmission under way ends (its sound, then its key), and nothing keys in the pause
+  // before the ports close (a queued serial-tone transmission would find nothing to unkey it).
+  transmitter_close(SerialLane::here().urgent());
   log_close_document();
   app_pause_ms(1000);
   // No line of a port is left keying a transmitter when the process ends.
@@ -200,6 +202,8 @@ int station_app_shutdown() {
   // command among it could key the transmitter again): it is dropped and counted.
   const int dropped = serial_queue_drop_waiting(SQ_RADIO);
   if (dropped > 0) log_stamped_line("RADIO PORT: " + std::to_string(dropped) + " message(s) not sent at shut-down");
+  // The transmission under way ends first, its sound and then its key, and nothing keys again.
+  transmitter_close(SerialLane::here().urgent());
   {
     // The shut-down script's commands and the radio's release go ahead of anything queued
     // meanwhile, in their order; a radio that never answers holds the shut-down no longer

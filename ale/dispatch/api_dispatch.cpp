@@ -339,9 +339,10 @@ void api_dispatch(EngineRequest& request) {
           [](AbortLink&) { ale_abort(); },
           [](VoiceDetected&) { ale_link_event(EV_VOICE_DETECTED); },
           [](ResetModem&) { ale_reset_modem(); },
-          [](SoundOutputLost& r) { ale_sound_output_lost(r.keying_refused); },
+          [](SoundOutputLost& r) { ale_transmission_cut(r.keying_refused); },
+          [](TransmissionCut&) { ale_transmission_cut(); },
           [](SoundDeviceChanged& r) {
-            if (r.lost) ale_sound_output_lost();
+            if (r.lost) ale_transmission_cut();
             ale_refresh_status_bar();
           },
       },

@@ -221,6 +221,9 @@ struct ResetModem {};
 struct SoundOutputLost {
   bool keying_refused = false;
 };
+// The station's transmission was ended from outside its course (the operator's unkey, the
+// options reset): a call or sounding under way ends as cut.
+struct TransmissionCut {};
 // A sound device was lost or came back: the status shows it, and a lost device (output or
 // input) ends what sends.
 struct SoundDeviceChanged {
@@ -233,6 +236,6 @@ using EngineRequest =
                  EnterLinked, DataBarSend,
                  StoreChannel, AddOwnAddress, AddOtherAddress, StoreNet, DeleteRecord, StartScanning, StopScanning,
                  ToggleScanning, AbortLink, TransferNotice, VoiceDetected, ResetModem, SoundOutputLost,
-                 SoundDeviceChanged>;
+                 TransmissionCut, SoundDeviceChanged>;
 
 }  // namespace vesk

@@ -102,6 +102,7 @@ std::string engine_request_text(const EngineRequest& request) {
                    " text=" + quoted(r.text);
           },
           [](const SoundOutputLost&) { return std::string("sound output lost"); },
+          [](const TransmissionCut&) { return std::string("transmission cut"); },
           [](const SoundDeviceChanged& r) {
             return std::string("sound device changed") + (r.lost ? " device lost" : "");
           },

@@ -746,7 +746,7 @@ bool sounding(int state) { return state >= ALE_STATE_LISTEN_BEFORE_TWAS_SOUND &&
 
 }  // namespace
 
-void ale_sound_output_lost(bool keying_refused) {
+void ale_transmission_cut(bool keying_refused) {
   const int state = ale_link_state();
   const bool calling = placing_call(state);
   const bool under_way = keying_refused || calling || sounding(state) || state_machine().keyed_for_frame.load() != 0 ||

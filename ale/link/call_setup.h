@@ -148,11 +148,12 @@ void ale_start_twas_sounding(int channel);
 void ale_start_tis_sounding(int channel);
 
 void ale_abort();
-// The sound output is lost: a call, sounding or frame under way (or about to be keyed) ends
-// as a KILL ends it, the transmitter released first, and a call the station was placing is
-// reported failed. Nothing happens while the station only scans or holds a quiet link, unless
-// `keying_refused` (a frame was to be keyed while the output was lost).
-void ale_sound_output_lost(bool keying_refused = false);
+// The station's transmission was cut from outside its course (the sound output lost, the
+// operator's unkey, the options reset): a call, sounding or frame under way (or about to be
+// keyed) ends as a KILL ends it, the transmitter released first, and a call the station was
+// placing is reported failed. Nothing happens while the station only scans or holds a quiet
+// link, unless `keying_refused` (a frame was to be keyed while what carries it was lost).
+void ale_transmission_cut(bool keying_refused = false);
 void ale_toggle_scanning();
 void ale_reset_modem();
 

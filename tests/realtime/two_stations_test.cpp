@@ -342,6 +342,92 @@ int64_t unkey_after(PulseStation& station, std::size_t from) {
   return at == std::string::npos ? -1 : station.radio().arrival(at + 2);
 }
 
+// ALFA's scanning call keys the radio and is ended by the operator's unkey (SET TRANSMIT OFF),
+// a stop signal or EXIT: the sink's sound ends by the time the unkey ("RX;") reaches the radio,
+// within 10 ms, and nothing keys after it. (The call's sound played on 2-3.5 s after SET
+// TRANSMIT OFF, 0.13-0.28 s after SIGTERM and 1 s after EXIT.)
+TEST_F(RealTime, EveryEndStopsTheSoundBeforeTheUnkey) {
+  int n = 0;
+  for (const std::string end : {"SET TRANSMIT OFF", "SIGTERM", "EXIT"}) {
+    SCOPED_TRACE(end);
+    const std::string tag = std::to_string(++n);
+    test::StampedRecorder recorder("ab", path("ab.fifo" + tag));
+    ASSERT_EQ(recorder.error(), "");
+    PulseStation alfa(path("alfa" + tag), "ALFA", "BRAVO", "ab", "ba.monitor");
+    ASSERT_EQ(alfa.error(), "");
+    ASSERT_TRUE(test::wait_until([&] { return recorder.samples().size() > kAudioRate / 10; }, 10000));
+    for (int k = 1; k < 10; ++k) ASSERT_TRUE(alfa.command("ADD CHANNEL " + std::to_string(7000000 + 100000 * k)));
+    ASSERT_TRUE(test::wait_for_stations({&alfa}, [&] { return alfa.radio().received().find("RX;") != std::string::npos; }, 10000));
+    const std::size_t idle = recorder.samples().size();
+    ASSERT_TRUE(alfa.command("CALL BRAVO"));
+    // Well into the call's sound.
+    ASSERT_TRUE(test::wait_for_stations(
+        {&alfa},
+        [&] {
+          const std::vector<int16_t> got = recorder.samples();
+          return std::count_if(got.begin() + static_cast<std::ptrdiff_t>(idle), got.end(),
+                               [](int16_t v) { return v != 0; }) > kAudioRate;
+        },
+        60000))
+        << alfa.output();
+    const std::size_t wire_from = alfa.radio().received().find("TX;", 0);
+    ASSERT_NE(wire_from, std::string::npos) << alfa.output();
+    if (end == "SIGTERM") alfa.stop();
+    else alfa.command(end);
+    ASSERT_TRUE(test::wait_until([&] { return unkey_after(alfa, wire_from) >= 0; }, 10000)) << alfa.output();
+    const int64_t unkey = unkey_after(alfa, wire_from);
+    ASSERT_TRUE(test::wait_until([&] { return recorder.latest_read_ms() > static_cast<double>(unkey) + 1500; }, 10000));
+    if (end == "EXIT") {
+      alfa.stop();
+      const std::string wire = alfa.radio().received();
+      EXPECT_EQ(wire.find("TX;", wire.find("RX;", wire_from)), std::string::npos) << "keyed after EXIT: " << wire;
+    }
+    const std::vector<int16_t> samples = recorder.samples();
+    std::size_t last = idle;
+    for (std::size_t i = idle; i < samples.size(); ++i)
+      if (samples[i] != 0) last = i;
+    ASSERT_GT(last, idle) << alfa.output();
+    const double played = recorder.rendered_by_ms(last);
+    std::printf("%s: the last sample played at most %.1f ms after the unkey reached the radio\n", end.c_str(),
+                played - static_cast<double>(unkey));
+    EXPECT_LE(played, static_cast<double>(unkey) + 10) << alfa.output();
+  }
+}
+
+// ALFA's radio type is changed while it is linked with BRAVO (a Kenwood to an IC-718): the new
+// radio is told the link's frequency and mode before the next transmission keys it. (It got its
+// set-up only, and transmitted wherever it was left.)
+TEST_F(RealTime, ARadioChangedWhileLinkedIsToldTheLinksChannelBeforeItsKey) {
+  CrossedPair pair(dir_.path());
+  PulseStation &alfa = pair.alfa, &bravo = pair.bravo;
+  ASSERT_EQ(alfa.error(), "");
+  ASSERT_EQ(bravo.error(), "");
+  const std::vector<PulseStation*> both = {&alfa, &bravo};
+  ASSERT_TRUE(alfa.command("CALL BRAVO"));
+  ASSERT_TRUE(test::wait_for_stations(
+      both, [&] { return alfa.count("[LINKED  ][BRAVO") > 0 && bravo.count("[LINKED  ][ALFA") > 0; }, 90000))
+      << pair.show();
+  const std::size_t from = alfa.radio().received().size();
+  ASSERT_TRUE(alfa.command("@OPTIONS RADIO IC718")) << pair.show();
+  ASSERT_TRUE(alfa.command("DTMARQ BRAVO HELLO AFTER THE CHANGE")) << pair.show();
+  // The IC-718 (CI-V address 5E) keyed: FE FE 5E E0 1C 00 01 FD.
+  const std::string civ = "\xFE\xFE\x5E\xE0";
+  const std::string key = civ + std::string("\x1C\x00\x01\xFD", 4);
+  std::string wire;
+  ASSERT_TRUE(test::wait_for_stations(
+      both,
+      [&] {
+        wire = alfa.radio().received().substr(from);
+        return wire.find(key) != std::string::npos;
+      },
+      60000))
+      << pair.show();
+  const std::string before_key = wire.substr(0, wire.find(key));
+  EXPECT_NE(before_key.find(civ + std::string("\x05\x00\x00\x00\x07\x00\xFD", 7)), std::string::npos)
+      << "no 7,000,000 Hz told before the key\n" << pair.show();
+  EXPECT_NE(before_key.find(civ + "\x06"), std::string::npos) << "no mode told before the key\n" << pair.show();
+}
+
 // The server stops answering (SIGSTOP) while ALFA's scanning call keys the radio: the unkey is
 // on the wire within 2 s, a line names the stalled device, and nothing keys while it is out.
 // The server goes on (SIGCONT): both stations take their devices again by themselves, and the

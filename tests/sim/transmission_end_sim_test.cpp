@@ -23,6 +23,7 @@
 #include "db/options.h"
 #include "modem/sound_card.h"
 #include "platform/station.h"
+#include "radio/keying.h"
 #include "radio/port_reopen.h"
 #include "radio/serial_output.h"
 #include "sim/multi_station.h"
@@ -217,6 +218,38 @@ TEST_F(TransmissionEndSimTest, ALostInputEndsTheCallsTransmission) {
   EXPECT_LT(unkey - at, 0.5) << r.text;
   EXPECT_EQ(unkeyed_sound(r, "ALFA", 5), "") << r.text;
   EXPECT_TRUE(r.keyings_released()) << r.text;
+}
+
+// ALFA's operator unkeys by hand (SET TRANSMIT OFF, the window's PTT button) or resets the
+// options during ALFA's own call: the call's sound stops with the unkey, and the call ends as
+// cut, reported failed; ALFA is not left waiting for an answer to a call never sent whole. (The
+// call's sound played on for seconds unkeyed, and ALFA waited for BRAVO's answer.)
+TEST_F(TransmissionEndSimTest, TheOperatorsUnkeyDuringACallEndsItsSoundAndTheCall) {
+  const struct {
+    const char* what;
+    std::function<void()> end;
+  } cases[] = {
+      {"SET TRANSMIT OFF", [] { mmi_run_line(std::string("SET TRANSMIT OFF")); }},
+      {"PTT button", [] { ptt_toggle(); }},
+      {"RESET OPTIONS", [] { mmi_run_line(std::string("RESET OPTIONS")); }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    double at = -1;
+    const test::SimRun r = run(40, 10000, c.end, &at, nullptr, false);
+    ASSERT_GT(at, 0) << r.text;
+    const double unkey = r.at("ALFA", "PTT now RELEASED", at - 0.001);
+    ASSERT_NE(unkey, -1) << r.text;
+    EXPECT_LT(unkey - at, 0.1) << r.text;
+    EXPECT_EQ(unkeyed_sound(r, "ALFA", 5), "") << r.text;
+    const double failed = r.at("ALFA", "[FAILED  ][BRAVO", at - 0.001);
+    EXPECT_NE(failed, -1) << r.text;
+    EXPECT_LT(failed - at, 1.0) << r.text;
+    // Nothing keys again for it (the file sent at 30 s calls anew).
+    const double next_key = r.at("ALFA", "PTT now ACTIVE", at);
+    EXPECT_TRUE(next_key == -1 || next_key > 30) << "keyed again at " << next_key << "\n" << r.text;
+    EXPECT_TRUE(r.keyings_released()) << r.text;
+  }
 }
 
 // ALFA's operator clears the link during ALFA's own data frame: the frame ends, and the clear

@@ -325,6 +325,9 @@ void CMainFrame::take_posts() {
 }
 
 void CMainFrame::OnRefreshStatus() {
+  // The tune display shows the transmitter's state: a release with no sound coming in (a lost
+  // sound server) brings no audio refresh, so the status's refresh redraws it.
+  if (m_wndStatusDlgBar->tuning->picture().transmitting != (ptt_is_active() != 0)) OnRefreshAudio();
   if (isMinimized()) {
     setWindowTitle(QString::fromLatin1(
         frame_minimised_title(report_status_pane(0), report_status_pane(1), report_status_pane(2)).c_str()));

@@ -356,6 +356,16 @@ TEST_F(MainFrame, TransmittingShownWhateverTheDisplay) {
     display_post_audio_update();
     frame_->take_posts();
     EXPECT_FALSE(frame_->m_wndStatusDlgBar->tuning->picture().transmitting) << tones;
+    // Released with no sound coming in (a lost sound server: no audio refresh follows): the
+    // release's status refresh alone takes TRANSMITTING away, and a key's brings it.
+    radio_flags().ptt_active_flag = 1;
+    display_set_tx();
+    frame_->take_posts();
+    EXPECT_TRUE(frame_->m_wndStatusDlgBar->tuning->picture().transmitting) << tones;
+    radio_flags().ptt_active_flag = 0;
+    display_set_rx();
+    frame_->take_posts();
+    EXPECT_FALSE(frame_->m_wndStatusDlgBar->tuning->picture().transmitting) << tones;
   }
 }
 
