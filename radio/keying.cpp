@@ -263,6 +263,14 @@ bool ptt_can_key_or_tell() {
   return false;
 }
 
+bool ptt_channel_allows_key_or_tell() {
+  if (db_current_channel_tx_allowed() != 0) return true;
+  const ChannelRecord ch = db_current_channel();
+  const char* why = ch.in_use == 0 || ch.rx_freq_hz == 0 ? "No channel selected." : "Receive-only channel.";
+  log_printf("[%s][%s][PTT ERROR: No PTT. %s]\n", log_time_stamp().c_str(), ptt_stamp().c_str(), why);
+  return false;
+}
+
 int ptt_on() { return ptt_on(SerialLane::here()); }
 
 int ptt_on(SerialLane lane) {

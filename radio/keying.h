@@ -53,6 +53,10 @@ bool ptt_can_key(std::string* why = nullptr);
 bool ptt_can_key_or_tell();
 inline constexpr const char* kRadioPortNotReady = "the radio port is not ready";
 inline constexpr const char* kTransmitterClosed = "the station is ending";
+// Whether the working channel lets the station transmit; when not (a receive-only channel, or
+// no channel selected at all), the log says why: "[PTT ERROR: No PTT. Receive-only channel.]"
+// or "[PTT ERROR: No PTT. No channel selected.]". Nothing is keyed there, and no sound may go out.
+bool ptt_channel_allows_key_or_tell();
 // 1 when the transmitter was keyed (unkeyed); 0 when the channel is receive-only, the radio
 // port is closed (logged; an unkey then still drops the keying lines and counts the
 // transmitter released), or ptt_can_key() says no.

@@ -147,7 +147,9 @@ void ale_sm_key(int extra_ms) {
   }
   // No keying without the sound devices and the radio port: the frame is given up as a KILL would
   // end it, before any of its sound is played.
-  if (!ptt_can_key_or_tell()) {
+  // Nor on a channel that may not transmit (receive-only, or none selected): the frame would play
+  // with nothing keyed.
+  if (!ptt_can_key_or_tell() || !ptt_channel_allows_key_or_tell()) {
     engine_queue_post(WaitedRequest{0, SoundOutputLost{true}});
     return;
   }
@@ -205,9 +207,10 @@ void ale_sm_end_refused_frame() {
 void ale_sm_key_transmitter() {
   // A keying that outlived its frame (the machine went back to scanning) keys nothing.
   if (state_machine().keyed_for_frame.load() == 0) return;
-  // What carries it went away since the frame began (the radio port lost, a sound device): the
-  // frame is given up, its sound with it.
-  if (ptt_on() == 0 && db_current_channel_tx_allowed() != 0 && !ptt_can_key())
+  // What carries it went away since the frame began (the radio port lost, a sound device), or the
+  // channel may no longer transmit: the frame is given up, its sound with it. A transmitter keyed
+  // by its own VOX (no radio port to key) sends the sound as it plays.
+  if (ptt_on() == 0 && (db_current_channel_tx_allowed() == 0 || !ptt_can_key()))
     engine_queue_post(WaitedRequest{0, SoundOutputLost{true}});
 }
 
