@@ -82,7 +82,8 @@ bool apply_reset_request(WordRxState& s) {
   return true;
 }
 
-RxWordRecord build_record(WordRxState& s, const AleRxWindow& w, double sinad) {
+// A window's word as a record, marked bad beyond the limits of the words after a synchronisation.
+RxWordRecord record_of(const AleRxWindow& w, double sinad) {
   RxWordRecord r;
   r.word = w.word_a;
   r.vote_disagreements = w.vote_disagreements;
@@ -90,6 +91,11 @@ RxWordRecord build_record(WordRxState& s, const AleRxWindow& w, double sinad) {
   r.sinad = sinad;
   r.bad = (w.golay_errors > db_get_frame_errors() || w.vote_disagreements > db_get_frame_votes()) ? 1 : 0;
   r.raw_bits = w.bits;
+  return r;
+}
+
+RxWordRecord build_record(WordRxState& s, const AleRxWindow& w, double sinad) {
+  RxWordRecord r = record_of(w, sinad);
   if (s.hooks.status) s.hooks.status(r.vote_disagreements, r.sinad);
   return r;
 }
@@ -107,13 +113,7 @@ bool pair_first_word_before(const AleRxWindow& synced, AleWord from_word, double
   AleRxWindow before;
   before.bits = synced.earlier;
   ale_rx_window_evaluate(before);
-  RxWordRecord r;
-  r.word = before.word_a;
-  r.vote_disagreements = before.vote_disagreements;
-  r.golay_errors = before.golay_errors;
-  r.sinad = sinad;
-  r.bad = (before.golay_errors > db_get_frame_errors() || before.vote_disagreements > db_get_frame_votes()) ? 1 : 0;
-  r.raw_bits = before.bits;
+  const RxWordRecord r = record_of(before, sinad);
   const uint32_t type = ale_word_type(r.word);
   bool aqc = false;
   if (r.bad != 0 || (type != ALE_TO && type != ALE_TIS && type != ALE_TWAS && type != ALE_THRU) ||
