@@ -42,6 +42,14 @@ bool text_of(const std::string& line, const std::string& who, double* t, std::st
   return true;
 }
 
+// Whether a station's line shows the text of `peer` ("[time][FRQ f]<< TEXT OF BRAVO ", with
+// nothing after the name but the text's trailing spaces).
+bool shows_text_of(const std::string& text, const std::string& peer) {
+  const std::string mark = "]<< TEXT OF " + peer;
+  const std::size_t at = text.find(mark);
+  return at != std::string::npos && text.find_first_not_of(' ', at + mark.size()) == std::string::npos;
+}
+
 Outcome run(const fs::path& root, uint64_t seed, const std::string& channel, double snr) {
   std::mt19937_64 rng(seed);
   std::uniform_int_distribution<int> within(0, 1999);
@@ -66,7 +74,7 @@ Outcome run(const fs::path& root, uint64_t seed, const std::string& channel, dou
       if (text.find("[MSG SENT][" + peer) != std::string::npos && out.sent[side] < 0) out.sent[side] = t;
       if (text.find("[LINKED  ][" + peer) != std::string::npos) out.linked = true;
       if (text.find("[DTM FAIL]") != std::string::npos || text.find("[DBM FAIL]") != std::string::npos) ++out.failures;
-      if (text == "TEXT OF " + peer + " ") ++out.arrived[side == 0 ? 1 : 0];
+      if (shows_text_of(text, peer)) ++out.arrived[side == 0 ? 1 : 0];
     }
   });
   std::printf("%4llu %-7s %8.3f %8.3f %9.1f %9.1f %5d %5d %5d %s\n", static_cast<unsigned long long>(seed),
