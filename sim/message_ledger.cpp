@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdint>
+#include <cstring>
 #include <sstream>
 #include <tuple>
 
@@ -210,6 +212,7 @@ void SimMessageLedger::typed(const std::string& station, int64_t ms, const std::
 void SimMessageLedger::shown(const std::string& station, int64_t ms, const std::string& text, const char* kind) {
   Station& at = stations_[station];
   const int times = ++at.shown[text];
+  at.shown_times[text].push_back(ms);
   int meant = 0, typed = 0;
   const Message* sample = nullptr;
   for (const Message& m : messages_) {
@@ -270,6 +273,22 @@ void SimMessageLedger::logged(const std::string& station, int64_t ms, const std:
       if (begun) break;
       s.pending.clear();
     }
+    return;
+  }
+  // The station's links: a LINKED line (a plain or an AQC-ALE link), a CLEARED or TIME OUT line
+  // (one naming no station ends every link), the return to scanning.
+  if (const std::size_t at = line.find("LINKED  ]["); at != std::string::npos && at > 0 &&
+      (line[at - 1] == '[' || line[at - 1] == ' ')) {
+    s.link_lines.push_back({ms, upper(field_at(line, at + 10)), true});
+    return;
+  }
+  for (const char* mark : {"[CLEARED ][", "[TIME OUT]["})
+    if (const std::size_t at = line.find(mark); at != std::string::npos) {
+      s.link_lines.push_back({ms, upper(field_at(line, at + 11)), false});
+      return;
+    }
+  if (line.rfind("STATUS 1: SCANNING", 0) == 0) {
+    s.link_lines.push_back({ms, "", false});
     return;
   }
   // FED-STD-1052 messages' ends at their sender, by number. (A message being received that is
@@ -348,13 +367,29 @@ void SimMessageLedger::logged(const std::string& station, int64_t ms, const std:
   if (const std::size_t at = line.find("[MSG SENT]["); at != std::string::npos) {
     ++s.confirmed[field_at(line, at + 11)];
     s.sent.emplace_back(field_at(line, at + 11), ms);
+    s.data_ends.push_back({upper(field_at(line, at + 11)), ms, true, true, {}});
     return;
   }
-  // "[DATA: UNSENT DTM MESSAGE TO X DROPPED...]", "[DATA: DTM MESSAGE TO X SENT, NOT CONFIRMED...]".
+  // "[DATA: UNSENT DTM MESSAGE TO X DROPPED...]", "[DATA: DTM MESSAGE TO X SENT, NOT CONFIRMED...]";
+  // after a net's, "[DATA: DTM MESSAGE TO TEAM NOT ACKNOWLEDGED BY BRAVO CHARLIE]" names the
+  // members that did not acknowledge it (not an end of its own).
   if (const std::size_t at = line.find(" MESSAGE TO "); at != std::string::npos && line.find("[DATA: ") != std::string::npos) {
     const std::size_t from = at + 12;
     const std::size_t end = line.find(' ', from);
-    if (end != std::string::npos) ++s.failed[line.substr(from, end - from)];
+    if (end == std::string::npos) return;
+    const std::string to = upper(line.substr(from, end - from));
+    constexpr const char* kNamed = " NOT ACKNOWLEDGED BY ";
+    if (line.compare(end, std::strlen(kNamed), kNamed) == 0) {
+      std::istringstream names(line.substr(end + std::strlen(kNamed), line.find(']', end) - end - std::strlen(kNamed)));
+      for (auto it = s.data_ends.rbegin(); it != s.data_ends.rend(); ++it) {
+        if (it->to != to) continue;
+        for (std::string name; names >> name;) it->named.push_back(upper(name));
+        break;
+      }
+      return;
+    }
+    ++s.failed[line.substr(from, end - from)];
+    s.data_ends.push_back({to, ms, false, line.find(" SENT, NOT CONFIRMED", end) != std::string::npos, {}});
     return;
   }
   // "[HELD DTM DROPPED AT KILL][X              ][TEXT]": a text held with its call, dropped.
@@ -408,6 +443,72 @@ void SimMessageLedger::fs1052_end(Station& s, const std::string& station, int64_
     found_.push_back({"two-ends", station, ms,
                       "FS-1052 message " + std::to_string(id) + " for " + e.peer + " ended twice (" +
                           std::to_string(e.confirmed) + " confirmations, " + std::to_string(e.failed) + " failure lines)"});
+}
+
+void SimMessageLedger::nets(const std::string& station, const std::map<std::string, std::vector<std::string>>& nets) {
+  std::lock_guard<std::recursive_mutex> lock(mutex_);
+  const auto it = stations_.find(station);
+  if (it == stations_.end()) return;
+  for (const auto& [net, members] : nets) {
+    std::vector<std::string>& list = it->second.nets[upper(net)];
+    list.clear();
+    for (const std::string& m : members) list.push_back(upper(m));
+  }
+}
+
+bool SimMessageLedger::linked_at(const Station& s, const std::string& peer, int64_t ms) const {
+  const auto names = [&s, &peer](const std::string& to) {
+    if (to.empty() || to == peer) return true;
+    const auto net = s.nets.find(to);
+    return net != s.nets.end() && std::find(net->second.begin(), net->second.end(), peer) != net->second.end();
+  };
+  bool linked = false;
+  for (const Station::LinkLine& l : s.link_lines) {
+    if (l.ms > ms) break;
+    if (l.up ? !l.peer.empty() && names(l.peer) : names(l.peer)) linked = l.up;
+  }
+  return linked;
+}
+
+void SimMessageLedger::check_net_members(std::vector<SimViolation>& out) {
+  for (const auto& [from, s] : stations_)
+    for (const auto& [net, members] : s.nets) {
+      // The sender's texts with acknowledgement to the net, and their ends, each in order.
+      std::vector<const Message*> texts;
+      for (const Message& m : messages_)
+        if (m.from == from && m.to == net && m.arq && (m.kind == "DTM" || m.kind == "DBM")) texts.push_back(&m);
+      std::vector<const Station::DataEnd*> ends;
+      for (const Station::DataEnd& e : s.data_ends)
+        if (e.to == net) ends.push_back(&e);
+      for (std::size_t k = 0; k < texts.size() && k < ends.size(); ++k) {
+        const Message& m = *texts[k];
+        const Station::DataEnd& e = *ends[k];
+        if (!e.aired) continue;  // never sent whole: no member was given it
+        // When a member showed it after it was typed; it went out at the first.
+        const auto first_shown = [&](const std::string& member) {
+          int64_t first = INT64_MAX;
+          const auto st = stations_.find(member);
+          if (st == stations_.end()) return first;
+          const auto times = st->second.shown_times.find(m.text);
+          if (times != st->second.shown_times.end())
+            for (int64_t t : times->second)
+              if (t >= m.at_ms) first = std::min(first, t);
+          return first;
+        };
+        int64_t went_out = e.ms;
+        for (const std::string& member : members) went_out = std::min(went_out, first_shown(member));
+        for (const std::string& member : members) {
+          if (!is_station(member) || !linked_at(s, member, went_out) || !linked_at(s, member, e.ms)) continue;
+          if (first_shown(member) != INT64_MAX) continue;
+          if (std::find(e.named.begin(), e.named.end(), member) != e.named.end()) continue;
+          out.push_back({"net-member-unshown", from, e.ms,
+                         m.kind + " text \"" + m.text + "\" from " + from + " for " + net + " " +
+                             (e.confirmed ? "reported sent" : "dropped, sent but not confirmed,") + " at " +
+                             seconds(e.ms) + " s: " + member + ", linked with " + from + " when it went out (" +
+                             seconds(went_out) + " s) and then, never showed it, and no line named it"});
+        }
+      }
+    }
 }
 
 void SimMessageLedger::numbered(const std::string& station, int count, const std::map<int, std::string>& addressees) {
@@ -503,6 +604,7 @@ std::vector<SimViolation> SimMessageLedger::finish() {
   std::vector<SimViolation> out = found_;
   check_amd_ends(out);
   check_confirmations_heard(out);
+  check_net_members(out);
   // Every FED-STD-1052 message a station numbered ended with a line at it.
   for (const auto& [name, s] : stations_) {
     std::string missing;

@@ -20,6 +20,13 @@
 //                     sender's texts for X had been shown there as often, or with no
 //                     transmission of X (of any other station, for a net) ending in the few
 //                     seconds before it: the acknowledgement that confirmed it was not X's.
+//   net-member-unshown a DTM or DBM text with acknowledgement to a net, ended at its sender
+//                     (reported sent, or sent and dropped unconfirmed), that a member linked
+//                     with the sender when it went out and still when it ended never showed,
+//                     while the sender's lines name no such member ("[DATA: DTM MESSAGE TO
+//                     TEAM NOT ACKNOWLEDGED BY CHARLIE]"). The links are the sender's own lines
+//                     (LINKED, CLEARED, TIME OUT, the return to scanning); the text went out
+//                     when a member first showed it, or, shown nowhere, when it ended.
 // The MIL-STD 188-110 dialog's text ("@MIL110 TO FILE", the file's text) is followed as a DTM
 // text is (a text with acknowledgement on the FED-STD-1052 link, a broadcast one sent
 // asynchronously). A file sent ("[LOCAL][SENDING] NAME" after "DBMFTP TO NAME") is shown where it is
@@ -67,6 +74,8 @@ class SimMessageLedger {
   void logged(const std::string& station, int64_t ms, const std::string& line);
   // `station` put sound on the air from `from_ms` to `to_ms` (an acknowledgement is heard in it).
   void sound(const std::string& station, int64_t from_ms, int64_t to_ms);
+  // The nets `station` knows: each net's address and its other members.
+  void nets(const std::string& station, const std::map<std::string, std::vector<std::string>>& nets);
   std::vector<SimViolation> finish();
 
  private:
@@ -104,7 +113,32 @@ class SimMessageLedger {
     std::map<int, Ends> ends;
     int numbered = -1;  // the numbers given (-1: not told)
     std::map<int, std::string> addressees;  // the station each number was handed over for
+    // When each text was shown here (the texts as compared).
+    std::map<std::string, std::vector<int64_t>> shown_times;
+    // Its link lines in order: the peer (a station, a net, or "" for every link: a time-out
+    // naming none, the return to scanning) and whether it links or ends.
+    struct LinkLine {
+      int64_t ms;
+      std::string peer;
+      bool up;
+    };
+    std::vector<LinkLine> link_lines;
+    // Its DTM and DBM texts' ends at it, in order: reported sent, or dropped (`aired`: sent
+    // whole, its acknowledgement missing; else never sent whole), with the net members named
+    // as not acknowledging it.
+    struct DataEnd {
+      std::string to;
+      int64_t ms;
+      bool confirmed, aired;
+      std::vector<std::string> named;
+    };
+    std::vector<DataEnd> data_ends;
+    // The nets it knows: their other members.
+    std::map<std::string, std::vector<std::string>> nets;
   };
+  // Whether `s` was linked with `peer` at `ms`, by its link lines.
+  bool linked_at(const Station& s, const std::string& peer, int64_t ms) const;
+  void check_net_members(std::vector<SimViolation>& out);
   void add(const std::string& from, int64_t ms, const std::string& to, const std::string& text, const std::string& kind,
            bool arq);
   void add_amd(const std::string& from, int64_t ms, const AddressList& to, const std::string& text);

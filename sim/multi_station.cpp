@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <filesystem>
 #include <fstream>
@@ -25,6 +26,7 @@
 #include "db/options.h"
 #include "db/log.h"
 #include "db/scan.h"
+#include "db/tables.h"
 #include "modem/fsk8.h"
 #include "modem/sound_card.h"
 #include "platform/serial_fake.h"
@@ -339,7 +341,9 @@ void start_station(SimStation& s, const SimOptions& options, SimEther& ether, Si
   };
   StationAppConfig config;
   config.stepped = true;
-  config.print = [st, name, &print](const std::string& text) {
+  config.print = [st, name, &print, &ledger](const std::string& text) {
+    // The link state shown (the ledger reads a return to scanning from it).
+    if (text.rfind("STATUS 1: ", 0) == 0) ledger.logged(name, st->clock().mono_ms(), text);
     print(time_prefix(st->clock().mono_ms()) + name + " " + text);
   };
   SimStation* self = &s;
@@ -451,6 +455,19 @@ void end_stations(Stations& stations, SimAirMonitor& monitor, SimMessageLedger& 
     }
     StationScope scope(*sp->st);
     ledger.numbered(sp->name, fs1052_message_ids_given(), fs1052_message_addressees());
+    std::map<std::string, std::vector<std::string>> nets;
+    for (int i = 0; i < kNetCount; ++i) {
+      std::string address;
+      {
+        DbLock lock(DbLock::kReading);
+        const NetRecord* net = db_get_net(lock, i);
+        if (net == nullptr || net->in_use == 0) continue;
+        address.assign(net->address, strnlen(net->address, sizeof net->address));
+      }
+      while (!address.empty() && address.back() == ' ') address.pop_back();
+      if (!address.empty()) nets[address] = db_net_other_members(i);
+    }
+    ledger.nets(sp->name, nets);
   }
 }
 

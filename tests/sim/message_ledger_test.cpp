@@ -164,6 +164,68 @@ TEST(SimMessageLedger, TakesAConfirmationOnlyFromTheStationWhoseAcknowledgementW
   for (const Case& c : cases) EXPECT_EQ(checks(c.lines), c.found) << c.what;
 }
 
+// A text with acknowledgement to a net reaches each member linked with its sender when it went
+// out and still when it ended, or the sender names the members that did not acknowledge it.
+// ALFA knows the net TEAM of BRAVO and CHARLIE.
+TEST(SimMessageLedger, FollowsANetsTextToEachLinkedMember) {
+  struct Case {
+    const char* what;
+    std::vector<Line> lines;
+    const char* found;
+  };
+  constexpr const char* kLinkedBravo = "[00:00:20][FRQ 07000000][LINKED  ][BRAVO          ]";
+  constexpr const char* kLinkedCharlie = "[00:00:21][FRQ 07000000][LINKED  ][CHARLIE        ]";
+  constexpr const char* kShown = "[00:00:47][FRQ 07000000]<< HELLO NET ";
+  constexpr const char* kNetSent = "[00:00:53][FRQ 07000000][MSG SENT][TEAM           ]";
+  constexpr const char* kAiredDrop =
+      "[00:01:30][FRQ 07000000][DATA: DTM MESSAGE TO TEAM SENT, NOT CONFIRMED ON RETURN TO SCAN]";
+  const Line typed = {"ALFA", 40000, "DTMARQ TEAM HELLO NET", true};
+  const Case cases[] = {
+      {"shown at both linked members",
+       {{"ALFA", 20000, kLinkedBravo}, {"ALFA", 21000, kLinkedCharlie}, typed, {"BRAVO", 47000, kShown},
+        {"CHARLIE", 47000, kShown}, {"ALFA", 53000, kNetSent}},
+       ""},
+      {"reported sent, a linked member never showed it",
+       {{"ALFA", 20000, kLinkedBravo}, {"ALFA", 21000, kLinkedCharlie}, typed, {"BRAVO", 47000, kShown},
+        {"ALFA", 53000, kNetSent}},
+       "net-member-unshown"},
+      {"dropped unconfirmed, the member that did not acknowledge it named",
+       {{"ALFA", 20000, kLinkedBravo}, {"ALFA", 21000, kLinkedCharlie}, typed, {"BRAVO", 47000, kShown},
+        {"ALFA", 90000, kAiredDrop},
+        {"ALFA", 90000, "[00:01:30][FRQ 07000000][DATA: DTM MESSAGE TO TEAM NOT ACKNOWLEDGED BY CHARLIE]"}},
+       ""},
+      {"dropped unconfirmed, another member named",
+       {{"ALFA", 20000, kLinkedBravo}, {"ALFA", 21000, kLinkedCharlie}, typed, {"CHARLIE", 47000, "[00:00:47]<< X"},
+        {"ALFA", 90000, kAiredDrop},
+        {"ALFA", 90000, "[00:01:30][FRQ 07000000][DATA: DTM MESSAGE TO TEAM NOT ACKNOWLEDGED BY CHARLIE]"}},
+       "net-member-unshown"},
+      {"a member not linked",
+       {{"ALFA", 20000, kLinkedBravo}, typed, {"BRAVO", 47000, kShown}, {"ALFA", 53000, kNetSent}},
+       ""},
+      {"a member timed out of the link before the text ended",
+       {{"ALFA", 20000, kLinkedBravo}, {"ALFA", 21000, kLinkedCharlie}, typed, {"BRAVO", 47000, kShown},
+        {"ALFA", 50000, "[00:00:50][FRQ 07000000][TIME OUT][CHARLIE        ]"}, {"ALFA", 53000, kNetSent}},
+       ""},
+      {"the links ended by the return to scanning, then a member linked again",
+       {{"ALFA", 20000, kLinkedBravo}, {"ALFA", 21000, kLinkedCharlie}, {"ALFA", 30000, "STATUS 1: SCANNING   "},
+        {"ALFA", 35000, kLinkedBravo}, typed, {"BRAVO", 47000, kShown}, {"ALFA", 53000, kNetSent}},
+       ""},
+      {"never sent whole: no member was given it",
+       {{"ALFA", 20000, kLinkedBravo}, {"ALFA", 21000, kLinkedCharlie}, typed,
+        {"ALFA", 90000, "[00:01:30][FRQ 07000000][DATA: UNSENT DTM MESSAGE TO TEAM DROPPED ON RETURN TO SCAN]"}},
+       ""},
+  };
+  for (const Case& c : cases) {
+    SimMessageLedger ledger;
+    for (const char* name : {"ALFA", "BRAVO", "CHARLIE"}) ledger.add_station(name);
+    for (const Line& l : c.lines) feed(ledger, l);
+    ledger.nets("ALFA", {{"TEAM", {"BRAVO", "CHARLIE"}}});
+    std::string out;
+    for (const SimViolation& v : ledger.finish()) out += (out.empty() ? "" : " ") + v.check;
+    EXPECT_EQ(out, c.found) << c.what;
+  }
+}
+
 // What the engine is asked, whoever typed it, is followed as a typed line is: the host port's
 // AMD kept for its next call goes to the station that call names; one replaced before any call
 // reaches no one.
