@@ -353,8 +353,13 @@ void engine_request_wait(EngineRequest request) {
   api_note_asked(request);
   uint64_t ticket = 0;
   const HandOver how = engine_hand_over_post(WaitedRequest{0, request}, &ticket);
-  if (how == HandOver::Here) api_dispatch(request);
-  else if (how == HandOver::Queued) engine_hand_over_wait(ticket);
+  if (how == HandOver::Here) {
+    // Run here as the worker would run it: what it posts is the engine's own.
+    const EngineItemScope scope;
+    api_dispatch(request);
+  } else if (how == HandOver::Queued) {
+    engine_hand_over_wait(ticket);
+  }
 }
 
 void api_run_waited(WaitedRequest& waited) {

@@ -219,8 +219,12 @@ namespace {
 void call_on_owner(HandedWork handed) {
   uint64_t ticket = 0;
   const HandOver how = engine_hand_over_post(handed, &ticket);
-  if (how == HandOver::Here) handed.work();
-  else if (how == HandOver::Queued) engine_hand_over_wait(ticket);
+  if (how == HandOver::Here) {
+    const EngineItemScope scope;
+    handed.work();
+  } else if (how == HandOver::Queued) {
+    engine_hand_over_wait(ticket);
+  }
 }
 
 }  // namespace

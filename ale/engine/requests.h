@@ -9,6 +9,7 @@
 // follows its action) waits for it with engine_request_wait (ale/dispatch/api_dispatch.h).
 #pragma once
 
+#include <atomic>
 #include <condition_variable>
 #include <cstdint>
 #include <functional>
@@ -17,8 +18,6 @@
 #include <string>
 #include <thread>
 #include <variant>
-#include <atomic>
-#include <thread>
 #include <vector>
 
 #include "ale/engine/engine_queue.h"

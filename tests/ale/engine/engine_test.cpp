@@ -339,5 +339,32 @@ TEST(EngineStepped, HandedWorkWaitsForTheOwnersStepsAndRunsThere) {
   EXPECT_EQ(most.load(), 1);
 }
 
+// The engine is told of each request asked of it from outside (the simulator's message ledger
+// follows every message from there), never of what its own work posts: also where the owner
+// runs a waited request or handed work itself, as a stepped harness and the start-up do.
+TEST(EngineStepped, OnlyRequestsAskedFromOutsideTheEngineAreTold) {
+  test::TempDir d;
+  Station s(d.path());
+  StationScope scope(s);
+  api_queue_create();
+  std::vector<std::string> asked;
+  api_state().hooks.asked = [&asked](const EngineRequest& r) {
+    const auto* bar = std::get_if<DataBarSend>(&r);
+    asked.push_back(bar != nullptr ? bar->text : "another request");
+  };
+  // Each text the engine runs posts a follow-up of its own.
+  api_state().hooks.data_bar_send = [](const DataBarSend& r) {
+    if (r.text.rfind("own ", 0) != 0) engine_request(DataBarSend{"BRAVO", "own " + r.text});
+  };
+  engine_request_wait(DataBarSend{"BRAVO", "waited"});  // run here, by the owner
+  engine_call([] { engine_request(DataBarSend{"BRAVO", "own handed work"}); });
+  engine_request(DataBarSend{"BRAVO", "posted"});
+  ale_engine_step();
+  ale_engine_step();
+  EXPECT_EQ(asked, (std::vector<std::string>{"waited", "posted"}));
+  api_state().hooks.asked = nullptr;
+  api_state().hooks.data_bar_send = nullptr;
+}
+
 }  // namespace
 }  // namespace vesk
