@@ -1,6 +1,5 @@
 #include "ale/messages/file_transfer.h"
 
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -78,6 +77,10 @@ fs::path find_file(const fs::path& file) {
   }
   return matches == 1 ? found : file;
 }
+
+// The largest file that one file frame carries beside the name `name`: the frame's type byte,
+// the name and its end, and the CRC.
+std::size_t largest_file_beside(const std::string& name) { return kXferFrameMax - (1 + name.size() + 1 + 2); }
 
 // `known`: the address is the sender's for sure (the data link's peer), and no later frame
 // ending replaces it.
@@ -274,19 +277,10 @@ std::string xfer_base_name(const std::string& path) {
 std::string xfer_file_refusal(const std::string& path) {
   if (xfer_base_name(path).empty()) return "no file name";
   const fs::path file = find_file(station_path(path));
-  bool missing = false;
-  std::string reason;
-  const int fd = open_regular_file(file, missing, reason);
-  if (fd < 0) return missing ? std::string() : reason;
-  struct stat st {};
-  const bool sized = ::fstat(fd, &st) == 0;
-  if (!sized) reason = std::strerror(errno);
-  ::close(fd);
-  if (!sized) return reason;
-  const std::size_t largest = kXferFrameMax - (1 + file.filename().string().size() + 1 + 2);
-  if (static_cast<std::uint64_t>(st.st_size) > largest)
-    return "it holds " + std::to_string(st.st_size) + " bytes, more than " + std::to_string(largest);
-  return {};
+  // As the send reads it: what it would refuse is refused now, with the same reason.
+  std::string bytes;
+  const NamedFileRead read = read_named_file(file, largest_file_beside(file.filename().string()), bytes);
+  return read.read || read.missing ? std::string() : read.reason;
 }
 
 void xfer_set_file_path(const char* path) { xfer_file_state().file_path = path == nullptr ? "" : path; }
@@ -328,7 +322,7 @@ void xfer_send_file(const std::string& destination, const std::string& path) {
   // The name sent is the file's own, case kept.
   const std::string name = file.filename().string();
   // Sized before it is read: a file that cannot fit a frame is never read.
-  const std::size_t largest = kXferFrameMax - (1 + name.size() + 1 + 2);
+  const std::size_t largest = largest_file_beside(name);
   std::string bytes;
   const NamedFileRead read = read_named_file(file, largest, bytes);
   if (read.too_large) {

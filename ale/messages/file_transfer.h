@@ -81,9 +81,10 @@ std::string xfer_name_refusal(const std::string& name);
 // The part of a path after its last '/' or '\' (the whole path when it has neither).
 std::string xfer_base_name(const std::string& path);
 
-// Why the file `path` names cannot be sent, checked without reading it: a FIFO, a device, a
-// folder, a link that leads nowhere, or more bytes than one file frame holds beside its name.
-// Empty when it can be sent, and when there is no such file yet (the send itself says so).
+// Why the file `path` names cannot be sent, checked as the send reads it (a FIFO, a device, a
+// folder or a link that leads nowhere is refused unread, and so is a file of more bytes than one
+// file frame holds beside its name). Empty when it can be sent, and when there is no such file
+// yet (the send itself says so).
 std::string xfer_file_refusal(const std::string& path);
 
 void xfer_set_file_path(const char* path);
