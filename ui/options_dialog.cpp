@@ -251,9 +251,8 @@ bool checked(const OptionsView& v, std::size_t offset) {
 
 // One line has one use: a line that keys the transmitter cannot also mute the receiver (muting
 // would raise it, a carrier while the station shows RX). The second use chosen is refused; a pair
-// already stored (an older file's) is left to the operator, and the keying keeps the line.
-const char* line_use_refusal(const OptionsView& v) {
-  const OptionsView stored = options_open();
+// already `stored` (an older file's) is left to the operator, and the keying keeps the line.
+const char* line_use_refusal(const OptionsView& v, const OptionsView& stored) {
   struct Line {
     std::size_t ptt, mute;
     const char* refusal;
@@ -293,7 +292,7 @@ ConfigOutcome options_ok(const OptionsView& v) {
   if (const char* refused = motd_refusal(motd)) return {false, refused, kFieldMotd};
   const int radio = option_radio_number(v.radio);
   if (radio < 0) return {false, "R1: " + v.radio + " is no radio type of the list.", kFieldRadio};
-  if (const char* refused = line_use_refusal(v)) return {false, refused, -1};
+  if (const char* refused = line_use_refusal(v, shown)) return {false, refused, -1};
   double offset = 0;
   if (!read_decimal(v.freq_offset, &offset)) return {false, "Freq. Offset Khz.: enter a number.", kFieldFreqOffset};
   // A device text is one of its list's, or the text the dialog showed for the stored value
