@@ -61,7 +61,9 @@ TEST(KeyingSim, AFrameOnAChannelThatMayNotTransmitPlaysNothingAndSaysWhy) {
     o.commands = {c.call};
     const test::SimRun r = test::sim_collect(o);
     EXPECT_GE(r.at("BRAVO", c.why, 10), 0) << r.text;
-    if (*c.failed != '\0') EXPECT_GE(r.at("BRAVO", c.failed, 10), 0) << r.text;
+    if (*c.failed != '\0') {
+      EXPECT_GE(r.at("BRAVO", c.failed, 10), 0) << r.text;
+    }
     EXPECT_EQ(r.count_of("BRAVO", "PTT now ACTIVE"), 0) << r.text;
     EXPECT_FALSE(r.linked("ALFA", "BRAVO") || r.linked("BRAVO", "ALFA")) << r.text;
   }
