@@ -467,13 +467,35 @@ void fsk_symbol_done(FskState& s) {
     reset_dft(s);
 }
 
+namespace {
+
+// Digital silence (a muted, stalled or null input) after a signal: a window of zeros transforms
+// to zeros, but the sliding transform, stepped by differences, keeps the rounding the signal
+// left behind, in proportions the activity test took for tones for as long as the silence
+// lasted (an hour, to the next rebuild): the channel never fell quiet. A window of zeros is
+// given its exact transform, and a block of zeros carries no energy. True for such a block.
+bool settle_silence(FskState& s, const FskBlock& b) {
+  const auto zero = [](float x) { return x == 0.0f; };
+  if (!std::all_of(s.history.begin(), s.history.end(), zero)) return false;
+  if (!s.dft_empty) {
+    s.bin_re.fill(0);
+    s.bin_im.fill(0);
+    s.dft_empty = true;
+  }
+  return std::all_of(b.samples.begin(), b.samples.begin() + std::clamp(b.count, 0, static_cast<int>(b.samples.size())), zero);
+}
+
+}  // namespace
+
 void fsk_block_done(FskState& s, const FskBlock& b) {
+  const bool silent = settle_silence(s, b);
+  const float in_band = silent ? 0.0f : b.in_band_sum, out_band = silent ? 0.0f : b.out_band_sum;
   {
     std::lock_guard<std::mutex> g(s.activity_lock);
-    s.in_band_sum += b.in_band_sum;
-    s.out_band_sum += b.out_band_sum;
-    s.recent_in_band[static_cast<std::size_t>(s.recent_index)] = b.in_band_sum;
-    s.recent_out_band[static_cast<std::size_t>(s.recent_index)] = b.out_band_sum;
+    s.in_band_sum += in_band;
+    s.out_band_sum += out_band;
+    s.recent_in_band[static_cast<std::size_t>(s.recent_index)] = in_band;
+    s.recent_out_band[static_cast<std::size_t>(s.recent_index)] = out_band;
     s.recent_index = (s.recent_index + 1) % FSK_RECENT_BLOCKS;
   }
   std::lock_guard<std::mutex> g(s.display_lock);

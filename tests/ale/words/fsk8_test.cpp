@@ -187,6 +187,31 @@ TEST_F(Fsk8, TonesOfTheLastMomentsAreHeardNowWhateverTheWindowHeld) {
   EXPECT_FALSE(fsk_tones_now(fsk_state()));
 }
 
+// An input that stops dead (a stalled or muted device, a null sink) after a signal: digital
+// silence is quiet at once, whatever rounding the signal left in the sliding transform (a
+// serial-tone transmission cut off this way was heard as tones for an hour, and no call could
+// find the channel free).
+TEST_F(Fsk8, DigitalSilenceAfterACutSignalIsQuiet) {
+  for (uint32_t seed : {1u, 2u, 3u, 4u, 5u, 6u, 7u, 8u}) {
+    fsk_init(fsk_state());
+    fsk_reset(fsk_state());
+    // Eight-phase symbols at 2400 Bd on 1800 Hz, as a serial-tone transmission sounds, cut off
+    // at an odd place.
+    std::mt19937 random(seed);
+    std::vector<int16_t> x(8000 + static_cast<int>(seed) * 37);
+    double phase = 0;
+    for (std::size_t n = 0; n < x.size(); ++n) {
+      if (n % 10 == 0) phase = M_PI / 4 * static_cast<double>(random() % 8);
+      x[n] = static_cast<int16_t>(std::lround(0.4 * 32767 * std::cos(2 * M_PI * 1800 * n / 8000.0 + phase)));
+    }
+    feed(x);
+    (void)fsk_channel_activity(fsk_state());
+    feed(std::vector<int16_t>(8000, 0));
+    EXPECT_FALSE(fsk_tones_now(fsk_state())) << "seed " << seed;
+    EXPECT_EQ(fsk_channel_activity(fsk_state()), 0) << "seed " << seed;
+  }
+}
+
 TEST_F(Fsk8, LateEnergyStepsTheTimingOneSample) {
   FskState& s = fsk_state();
   fsk_set_symbol_phase(s, 0);
