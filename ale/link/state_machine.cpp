@@ -231,6 +231,7 @@ void ale_sm_start_call(int event) {
   ale_set_call_type(call_type_of(event));
   ale_linked_clear();
   ale_set_link_state(ALE_STATE_LISTEN_BEFORE_CALL);
+  ale_sm_listen_begins();
   timer_start(TimerOwner::Link, EV_TWT_TIMER, ale_twt_period_ms());
 }
 
@@ -280,6 +281,13 @@ void ale_sm_set_addresses_from_probe() {
 
 void ale_sm_frame_begins() {
   ale_set_signalling_mode(ale_frame_context().aqc.first_word ? ALE_SIGNALLING_ALTERNATE : ALE_SIGNALLING_NORMAL);
+}
+
+void ale_sm_listen_begins() { state_machine().listen_since_ms = station().clock().mono_ms(); }
+
+int ale_sm_listen_wait_ms(int64_t wait_ms) {
+  const int64_t left = state_machine().listen_since_ms + kListenLongestMs - station().clock().mono_ms();
+  return left <= 0 ? 0 : static_cast<int>(std::max<int64_t>(kTickMs, std::min(left, wait_ms)));
 }
 
 bool ale_sm_wait_may_go_on() {
@@ -353,6 +361,7 @@ void ale_sm_next_channel_or_fail(bool from_response_wait) {
   while (next && lp_tx_key_missing()) next = ale_next_call_channel() == 0;
   if (next) {
     ale_set_link_state(ALE_STATE_LISTEN_BEFORE_CALL);
+    ale_sm_listen_begins();
     // The listen before the next try is drawn longer by a random part: two stations that
     // call each other at the same moment would otherwise try in step, each deaf while the
     // other calls, until both gave up.

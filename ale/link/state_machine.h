@@ -60,6 +60,9 @@ struct StateMachineState {
   // frame begun and ended unread is the acknowledgement garbled, most likely), whether such a
   // frame was heard, and, once the reply time has run out, until when the responder listens
   // on the channel for the caller's next frame (station's ms; 0 while it has not).
+  // When the listen before the station's own call (on its channel) or sounding began: the wait
+  // for the channel to be free ends by kListenLongestMs after it, however busy the channel.
+  int64_t listen_since_ms = 0;
   bool ack_wait_frame_read = false;
   bool ack_wait_unread_frame = false;
   int64_t ack_wait_listen_until_ms = 0;
@@ -74,6 +77,9 @@ inline constexpr int kNextFrameListenLongestMs = 300000;
 
 // The longest a frame heard while listening before a call is heard out.
 inline constexpr int kListenBusyHearOutMs = 20000;
+// The longest the listen before a call or a sounding waits for the channel to be free (no
+// signal heard for long enough): a channel never free by then is busy, and left.
+inline constexpr int kListenLongestMs = 30000;
 // After a serial-tone reception ends, the next transmission of its exchange (the answer to a
 // data series, the next series) follows within this long.
 inline constexpr int kSerialToneTurnaroundMs = 3000;
@@ -128,6 +134,11 @@ void ale_sm_start_call(int event);
 bool ale_sm_listening_for_next_frame();
 // Whether a wait for a frame may go on past its own time (kReplyWaitLongestMs).
 bool ale_sm_wait_may_go_on();
+// A listen before a call or a sounding begins on the channel now tuned.
+void ale_sm_listen_begins();
+// How long the listen waits on for the channel to be free: `wait_ms`, cut to what is left of
+// its longest (kListenLongestMs); 0 once that is spent.
+int ale_sm_listen_wait_ms(int64_t wait_ms);
 // The wait's timer `timer` starts again for `ms`, cut to what is left of its longest.
 void ale_sm_wait_on(int timer, int ms);
 // The frame's own address and its caller become the own address and the called address of

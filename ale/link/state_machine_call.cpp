@@ -146,19 +146,26 @@ void ale_sm_listen_before_call(int event) {
         ale_sm_next_channel_or_fail(false);
         return;
       }
-      if (const int64_t wait = channel_access_wait_ms(); wait > 0) {
+      {
         // Not listened long enough yet to have detected a transmission under way, or one
         // heard too lately for its answer to have come: the listen goes on until the channel
-        // is free. What is heard meanwhile makes it busy.
-        timer_start(TimerOwner::Link, EV_TWT_TIMER, static_cast<int>(wait));
-        return;
-      }
-      if (const int64_t held = ale_heard_call_holds_until_ms() - station().clock().mono_ms(); held > 0) {
-        // A net or group call heard here may still be under way, its answer slots and its
-        // acknowledgement after quiet spells that the listen may have fallen on: the listen
-        // goes on until they can have ended. What is heard meanwhile makes the channel busy.
-        timer_start(TimerOwner::Link, EV_TWT_TIMER, static_cast<int>(held) + ale_twt_period_ms());
-        return;
+        // is free. What is heard meanwhile makes it busy. A net or group call heard here may
+        // still be under way, its answer slots and its acknowledgement after quiet spells that
+        // the listen may have fallen on: the listen goes on until they can have ended.
+        int64_t wait = channel_access_wait_ms();
+        if (const int64_t held = ale_heard_call_holds_until_ms() - station().clock().mono_ms(); held > 0)
+          wait = std::max<int64_t>(wait, held + ale_twt_period_ms());
+        if (wait > 0) {
+          if (const int ms = ale_sm_listen_wait_ms(wait); ms > 0) {
+            timer_start(TimerOwner::Link, EV_TWT_TIMER, ms);
+          } else {
+            // Never free for long enough: the call goes to the next channel, or fails.
+            log_printf("[%s][%s][CHANNEL BUSY: NOT FREE WITHIN %d S]\n", log_time_stamp().c_str(),
+                       log_current_channel_stamp().c_str(), kListenLongestMs / 1000);
+            ale_sm_next_channel_or_fail(false);
+          }
+          return;
+        }
       }
       if (lp_tx_key_missing()) {
         // Nothing can be sent on this channel: the call goes on to the next, or fails.

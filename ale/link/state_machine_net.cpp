@@ -63,6 +63,7 @@ void responses_over() {
   }
   if (ale_scan_mode() == ALE_SCAN_MODE_SCANNING && ale_next_call_channel() == 0) {
     go(ALE_STATE_LISTEN_BEFORE_CALL);
+    ale_sm_listen_begins();
     timer_start(TimerOwner::Link, EV_TWT_TIMER, ale_twt_period_ms());
     return;
   }

@@ -254,6 +254,7 @@ void ale_sm_scanning(int event) {
     ale_dwell_stop();
     ale_vad_reset();
     go(sound_state_for(event));
+    ale_sm_listen_begins();
     retune_and_listen();
     ale_set_return_state(ALE_STATE_SCANNING);
     timer_start(TimerOwner::Link, EV_TWT_TIMER, ale_twt_period_ms());
@@ -290,6 +291,7 @@ void ale_sm_pause_scan(int event) {
     ale_sm_start_call(event);
   } else if (is_sound_initiate(event)) {
     go(sound_state_for(event));
+    ale_sm_listen_begins();
     timer_start(TimerOwner::Link, EV_TWT_TIMER, ale_twt_period_ms());
   }
 }
@@ -357,9 +359,11 @@ void ale_sm_pause_scan_sync(int event) {
 void ale_sm_listen_before_sound(int event) {
   const bool twas = ale_link_state() == ALE_STATE_LISTEN_BEFORE_TWAS_SOUND;
   if (event == EV_TWT_TIMER || event == EV_VOICE_DETECTED) {
-    // The listen goes on until the channel is free: a frame begun meanwhile ends the sounding.
+    // The listen goes on until the channel is free: a frame begun meanwhile ends the sounding,
+    // and so does a channel not free within the listen's longest.
     if (const int64_t wait = channel_access_wait_ms(); event == EV_TWT_TIMER && wait > 0) {
-      timer_start(TimerOwner::Link, EV_TWT_TIMER, static_cast<int>(wait));
+      if (const int ms = ale_sm_listen_wait_ms(wait); ms > 0) timer_start(TimerOwner::Link, EV_TWT_TIMER, ms);
+      else ale_return_to_scan();
       return;
     }
     go(twas ? ALE_STATE_TWAS_SOUND_IN_PROGRESS : ALE_STATE_TIS_SOUND_IN_PROGRESS);

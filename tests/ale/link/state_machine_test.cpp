@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 
 #include "ale/dispatch/engine.h"
 #include "ale/engine/requests.h"
@@ -14,7 +15,9 @@
 #include "ale/engine/timer.h"
 #include "db/lqa.h"
 #include "db/options.h"
+#include "modem/channel_access.h"
 #include "modem/sound_card.h"
+#include "platform/station.h"
 #include "tests/ale/state_machine_fixture.h"
 
 namespace vesk::test {
@@ -420,6 +423,36 @@ TEST_F(StateMachineTest, ACallGivenUpOnBusyChannelsIsReportedAsFailed) {
   EXPECT_TRUE(logged("[FAILED  ][ABC "));
   EXPECT_EQ(transfer_events, std::vector<int>{2});
   api_state().hooks.transfer_event = nullptr;
+}
+
+// A channel never free (a signal heard on it without a pause, as an input stuck on what it last
+// heard would have it): the listen before a call leaves each channel by its longest and the
+// call fails with its line; the listen before a sounding gives the sounding up. Nothing keys.
+TEST_F(StateMachineTest, AListenOnAChannelNeverFreeEndsByItsLongest) {
+  const auto hear_for = [&](int ms, const std::function<bool()>& done) {
+    for (int t = 0; t < ms && !done(); t += 100) {
+      channel_access_block(db_current_channel_index(), station().clock().mono_ms(), false, true);
+      run_ms(100);
+    }
+  };
+  start_scanning();
+  ale_call_address("ABC", "");
+  std::vector<int> left;
+  hear_for(20 * kListenLongestMs, [&] {
+    if (ale_link_state() == ALE_STATE_LISTEN_BEFORE_CALL &&
+        (left.empty() || left.back() != db_current_channel_index()))
+      left.push_back(db_current_channel_index());
+    return logged("[FAILED  ][ABC ");
+  });
+  EXPECT_TRUE(logged("[FAILED  ][ABC ")) << ale_link_state();
+  EXPECT_TRUE(logged("[CHANNEL BUSY: NOT FREE WITHIN 30 S]"));
+  EXPECT_GE(left.size(), 2u) << "each channel in turn";
+  ale_start_tis_sounding(2);
+  run_ms(100);
+  ASSERT_EQ(ale_link_state(), ALE_STATE_LISTEN_BEFORE_TIS_SOUND);
+  hear_for(2 * kListenLongestMs, [&] { return ale_link_state() != ALE_STATE_LISTEN_BEFORE_TIS_SOUND; });
+  EXPECT_EQ(ale_link_state(), ALE_STATE_SCANNING);
+  EXPECT_TRUE(frames.empty());
 }
 
 TEST_F(StateMachineTest, VoiceStartsASoundingAtOnce) {
