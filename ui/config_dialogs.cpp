@@ -232,7 +232,7 @@ void soundcard_ok(const SoundView& v) {
 
 // ---- TCP/IP, Email, FTP ----
 
-TcpIpView tcpip_stored() {
+TcpIpView tcpip_open() {
   TcpIpView v;
   const uint32_t ip = db_get_host_ip();
   uint8_t bytes[4];
@@ -244,15 +244,23 @@ TcpIpView tcpip_stored() {
   return v;
 }
 
-TcpIpView tcpip_open() {
-  TcpIpView v = tcpip_stored();
-  // In a run whose port the command line chose (-P), the dialog shows the port that runs.
+TcpIpView tcpip_this_run() {
+  TcpIpView v = tcpip_open();
   const int choice = host_port_choice();
+  if (choice == 0) v.enabled = false;
   if (choice > 0) {
     v.port = std::to_string(choice);
     v.enabled = true;
   }
   return v;
+}
+
+std::string tcpip_run_note() {
+  const int choice = host_port_choice();
+  if (choice < 0) return std::string();
+  const std::string runs = choice == 0 ? std::string("off") : "on port " + std::to_string(choice);
+  return "This run's host port is " + runs + " (-P" + std::to_string(choice) +
+         "); the fields above take effect from the next start.";
 }
 
 ConfigOutcome tcpip_ok(const TcpIpView& v) {

@@ -104,11 +104,15 @@ struct TcpIpView {
   std::string port;
   bool enabled = false;
 };
-// The stored address, port and switch.
-TcpIpView tcpip_stored();
-// What the dialog shows: the stored fields, or in a run whose port the program's -P chose,
-// that port, on.
+// What the dialog shows and its OK stores: the stored address, port and switch, also in a run
+// whose port the program's -P chose (the dialog's OK would otherwise store that port).
 TcpIpView tcpip_open();
+// What this run uses: the stored fields, or in a run whose port the program's -P chose, that
+// port on (-P0: off).
+TcpIpView tcpip_this_run();
+// In a run whose port the program's -P chose, the line the dialog shows under its fields: the
+// port this run uses, and that the fields take effect from the next start. Empty otherwise.
+std::string tcpip_run_note();
 // Stores the fields and hands the choice to the host port (which a -P run keeps as it is
 // until the next start).
 ConfigOutcome tcpip_ok(const TcpIpView& view);

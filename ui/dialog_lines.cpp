@@ -271,8 +271,8 @@ void options_list() {
   const RadioPortView port = radio_port_open();
   const SoundView sound = soundcard_open();
   // What is stored; a -P of this run that differs from it is said beside it.
-  const TcpIpView host = tcpip_stored();
-  const TcpIpView runs = tcpip_open();
+  const TcpIpView host = tcpip_open();
+  const TcpIpView runs = tcpip_this_run();
   const int choice = host_port_choice();
   auto this_run = [choice](const std::string& stored, const std::string& used) {
     return stored == used ? stored : stored + " (this run: " + used + ", -P" + std::to_string(choice) + ")";
@@ -317,7 +317,7 @@ void options_refuse(const std::string& why) { dialog_note("OPTIONS REFUSED: " + 
 // A field of the TCP/IP dialog, through its OK (checked, the port started or stopped, saved).
 bool host_port_set(const std::string& name, const std::string& value) {
   // The stored fields, not a -P port that runs: one field changes, the others stay as stored.
-  TcpIpView t = tcpip_stored();
+  TcpIpView t = tcpip_open();
   if (name == "HOSTADDRESS") {
     // Exactly four fields between dots: a fifth is refused, not dropped.
     std::vector<std::string> parts(1);

@@ -1,5 +1,6 @@
 // The configuration dialogs' logic: what each shows when it opens, what its OK refuses, stores
 // and shows in the status bar.
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -187,6 +188,42 @@ TEST_F(ConfigDialogs, TcpIpAndEmailStartAndStopTheirPorts) {
   run_executor();
   EXPECT_EQ(mail_running(), 0);
   EXPECT_FALSE(test::can_connect(smtp)) << "the mail port refuses once Email is off";
+}
+
+// In a run whose host port the program's -P chose, the dialog shows what ALE.DAT holds and
+// says what the run uses: its OK stores the fields shown or typed, never the -P port, and the
+// run keeps its port.
+TEST_F(ConfigDialogs, TcpIpInARunOfMinusPShowsAndStoresWhatIsStored) {
+  const int stored = test::free_tcp_port();
+  const int typed = test::free_tcp_port();
+  for (const int choice : {test::free_tcp_port(), 0}) {
+    SCOPED_TRACE("-P" + std::to_string(choice));
+    ASSERT_TRUE(tcpip_ok({{"127", "0", "0", "1"}, std::to_string(stored), false}).ok);
+    run_executor();
+    host_set_port_choice(choice);
+    host_init();
+    const TcpIpView shown = tcpip_open();
+    EXPECT_EQ(shown.port, std::to_string(stored));
+    EXPECT_FALSE(shown.enabled);
+    const std::string runs = choice > 0 ? "on port " + std::to_string(choice) : std::string("off");
+    EXPECT_EQ(tcpip_run_note(),
+              "This run's host port is " + runs + " (-P" + std::to_string(choice) + "); the fields above take effect from the next start.");
+    EXPECT_EQ(tcpip_this_run().port, std::to_string(choice > 0 ? choice : stored));
+    EXPECT_EQ(tcpip_this_run().enabled, choice > 0);
+    // OK as shown changes nothing stored; a typed port and switch are stored as typed.
+    ASSERT_TRUE(tcpip_ok(shown).ok);
+    run_executor();
+    EXPECT_EQ(ntohs(db_get_tcp_port()), stored);
+    EXPECT_EQ(db_get_tcp_autostart(), 0);
+    ASSERT_TRUE(tcpip_ok({{"127", "0", "0", "1"}, std::to_string(typed), true}).ok);
+    run_executor();
+    EXPECT_EQ(ntohs(db_get_tcp_port()), typed);
+    EXPECT_EQ(db_get_tcp_autostart(), 1);
+    EXPECT_EQ(host_bound_port(), choice) << "the run keeps the port -P chose";
+    host_stop();
+  }
+  host_set_port_choice(-1);
+  EXPECT_EQ(tcpip_run_note(), "");
 }
 
 TEST_F(ConfigDialogs, SoundcardStoresOnlyWhileReleased) {

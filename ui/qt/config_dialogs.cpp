@@ -299,6 +299,11 @@ CTcpIpConfigDlg::CTcpIpConfigDlg(QWidget* parent) : ConfigDialog("TCP/IP & ZIRVO
   enabled = new QCheckBox("Interface Enabled", this);
   enabled->setChecked(v.enabled);
   form->addRow(enabled);
+  if (const std::string note = tcpip_run_note(); !note.empty()) {
+    run_note = new QLabel(q(note), this);
+    run_note->setWordWrap(true);
+    form->addRow(run_note);
+  }
   add_buttons();
   ok = [this] {
     TcpIpView w;

@@ -85,6 +85,8 @@ class CTcpIpConfigDlg : public ConfigDialog {
   QLineEdit* address[4];
   QLineEdit* port;
   QCheckBox* enabled;
+  // In a run whose port the program's -P chose: the port this run uses (else none).
+  QLabel* run_note = nullptr;
 };
 
 class CEmailConfigDlg : public ConfigDialog {

@@ -1,6 +1,7 @@
 // The data bar's and the call dialogs' widgets, offscreen: the AMD text edit's filter, upper
 // case and limits of the fields, a refused channel keeping its dialog open, each dialog from
 // its command.
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -23,6 +24,7 @@
 #include <filesystem>
 
 #include "ale/link/link_state.h"
+#include "command/host_port.h"
 #include "command/interpreter.h"
 #include "db/options.h"
 #include "tests/ui/qt/qt_fixture.h"
@@ -432,6 +434,27 @@ TEST_F(ConfigDialogWidgets, DatarateMenuLineMicPairAndFields) {
   tcp->accept();
   EXPECT_TRUE(tcp->isVisible()) << "256 is refused, the dialog stays open";
   EXPECT_EQ(tcp->focusWidget(), tcp->address[0]);
+  tcp->reject();
+}
+
+// In a run whose host port -P chose, the dialog's fields are what ALE.DAT holds, a line under
+// them names the port the run uses, and OK stores the fields as shown.
+TEST_F(ConfigDialogWidgets, TcpIpInARunOfMinusPShowsWhatIsStored) {
+  db_set_tcp_port(htons(5412));
+  db_set_tcp_autostart(0);
+  host_set_port_choice(5411);
+  auto* tcp = frame_->open_dialog<CTcpIpConfigDlg>();
+  EXPECT_EQ(tcp->port->text(), "5412");
+  EXPECT_FALSE(tcp->enabled->isChecked());
+  ASSERT_NE(tcp->run_note, nullptr);
+  EXPECT_TRUE(tcp->run_note->text().contains("on port 5411 (-P5411)")) << tcp->run_note->text().toStdString();
+  tcp->accept();
+  EXPECT_FALSE(tcp->isVisible());
+  EXPECT_EQ(ntohs(db_get_tcp_port()), 5412);
+  EXPECT_EQ(db_get_tcp_autostart(), 0);
+  host_set_port_choice(-1);
+  tcp = frame_->open_dialog<CTcpIpConfigDlg>();
+  EXPECT_EQ(tcp->run_note, nullptr) << "a run with no -P has no such line";
   tcp->reject();
 }
 
