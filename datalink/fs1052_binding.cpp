@@ -388,6 +388,8 @@ int m110_send_async(const uint8_t* data, std::size_t length) {
 int fs1052_next_message_id() { return binding().next_message_id++; }
 int fs1052_message_ids_given() { return binding().next_message_id.load(); }
 
+int64_t fs1052_frames_for_me() { return binding().link.frames_for_me(); }
+
 std::map<int, std::string> fs1052_message_addressees() {
   Fs1052Binding& b = binding();
   std::lock_guard<std::mutex> lock(b.addressee_mutex);

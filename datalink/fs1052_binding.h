@@ -89,6 +89,8 @@ int m110_send_async(const uint8_t* data, std::size_t length);
 // The number for the station's next FED-STD-1052 message: 0, 1, 2 ... in the order they are
 // handed over or queued, so that the lines of two messages (two failed together) tell them apart.
 int fs1052_next_message_id();
+// How many received frames of the data link were addressed to this station so far.
+int64_t fs1052_frames_for_me();
 // How many numbers the station has given its messages so far.
 int fs1052_message_ids_given();
 // The station each numbered message was handed to the link for (the link's peer when it took

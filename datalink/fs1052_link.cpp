@@ -472,6 +472,7 @@ void Fs1052Link::on_receiver_reset() {
 void Fs1052Link::on_control_frame(const Fs1052ControlFrame& f) {
   if (cfg_.trace == 1) trace(fs1052_control_frame_text(f, false));
   if (!fs1052_frame_for_me(f, own_, own_len_)) return;
+  ++frames_for_me_;
   if (f.control_mode != FS1052_BROADCAST && !from_remote(f)) {
     // Another station than the link's peer (a station linked with one answered another's
     // call): it becomes the peer when it names itself whole and nothing is under way with the
@@ -533,6 +534,7 @@ bool Fs1052Link::exchange_under_way() const {
 
 void Fs1052Link::on_data_frame(const Fs1052DataFrame& f) {
   if (cfg_.trace == 1) trace(fs1052_data_frame_text(f, false));
+  if (dsm_ == Fs1052DataState::Receiving) ++frames_for_me_;
   if (hooks.station_heard && dsm_ == Fs1052DataState::Receiving && remote_len_ > 0)
     hooks.station_heard(unfilled(remote_, remote_len_));
   msm(FS_EV_DATA_FRAME);

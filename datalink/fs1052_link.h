@@ -223,6 +223,9 @@ class Fs1052Link {
   void disable(bool killed = false);
   void reset();
   bool active() const { return active_; }
+  // How many received frames were addressed to this station (its control frames, and the data
+  // frames of a message it receives): what the simulator's air monitor takes as heard for it.
+  int64_t frames_for_me() const { return frames_for_me_; }
 
   // One byte from the modem's receiver.
   void rx_byte(uint8_t byte) { parser_.rx_byte(byte, frame_hooks_); }
@@ -411,6 +414,7 @@ class Fs1052Link {
   // frames, which the peer waits for it as a receiver: both ends give up alike.
   int64_t peer_heard_by_tick_ = -1;
   int stalled_acks_ = 0;  // acknowledgements in a row that released no frame
+  int64_t frames_for_me_ = 0;
   char remote_[kFs1052MaxAddress + 2] = {};
   int remote_len_ = 0;
   char own_[kFs1052MaxAddress + 2] = {};

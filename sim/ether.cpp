@@ -426,6 +426,15 @@ void SimEther::Node::drop_front(std::size_t n) {
 
 SimEther::~SimEther() = default;
 
+int SimEther::Node::sound_hz_at(int64_t t, int fallback, int64_t* next) const {
+  // The entries are few (one per retune between transmissions still held): looked at from the
+  // newest.
+  std::size_t k = sound_hz.size();
+  while (k > 0 && sound_hz[k - 1].first > t) --k;
+  if (next) *next = k < sound_hz.size() ? sound_hz[k].first : INT64_MAX;
+  return k > 0 ? sound_hz[k - 1].second : fallback;
+}
+
 int SimEther::add_station(std::function<int()> rx_freq_hz, std::function<int()> tx_freq_hz) {
   auto node = std::make_unique<Node>();
   node->rx_freq = std::move(rx_freq_hz);
@@ -468,12 +477,15 @@ void SimEther::play(int index, int64_t at, const int16_t* samples, int count) {
   // Nor is it held: what is not held is heard as silence (a station that does not transmit
   // holds nothing).
   const bool silent = all_zero(samples + first, count - first);
-  if (sound_report_ && (!silent || !all_zero(samples, first))) {
+  const bool sound = !silent || !all_zero(samples, first);
+  const int hz = sound ? n.tx_freq() : 0;
+  if (sound_report_ && sound) {
     int a = 0, b = count - 1;
     while (samples[a] == 0) ++a;
     while (samples[b] == 0) --b;
-    sound_report_(index, at + a, at + b, n.tx_freq());
+    sound_report_(index, at + a, at + b, hz);
   }
+  if (!silent && (n.sound_hz.empty() || n.sound_hz.back().second != hz)) n.sound_hz.emplace_back(at + first, hz);
   if (!silent && end > n.base && static_cast<std::size_t>(end - n.base) > n.held())
     n.played.resize(n.head + static_cast<std::size_t>(end - n.base), 0);
   if (first < count && !silent) {
@@ -576,13 +588,31 @@ void SimEther::capture(int index, int64_t at, int16_t* samples, int count) {
     const int64_t to = std::clamp<int64_t>(tx.base + static_cast<int64_t>(tx.held()) - at, from, count);
     const bool quiet = from == to || tx.tx_last < at;
     const int32_t* played = quiet ? nullptr : tx.played.data() + tx.head + static_cast<std::size_t>(at + from - tx.base);
-    // Without fading paths to move on, what this receiver does not hear is not looked at; nor
-    // is the frequency of a station quiet here (reading it takes the station's lock).
+    // Its sound is heard on the frequency it was played on (not the one it has retuned to
+    // since): the samples are taken in runs of one frequency each, `run(from, to, heard)`.
+    // `on_frequency`: some run is on this receiver's.
+    bool on_frequency = false;
+    const auto each_run = [&](auto&& run) {
+      for (int64_t a = from; a < to;) {
+        int64_t next = INT64_MAX;
+        const int hz = tx.sound_hz_at(at + a, 0, &next);
+        const int64_t b = std::min<int64_t>(to, next == INT64_MAX ? to : next - at);
+        on_frequency = on_frequency || hz == rx_hz;
+        run(a, b, hz == rx_hz);
+        a = b;
+      }
+    };
+    // Without fading paths to move on, what this receiver does not hear is not looked at.
     if (!fading) {
-      if (!quiet && tx.tx_freq() == rx_hz && add_played(played, static_cast<int>(to - from), sum_.data() + from)) {
+      if (quiet) continue;
+      each_run([&](int64_t a, int64_t b, bool heard) {
+        if (!heard) return;
+        const int32_t* run = played + (a - from);
+        if (!add_played(run, static_cast<int>(b - a), sum_.data() + a)) return;
         heard_power = std::max(heard_power, tx.tx_power);
         anything = true;
-      }
+        report_heard(index, static_cast<int>(i), at + a, run, static_cast<int>(b - a), rx_hz);
+      });
       continue;
     }
     // Each path fades on its own time, heard or not, so a run does not depend on when
@@ -598,14 +628,28 @@ void SimEther::capture(int index, int64_t at, int16_t* samples, int count) {
       l.sim.n += count;
       continue;
     }
-    const bool on_frequency = tx.tx_freq() == rx_hz;
+    // What the path still holds (its echoes) is of the frequency the last sound went out on.
+    if (sounding) {
+      each_run([&](int64_t a, int64_t b, bool heard) {
+        if (heard && !all_zero(heard_.data() + a, static_cast<int>(b - a))) {
+          heard_power = std::max(heard_power, tx.tx_power);
+          report_heard(index, static_cast<int>(i), at + a, played + (a - from), static_cast<int>(b - a), rx_hz);
+        }
+      });
+      // Sound played on another frequency goes through the path as silence.
+      if (on_frequency)
+        each_run([&](int64_t a, int64_t b, bool heard) {
+          if (!heard) std::fill(heard_.begin() + a, heard_.begin() + b, int16_t{0});
+        });
+    } else {
+      on_frequency = tx.sound_hz_at(at + count, tx.tx_freq()) == rx_hz;
+    }
     if (on_frequency)
       channel_sim_process16_inplace(l.sim, heard_.data(), count);
     else
       channel_sim_pass_unheard(l.sim, heard_.data(), count);
     l.silent = sounding ? 0 : l.silent + count;
     if (!on_frequency) continue;
-    if (sounding) heard_power = std::max(heard_power, tx.tx_power);
     add_heard(heard_.data(), count, sum_.data());
     anything = true;
   }
@@ -629,6 +673,14 @@ void SimEther::capture(int index, int64_t at, int16_t* samples, int count) {
   forget_heard();
 }
 
+void SimEther::report_heard(int index, int sender, int64_t at, const int32_t* played, int count, int rx_hz) {
+  if (!heard_report_) return;
+  int a = 0, b = count - 1;
+  while (a < count && played[a] == 0) ++a;
+  while (b > a && played[b] == 0) --b;
+  if (a < count) heard_report_(index, sender, at + a, at + b, rx_hz);
+}
+
 // Drops what every station has heard.
 void SimEther::forget_heard() {
   int64_t oldest = INT64_MAX;
@@ -636,6 +688,8 @@ void SimEther::forget_heard() {
   for (const auto& n : nodes_) {
     if (n->base < oldest) n->drop_front(static_cast<std::size_t>(oldest - n->base));
     if (n->held() == 0 && n->base < oldest) n->base = oldest;
+    // The frequency of what is still held, and of the last sound before it.
+    while (n->sound_hz.size() > 1 && n->sound_hz[1].first <= n->base) n->sound_hz.pop_front();
   }
 }
 

@@ -71,6 +71,12 @@ class SimEther {
   using SoundTakenBack = std::function<void(int index, int64_t from)>;
   void set_sound_taken_back(SoundTakenBack report) { taken_back_ = std::move(report); }
 
+  // Called as a station captures what another plays on its receive frequency: the sample times
+  // of the first and last sample of `sender` in the block that are not 0, and the receive
+  // frequency (the air monitor's listening).
+  using HeardReport = std::function<void(int index, int sender, int64_t from, int64_t to, int rx_hz)>;
+  void set_heard_report(HeardReport report) { heard_report_ = std::move(report); }
+
   // The device side: samples played from sample time `at`, and the samples heard.
   void play(int index, int64_t at, const int16_t* samples, int count);
   void capture(int index, int64_t at, int16_t* samples, int count);
@@ -133,6 +139,13 @@ class SimEther {
     std::size_t head = 0;
     int64_t base = 0;
     int64_t heard_to = 0;        // everything before this has been captured
+    // The transmit frequency the station's sound was played on, from each sample time on: a
+    // station that retunes as its transmission ends (back to its scan) was heard on the
+    // frequency it played on, also by a receiver that captures the last samples later.
+    std::deque<std::pair<int64_t, int>> sound_hz;
+    // The frequency its sound at or before sample time `t` was played on (`fallback` when it
+    // played none yet), and the sample time from which another one holds (INT64_MAX: none).
+    int sound_hz_at(int64_t t, int fallback, int64_t* next = nullptr) const;
     int noise = -1;  // the receiver's noise feed, with noise on
     std::size_t held() const { return played.size() - head; }
     void drop_front(std::size_t n);
@@ -170,6 +183,8 @@ class SimEther {
   static int noise_runs_at_once();
   Link& link(int from, int to);
   void forget_heard();
+  // Tells the heard report what `sender` played in the `count` samples from `at` (its sums).
+  void report_heard(int index, int sender, int64_t at, const int32_t* played, int count, int rx_hz);
 
   // No lock: the stations are added, and their devices play and capture (clock-driven
   // devices, without threads of their own), on the one thread that steps them all.
@@ -180,6 +195,7 @@ class SimEther {
   TransmissionReport report_;
   SoundReport sound_report_;
   SoundTakenBack taken_back_;
+  HeardReport heard_report_;
   // What capture() hears, kept between calls so that it allocates nothing.
   std::vector<float> sum_;
   std::vector<int16_t> heard_;

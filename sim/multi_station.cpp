@@ -17,6 +17,7 @@
 
 #include "ale/engine/requests.h"
 #include "ale/engine/timer.h"
+#include "ale/frames/frame_events.h"
 #include "ale/frames/pid_dispatch.h"
 #include "ale/link/state_machine.h"
 #include "command/host_port.h"
@@ -74,6 +75,8 @@ struct SimStation {
   bool ended = false;
   int monitored = -1;  // its number in the air monitor
   bool keyed = false;  // its radio keyed, as last seen
+  int64_t frames_for_me = 0;       // its ALE frames addressed to it, as last seen
+  int64_t data_frames_for_me = 0;  // its data link's frames addressed to it, as last seen
 };
 
 // A wire as the keying recorded it.
@@ -113,6 +116,21 @@ void watch_key(SimAirMonitor& monitor, SimStation& s, bool by_hand) {
     monitor.keyed(s.monitored, now, key_wire(ptt_keyed_wire()), f);
   } else {
     monitor.released(s.monitored, now, key_wire(ptt_released_wire()));
+  }
+}
+
+// Tells the air monitor when the current station hears a frame addressed to it: ALE words whose
+// frame ended naming it (its receiver's frame, not its link state), or a frame of its data link.
+void watch_addressed(SimAirMonitor& monitor, SimStation& s) {
+  const int64_t now = s.st->clock().mono_ms();
+  if (frame_event_state().frames_for_me != s.frames_for_me) {
+    s.frames_for_me = frame_event_state().frames_for_me;
+    monitor.addressed(s.monitored, now, false);
+  }
+  const int64_t frames = fs1052_frames_for_me();
+  if (frames != s.data_frames_for_me) {
+    s.data_frames_for_me = frames;
+    monitor.addressed(s.monitored, now, true);
   }
 }
 
@@ -410,6 +428,7 @@ int64_t run_steps(const SimOptions& options, Stations& stations, SimAirMonitor& 
       clock->set_auto_advance(true);
       station_app_step();
       clock->set_auto_advance(false);
+      watch_addressed(monitor, s);
       watch_key(monitor, s, false);
       if (on_step) {
         on_step(now, s.name);
@@ -507,6 +526,10 @@ int sim_run(const SimOptions& options, const std::function<void(const std::strin
   });
   ether.set_sound_taken_back([&monitor, &stations](int index, int64_t from) {
     monitor.sound_taken_back(stations[static_cast<std::size_t>(index)]->monitored, from);
+  });
+  ether.set_heard_report([&monitor, &stations](int index, int sender, int64_t from, int64_t to, int rx_hz) {
+    monitor.heard(stations[static_cast<std::size_t>(index)]->monitored, stations[static_cast<std::size_t>(sender)]->monitored,
+                  from, to, rx_hz);
   });
   bool violated = false;
   if (rc == 0) {

@@ -376,6 +376,7 @@ void frame_end(int, const char*) {
       compute_scores();
       record_heard(kFrameNoise141a);
       if (c.for_me != 0) {
+        ++frame_event_state().frames_for_me;
         if (tis) {
           event = EV_FRAME_FOR_ME;
           c.call_lqa = c.lqa_word != 0 ? 1 : 0;

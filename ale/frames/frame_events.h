@@ -129,6 +129,9 @@ struct FrameEventState {
   // Whether the frame carries a data message: set by the command-word decoder at a DTM or DBM
   // header and by the link when it starts a data frame, cleared at each frame begin.
   std::atomic<int> data_message{0};
+  // How many received frames (141A or AQC-ALE) ended addressed to this station: what the
+  // simulator's air monitor takes as heard for it.
+  int64_t frames_for_me = 0;
 };
 
 FrameEventState& frame_event_state();

@@ -389,6 +389,7 @@ void aqc_rx_frame_end() {
   dtm_dbm_frame_acks_from(sender.c_str());
   FrameContext& c = frame_event_state().ctx;
   const bool sounding = event == EV_AQC_TIS_SOUND_PROBE || event == EV_AQC_TWS_SOUND_PROBE;
+  if (s.recognised) ++frame_event_state().frames_for_me;
   if (s.recognised || sounding) {
     c.aqc.caller = s.caller;
     c.aqc.net_call = s.net_call;

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -65,10 +66,20 @@ TEST(SimEther, HeardOnTheSameFrequencyOnlyAndSummed) {
   ether.play(0, 480, block(1000).data(), 480);
   ether.play(1, 480, block(-300).data(), 480);
   EXPECT_EQ(hear(ether, 2, 480), block(700));
-  // The transmitter's frequency counts at the moment it is heard.
+  // Sound is heard on the frequency it was played on, also by a receiver that takes it after
+  // the transmitter has retuned (a station going back to its scan as its transmission ends):
+  // the block is heard on 7 MHz, not on 9 MHz; what is played after the retune is heard there.
+  r.rx[2] = 9000000;
   ether.play(0, 960, block(1000).data(), 480);
   r.tx[0] = 9000000;
-  EXPECT_EQ(hear(ether, 1, 960), block(0));
+  ether.play(0, 1440, block(0).data(), 240);
+  ether.play(0, 1680, block(500).data(), 240);
+  std::vector<int16_t> on_nine = block(0);
+  std::fill(on_nine.begin() + 240, on_nine.end(), int16_t{500});
+  EXPECT_EQ(hear(ether, 1, 960), block(1000));
+  EXPECT_EQ(hear(ether, 2, 960), block(0));
+  EXPECT_EQ(hear(ether, 1, 1440), block(0));
+  EXPECT_EQ(hear(ether, 2, 1440), on_nine);
 }
 
 double noise_power_db(SimEther& ether, int who) {
@@ -184,6 +195,28 @@ TEST(SimEther, ALaggingReceiverHearsEverythingPlayed) {
   }
   EXPECT_EQ(near, played);
   EXPECT_EQ(lagging, played);
+}
+
+// Through fading paths too, a transmission's last block is heard on the frequency it was
+// played on, not on the one its station tuned to before the receivers took it.
+TEST(SimEther, AFadedTransmissionIsHeardWhereItWasPlayed) {
+  Radios r;
+  SimEtherConfig cfg;
+  cfg.fading = FadingPreset::Good;
+  cfg.seed = 3;
+  SimEther ether(cfg);
+  r.join(ether);
+  std::vector<int16_t> tone(4800);
+  for (std::size_t i = 0; i < tone.size(); ++i) tone[i] = static_cast<int16_t>(10000 * std::sin(0.2 * i));
+  ether.play(0, 0, tone.data(), 4800);
+  r.tx[0] = 9000000;
+  const auto power = [](const std::vector<int16_t>& x) {
+    double p = 0;
+    for (int16_t v : x) p += static_cast<double>(v) * v;
+    return p;
+  };
+  EXPECT_GT(power(hear(ether, 1, 0, 4800)), 0);
+  EXPECT_EQ(power(hear(ether, 2, 0, 4800)), 0);
 }
 
 TEST(SimEther, FadingRunsRepeat) {
