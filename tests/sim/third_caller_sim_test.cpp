@@ -99,6 +99,11 @@ TEST_F(ThirdCallerSimTest, ACallKeyedOverATransferIsAnsweredToItsCallerAndTheFil
                                                                                  << r.text;
     for (const double span : state_spans(r, "CHARLIE", "WAIT RESP"))
       EXPECT_LE(span, kReplyWaitLongestMs / 1000.0 + 1) << r.text;
+    // Nor is BRAVO held in a handshake by a call heard while it receives ALFA's transmission
+    // (logged as heard, not answered): its answer, held for the transmission's end, would key
+    // there, long after CHARLIE stopped waiting.
+    for (const double span : state_spans(r, "BRAVO", "HANDSHAKING"))
+      EXPECT_LE(span, kReplyWaitLongestMs / 1000.0 + 1) << r.text;
   }
 }
 
