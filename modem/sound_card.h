@@ -315,11 +315,11 @@ struct SoundCardState {
   std::string modem_tx_text;
   // The receiver listens whether or not the modem is in the sound path: a serial-tone
   // transmission heard is channel activity. Its bytes go to the data link only for a reception
-  // that began with the modem in the path (audio thread). Heard: a reception under way, and
-  // the station's monotonic time at the end of the last one (read by the engine's worker).
-  bool modem_rx_for_link = false;
+  // that began with the modem in the path (set on the audio thread; the engine's worker asks
+  // whether one is under way). Heard: a reception under way, and the station's monotonic time
+  // at the end of the last one (read by the engine's worker).
+  std::atomic<bool> modem_rx_for_link{false};
   std::atomic<bool> modem_rx_on{false};
-  std::atomic<bool> modem_rx_on_for_link{false};  // a reception under way for the data link
   std::atomic<int64_t> modem_rx_ended_ms{INT64_MIN};
   std::atomic<int> modem_rx_channel{-1};  // the channel the last reception began on
   // The last block that carried a serial-tone transmission whose preamble was not heard, and

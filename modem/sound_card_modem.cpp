@@ -25,17 +25,14 @@ void rx_status(M110Status status, float hz) {
       sc.modem_rx_channel = db_current_channel_index();
       sc.modem_rx_on = true;
       sc.modem_rx_for_link = m110_is_active() != 0;
-      sc.modem_rx_on_for_link = sc.modem_rx_for_link;
       if (sc.modem_rx_for_link && sc.data_link_hooks.rx_start) sc.data_link_hooks.rx_start();
       break;
     case M110Status::RxEnd: {
       sc.modem_rx_text.clear();
       post_texts(sc);
       display_post_freq_offset(0.0f);
-      sc.modem_rx_on_for_link = false;
       if (sc.modem_rx_on.exchange(false)) sc.modem_rx_ended_ms = station().clock().mono_ms();
-      const bool for_link = sc.modem_rx_for_link;
-      sc.modem_rx_for_link = false;
+      const bool for_link = sc.modem_rx_for_link.exchange(false);
       if (!for_link) break;
       if (sc.data_link_hooks.rx_end) sc.data_link_hooks.rx_end();
       // After the received text: its end may be the pattern and the flush read as data, or it
@@ -140,7 +137,7 @@ bool m110_receiving(int channel) {
 
 bool m110_receiving_for_link(int channel) {
   const SoundCardState& sc = sound_card();
-  return m110_receiving(channel) && sc.modem_rx_on_for_link.load();
+  return m110_receiving(channel) && sc.modem_rx_for_link.load();
 }
 
 bool m110_tx_under_way() {
