@@ -504,6 +504,14 @@ void ale_release_held_amd() {
 
 void ale_held_drop_all(const char* why) {
   CallSetupState& c = call_setup();
+  // An AMD sent inside the link whose answer has not come (it may still be on its way out, or
+  // wait for its retry) ends here too, named, as the held ones after it are.
+  if (!c.inlink_text.empty() && !c.inlink_addresses.empty())
+    log_printf("[%s][%s][AMD FAILED][%-15s][%s] NOT ANSWERED%s\n", log_time_stamp().c_str(),
+               log_current_channel_stamp().c_str(), c.inlink_addresses[0].substr(0, 15).c_str(), c.inlink_text.c_str(),
+               why);
+  c.inlink_text.clear();
+  c.inlink_addresses.clear();
   for (const HeldAmd& h : c.held_amd) {
     // A clear held has nothing left to end.
     if (h.kind == HeldKind::Clear) continue;

@@ -115,7 +115,7 @@ bool ale_call_initiate_pending();
 // After each link event: when an exchange has just ended, the oldest held AMD is posted.
 void ale_release_held_amd();
 // Everything held is dropped (a KILL, the station's shut-down), each AMD, call and text with a
-// line naming it and `why`.
+// line naming it and `why`; so is an AMD sent inside the link and not answered yet.
 void ale_held_drop_all(const char* why);
 void ale_send_amd_address(const char* address, const char* text);
 // A text with acknowledgement asked for right after a call that was held: it is held too, and

@@ -101,9 +101,6 @@ struct MonitorAllowance {
   const char* fault;
 };
 inline const std::vector<MonitorAllowance> kMonitorAllowances = {
-    {"LinkAgreementSimTest.AStationTimedOutOfALinkThatGoesOnEndsItsOwnSideToo", "amd-no-end",
-     "an AMD held during an exchange and released as it ends (\"GOES NOW\") is lost when the next AMD follows it "
-     "within seconds: never shown, never reported (M350 at 350 s); another reaches its station 78 s late (M270)"},
 };
 
 // `o` with the checks allowed for the running test.
