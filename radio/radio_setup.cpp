@@ -698,6 +698,10 @@ void setup_on_owner(SerialLane lane, std::vector<SetupStepFn> (*steps)()) {
 
 }  // namespace
 
+void radio_port_dtr_as_options() {
+  radio_setup_then([] { setup_line(serial_control(SERIAL_ROLE_RADIO), SerialLine::Dtr, true); });
+}
+
 void radio_setup_line(const std::string& text) {
   log_printf("[%s][%s][Radio Setup: %s]\n", log_time_stamp().c_str(), log_current_channel_stamp().c_str(),
              text.c_str());

@@ -370,8 +370,7 @@ ConfigOutcome options_ok(const OptionsView& v) {
     emulation_switched = o.i32(opt::EMULATION_ENABLED) != emulation_before;
   }
   const int tx_level = static_cast<int>(values[13]), rx_level = static_cast<int>(values[14]);
-  const bool dtr_ptt = v.checks[25];
-  window_post(OptionsApplied{tx_level, rx_level, changed, emulation_switched, dtr_ptt});
+  window_post(OptionsApplied{tx_level, rx_level, changed, emulation_switched});
   return {};
 }
 

@@ -134,7 +134,7 @@ void run(const OptionsApplied& t) {
   else if (t.emulation_switched)
     emul_port_open_basic();
   // The radio port's DTR as the dialog left it, once the set-up has run.
-  radio_setup_then([dtr_ptt = t.dtr_ptt] { serial_control(SERIAL_ROLE_RADIO).set_dtr(!dtr_ptt); });
+  radio_port_dtr_as_options();
 }
 
 void run(const TncText& t) {

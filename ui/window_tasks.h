@@ -88,7 +88,6 @@ struct OptionsApplied {
   int rx_level = 0;
   bool devices_changed = false;
   bool emulation_switched = false;
-  bool dtr_ptt = false;
 };
 // The TNC message's pieces sent to the TNC in order; the TWA timer started after them.
 struct TncText {

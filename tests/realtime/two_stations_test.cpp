@@ -343,12 +343,12 @@ int64_t unkey_after(PulseStation& station, std::size_t from) {
 }
 
 // ALFA's scanning call keys the radio and is ended by the operator's unkey (SET TRANSMIT OFF),
-// a stop signal or EXIT: the sink's sound ends by the time the unkey ("RX;") reaches the radio,
-// within 10 ms, and nothing keys after it. (The call's sound played on 2-3.5 s after SET
-// TRANSMIT OFF, 0.13-0.28 s after SIGTERM and 1 s after EXIT.)
+// KILL, a change of the radio's type, a stop signal or EXIT: the sink's sound ends by the time
+// the unkey ("RX;") reaches the radio, within 10 ms, and nothing keys after EXIT. (The call's
+// sound played on 2-3.5 s after SET TRANSMIT OFF, 0.13-0.28 s after SIGTERM and 1 s after EXIT.)
 TEST_F(RealTime, EveryEndStopsTheSoundBeforeTheUnkey) {
   int n = 0;
-  for (const std::string end : {"SET TRANSMIT OFF", "SIGTERM", "EXIT"}) {
+  for (const std::string end : {"SET TRANSMIT OFF", "KILL", "@OPTIONS RADIO IC718", "SIGTERM", "EXIT"}) {
     SCOPED_TRACE(end);
     const std::string tag = std::to_string(++n);
     test::StampedRecorder recorder("ab", path("ab.fifo" + tag));
