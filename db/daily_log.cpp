@@ -35,10 +35,11 @@ void write_text(std::FILE* f, const std::string& text) {
 // Opens `name` in the station folder for appending, making its folder, through no symbolic
 // link; on failure `errors` says why.
 std::FILE* open_for_append(const std::string& name, std::vector<std::string>& errors) {
-  const int fd = station_open_for_write(name, O_WRONLY | O_CREAT | O_APPEND);
+  std::string reason;
+  const int fd = station_open_for_write(name, O_WRONLY | O_CREAT | O_APPEND, &reason);
   std::FILE* f = fd < 0 ? nullptr : ::fdopen(fd, "a");
   if (f == nullptr) {
-    errors.push_back("CANNOT OPEN " + name + ": " + std::strerror(errno));
+    errors.push_back("CANNOT OPEN " + name + ": " + (fd < 0 ? reason : std::string(std::strerror(errno))));
     if (fd >= 0) ::close(fd);
   }
   return f;

@@ -64,6 +64,11 @@ std::string folder_of(const std::string& name) {
   return slash == std::string::npos ? std::string() : name.substr(0, slash + 1);
 }
 
+// Why a file of this type is no file the station reads or writes.
+const char* not_a_file(mode_t mode) {
+  return S_ISDIR(mode) ? "it is a folder, not a file" : S_ISFIFO(mode) ? "it is a FIFO, not a file" : "it is not a regular file";
+}
+
 }  // namespace
 
 int open_regular_file(const std::filesystem::path& path, bool& missing, std::string& reason, bool follow_links) {
@@ -84,9 +89,7 @@ int open_regular_file(const std::filesystem::path& path, bool& missing, std::str
   }
   struct stat st {};
   if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-    reason = S_ISDIR(st.st_mode)    ? "it is a folder, not a file"
-             : S_ISFIFO(st.st_mode) ? "it is a FIFO, not a file"
-                                    : "it is not a regular file";
+    reason = not_a_file(st.st_mode);
     ::close(fd);
     return -1;
   }
@@ -156,13 +159,35 @@ bool station_disk_has_room(std::uint64_t more) {
   return free_bytes >= kStationDiskReserve + more;
 }
 
-int station_open_for_write(const std::string& name, int flags) {
+int station_open_for_write(const std::string& name, int flags, std::string* reason) {
   std::string leaf;
   const int dir = open_parent(name, leaf);
-  if (dir < 0) return -1;
-  const int fd = ::openat(dir, leaf.c_str(), flags | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY, 0644);
-  const int e = errno;
+  if (dir < 0) {
+    if (reason != nullptr) *reason = std::strerror(errno);
+    return -1;
+  }
+  // Opened without blocking: a FIFO at the name would hold the open until a reader came (a
+  // device, for ever). Only a regular file is taken.
+  int fd = ::openat(dir, leaf.c_str(), flags | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY, 0644);
+  int e = errno;
+  struct stat st {};
+  const bool stated = fd >= 0 ? ::fstat(fd, &st) == 0
+                              : (e == ENXIO || e == ELOOP) && ::fstatat(dir, leaf.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0;
+  std::string why = fd >= 0 ? std::string() : std::strerror(e);
+  if (stated && S_ISLNK(st.st_mode)) {
+    why = "it is a symbolic link, not a file";
+  } else if (stated && !S_ISREG(st.st_mode)) {
+    why = not_a_file(st.st_mode);
+    if (fd >= 0) ::close(fd);
+    fd = -1;
+    e = ENXIO;
+  }
+  if (fd >= 0) {
+    const int fl = ::fcntl(fd, F_GETFL);
+    if (fl >= 0) ::fcntl(fd, F_SETFL, fl & ~O_NONBLOCK);
+  }
   ::close(dir);
+  if (reason != nullptr) *reason = why;
   errno = e;
   return fd;
 }

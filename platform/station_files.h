@@ -44,9 +44,11 @@ bool station_disk_has_room(std::uint64_t more);
 // Opens `name` (relative to the station folder, "/"-separated) for writing with `flags`
 // (O_WRONLY or O_RDWR with O_CREAT, O_EXCL, O_TRUNC, O_APPEND as wanted; mode 0644), making
 // its folders, and following no symbolic link on the way: neither the file nor any folder
-// between it and the station folder may be a link. Returns the descriptor, or -1 with errno
-// set (ELOOP or ENOTDIR for a link in the way).
-int station_open_for_write(const std::string& name, int flags);
+// between it and the station folder may be a link, and only a regular file is taken (a FIFO or
+// a device at the name is refused, never waited on). Returns the descriptor, or -1 with errno
+// set (ELOOP or ENOTDIR for a link in the way, ENXIO for no regular file) and `reason`, when
+// given, saying why.
+int station_open_for_write(const std::string& name, int flags, std::string* reason = nullptr);
 
 // Creates `name` anew for writing: whatever is at the name (a file left by a crash, a planted
 // link) is removed first, never followed, and the file is made with O_EXCL, so it is the one

@@ -1,6 +1,7 @@
 #include "platform/wav.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 
 #include <cerrno>
 #include <cmath>
@@ -163,9 +164,17 @@ int WavWriter::open(const std::string& path, int sample_rate, int channels) {
   close();
   if (sample_rate < 1 || channels < 1 || channels > 16) return 0;
   // A link at the name is refused, never followed (a recording's name in the station folder is
-  // one anybody who can write the folder could plant).
-  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0644);
+  // one anybody who can write the folder could plant), and so is anything but a regular file,
+  // opened without blocking: a FIFO would hold the open until a reader came.
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY, 0644);
   if (fd < 0) return 0;
+  struct stat st {};
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || ::ftruncate(fd, 0) != 0) {
+    ::close(fd);
+    return 0;
+  }
+  const int flags = ::fcntl(fd, F_GETFL);
+  if (flags >= 0) ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
   file_ = ::fdopen(fd, "wb");
   if (file_ == nullptr) {
     ::close(fd);

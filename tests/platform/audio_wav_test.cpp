@@ -2,8 +2,10 @@
 #include "platform/wav.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 
 #include "tests/support/child_process.h"
@@ -47,6 +49,27 @@ TEST(Wav, WrittenFileReadsBackElsewhere) {
   EXPECT_EQ(back, s);
   EXPECT_EQ(fmt.sample_rate, 48000);
   EXPECT_EQ(fmt.channels, 1);
+}
+
+// A recording's name holding a FIFO or a link is refused at once (the open never waits for a
+// reader, nor writes through the link); a longer file there is written over from its start.
+TEST(Wav, WriterTakesOnlyARegularFileAtItsName) {
+  test::TempDir dir;
+  const std::string fifo = dir.path() + "/fifo.wav", link = dir.path() + "/link.wav", old = dir.path() + "/old.wav";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0644), 0);
+  std::ofstream(dir.path() + "/target") << "kept";
+  std::filesystem::create_symlink(dir.path() + "/target", link);
+  std::ofstream(old) << std::string(100000, 'x');
+  WavWriter w;
+  EXPECT_EQ(w.open(fifo), 0);
+  EXPECT_EQ(w.open(link), 0);
+  std::ifstream target(dir.path() + "/target");
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(target), {}), "kept");
+  const int16_t samples[10] = {};
+  ASSERT_EQ(w.open(old), 1);
+  ASSERT_EQ(w.write(samples, 10), 1);
+  ASSERT_EQ(w.close(), 1);
+  EXPECT_EQ(std::filesystem::file_size(old), 44u + 20u);
 }
 
 TEST(Wav, ReadsFilesMadeByOthers) {

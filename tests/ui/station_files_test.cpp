@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -144,6 +145,41 @@ TEST(StationFiles, AFifoUnderANameTheStationReadsIsRefusedAndTheStationRunsOn) {
     EXPECT_EQ(p.wait(20000), 0) << p.output();
     EXPECT_LT(test::steady_ms() - signalled, test::patient_ms(5000));
     EXPECT_TRUE(fs::is_fifo(file));
+  }
+}
+
+// A FIFO under the name of a daily log the station writes: the start completes and the host port
+// answers, the log is refused with a line naming it and why (the open waited for a reader for
+// ever, the start said nothing and SIGTERM did not end it), and SIGTERM ends it well within 5 s.
+TEST(StationFiles, AFifoUnderADailyLogsNameIsRefusedAndTheStationRunsOn) {
+  for (const char* folder : {"owlog", "dalog"}) {
+    SCOPED_TRACE(folder);
+    test::TempDir dir;
+    // The log of today, as the station names it (a start across midnight names tomorrow's: both).
+    std::vector<std::string> names;
+    for (const std::time_t t : {std::time(nullptr), std::time(nullptr) + 3600}) {
+      char day[16];
+      std::tm tm{};
+      gmtime_r(&t, &tm);
+      std::strftime(day, sizeof day, "%m%d%Y", &tm);
+      names.push_back(std::string(folder) + "/" + day + (std::string(folder) == "owlog" ? ".ow" : ".da"));
+    }
+    fs::create_directories(fs::path(dir.path()) / folder);
+    for (const std::string& name : names)
+      if (!fs::exists(fs::path(dir.path()) / name)) ASSERT_EQ(mkfifo((fs::path(dir.path()) / name).c_str(), 0644), 0);
+    const int host = test::free_tcp_port();
+    ChildProcess p(headless_argv(dir.path(), {"-P" + std::to_string(host)}));
+    ASSERT_TRUE(p.wait_for_output("headless station started", 10000)) << p.output();
+    ChildProcess host_client({"/usr/bin/env", "nc", "-N", "127.0.0.1", std::to_string(host)}, "CH\n");
+    EXPECT_EQ(host_client.wait(10000), 0);
+    EXPECT_EQ(host_client.output(), "OK\n\r");
+    EXPECT_TRUE(p.wait_for_output("[FILE ERROR: CANNOT OPEN " + std::string(folder) + "/", 10000)) << p.output();
+    EXPECT_NE(p.output().find(": it is a FIFO, not a file]"), std::string::npos) << p.output();
+    p.signal(SIGTERM);
+    const int64_t signalled = test::steady_ms();
+    EXPECT_EQ(p.wait(20000), 0) << p.output();
+    EXPECT_LT(test::steady_ms() - signalled, test::patient_ms(5000));
+    for (const std::string& name : names) EXPECT_TRUE(fs::is_fifo(fs::path(dir.path()) / name));
   }
 }
 
