@@ -13,30 +13,37 @@ ChannelAccessState& channel_access() { return station().state<ChannelAccessState
 
 void channel_access_block(int channel, int64_t now_ms, bool transmitting, bool heard) {
   ChannelAccessState& a = channel_access();
-  if (a.channel.load(std::memory_order_relaxed) != channel) {
+  std::lock_guard<std::mutex> g(a.lock);
+  if (a.channel != channel) {
     // A channel just tuned: nothing has been listened to on it yet.
-    a.channel.store(channel, std::memory_order_relaxed);
-    a.listening_since_ms.store(now_ms, std::memory_order_relaxed);
-    a.heard_ms.store(INT64_MIN, std::memory_order_relaxed);
+    a.channel = channel;
+    a.listening_since_ms = now_ms;
+    a.heard_ms = INT64_MIN;
   }
   if (transmitting) {
     // Deaf while it sends; the answer to it is due at its end.
-    a.listening_since_ms.store(now_ms, std::memory_order_relaxed);
-    a.heard_ms.store(now_ms, std::memory_order_relaxed);
+    a.listening_since_ms = now_ms;
+    a.heard_ms = now_ms;
     return;
   }
-  if (heard) a.heard_ms.store(now_ms, std::memory_order_relaxed);
+  if (heard) a.heard_ms = now_ms;
 }
 
 int64_t channel_access_wait_ms(int channel, int64_t now_ms, bool after_tune, int64_t more_quiet_ms) {
-  const ChannelAccessState& a = channel_access();
+  ChannelAccessState& a = channel_access();
+  int listened;
+  int64_t listening_since, heard;
+  {
+    std::lock_guard<std::mutex> g(a.lock);
+    listened = a.channel;
+    listening_since = a.listening_since_ms;
+    heard = a.heard_ms;
+  }
   // Before the first block received the station has no ears at all: that is the input's
   // readiness to refuse. A channel tuned since is listened to from its first block.
-  const int listened = a.channel.load(std::memory_order_relaxed);
   if (listened == -1) return 0;
   if (listened != channel) return after_tune ? kChannelListenMs : 0;
-  int64_t wait = after_tune ? a.listening_since_ms.load(std::memory_order_relaxed) + kChannelListenMs - now_ms : 0;
-  const int64_t heard = a.heard_ms.load(std::memory_order_relaxed);
+  int64_t wait = after_tune ? listening_since + kChannelListenMs - now_ms : 0;
   if (heard != INT64_MIN) wait = std::max(wait, heard + kChannelQuietMs + more_quiet_ms - now_ms);
   return std::max<int64_t>(wait, 0);
 }

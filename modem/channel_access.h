@@ -10,8 +10,8 @@
 // machine's key, the serial-tone modem's next message) ask how long to wait.
 #pragma once
 
-#include <atomic>
 #include <cstdint>
+#include <mutex>
 
 namespace vesk {
 
@@ -24,11 +24,14 @@ inline constexpr int64_t kChannelListenMs = 1500;
 struct ChannelAccessState {
   uint64_t random_state = 0;  // the spread's draws (the feed's thread)
   bool random_seeded = false;
-  std::atomic<int> channel{-1};  // the channel the times below are for
+  // The audio thread writes the three together; the keying paths read them together (a new
+  // channel read with the old channel's times would let a key go before the listen on it).
+  std::mutex lock;
+  int channel = -1;  // the channel the times below are for
   // Since when the station has listened to it (tuned to it, or its own transmission ended).
-  std::atomic<int64_t> listening_since_ms{0};
+  int64_t listening_since_ms = 0;
   // When something was last heard on it (or the station's own transmission last went out).
-  std::atomic<int64_t> heard_ms{0};
+  int64_t heard_ms = 0;
 };
 
 ChannelAccessState& channel_access();
