@@ -471,6 +471,7 @@ void Fs1052Link::on_receiver_reset() {
 
 void Fs1052Link::on_control_frame(const Fs1052ControlFrame& f) {
   if (cfg_.trace == 1) trace(fs1052_control_frame_text(f, false));
+  series_for_me_ = false;
   if (!fs1052_frame_for_me(f, own_, own_len_)) return;
   ++frames_for_me_;
   if (f.control_mode != FS1052_BROADCAST && !from_remote(f)) {
@@ -488,6 +489,7 @@ void Fs1052Link::on_control_frame(const Fs1052ControlFrame& f) {
   } else if (f.address_mode == 1 && f.link_state == FS1052_CALLING && f.control_mode != FS1052_BROADCAST) {
     set_remote_address(f.source, f.source_len);
   }
+  series_for_me_ = true;
   if (hooks.station_heard) {
     // A whole address names the station; two characters only the peer they matched.
     const std::string heard = f.address_mode == 1 ? unfilled(f.source, f.source_len) : unfilled(remote_, remote_len_);
@@ -534,6 +536,7 @@ bool Fs1052Link::exchange_under_way() const {
 
 void Fs1052Link::on_data_frame(const Fs1052DataFrame& f) {
   if (cfg_.trace == 1) trace(fs1052_data_frame_text(f, false));
+  if (!series_for_me_) return;
   if (dsm_ == Fs1052DataState::Receiving) ++frames_for_me_;
   if (hooks.station_heard && dsm_ == Fs1052DataState::Receiving && remote_len_ > 0)
     hooks.station_heard(unfilled(remote_, remote_len_));

@@ -436,6 +436,10 @@ class Fs1052Link {
   Fs1052Parser parser_;
   Fs1052FrameHooks frame_hooks_;  // the parser's hooks, bound to this link when it is built
   bool active_ = false;
+  // Data frames name no station: they follow the control frame heard last, which this link
+  // took (for this station, from its peer) or not (for another station, or from one other
+  // than the peer: the series that follows is not this link's).
+  bool series_for_me_ = true;
   int frames_acked_ = 0;
   int poll_ms_ = 0;
   bool req_control_ = false, req_series_ = false, req_both_ = false;

@@ -158,6 +158,45 @@ TEST_F(ListenBeforeKeySimTest, TwoPairsSendingFilesOnOneChannelTakeTurns) {
   EXPECT_TRUE(delta["TWO.BIN"] == two) << "the file DELTA received differs\n" << r.text;
 }
 
+// Two pairs whose senders cannot hear each other: ALFA and CHARLIE transmit on the frequency
+// BRAVO and DELTA receive, and hear only them, so ALFA's and CHARLIE's files of the same size go
+// on the air at once. The data frames name no station: BRAVO, hearing CHARLIE's control frame
+// for DELTA and its series after it, takes none of them. Each file is saved only at the station
+// it was for, whole, or reported failed (BRAVO saved CHARLIE's file as the one ALFA was
+// sending it).
+TEST_F(ListenBeforeKeySimTest, HiddenSendersFilesAreSavedOnlyWhereTheyWereFor) {
+  const std::map<std::string, std::string> channel = {{"ALFA", "ADD CHANNEL 7050000 USB 7000000 USB\n"},
+                                                      {"BRAVO", "ADD CHANNEL 7000000 USB 7050000 USB\n"},
+                                                      {"CHARLIE", "ADD CHANNEL 7050000 USB 7000000 USB\n"},
+                                                      {"DELTA", "ADD CHANNEL 7000000 USB 7050000 USB\n"}};
+  for (const auto& [own, line] : channel) {
+    std::string config = "ADD OWN " + own + "\n" + line;
+    for (const auto& [other, unused] : channel)
+      if (other != own) config += "ADD OTHER " + other + "\n";
+    test::make_station_folder(dir(own), [] {
+      db_set_data_link_mode(kDataLinkFs1052);
+      db_set_twx_mode(1);
+    }, config + "ENABLE SCANNING\n");
+    fs::create_directories(dir(own) / "download");
+  }
+  const std::string two = put_file("TWO.BIN", 8000, 12, "CHARLIE");
+  put_file("ONE.BIN", 8000, 11);
+  std::map<std::string, std::string> bravo, delta;
+  const test::SimRun r = run({"ALFA", "BRAVO", "CHARLIE", "DELTA"}, 300,
+                             {{10000, "ALFA", "CALL BRAVO"},
+                              {25000, "CHARLIE", "CALL DELTA"},
+                              {45000, "ALFA", "DBMFTP BRAVO ONE.BIN"},
+                              {46000, "ALFA", "@SENDFILE MODEM"},
+                              {47000, "CHARLIE", "DBMFTP DELTA TWO.BIN"},
+                              {48000, "CHARLIE", "@SENDFILE MODEM"},
+                              collect(299800, "BRAVO", &bravo),
+                              collect(299800, "DELTA", &delta)});
+  ASSERT_TRUE(r.linked("ALFA", "BRAVO") && r.linked("CHARLIE", "DELTA")) << r.text;
+  EXPECT_EQ(bravo.count("TWO.BIN"), 0u) << r.text;
+  EXPECT_EQ(delta.count("ONE.BIN"), 0u) << r.text;
+  EXPECT_TRUE(delta["TWO.BIN"] == two) << "the file DELTA received differs\n" << r.text;
+}
+
 // CHARLIE sounds while ALFA sends BRAVO a file: the sounding waits until the channel has been
 // quiet for longer than BRAVO's answer takes to come, and ALFA's file arrives exact. (CHARLIE's
 // sounding, held back while it heard ALFA's transmission, went out as it ended, over BRAVO's
