@@ -20,9 +20,9 @@
 #include "platform/number_text.h"
 #include "platform/station.h"
 #include "radio/dispatch.h"
-#include "radio/keying.h"
 #include "radio/radio_hooks.h"
 #include "radio/radio_setup.h"
+#include "radio/transmitter.h"
 
 namespace vesk {
 
@@ -195,7 +195,7 @@ void mmi_cmd_reset(MmiLine& line) {
       // The radio keyed now is unkeyed as it was keyed, before the options name another; a call
       // under way ends as cut (its next attempt would key what the options no longer name); then
       // the radio and its ports are set up as the options now say.
-      radio_on_owner(line.lane, [](SerialLane lane) { transmission_end(lane); });
+      radio_on_owner(line.lane, [](SerialLane lane) { transmitter_end(lane); });
       engine_request_wait(TransmissionCut{});
       reset_options();
       radio_setup(line.lane);

@@ -24,11 +24,11 @@
 #include "radio/channel.h"
 #include "radio/dispatch.h"
 #include "radio/drivers/radio_types.h"
-#include "radio/keying.h"
 #include "radio/radio_hooks.h"
 #include "radio/radio_setup.h"
 #include "radio/serial_queue.h"
 #include "radio/setup_table.h"
+#include "radio/transmitter.h"
 
 namespace vesk {
 
@@ -133,9 +133,9 @@ void set_transmit(MmiLine& line) {
     // channel it would otherwise transmit on its receive frequency.
     if (db_current_channel_tx_allowed() != 0 && radio_flags().ptt_active_flag.load() == 0)
       radio_on_owner(line.lane, [](SerialLane lane) { radio_prepare_tx_freq(lane.urgent()); });
-    if (ptt_on_manual(line.lane) == 0 && db_current_channel_tx_allowed() != 0) line.refused = true;
+    if (transmitter_key_by_hand(line.lane) == 0 && db_current_channel_tx_allowed() != 0) line.refused = true;
   } else if (code == KW_OFF) {
-    if (ptt_off_manual(line.lane) == 0) line.refused = true;
+    if (transmitter_unkey_by_hand(line.lane) == 0) line.refused = true;
   }
 }
 

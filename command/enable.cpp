@@ -14,13 +14,13 @@
 #include "modem/sound_card.h"
 #include "platform/station.h"
 #include "radio/drivers/cat_contract.h"
-#include "radio/keying.h"
 #include "radio/makes/kenwood/kenwood_tk.h"
 #include "radio/muting.h"
 #include "radio/radio_hooks.h"
 #include "radio/radio_setup.h"
 #include "radio/serial_output.h"
 #include "radio/serial_queue.h"
+#include "radio/transmitter.h"
 
 namespace vesk {
 
@@ -188,7 +188,7 @@ void release_resources(SerialLane lane) {
     return;
   }
   // The transmission under way ends before what carries it goes: its sound, then its key.
-  radio_on_owner(lane, [](SerialLane lane) { transmission_end(lane); });
+  radio_on_owner(lane, [](SerialLane lane) { transmitter_end(lane); });
   // Only what was actually closed is reopened by the next RESOURCES.
   r.sound = sound && sound_card().tx_done_queue != nullptr && snd_close() == 1;
   // The ports close where radio control runs, between its actions, so no channel setting is

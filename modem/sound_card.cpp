@@ -373,7 +373,7 @@ static void audio_output_step(SoundCardState& sc) {
   // tagged more (serial-tone modem blocks).
   if (h.tag == BLOCK_TAG_LAST && (h.carries || sc.last_finished_tag == BLOCK_TAG_MORE)) {
     call(sc.ale_hooks.post_tx_underrun);
-    call(sc.radio_hooks.ptt_off);
+    call(sc.radio_hooks.sound_drained);
     if (sc.last_finished_modem) snd_m110_tx_ended();
     sc.tx_ends++;
     sc.audio_state = AUDIO_RX;

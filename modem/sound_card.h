@@ -107,17 +107,20 @@ struct SoundCardRxHooks {
   std::function<void(const float* samples, int count)> vad_block;
 };
 
-// Radio control: key the transmitter at the start of each serial-tone transmission (it returns
-// the ms until the radio's keying sequence has run, 0 when the sound may follow at once),
-// release it at the end of an ALE transmission.
+// The transmitter (radio/transmitter.h), which owns every key and every end: the card asks it
+// for the key of each serial-tone transmission as its first block goes out, tells it when a
+// transmission's sound has played out, and has it end the transmission under way at a loss.
 struct SoundCardRadioHooks {
   // Whether a transmission may begin now (radio/keying.h ptt_can_key): a modem message waits
   // until it may. Empty: always.
   std::function<bool()> can_key;
-  std::function<int()> ptt_on;
-  std::function<void()> ptt_off;
+  // The key of a serial-tone transmission: the ms until the radio's keying sequence has run, 0
+  // when the sound may follow at once.
+  std::function<int()> key_burst;
+  // A transmission's last block has played: its key is released.
+  std::function<void()> sound_drained;
   // A device the transmission needs is lost: the transmission under way ends, its sound and its
-  // key (radio/keying.h transmission_end).
+  // key (radio/transmitter.h transmitter_end).
   std::function<void()> end_transmission;
 };
 

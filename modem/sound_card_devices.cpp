@@ -206,7 +206,6 @@ void take_lost_device_away(SoundCardState& sc, AudioDirection dir) {
   slot.stalled = false;
   // Either device lost ends the transmission under way, its sound and its key.
   if (sc.radio_hooks.end_transmission) sc.radio_hooks.end_transmission();
-  else if (sc.radio_hooks.ptt_off) sc.radio_hooks.ptt_off();
   std::unique_ptr<AudioDevice> dev;
   {
     std::lock_guard<std::mutex> lock(slot.use);

@@ -215,7 +215,7 @@ bool snd_m110_next_block(float* block, M110TxWorker::BlockInfo* info) {
 int snd_m110_tx_started(int mode) {
   SoundCardState& sc = sound_card();
   sc.modem_on_air = true;
-  const int lead_ms = sc.radio_hooks.ptt_on ? sc.radio_hooks.ptt_on() : 0;
+  const int lead_ms = sc.radio_hooks.key_burst ? sc.radio_hooks.key_burst() : 0;
   sc.modem_tx_text = std::string("TX ") + m110_mode_info(mode).display_name;
   post_texts(sc);
   return lead_ms;

@@ -35,11 +35,11 @@
 #include "radio/dispatch.h"
 #include "radio/drivers/radio_types.h"
 #include "radio/family_ops.h"
-#include "radio/keying.h"
 #include "radio/makes/icom/icom_civ.h"
 #include "radio/serial_output.h"
 #include "radio/serial_poll.h"
 #include "radio/serial_queue.h"
+#include "radio/transmitter.h"
 
 namespace vesk {
 
@@ -92,13 +92,13 @@ bool key(bool on) {
   auto& ptt = radio_flags().ptt_active_flag;
   return put_on_radio(on ? "key 1" : "key 0", ptt.load() == (on ? 1 : 0), [&] {
     if (!on) {
-      ptt_off_manual();  // a closed radio port still drops the lines and counts it released
+      transmitter_unkey_by_hand(SerialLane::here());  // a closed radio port still drops the lines and counts it released
       return ptt.load() == 0;
     }
     if (radio_flags().radio_linked_flag.load() == 1) {
       if (auto& twa = serial_poll_hooks().timer_start_twa) twa();
     }
-    return ptt_on_manual() == 1;
+    return transmitter_key_by_hand(SerialLane::here()) == 1;
   });
 }
 

@@ -24,6 +24,7 @@
 #include "radio/serial_poll.h"
 #include "radio/serial_queue.h"
 #include "radio/setup_table.h"
+#include "radio/transmitter.h"
 
 namespace vesk {
 

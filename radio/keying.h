@@ -1,4 +1,6 @@
-// Transmitter keying and the antenna tuner's tune before a transmission.
+// The transmitter's wire: its keying and unkeying, and the antenna tuner's tune before a
+// transmission. Product code asks the transmitter (radio/transmitter.h) for a key or an end; the
+// key and unkey below are its own steps (and the tests drive them directly).
 //
 // Keying is a CAT command of the radio's own set (radio/drivers/driver_steps.h), or the RTS
 // and/or DTR line of a serial port (`radio_line_port`), or both, after a radio's own keying
@@ -87,11 +89,6 @@ void ptt_port_lost(SerialPortRole role);
 // type, keying lines and port taken at the key, by hand or not as it was keyed), whatever the
 // options say now. Every key's unkey goes to that wire, this end's or a transmission's own.
 void transmission_end(SerialLane lane);
-// The station ends (a stop signal, a lost display, EXIT, QUIT): the transmission under way ends
-// as transmission_end ends it, and nothing keys again (every later key is refused, the modem's
-// queued transmissions included). Any thread.
-void transmitter_close(SerialLane lane);
-bool transmitter_closed();
 void ptt_toggle();
 void atu_tune_before_tx();
 void radio_prepare_tx_freq(SerialLane lane);

@@ -11,10 +11,10 @@
 #include "radio/dispatch.h"
 #include "radio/drivers/radio_types.h"
 #include "radio/family_ops.h"
-#include "radio/keying.h"
 #include "radio/radio_hooks.h"
 #include "radio/serial_queue.h"
 #include "radio/setup_table.h"
+#include "radio/transmitter.h"
 
 namespace vesk {
 
@@ -51,14 +51,14 @@ bool dtr_mutes() { return db_get_dtr_mute() == 1 && db_get_dtr_ptt() != 1; }
 
 void radio_mute_lines_on() {
   SerialPort& port = radio_line_port();
-  if (rts_mutes()) port.set_rts(true);
-  if (dtr_mutes()) port.set_dtr(true);
+  if (rts_mutes()) transmitter_other_line(port, SerialLine::Rts, true);
+  if (dtr_mutes()) transmitter_other_line(port, SerialLine::Dtr, true);
 }
 
 void radio_mute_lines_off() {
   SerialPort& port = radio_line_port();
-  if (db_get_rts_mute() == 1) port.set_rts(false);
-  if (db_get_dtr_mute() == 1) port.set_dtr(false);
+  if (db_get_rts_mute() == 1) transmitter_other_line(port, SerialLine::Rts, false);
+  if (db_get_dtr_mute() == 1) transmitter_other_line(port, SerialLine::Dtr, false);
 }
 
 namespace {

@@ -9,6 +9,7 @@
 #include "radio/radio_setup.h"
 #include "radio/serial_poll.h"
 #include "radio/serial_queue.h"
+#include "radio/transmitter.h"
 
 namespace vesk {
 
@@ -45,7 +46,8 @@ void emul_port_open_basic() {
   if (db_get_emulation_enabled() == 0) return;
   port.set_port_number(db_get_emulation_port());
   if (port.open() != 0 || port.set_settings("19200,N,8,1") != 0 ||
-      port.set_handshaking(SERIAL_HANDSHAKE_NONE) != 0 || port.set_dtr(false) != 0 || port.set_rts(false) != 0) {
+      port.set_handshaking(SERIAL_HANDSHAKE_NONE) != 0 ||
+      transmitter_other_line(port, SerialLine::Dtr, false) != 0 || transmitter_other_line(port, SerialLine::Rts, false) != 0) {
     char text[96];
     std::snprintf(text, sizeof text, "Serial Port %d NOT Available for Radio Emulation", db_get_emulation_port());
     const std::string line = std::string(text) + " (" + serial_port_failure_reason(port, db_get_emulation_port()) + ")";

@@ -30,7 +30,6 @@
 #include "radio/drivers/radio_types.h"
 #include "radio/drivers/setup_script.h"
 #include "radio/family_ops.h"
-#include "radio/keying.h"
 #include "radio/muting.h"
 #include "radio/port_reopen.h"
 #include "radio/radio_hooks.h"
@@ -39,6 +38,7 @@
 #include "radio/serial_poll.h"
 #include "radio/serial_queue.h"
 #include "radio/setup_table.h"
+#include "radio/transmitter.h"
 
 namespace vesk {
 
@@ -213,9 +213,7 @@ SetupStepFn release_drained_step(int64_t until_ns, int looks_left) {
     serial_sequence_run_waiting();
     for (SerialPortRole role : {SERIAL_ROLE_RADIO, SERIAL_ROLE_PTT}) {
       SerialPort& port = serial_control(role);
-      if (!port.is_open()) continue;
-      port.set_rts(false);
-      port.set_dtr(false);
+      if (port.is_open()) transmitter_lines_low(port);
     }
     return true;
   };
@@ -229,7 +227,7 @@ SetupStepFn release_drained_step(int64_t until_ns, int looks_left) {
 bool leave_wire(SerialLane lane, bool replaced_or_moved) {
   const SetUpRadio old = setup_state().set_up;
   // The transmission under way ends first, its sound and its key, on the wire it was keyed on.
-  transmission_end(lane);
+  transmitter_end(lane);
   if (!serial_control(SERIAL_ROLE_RADIO).is_open() && !serial_control(SERIAL_ROLE_PTT).is_open()) return true;
   if (old.type >= 0 && replaced_or_moved && old != configured_set_up_radio()) radio_release_replaced(lane, old.type);
   steps_next({release_drained_step(station().clock().mono_ns() + int64_t{kReleaseDrainMs} * 1000000,
@@ -245,22 +243,9 @@ void run_start_step(SerialLane lane, int step) {
   if (radio_ops(row).setup_start) radio_ops(row).setup_start(lane, row, step);
 }
 
-// Whether `line` of `port` may key the transmitter: the configured keying line on the port whose
-// lines key; with no keying line chosen (keyed by CAT, or by the transmitter's VOX) the station
-// does not know which line an interface keys by, so either line of the radio's ports may.
-bool may_key_transmitter(SerialPort& port, SerialLine line) {
-  if (db_get_rts_ptt() != 1 && db_get_dtr_ptt() != 1)
-    return &port == &serial_control(SERIAL_ROLE_RADIO) || &port == &serial_control(SERIAL_ROLE_PTT);
-  if (&port != &radio_line_port()) return false;
-  return line == SerialLine::Rts ? db_get_rts_ptt() == 1 : db_get_dtr_ptt() == 1;
-}
-
 // A line a set-up step raises, unless it may key the transmitter: that one is held down (the
 // radio is released while it is set up; its interface is powered or framed by the other line).
-bool setup_line(SerialPort& port, SerialLine line, bool on) {
-  on = on && !may_key_transmitter(port, line);
-  return (line == SerialLine::Rts ? port.set_rts(on) : port.set_dtr(on)) == 0;
-}
+bool setup_line(SerialPort& port, SerialLine line, bool on) { return transmitter_setup_line(port, line, on) == 0; }
 
 // A port step other than a pause; false when the port refused it.
 bool run_port_step(SerialLane lane, SerialPort& port, const SetupStep& s) {
@@ -341,14 +326,6 @@ void radio_port_closed() {
   radio_port_resource().life.closed();
 }
 
-// The radio unkeyed on the wire it is on: its command, and the keying lines low.
-void unkey_on_wire(SerialLane lane) {
-  driver_step_ptt_off(lane);
-  SerialPort& lines = radio_line_port();
-  if (db_get_rts_ptt() == 1) lines.set_rts(false);
-  if (db_get_dtr_ptt() == 1) lines.set_dtr(false);
-}
-
 // Closes the radio port; a device found lost there (its loss perhaps not yet reported) leaves the
 // unkey owed to the next one.
 void close_radio_port() {
@@ -400,8 +377,7 @@ bool radio_block(SerialLane lane, int type, int number) {
   // The device opens with this type's settings, never with those of the type before it, and
   // with both lines down: the radio was left unkeyed, and the steps raise what the type needs.
   if (apply_settings && port.set_settings(settings) != 0) return radio_port_failure(number);
-  port.set_rts(false);
-  port.set_dtr(false);
+  transmitter_lines_low(port);
   radio_port_resource().life.opening();
   if (port.open() != 0) return radio_port_missing(number);
   radio_port_found(number);
@@ -418,7 +394,7 @@ bool radio_block(SerialLane lane, int type, int number) {
                                  static_cast<uint8_t>(row->term_second));
   if (setup_state().unkey_on_open) {
     setup_state().unkey_on_open = false;
-    unkey_on_wire(lane);
+    transmitter_unkey_returned(lane);
   }
   std::vector<SetupStepFn> steps;
   for (std::size_t i = first; i < row->after.size() && row->after[i].kind != SetupStepKind::End; ++i) {
@@ -460,7 +436,8 @@ bool open_accessory(SerialPortRole role, int number, const AccessoryPortRow& row
   if (row.pause_before_lines_ms > 0) steps.push_back(pause_step(row.pause_before_lines_ms));
   steps.push_back([role, number, what](SerialLane) {
     SerialPort& port = serial_control(role);
-    return (port.set_dtr(false) == 0 && port.set_rts(false) == 0 && port_set_up(what)) ||
+    return (transmitter_setup_line(port, SerialLine::Dtr, false) == 0 &&
+            transmitter_setup_line(port, SerialLine::Rts, false) == 0 && port_set_up(what)) ||
            port_failure(what, number, port);
   });
   if (row.pause_after_lines_ms > 0) steps.push_back(pause_step(row.pause_after_lines_ms));
@@ -517,14 +494,13 @@ bool close_ports(SerialLane) {
   radio_flags().radio_last_tx_freq = kTxFreqUnknown;  // the first transmission sets it
   radio_set_tuned_tx_freq(radio_transmit_freq(db_get_current_rx_freq(), db_get_current_tx_freq()));
   // 3. DTR low on the radio port for DTR keying or muting.
-  if (db_get_dtr_ptt() != 0) radio.set_dtr(false);
-  if (db_get_dtr_mute() != 0) radio.set_dtr(false);
+  if (db_get_dtr_ptt() != 0 || db_get_dtr_mute() != 0) transmitter_setup_line(radio, SerialLine::Dtr, false);
   return true;
 }
 
 // 5. Transmitter released, receiver as unlinked; 6. the emulation port.
 bool released_and_unlinked(SerialLane lane) {
-  ptt_off(lane);
+  transmitter_release(lane);
   radio_on_unlinked(lane);
   emul_port_open_basic();
   return true;
@@ -551,14 +527,13 @@ bool ptt_port(SerialLane) {
   if (alt_ptt != 0 && alt_ptt != serial_control(SERIAL_ROLE_RADIO).port_number()) {
     ptt.set_port_number(alt_ptt);
     // Opened with both lines down; DTR then up unless it is the keying line.
-    ptt.set_rts(false);
-    ptt.set_dtr(false);
+    transmitter_lines_low(ptt);
     if (ptt.open() != 0 || !setup_line(ptt, SerialLine::Rts, false) || !setup_line(ptt, SerialLine::Dtr, true))
       return port_failure("Alternate PTT", alt_ptt, ptt);
     serial_resource_opened(SERIAL_ROLE_PTT);
     port_set_up("Alternate PTT");
   }
-  if (db_get_dtr_ptt() != 0) ptt.set_dtr(false);
+  if (db_get_dtr_ptt() != 0) transmitter_setup_line(ptt, SerialLine::Dtr, false);
   return true;
 }
 
@@ -619,7 +594,7 @@ std::vector<SetupStepFn> move_steps(int number) {
             return radio_block(lane, driver_radio_type(), number);
           },
           [](SerialLane lane) {
-            ptt_off(lane);
+            transmitter_release(lane);
             radio_on_unlinked(lane);
             return true;
           },
@@ -634,8 +609,7 @@ std::vector<SetupStepFn> release_steps(bool radio, bool alt_ptt) {
             for (SerialPortRole role : {SERIAL_ROLE_RADIO, SERIAL_ROLE_PTT}) {
               if (!(role == SERIAL_ROLE_RADIO ? radio : alt_ptt)) continue;
               SerialPort& port = serial_control(role);
-              port.set_rts(false);
-              port.set_dtr(false);
+              transmitter_lines_low(port);
               port.close();
             }
             // Nothing is looked for until the resources are claimed back.
@@ -673,8 +647,7 @@ std::vector<SetupStepFn> setup_after_reopen() {
           tell_channel_in_use,
           [](SerialLane lane) {
             // The key state the station means: keyed only while it transmits.
-            if (ptt_is_active() != 0) ptt_on_manual(lane);
-            else ptt_off(lane);
+            transmitter_key_state_again(lane);
             radio_on_unlinked(lane);
             return true;
           }};

@@ -10,12 +10,12 @@
 #include "radio/drivers/cat_encode.h"
 #include "radio/drivers/radio_types.h"
 #include "radio/family_ops.h"
-#include "radio/keying.h"
 #include "radio/makes/icom/icom_marine.h"
 #include "radio/muting.h"
 #include "radio/serial_output.h"
 #include "radio/serial_queue.h"
 #include "radio/timer_steps.h"
+#include "radio/transmitter.h"
 
 namespace vesk {
 
@@ -86,8 +86,8 @@ void radio_shutdown(SerialLane lane) {
   // What the sequences still had to do on the ports happens first, so nothing of it follows
   // the release.
   serial_sequence_run_waiting();
-  // A transmission cut short by the shut-down: the transmitter is released first.
-  if (ptt_is_active() != 0) ptt_off(lane);
+  // A transmission cut short by the shut-down ends first, its sound and then its key.
+  if (ptt_is_active() != 0) transmitter_end(lane);
   // A radio port that is not open (a make whose driver is not built) takes the commands and
   // writes nothing.
   const RadioTypeRow& type_row = radio_type_row(driver_radio_type());
@@ -111,8 +111,7 @@ void serial_release_ports() {
   for (int role = 0; role < SERIAL_ROLE_COUNT; ++role) {
     SerialPort& port = serial_control(static_cast<SerialPortRole>(role));
     if (!port.is_open()) continue;
-    port.set_rts(false);
-    port.set_dtr(false);
+    transmitter_lines_low(port);
     port.close();
   }
 }

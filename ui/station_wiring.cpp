@@ -49,12 +49,12 @@
 #include "platform/thread.h"
 #include "radio/dispatch.h"
 #include "radio/emulation.h"
-#include "radio/keying.h"
 #include "radio/radio_setup.h"
 #include "radio/radio_hooks.h"
 #include "radio/serial_output.h"
 #include "radio/serial_poll.h"
 #include "radio/serial_queue.h"
+#include "radio/transmitter.h"
 #include "ui/data_bar.h"
 #include "ui/dialog_lines.h"
 #include "ui/message_dialogs.h"
@@ -116,12 +116,9 @@ void wire_modem() {
   SoundCardRadioHooks& radio = sound_card().radio_hooks;
   // The modem's sound follows the keying: the card holds it while a keying sequence runs.
   radio.can_key = [] { return ptt_can_key(); };
-  radio.ptt_on = [] { return ptt_on() != 0 ? radio_sequence_lead_ms(SerialLane::here()) : 0; };
-  // A transmission whose transmitter was released early (KILL) is not released twice.
-  radio.ptt_off = [] {
-    if (ptt_is_active() != 0) ptt_off();
-  };
-  radio.end_transmission = [] { transmission_end(SerialLane::here()); };
+  radio.key_burst = transmitter_key_burst;
+  radio.sound_drained = transmitter_sound_drained;
+  radio.end_transmission = [] { transmitter_end(SerialLane::here()); };
   // The serial-tone modem's receptions and transmissions go to the data link.
   SoundCardDataLinkHooks& data_link = sound_card().data_link_hooks;
   data_link.rx_byte = [](int byte) { fs1052_modem_rx_byte(static_cast<uint8_t>(byte)); };
@@ -186,7 +183,7 @@ void wire_radio() {
   serial_poll_hooks().emul_frame = emul_handle_frame;
   // A lost port releases the transmitter at once; a set-up running on the radio's device ends.
   serial_poll_hooks().port_lost = [](SerialPortRole role) {
-    ptt_port_lost(role);
+    transmitter_port_lost(role);
     if (role == SERIAL_ROLE_RADIO) radio_setup_port_lost();
   };
   // The worker reports a lost port and tries it again: a loss found on any thread wakes it.

@@ -25,13 +25,13 @@
 #include "platform/serial_port.h"
 #include "radio/channel.h"
 #include "radio/dispatch.h"
-#include "radio/keying.h"
 #include "radio/muting.h"
 #include "radio/port_reopen.h"
 #include "radio/radio_hooks.h"
 #include "radio/radio_setup.h"
 #include "radio/serial_output.h"
 #include "radio/serial_queue.h"
+#include "radio/transmitter.h"
 #include "ui/data_bar.h"
 #include "ui/menu_commands.h"
 #include "ui/message_dialogs.h"
@@ -83,7 +83,7 @@ void run(const SetMute& t) {
   }
 }
 
-void run(const PushToTalk&) { ptt_toggle(); }
+void run(const PushToTalk&) { transmitter_toggle_by_hand(); }
 void run(const VoiceIdentification&) { station_app_tools_voice_id(); }
 void run(const DumpQrg& t) { app_dump_qrg_now(t.path); }
 

@@ -21,6 +21,7 @@
 #include "platform/station.h"
 #include "platform/wav.h"
 #include "platform/thread.h"
+#include "radio/transmitter.h"
 
 namespace vesk {
 
@@ -207,7 +208,7 @@ int ale_play_lead_sound(const std::string& file, std::function<void()> handed) {
     // Nothing may end this thread by an exception: the frame behind the sound must still go,
     // so the transmitter keyed for it is released at its end.
     try {
-      const int result = wav_play_file(file, fire);
+      const int result = transmitter_play_frame_sound(file, fire);
       std::error_code ec;
       if (result == WAV_PLAY_NO_FILE && !std::filesystem::exists(st->dir() / file, ec))
         log_file_not_found(file.c_str());

@@ -1,6 +1,5 @@
 #include "ale/frames/voice_id.h"
 
-#include <exception>
 #include <filesystem>
 #include <string>
 
@@ -10,8 +9,7 @@
 #include "db/log_lines.h"
 #include "modem/wav_player.h"
 #include "platform/station.h"
-#include "radio/keying.h"
-#include "radio/serial_output.h"
+#include "radio/transmitter.h"
 
 namespace vesk {
 
@@ -26,23 +24,12 @@ int ale_send_voice_id() {
     return 0;
   }
   // A receive-only channel or a closed radio port keys nothing: the sound would go nowhere.
-  int lead_ms = 0;
-  if (ptt_on_manual_lead_ms(&lead_ms) == 0) {
+  std::string error;
+  const int result = transmitter_send_sound_file(kVoiceIdFile, &error);
+  if (result < 0) {
     log_printf("[%s][VOICE ID: %s not played: transmitter not keyed]\n", log_time_stamp().c_str(), kVoiceIdFile);
     return 0;
   }
-  // The sound follows the keying (the player holds it while a radio's keying sequence runs its
-  // pauses); the transmitter is released however the sound ends.
-  int result = WAV_PLAY_NO_FILE;
-  std::string error;
-  try {
-    result = wav_play_file(kVoiceIdFile, {}, lead_ms);
-    error = wav_player_last_error();
-  } catch (const std::exception& e) {
-    error = e.what();
-  }
-  // Released here unless the transmission was ended meanwhile (its end released it).
-  if (ptt_is_active() != 0) ptt_off_manual();
   if (result == WAV_PLAY_DONE) return 1;
   if (result != WAV_PLAY_BUSY)
     log_printf("[%s][VOICE ID: %s not played: %s]\n", log_time_stamp().c_str(), kVoiceIdFile, error.c_str());

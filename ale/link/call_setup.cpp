@@ -27,11 +27,11 @@
 #include "db/tables.h"
 #include "radio/channel.h"
 #include "radio/dispatch.h"
-#include "radio/keying.h"
 #include "radio/serial_queue.h"
 #include "radio/muting.h"
 #include "platform/hook.h"
 #include "platform/station.h"
+#include "radio/transmitter.h"
 
 namespace vesk {
 
@@ -719,7 +719,7 @@ void ale_abort() {
   call_hook(link_state().hooks.data_link_abort);
   // A transmission under way ends now, its sound and its key together (the blocks the sound
   // device holds are dropped): the release goes out before the radio is tuned back to the scan.
-  transmission_end(SerialLane::here());
+  transmitter_end(SerialLane::here());
   ale_tx_flush();
   dtm_dbm_transmission_cut();
   ale_sections_flush();
@@ -760,8 +760,9 @@ void ale_transmission_cut(bool keying_refused) {
   const bool under_way = keying_refused || calling || sounding(state) || state_machine().keyed_for_frame.load() != 0 ||
                          radio_flags().ptt_active_flag.load() != 0 || ale_tx_symbols_waiting();
   if (!under_way) return;
-  // Released first (the sound card has done so already where it was keyed), then reported.
-  if (radio_flags().ptt_active_flag.load() != 0) ptt_off();
+  // Ended first, its sound and then its key (the sound card has released it already where it
+  // was keyed), then reported.
+  if (radio_flags().ptt_active_flag.load() != 0) transmitter_end(SerialLane::here());
   if (calling) ale_call_failed();
   ale_abort();
 }

@@ -31,9 +31,9 @@
 #include "modem/sound_card.h"
 #include "platform/station.h"
 #include "ale/link/state_machine_linked.h"
-#include "radio/keying.h"
 #include "radio/serial_queue.h"
 #include "radio/serial_output.h"
+#include "radio/transmitter.h"
 
 namespace vesk {
 
@@ -200,7 +200,7 @@ void ale_sm_transmission_complete() {
 void ale_sm_end_refused_frame() {
   if (!lp_tx_frame_refused() || ale_tx_symbols_waiting()) return;
   timer_stop(kKeyTransmitterTimer);
-  if (radio_flags().ptt_active_flag.load() != 0) ptt_off();
+  if (radio_flags().ptt_active_flag.load() != 0) transmitter_end(SerialLane::here());
   ale_sm_transmission_complete();
 }
 
@@ -210,7 +210,7 @@ void ale_sm_key_transmitter() {
   // What carries it went away since the frame began (the radio port lost, a sound device), or the
   // channel may no longer transmit: the frame is given up, its sound with it. A transmitter keyed
   // by its own VOX (no radio port to key) sends the sound as it plays.
-  if (ptt_on() == 0 && (db_current_channel_tx_allowed() == 0 || !ptt_can_key()))
+  if (transmitter_key_frame() == 0 && (db_current_channel_tx_allowed() == 0 || !ptt_can_key()))
     engine_queue_post(WaitedRequest{0, SoundOutputLost{true}});
 }
 
@@ -222,7 +222,8 @@ void ale_sm_release_unsent() {
   timer_stop(EV_KEYDOWN_TIMER);
   ale_tx_flush();
   dtm_dbm_transmission_cut();
-  if (radio_flags().ptt_active_flag.load() != 0) ptt_off();
+  // The words the sound device already holds end with the key.
+  if (radio_flags().ptt_active_flag.load() != 0) transmitter_end(SerialLane::here());
 }
 
 void ale_sm_start_call(int event) {

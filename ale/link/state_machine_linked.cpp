@@ -40,8 +40,8 @@
 #include "radio/channel.h"
 #include "modem/sound_card.h"
 #include "radio/dispatch.h"
-#include "radio/keying.h"
 #include "radio/muting.h"
+#include "radio/transmitter.h"
 
 namespace vesk {
 
@@ -358,7 +358,7 @@ void initiate_in_link(int event) {
       if (k != linked_states().kept_sends.end()) linked_states().kept_sends.erase(k);
       return;
     }
-    transmission_end(SerialLane::here());
+    transmitter_end(SerialLane::here());
   }
   if (event == EV_INITIATE_CLEAR) {
     restore_clear_addresses();

@@ -53,7 +53,7 @@ class SoundCardTest : public ::testing::Test {
       f_.underrun_ms.push_back(station().clock().mono_ms() - open_ms_);
     };
     ale.reset_receiver = [this] { ++f_.receiver_resets; };
-    sc.radio_hooks.ptt_off = [this] { ++f_.ptt_offs; };
+    sc.radio_hooks.sound_drained = [this] { ++f_.ptt_offs; };
     sound_card().rx_hooks.symbol = [this](const FskSymbol& s) { f_.heard_symbols.push_back(s.decision[63]); };
   }
   ~SoundCardTest() override { snd_close(); }
@@ -290,7 +290,7 @@ TEST_P(SoundCardModemFeed, EachMessageIsATransmissionOfItsOwn) {
   SoundCardRadioHooks& radio = sound_card().radio_hooks;
   SoundCardDataLinkHooks& data_link = sound_card().data_link_hooks;
   ale.link_ready = [&] { return c.link_ready; };
-  radio.ptt_on = [&] { return ++ptt_ons, 0; };
+  radio.key_burst = [&] { return ++ptt_ons, 0; };
   data_link.tx_end = [&] { ++tx_ends; };
   int not_sent = 0;
   log_set_sink([&](LogText, const std::string& line) {

@@ -49,7 +49,7 @@ void install(FakeWords& w) {
     return s;
   };
   ale.post_tx_underrun = [&w] { ++w.ends; };
-  sound_card().radio_hooks.ptt_off = [&w] { ++w.releases; };
+  sound_card().radio_hooks.sound_drained = [&w] { ++w.releases; };
   sound_card().rx_hooks.symbol = [&w](const FskSymbol&) { ++w.symbols_heard; };
 }
 
@@ -126,7 +126,7 @@ TEST(SoundCardThreads, ModemMessagesFromAnotherThread) {
   install(w);
   db_set_twx_mode(2);
   std::atomic<int> keyings{0}, tx_ends{0};
-  sound_card().radio_hooks.ptt_on = [&] { return ++keyings, 0; };
+  sound_card().radio_hooks.key_burst = [&] { return ++keyings, 0; };
   sound_card().data_link_hooks.tx_end = [&] { ++tx_ends; };
   snd_set_device_specs("null", "wav:" + dir.path() + "/out.wav");
   snd_open();
@@ -259,7 +259,7 @@ TEST(SoundCardThreads, ALostOrStalledDeviceIsReleasedClosedAndOpenedAgain) {
     auto f = std::make_shared<FakeOutput>();
     std::atomic<int> changes{0};
     std::atomic<int> released_before_line{-1};
-    sound_card().radio_hooks.ptt_off = [&] {
+    sound_card().radio_hooks.end_transmission = [&] {
       ++w.releases;
       if (released_before_line < 0) released_before_line = lines_with("output fake lost") == 0;
     };

@@ -30,7 +30,7 @@ class WavPlayerTest : public ::testing::TestWithParam<bool> {
     SoundCardState& sc = sound_card();
     sc.threaded = threaded();
     sc.ale_hooks.post_tx_underrun = [this] { ++underruns_; };
-    sc.radio_hooks.ptt_off = [this] { ++ptt_offs_; };
+    sc.radio_hooks.sound_drained = [this] { ++ptt_offs_; };
   }
   ~WavPlayerTest() override { snd_close(); }
 

@@ -52,7 +52,7 @@ class VoiceIdTest : public ::testing::Test {
       if (again_ && again_result_ == 99) again_result_ = ale_send_voice_id();
       return ALE_TX_DRAINED;
     };
-    sc.radio_hooks.ptt_off = [this] { ++automatic_releases_; };
+    sc.radio_hooks.sound_drained = [this] { ++automatic_releases_; };
   }
   // The transmitter's keyings (+) and releases (-) by its RTS line, with their times.
   std::vector<std::pair<char, int64_t>> keying() const {

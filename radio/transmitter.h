@@ -1,0 +1,96 @@
+// The transmitter: the one owner of every key, every unkey and the end of the transmit sound.
+//
+// An ALE frame, a serial-tone burst, the hand key (the operator, the emulation port, a voice
+// identification) and a set-up of the radio are requests to it; it keys the wire (the radio's
+// command, its keying line, or both, radio/keying.h), holds the sound behind the radio's keying
+// sequence, releases the key when the sound has played out, and ends a transmission in one call
+// that stops the sound first and then unkeys the wire it keyed. Nothing else in the station keys,
+// unkeys, ends the transmit sound or sets a serial line that may key a transmitter: the
+// structure check (scripts/transmitter_only) fails the test run where it does.
+//
+// The listen-before-key rule (modem/channel_access.h) is asked by the requests' callers before
+// they ask for a key: an answer in its slot and what opens an exchange differ only there.
+#pragma once
+
+#include <functional>
+#include <string>
+
+#include "radio/keying.h"
+#include "radio/serial_lane.h"
+
+namespace vesk {
+
+class SerialPort;
+enum class SerialLine;
+enum SerialPortRole : int;
+
+// ---- keys ----
+
+// An ALE frame's key at its key-down time (its words follow from the word queue; a tuner's lead
+// sound is the frame's own). 1 when keyed; 0 when nothing was (a receive-only channel, a radio
+// port closed, logged; or ptt_can_key says no).
+int transmitter_key_frame();
+// A serial-tone burst's key, as its first block goes to the sound card: how long the radio's
+// keying sequence runs before the sound may follow (0: at once, or nothing keyed).
+int transmitter_key_burst();
+// The hand key (SET TRANSMIT, the PTT button, the emulation port), on the thread that owns radio
+// control, the caller waiting for it. The unkey by hand during a transmission is its end
+// (transmitter_end) and the link is told that what it sent was cut. 1 when keyed (released).
+int transmitter_key_by_hand(SerialLane lane);
+int transmitter_unkey_by_hand(SerialLane lane);
+// The window's PTT button: the unkey by hand when keyed, else the key.
+void transmitter_toggle_by_hand();
+// A sound file sent by hand (the voice identification): keyed, its sound held behind the radio's
+// keying sequence, and the key released at the sound's end, unless the transmission was ended
+// meanwhile (then the station may have keyed for its own since). The player's result
+// (modem/wav_player.h WAV_PLAY_*), `*error` its reason; -1 when nothing was keyed.
+int transmitter_send_sound_file(const std::string& file, std::string* error);
+// A frame's lead sound (the tuner's tune while scanning), under the frame's key: played through the
+// sound card's output as wav_play_file plays it (modem/wav_player.h), `on_handed` run once its
+// last sample has gone to the feed. The player's result.
+int transmitter_play_frame_sound(const std::string& file, std::function<void()> on_handed);
+// The radio port's device came back: the key state the station means goes on it again, keyed
+// only while it transmits, else unkeyed.
+void transmitter_key_state_again(SerialLane lane);
+
+// ---- ends ----
+
+// The transmission's sound has played out (the sound card's last block of it): the key it went
+// under is released. Audio thread; a key already ended (KILL) is not released twice.
+void transmitter_sound_drained();
+// The one end of the transmission under way, whatever asked for it (a command, the hand key, a
+// set-up, the options, the resources, a device or port lost, the link's end, a clear, a refused
+// frame): its sound stops (the ALE words, the serial-tone modem's transmission, a sound file),
+// then the transmitter is unkeyed on the wire it was keyed on, whatever the options say now.
+void transmitter_end(SerialLane lane);
+// The station ends (a stop signal, a lost display, EXIT, QUIT): the transmission under way ends
+// as transmitter_end ends it, and nothing keys again (every later key is refused, the modem's
+// queued transmissions included). Any thread.
+void transmitter_close(SerialLane lane);
+bool transmitter_closed();
+// The radio released where it is now (a step of its set-up or of a move): a transmission under
+// way ends as transmitter_end ends it; with nothing keyed the radio is sent its unkey all the
+// same, and its keying lines drop.
+void transmitter_release(SerialLane lane);
+// A radio port's device opened again after its loss (the unkey owed to it): the radio is sent its
+// unkey command and the keying lines drop, before anything else reaches it. The transmission
+// itself ended at the loss.
+void transmitter_unkey_returned(SerialLane lane);
+// A port was lost: when it is the radio port or the port whose lines key, the transmission under
+// way ends at once.
+void transmitter_port_lost(SerialPortRole role);
+
+// ---- the lines of the radio's ports ----
+
+// Both lines of `port` down: a port opened (before its device opens, so it opens with them low)
+// or about to close, keyed by nothing.
+void transmitter_lines_low(SerialPort& port);
+// A line a set-up step of the radio's ports sets: one that may key the transmitter (the keying
+// line chosen; with none chosen, either line of the radio's ports) is held down. 0 when the port
+// took it.
+int transmitter_setup_line(SerialPort& port, SerialLine line, bool on);
+// A line of another use (muting, an interface's power, the emulation port): never raised where it
+// is the keying line chosen on that port, nor dropped there under a key. 0 when the port took it.
+int transmitter_other_line(SerialPort& port, SerialLine line, bool on);
+
+}  // namespace vesk
