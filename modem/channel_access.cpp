@@ -48,6 +48,12 @@ int64_t channel_access_wait_ms(int channel, int64_t now_ms, bool after_tune, int
   return std::max<int64_t>(wait, 0);
 }
 
+int64_t channel_access_heard_ms(int channel) {
+  ChannelAccessState& a = channel_access();
+  std::lock_guard<std::mutex> g(a.lock);
+  return a.channel == channel ? a.heard_ms : INT64_MIN;
+}
+
 int64_t channel_access_draw_spread_ms() {
   ChannelAccessState& a = channel_access();
   if (!a.random_seeded) {

@@ -45,6 +45,9 @@ void channel_access_block(int channel, int64_t now_ms, bool transmitting, bool h
 // from the channel it stands on, scanning or not (the serial-tone modem), waits only for quiet.
 // `more_quiet_ms`: quiet for that much longer still.
 int64_t channel_access_wait_ms(int channel, int64_t now_ms, bool after_tune = true, int64_t more_quiet_ms = 0);
+// When something was last heard on `channel` (or the station's own transmission last went out
+// there): INT64_MIN when nothing was, or the station listens to another channel.
+int64_t channel_access_heard_ms(int channel);
 // Two stations that waited for the same transmission's end would key together at its end, each
 // deaf to the other: one that had to wait draws a number of steps (0 to kChannelSpreadSteps - 1)
 // of this length to wait longer still, each long enough for a station to key and be detected.

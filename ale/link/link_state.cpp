@@ -25,6 +25,7 @@
 #include "db/options.h"
 #include "db/scan.h"
 #include "db/tables.h"
+#include "modem/channel_access.h"
 #include "modem/fsk8.h"
 #include "modem/sound_card.h"
 #include "radio/channel.h"
@@ -146,8 +147,11 @@ void ale_link_handle_event(int event) {
       }
     }
   }
-  if (event == EV_FRAME_FOR_ME || event == EV_AQC_INLINK || event == EV_AQC_CALL_HANDSHAKE)
+  if (event == EV_FRAME_FOR_ME || event == EV_AQC_INLINK || event == EV_AQC_CALL_HANDSHAKE) {
     s.frame_for_me_ms = station().clock().mono_ms();
+    const FrameContext& c = ale_frame_context();
+    s.frame_for_me_from = event == EV_FRAME_FOR_ME ? std::string(c.caller.data()) : c.aqc.caller;
+  }
   if (!heard_over_link_reception(event)) ale_state_machine_handle(event);
   ale_release_held_amd();
   if (ale_link_state() != s.last_state_shown) ale_refresh_status_bar();
@@ -230,9 +234,19 @@ void ale_forget_state_shown() { link_state().last_state_shown = -1; }
 
 int ale_in_frame() { return link_state().in_frame.load(); }
 
-bool ale_frame_for_me_within(int64_t within_ms) {
-  const int64_t at = link_state().frame_for_me_ms;
-  return at != INT64_MIN && station().clock().mono_ms() - at < within_ms;
+// How long after the frame for this station the channel may still have been heard busy: its
+// last tones end as the frame does, a received block or two before the frame's end is told.
+constexpr int64_t kTurnHeardMarginMs = 300;
+
+bool ale_turn_after_frame_for_me(int64_t within_ms) {
+  const LinkState& s = link_state();
+  const int64_t at = s.frame_for_me_ms;
+  if (at == INT64_MIN || station().clock().mono_ms() - at >= within_ms || s.frame_for_me_from.empty()) return false;
+  bool peer = ale_linked_absent(s.frame_for_me_from.c_str()) == 0;
+  for (const std::string& called : ale_called_list()) peer = peer || called == s.frame_for_me_from;
+  if (!peer) return false;
+  const int64_t heard = channel_access_heard_ms(db_current_channel_index());
+  return heard == INT64_MIN || heard <= at + kTurnHeardMarginMs;
 }
 int ale_ack_wait() { return link_state().ack_wait.load(); }
 void ale_ack_wait_set(int value) { link_state().ack_wait = value; }

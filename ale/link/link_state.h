@@ -136,8 +136,9 @@ struct LinkState {
 
   // Flags that other layers set for the machine.
   std::atomic<int> in_frame{0};
-  // When the last frame for this station was heard (monotonic ms; on the worker).
+  // When the last frame for this station was heard (monotonic ms; on the worker), and whose.
   int64_t frame_for_me_ms = INT64_MIN;
+  std::string frame_for_me_from;
   std::atomic<int> ack_wait{0};
 
   // Tables. Keeps apart the engine's worker, which changes them, and the threads
@@ -198,9 +199,11 @@ void ale_forget_state_shown();
 
 // Flags.
 int ale_in_frame();
-// Whether a frame for this station was heard within `within_ms`: what this station sends now
-// is its turn in that exchange (a data block after the acknowledgement of the last).
-bool ale_frame_for_me_within(int64_t within_ms);
+// Whether what this station sends now is its turn after a frame for it (the next data block
+// after the acknowledgement of the last): that frame came from a station it is linked with or
+// calls now, within `within_ms`, and nothing was heard on the channel or sent by this station
+// since (another station's transmission, or this station's own answer, took that turn).
+bool ale_turn_after_frame_for_me(int64_t within_ms);
 int ale_ack_wait();
 void ale_ack_wait_set(int value);
 void ale_track_in_frame(int event);

@@ -378,9 +378,10 @@ void initiate_in_link(int event) {
   const bool slotted = type == ALE_CALL_NET || type == ALE_CALL_GROUP || type == ALE_CALL_ANYCALL;
   go(slotted ? ALE_STATE_NET_LINKED_WAIT_COMPLETION_OF_INITIAL_FRAME
              : ALE_STATE_IND_LINKED_WAIT_COMPLETION_OF_INITIAL_FRAME);
-  // A frame that follows the peer's frame for this station at once (the next block after the
-  // acknowledgement of the last) is this station's turn in that exchange; any other opens one.
-  if (ale_frame_for_me_within(kChannelQuietMs)) ale_sm_key();
+  // A frame that follows the peer's frame for this station at once, in its slot (the next block
+  // after the acknowledgement of the last), is this station's turn in that exchange; any other
+  // opens one, as does one after another station's transmission or this station's own answer.
+  if (ale_turn_after_frame_for_me(kChannelQuietMs)) ale_sm_key();
   else ale_sm_key_opening();
 }
 

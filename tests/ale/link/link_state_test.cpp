@@ -13,6 +13,7 @@
 #include "db/scan.h"
 #include "ale/frames/frame_sections.h"
 #include "ale/link/state_machine_states.h"
+#include "modem/channel_access.h"
 #include "radio/muting.h"
 #include "radio/serial_queue.h"
 #include "tests/ale/link_fixture.h"
@@ -69,6 +70,47 @@ TEST_F(LinkStateTest, CalledListsFillFirstEmptyEntry) {
   ale_linked_add("K1ABC");
   ale_called_from_linked();
   EXPECT_EQ(ale_called_list_text(), "K1ABC ");
+}
+
+// A frame inside the link keys at once, as the station's turn, only when it follows a frame for
+// this station from a station it is linked with or calls, within the turnaround, with nothing
+// heard or sent on the channel since; else it opens an exchange and waits for the channel.
+TEST_F(LinkStateTest, ATurnFollowsThePeersFrameForThisStationWithNothingBetween) {
+  struct Case {
+    const char* what;
+    const char* from;      // the frame for this station came from
+    int64_t since_ms;      // how long ago it ended
+    int64_t heard_after;   // something heard this long after it ended (-1: nothing)
+    bool sent_after;       // heard_after is this station's own transmission
+    bool turn;
+  };
+  const Case cases[] = {
+      {"the linked peer's frame just ended", "BRAVO", 500, -1, false, true},
+      {"its last tones noted with its end", "BRAVO", 500, 0, false, true},
+      {"the station called now", "DELTA", 500, -1, false, true},
+      {"another station keyed after it", "BRAVO", 1500, 600, false, false},
+      {"this station answered it already", "BRAVO", 1500, 800, true, false},
+      {"a station neither linked nor called", "ECHO", 500, -1, false, false},
+      {"the turnaround is over", "BRAVO", kChannelQuietMs + 100, -1, false, false},
+  };
+  auto& clock = static_cast<SimClock&>(station().clock());
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ale_linked_clear();
+    ale_linked_add("BRAVO");
+    ale_called_clear();
+    ale_called_add("DELTA");
+    clock.advance_ms(10000);
+    const int channel = db_current_channel_index();
+    const int64_t frame_end = clock.mono_ms();
+    channel_access_block(channel, frame_end - 5000, false, false);
+    channel_access_block(channel, frame_end - 100, false, true);  // the frame's own tones
+    link_state().frame_for_me_ms = frame_end;
+    link_state().frame_for_me_from = c.from;
+    if (c.heard_after >= 0) channel_access_block(channel, frame_end + c.heard_after, c.sent_after, !c.sent_after);
+    clock.advance_ms(c.since_ms);
+    EXPECT_EQ(ale_turn_after_frame_for_me(kChannelQuietMs), c.turn);
+  }
 }
 
 TEST_F(LinkStateTest, InFrameFlagFollowsFrameEvents) {
