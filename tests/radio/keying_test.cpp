@@ -14,7 +14,9 @@
 #include "radio/makes/kenwood/kenwood_identify.h"
 #include "radio/port_reopen.h"
 #include "radio/radio_hooks.h"
+#include "radio/muting.h"
 #include "radio/radio_setup.h"
+#include "radio/transmitter.h"
 #include "tests/radio/radio_fixture.h"
 
 namespace vesk {
@@ -192,6 +194,26 @@ TEST_F(KeyingTest, KeyingOnTheReopenedAlternatePort) {
             "300 ms COM1 write FE FE 70 E0 1C 00 00 FD\n"
             "300 ms COM5 RTS off\n"
             "300 ms COM5 DTR off\n");
+}
+
+// A keying line that an older file also gives to muting is neither raised to mute nor dropped to
+// unmute under a key: the key ends as every key ends, its sound first.
+TEST_F(KeyingTest, AKeyingLineAlsoForMutingIsLeftToTheKey) {
+  db_set_radio_type(DB_IC746);
+  db_set_rts_ptt(1);
+  db_set_rts_mute(1);
+  SerialPort& port = serial_control(SERIAL_ROLE_RADIO);
+  radio_mute_lines_on();
+  EXPECT_FALSE(port.rts());
+  ASSERT_EQ(ptt_on(), 1);
+  run_ms(200);
+  ASSERT_TRUE(port.rts());
+  radio_mute_lines_off();
+  run_ms(200);
+  EXPECT_TRUE(port.rts());
+  transmitter_end(SerialLane::here());
+  run_ms(200);
+  EXPECT_FALSE(port.rts());
 }
 
 // The radio moved to port 3 (COM 3) where the alternate port is: the lines key on the radio port.
