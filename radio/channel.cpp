@@ -35,6 +35,7 @@ struct ChannelState {
   int tune_request = 0;
   bool mode_remembered = false;
   int remembered_rx_mode = 0;
+  bool tuned_since_setup = false;  // a channel setting began since the radio's last set-up
   bool scanning = false;  // read by the channel setting in progress
   // What the tune in progress, or the last one, sent besides a frequency: dropping what it has
   // waiting loses those settings, and only those are sent again.
@@ -243,12 +244,18 @@ bool radio_mode_first() {
   return !chan().mode_remembered;
 }
 
-int radio_mode_told() { return chan().mode_remembered ? chan().remembered_rx_mode : -1; }
+int radio_mode_told() {
+  const ChannelState& s = chan();
+  if (s.mode_remembered) return s.remembered_rx_mode;
+  if (configured_radio().family.ops == nullptr || s.tuned_since_setup) return kRadioModeNoCommand;
+  return kRadioModeNotTold;
+}
 
 void radio_forget_told() {
   ChannelState& s = chan();
   s.mode_remembered = false;
   s.remembered_rx_mode = 0;
+  s.tuned_since_setup = false;
   // Off is what a radio is taken to be at the start; one the station switched on is sent again.
   if (s.attenuator != 0) s.attenuator = -1;
   s.last_antenna_port = 0;
@@ -262,6 +269,7 @@ SerialLane radio_tune_begin(SerialLane lane) {
   const SerialLane tune = serial_tune_begin(lane, &superseded);
   ChannelState& s = chan();
   ++s.tunes;
+  s.tuned_since_setup = true;
   // Only the tune before this one can have had messages waiting (each tune drops what waited
   // before it). The settings it sent besides the frequency this tune sends again.
   if (superseded > 0) {

@@ -58,8 +58,12 @@ bool radio_mode_due(const ChannelRecord& channel);
 void radio_mode_remember(const ChannelRecord& channel);
 // True before any mode was sent in this run, or since the radio was last set up.
 bool radio_mode_first();
-// The receive mode last sent to the radio by a family that remembers it; -1 when none was sent
-// since the radio was last set up.
+// The receive mode last sent to the radio by a family that remembers it;
+// kRadioModeNoCommand when the radio takes no mode by command (its type commands nothing, or a
+// channel was set since its set-up and sent none), kRadioModeNotTold when no channel was set
+// since its set-up (what it was told before does not count).
+inline constexpr int kRadioModeNoCommand = -1;
+inline constexpr int kRadioModeNotTold = -2;
 int radio_mode_told();
 // A set-up opened the radio's device: nothing the radio was told before counts (it may have been
 // switched off, replaced or set by hand meanwhile). As after the start, the next tune sends the

@@ -108,7 +108,9 @@ void watch_key(SimAirMonitor& monitor, SimStation& s, bool by_hand) {
     f.told_hz = radio_tuned_tx_freq();
     f.rx_hz = db_get_current_rx_freq();
     const int told_mode = radio_mode_told();
-    f.told_mode = told_mode < 0 ? SimKeyFacts::kModeNoCommand : told_mode;
+    f.told_mode = told_mode == kRadioModeNotTold ? SimKeyFacts::kModeNotTold
+                  : told_mode < 0                ? SimKeyFacts::kModeNoCommand
+                                                 : told_mode;
     f.shown_mode = db_current_channel().rx_mode;
     f.lead_ms = db_get_ptt_delay() + radio_sequence_lead_ms(SerialLane::here()) + kKeyLeadSlackMs;
     f.by_hand = by_hand;

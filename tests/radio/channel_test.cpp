@@ -258,6 +258,37 @@ TEST_F(ChannelTest, ModeGoesOutFirstOnChangeAndOnRequest) {
   EXPECT_FALSE(mode_sent(lsb));
 }
 
+// The mode the radio was last told, across set-ups: a set-up forgets it, and until a channel is
+// set again the radio counts as not told (not as a radio that takes no mode), so a key on a radio
+// set up again and never retuned is seen as one on an unknown mode.
+TEST_F(ChannelTest, TheModeToldIsForgottenByASetUpAndToldAgainByTheNextChannel) {
+  struct Case {
+    const char* what;
+    int type;
+    bool memory_channels;
+    int after_setup, after_channel, after_second_setup;
+  };
+  const Case cases[] = {
+      {"mode by command", DB_IC7000, false, kRadioModeNotTold, MODE_USB, kRadioModeNotTold},
+      {"memory channels hold the mode", DB_TK90, true, kRadioModeNotTold, kRadioModeNoCommand, kRadioModeNotTold},
+      {"no radio", kRadioTypeDefault, false, kRadioModeNoCommand, kRadioModeNoCommand, kRadioModeNoCommand},
+  };
+  const ChannelRecord ch = store(make_channel(1, 7100000, MODE_USB, 7100000, MODE_USB));
+  for (const Case& c : cases) {
+    db_set_radio_type(c.type);
+    if (c.memory_channels) db_enable_memory_channels();
+    test::radio_setup_at_start();
+    run_ms(500);
+    EXPECT_EQ(radio_mode_told(), c.after_setup) << c.what;
+    radio_set_channel(ch.number, ch);
+    run_ms(500);
+    EXPECT_EQ(radio_mode_told(), c.after_channel) << c.what;
+    radio_setup();
+    run_ms(500);
+    EXPECT_EQ(radio_mode_told(), c.after_second_setup) << c.what;
+  }
+}
+
 TEST_F(ChannelTest, MemoryChannelsSendTheChannelNumberToTk90) {
   db_set_radio_type(DB_TK90);
   db_enable_memory_channels();

@@ -10,8 +10,11 @@
 #include "db/database.h"
 #include "db/options.h"
 #include "platform/station.h"
+#include "radio/drivers/radio_types.h"
+#include "radio/radio_hooks.h"
 #include "tests/sim/sim_run.h"
 #include "tests/support/child_process.h"
+#include "ui/window_tasks.h"
 
 namespace vesk {
 namespace {
@@ -30,6 +33,39 @@ TEST(KeyingSim, AClosedRadioPortKeysNothingAndSaysSo) {
   EXPECT_GE(r.at("ALFA", "[PTT ERROR: No PTT. Radio port closed.]", 5), 0) << r.text;
   EXPECT_EQ(r.count("PTT now ACTIVE"), 0);
   EXPECT_EQ(r.count("SENDING TIS SOUNDING"), 0) << "nothing of the sounding goes out: " << r.text;
+}
+
+// ALFA's radio type is changed while it is linked with BRAVO (the radio port dialog's OK): the
+// set-up forgets what the radio was told, and the channel in use (its mode among it) goes to the
+// new radio before ALFA's next key, the AMD it sends in the link. The air monitor fails the run
+// on a key with no mode put on the radio since its set-up.
+TEST(KeyingSim, ARadioSetUpWhileLinkedIsToldTheModeBeforeItsNextKey) {
+  test::TempDir root;
+  const fs::path alfa = fs::path(root.path()) / "alfa", bravo = fs::path(root.path()) / "bravo";
+  const std::string channels = "ADD CHANNEL 7000000\nADD CHANNEL 10000000\nENABLE SCANNING\n";
+  test::make_station_folder(
+      alfa,
+      [] {
+        db_set_radio_port(1);
+        db_set_rts_ptt(1);
+      },
+      "ADD OWN ALFA\nADD OTHER BRAVO\n" + channels);
+  test::make_station_folder(bravo, [] {}, "ADD OWN BRAVO\nADD OTHER ALFA\n" + channels);
+  SimOptions o;
+  o.stations = {{"ALFA", alfa.string()}, {"BRAVO", bravo.string()}};
+  o.channel = "awgn";
+  o.snr_db = 15;
+  o.duration_ms = 60000;
+  o.commands = {{5000, "ALFA", "CALL BRAVO"}, {40000, "ALFA", "AMD BRAVO HELLO"}};
+  int64_t set_up_ms = -1;
+  const test::SimRun r = test::sim_collect(o, {}, [&](int64_t now, const std::string& who) {
+    if (who != "ALFA" || set_up_ms >= 0 || now < 20000 || radio_link_state() <= LINK_SCANNING) return;
+    set_up_ms = now;
+    db_set_radio_type(DB_KENWOOD);
+    window_post(RadioSetup{});
+  });
+  ASSERT_GE(set_up_ms, 0) << "ALFA never linked\n" << r.text;
+  EXPECT_GE(r.at("BRAVO", "[AMD][ALFA", static_cast<double>(set_up_ms) / 1000), 0) << r.text;
 }
 
 // BRAVO on a channel that may not transmit: not scanning with no channel selected, asked for a
