@@ -90,7 +90,8 @@ bool M110TxWorker::pop_block(float* dst, BlockInfo* info, bool wait) {
 
 bool M110TxWorker::busy() const {
   std::lock_guard<std::mutex> lock(mutex_);
-  return on_air_ || !messages_.empty();
+  // A message aborted is over at the abort, though the worker has still to leave it.
+  return (on_air_ && aborts_ == message_aborts_) || !messages_.empty();
 }
 
 int M110TxWorker::queued_blocks() const {
