@@ -269,6 +269,19 @@ void wildcard(const char* text) {
   called_address(text, false);
 }
 
+// Whether the names heard cannot be told from the tail of another station's frame followed by
+// this one: a leading call names every address twice, so several addresses of which none was
+// heard twice (a scanning call's repeated first word aside) make no known calling cycle. Two
+// stations keyed at once give that: TO ALFA of one frame, then TO CHARLIE and a message of the
+// other, which ALFA would take as a group call from the second caller.
+bool cycle_unknown(const AddressList& cycle) {
+  if (ctx().calling_cycles > 0) return false;
+  int addresses = 0;
+  for (const std::string& a : cycle)
+    if (!first_word_of_another(a, cycle)) ++addresses;
+  return addresses > 1;
+}
+
 void message_section(int, const char*) {
   FrameContext& c = ctx();
   // Every name of the cycle counts: a member whose own name was heard in the frame is called,
@@ -276,6 +289,7 @@ void message_section(int, const char*) {
   const AddressList cycle = calling_cycle();
   called_clear();
   for (const std::string& a : cycle) called_add(a.c_str());
+  if (cycle_unknown(cycle)) return;
   for (const std::string& a : called_list()) {
     if (!is_own_address(a.c_str())) continue;
     c.own_index = db_find_own_address_index(a.c_str());

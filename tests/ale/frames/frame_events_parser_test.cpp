@@ -75,7 +75,8 @@ TEST_F(FrameEventParserTest, NewFrameEndsAFrameCutOffInItsEnding) {
 // a cycle at each repeated name. Whoever is named in the frame is called, also when its word
 // was lost on the air in the last pass (the frame's first word lost), and whoever is not named
 // in the cycle is not (a scanning call's repeated first word "ABC" of ABCD calls no station
-// ABC, nor does a name heard ahead of the cycle).
+// ABC, nor does a name heard ahead of the cycle). Several names none of which was heard twice
+// make no cycle: they may be the tail of another station's frame and the start of this one.
 TEST_F(FrameEventParserTest, EveryNameOfTheCallingCycleIsCalled) {
   db_set_own_address_at("DELTA", 2);
   const AleWord tis = word(ALE_TIS, "B2@");
@@ -101,6 +102,14 @@ TEST_F(FrameEventParserTest, EveryNameOfTheCallingCycleIsCalled) {
        {word(ALE_TO, "XYZ"), word(ALE_TO, "QQQ"), word(ALE_TO, "RRR"), word(ALE_TO, "QQQ"), word(ALE_TO, "RRR"), tis},
        false,
        {"QQQ", "RRR"}},
+      {"XYZ of another frame, then QQQ heard once: not called",
+       {word(ALE_TO, "XYZ"), word(ALE_TO, "QQQ"), tis},
+       false,
+       {"XYZ", "QQQ"}},
+      {"QQQ of another frame, then XYZ heard once (or a call to both, its second pass lost): not called",
+       {word(ALE_TO, "QQQ"), word(ALE_TO, "XYZ"), tis},
+       false,
+       {"QQQ", "XYZ"}},
       {"QQQ and RRR, the first word lost: not named here",
        {word(ALE_TO, "RRR"), word(ALE_TO, "QQQ"), word(ALE_TO, "RRR"), tis},
        false,
