@@ -664,20 +664,26 @@ bool write_held_modem_block(SoundCardState& sc) {
 }
 
 // A serial-tone block. At the start of a transmission the transmitter is keyed first, and
-// while the radio's keying sequence runs the block is held and silence goes out.
-void write_modem_block(SoundCardState& sc, const float* block, const M110TxWorker::BlockInfo& info) {
+// while the radio's keying sequence runs the block is held and silence goes out. False when
+// the transmitter was not keyed: the transmission is given up, and idle silence goes out.
+bool write_modem_block(SoundCardState& sc, const float* block, const M110TxWorker::BlockInfo& info) {
   if (info.first && sc.last_submitted_tag != BLOCK_TAG_MORE) {
     const int lead_ms = snd_m110_tx_started(info.mode);
+    if (lead_ms < 0) {
+      snd_write_pcm_block(silence_block(), BLOCK_TAG_LAST, false);
+      return false;
+    }
     if (lead_ms > 0) {
       std::copy_n(block, kModemBlockSamples, sc.modem_held_block.begin());
       sc.modem_held = true;
       sc.modem_held_until_ns = station().clock().mono_ns() + int64_t{lead_ms} * 1000000;
       sc.modem_held_aborts = sc.modem_aborts.load();
       snd_write_pcm_block(silence_block(), BLOCK_TAG_MORE, true);
-      return;
+      return true;
     }
   }
   snd_write_modem_block(block, BLOCK_TAG_MORE);
+  return true;
 }
 
 }  // namespace
@@ -694,7 +700,10 @@ void snd_write_next_tx_block() {
       tag = BLOCK_TAG_MORE;
     } else if (snd_m110_next_block(block.data(), &info)) {
       tag = BLOCK_TAG_MORE;
-      write_modem_block(sc, block.data(), info);
+      if (!write_modem_block(sc, block.data(), info)) {
+        tag = BLOCK_TAG_LAST;
+        carries = false;
+      }
     } else if (write_player_block(sc)) {
       tag = BLOCK_TAG_PLAYER;
       carries = false;

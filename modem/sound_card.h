@@ -512,7 +512,8 @@ void snd_fsk_rx_block(const int16_t* samples, int count);
 // A received block for the serial-tone receiver, when snd_m110_listening() said it takes it.
 void snd_m110_rx_block(const int16_t* samples, int count);
 bool snd_m110_next_block(float* block, M110TxWorker::BlockInfo* info);
-// Keys the transmitter for a transmission in `mode`; returns the ms its keying sequence still runs.
+// Keys the transmitter for a transmission in `mode`; returns the ms its keying sequence still runs,
+// or -1 when nothing was keyed: the transmission is then given up unplayed (its end reported).
 int snd_m110_tx_started(int mode);
 void snd_m110_tx_ended();
 int16_t snd_float_to_pcm16(float x);

@@ -214,8 +214,16 @@ bool snd_m110_next_block(float* block, M110TxWorker::BlockInfo* info) {
 // The start and the end of a modem transmission on the air.
 int snd_m110_tx_started(int mode) {
   SoundCardState& sc = sound_card();
-  sc.modem_on_air = true;
   const int lead_ms = sc.radio_hooks.key_burst ? sc.radio_hooks.key_burst() : 0;
+  if (lead_ms < 0) {
+    // Nothing keyed: none of it plays (it played whole, unkeyed), and the data link hears of
+    // its end as of any transmission's.
+    m110_tx_abort();
+    sc.modem_in_message = false;
+    snd_m110_tx_ended();
+    return -1;
+  }
+  sc.modem_on_air = true;
   sc.modem_tx_text = std::string("TX ") + m110_mode_info(mode).display_name;
   post_texts(sc);
   return lead_ms;

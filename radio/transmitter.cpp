@@ -15,7 +15,10 @@ namespace vesk {
 
 int transmitter_key_frame() { return ptt_on(); }
 
-int transmitter_key_burst() { return ptt_on() != 0 ? radio_sequence_lead_ms(SerialLane::here()) : 0; }
+int transmitter_key_burst() {
+  if (!ptt_can_key_or_tell() || !ptt_channel_allows_key_or_tell() || ptt_on() == 0) return -1;
+  return radio_sequence_lead_ms(SerialLane::here());
+}
 
 int transmitter_key_by_hand(SerialLane lane) { return ptt_on_manual(lane); }
 

@@ -31,7 +31,9 @@ enum SerialPortRole : int;
 // port closed, logged; or ptt_can_key says no).
 int transmitter_key_frame();
 // A serial-tone burst's key, as its first block goes to the sound card: how long the radio's
-// keying sequence runs before the sound may follow (0: at once, or nothing keyed).
+// keying sequence runs before the sound may follow (0: at once). -1 when nothing was keyed (a
+// channel that may not transmit, or the transmitter not ready; the log says why): then none of
+// the burst's sound may play.
 int transmitter_key_burst();
 // The hand key (SET TRANSMIT, the PTT button, the emulation port), on the thread that owns radio
 // control, the caller waiting for it. The unkey by hand during a transmission is its end

@@ -75,14 +75,18 @@ TEST(KeyingSim, ARadioSetUpWhileLinkedIsToldTheModeBeforeItsNextKey) {
 TEST(KeyingSim, AFrameOnAChannelThatMayNotTransmitPlaysNothingAndSaysWhy) {
   struct Case {
     const char* bravo;  // BRAVO's channel and scanning lines
-    SimCommand call;
+    std::vector<SimCommand> commands;
     const char* why;
     const char* failed;  // BRAVO's line for its own call given up, or ""
   };
   const std::vector<Case> cases = {
-      {"ADD CHANNEL 7000000\n", {10000, "BRAVO", "CALL ALFA"}, "[PTT ERROR: No PTT. No channel selected.]",
+      {"ADD CHANNEL 7000000\n", {{10000, "BRAVO", "CALL ALFA"}}, "[PTT ERROR: No PTT. No channel selected.]",
        "[FAILED  ][ALFA"},
-      {"ADD CHANNEL 7000000 USB 7000000 USB 1 0\nENABLE SCANNING\n", {10000, "ALFA", "CALL BRAVO"},
+      {"ADD CHANNEL 7000000 USB 7000000 USB 1 0\nENABLE SCANNING\n", {{10000, "ALFA", "CALL BRAVO"}},
+       "[PTT ERROR: No PTT. Receive-only channel.]", ""},
+      // A serial-tone transmission (the modem always in the sound path, no data link) on it.
+      {"ADD CHANNEL 7000000 USB 7000000 USB 1 0\nENABLE SCANNING\n",
+       {{5000, "BRAVO", "@MIL110OPTIONS 0 2"}, {10000, "BRAVO", "@MIL110 ALFA msg.txt"}},
        "[PTT ERROR: No PTT. Receive-only channel.]", ""},
   };
   for (const Case& c : cases) {
@@ -91,10 +95,11 @@ TEST(KeyingSim, AFrameOnAChannelThatMayNotTransmitPlaysNothingAndSaysWhy) {
     const fs::path alfa = fs::path(root.path()) / "alfa", bravo = fs::path(root.path()) / "bravo";
     test::make_station_folder(alfa, [] {}, "ADD OWN ALFA\nADD CHANNEL 7000000\nADD OTHER BRAVO\nENABLE SCANNING\n");
     test::make_station_folder(bravo, [] {}, std::string("ADD OWN BRAVO\nADD OTHER ALFA\n") + c.bravo);
+    std::ofstream(bravo / "msg.txt") << "A TEXT OVER THE MODEM ON A CHANNEL THAT MAY NOT TRANSMIT\n";
     SimOptions o;
     o.stations = {{"ALFA", alfa.string()}, {"BRAVO", bravo.string()}};
     o.duration_ms = 60000;
-    o.commands = {c.call};
+    o.commands = c.commands;
     const test::SimRun r = test::sim_collect(o);
     EXPECT_GE(r.at("BRAVO", c.why, 10), 0) << r.text;
     if (*c.failed != '\0') {
