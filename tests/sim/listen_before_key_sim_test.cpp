@@ -42,6 +42,21 @@ class ListenBeforeKeySimTest : public test::DataLinkTrio {
               }
             }};
   }
+  // ALFA links with BRAVO and CHARLIE with DELTA; then each sender sends its file (ONE.BIN,
+  // TWO.BIN) over the modem, one right after the other. What BRAVO and DELTA downloaded is kept.
+  test::SimRun two_pairs_send_files(int seconds, std::map<std::string, std::string>* bravo,
+                                    std::map<std::string, std::string>* delta) {
+    const int64_t end = seconds * 1000LL - 200;
+    return run({"ALFA", "BRAVO", "CHARLIE", "DELTA"}, seconds,
+               {{10000, "ALFA", "CALL BRAVO"},
+                {25000, "CHARLIE", "CALL DELTA"},
+                {45000, "ALFA", "DBMFTP BRAVO ONE.BIN"},
+                {46000, "ALFA", "@SENDFILE MODEM"},
+                {47000, "CHARLIE", "DBMFTP DELTA TWO.BIN"},
+                {48000, "CHARLIE", "@SENDFILE MODEM"},
+                collect(end, "BRAVO", bravo),
+                collect(end, "DELTA", delta)});
+  }
   // Runs the stations named; `received` gets BRAVO's download folder at the end, by name.
   test::SimRun run(const std::vector<std::string>& names, int seconds, std::vector<test::TimedStep> steps,
                    std::map<std::string, std::string>* received = nullptr, double snr_db = 20,
@@ -143,15 +158,7 @@ TEST_F(ListenBeforeKeySimTest, TwoPairsSendingFilesOnOneChannelTakeTurns) {
   stations({"ALFA", "BRAVO", "CHARLIE", "DELTA"});
   const std::string one = put_file("ONE.BIN", 8000, 11), two = put_file("TWO.BIN", 8000, 12, "CHARLIE");
   std::map<std::string, std::string> bravo, delta;
-  const test::SimRun r = run({"ALFA", "BRAVO", "CHARLIE", "DELTA"}, 900,
-                             {{10000, "ALFA", "CALL BRAVO"},
-                              {25000, "CHARLIE", "CALL DELTA"},
-                              {45000, "ALFA", "DBMFTP BRAVO ONE.BIN"},
-                              {46000, "ALFA", "@SENDFILE MODEM"},
-                              {47000, "CHARLIE", "DBMFTP DELTA TWO.BIN"},
-                              {48000, "CHARLIE", "@SENDFILE MODEM"},
-                              collect(899800, "BRAVO", &bravo),
-                              collect(899800, "DELTA", &delta)});
+  const test::SimRun r = two_pairs_send_files(900, &bravo, &delta);
   ASSERT_TRUE(r.linked("ALFA", "BRAVO") && r.linked("CHARLIE", "DELTA")) << r.text;
   EXPECT_EQ(begun_into(r, {{"ALFA", "BRAVO"}, {"CHARLIE", "DELTA"}}), "") << r.text;
   EXPECT_TRUE(bravo["ONE.BIN"] == one) << "the file BRAVO received differs\n" << r.text;
@@ -182,15 +189,7 @@ TEST_F(ListenBeforeKeySimTest, HiddenSendersFilesAreSavedOnlyWhereTheyWereFor) {
   const std::string two = put_file("TWO.BIN", 8000, 12, "CHARLIE");
   put_file("ONE.BIN", 8000, 11);
   std::map<std::string, std::string> bravo, delta;
-  const test::SimRun r = run({"ALFA", "BRAVO", "CHARLIE", "DELTA"}, 300,
-                             {{10000, "ALFA", "CALL BRAVO"},
-                              {25000, "CHARLIE", "CALL DELTA"},
-                              {45000, "ALFA", "DBMFTP BRAVO ONE.BIN"},
-                              {46000, "ALFA", "@SENDFILE MODEM"},
-                              {47000, "CHARLIE", "DBMFTP DELTA TWO.BIN"},
-                              {48000, "CHARLIE", "@SENDFILE MODEM"},
-                              collect(299800, "BRAVO", &bravo),
-                              collect(299800, "DELTA", &delta)});
+  const test::SimRun r = two_pairs_send_files(300, &bravo, &delta);
   ASSERT_TRUE(r.linked("ALFA", "BRAVO") && r.linked("CHARLIE", "DELTA")) << r.text;
   EXPECT_EQ(bravo.count("TWO.BIN"), 0u) << r.text;
   EXPECT_EQ(delta.count("ONE.BIN"), 0u) << r.text;
