@@ -1,6 +1,12 @@
 // The frequency file ("*.qrg"): the own, other, net and channel tables and the scan-group
 // labels written as the command lines that rebuild them.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <ctime>
 #include <string>
 #include <vector>
@@ -8,6 +14,7 @@
 #include "command/mode_words.h"
 #include "command/scripts.h"
 #include "db/database.h"
+#include "db/log.h"
 #include "db/log_lines.h"
 #include "db/options.h"
 #include "db/tables.h"
@@ -68,14 +75,43 @@ DumpCopy copy_tables() {
   return c;
 }
 
+// Opens the dump's file for writing, emptied: only a regular file is taken, opened without
+// blocking (a FIFO at the name would hold the open until a reader came, a device would swallow
+// the dump). nullptr with a line naming the file when it cannot be used.
+std::FILE* open_dump_file(const std::string& file_name) {
+  const int fd =
+      ::open(station().path(file_name).c_str(), O_WRONLY | O_CREAT | O_NONBLOCK | O_CLOEXEC | O_NOCTTY, 0644);
+  struct stat st {};
+  if (fd < 0) {
+    const int error = errno;
+    // A FIFO with no reader refuses a write open that does not wait (ENXIO).
+    const std::string why = error == ENXIO && ::stat(station().path(file_name).c_str(), &st) == 0 && S_ISFIFO(st.st_mode)
+                                ? "it is a FIFO, not a file"
+                                : std::strerror(error);
+    if (error == ENOENT) log_file_not_found(file_name.c_str());
+    else log_stamped_line("FILE ERROR: CANNOT OPEN " + file_name + ": " + why);
+    return nullptr;
+  }
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || ::ftruncate(fd, 0) != 0) {
+    const std::string why = S_ISFIFO(st.st_mode) ? "it is a FIFO, not a file"
+                            : !S_ISREG(st.st_mode) ? "it is not a regular file"
+                                                   : std::strerror(errno);
+    ::close(fd);
+    log_stamped_line("FILE ERROR: CANNOT OPEN " + file_name + ": " + why);
+    return nullptr;
+  }
+  const int flags = ::fcntl(fd, F_GETFL);
+  if (flags >= 0) ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+  std::FILE* f = ::fdopen(fd, "w");
+  if (f == nullptr) ::close(fd);
+  return f;
+}
+
 }  // namespace
 
 int script_dump_database(const std::string& file_name) {
-  std::FILE* f = std::fopen(station().path(file_name).c_str(), "w");
-  if (f == nullptr) {
-    log_file_not_found(file_name.c_str());
-    return 0;
-  }
+  std::FILE* f = open_dump_file(file_name);
+  if (f == nullptr) return 0;
   const DumpCopy c = copy_tables();
   const std::tm now = station().clock().utc_tm();
   char date[16];

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 
@@ -72,9 +75,23 @@ TEST_F(QrgDumpTest, WritesTheTablesAsCommandLines) {
   EXPECT_EQ(read("test.qrg"), expect);
 }
 
-TEST_F(QrgDumpTest, UnwritableFileIsReported) {
-  EXPECT_EQ(script_dump_database("no/such/folder/x.qrg"), 0);
-  EXPECT_NE(log_monitor_text().find("[FILE NOT FOUND ERROR: no/such/folder/x.qrg]"), std::string::npos);
+TEST_F(QrgDumpTest, UnwritableFileIsReportedAndNothingWaitedOn) {
+  // A FIFO would hold a plain open until a reader came; a device would swallow the dump.
+  ASSERT_EQ(::mkfifo(st_.path("fifo.qrg").c_str(), 0644), 0);
+  std::filesystem::create_symlink("/dev/null", st_.path("null.qrg"));
+  struct Case {
+    const char* name;
+    const char* line;
+  } cases[] = {
+      {"no/such/folder/x.qrg", "[FILE NOT FOUND ERROR: no/such/folder/x.qrg]"},
+      {"fifo.qrg", "FILE ERROR: CANNOT OPEN fifo.qrg: it is a FIFO, not a file"},
+      {"null.qrg", "FILE ERROR: CANNOT OPEN null.qrg: it is not a regular file"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(script_dump_database(c.name), 0);
+    EXPECT_NE(log_monitor_text().find(c.line), std::string::npos) << log_monitor_text();
+  }
 }
 
 }  // namespace
