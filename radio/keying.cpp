@@ -484,8 +484,6 @@ void transmitter_close(SerialLane lane) {
   transmission_end(lane);
 }
 
-bool transmitter_closed() { return keying().closed.load(); }
-
 void ptt_toggle() {
   radio_on_owner(SerialLane::here(), [](SerialLane lane) {
     if (radio_flags().ptt_active_flag.load() == 1) unkey_by_operator(lane);

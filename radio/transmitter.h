@@ -69,7 +69,6 @@ void transmitter_end(SerialLane lane);
 // as transmitter_end ends it, and nothing keys again (every later key is refused, the modem's
 // queued transmissions included). Any thread.
 void transmitter_close(SerialLane lane);
-bool transmitter_closed();
 // The radio released where it is now (a step of its set-up or of a move): a transmission under
 // way ends as transmitter_end ends it; with nothing keyed the radio is sent its unkey all the
 // same, and its keying lines drop.
