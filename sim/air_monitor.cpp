@@ -218,7 +218,8 @@ std::vector<SimViolation> SimAirMonitor::finish(int64_t end_ms) {
                   keyed_at + " on " + key.wire.text() + ", no sound by the run's end " +
                       seconds(static_cast<double>(end_ms - key.from_ms)) + " s later (the lead allowed: " +
                       seconds(f.lead_ms) + " s)"});
-      } else if (!heard && !f.by_hand && !f.tune) {
+      } else if (!heard && !f.by_hand && !f.tune && key.to_ms - key.from_ms > f.lead_ms) {
+        // A key ended within its lead was cut before its sound was due (an end at once).
         report({"key-silent", s.name, key.from_ms,
                 "keyed " + seconds(static_cast<double>(key.from_ms)) + "-" + seconds(static_cast<double>(key.to_ms)) +
                     " s on " + key.wire.text() + " with no sound"});

@@ -7,7 +7,8 @@
 // the rules of a transmission:
 //   sound-unkeyed  sound on the air while the station's radio was not keyed;
 //   key-wire       a key released on another wire than it was keyed on;
-//   key-silent     a key that carried no sound (keys by hand and the tuner's key aside);
+//   key-silent     a key held past its lead that carried no sound (keys by hand and the
+//                  tuner's key aside);
 //   frequency      sound heard on another frequency than the one last put on the radio;
 //   mode           a key while the radio was last told another mode than the station shows
 //                  (or none since its set-up, where its type takes a mode by command);

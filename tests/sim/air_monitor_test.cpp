@@ -77,6 +77,10 @@ TEST(SimAirMonitor, NamesEachRuleBroken) {
          m.keyed(0, 1000, wire, facts());
          m.released(0, 3000, wire);
        }, "key-silent"},
+      {"a key ended before its lead was over (cut before its sound was due)", [&](SimAirMonitor& m) {
+         m.keyed(0, 1000, wire, facts());
+         m.released(0, 1100, wire);
+       }, ""},
       {"a hand key with no sound", [&](SimAirMonitor& m) {
          m.keyed(0, 1000, wire, kHz, true, false);
          m.released(0, 3000, wire);
