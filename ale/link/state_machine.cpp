@@ -71,14 +71,34 @@ bool key_down_put_off() {
 
 // A key put off for a serial-tone transmission heard looks again: it keys once the transmission
 // has ended, unless the state has gone back to scanning meanwhile (the frame is not sent).
+// A channel never free for long enough holds it no longer than kListenLongestMs: the frame is
+// given up.
 bool key_still_held() {
   StateMachineState& m = state_machine();
   if (!m.key_held) return false;
   m.key_held = false;
   if (scanning_state(ale_link_state())) return true;
+  if (station().clock().mono_ms() - m.key_held_since_ms >= kListenLongestMs) {
+    ale_sm_key_given_up();
+    return true;
+  }
+  m.key_looking_again = true;
   if (m.key_held_opens) ale_sm_key_opening(m.key_held_extra_ms);
   else ale_sm_key(m.key_held_extra_ms);
+  m.key_looking_again = false;
   return true;
+}
+
+// The key waits `wait_ms` for the channel, at most until its longest.
+void hold_key(bool opens, int extra_ms, int64_t wait_ms) {
+  StateMachineState& m = state_machine();
+  const int64_t now = station().clock().mono_ms();
+  if (!m.key_looking_again) m.key_held_since_ms = now;
+  m.key_held = true;
+  m.key_held_opens = opens;
+  m.key_held_extra_ms = extra_ms;
+  const int64_t left = m.key_held_since_ms + kListenLongestMs - now;
+  timer_start(TimerOwner::Link, EV_KEYDOWN_TIMER, static_cast<int>(std::max<int64_t>(kTickMs, std::min(wait_ms, left))));
 }
 
 }  // namespace
@@ -139,10 +159,7 @@ void ale_sm_key(int extra_ms) {
   // an acknowledgement, a frame of the link): its sender would not hear this frame, and this
   // station would lose the rest of it. The key waits for the transmission's end.
   if (m110_receiving(db_current_channel_index())) {
-    m.key_held = true;
-    m.key_held_opens = false;
-    m.key_held_extra_ms = extra_ms;
-    timer_start(TimerOwner::Link, EV_KEYDOWN_TIMER, kHeardBurstLookMs);
+    hold_key(false, extra_ms, kHeardBurstLookMs);
     return;
   }
   // No keying without the sound devices and the radio port: the frame is given up as a KILL would
@@ -169,10 +186,7 @@ void ale_sm_key_opening(int extra_ms) {
   StateMachineState& m = state_machine();
   m.key_held = false;
   if (const int64_t wait = channel_access_wait_ms(); wait > 0) {
-    m.key_held = true;
-    m.key_held_opens = true;
-    m.key_held_extra_ms = extra_ms;
-    timer_start(TimerOwner::Link, EV_KEYDOWN_TIMER, static_cast<int>(wait));
+    hold_key(true, extra_ms, wait);
     return;
   }
   ale_sm_key(extra_ms);
@@ -282,6 +296,35 @@ void ale_sm_set_addresses_from_probe() {
 
 void ale_sm_frame_begins() {
   ale_set_signalling_mode(ale_frame_context().aqc.first_word ? ALE_SIGNALLING_ALTERNATE : ALE_SIGNALLING_NORMAL);
+}
+
+void ale_sm_key_given_up() {
+  log_printf("[%s][%s][CHANNEL BUSY: NOT FREE WITHIN %d S]\n", log_time_stamp().c_str(),
+             log_current_channel_stamp().c_str(), kListenLongestMs / 1000);
+  switch (ale_link_state()) {
+    case ALE_STATE_IND_WAIT_COMPLETION_OF_CALL:
+    case ALE_STATE_NET_WAIT_COMPLETION_OF_CALL:
+      ale_sm_next_channel_or_fail(false);
+      return;
+    case ALE_STATE_IND_WAIT_COMPLETION_OF_ACK:
+      // The station called hears no acknowledgement and links no one: nor does the caller.
+      ale_call_failed();
+      ale_return_to_scan();
+      return;
+    case ALE_STATE_NET_WAIT_COMPLETION_OF_RESPONSE:
+      ale_return_to_scan();
+      ale_set_link_state(ALE_STATE_SCANNING);
+      return;
+    case ALE_STATE_IND_WAIT_COMPLETION_OF_RESPONSE:
+    case ALE_STATE_TWAS_SOUND_IN_PROGRESS:
+    case ALE_STATE_TIS_SOUND_IN_PROGRESS:
+      ale_return_to_scan();
+      return;
+    case ALE_STATE_NET_WAIT_COMPLETION_OF_ACK:
+    default:
+      ale_sm_linked_frame_given_up();
+      return;
+  }
 }
 
 void ale_sm_listen_begins() { state_machine().listen_since_ms = station().clock().mono_ms(); }

@@ -56,6 +56,10 @@ struct StateMachineState {
   // The key held opens an exchange: it waits for the channel to be free, not only for the
   // transmission's end.
   bool key_held_opens = false;
+  // When the frame's key was first held: however busy the channel, the frame is given up
+  // kListenLongestMs after it (ale_sm_key_given_up). Looking again keeps it.
+  int64_t key_held_since_ms = 0;
+  bool key_looking_again = false;
   // The responder's wait for the acknowledgement: whether the frame heard last was read (a
   // frame begun and ended unread is the acknowledgement garbled, most likely), whether such a
   // frame was heard, and, once the reply time has run out, until when the responder listens
@@ -134,6 +138,12 @@ void ale_sm_start_call(int event);
 bool ale_sm_listening_for_next_frame();
 // Whether a wait for a frame may go on past its own time (kReplyWaitLongestMs).
 bool ale_sm_wait_may_go_on();
+// A key held for the channel (to be free, or a serial-tone transmission heard to end) for
+// kListenLongestMs: the frame is not sent. The station says the channel is busy and goes on as
+// when its frame goes unanswered: a call to its next channel or its failure, a frame of the link
+// to its retry or its failure line, an answer back to where the exchange began, a clear to the
+// link's end here with the stations it was for.
+void ale_sm_key_given_up();
 // A listen before a call or a sounding begins on the channel now tuned.
 void ale_sm_listen_begins();
 // How long the listen waits on for the channel to be free: `wait_ms`, cut to what is left of

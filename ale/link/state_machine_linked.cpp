@@ -544,6 +544,39 @@ bool ale_sm_clear_put_off() {
 
 bool ale_sm_is_aqc_event(int event) { return event >= EV_AQC_CALL_PROBE && event <= EV_AQC_TWS_SOUND_PROBE; }
 
+void ale_sm_linked_frame_given_up() {
+  switch (ale_link_state()) {
+    case ALE_STATE_IND_LINKED_WAIT_COMPLETION_OF_INITIAL_FRAME:
+    case ALE_STATE_NET_LINKED_WAIT_COMPLETION_OF_INITIAL_FRAME:
+      ale_amd_handshake_failed();
+      return_unanswered(false);
+      return;
+    case ALE_STATE_LINKED_BRINGING_DOWN_LINK:
+      // The stations the clear was for left the link here when it was asked for; they are not
+      // told, and leave it by its time-out. With none left (or the whole link ended), so does
+      // this station.
+      if (ale_end_link() == 0 && ale_linked_count() != 0) {
+        ale_return_to_linked();
+        return;
+      }
+      ale_end_link_set(0);
+      ale_linked_clear();
+      ale_leave_link();
+      return;
+    case ALE_STATE_IND_LINKED_WAIT_COMPLETION_OF_ACK:
+    case ALE_STATE_IND_LINKED_WAIT_COMPLETION_OF_RESPONSE:
+    case ALE_STATE_NET_WAIT_COMPLETION_OF_ACK:
+    case ALE_STATE_NET_LINKED_WAIT_COMPLETION_OF_ACK:
+    case ALE_STATE_NET_LINKED_WAIT_COMPLETION_OF_RESPONSE:
+      timer_stop(EV_SWT_TIMER);
+      timer_stop(EV_TWAN_TIMER);
+      ale_return_to_linked();
+      return;
+    default:
+      return;
+  }
+}
+
 void ale_sm_linked_after_own_frame() {
   ale_return_to_linked();
   linked_states().peer_turn_until_ms = station().clock().mono_ms() + kPeerTurnMs;

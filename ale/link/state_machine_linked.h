@@ -127,6 +127,11 @@ void ale_sm_send_asked(int event);
 bool ale_sm_clear_put_off();
 
 // Steps shared by the linked and net states.
+// The frame of a linked state (or the net caller's acknowledgement) was given up, its key held
+// for the channel too long (ale_sm_key_given_up): a frame of this station's goes unanswered (its
+// retry, or its failure line), an answer is not sent and the link stands; a clear is not sent,
+// and the link stands with the stations it was not for (none left: this station leaves it).
+void ale_sm_linked_frame_given_up();
 // Back to LINKED IDLE after this station's own frame closed an exchange: the peer has the
 // first turn.
 void ale_sm_linked_after_own_frame();

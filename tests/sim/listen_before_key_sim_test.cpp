@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "ale/frames/pid_dispatch.h"
+#include "ale/link/state_machine.h"
 #include "db/options.h"
 #include "platform/station.h"
 #include "sim/multi_station.h"
@@ -311,6 +312,37 @@ TEST_F(ListenBeforeKeySimTest, AFrameAndItsAnswerInsideALinkWaitForATransmission
   ASSERT_NE(r.at("BRAVO", "[LOCAL][SAVED] download/BIG.BIN"), -1) << r.text;
   EXPECT_TRUE(got["BIG.BIN"] == sent) << "the file BRAVO received differs";
   EXPECT_EQ(r.count_of("BRAVO", "<< HELLO"), 1) << r.text;
+}
+
+// CHARLIE, outside the link, keeps the channel busy with a serial-tone text of over a minute
+// while ALFA, linked with BRAVO, has a text for BRAVO: ALFA's frame waits for the channel no
+// longer than its longest and is given up, ALFA saying the channel is busy, and nobody keys
+// over another; the text then goes on its retry, once the channel is free, or fails with its
+// line. (The frame waited for as long as the channel was busy.)
+TEST_F(ListenBeforeKeySimTest, AFrameInsideALinkWaitsForABusyChannelNoLongerThanItsLongest) {
+  stations();
+  std::string text;
+  for (int i = 0; text.size() < 3500; ++i) text += "LINE " + std::to_string(i) + " OF A TEXT THAT HOLDS THE CHANNEL\r\n";
+  std::ofstream(dir("CHARLIE") / "LONG.TXT") << text;
+  const test::SimRun r = run({"ALFA", "BRAVO", "CHARLIE"}, 120,
+                             {{2000, "CHARLIE", "@MIL110OPTIONS 0 2"},
+                              {10000, "ALFA", "CALL BRAVO"},
+                              {30000, "CHARLIE", "@MIL110 DELTA LONG.TXT"},
+                              {35000, "ALFA", "AMD BRAVO HELLO"}});
+  ASSERT_TRUE(r.linked("ALFA", "BRAVO")) << r.text;
+  std::vector<Keying> charlie;
+  for (const Keying& k : keyings(r))
+    if (k.who == "CHARLIE") charlie.push_back(k);
+  ASSERT_EQ(charlie.size(), 1u) << r.text;
+  ASSERT_GT(charlie[0].to, 35 + kListenLongestMs / 1000.0) << "the channel is busy past the frame's longest\n" << r.text;
+  const double busy = r.at("ALFA", "[CHANNEL BUSY: NOT FREE WITHIN 30 S]", 35);
+  ASSERT_NE(busy, -1) << r.text;
+  EXPECT_LE(busy, 35 + kListenLongestMs / 1000.0 + 2) << r.text;
+  EXPECT_EQ(begun_into(r, {{"ALFA", "BRAVO"}}), "") << r.text;
+  const bool shown = r.at("BRAVO", "[AMD][ALFA           ][HELLO", charlie[0].to) != -1;
+  const bool failed = r.at("ALFA", "[AMD FAILED][BRAVO", busy - 1) != -1;
+  EXPECT_TRUE(shown != failed) << r.text;
+  EXPECT_TRUE(r.keyings_released()) << r.text;
 }
 
 // ALFA calls BRAVO, and clears, again and again on a fading channel while CHARLIE calls BRAVO

@@ -19,8 +19,10 @@
 #include "db/log.h"
 #include "db/options.h"
 #include "db/tables.h"
+#include "modem/channel_access.h"
 #include "modem/fsk8.h"
 #include "modem/sound_card.h"
+#include "platform/station.h"
 #include "tests/ale/link/linked_states_fixture.h"
 
 namespace vesk::test {
@@ -721,6 +723,64 @@ TEST_F(LinkedStatesTest, AWaitForAFrameEndsThoughOthersKeepTheChannelBusy) {
     }
     EXPECT_NE(ale_link_state(), c.waiting);
     EXPECT_LE(ms, kReplyWaitLongestMs + ale_twr_period_ms() + 500);
+    ale_abort();
+    run_ms(500);
+  }
+}
+
+// A key held inside the link for a channel never free (a signal heard on it without a pause),
+// or for a serial-tone transmission heard without an end: a text, a clear and an answer each
+// wait at most kListenLongestMs, then are given up with the busy line, and nothing keys. The
+// link stands after the text (which goes unanswered: its retry or failure follows) and the
+// answer; the clear leaves it here with the station it was for (there, by its time-out).
+TEST_F(LinkedStatesTest, AKeyHeldInsideTheLinkIsGivenUpByItsLongest) {
+  db_set_option_int(opt::LINKED_TWX, 1);
+  const std::string busy = "[CHANNEL BUSY: NOT FREE WITHIN 30 S]";
+  const auto busy_lines = [&] {
+    const std::string log = log_monitor_text();
+    int n = 0;
+    for (std::size_t at = log.find(busy); at != std::string::npos; at = log.find(busy, at + 1)) ++n;
+    return n;
+  };
+  struct Case {
+    const char* what;
+    bool serial_tone;  // a serial-tone transmission heard, else a signal
+    void (*ask)();
+    int held;   // the state that holds the key
+    int after;  // the state once it is given up
+  } cases[] = {
+      {"a text", false, [] { ale_send_amd_address("ABC", "HELLO"); },
+       ALE_STATE_IND_LINKED_WAIT_COMPLETION_OF_INITIAL_FRAME, ALE_STATE_LINKED_IDLE},
+      {"a clear", false, [] { ale_terminate_address("ABC", ""); }, ALE_STATE_LINKED_BRINGING_DOWN_LINK,
+       ALE_STATE_SCANNING},
+      {"a text over serial tone", true, [] { ale_send_amd_address("ABC", "HELLO"); },
+       ALE_STATE_IND_LINKED_WAIT_COMPLETION_OF_INITIAL_FRAME, ALE_STATE_LINKED_IDLE},
+      {"the answer to a frame", true, [] { receive_frame("ME", "ABC"); },
+       ALE_STATE_IND_LINKED_WAIT_COMPLETION_OF_RESPONSE, ALE_STATE_LINKED_IDLE},
+  };
+  SoundCardState& sc = sound_card();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    link_with_abc();
+    const int keys = key_count(), lines = busy_lines();
+    sc.modem_rx_channel = db_current_channel_index();
+    sc.modem_rx_on = c.serial_tone;
+    c.ask();
+    int ms = 0;
+    bool held = false;
+    for (; ms < 3 * kListenLongestMs && busy_lines() == lines; ms += 100) {
+      if (!c.serial_tone) channel_access_block(db_current_channel_index(), station().clock().mono_ms(), false, true);
+      run_ms(100);
+      held = held || ale_link_state() == c.held;
+    }
+    EXPECT_TRUE(held) << ale_link_state();
+    EXPECT_EQ(busy_lines(), lines + 1);
+    EXPECT_LE(ms, kListenLongestMs + 7000) << "the send's own put-offs and its key lead aside";
+    EXPECT_EQ(ale_link_state(), c.after);
+    EXPECT_EQ(ale_linked_count(), c.after == ALE_STATE_LINKED_IDLE ? 1 : 0);
+    EXPECT_TRUE(frames.empty());
+    EXPECT_EQ(key_count(), keys);
+    sc.modem_rx_on = false;
     ale_abort();
     run_ms(500);
   }
