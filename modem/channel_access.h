@@ -48,6 +48,9 @@ int64_t channel_access_wait_ms(int channel, int64_t now_ms, bool after_tune = tr
 // When something was last heard on `channel` (or the station's own transmission last went out
 // there): INT64_MIN when nothing was, or the station listens to another channel.
 int64_t channel_access_heard_ms(int channel);
+// The longest what opens an exchange waits for the channel to be free: a channel never free by
+// then (heard without a pause long enough) is busy, and the transmission is not sent.
+inline constexpr int64_t kChannelWaitLongestMs = 30000;
 // Two stations that waited for the same transmission's end would key together at its end, each
 // deaf to the other: one that had to wait draws a number of steps (0 to kChannelSpreadSteps - 1)
 // of this length to wait longer still, each long enough for a station to key and be detected.

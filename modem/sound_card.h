@@ -339,6 +339,11 @@ struct SoundCardState {
   // The next message found the channel taken and waits this much longer than the quiet asked
   // of it (-1: it has not had to wait), drawn once for it (the feed's).
   int64_t modem_spread_ms = -1;
+  // Since when a message has waited for the channel to be free (INT64_MIN: none waits); the
+  // feed's. A channel never free holds it kChannelWaitLongestMs at most.
+  // An abort since (`modem_aborts` moved on) ends that wait.
+  int64_t modem_wait_since_ms = INT64_MIN;
+  int modem_wait_aborts = 0;
   bool last_finished_modem = false;
   // A serial-tone transmission's first block, held while the radio's keying sequence runs:
   // silence goes out until `modem_held_until_ns`; a KILL meanwhile (`modem_aborts` moved on)

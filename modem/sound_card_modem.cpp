@@ -173,6 +173,29 @@ bool modem_waits_for_channel(SoundCardState& sc) {
   return channel_access_wait_ms(channel, now, false, sc.modem_spread_ms) > 0;
 }
 
+// A message has waited for the channel its longest: it is given up, with those queued after it
+// (they would wait on the same channel), and their end is reported as a cut transmission's.
+bool modem_channel_wait_spent(SoundCardState& sc) {
+  const int64_t now = station().clock().mono_ms();
+  if (!sc.m110_tx->busy()) {
+    sc.modem_wait_since_ms = INT64_MIN;
+    return false;
+  }
+  if (sc.modem_wait_since_ms == INT64_MIN || sc.modem_wait_aborts != sc.modem_aborts.load()) {
+    sc.modem_wait_since_ms = now;
+    sc.modem_wait_aborts = sc.modem_aborts.load();
+  }
+  if (now - sc.modem_wait_since_ms < kChannelWaitLongestMs) return false;
+  sc.modem_wait_since_ms = INT64_MIN;
+  log_printf("[%s][%s][CHANNEL BUSY: NOT FREE WITHIN %d S]\n", log_time_stamp().c_str(),
+             log_current_channel_stamp().c_str(), static_cast<int>(kChannelWaitLongestMs / 1000));
+  m110_tx_abort();
+  sc.modem_spread_ms = -1;
+  if (sc.data_link_hooks.tx_cut) sc.data_link_hooks.tx_cut();
+  else if (sc.data_link_hooks.tx_end) sc.data_link_hooks.tx_end();
+  return true;
+}
+
 }  // namespace
 
 // The next modem block for the feed, when one may go now. A message starts only once the
@@ -186,7 +209,10 @@ bool snd_m110_next_block(float* block, M110TxWorker::BlockInfo* info) {
   if (!sc.modem_in_message && !(sc.last_submitted_idle && sc.audio_state.load() == AUDIO_RX)) return false;
   if (!sc.modem_in_message && modem_waits_for_link(sc)) return false;
   // Nor over what is heard on the channel, or into the answer due to it.
-  if (!sc.modem_in_message && modem_waits_for_channel(sc)) return false;
+  if (!sc.modem_in_message && modem_waits_for_channel(sc)) {
+    modem_channel_wait_spent(sc);
+    return false;
+  }
   // Nothing keys while the input is lost (the station could not hear the answer): a message
   // waits for its return, as it waits for a lost output's.
   if (!sc.modem_in_message && sc.input_slot.lost.load(std::memory_order_acquire)) return false;
@@ -202,6 +228,7 @@ bool snd_m110_next_block(float* block, M110TxWorker::BlockInfo* info) {
   if (info->first) {
     sc.modem_answer_until_ms = INT64_MIN;  // the answer has its slot
     sc.modem_spread_ms = -1;
+    sc.modem_wait_since_ms = INT64_MIN;
   }
   if (m110_is_active()) return true;
   if (info->first)

@@ -13,7 +13,9 @@
 
 #include "db/log.h"
 #include "db/options.h"
+#include "db/scan.h"
 #include "modem/aqc_burst.h"
+#include "modem/channel_access.h"
 #include "modem/fsk8.h"
 #include "modem/resample.h"
 #include "modem/serial_tone/m110_modem.h"
@@ -340,6 +342,41 @@ INSTANTIATE_TEST_SUITE_P(Modem, SoundCardModemFeed,
                          ::testing::Values(ModemFeedCase{"Always", 2, 0, true}, ModemFeedCase{"LinkedAndReady", 1, 1, true},
                                            ModemFeedCase{"LinkedNotReady", 1, 0, false}, ModemFeedCase{"Off", 0, 1, false}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// A channel never free (a signal heard on it without a pause): the messages waiting for it are
+// given up by the wait's longest, the station says the channel is busy, nothing keys, and the
+// data link hears of their end once. A message queued after the channel has come free goes.
+TEST_F(SoundCardTest, AModemMessageWaitsForTheChannelNoLongerThanItsLongest) {
+  db_set_twx_mode(2);
+  int keys = 0, cuts = 0, busy_lines = 0;
+  sound_card().radio_hooks.key_burst = [&] { return ++keys, 0; };
+  sound_card().data_link_hooks.tx_cut = [&] { ++cuts; };
+  log_set_sink([&](LogText, const std::string& line) {
+    busy_lines += line.find("[CHANNEL BUSY: NOT FREE WITHIN 30 S]") != std::string::npos;
+  });
+  open();
+  run_ms(100);
+  const std::string text = "A MESSAGE FOR A BUSY CHANNEL";
+  const auto* bytes = reinterpret_cast<const uint8_t*>(text.data());
+  ASSERT_TRUE(m110_transmit(bytes, text.size(), "600S"));
+  ASSERT_TRUE(m110_transmit(bytes, text.size(), "600S"));
+  int ms = 0;
+  for (; ms < 3 * kChannelWaitLongestMs && cuts == 0; ms += 100) {
+    channel_access_block(db_current_channel_index(), station().clock().mono_ms(), false, true);
+    run_ms(100);
+  }
+  EXPECT_EQ(cuts, 1);
+  EXPECT_EQ(busy_lines, 1);
+  EXPECT_GE(ms, kChannelWaitLongestMs);
+  EXPECT_LE(ms, kChannelWaitLongestMs + 1000);
+  EXPECT_EQ(keys, 0);
+  EXPECT_TRUE(sound_card().m110_tx->wait_idle(20000));
+  ASSERT_TRUE(m110_transmit(bytes, text.size(), "600S"));
+  for (int t = 0; t < 10000 && keys == 0; t += 100) run_ms(100);
+  EXPECT_EQ(keys, 1) << "the channel free, the next message goes";
+  EXPECT_EQ(busy_lines, 1);
+  log_set_sink({});
+}
 
 // Receive: a serial-tone transmission captured at 48 kHz reaches the modem's receiver at
 // 9,600 Hz and its bytes the layer above, with the receive text and the start and end of the
