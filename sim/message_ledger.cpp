@@ -211,8 +211,6 @@ void SimMessageLedger::typed(const std::string& station, int64_t ms, const std::
 
 void SimMessageLedger::shown(const std::string& station, int64_t ms, const std::string& text, const char* kind) {
   Station& at = stations_[station];
-  const int times = ++at.shown[text];
-  at.shown_times[text].push_back(ms);
   int meant = 0, typed = 0;
   const Message* sample = nullptr;
   for (const Message& m : messages_) {
@@ -223,6 +221,10 @@ void SimMessageLedger::shown(const std::string& station, int64_t ms, const std::
     // A net, or a station not on the air, may stand for this one.
     if (m.to == station || !is_station(m.to) || m.from == station) ++meant;
   }
+  // A listening station shows the texts it hears between others: none was delivered to it.
+  if (typed > 0 && meant == 0 && at.listens) return;
+  const int times = ++at.shown[text];
+  at.shown_times[text].push_back(ms);
   if (typed == 0) return;  // not a text typed at a station (a file's, a test's own)
   // A text or file with acknowledgement shown at its addressee: its sender's confirmation may follow.
   if (category(kind) != category("AMD"))
@@ -273,6 +275,11 @@ void SimMessageLedger::logged(const std::string& station, int64_t ms, const std:
       if (begun) break;
       s.pending.clear();
     }
+    return;
+  }
+  if (line.find("[OPTIONS: LISTEN MODE ENABLED]") != std::string::npos ||
+      line.find("[OPTIONS: LISTEN MODE DISABLED]") != std::string::npos) {
+    s.listens = line.find("ENABLED]") != std::string::npos;
     return;
   }
   // The station's links: a LINKED line (a plain or an AQC-ALE link), a CLEARED or TIME OUT line
@@ -443,6 +450,12 @@ void SimMessageLedger::fs1052_end(Station& s, const std::string& station, int64_
     found_.push_back({"two-ends", station, ms,
                       "FS-1052 message " + std::to_string(id) + " for " + e.peer + " ended twice (" +
                           std::to_string(e.confirmed) + " confirmations, " + std::to_string(e.failed) + " failure lines)"});
+}
+
+void SimMessageLedger::listening(const std::string& station, bool on) {
+  std::lock_guard<std::recursive_mutex> lock(mutex_);
+  const auto it = stations_.find(station);
+  if (it != stations_.end()) it->second.listens = on;
 }
 
 void SimMessageLedger::nets(const std::string& station, const std::map<std::string, std::vector<std::string>>& nets) {

@@ -5,7 +5,7 @@
 // from its station to its addressee (a station of the run, or a net or a station not on the
 // air); what the stations log shows where it went:
 //   shown-elsewhere   shown at a station that is neither its addressee nor its sender (a text
-//                     for a station of the run);
+//                     for a station of the run), unless that station listens to others' traffic;
 //   shown-twice       shown at a station more often than it was typed for it;
 //   confirmed-unshown a text with acknowledgement for a station of the run never shown there nor
 //                     reported failed, while its sender logged confirmations for that station
@@ -74,6 +74,10 @@ class SimMessageLedger {
   void logged(const std::string& station, int64_t ms, const std::string& line);
   // `station` put sound on the air from `from_ms` to `to_ms` (an acknowledgement is heard in it).
   void sound(const std::string& station, int64_t from_ms, int64_t to_ms);
+  // Whether `station` listens to the traffic between others (listen mode, as its options stand
+  // at its start; its log tells of a change): a text for another station shown there is heard,
+  // not delivered.
+  void listening(const std::string& station, bool on);
   // The nets `station` knows: each net's address and its other members.
   void nets(const std::string& station, const std::map<std::string, std::vector<std::string>>& nets);
   std::vector<SimViolation> finish();
@@ -135,6 +139,7 @@ class SimMessageLedger {
     std::vector<DataEnd> data_ends;
     // The nets it knows: their other members.
     std::map<std::string, std::vector<std::string>> nets;
+    bool listens = false;  // listen mode: it shows what it hears of others' texts
   };
   // Whether `s` was linked with `peer` at `ms`, by its link lines.
   bool linked_at(const Station& s, const std::string& peer, int64_t ms) const;

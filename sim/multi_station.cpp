@@ -375,6 +375,7 @@ void start_station(SimStation& s, const SimOptions& options, SimEther& ether, Si
       config.database_open = true;
     }
     station_app_start(config);
+    ledger.listening(name, db_get_listen_mode() != 0);
     // Each station draws its own retry spreads, the same for the same run seed.
     uint64_t seed = options.seed * 0x9E3779B97F4A7C15ULL + 0x632BE59BD9B4E019ULL;
     for (char ch : name) seed = (seed ^ static_cast<unsigned char>(ch)) * 0x100000001B3ULL;

@@ -3,6 +3,7 @@
 // through the modem and the channel), each acknowledged, at 10 dB AWGN and 5 dB CCIR poor.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -104,6 +105,41 @@ TEST_F(DataMessageSimTest, EachTextReachesTheStationItNames) {
   EXPECT_EQ(r.count_of("ALFA", "[MSG SENT][BRAVO          ]"), 1) << r.text;
   EXPECT_EQ(r.count_of("ALFA", "[MSG SENT][CHARLIE        ]"), 1);
   EXPECT_EQ(r.count("DBM ERROR"), 0);
+}
+
+// ALFA and CHARLIE, each linked with BRAVO, send it a text at once (their first blocks carry the
+// same toggles); ALFA listens to the others' traffic, so it reads the frames between BRAVO and
+// CHARLIE. BRAVO's acknowledgement of CHARLIE's text, heard at ALFA while ALFA's text waits,
+// confirms nothing there: ALFA's text ends once, reported sent after BRAVO showed it (or failed
+// with its line). The message ledger fails the run for a confirmation that came before the text
+// was shown, or that left it unshown.
+TEST_F(DataMessageSimTest, AnotherPairsAcknowledgementConfirmsNoWaitingText) {
+  station("a", "ALFA", {"BRAVO", "CHARLIE"});
+  station("b", "BRAVO", {"ALFA", "CHARLIE"});
+  station("c", "CHARLIE", {"ALFA", "BRAVO"});
+  for (const std::string verb : {"DTMARQ", "DBMARQ"}) {
+    const test::SimRun r = run("awgn", 15, 120,
+                               {{1000, "ALFA", "ENABLE LISTEN"},
+                                {10000, "ALFA", "CALL BRAVO"},
+                                {30000, "CHARLIE", "CALL BRAVO"},
+                                {55000, "CHARLIE", verb + " BRAVO FROM CHARLIE"},
+                                {55500, "ALFA", verb + " BRAVO FROM ALFA"}},
+                               {{"ALFA", (fs::path(root_.path()) / "a").string()},
+                                {"BRAVO", (fs::path(root_.path()) / "b").string()},
+                                {"CHARLIE", (fs::path(root_.path()) / "c").string()}});
+    const std::string sent = "[MSG SENT][BRAVO          ]";
+    const double typed = 55.5, ended = std::max(r.at("ALFA", sent), r.at("ALFA", " FAIL]"));
+    // The other pair's acknowledgement went out, and ALFA heard it, while ALFA's text waited.
+    const double other_ack = r.at("ALFA", "[TO ][CHARLIE        ][TIS][BRAVO          ]", typed);
+    ASSERT_GT(r.at("CHARLIE", sent, typed), typed) << verb << "\n" << r.text;
+    ASSERT_GT(other_ack, typed) << verb << "\n" << r.text;
+    EXPECT_TRUE(ended < 0 || other_ack < ended) << verb << "\n" << r.text;
+    EXPECT_EQ(r.count_of("ALFA", sent) + r.count_of("ALFA", " FAIL]"), 1) << verb << "\n" << r.text;
+    if (r.at("ALFA", sent) >= 0) {
+      const double shown = r.at("BRAVO", "<< FROM ALFA");
+      EXPECT_TRUE(shown >= 0 && shown < r.at("ALFA", sent)) << verb << "\n" << r.text;
+    }
+  }
 }
 
 // A DBM text queued with a DTM text: the DBM goes out as soon as the DTM is acknowledged, and
