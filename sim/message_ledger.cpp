@@ -109,13 +109,17 @@ void SimMessageLedger::add_station(const std::string& name) {
 
 void SimMessageLedger::add(const std::string& from, int64_t ms, const std::string& to, const std::string& text,
                            const std::string& kind, bool arq) {
-  if (!text.empty()) messages_.push_back({from, upper(to), text, kind, ms, arq});
+  if (!text.empty()) messages_.push_back({from, upper(to), text, kind, ms, arq, {}});
 }
 
 void SimMessageLedger::add_amd(const std::string& from, int64_t ms, const AddressList& to, const std::string& text) {
   // As the stations log it: a bracket or a control byte in its field written as an escape.
   const std::string t = normal(log_field_text(text));
-  for (const std::string& address : to) add(from, ms, address, t, "AMD", false);
+  for (const std::string& address : to) {
+    add(from, ms, address, t, "AMD", false);
+    if (to.size() > 1 && !t.empty())
+      for (const std::string& member : to) messages_.back().group.push_back(upper(member));
+  }
 }
 
 void SimMessageLedger::requested(const std::string& station, int64_t ms, const EngineRequest& request, bool fs1052) {
@@ -189,23 +193,25 @@ void SimMessageLedger::typed(const std::string& station, int64_t ms, const std::
   }
   if (verb == "@MIL110" && w.size() >= 3) {
     const std::string text = normal(as_received(file_text));
-    if (!text.empty()) messages_.push_back({station, upper(w[1]), text, "FS-1052", ms, acknowledged});
+    if (!text.empty()) messages_.push_back({station, upper(w[1]), text, "FS-1052", ms, acknowledged, {}});
     return;
   }
   // "DTMARQ TO TEXT...", "DBMARQ TO TEXT..."; "@DTM TO ARQ|BRD [CLEAR] TEXT..."; "AMD TO... TEXT".
   if ((verb == "DTMARQ" || verb == "DBMARQ") && w.size() >= 3) {
     std::string text;
     for (std::size_t i = 2; i < w.size(); ++i) text += w[i] + " ";
-    messages_.push_back({station, upper(w[1]), normal(text), verb.substr(0, 3), ms, true});
+    messages_.push_back({station, upper(w[1]), normal(text), verb.substr(0, 3), ms, true, {}});
   } else if ((verb == "@DTM" || verb == "@DBM") && w.size() >= 4) {
     std::size_t i = 3;
     if (upper(w[i]) == "CLEAR") ++i;
     std::string text;
     for (; i < w.size(); ++i) text += w[i] + " ";
-    if (!text.empty()) messages_.push_back({station, upper(w[1]), normal(text), verb.substr(1, 3), ms, upper(w[2]) == "ARQ"});
+    if (!text.empty()) messages_.push_back({station, upper(w[1]), normal(text), verb.substr(1, 3), ms, upper(w[2]) == "ARQ", {}});
   } else if (verb == "AMD" && w.size() >= 3) {
+    std::vector<std::string> group;
+    for (std::size_t i = 1; i + 1 < w.size() && w.size() > 3; ++i) group.push_back(upper(w[i]));
     for (std::size_t i = 1; i + 1 < w.size(); ++i)
-      messages_.push_back({station, upper(w[i]), normal(w.back()), "AMD", ms, false});
+      messages_.push_back({station, upper(w[i]), normal(w.back()), "AMD", ms, false, group});
   }
 }
 
@@ -287,7 +293,18 @@ void SimMessageLedger::logged(const std::string& station, int64_t ms, const std:
   if (const std::size_t at = line.find("LINKED  ]["); at != std::string::npos && at > 0 &&
       (line[at - 1] == '[' || line[at - 1] == ' ')) {
     s.link_lines.push_back({ms, upper(field_at(line, at + 10)), true});
+    if (s.collecting) s.answers.emplace_back(ms, upper(field_at(line, at + 10)));
     return;
+  }
+  if (const std::size_t at = line.find("[RESPOND ]["); at != std::string::npos) {
+    if (s.collecting) s.answers.emplace_back(ms, upper(field_at(line, at + 11)));
+    return;
+  }
+  if (line.rfind("STATUS 1: ", 0) == 0) {
+    // Answers to its own call are heard waiting for responses (from scanning) or in a handshake
+    // inside the link; a LINKED line as it waits for a caller's acknowledgement is not one.
+    s.collecting = line.rfind("STATUS 1: WAIT RESP", 0) == 0 || line.rfind("STATUS 1: HANDSHAKING", 0) == 0;
+    if (line.rfind("STATUS 1: LINKED", 0) == 0) s.settled.push_back(ms);
   }
   for (const char* mark : {"[CLEARED ][", "[TIME OUT]["})
     if (const std::size_t at = line.find(mark); at != std::string::npos) {
@@ -296,6 +313,7 @@ void SimMessageLedger::logged(const std::string& station, int64_t ms, const std:
     }
   if (line.rfind("STATUS 1: SCANNING", 0) == 0) {
     s.link_lines.push_back({ms, "", false});
+    s.settled.push_back(ms);
     return;
   }
   // FED-STD-1052 messages' ends at their sender, by number. (A message being received that is
@@ -329,7 +347,7 @@ void SimMessageLedger::logged(const std::string& station, int64_t ms, const std:
   if (const std::size_t at = line.find("[LOCAL][SENDING] "); at != std::string::npos) {
     std::string name = line.substr(at + 17);
     if (const std::size_t slash = name.find_last_of('/'); slash != std::string::npos) name = name.substr(slash + 1);
-    if (!s.file_for.empty()) messages_.push_back({station, s.file_for, "FILE " + upper(name), "FILE", ms, true});
+    if (!s.file_for.empty()) messages_.push_back({station, s.file_for, "FILE " + upper(name), "FILE", ms, true, {}});
     return;
   }
   if (const std::size_t at = line.find("[LOCAL]FTP file download/"); at != std::string::npos) {
@@ -533,29 +551,102 @@ void SimMessageLedger::numbered(const std::string& station, int count, const std
 }
 
 void SimMessageLedger::check_amd_ends(std::vector<SimViolation>& out) {
-  // Per sender, addressee and text: how often typed, the last typing.
+  // Per sender, addressee (a group: its stations) and text: each typing, the last typing.
   std::map<std::tuple<std::string, std::string, std::string>, std::vector<const Message*>> typed;
-  for (const Message& m : messages_)
-    if (m.kind == "AMD" && m.to != m.from && !m.text.empty()) typed[{m.from, m.to, m.text}].push_back(&m);
+  std::map<std::string, std::vector<std::string>> groups;
+  for (const Message& m : messages_) {
+    if (m.kind != "AMD" || m.to == m.from || m.text.empty()) continue;
+    if (m.group.empty()) {
+      typed[{m.from, m.to, m.text}].push_back(&m);
+      continue;
+    }
+    // A group's text is one message, whatever the number of its stations.
+    std::string key;
+    for (const std::string& member : m.group) key += (key.empty() ? "" : " ") + member;
+    groups[key] = m.group;
+    std::vector<const Message*>& list = typed[{m.from, key, m.text}];
+    if (list.empty() || list.back()->at_ms != m.at_ms) list.push_back(&m);
+  }
   for (const auto& [key, list] : typed) {
     const auto& [from, to, text] = key;
-    // Shown at its addressee; for a net or a station not on the air, at any other station.
+    const auto group = groups.find(to);
+    std::vector<std::string> members = group == groups.end() ? std::vector<std::string>{to} : group->second;
+    // Shown at its addressee (a group's: at any of its stations); for a net or a station not on
+    // the air, at any other station.
+    const bool anywhere = std::any_of(members.begin(), members.end(), [this](const std::string& m) { return !is_station(m); });
     int shows = 0;
     for (const auto& [name, st] : stations_) {
-      if (name == from || (is_station(to) && name != to)) continue;
+      if (name == from || (!anywhere && std::find(members.begin(), members.end(), name) == members.end())) continue;
       const auto it = st.shown.find(text);
       if (it != st.shown.end()) shows += it->second;
     }
     int failures = 0;
-    const std::string field = to.substr(0, 15);
     for (const auto& [failed_to, failed_text] : stations_[from].amd_failed)
-      if (failed_to == field && (failed_text.empty() || failed_text == text)) ++failures;
+      for (const std::string& member : members)
+        if (failed_to == member.substr(0, 15) && (failed_text.empty() || failed_text == text)) {
+          ++failures;
+          break;
+        }
     const int lost = static_cast<int>(list.size()) - shows - failures;
     if (lost > 0)
       out.push_back({"amd-no-end", from, list.back()->at_ms,
                      std::to_string(lost) + " of " + std::to_string(list.size()) + " AMD texts \"" + text + "\" from " +
                          from + " for " + to + " never shown there nor reported failed (the last typed at " +
                          seconds(list.back()->at_ms) + " s)"});
+  }
+}
+
+void SimMessageLedger::check_amd_members(std::vector<SimViolation>& out) {
+  for (std::size_t i = 0; i < messages_.size(); ++i) {
+    const Message& m = messages_[i];
+    if (m.kind != "AMD" || m.text.empty()) continue;
+    const Station& s = stations_[m.from];
+    const auto net = s.nets.find(m.to);
+    // A group's text once, at its first station; a net's, among the nets its sender knows.
+    if (!m.group.empty() ? m.group.front() != m.to : net == s.nets.end()) continue;
+    const std::vector<std::string>& members = m.group.empty() ? net->second : m.group;
+    // The exchange's answers: from the typing until the sender settles after the first of
+    // them, before its next text.
+    int64_t next = INT64_MAX;
+    for (std::size_t k = i + 1; k < messages_.size(); ++k)
+      if (messages_[k].from == m.from && messages_[k].at_ms > m.at_ms) {
+        next = messages_[k].at_ms;
+        break;
+      }
+    int64_t first = -1, end = next;
+    for (const auto& [ms, who] : s.answers)
+      if (ms >= m.at_ms && ms < next && std::find(members.begin(), members.end(), who) != members.end()) {
+        first = ms;
+        break;
+      }
+    if (first < 0) continue;
+    for (int64_t ms : s.settled)
+      if (ms >= first) {
+        end = std::min(end, ms);
+        break;
+      }
+    // Its failure reported names the group's first station or the net.
+    bool failed = false;
+    for (const auto& [failed_to, failed_text] : s.amd_failed)
+      failed = failed || (failed_to == m.to.substr(0, 15) && (failed_text.empty() || failed_text == m.text));
+    if (failed) continue;
+    std::vector<std::string> named;
+    for (const auto& [ms, who] : s.answers) {
+      if (ms < first || ms > end || !is_station(who) || who == m.from) continue;
+      if (std::find(members.begin(), members.end(), who) == members.end()) continue;
+      if (std::find(named.begin(), named.end(), who) != named.end()) continue;
+      named.push_back(who);
+      const auto there = stations_.find(who);
+      const auto times = there->second.shown_times.find(m.text);
+      bool shown = false;
+      if (times != there->second.shown_times.end())
+        for (int64_t t : times->second) shown = shown || t >= m.at_ms;
+      if (shown) continue;
+      out.push_back({"net-member-unshown", m.from, ms,
+                     "AMD text \"" + m.text + "\" from " + m.from + " for " + m.to +
+                         (m.group.empty() ? "" : " (a group)") + ": " + who + " answered its exchange at " +
+                         seconds(ms) + " s and never showed it, and no line reported it failed"});
+    }
   }
 }
 
@@ -618,6 +709,7 @@ std::vector<SimViolation> SimMessageLedger::finish() {
   check_amd_ends(out);
   check_confirmations_heard(out);
   check_net_members(out);
+  check_amd_members(out);
   // Every FED-STD-1052 message a station numbered ended with a line at it.
   for (const auto& [name, s] : stations_) {
     std::string missing;

@@ -27,6 +27,17 @@
 //                     TEAM NOT ACKNOWLEDGED BY CHARLIE]"). The links are the sender's own lines
 //                     (LINKED, CLEARED, TIME OUT, the return to scanning); the text went out
 //                     when a member first showed it, or, shown nowhere, when it ended.
+//                     An AMD text to a net or to several stations: a member whose answer to the
+//                     exchange that carried it the sender logged (LINKED for a call's slotted
+//                     answer, RESPOND inside the link, as it waited for the answers to its
+//                     own call) never showed it, and the sender reported it failed in no line.
+//                     A member that did not answer is not followed: the sender cannot know
+//                     whether it heard the text, and names no such member.
+//                     The exchange's answers are those from the text's typing until the sender
+//                     settles (shows LINKED or SCANNING again) after the first of them, before
+//                     its next text.
+// An AMD to several stations is a group's: it ends as a net's does, where any of them shows it
+// or in a line that names its failure.
 // The MIL-STD 188-110 dialog's text ("@MIL110 TO FILE", the file's text) is followed as a DTM
 // text is (a text with acknowledgement on the FED-STD-1052 link, a broadcast one sent
 // asynchronously). A file sent ("[LOCAL][SENDING] NAME" after "DBMFTP TO NAME") is shown where it is
@@ -87,6 +98,7 @@ class SimMessageLedger {
     std::string from, to, text, kind;  // kind: DTM, DBM, AMD, FS-1052 (a text), FILE (text: its name)
     int64_t at_ms;
     bool arq;
+    std::vector<std::string> group;  // an AMD to several stations: all of them, in order
   };
   struct Station {
     std::string pending;  // the blocks of a DTM or DBM text shown so far, until its empty line
@@ -140,10 +152,16 @@ class SimMessageLedger {
     // The nets it knows: their other members.
     std::map<std::string, std::vector<std::string>> nets;
     bool listens = false;  // listen mode: it shows what it hears of others' texts
+    // The stations whose answer it logged (LINKED, RESPOND), and when; when it settled after an
+    // exchange (its state shown LINKED or SCANNING again).
+    std::vector<std::pair<int64_t, std::string>> answers;
+    std::vector<int64_t> settled;
+    bool collecting = false;  // its state shown: waiting for the answers to its own call
   };
   // Whether `s` was linked with `peer` at `ms`, by its link lines.
   bool linked_at(const Station& s, const std::string& peer, int64_t ms) const;
   void check_net_members(std::vector<SimViolation>& out);
+  void check_amd_members(std::vector<SimViolation>& out);
   void add(const std::string& from, int64_t ms, const std::string& to, const std::string& text, const std::string& kind,
            bool arq);
   void add_amd(const std::string& from, int64_t ms, const AddressList& to, const std::string& text);

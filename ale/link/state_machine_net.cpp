@@ -323,6 +323,9 @@ void ale_sm_net_linked_wait_response(int event) {
       ale_return_to_linked();
       return;
     }
+    // The AMD text the call carried was answered: it is no longer in hand, to be named failed
+    // by a later exchange or at the shut-down.
+    ale_amd_handshake_answered();
     // The acknowledgement names the stations heard, as after a net call from scanning: a
     // member whose reply was not heard does not take it for its own, nor does a member that
     // missed the frame take it for a new net call.

@@ -233,6 +233,80 @@ TEST(SimMessageLedger, FollowsANetsTextToEachLinkedMember) {
   }
 }
 
+// An AMD text to a net or to several stations reaches each member whose answer to the exchange
+// that carried it its sender logged (LINKED after a call, RESPOND inside the link), or the
+// sender reports it failed. A member that never answered is not followed: its sender cannot
+// know whether it heard the text. ALFA knows the net TEAM of BRAVO and CHARLIE.
+TEST(SimMessageLedger, FollowsAnAmdToEachMemberThatAnswered) {
+  struct Case {
+    const char* what;
+    std::vector<Line> lines;
+    const char* found;
+  };
+  constexpr const char* kLinked = "STATUS 1: LINKED     ";
+  const Line handshake = {"ALFA", 50100, "STATUS 1: HANDSHAKING "};  // inside the link
+  const Line collect = {"ALFA", 55000, "STATUS 1: WAIT RESP  "};    // from scanning
+  constexpr const char* kRespondBravo = "[00:01:05][FRQ 07000000][RESPOND ][BRAVO          ]";
+  constexpr const char* kRespondCharlie = "[00:01:08][FRQ 07000000][RESPOND ][CHARLIE        ]";
+  constexpr const char* kShownBravo = "[00:00:56][FRQ 07000000][AMD][ALFA           ][HELLO NET]";
+  constexpr const char* kShownCharlie = "[00:00:56][FRQ 07000000][AMD][ALFA           ][HELLO NET]";
+  const Line net = {"ALFA", 50000, "AMD TEAM \"HELLO NET\"", true};
+  const Line group = {"ALFA", 50000, "AMD BRAVO CHARLIE \"HELLO NET\"", true};
+  const Case cases[] = {
+      {"inside the link, both answered and showed it",
+       {net, handshake, {"BRAVO", 56000, kShownBravo}, {"CHARLIE", 56000, kShownCharlie}, {"ALFA", 65000, kRespondBravo},
+        {"ALFA", 68000, kRespondCharlie}, {"ALFA", 74000, kLinked}},
+       ""},
+      {"inside the link, a member that answered never showed it",
+       {net, handshake, {"BRAVO", 56000, kShownBravo}, {"ALFA", 65000, kRespondBravo}, {"ALFA", 68000, kRespondCharlie},
+        {"ALFA", 74000, kLinked}},
+       "net-member-unshown"},
+      {"inside the link, a member that did not answer never showed it",
+       {net, handshake, {"BRAVO", 56000, kShownBravo}, {"ALFA", 65000, kRespondBravo}, {"ALFA", 74000, kLinked}},
+       ""},
+      {"a member that answered never showed it, the text reported failed",
+       {net, handshake, {"BRAVO", 56000, kShownBravo}, {"ALFA", 65000, kRespondBravo}, {"ALFA", 68000, kRespondCharlie},
+        {"ALFA", 74000, kLinked}, {"ALFA", 99000, "[00:01:39][FRQ 07000000][AMD FAILED][TEAM           ][HELLO NET] NOT ANSWERED"}},
+       ""},
+      {"a net call's slotted answers, one member never showed it",
+       {net, collect, {"ALFA", 56000, "[00:00:56][FRQ 07000000][LINKED  ][BRAVO          ]"},
+        {"ALFA", 59000, "[00:00:59][FRQ 07000000][LINKED  ][CHARLIE        ]"}, {"ALFA", 66000, kLinked},
+        {"BRAVO", 67000, kShownBravo}},
+       "net-member-unshown"},
+      {"a member that answered a later exchange only",
+       {net, handshake, {"BRAVO", 56000, kShownBravo}, {"ALFA", 65000, kRespondBravo}, {"ALFA", 74000, kLinked},
+        {"ALFA", 90000, "[00:01:30][FRQ 07000000][RESPOND ][CHARLIE        ]"}},
+       ""},
+      {"to two stations, one never answered nor showed it",
+       {group, collect, {"ALFA", 56000, "[00:00:56][FRQ 07000000][LINKED  ][BRAVO          ]"}, {"ALFA", 66000, kLinked},
+        {"BRAVO", 67000, kShownBravo}},
+       ""},
+      {"to two stations, both answered, one never showed it",
+       {group, collect, {"ALFA", 56000, "[00:00:56][FRQ 07000000][LINKED  ][BRAVO          ]"},
+        {"ALFA", 59000, "[00:00:59][FRQ 07000000][LINKED  ][CHARLIE        ]"}, {"ALFA", 66000, kLinked},
+        {"BRAVO", 67000, kShownBravo}},
+       "net-member-unshown"},
+      {"a member linked by its own call meanwhile, its answer acknowledged",
+       {net, {"ALFA", 52000, "STATUS 1: WAIT ACK   "}, {"ALFA", 56000, "[00:00:56][FRQ 07000000][LINKED  ][CHARLIE        ]"},
+        {"ALFA", 56000, kLinked}, {"ALFA", 57000, "STATUS 1: HANDSHAKING "}, {"BRAVO", 60000, kShownBravo}, {"ALFA", 65000, kRespondBravo},
+        {"ALFA", 74000, kLinked}},
+       ""},
+      {"to two stations, neither answered, the call failed",
+       {group, {"ALFA", 90000, "[00:01:30][FRQ 07000000][FAILED  ][BRAVO          ]"}},
+       ""},
+      {"to two stations, shown nowhere, never reported", {group}, "amd-no-end"},
+  };
+  for (const Case& c : cases) {
+    SimMessageLedger ledger;
+    for (const char* name : {"ALFA", "BRAVO", "CHARLIE"}) ledger.add_station(name);
+    for (const Line& l : c.lines) feed(ledger, l);
+    ledger.nets("ALFA", {{"TEAM", {"BRAVO", "CHARLIE"}}});
+    std::string out;
+    for (const SimViolation& v : ledger.finish()) out += (out.empty() ? "" : " ") + v.check;
+    EXPECT_EQ(out, c.found) << c.what;
+  }
+}
+
 // What the engine is asked, whoever typed it, is followed as a typed line is: the host port's
 // AMD kept for its next call goes to the station that call names; one replaced before any call
 // reaches no one.

@@ -222,6 +222,25 @@ TEST_F(NetSimTest, ANetFrameAfterAGroupCallHasTheSlotsOfItsOwnAddresses) {
   EXPECT_TRUE(r.linked("DELTA", "ALFA"));
 }
 
+// An AMD text to the net, or to several stations, from scanning (the call's acknowledgement
+// carries it) and inside the link (the members respond to the frame that carries it): every
+// member shows each text, and the sender, which heard them all answer, reports none failed
+// (the text sent inside the link stayed in hand, and was reported not answered at the
+// shut-down). The message ledger fails the run for a member whose answer the sender logged and
+// that never showed the text.
+TEST_F(NetSimTest, AnAmdToTheNetOrToSeveralStationsReachesEveryMemberThatAnswered) {
+  for (const char* to : {"TEAM", "BRV CHL"}) {
+    SCOPED_TRACE(to);
+    const SimRun r = run(3, 100, {{10000, "ALF", std::string("AMD ") + to + " \"CALLED WITH IT\""},
+                                  {50000, "ALF", std::string("AMD ") + to + " \"SENT IN THE LINK\""}});
+    for (const char* text : {"CALLED WITH IT", "SENT IN THE LINK"})
+      for (const char* member : {"BRV", "CHL"})
+        EXPECT_NE(r.at(member, std::string("[AMD][ALF            ][") + text), -1) << member << " " << text << "\n" << r.text;
+    for (const char* member : {"BRV", "CHL"}) EXPECT_NE(r.at("ALF", std::string("[RESPOND ][") + member, 50), -1) << r.text;
+    EXPECT_EQ(r.count_of("ALF", "[AMD FAILED]"), 0) << r.text;
+  }
+}
+
 TEST_F(NetSimTest, AllcallLinksEveryStationWithoutResponses) {
   const SimRun r = run(3, 30, {{10000, "ALF", "CALL @?@"}});
   EXPECT_NE(r.at("ALF", "STATUS 1: LINKED"), -1) << r.text;
