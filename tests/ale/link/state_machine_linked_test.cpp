@@ -732,7 +732,8 @@ TEST_F(LinkedStatesTest, AWaitForAFrameEndsThoughOthersKeepTheChannelBusy) {
 // or for a serial-tone transmission heard without an end: a text, a clear and an answer each
 // wait at most kListenLongestMs, then are given up with the busy line, and nothing keys. The
 // link stands after the text (which goes unanswered: its retry or failure follows) and the
-// answer; the clear leaves it here with the station it was for (there, by its time-out).
+// answer (also a net's text and the answer in a slot); the clear leaves it here with the station
+// it was for (there, by its time-out).
 TEST_F(LinkedStatesTest, AKeyHeldInsideTheLinkIsGivenUpByItsLongest) {
   db_set_option_int(opt::LINKED_TWX, 1);
   const std::string busy = "[CHANNEL BUSY: NOT FREE WITHIN 30 S]";
@@ -757,6 +758,10 @@ TEST_F(LinkedStatesTest, AKeyHeldInsideTheLinkIsGivenUpByItsLongest) {
        ALE_STATE_IND_LINKED_WAIT_COMPLETION_OF_INITIAL_FRAME, ALE_STATE_LINKED_IDLE},
       {"the answer to a frame", true, [] { receive_frame("ME", "ABC"); },
        ALE_STATE_IND_LINKED_WAIT_COMPLETION_OF_RESPONSE, ALE_STATE_LINKED_IDLE},
+      {"a text to a net", false, [] { ale_send_in_link({"NETA"}, "HELLO"); },
+       ALE_STATE_NET_LINKED_WAIT_COMPLETION_OF_INITIAL_FRAME, ALE_STATE_LINKED_IDLE},
+      {"the answer in its slot", true, [] { receive_frame("NETB", "CAL"); },
+       ALE_STATE_NET_LINKED_WAIT_COMPLETION_OF_RESPONSE, ALE_STATE_LINKED_IDLE},
   };
   SoundCardState& sc = sound_card();
   for (const Case& c : cases) {
