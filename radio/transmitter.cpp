@@ -16,7 +16,11 @@ namespace vesk {
 int transmitter_key_frame() { return ptt_on(); }
 
 int transmitter_key_burst() {
-  if (!ptt_can_key_or_tell() || !ptt_channel_allows_key_or_tell() || ptt_on() == 0) return -1;
+  if (!ptt_can_key_or_tell() || !ptt_channel_allows_key_or_tell()) return -1;
+  // The transmit frequency goes on the radio first, as before an ALE frame: a radio that
+  // transmits on its second VFO while scanning would send the burst on whatever that held.
+  radio_prepare_tx_freq(SerialLane::here().urgent());
+  if (ptt_on() == 0) return -1;
   return radio_sequence_lead_ms(SerialLane::here());
 }
 

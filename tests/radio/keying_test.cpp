@@ -347,6 +347,23 @@ TEST_F(KeyingTest, AKenwoodModelLeftFromAnEarlierRadioDoesNotStopAnotherTypesPre
   EXPECT_EQ(radio_flags().radio_last_tx_freq.load(), 7100000);
 }
 
+// A serial-tone burst's key puts the transmit frequency on the radio first, as an ALE frame's
+// does: a Kenwood transmits on VFO B while scanning, and its key went out with VFO B never given
+// the channel's frequency.
+TEST_F(KeyingTest, ASerialToneBurstPutsTheTransmitFrequencyOnTheRadioBeforeItsKey) {
+  db_set_radio_type(DB_KENWOOD);
+  db_set_rts_ptt(0);
+  radio_flags().radio_last_tx_freq = 0;
+  fake().clear_events();
+  ASSERT_GE(transmitter_key_burst(), 0);
+  run_ms(2000);
+  const std::string wire = fake().written(1);
+  ASSERT_NE(wire.find("TX;"), std::string::npos) << wire;
+  EXPECT_LT(wire.find("FB00007100000;"), wire.find("TX;")) << wire;
+  EXPECT_LT(wire.rfind("FT1;"), wire.find("TX;")) << wire;
+  ptt_off();
+}
+
 // Before every transmission, in every link state, scanning or not (a call from scanning too).
 TEST_F(KeyingTest, TransmitPreparationInEveryLinkState) {
   db_set_radio_type(DB_IC746);
