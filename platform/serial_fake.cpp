@@ -191,6 +191,14 @@ std::vector<FakeSerialBackend::Event> FakeSerialBackend::events() {
   return events_;
 }
 
+std::vector<FakeSerialBackend::Event> FakeSerialBackend::events_after(uint64_t* cursor) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  const uint64_t from = std::max(*cursor, cleared_) - cleared_;
+  *cursor = cleared_ + events_.size();
+  if (from >= events_.size()) return {};
+  return {events_.begin() + static_cast<std::ptrdiff_t>(from), events_.end()};
+}
+
 std::vector<FakeSerialBackend::Event> FakeSerialBackend::events(int port, Kind kind) {
   std::lock_guard<std::mutex> lock(mutex_);
   std::vector<Event> out;
@@ -245,6 +253,7 @@ std::string FakeSerialBackend::trace() {
 
 void FakeSerialBackend::clear_events() {
   std::lock_guard<std::mutex> lock(mutex_);
+  cleared_ += events_.size();
   events_.clear();
 }
 

@@ -58,8 +58,13 @@ class FakeSerialBackend : public SerialBackend, public std::enable_shared_from_t
   void inject_at(int port, int64_t t_ms, const std::string& bytes);
 
   int64_t now_ms();
+  // The clock's monotonic time the event times count from.
+  int64_t origin_ns() const { return origin_ns_; }
   bool is_open(int port);
   std::vector<Event> events();
+  // The events recorded since `*cursor` (0: from the first), which then moves past them: a
+  // reader that follows the log step by step copies each event once.
+  std::vector<Event> events_after(uint64_t* cursor);
   std::vector<Event> events(int port, Kind kind);
   // Every byte written to `port`, in order.
   std::string written(int port);
@@ -91,6 +96,7 @@ class FakeSerialBackend : public SerialBackend, public std::enable_shared_from_t
   // station's threads writing and reading through the fake devices.
   std::mutex mutex_;
   std::vector<Event> events_;
+  uint64_t cleared_ = 0;  // the events cleared before events_[0]
   std::set<int> open_ports_;
   std::set<int> unavailable_;
   std::set<int> lines_fail_;

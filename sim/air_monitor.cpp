@@ -204,15 +204,17 @@ std::vector<SimViolation> SimAirMonitor::finish(int64_t end_ms) {
         heard = true;
         sound_to = std::max(sound_to, b);
         if (b > a) sound_ms += b - a;
-        if (f.told_hz != 0 && s.sounds[j].hz != f.told_hz && other_hz == 0) other_hz = s.sounds[j].hz;
+        if (f.told_hz != 0 && s.sounds[j].hz != f.told_hz && s.sounds[j].hz != f.told_other_hz && other_hz == 0)
+          other_hz = s.sounds[j].hz;
       }
       const std::string keyed_at = "keyed at " + seconds(static_cast<double>(key.from_ms)) + " s";
       if (key.to_ms == kOpen) {
         report({"key-left-up", s.name, key.from_ms,
                 keyed_at + " on " + key.wire.text() + ", never released (" +
                     (heard ? "its sound ended at " + seconds(sound_to) + " s" : "no sound") + ")"});
-      } else if (!heard && !f.by_hand && !f.tune && key.to_ms > end_ms) {
-        // Released in the shut-down: its sound may not have been due yet.
+      } else if (!heard && !f.by_hand && !f.tune && key.to_ms >= end_ms) {
+        // Released in the shut-down (read from the wire, at the run's last time or after): its
+        // sound may not have been due yet.
         if (end_ms - key.from_ms > f.lead_ms)
           report({"key-lead", s.name, key.from_ms,
                   keyed_at + " on " + key.wire.text() + ", no sound by the run's end " +
@@ -241,12 +243,16 @@ std::vector<SimViolation> SimAirMonitor::finish(int64_t end_ms) {
       }
       if (other_hz != 0)
         report({"frequency", s.name, key.from_ms,
-                keyed_at + " with " + std::to_string(f.told_hz) + " Hz last put on the radio, heard on " +
+                keyed_at + " with " +
+                    (f.told_hz == SimKeyFacts::kFreqNotTold ? std::string("no frequency put on the radio since its set-up")
+                                                            : std::to_string(f.told_hz) + " Hz last put on the radio") +
+                    ", heard on " +
                     std::to_string(other_hz) + " Hz"});
       if (f.told_mode != SimKeyFacts::kModeNoCommand && f.told_mode != f.shown_mode && key.from_ms < end_ms)
         report({"mode", s.name, key.from_ms,
                 keyed_at + " with " +
                     (f.told_mode == SimKeyFacts::kModeNotTold ? std::string("no mode put on the radio since its set-up")
+                     : f.told_mode == SimKeyFacts::kModeOther ? std::string("a mode other than LSB, USB, CW, FM or AM last put on the radio")
                                                               : "mode " + std::to_string(f.told_mode) +
                                                                     " last put on the radio") +
                     ", the station showing mode " + std::to_string(f.shown_mode)});

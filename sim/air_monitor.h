@@ -2,14 +2,16 @@
 //
 // The simulator tells it each station's key spans (when the station's radio was keyed and
 // released, with the wire it was keyed on: radio type, radio port, the port whose lines key,
-// and which lines) and its sound spans (the samples it played that are not silence, with the
-// frequency the ether heard them on). At the end of the run it names every span that breaks
+// and which lines; read from what the station wrote to its radio's ports, sim/air_wire.h, with
+// the frequency and mode told there) and its sound spans (the samples it played that are not
+// silence, with the frequency the ether heard them on). At the end of the run it names every span that breaks
 // the rules of a transmission:
 //   sound-unkeyed  sound on the air while the station's radio was not keyed;
 //   key-wire       a key released on another wire than it was keyed on;
 //   key-silent     a key held past its lead that carried no sound (keys by hand and the
 //                  tuner's key aside);
-//   frequency      sound heard on another frequency than the one last put on the radio;
+//   frequency      sound heard on another frequency than the one last put on the radio (or
+//                  none put on it since its set-up);
 //   mode           a key while the radio was last told another mode than the station shows
 //                  (or none since its set-up, where its type takes a mode by command);
 //   key-lead       sound that starts later after its key than the lead allowed;
@@ -43,10 +45,14 @@ struct SimKeyWire {
 
 // What the simulator read at a key, besides its wire.
 struct SimKeyFacts {
-  int told_hz = 0;  // the transmit frequency last put on the radio
+  // The transmit frequency last put on the radio: 0 where it is not known (no check),
+  // kFreqNotTold where none was put on it since its set-up.
+  int told_hz = 0;
+  int told_other_hz = 0;  // a frequency the radio's other VFO was given, where either may transmit
   int rx_hz = 0;    // the channel's receive frequency, where the station listens
-  // The mode last put on the radio: kModeNoCommand where the radio type takes none by command,
-  // kModeNotTold where it does and none was told since its set-up.
+  // The mode last put on the radio: kModeNoCommand where the radio type takes none by command
+  // (or it is not checked), kModeNotTold where it does and none was told since its set-up,
+  // kModeOther for a mode other than the plain ones.
   int told_mode = kModeNoCommand;
   int shown_mode = 0;  // the mode of the channel the station shows
   int lead_ms = 0;     // how long the key may run ahead of its sound
@@ -54,6 +60,8 @@ struct SimKeyFacts {
   bool tune = false;     // the tuner's key
   static constexpr int kModeNoCommand = -1;
   static constexpr int kModeNotTold = -2;
+  static constexpr int kModeOther = -3;
+  static constexpr int kFreqNotTold = -1;
 };
 
 struct SimViolation {

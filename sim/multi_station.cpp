@@ -38,6 +38,7 @@
 #include "radio/serial_output.h"
 #include "radio/serial_queue.h"
 #include "sim/air_monitor.h"
+#include "sim/air_wire.h"
 #include "sim/ether.h"
 #include "sim/message_ledger.h"
 #include "ui/message_dialogs.h"
@@ -74,51 +75,68 @@ struct SimStation {
   std::unique_ptr<Station> st;
   bool ended = false;
   int monitored = -1;  // its number in the air monitor
-  bool keyed = false;  // its radio keyed, as last seen
+  bool keyed = false;  // its keying flag up, as last seen
+  // Its radio as its ports show it: the fake back end read (events up to the cursor), and the
+  // facts of the station's last key (who keyed, the lead allowed) until its wire keys.
+  FakeSerialBackend* fake = nullptr;
+  uint64_t fake_cursor = 0;
+  SimWireWatch wire;
+  SimInstallation installation;
+  SimKeyFacts key_facts;
+  bool key_facts_fresh = false;
   int64_t frames_for_me = 0;       // its ALE frames addressed to it, as last seen
   int64_t data_frames_for_me = 0;  // its data link's frames addressed to it, as last seen
 };
-
-// A wire as the keying recorded it.
-SimKeyWire key_wire(const KeyedWire& k) {
-  SimKeyWire w;
-  w.radio_type = k.type;
-  w.radio_port = k.radio_port;
-  w.rts = k.rts;
-  w.dtr = k.dtr;
-  if (w.rts || w.dtr) w.line_port = k.line_port;
-  return w;
-}
 
 // How much longer than the PTT delay option and the radio's keying sequence a key may run ahead
 // of its sound: the two blocks of a word each (392 ms) that the sound card sends ahead of a
 // frame, the block the frame starts in and the tick.
 constexpr int kKeyLeadSlackMs = 2 * 392 + 27 + 10 + 50;
 
-// Tells the air monitor when the current station's radio is keyed or released, with the wire the
-// keying recorded at the key and the one its unkey went to; `by_hand`: since the last look only a
-// command line or a test's action ran on it (the operator's own key).
+// The facts of a key the current station makes now (`by_hand`: the operator's own).
+SimKeyFacts key_facts_now(bool by_hand) {
+  SimKeyFacts f;
+  f.rx_hz = db_get_current_rx_freq();
+  f.shown_mode = db_current_channel().rx_mode;
+  f.lead_ms = db_get_ptt_delay() + radio_sequence_lead_ms(SerialLane::here()) + kKeyLeadSlackMs;
+  f.by_hand = by_hand;
+  f.tune = db_get_atu_tone_tune() == 1 || db_get_atu_tune_words() != 0;
+  return f;
+}
+
+// Tells the air monitor when the current station's radio is keyed or released, read from what
+// the station wrote to its ports. The station's keying flag only says who keyed (`by_hand`: since
+// the last look only a command line or a test's action ran on it, the operator's own key) and
+// the lead allowed; the key itself may reach the wire later (queued commands, a radio's pauses).
 void watch_key(SimAirMonitor& monitor, SimStation& s, bool by_hand) {
-  const bool keyed = radio_flags().ptt_active_flag.load() != 0;
-  if (keyed == s.keyed) return;
-  s.keyed = keyed;
-  const int64_t now = s.st->clock().mono_ms();
-  if (keyed) {
-    SimKeyFacts f;
-    f.told_hz = radio_tuned_tx_freq();
-    f.rx_hz = db_get_current_rx_freq();
-    const int told_mode = radio_mode_told();
-    f.told_mode = told_mode == kRadioModeNotTold ? SimKeyFacts::kModeNotTold
-                  : told_mode < 0                ? SimKeyFacts::kModeNoCommand
-                                                 : told_mode;
-    f.shown_mode = db_current_channel().rx_mode;
-    f.lead_ms = db_get_ptt_delay() + radio_sequence_lead_ms(SerialLane::here()) + kKeyLeadSlackMs;
-    f.by_hand = by_hand;
-    f.tune = db_get_atu_tone_tune() == 1 || db_get_atu_tune_words() != 0;
-    monitor.keyed(s.monitored, now, key_wire(ptt_keyed_wire()), f);
-  } else {
-    monitor.released(s.monitored, now, key_wire(ptt_released_wire()));
+  const bool flag = radio_flags().ptt_active_flag.load() != 0;
+  if (flag != s.keyed) {
+    s.keyed = flag;
+    if (flag) {
+      s.key_facts = key_facts_now(by_hand);
+      s.key_facts_fresh = true;
+    }
   }
+  const std::shared_ptr<SerialBackend> backend = serial_backend();
+  if (backend.get() != s.fake) {
+    // A back end put in its place (a test's own): read from its start.
+    s.fake = dynamic_cast<FakeSerialBackend*>(backend.get());
+    s.fake_cursor = 0;
+  }
+  if (s.fake == nullptr) return;
+  const std::vector<FakeSerialBackend::Event> events = s.fake->events_after(&s.fake_cursor);
+  const int64_t now = s.st->clock().mono_ms();
+  // The installation is read again when something happens on the wire or to the flag (a change
+  // of it sets the radio up again); with nothing new, and no key the wire does not read,
+  // nothing changes.
+  if (!events.empty() || flag != s.wire.keyed()) s.installation = sim_installation();
+  const SimInstallation& inst = s.installation;
+  if (events.empty() && !(inst.keys_by_command && inst.family == CatFamily::Other)) return;
+  SimKeyFacts facts = s.key_facts_fresh ? s.key_facts : key_facts_now(false);
+  facts.shown_mode = db_current_channel().rx_mode;
+  const bool was_keyed = s.wire.keyed();
+  s.wire.read(events, s.fake->origin_ns(), inst, facts, flag, now, monitor, s.monitored);
+  if (s.wire.keyed() && !was_keyed) s.key_facts_fresh = false;
 }
 
 // Tells the air monitor when the current station hears a frame addressed to it: ALE words whose

@@ -1,5 +1,6 @@
 // The air monitor's rules on key and sound spans given by hand.
 #include "sim/air_monitor.h"
+#include "sim/air_wire.h"
 
 #include <gtest/gtest.h>
 
@@ -117,6 +118,10 @@ TEST(SimAirMonitor, NamesEachRuleBroken) {
       {"keyed just before the run's end, released in the shut-down before its sound", [&](SimAirMonitor& m) {
          m.keyed(0, 99900, wire, facts());
          m.released(0, 100200, wire);
+       }, ""},
+      {"the same, its release read on the wire at the run's last time", [&](SimAirMonitor& m) {
+         m.keyed(0, 99900, wire, facts());
+         m.released(0, 100000, wire);
        }, ""},
       {"keyed 1 s before the run's end, no sound by then", [&](SimAirMonitor& m) {
          m.keyed(0, 99000, wire, facts());
@@ -271,6 +276,78 @@ TEST(SimAirMonitor, SoundPlayedPastTheRunsEndIsNotLookedAt) {
               m.released(0, 2000, cat_wire());
             }, 2000),
             "");
+}
+
+// A station's fake ports, as the simulator reads them step by step (one event a step), against
+// its installation; its sound from 1060 ms to 3000 ms on 7 MHz, the station showing USB.
+std::string wire_checks(const SimInstallation& inst, const std::vector<FakeSerialBackend::Event>& events) {
+  SimAirMonitor m;
+  m.add_station("ALFA");
+  SimWireWatch watch;
+  SimKeyFacts shown;
+  shown.shown_mode = kUsb;
+  shown.lead_ms = 130;
+  for (const FakeSerialBackend::Event& e : events) watch.read({e}, 0, inst, shown, false, e.t_ms, m, 0);
+  watch.read({}, 0, inst, shown, false, 99000, m, 0);
+  sound_ms(m, 1060, 3000);
+  std::string out;
+  for (const SimViolation& v : m.finish(100000)) out += (out.empty() ? "" : " ") + v.check;
+  return out;
+}
+
+TEST(SimAirMonitor, ReadsKeysFrequenciesAndModesFromTheWire) {
+  using Kind = FakeSerialBackend::Kind;
+  const auto write = [](int64_t ms, const std::string& bytes, int port = 1) {
+    return FakeSerialBackend::Event{ms, port, Kind::Write, bytes, 0};
+  };
+  const auto line = [](int64_t ms, Kind kind, bool on, int port = 1) {
+    return FakeSerialBackend::Event{ms, port, kind, "", on ? 1 : 0};
+  };
+  const SimInstallation kenwood{.radio_type = 12, .radio_port = 1, .family = CatFamily::Kenwood, .keys_by_command = true,
+                                .line_port = 1};
+  SimInstallation by_rts = kenwood;
+  by_rts.family = CatFamily::Other;
+  by_rts.keys_by_command = false;
+  by_rts.rts = true;
+  SimInstallation by_dtr = by_rts;
+  by_dtr.rts = false;
+  by_dtr.dtr = true;
+  const auto tuned = write(10, "ID;FA00007000000;MD2;");
+  struct Case {
+    const char* what;
+    SimInstallation inst;
+    std::vector<FakeSerialBackend::Event> events;
+    const char* found;
+  };
+  const Case cases[] = {
+      {"keyed and unkeyed by command, tuned as shown", kenwood, {tuned, write(1000, "TX;"), write(3000, "RX;")}, ""},
+      {"a key command split across two writes", kenwood,
+       {tuned, write(1000, "T"), write(1001, "X;"), write(3000, "RX;")}, ""},
+      {"never unkeyed", kenwood, {tuned, write(1000, "TX;")}, "key-left-up"},
+      {"unkeyed by a command the radio does not take", kenwood, {tuned, write(1000, "TX;"), write(3000, "TX0;RX")},
+       "key-left-up"},
+      {"another frequency told", kenwood,
+       {write(10, "ID;FA00010145000;MD2;"), write(1000, "TX;"), write(3000, "RX;")}, "frequency"},
+      {"no frequency told since the set-up", kenwood,
+       {tuned, write(500, "ID;MD2;"), write(1000, "TX;"), write(3000, "RX;")}, "frequency"},
+      {"another mode told", kenwood, {tuned, write(500, "MD1;"), write(1000, "TX;"), write(3000, "RX;")}, "mode"},
+      {"no mode told since the set-up", kenwood,
+       {write(10, "ID;FA00007000000;"), write(1000, "TX;"), write(3000, "RX;")}, "mode"},
+      {"a data mode told for a USB channel", kenwood,
+       {tuned, write(500, "MD9;"), write(1000, "TX;"), write(3000, "RX;")}, "mode"},
+      {"the key command on another port", kenwood, {tuned, write(1000, "TX;", 2), write(3000, "RX;", 2)},
+       "sound-unkeyed"},
+      {"keyed by its RTS", by_rts, {line(1000, Kind::Rts, true), line(3000, Kind::Rts, false)}, ""},
+      {"its RTS never dropped", by_rts, {line(1000, Kind::Rts, true)}, "key-left-up"},
+      {"its RTS dropped by the port's close", by_rts,
+       {line(1000, Kind::Rts, true), {3000, 1, Kind::Close, "", 0}}, ""},
+      {"a line the installation does not key by", by_dtr,
+       {line(1000, Kind::Rts, true), line(3000, Kind::Rts, false)}, "sound-unkeyed"},
+      {"its DTR raised again after the sound", by_dtr,
+       {line(1000, Kind::Dtr, true), line(3000, Kind::Dtr, false), line(5000, Kind::Dtr, true),
+        line(9000, Kind::Dtr, false)}, "key-silent"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(wire_checks(c.inst, c.events), c.found) << c.what;
 }
 
 }  // namespace

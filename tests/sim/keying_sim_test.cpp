@@ -6,9 +6,12 @@
 
 #include <filesystem>
 #include <fstream>
+#include <map>
 
 #include "db/database.h"
 #include "db/options.h"
+#include "platform/serial_fake.h"
+#include "platform/serial_port.h"
 #include "platform/station.h"
 #include "radio/drivers/radio_types.h"
 #include "radio/radio_hooks.h"
@@ -33,6 +36,38 @@ TEST(KeyingSim, AClosedRadioPortKeysNothingAndSaysSo) {
   EXPECT_GE(r.at("ALFA", "[PTT ERROR: No PTT. Radio port closed.]", 5), 0) << r.text;
   EXPECT_EQ(r.count("PTT now ACTIVE"), 0);
   EXPECT_EQ(r.count("SENDING TIS SOUNDING"), 0) << "nothing of the sounding goes out: " << r.text;
+}
+
+// Two stations whose Kenwood radios are keyed by command ("TX;", "RX;"), no keying line: ALFA
+// calls BRAVO and sends it a text. The air monitor reads each key, frequency and mode from the
+// commands on the radio port; the run passes its checks and the text arrives.
+TEST(KeyingSim, TwoRadiosKeyedByCommandLinkAndSendATextUnderTheWireMonitor) {
+  test::TempDir root;
+  const fs::path alfa = fs::path(root.path()) / "alfa", bravo = fs::path(root.path()) / "bravo";
+  const std::string channels = "ADD CHANNEL 7000000\nADD CHANNEL 10000000\nENABLE SCANNING\n";
+  const auto kenwood = [] {
+    db_set_radio_type(DB_KENWOOD);
+    db_set_radio_port(1);
+    db_set_rts_ptt(0);
+    db_set_dtr_ptt(0);
+  };
+  test::make_station_folder(alfa, kenwood, "ADD OWN ALFA\nADD OTHER BRAVO\n" + channels);
+  test::make_station_folder(bravo, kenwood, "ADD OWN BRAVO\nADD OTHER ALFA\n" + channels);
+  SimOptions o;
+  o.stations = {{"ALFA", alfa.string()}, {"BRAVO", bravo.string()}};
+  o.channel = "awgn";
+  o.snr_db = 15;
+  o.duration_ms = 60000;
+  o.commands = {{5000, "ALFA", "CALL BRAVO"}, {30000, "ALFA", "AMD BRAVO HELLO OVER THE CAT KEY"}};
+  std::map<std::string, std::string> wires;
+  const test::SimRun r = test::sim_collect(o, [&](const std::string& who) {
+    if (auto fake = std::dynamic_pointer_cast<FakeSerialBackend>(serial_backend())) wires[who] = fake->written(1);
+  });
+  EXPECT_GE(r.at("BRAVO", "[AMD][ALFA", 30), 0) << r.text;
+  for (const char* who : {"ALFA", "BRAVO"}) {
+    EXPECT_NE(wires[who].find("TX;"), std::string::npos) << who << " never keyed by command";
+    EXPECT_NE(wires[who].find("RX;"), std::string::npos) << who << " never unkeyed by command";
+  }
 }
 
 // ALFA's radio type is changed while it is linked with BRAVO (the radio port dialog's OK): the

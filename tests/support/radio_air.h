@@ -29,6 +29,8 @@
 #include <utility>
 #include <vector>
 
+#include "sim/cat_wire.h"
+
 namespace vesk::test {
 
 struct RadioAirViolation {
@@ -36,20 +38,9 @@ struct RadioAirViolation {
   std::string text;
 };
 
-// The command set a radio on a terminal speaks, as far as the monitor reads it: the keys and
-// unkeys of each; the frequencies and modes of the Kenwood, Yaesu and Icom CI-V sets.
-enum class RadioAirCat {
-  Other,          // not read
-  Kenwood,        // "FA", "FB", "FT", "MD", "TX", "RX", "ID" (a set-up), ended by ";"
-  YaesuText,      // "FA", "MD0n", "TX1", "TX0", ended by ";"
-  IcomCiv,        // CI-V frames
-  YaesuFiveByte,  // the FT-817 five-byte set: 01 frequency, 07 mode, 08 key, 88 unkey
-  TenTec,         // keys "#1", "Q1", "*1", unkeys with 0; "*A" frequency, "*M" modes
-  KenwoodTk,      // keys "TX", unkeys "RX", ended by CR or ";"
-  Jrc,            // keys "X1", unkeys "X0", ended by CR
-  HarrisText,     // keys "K On", unkeys "K Off", ended by CR
-  IcomMarine,     // sentences ending ",TRX,TX" and ",TRX,RX"
-};
+// The command set a radio on a terminal speaks, as far as the monitor reads it (sim/cat_wire.h):
+// the keys and unkeys of each; the frequencies and modes of the Kenwood, Yaesu and Icom CI-V sets.
+using RadioAirCat = CatFamily;
 
 // The checks over one radio's wire (the bytes the station wrote to it, in order) and the output
 // of the station's runs over it (in order); `stopped_in_order`: the last run ended on its stop
