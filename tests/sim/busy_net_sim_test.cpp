@@ -123,6 +123,22 @@ TEST_F(BusyNetSimTest, ANetTextWaitsForTheAnswersOfItsOwnMembersOnly) {
   EXPECT_EQ(r.count("DROPPED"), 0);
 }
 
+// ALFA links with its net TEAM; CHARLIE then leaves the air while ALFA still counts it linked.
+// ALFA's text to TEAM is shown at BRAVO, which acknowledges it; CHARLIE's acknowledgement never
+// comes, and once the retries are spent ALFA says that CHARLIE did not acknowledge it.
+TEST_F(BusyNetSimTest, ANetTextAMemberNeverAcknowledgesIsGivenUpNamingThatMember) {
+  stations({"ALFA", "BRAVO", "CHARLIE"}, true);
+  const test::SimRun r = run(180, {{1000, "ALFA", "@OPTIONS \"DTM Retries\" 3"},
+                                   {10000, "ALFA", "CALL TEAM"},
+                                   {40000, "CHARLIE", "QUIT"},
+                                   {45000, "ALFA", "DTMARQ TEAM HELLO TEAM"}});
+  ASSERT_TRUE(r.linked("ALFA", "BRAVO") && r.linked("ALFA", "CHARLIE")) << r.text;
+  EXPECT_EQ(r.count_of("BRAVO", "]<< HELLO TEAM"), 1) << r.text;
+  EXPECT_EQ(r.count_of("ALFA", "[MSG SENT][TEAM"), 0);
+  EXPECT_EQ(r.count_of("ALFA", "[DATA: DTM MESSAGE TO TEAM SENT, NOT CONFIRMED]"), 1);
+  EXPECT_EQ(r.count_of("ALFA", "[DATA: DTM MESSAGE TO TEAM NOT ACKNOWLEDGED BY CHARLIE]"), 1);
+}
+
 // ALFA, linked with BRAVO, sends CHARLIE (outside the link, scanning) a message inside the link:
 // CHARLIE answers as a called station and waits for the acknowledgement. An AMD's answer is
 // acknowledged and both ends link; a text's answer acknowledges the text, and neither end
