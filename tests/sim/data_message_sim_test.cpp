@@ -142,6 +142,30 @@ TEST_F(DataMessageSimTest, AnotherPairsAcknowledgementConfirmsNoWaitingText) {
   }
 }
 
+// ALFA's texts to BRAVO, to CHARLIE and to BRAVO again, each in a link of its own: BRAVO's
+// second text comes under the block and message toggles of its first (ALFA's toggles moved on
+// with CHARLIE's), in a new link, and is a new text all the same, shown once.
+TEST_F(DataMessageSimTest, ATextUnderTheTogglesOfTheLastOneShownInAnEarlierLinkIsShown) {
+  station("a", "ALFA", {"BRAVO", "CHARLIE"});
+  station("b", "BRAVO", {"ALFA"});
+  station("c", "CHARLIE", {"ALFA"});
+  const test::SimRun r = run("awgn", 15, 260,
+                             {{10000, "ALFA", "CALL BRAVO"},
+                              {35000, "ALFA", "DTMARQ BRAVO FIRST FOR BRAVO"},
+                              {65000, "ALFA", "CLEAR BRAVO"},
+                              {85000, "ALFA", "CALL CHARLIE"},
+                              {110000, "ALFA", "DTMARQ CHARLIE FOR CHARLIE"},
+                              {140000, "ALFA", "CLEAR CHARLIE"},
+                              {160000, "ALFA", "CALL BRAVO"},
+                              {185000, "ALFA", "DTMARQ BRAVO SECOND FOR BRAVO"}},
+                             {{"ALFA", (fs::path(root_.path()) / "a").string()},
+                              {"BRAVO", (fs::path(root_.path()) / "b").string()},
+                              {"CHARLIE", (fs::path(root_.path()) / "c").string()}});
+  EXPECT_EQ(pane(r, "BRAVO"), "FIRST FOR BRAVO \nSECOND FOR BRAVO \n") << r.text;
+  EXPECT_EQ(pane(r, "CHARLIE"), "FOR CHARLIE \n");
+  EXPECT_EQ(r.count_of("ALFA", "[MSG SENT][BRAVO          ]"), 2) << r.text;
+}
+
 // A DBM text queued with a DTM text: the DBM goes out as soon as the DTM is acknowledged, and
 // BRAVO, which answered the DTM, takes it as a new frame and acknowledges it at once.
 TEST_F(DataMessageSimTest, ADbmRightAfterADtmIsAcknowledgedAtOnce) {
