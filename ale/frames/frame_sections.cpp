@@ -248,6 +248,8 @@ void ale_sections_flush() {
 
 void ale_ack_sections_flush() { drain_acks(); }
 
+void ale_link_message_sections_flush() { drain(frame_sections().queues[SECTIONS_LINK_MESSAGE]); }
+
 void ale_ack_sections_keep(int keep) {
   LockedQueue* q = frame_sections().queues[SECTIONS_ACK];
   if (q == nullptr) return;

@@ -133,6 +133,9 @@ int ale_end_link();
 void ale_section_queues_init();
 void ale_sections_flush();
 void ale_ack_sections_flush();
+// The link messages (a text sent inside the link) of a frame given up unsent: its retry queues
+// them again.
+void ale_link_message_sections_flush();
 // The acknowledgements owed past the first `keep` are dropped unsent (as by the flush): those
 // of a frame that this station's next frame does not answer.
 void ale_ack_sections_keep(int keep);

@@ -315,19 +315,59 @@ void restore_send_addresses(int event) {
   linked_states().kept_sends.erase(k);
 }
 
+// Whether the send `event` (or the clear), put off for the frames and turns of others on the
+// channel, has waited for them its longest (kListenLongestMs from its first put-off).
+bool put_off_longest_spent(int event) {
+  const int64_t now = station().clock().mono_ms();
+  int64_t* since = &linked_states().clear_channel_since_ms;
+  if (event != EV_INITIATE_CLEAR) {
+    keep_send(event, false);
+    since = &kept_send(event)->channel_since_ms;
+  }
+  if (*since == INT64_MIN) *since = now;
+  return now - *since >= kListenLongestMs;
+}
+
+// A send put off for its longest is given up: the station says the channel is busy, and the
+// send goes unanswered (its AMD retry, or its failure line); a clear as one whose key was held
+// too long (ale_sm_linked_frame_given_up).
+void give_up_put_off(int event) {
+  log_printf("[%s][%s][CHANNEL BUSY: NOT FREE WITHIN %d S]\n", log_time_stamp().c_str(),
+             log_current_channel_stamp().c_str(), kListenLongestMs / 1000);
+  if (event == EV_INITIATE_CLEAR) {
+    restore_clear_addresses();
+    go(ALE_STATE_LINKED_BRINGING_DOWN_LINK);
+    ale_sm_linked_frame_given_up();
+    return;
+  }
+  restore_send_addresses(event);
+  ale_link_message_sections_flush();
+  ale_amd_handshake_failed();
+  return_unanswered(false);
+}
+
 void initiate_in_link(int event) {
   forget_addresses_of_others(event);
   const int64_t now = station().clock().mono_ms();
   // The peer's turn, and the answer slots and acknowledgement of a net or group call heard
-  // between others, which leave the channel quiet for seconds at a time.
+  // between others, which leave the channel quiet for seconds at a time. However busy the
+  // channel keeps them, a send waits for them no longer than its longest.
   const int64_t held = std::max(linked_states().peer_turn_until_ms, ale_heard_call_holds_until_ms());
   if (ale_in_frame() == 0 && now < held) {
+    if (put_off_longest_spent(event)) {
+      give_up_put_off(event);
+      return;
+    }
     put_off(event, static_cast<int>(held - now) + kDataFrameDelayMs);
     return;
   }
   // A clear is not keyed over a serial-tone transmission heard either: the station sending it
   // would not hear the clear, and would go on with its transfer.
   const bool burst_heard = event == EV_INITIATE_CLEAR && m110_heard_within(db_current_channel_index(), 0);
+  if (ale_in_frame() != 0 && put_off_longest_spent(event)) {
+    give_up_put_off(event);
+    return;
+  }
   if (ale_in_frame() != 0 || burst_heard) {
     // Never transmit over a frame being received: try again 5.0 to 6.5 s later.
     if (event == EV_INITIATE_CLEAR) {
@@ -512,6 +552,7 @@ bool ale_sm_peer_cleared() {
 
 void ale_sm_clear_asked() {
   LinkedStatesState& ls = linked_states();
+  ls.clear_channel_since_ms = INT64_MIN;
   ls.clear_called.clear();
   for (const char* a : ale_called_pointers()) ls.clear_called.emplace_back(a);
   ls.clear_own = ale_own_address_text();
@@ -548,6 +589,9 @@ void ale_sm_linked_frame_given_up() {
   switch (ale_link_state()) {
     case ALE_STATE_IND_LINKED_WAIT_COMPLETION_OF_INITIAL_FRAME:
     case ALE_STATE_NET_LINKED_WAIT_COMPLETION_OF_INITIAL_FRAME:
+      // Back in LINKED IDLE first: the AMD it carried has its retry armed there.
+      go(ALE_STATE_LINKED_IDLE);
+      ale_link_message_sections_flush();
       ale_amd_handshake_failed();
       return_unanswered(false);
       return;

@@ -83,14 +83,18 @@ struct LinkedStatesState {
   std::string clear_own;
   int clear_end_link = 0;
   bool clear_put_off = false;
+  // When the clear was first put off for what the channel carries (INT64_MIN: it was not).
+  int64_t clear_channel_since_ms = INT64_MIN;
   // The sends asked for inside the link and not yet out: each one's initiate event, the
   // frame's addresses set for it, and the generation of the initiate's timer that takes it up
-  // (a send started anew since has its own).
+  // (a send started anew since has its own); when it was first put off for what the channel
+  // carries (INT64_MIN: it was not).
   struct KeptSend {
     int event = 0;
     uint64_t generation = 0;
     std::vector<std::string> called;
     std::string own;
+    int64_t channel_since_ms = INT64_MIN;
   };
   std::vector<KeptSend> kept_sends;
   // The station outside the link whose answer to this station's frame did not come in the

@@ -317,8 +317,8 @@ TEST_F(ListenBeforeKeySimTest, AFrameAndItsAnswerInsideALinkWaitForATransmission
 // CHARLIE, outside the link, keeps the channel busy with a serial-tone text of over a minute
 // while ALFA, linked with BRAVO, has a text for BRAVO: ALFA's frame waits for the channel no
 // longer than its longest and is given up, ALFA saying the channel is busy, and nobody keys
-// over another; the text then goes on its retry, once the channel is free, or fails with its
-// line. (The frame waited for as long as the channel was busy.)
+// over another; the text then goes on its retry, once the channel is free, and is shown once (or
+// fails with its line). (The frame waited for as long as the channel was busy.)
 TEST_F(ListenBeforeKeySimTest, AFrameInsideALinkWaitsForABusyChannelNoLongerThanItsLongest) {
   stations();
   std::string text;

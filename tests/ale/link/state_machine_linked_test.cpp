@@ -728,12 +728,13 @@ TEST_F(LinkedStatesTest, AWaitForAFrameEndsThoughOthersKeepTheChannelBusy) {
   }
 }
 
-// A key held inside the link for a channel never free (a signal heard on it without a pause),
-// or for a serial-tone transmission heard without an end: a text, a clear and an answer each
-// wait at most kListenLongestMs, then are given up with the busy line, and nothing keys. The
-// link stands after the text (which goes unanswered: its retry or failure follows) and the
-// answer (also a net's text and the answer in a slot); the clear leaves it here with the station
-// it was for (there, by its time-out).
+// What inside the link waits for the channel: a key held for a channel never free (a signal
+// heard on it without a pause) or for a serial-tone transmission heard without an end, and a send
+// put off while frames of others are heard without an end. A text (also a net's), a clear and an
+// answer (also in its slot) each wait at most kListenLongestMs, then are given up with the busy
+// line, and nothing keys. The link stands after a text (which goes unanswered: its retry or
+// failure follows) and an answer; a clear leaves it here with the station it was for (there, by
+// its time-out).
 TEST_F(LinkedStatesTest, AKeyHeldInsideTheLinkIsGivenUpByItsLongest) {
   db_set_option_int(opt::LINKED_TWX, 1);
   const std::string busy = "[CHANNEL BUSY: NOT FREE WITHIN 30 S]";
@@ -743,25 +744,30 @@ TEST_F(LinkedStatesTest, AKeyHeldInsideTheLinkIsGivenUpByItsLongest) {
     for (std::size_t at = log.find(busy); at != std::string::npos; at = log.find(busy, at + 1)) ++n;
     return n;
   };
+  enum class Busy { Signal, SerialTone, Frame };
   struct Case {
     const char* what;
-    bool serial_tone;  // a serial-tone transmission heard, else a signal
+    Busy busy;
     void (*ask)();
-    int held;   // the state that holds the key
+    int held;   // the state that waits
     int after;  // the state once it is given up
   } cases[] = {
-      {"a text", false, [] { ale_send_amd_address("ABC", "HELLO"); },
+      {"a text", Busy::Signal, [] { ale_send_amd_address("ABC", "HELLO"); },
        ALE_STATE_IND_LINKED_WAIT_COMPLETION_OF_INITIAL_FRAME, ALE_STATE_LINKED_IDLE},
-      {"a clear", false, [] { ale_terminate_address("ABC", ""); }, ALE_STATE_LINKED_BRINGING_DOWN_LINK,
+      {"a clear", Busy::Signal, [] { ale_terminate_address("ABC", ""); }, ALE_STATE_LINKED_BRINGING_DOWN_LINK,
        ALE_STATE_SCANNING},
-      {"a text over serial tone", true, [] { ale_send_amd_address("ABC", "HELLO"); },
+      {"a text over serial tone", Busy::SerialTone, [] { ale_send_amd_address("ABC", "HELLO"); },
        ALE_STATE_IND_LINKED_WAIT_COMPLETION_OF_INITIAL_FRAME, ALE_STATE_LINKED_IDLE},
-      {"the answer to a frame", true, [] { receive_frame("ME", "ABC"); },
+      {"the answer to a frame", Busy::SerialTone, [] { receive_frame("ME", "ABC"); },
        ALE_STATE_IND_LINKED_WAIT_COMPLETION_OF_RESPONSE, ALE_STATE_LINKED_IDLE},
-      {"a text to a net", false, [] { ale_send_in_link({"NETA"}, "HELLO"); },
+      {"a text to a net", Busy::Signal, [] { ale_send_in_link({"NETA"}, "HELLO"); },
        ALE_STATE_NET_LINKED_WAIT_COMPLETION_OF_INITIAL_FRAME, ALE_STATE_LINKED_IDLE},
-      {"the answer in its slot", true, [] { receive_frame("NETB", "CAL"); },
+      {"the answer in its slot", Busy::SerialTone, [] { receive_frame("NETB", "CAL"); },
        ALE_STATE_NET_LINKED_WAIT_COMPLETION_OF_RESPONSE, ALE_STATE_LINKED_IDLE},
+      {"a text put off for a frame", Busy::Frame, [] { ale_send_amd_address("ABC", "HELLO"); },
+       ALE_STATE_LINKED_IDLE, ALE_STATE_LINKED_IDLE},
+      {"a clear put off for a frame", Busy::Frame, [] { ale_terminate_address("ABC", ""); },
+       ALE_STATE_LINKED_IDLE, ALE_STATE_SCANNING},
   };
   SoundCardState& sc = sound_card();
   for (const Case& c : cases) {
@@ -769,12 +775,14 @@ TEST_F(LinkedStatesTest, AKeyHeldInsideTheLinkIsGivenUpByItsLongest) {
     link_with_abc();
     const int keys = key_count(), lines = busy_lines();
     sc.modem_rx_channel = db_current_channel_index();
-    sc.modem_rx_on = c.serial_tone;
+    sc.modem_rx_on = c.busy == Busy::SerialTone;
+    if (c.busy == Busy::Frame) begin_frame();
     c.ask();
     int ms = 0;
     bool held = false;
     for (; ms < 3 * kListenLongestMs && busy_lines() == lines; ms += 100) {
-      if (!c.serial_tone) channel_access_block(db_current_channel_index(), station().clock().mono_ms(), false, true);
+      if (c.busy == Busy::Signal)
+        channel_access_block(db_current_channel_index(), station().clock().mono_ms(), false, true);
       run_ms(100);
       held = held || ale_link_state() == c.held;
     }
