@@ -1,0 +1,52 @@
+// The CAT decoders read a wire in the pieces it was written in: any split gives what the whole
+// wire gives.
+#include "sim/cat_wire.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace vesk {
+namespace {
+
+std::string text_of(const std::vector<CatTold>& told) {
+  std::string out;
+  for (const CatTold& t : told)
+    out += std::to_string(t.kind) + "@" + std::to_string(t.at) + ":" + std::to_string(t.vfo) + ":" +
+           std::to_string(t.hz) + ":" + t.mode + " ";
+  return out;
+}
+
+TEST(CatWire, AWireSplitAnywhereReadsAsTheWholeWire) {
+  const struct {
+    CatFamily family;
+    std::string wire;
+    const char* whole;  // what the whole wire tells
+  } cases[] = {
+      {CatFamily::Kenwood, "ID;FA00007000000;FT1;FB00010145000;MD2;TX;RX;",
+       "0@0:0:0: 1@3:0:7000000: 2@17:1:0: 1@21:1:10145000: 3@35:0:0:USB 4@39:0:0: 5@42:0:0: "},
+      {CatFamily::IcomCiv,
+       std::string("\xFE\xFE\x70\xE0\x07\x01\xFD\xFE\xFE\x70\xE0\x05\x00\x00\x10\x07\x00\xFD"
+                   "\xFE\xFE\x70\xE0\x06\x01\xFD\xFE\xFE\x70\xE0\x1C\x00\x01\xFD",
+                   33),
+       "1@7:1:7100000: 3@18:0:0:USB 4@25:0:0: "},
+      {CatFamily::YaesuFiveByte, std::string("\x00\x71\x00\x00\x01\x01\x00\x00\x00\x07\x00\x00\x00\x00\x08", 15),
+       "1@0:0:7100000: 3@5:0:0:USB 4@10:0:0: "},
+      {CatFamily::TenTec, std::string("*A\x00\x6C\x56\x60\r*M11\rQ1\rQ0\r", 19),
+       "1@0:0:7100000: 3@7:0:0:USB 4@12:0:0: 5@15:0:0: "},
+      {CatFamily::IcomMarine, "$PICOA,90,02,TRX,TX\r\n$PICOA,90,02,TRX,RX\r\n", "4@0:0:0: 5@20:0:0: "},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(text_of(cat_wire_told(c.family, c.wire)), c.whole) << static_cast<int>(c.family);
+    for (std::size_t cut = 1; cut < c.wire.size(); ++cut) {
+      CatWireReader reader(c.family);
+      std::vector<CatTold> told = reader.read(c.wire.substr(0, cut));
+      for (const CatTold& t : reader.read(c.wire.substr(cut))) told.push_back(t);
+      EXPECT_EQ(text_of(told), c.whole) << static_cast<int>(c.family) << " cut at " << cut;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace vesk
