@@ -166,6 +166,24 @@ TEST_F(DataMessageSimTest, ATextUnderTheTogglesOfTheLastOneShownInAnEarlierLinkI
   EXPECT_EQ(r.count_of("ALFA", "[MSG SENT][BRAVO          ]"), 2) << r.text;
 }
 
+// The channel fades while BRAVO acknowledges ALFA's text: ALFA never hears it and sends the
+// block again, which BRAVO acknowledges as a repeat without showing the text a second time.
+TEST_F(DataMessageSimTest, ABlockSentAgainAfterItsAcknowledgementWasLostIsShownOnce) {
+  station("a", "ALFA", {"BRAVO"});
+  station("b", "BRAVO", {"ALFA"});
+  SimOptions o;
+  o.stations = {{"ALFA", (fs::path(root_.path()) / "a").string()}, {"BRAVO", (fs::path(root_.path()) / "b").string()}};
+  o.channel = "awgn";
+  o.snr_db = 15;
+  o.snr_from_ms = {{46000, -30}, {50200, 15}};  // ALFA's block has ended, BRAVO's answer is on the air
+  o.duration_ms = 120000;
+  o.commands = {{10000, "ALFA", "CALL BRAVO"}, {40000, "ALFA", "DTMARQ BRAVO ONCE ONLY"}};
+  const test::SimRun r = test::sim_collect(o);
+  ASSERT_GT(r.at("ALFA", "[MSG SENT][BRAVO          ]"), 50.2) << "the acknowledgement was not lost\n" << r.text;
+  EXPECT_EQ(pane(r, "BRAVO"), "ONCE ONLY \n") << r.text;
+  EXPECT_EQ(r.count_of("ALFA", "[MSG SENT][BRAVO          ]"), 1);
+}
+
 // A DBM text queued with a DTM text: the DBM goes out as soon as the DTM is acknowledged, and
 // BRAVO, which answered the DTM, takes it as a new frame and acknowledges it at once.
 TEST_F(DataMessageSimTest, ADbmRightAfterADtmIsAcknowledgedAtOnce) {
