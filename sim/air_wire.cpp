@@ -2,23 +2,32 @@
 
 #include "db/options.h"
 #include "radio/drivers/radio_types.h"
+#include "radio/makes/harris/harris_record.h"
+#include "radio/makes/harris/harris_records.h"
 #include "radio/makes/icom/icom_civ_record.h"
 #include "radio/makes/icom/icom_marine_record.h"
 #include "radio/makes/kenwood/kenwood_record.h"
 #include "radio/makes/tentec/tentec_record.h"
+#include "radio/makes/text/text_radio_record.h"
+#include "radio/makes/text/text_radio_records.h"
 #include "radio/makes/yaesu/yaesu_record.h"
 
 namespace vesk {
 
+// The five-byte Yaesu radios are not read: their sets differ from model to model (the decoder
+// reads the FT-817's); nor are the Ten-Tec receivers and the Pegasus (their "#1" is no key, their
+// binary frames are not read), nor the Harris and text radios other than the RF-5022 and JST-245.
 CatFamily sim_cat_family(int radio_type) {
-  const FamilyOps* ops = radio_type_row(radio_type).family.ops;
+  const RadioTypeRow& row = radio_type_row(radio_type);
+  const FamilyOps* ops = row.family.ops;
   if (ops == &kKenwoodOps) return CatFamily::Kenwood;
   if (ops == &kKenwoodTkOps) return CatFamily::KenwoodTk;
   if (ops == &kYaesuAsciiOps) return CatFamily::YaesuText;
-  if (ops == &kYaesuFiveByteOps) return CatFamily::YaesuFiveByte;
   if (ops == &kIcomCivOps) return CatFamily::IcomCiv;
   if (ops == &kIcomMarineOps) return CatFamily::IcomMarine;
   if (ops == &kTenTecOps) return CatFamily::TenTec;
+  if (ops == &kHarrisOps && harris_record(row).set == HarrisSet::Rf5022) return CatFamily::HarrisText;
+  if (ops == &kJrcReceiverOps && &text_record(row) == &kTextRadioJst245) return CatFamily::Jrc;
   return CatFamily::Other;
 }
 

@@ -7,10 +7,13 @@
 // the VFO it transmits on; a CI-V radio's either VFO), since the radio's set-up; a radio type
 // changed, or moved to another port, starts with nothing told.
 //
-// A radio type whose commands the monitor does not read gets no frequency or mode check, and
-// one that keys by command is keyed as the station says (its keying flag): only its lines are
-// read from the wire. A channel that shows a mode other than the plain ones (LSB, USB, CW, FM,
-// AM) gets no mode check. A port that closes drops its lines, as a serial port does.
+// The command sets read (`sim_cat_family`): the Kenwood, Kenwood TK, Yaesu text, Icom CI-V and
+// marine, Ten-Tec transceiver, Harris RF-5022 and JRC JST-245 sets; the frequencies and modes of
+// the Kenwood, Yaesu text and CI-V sets. A radio type whose commands the monitor does not read
+// gets no frequency or mode check, and one that keys by command is keyed as the station says (its
+// keying flag): only its lines are read from the wire. A channel that shows a mode other than
+// the plain ones (LSB, USB, CW, FM, AM) gets no mode check. A port that closes drops its lines, as
+// a serial port does.
 #pragma once
 
 #include <cstdint>

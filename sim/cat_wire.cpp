@@ -47,7 +47,7 @@ std::size_t text_told(const std::string& wire, bool yaesu, std::vector<CatTold>&
 }
 
 // The binary frames of the Icom CI-V set: FE FE <to> <from> <command> [data] FD. A frequency
-// (05, or 00) is five BCD bytes, least significant first; a mode 06 (or 01); 07 00 and 07 01
+// (05, or 00) is five BCD bytes (four on the older radios), least significant first; a mode 06 (or 01); 07 00 and 07 01
 // select VFO A and B, which the frequencies that follow go to; 1C 00 01 keys, 1C 00 00 unkeys.
 // Nothing marks a set-up: what was told counts from the start of the wire.
 std::size_t civ_told(const std::string& wire, int& vfo, std::vector<CatTold>& out) {
@@ -58,10 +58,10 @@ std::size_t civ_told(const std::string& wire, int& vfo, std::vector<CatTold>& ou
     if (end < at + 5) continue;
     const std::string body = wire.substr(at + 4, end - at - 4);  // the command and its data
     const auto byte = [&](std::size_t i) { return static_cast<uint8_t>(body[i]); };
-    if ((byte(0) == 0x05 || byte(0) == 0x00) && body.size() == 6) {
+    if ((byte(0) == 0x05 || byte(0) == 0x00) && (body.size() == 6 || body.size() == 5)) {
       long long hz = 0;
       bool bcd = true;
-      for (std::size_t i = 5; i >= 1; --i) {
+      for (std::size_t i = body.size() - 1; i >= 1; --i) {
         if ((byte(i) >> 4) > 9 || (byte(i) & 0x0F) > 9) bcd = false;
         hz = hz * 100 + (byte(i) >> 4) * 10 + (byte(i) & 0x0F);
       }

@@ -31,6 +31,7 @@ TEST(CatWire, AWireSplitAnywhereReadsAsTheWholeWire) {
                    "\xFE\xFE\x70\xE0\x06\x01\xFD\xFE\xFE\x70\xE0\x1C\x00\x01\xFD",
                    33),
        "1@7:1:7100000: 3@18:0:0:USB 4@25:0:0: "},
+      {CatFamily::IcomCiv, std::string("\xFE\xFE\x04\xE0\x05\x00\x00\x10\x07\xFD", 10), "1@0:0:7100000: "},
       {CatFamily::YaesuFiveByte, std::string("\x00\x71\x00\x00\x01\x01\x00\x00\x00\x07\x00\x00\x00\x00\x08", 15),
        "1@0:0:7100000: 3@5:0:0:USB 4@10:0:0: "},
       {CatFamily::TenTec, std::string("*A\x00\x6C\x56\x60\r*M11\rQ1\rQ0\r", 19),
