@@ -455,6 +455,49 @@ TEST_F(StateMachineTest, AListenOnAChannelNeverFreeEndsByItsLongest) {
   EXPECT_TRUE(frames.empty());
 }
 
+// A serial-tone transmission heard without an end holds the key of the answer to a call and of
+// the caller's acknowledgement at most kListenLongestMs: then the station says the channel is
+// busy and scans again, nothing keyed; the caller's call fails with its line.
+TEST_F(StateMachineTest, AnAnswerHeldForASerialToneTransmissionEndsByItsLongest) {
+  const auto log_count = [](const std::string& piece) {
+    const std::string log = log_monitor_text();
+    int n = 0;
+    for (std::size_t at = log.find(piece); at != std::string::npos; at = log.find(piece, at + 1)) ++n;
+    return n;
+  };
+  struct Case {
+    const char* what;
+    bool calls;  // this station calls ABC, and its acknowledgement is held; else its response
+    int held;
+  } cases[] = {{"the response", false, ALE_STATE_IND_WAIT_COMPLETION_OF_RESPONSE},
+               {"the acknowledgement", true, ALE_STATE_IND_WAIT_COMPLETION_OF_ACK}};
+  SoundCardState& sc = sound_card();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    start_scanning();
+    if (c.calls) {
+      ale_call_address("ABC", "");
+      run_ms(3000);
+      ASSERT_EQ(ale_link_state(), ALE_STATE_IND_WAIT_RESPONSE);
+    }
+    const std::size_t sent = frames.size();
+    sc.modem_rx_channel = db_current_channel_index();
+    sc.modem_rx_on = true;
+    receive_frame("ME", "ABC");
+    run_ms(1000);
+    EXPECT_EQ(ale_link_state(), c.held);
+    int ms = 1000;
+    for (; ms < 2 * kListenLongestMs && ale_link_state() == c.held; ms += 100) run_ms(100);
+    EXPECT_LE(ms, kListenLongestMs + 1000);
+    EXPECT_EQ(ale_link_state(), ALE_STATE_SCANNING);
+    EXPECT_EQ(log_count("[CHANNEL BUSY: NOT FREE WITHIN 30 S]"), c.calls ? 2 : 1);
+    EXPECT_EQ(logged("[FAILED  ][ABC "), c.calls);
+    EXPECT_EQ(frames.size(), sent);
+    EXPECT_FALSE(keyed());
+    sc.modem_rx_on = false;
+  }
+}
+
 TEST_F(StateMachineTest, VoiceStartsASoundingAtOnce) {
   start_scanning();
   ale_start_tis_sounding(2);
