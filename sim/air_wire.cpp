@@ -111,7 +111,12 @@ void SimWireWatch::update(int64_t ms, const SimInstallation& inst, const SimKeyF
   const bool dtr = inst.dtr && lines != lines_.end() && lines->second.dtr;
   bool cat = flag_cat_keyed_;
   for (const auto& [port, t] : told_) cat = cat || t.keyed;
-  const bool keyed = rts || dtr || cat;
+  // A line that keyed the radio keys it until it drops, whatever the options say meanwhile: the
+  // radio stays wired as it was, so an unkey sent on the wire the options name now leaves it keyed.
+  const auto held = lines_.find(wire_.line_port);
+  const bool still = keyed_ && held != lines_.end() &&
+                     ((wire_.rts && held->second.rts) || (wire_.dtr && held->second.dtr));
+  const bool keyed = rts || dtr || cat || still;
   if (keyed == keyed_) return;
   keyed_ = keyed;
   if (!keyed) {

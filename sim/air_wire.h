@@ -5,7 +5,9 @@
 // last key or unkey command of its radio type's command set read on the radio port
 // (sim/cat_wire.h). The frequency and mode told are the ones last read there (the frequency of
 // the VFO it transmits on; a CI-V radio's either VFO), since the radio's set-up; a radio type
-// changed, or moved to another port, starts with nothing told.
+// changed, or moved to another port, starts with nothing told. A keying line that keyed the
+// radio keys it until it drops, though the options name another wire meanwhile (the radio stays
+// wired as it was).
 //
 // The command sets read (`sim_cat_family`): the Kenwood, Kenwood TK, Yaesu text, Icom CI-V and
 // marine, Ten-Tec transceiver, Harris RF-5022 and JRC JST-245 sets; the frequencies and modes of

@@ -280,15 +280,18 @@ TEST(SimAirMonitor, SoundPlayedPastTheRunsEndIsNotLookedAt) {
 
 // A station's fake ports, as the simulator reads them step by step (one event a step), against
 // its installation; its sound from 1060 ms to 3000 ms on 7 MHz, the station showing USB.
-std::string wire_checks(const SimInstallation& inst, const std::vector<FakeSerialBackend::Event>& events) {
+// `later`, where given, is the installation the options name from 2000 ms on.
+std::string wire_checks(const SimInstallation& inst, const std::vector<FakeSerialBackend::Event>& events,
+                        const SimInstallation* later = nullptr) {
   SimAirMonitor m;
   m.add_station("ALFA");
   SimWireWatch watch;
   SimKeyFacts shown;
   shown.shown_mode = kUsb;
   shown.lead_ms = 130;
-  for (const FakeSerialBackend::Event& e : events) watch.read({e}, 0, inst, shown, false, e.t_ms, m, 0);
-  watch.read({}, 0, inst, shown, false, 99000, m, 0);
+  const auto at = [&](int64_t ms) -> const SimInstallation& { return later != nullptr && ms >= 2000 ? *later : inst; };
+  for (const FakeSerialBackend::Event& e : events) watch.read({e}, 0, at(e.t_ms), shown, false, e.t_ms, m, 0);
+  watch.read({}, 0, at(99000), shown, false, 99000, m, 0);
   sound_ms(m, 1060, 3000);
   std::string out;
   for (const SimViolation& v : m.finish(100000)) out += (out.empty() ? "" : " ") + v.check;
@@ -318,6 +321,7 @@ TEST(SimAirMonitor, ReadsKeysFrequenciesAndModesFromTheWire) {
     SimInstallation inst;
     std::vector<FakeSerialBackend::Event> events;
     const char* found;
+    const SimInstallation* later = nullptr;  // the options' wire from 2000 ms on
   };
   const Case cases[] = {
       {"keyed and unkeyed by command, tuned as shown", kenwood, {tuned, write(1000, "TX;"), write(3000, "RX;")}, ""},
@@ -346,8 +350,12 @@ TEST(SimAirMonitor, ReadsKeysFrequenciesAndModesFromTheWire) {
       {"its DTR raised again after the sound", by_dtr,
        {line(1000, Kind::Dtr, true), line(3000, Kind::Dtr, false), line(5000, Kind::Dtr, true),
         line(9000, Kind::Dtr, false)}, "key-silent"},
+      {"the options moved to DTR while keyed by RTS, RTS dropped", by_rts,
+       {line(1000, Kind::Rts, true), line(3000, Kind::Rts, false)}, "", &by_dtr},
+      {"the options moved to DTR while keyed by RTS, the unkey sent on DTR", by_rts,
+       {line(1000, Kind::Rts, true), line(3000, Kind::Dtr, false)}, "key-left-up", &by_dtr},
   };
-  for (const Case& c : cases) EXPECT_EQ(wire_checks(c.inst, c.events), c.found) << c.what;
+  for (const Case& c : cases) EXPECT_EQ(wire_checks(c.inst, c.events, c.later), c.found) << c.what;
 }
 
 }  // namespace
