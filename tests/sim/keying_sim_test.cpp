@@ -15,6 +15,7 @@
 #include "platform/station.h"
 #include "radio/drivers/radio_types.h"
 #include "radio/radio_hooks.h"
+#include "radio/serial_queue.h"
 #include "tests/sim/sim_run.h"
 #include "tests/support/child_process.h"
 #include "ui/window_tasks.h"
@@ -101,6 +102,41 @@ TEST(KeyingSim, ARadioSetUpWhileLinkedIsToldTheModeBeforeItsNextKey) {
   });
   ASSERT_GE(set_up_ms, 0) << "ALFA never linked\n" << r.text;
   EXPECT_GE(r.at("BRAVO", "[AMD][ALFA", static_cast<double>(set_up_ms) / 1000), 0) << r.text;
+}
+
+// The operator moves ALFA's keying from RTS to DTR as ALFA keys for its call, and the radio is set
+// up again: the transmission ends, released on the line that keyed it (RTS), the call is cut and
+// said failed (its sound, due after the key's lead, plays nowhere), and the next call keys by DTR.
+// The air monitor reads the wire: an unkey sent on DTR only would leave RTS up, and the call's
+// sound played after the release is sound unkeyed.
+TEST(KeyingSim, AKeyingLineChangedWhileKeyedIsReleasedOnTheLineThatKeyed) {
+  test::TempDir root;
+  const fs::path alfa = fs::path(root.path()) / "alfa", bravo = fs::path(root.path()) / "bravo";
+  const std::string channels = "ADD CHANNEL 7000000\nENABLE SCANNING\n";
+  test::make_station_folder(
+      alfa,
+      [] {
+        db_set_radio_port(1);
+        db_set_rts_ptt(1);
+      },
+      "ADD OWN ALFA\nADD OTHER BRAVO\n" + channels);
+  test::make_station_folder(bravo, [] {}, "ADD OWN BRAVO\nADD OTHER ALFA\n" + channels);
+  SimOptions o;
+  o.stations = {{"ALFA", alfa.string()}, {"BRAVO", bravo.string()}};
+  o.duration_ms = 60000;
+  o.commands = {{5000, "ALFA", "CALL BRAVO"}, {30000, "ALFA", "CALL BRAVO"}};
+  int64_t moved_ms = -1;
+  const test::SimRun r = test::sim_collect(o, {}, [&](int64_t now, const std::string& who) {
+    if (who != "ALFA" || moved_ms >= 0 || radio_flags().ptt_active_flag.load() == 0) return;
+    moved_ms = now;
+    db_set_rts_ptt(0);
+    db_set_dtr_ptt(1);
+    window_post(RadioSetup{});
+  });
+  ASSERT_GE(moved_ms, 0) << "ALFA never keyed\n" << r.text;
+  const double moved = static_cast<double>(moved_ms) / 1000;
+  EXPECT_GE(r.at("ALFA", "[FAILED  ][BRAVO", moved), 0) << r.text;
+  EXPECT_GE(r.at("ALFA", "LINKED", 30.0), 0) << r.text;
 }
 
 // BRAVO on a channel that may not transmit: not scanning with no channel selected, asked for a
