@@ -97,13 +97,29 @@ bool heard_over_link_reception(int event) {
   return true;
 }
 
+// Whether a serial-tone transmission heard holds the link's activity time-out now: for
+// kSerialToneHeardLongestMs at most from the first recheck that found it (since the link's last
+// activity), the longest a data link transmits. `*spent` tells that the tone outlasted it: a
+// channel whose serial tone never ends holds no link for ever.
+bool serial_tone_holds_link(bool* spent) {
+  LinkState& s = link_state();
+  if (!m110_heard_within(db_current_channel_index(), 0)) {
+    s.serial_tone_held_since_ms = INT64_MIN;
+    return false;
+  }
+  const int64_t now = station().clock().mono_ms();
+  if (!s.activity_held || s.serial_tone_held_since_ms == INT64_MIN) s.serial_tone_held_since_ms = now;
+  *spent = now - s.serial_tone_held_since_ms >= kSerialToneHeardLongestMs;
+  return !*spent;
+}
+
 // Whether a link is in use now: this station's frame is on the air, a serial-tone transmission
-// is heard, or the data link has a transfer under way that its own timers bound. Neither end's
-// link is inactive while it sends or receives a frame, and the receiver of a transfer waits for
-// the sender as long as the data link does.
-bool link_busy() {
+// is heard (serial_tone_holds_link), or the data link has a transfer under way that its own
+// timers bound. Neither end's link is inactive while it sends or receives a frame, and the
+// receiver of a transfer waits for the sender as long as the data link does.
+bool link_busy(bool* serial_tone_spent) {
   if (radio_flags().ptt_active_flag.load() != 0) return true;
-  if (m110_heard_within(db_current_channel_index(), 0)) return true;
+  if (serial_tone_holds_link(serial_tone_spent)) return true;
   const auto& transfer = link_state().hooks.data_link_transfer_timed;
   return transfer && transfer();
 }
@@ -128,7 +144,8 @@ void ale_link_handle_event(int event) {
     const int state = ale_link_state();
     if (state > ALE_STATE_PAUSE_SCAN_SYNC || is_linked_state(state) || ale_linked_count() > 0) {
       const bool linked = is_linked_state(state) || ale_linked_count() > 0;
-      if (linked && link_busy()) {
+      bool serial_tone_spent = false;
+      if (linked && link_busy(&serial_tone_spent)) {
         s.activity_held = true;
         timer_start(TimerOwner::Link, EV_TWA_TIMER, kActivityRecheckMs);
       } else if (linked && ale_in_frame() != 0) {
@@ -137,8 +154,9 @@ void ale_link_handle_event(int event) {
         // activity of this link, and the time-out ends the link after it. (Counted as activity, a
         // busy channel would hold a link whose peers have left it for good.)
         timer_start(TimerOwner::Link, EV_TWA_TIMER, kActivityRecheckMs);
-      } else if (s.activity_held) {
-        // The inactivity counts from the end of what held the link.
+      } else if (s.activity_held && !serial_tone_spent) {
+        // The inactivity counts from the end of what held the link (serial tone held it its
+        // longest after the time-out had run its period: the link times out now).
         s.activity_held = false;
         timer_start_twa();
       } else {

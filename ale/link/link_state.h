@@ -154,6 +154,8 @@ struct LinkState {
   // the data link's under way): it is checked again each second, and starts anew once the
   // link is idle.
   std::atomic<bool> activity_held{false};  // also cleared by keying on other threads
+  // When the current hold by a serial-tone transmission heard began (INT64_MIN: none).
+  int64_t serial_tone_held_since_ms = INT64_MIN;
 
   // Channel-return request: 0 none, 1 armed, 2 moved.
   std::atomic<int> channel_return_request{0};

@@ -96,6 +96,13 @@ inline constexpr int kRxCatchUpLongestMs = 10000;
 // its state began, by what the channel carries: other stations' frames, a serial-tone
 // transmission, tones that never become a word. After it the wait ends at its own time.
 inline constexpr int kReplyWaitLongestMs = 30000;
+// The longest a serial-tone transmission heard holds a clear inside the link, and the link's
+// activity time-out: longer than any transmission a station's data link makes, so that a
+// peer's transmission is heard out, yet a channel whose serial tone never ends holds neither
+// for ever. The longest such transmissions: a full series at any rate (8 frames of 1,023 bytes
+// at 75 bps, 128 at 1200 bps, 255 at 2400 bps: 880 s with its control frame and preamble),
+// an asynchronous text of 10,000 framed bytes at 75 bps (1,067 s). Twenty minutes is above both.
+inline constexpr int kSerialToneHeardLongestMs = 1200000;
 
 StateMachineState& state_machine();
 

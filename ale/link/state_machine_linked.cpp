@@ -328,12 +328,21 @@ bool put_off_longest_spent(int event) {
   return now - *since >= kListenLongestMs;
 }
 
-// A send put off for its longest is given up: the station says the channel is busy, and the
-// send goes unanswered (its AMD retry, or its failure line); a clear as one whose key was held
-// too long (ale_sm_linked_frame_given_up).
-void give_up_put_off(int event) {
+// Whether the clear, put off for serial-tone transmissions heard, has waited for them its
+// longest (kSerialToneHeardLongestMs from its first such put-off).
+bool clear_burst_longest_spent() {
+  const int64_t now = station().clock().mono_ms();
+  int64_t& since = linked_states().clear_burst_since_ms;
+  if (since == INT64_MIN) since = now;
+  return now - since >= kSerialToneHeardLongestMs;
+}
+
+// A send put off for its longest (`longest_ms`) is given up: the station says the channel is
+// busy, and the send goes unanswered (its AMD retry, or its failure line); a clear as one whose
+// key was held too long (ale_sm_linked_frame_given_up).
+void give_up_put_off(int event, int longest_ms = kListenLongestMs) {
   log_printf("[%s][%s][CHANNEL BUSY: NOT FREE WITHIN %d S]\n", log_time_stamp().c_str(),
-             log_current_channel_stamp().c_str(), kListenLongestMs / 1000);
+             log_current_channel_stamp().c_str(), longest_ms / 1000);
   if (event == EV_INITIATE_CLEAR) {
     restore_clear_addresses();
     go(ALE_STATE_LINKED_BRINGING_DOWN_LINK);
@@ -366,6 +375,12 @@ void initiate_in_link(int event) {
   const bool burst_heard = event == EV_INITIATE_CLEAR && m110_heard_within(db_current_channel_index(), 0);
   if (ale_in_frame() != 0 && put_off_longest_spent(event)) {
     give_up_put_off(event);
+    return;
+  }
+  // However long the serial tone goes on, the clear waits for it no longer than the longest
+  // transmission a data link makes.
+  if (ale_in_frame() == 0 && burst_heard && clear_burst_longest_spent()) {
+    give_up_put_off(event, kSerialToneHeardLongestMs);
     return;
   }
   if (ale_in_frame() != 0 || burst_heard) {
@@ -553,6 +568,7 @@ bool ale_sm_peer_cleared() {
 void ale_sm_clear_asked() {
   LinkedStatesState& ls = linked_states();
   ls.clear_channel_since_ms = INT64_MIN;
+  ls.clear_burst_since_ms = INT64_MIN;
   ls.clear_called.clear();
   for (const char* a : ale_called_pointers()) ls.clear_called.emplace_back(a);
   ls.clear_own = ale_own_address_text();

@@ -799,5 +799,45 @@ TEST_F(LinkedStatesTest, AKeyHeldInsideTheLinkIsGivenUpByItsLongest) {
   }
 }
 
+// A serial-tone transmission heard without an end holds a clear put off for it, and the link's
+// time-out, at most kSerialToneHeardLongestMs from the hold's start: a peer's longest
+// transmission is heard out, a channel never quiet holds neither for ever. The clear is then
+// given up with the busy line and the link ends here; the time-out ends the link as on a quiet
+// channel. Nothing keys.
+TEST_F(LinkedStatesTest, SerialToneHeardWithoutEndHoldsTheClearAndTheTimeOutNoLongerThanItsLongest) {
+  db_set_twa_secs(60);
+  struct Case {
+    const char* what;
+    void (*ask)();
+    const char* line;
+    int longest_ms;  // from the link's start to the hold's start, and the hold
+  } cases[] = {
+      {"a clear", [] { ale_terminate_address("ABC", ""); }, "[CHANNEL BUSY: NOT FREE WITHIN 1200 S]",
+       kSerialToneHeardLongestMs + 7000},
+      {"the link's time-out", [] {}, "[TIME OUT][", 60000 + kSerialToneHeardLongestMs + 2000},
+  };
+  SoundCardState& sc = sound_card();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    link_with_abc();
+    mark_log();
+    const int keys = key_count();
+    sc.modem_rx_channel = db_current_channel_index();
+    sc.modem_rx_on = true;
+    c.ask();
+    int ms = 0;
+    for (; ms < 2 * kSerialToneHeardLongestMs && ale_link_state() != ALE_STATE_SCANNING; ms += 500) run_ms(500);
+    EXPECT_GT(ms, kSerialToneHeardLongestMs) << "a data link's longest transmission is heard out";
+    EXPECT_LE(ms, c.longest_ms);
+    EXPECT_EQ(ale_link_state(), ALE_STATE_SCANNING);
+    EXPECT_NE(new_log().find(c.line), std::string::npos);
+    EXPECT_TRUE(frames.empty());
+    EXPECT_EQ(key_count(), keys);
+    sc.modem_rx_on = false;
+    ale_abort();
+    run_ms(500);
+  }
+}
+
 }  // namespace
 }  // namespace vesk::test
