@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cmath>
 #include <cstdio>
 #include <map>
 #include <cstdlib>
@@ -44,7 +45,7 @@ std::string sim_violation_line(const SimViolation& v) {
 }
 
 int SimAirMonitor::add_station(std::string name) {
-  stations_.push_back({std::move(name), {}, {}, {}, {}, {}});
+  stations_.push_back({std::move(name), {}, {}, {}, {}, {}, {}});
   return static_cast<int>(stations_.size()) - 1;
 }
 
@@ -63,8 +64,19 @@ void SimAirMonitor::sound_taken_back(int index, int64_t from) {
   if (!spans.empty() && spans.back().to >= from) spans.back().to = from - 1;
 }
 
-void SimAirMonitor::heard(int index, int sender, int64_t from, int64_t to, int rx_hz) {
-  std::vector<HeardSpan>& spans = stations_[static_cast<std::size_t>(index)].heard;
+void SimAirMonitor::heard(int index, int sender, int64_t from, int64_t to, int rx_hz, double snr_db) {
+  Station& s = stations_[static_cast<std::size_t>(index)];
+  // Its level over the last blocks (about kLevelBlocks of them), as a power ratio; a
+  // transmission (after 0.1 s without it) starts its own.
+  Level& level = s.levels[sender];
+  const double ratio = std::pow(10.0, snr_db / 10.0);
+  if (from > level.to + kRate / 10 || from < level.to - kRate)
+    level.mean = ratio;
+  else
+    level.mean = level.mean * (1.0 - 1.0 / kLevelBlocks) + ratio / kLevelBlocks;
+  level.to = to;
+  if (level.mean < std::pow(10.0, kHeardSnrDb / 10.0)) return;
+  std::vector<HeardSpan>& spans = s.heard;
   // One transmission: what follows its last sample within 0.1 s (the blocks of several senders
   // come in turn, so the sender's own last span is looked for among the latest).
   for (std::size_t n = spans.size(), k = n; k > 0 && k + 8 > n; --k) {

@@ -18,7 +18,8 @@
 //   key-left-up    a key held longer than its sound with the lead and the tail allowed, or
 //                  still down when the run and the station's shut-down are over;
 //   listen         a key begun more than kListenMs into another station's transmission that
-//                  the station hears on that channel, or within kListenMs after one ended;
+//                  the station hears on that channel (arriving at kHeardSnrDb over its noise
+//                  or more), or within kListenMs after one ended;
 //                  except an answer: the station's first key after it heard a frame addressed
 //                  to it (within kAnswerWindowMs), unless that key falls inside a serial-tone
 //                  burst of its own link (one that carried frames addressed to it).
@@ -28,6 +29,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -84,6 +86,16 @@ class SimAirMonitor {
   // The channel is free once nothing was heard on it for this long; a transmission heard for
   // less may have begun as the station keyed.
   static constexpr int64_t kListenMs = 2000;
+  // A transmission is heard while its level at the station, over the last kLevelBlocks blocks
+  // the ether reports (26.25 ms each: about the 210 ms over which the station's tone test
+  // judges the channel), is at least kHeardSnrDb over the station's noise in 3 kHz. The station
+  // cannot hold the channel busy for less: its tone test needs an ALE tone about 3 dB over that
+  // noise (in-band bins 8 times the out-of-band ones), and its word decoder, which holds the
+  // channel while it is in sync, links every call in white noise at -3 dB but fewer than two
+  // in three at -6 dB, and fewer still where fading takes tones out (a transmission arriving
+  // about 10 dB under the noise in a fade went unnoticed, rightly). 0 dB lies between the two.
+  static constexpr double kHeardSnrDb = 0;
+  static constexpr int kLevelBlocks = 8;
   // How long after a frame addressed to it a station's answer may come (its slot in a net).
   static constexpr int64_t kAnswerWindowMs = 60000;
 
@@ -93,8 +105,9 @@ class SimAirMonitor {
   void sound(int index, int64_t from, int64_t to, int hz);
   // The samples of station `index` from sample time `from` on were taken back: never on the air.
   void sound_taken_back(int index, int64_t from);
-  // Station `index` heard `sender`'s samples [from, to] (sample times, inclusive) on `rx_hz`.
-  void heard(int index, int sender, int64_t from, int64_t to, int rx_hz);
+  // Station `index` heard `sender`'s samples [from, to] (sample times, inclusive) on `rx_hz`,
+  // arriving `snr_db` over its noise in 3 kHz (below kHeardSnrDb it is not heard).
+  void heard(int index, int sender, int64_t from, int64_t to, int rx_hz, double snr_db);
   // Station `index` was hearing, at `ms`, a frame addressed to it: ALE words, or (`data_link`)
   // a frame of its data link's serial-tone burst.
   void addressed(int index, int64_t ms, bool data_link);
@@ -129,6 +142,12 @@ class SimAirMonitor {
     int64_t from_ms, to_ms;
     bool data_link;
   };
+  // A sender's level at a station: the running mean of its power ratio over the noise, and the
+  // last sample time it was reported for.
+  struct Level {
+    double mean = 0;
+    int64_t to = INT64_MIN / 2;
+  };
   struct Station {
     std::string name;
     std::vector<KeySpan> keys;
@@ -136,6 +155,7 @@ class SimAirMonitor {
     std::vector<HeardSpan> heard;
     std::vector<AddressedSpan> addressed;
     std::vector<SimViolation> wire_faults;  // seen at the release
+    std::map<int, Level> levels;  // by sender
   };
   std::vector<Station> stations_;
   // The listening checks of one station's keys.

@@ -76,6 +76,12 @@ void round_block(const float* in, int16_t* out, int n) {
 
 // Whether all `n` samples are 0: their bits ORed, sixteen at a time (no stop at the first
 // that is not, which a vector loop does not have; a block is short).
+double mean_power(const int16_t* samples, int n) {
+  double sum = 0;
+  for (int i = 0; i < n; ++i) sum += static_cast<double>(samples[i]) * samples[i];
+  return n > 0 ? sum / n : 0.0;
+}
+
 bool all_zero(const int16_t* samples, int n) {
   int16_t any = 0;
   int k = 0;
@@ -578,6 +584,20 @@ void SimEther::capture(int index, int64_t at, int16_t* samples, int count) {
   heard_.resize(size);
   bool anything = false;  // something other than silence is in `sum_`
   double heard_power = 0;
+  heard_spans_.clear();
+  // Notes the samples of `sender` in `played_run` (from block offset `a`, `n` of them) that are
+  // not 0, with their mean power as played (through a fading path, measured again after it).
+  const auto note_heard = [&](int sender, int64_t a, const int32_t* played_run, int n) {
+    if (!heard_report_) return;
+    int first = 0, last = n - 1;
+    while (first < n && played_run[first] == 0) ++first;
+    while (last > first && played_run[last] == 0) --last;
+    if (first == n) return;
+    double power = 0;
+    for (int k = first; k <= last; ++k) power += static_cast<double>(played_run[k]) * played_run[k];
+    power /= last - first + 1;
+    heard_spans_.push_back({sender, a + first, a + last, power});
+  };
   const bool fading = config_.fading != FadingPreset::None;
   for (std::size_t i = 0; i < nodes_.size(); ++i) {
     if (static_cast<int>(i) == index) continue;
@@ -611,7 +631,7 @@ void SimEther::capture(int index, int64_t at, int16_t* samples, int count) {
         if (!add_played(run, static_cast<int>(b - a), sum_.data() + a)) return;
         heard_power = std::max(heard_power, tx.tx_power);
         anything = true;
-        report_heard(index, static_cast<int>(i), at + a, run, static_cast<int>(b - a), rx_hz);
+        note_heard(static_cast<int>(i), a, run, static_cast<int>(b - a));
       });
       continue;
     }
@@ -629,11 +649,12 @@ void SimEther::capture(int index, int64_t at, int16_t* samples, int count) {
       continue;
     }
     // What the path still holds (its echoes) is of the frequency the last sound went out on.
+    const std::size_t noted = heard_spans_.size();
     if (sounding) {
       each_run([&](int64_t a, int64_t b, bool heard) {
         if (heard && !all_zero(heard_.data() + a, static_cast<int>(b - a))) {
           heard_power = std::max(heard_power, tx.tx_power);
-          report_heard(index, static_cast<int>(i), at + a, played + (a - from), static_cast<int>(b - a), rx_hz);
+          note_heard(static_cast<int>(i), a, played + (a - from), static_cast<int>(b - a));
         }
       });
       // Sound played on another frequency goes through the path as silence.
@@ -648,12 +669,18 @@ void SimEther::capture(int index, int64_t at, int16_t* samples, int count) {
       channel_sim_process16_inplace(l.sim, heard_.data(), count);
     else
       channel_sim_pass_unheard(l.sim, heard_.data(), count);
+    // Its level here is what the path let through over the samples it played.
+    for (std::size_t k = noted; k < heard_spans_.size(); ++k) {
+      HeardSpan& h = heard_spans_[k];
+      h.power = on_frequency ? mean_power(heard_.data() + h.from, static_cast<int>(h.to - h.from + 1)) : 0.0;
+    }
     l.silent = sounding ? 0 : l.silent + count;
     if (!on_frequency) continue;
     add_heard(heard_.data(), count, sum_.data());
     anything = true;
   }
   if (heard_power > 0) me.noise_ref = heard_power;
+  double noise_power = 0;  // in the noise band, int16 units; 0 without noise
   if (config_.noise) {
     const auto at_freq = config_.snr_at_hz.find(rx_hz);
     double snr = config_.snr_db;
@@ -663,7 +690,11 @@ void SimEther::capture(int index, int64_t at, int16_t* samples, int count) {
     const double scale = std::sqrt(me.noise_ref / 0.5) * noise_gain() * std::pow(10.0, -snr / 20.0);
     noise_->add_scaled(me.noise, sum_.data(), count, scale);
     anything = true;
+    noise_power = me.noise_ref * std::pow(10.0, -snr / 10.0);
   }
+  for (const HeardSpan& h : heard_spans_)
+    heard_report_(index, h.sender, at + h.from, at + h.to, rx_hz,
+                  noise_power > 0 ? (h.power > 0 ? 10.0 * std::log10(h.power / noise_power) : -HUGE_VAL) : HUGE_VAL);
   if (anything) {
     round_block(sum_.data(), samples, count);
   } else {
@@ -671,14 +702,6 @@ void SimEther::capture(int index, int64_t at, int16_t* samples, int count) {
   }
   me.heard_to = std::max(me.heard_to, at + count);
   forget_heard();
-}
-
-void SimEther::report_heard(int index, int sender, int64_t at, const int32_t* played, int count, int rx_hz) {
-  if (!heard_report_) return;
-  int a = 0, b = count - 1;
-  while (a < count && played[a] == 0) ++a;
-  while (b > a && played[b] == 0) --b;
-  if (a < count) heard_report_(index, sender, at + a, at + b, rx_hz);
 }
 
 // Drops what every station has heard.

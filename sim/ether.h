@@ -72,9 +72,11 @@ class SimEther {
   void set_sound_taken_back(SoundTakenBack report) { taken_back_ = std::move(report); }
 
   // Called as a station captures what another plays on its receive frequency: the sample times
-  // of the first and last sample of `sender` in the block that are not 0, and the receive
-  // frequency (the air monitor's listening).
-  using HeardReport = std::function<void(int index, int sender, int64_t from, int64_t to, int rx_hz)>;
+  // of the first and last sample of `sender` in the block that are not 0, the receive
+  // frequency, and the sender's level there: its power as it arrives (through the fading path)
+  // over those samples against the receiver's noise in 3 kHz, in dB (+infinity without noise)
+  // (the air monitor's listening).
+  using HeardReport = std::function<void(int index, int sender, int64_t from, int64_t to, int rx_hz, double snr_db)>;
   void set_heard_report(HeardReport report) { heard_report_ = std::move(report); }
 
   // The device side: samples played from sample time `at`, and the samples heard.
@@ -183,8 +185,6 @@ class SimEther {
   static int noise_runs_at_once();
   Link& link(int from, int to);
   void forget_heard();
-  // Tells the heard report what `sender` played in the `count` samples from `at` (its sums).
-  void report_heard(int index, int sender, int64_t at, const int32_t* played, int count, int rx_hz);
 
   // No lock: the stations are added, and their devices play and capture (clock-driven
   // devices, without threads of their own), on the one thread that steps them all.
@@ -199,6 +199,14 @@ class SimEther {
   // What capture() hears, kept between calls so that it allocates nothing.
   std::vector<float> sum_;
   std::vector<int16_t> heard_;
+  // The senders heard in the block being captured, for the heard report: their samples that are
+  // not 0 (block offsets, inclusive) and the mean power of what arrived over them.
+  struct HeardSpan {
+    int sender;
+    int64_t from, to;
+    double power;
+  };
+  std::vector<HeardSpan> heard_spans_;
 };
 
 }  // namespace vesk

@@ -548,9 +548,9 @@ int sim_run(const SimOptions& options, const std::function<void(const std::strin
   ether.set_sound_taken_back([&monitor, &stations](int index, int64_t from) {
     monitor.sound_taken_back(stations[static_cast<std::size_t>(index)]->monitored, from);
   });
-  ether.set_heard_report([&monitor, &stations](int index, int sender, int64_t from, int64_t to, int rx_hz) {
+  ether.set_heard_report([&monitor, &stations](int index, int sender, int64_t from, int64_t to, int rx_hz, double snr_db) {
     monitor.heard(stations[static_cast<std::size_t>(index)]->monitored, stations[static_cast<std::size_t>(sender)]->monitored,
-                  from, to, rx_hz);
+                  from, to, rx_hz, snr_db);
   });
   bool violated = false;
   if (rc == 0) {

@@ -198,8 +198,9 @@ void key_ms(SimAirMonitor& m, int64_t from_ms, int64_t to_ms, int rx_hz = kHz) {
 }
 
 // What ALFA heard of `sender` on `hz`, block by block as the ether tells it.
-void heard_ms(SimAirMonitor& m, int sender, int64_t from_ms, int64_t to_ms, int hz = kHz) {
-  for (int64_t t = from_ms; t < to_ms; t += 26) m.heard(0, sender, t * kSamplesPerMs, std::min(t + 26, to_ms) * kSamplesPerMs - 1, hz);
+void heard_ms(SimAirMonitor& m, int sender, int64_t from_ms, int64_t to_ms, int hz = kHz, double snr_db = 10) {
+  for (int64_t t = from_ms; t < to_ms; t += 26)
+    m.heard(0, sender, t * kSamplesPerMs, std::min(t + 26, to_ms) * kSamplesPerMs - 1, hz, snr_db);
 }
 
 TEST(SimAirMonitor, NamesAKeyOverWhatTheStationHeard) {
@@ -225,6 +226,27 @@ TEST(SimAirMonitor, NamesAKeyOverWhatTheStationHeard) {
          heard_ms(m, 1, 10000, 12000);
          key_ms(m, 14500, 16000);
        }, ""},
+      {"keyed 3 s into one arriving 6 dB under its noise", [](SimAirMonitor& m) {
+         heard_ms(m, 1, 10000, 20000, kHz, -6);
+         key_ms(m, 13000, 15000);
+       }, ""},
+      {"keyed 3 s into one whose blocks swing 10 dB under and 2 dB over its noise", [](SimAirMonitor& m) {
+         for (int64_t t = 10000; t < 20000; t += 52) {
+           heard_ms(m, 1, t, t + 26, kHz, -10);
+           heard_ms(m, 1, t + 26, t + 52, kHz, 2);
+         }
+         key_ms(m, 13000, 15000);
+       }, ""},
+      {"keyed 1.5 s after one that faded under its noise 1 s before its end", [](SimAirMonitor& m) {
+         heard_ms(m, 1, 10000, 11000);
+         heard_ms(m, 1, 11000, 12000, kHz, -10);
+         key_ms(m, 13500, 15000);
+       }, ""},
+      {"keyed 1.5 s after the same faded in its last 0.3 s", [](SimAirMonitor& m) {
+         heard_ms(m, 1, 10000, 11700);
+         heard_ms(m, 1, 11700, 12000, kHz, -10);
+         key_ms(m, 13500, 15000);
+       }, "listen"},
       {"heard on another channel", [](SimAirMonitor& m) {
          heard_ms(m, 1, 10000, 20000, 10145000);
          key_ms(m, 13000, 15000);

@@ -142,6 +142,46 @@ TEST(SimEther, NoiseAtTheSnrUnderTheHeardSignalsOwnPower) {
   }
 }
 
+// The heard report gives each sender's level at the receiver against its noise: a tone heard
+// at 12 dB and at -6 dB is reported so, block by block; without noise it is never under it; a
+// station on another frequency is not reported.
+TEST(SimEther, TheHeardReportGivesTheLevelOverTheReceiversNoise) {
+  struct Case {
+    const char* what;
+    bool noise;
+    double snr_db;
+  };
+  const Case cases[] = {{"12 dB", true, 12}, {"-6 dB", true, -6}, {"no noise", false, 0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Radios r;
+    SimEtherConfig cfg;
+    cfg.noise = c.noise;
+    cfg.snr_db = c.snr_db;
+    SimEther ether(cfg);
+    r.join(ether);
+    std::vector<std::pair<int, double>> levels;  // receiver, dB
+    ether.set_heard_report([&](int index, int sender, int64_t, int64_t, int, double snr_db) {
+      EXPECT_EQ(sender, 0);
+      levels.emplace_back(index, snr_db);
+    });
+    const int n = 48000, step = 1260;
+    std::vector<int16_t> tone(n);
+    for (int i = 0; i < n; ++i) tone[static_cast<std::size_t>(i)] = static_cast<int16_t>(std::lround(8000 * std::sin(2 * M_PI * 1500 * i / 48000.0)));
+    ether.play(0, 0, tone.data(), n);
+    for (int at = 0; at + step <= n; at += step)
+      for (int who : {1, 2}) hear(ether, who, at, step);
+    ASSERT_EQ(levels.size(), static_cast<std::size_t>(n / step));
+    for (const auto& [index, db] : levels) {
+      EXPECT_EQ(index, 1);
+      if (c.noise)
+        EXPECT_NEAR(db, c.snr_db, 0.5);
+      else
+        EXPECT_EQ(db, HUGE_VAL);
+    }
+  }
+}
+
 // What a receiver hears does not depend on how its captures are cut: one second of noise in
 // one piece equals the same second in pieces that end on, just before and just after the
 // boundaries of the noise drawn ahead (every 4,800 samples) and that span several of them.
