@@ -71,14 +71,9 @@ TEST(KeyingSim, TwoRadiosKeyedByCommandLinkAndSendATextUnderTheWireMonitor) {
   }
 }
 
-// ALFA's radio type is changed while it is linked with BRAVO (the radio port dialog's OK): the
-// set-up forgets what the radio was told, and the channel in use (its mode among it) goes to the
-// new radio before ALFA's next key, the AMD it sends in the link. The air monitor fails the run
-// on a key with no mode put on the radio since its set-up.
-TEST(KeyingSim, ARadioSetUpWhileLinkedIsToldTheModeBeforeItsNextKey) {
-  test::TempDir root;
+// ALFA, its radio keyed by the RTS line of port 1, and BRAVO, each with `channels`, in `root`.
+SimOptions alfa_keyed_by_rts_and_bravo(const test::TempDir& root, const std::string& channels) {
   const fs::path alfa = fs::path(root.path()) / "alfa", bravo = fs::path(root.path()) / "bravo";
-  const std::string channels = "ADD CHANNEL 7000000\nADD CHANNEL 10000000\nENABLE SCANNING\n";
   test::make_station_folder(
       alfa,
       [] {
@@ -89,6 +84,16 @@ TEST(KeyingSim, ARadioSetUpWhileLinkedIsToldTheModeBeforeItsNextKey) {
   test::make_station_folder(bravo, [] {}, "ADD OWN BRAVO\nADD OTHER ALFA\n" + channels);
   SimOptions o;
   o.stations = {{"ALFA", alfa.string()}, {"BRAVO", bravo.string()}};
+  return o;
+}
+
+// ALFA's radio type is changed while it is linked with BRAVO (the radio port dialog's OK): the
+// set-up forgets what the radio was told, and the channel in use (its mode among it) goes to the
+// new radio before ALFA's next key, the AMD it sends in the link. The air monitor fails the run
+// on a key with no mode put on the radio since its set-up.
+TEST(KeyingSim, ARadioSetUpWhileLinkedIsToldTheModeBeforeItsNextKey) {
+  test::TempDir root;
+  SimOptions o = alfa_keyed_by_rts_and_bravo(root, "ADD CHANNEL 7000000\nADD CHANNEL 10000000\nENABLE SCANNING\n");
   o.channel = "awgn";
   o.snr_db = 15;
   o.duration_ms = 60000;
@@ -111,18 +116,7 @@ TEST(KeyingSim, ARadioSetUpWhileLinkedIsToldTheModeBeforeItsNextKey) {
 // sound played after the release is sound unkeyed.
 TEST(KeyingSim, AKeyingLineChangedWhileKeyedIsReleasedOnTheLineThatKeyed) {
   test::TempDir root;
-  const fs::path alfa = fs::path(root.path()) / "alfa", bravo = fs::path(root.path()) / "bravo";
-  const std::string channels = "ADD CHANNEL 7000000\nENABLE SCANNING\n";
-  test::make_station_folder(
-      alfa,
-      [] {
-        db_set_radio_port(1);
-        db_set_rts_ptt(1);
-      },
-      "ADD OWN ALFA\nADD OTHER BRAVO\n" + channels);
-  test::make_station_folder(bravo, [] {}, "ADD OWN BRAVO\nADD OTHER ALFA\n" + channels);
-  SimOptions o;
-  o.stations = {{"ALFA", alfa.string()}, {"BRAVO", bravo.string()}};
+  SimOptions o = alfa_keyed_by_rts_and_bravo(root, "ADD CHANNEL 7000000\nENABLE SCANNING\n");
   o.duration_ms = 60000;
   o.commands = {{5000, "ALFA", "CALL BRAVO"}, {30000, "ALFA", "CALL BRAVO"}};
   int64_t moved_ms = -1;

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <string>
 #include <vector>
 
@@ -23,11 +24,13 @@ void feed(SimMessageLedger& ledger, const Line& l, const char* file_text = "") {
   else ledger.logged(l.station, l.ms, l.text);
 }
 
-// The checks the ledger names for ALFA, BRAVO and CHARLIE's lines, joined ("" when none).
-std::string checks(const std::vector<Line>& lines) {
+// The checks the ledger names for ALFA, BRAVO and CHARLIE's lines, joined ("" when none);
+// `nets`: ALFA's nets and their other members.
+std::string checks(const std::vector<Line>& lines, const std::map<std::string, std::vector<std::string>>& nets = {}) {
   SimMessageLedger ledger;
   for (const char* name : {"ALFA", "BRAVO", "CHARLIE"}) ledger.add_station(name);
   for (const Line& l : lines) feed(ledger, l);
+  if (!nets.empty()) ledger.nets("ALFA", nets);
   std::string out;
   for (const SimViolation& v : ledger.finish()) out += (out.empty() ? "" : " ") + v.check;
   return out;
@@ -222,15 +225,7 @@ TEST(SimMessageLedger, FollowsANetsTextToEachLinkedMember) {
         {"ALFA", 90000, "[00:01:30][FRQ 07000000][DATA: UNSENT DTM MESSAGE TO TEAM DROPPED ON RETURN TO SCAN]"}},
        ""},
   };
-  for (const Case& c : cases) {
-    SimMessageLedger ledger;
-    for (const char* name : {"ALFA", "BRAVO", "CHARLIE"}) ledger.add_station(name);
-    for (const Line& l : c.lines) feed(ledger, l);
-    ledger.nets("ALFA", {{"TEAM", {"BRAVO", "CHARLIE"}}});
-    std::string out;
-    for (const SimViolation& v : ledger.finish()) out += (out.empty() ? "" : " ") + v.check;
-    EXPECT_EQ(out, c.found) << c.what;
-  }
+  for (const Case& c : cases) EXPECT_EQ(checks(c.lines, {{"TEAM", {"BRAVO", "CHARLIE"}}}), c.found) << c.what;
 }
 
 // An AMD text to a net or to several stations reaches each member whose answer to the exchange
@@ -296,15 +291,7 @@ TEST(SimMessageLedger, FollowsAnAmdToEachMemberThatAnswered) {
        ""},
       {"to two stations, shown nowhere, never reported", {group}, "amd-no-end"},
   };
-  for (const Case& c : cases) {
-    SimMessageLedger ledger;
-    for (const char* name : {"ALFA", "BRAVO", "CHARLIE"}) ledger.add_station(name);
-    for (const Line& l : c.lines) feed(ledger, l);
-    ledger.nets("ALFA", {{"TEAM", {"BRAVO", "CHARLIE"}}});
-    std::string out;
-    for (const SimViolation& v : ledger.finish()) out += (out.empty() ? "" : " ") + v.check;
-    EXPECT_EQ(out, c.found) << c.what;
-  }
+  for (const Case& c : cases) EXPECT_EQ(checks(c.lines, {{"TEAM", {"BRAVO", "CHARLIE"}}}), c.found) << c.what;
 }
 
 // What the engine is asked, whoever typed it, is followed as a typed line is: the host port's
