@@ -429,6 +429,13 @@ void dtm_dbm_transmission_complete() {
   SendQueueState& s = send_queue_state();
   for (MessageBlock* w : {s.waiting_dtm, s.waiting_dbm}) {
     if (w == nullptr) continue;
+    // A net's members linked when the block went out were sent it and owe it an
+    // acknowledgement, also those that linked after it was taken from its queue (it is taken
+    // before the link is set up, and the net's members may join between its repeats).
+    if (w->in_frame)
+      for (const std::string& member : acks_expected(*w))
+        if (std::find(w->acks_due.begin(), w->acks_due.end(), member) == w->acks_due.end())
+          w->acks_due.push_back(member);
     w->aired = w->aired || w->in_frame;
     w->in_frame = false;
   }

@@ -1,6 +1,8 @@
 // Cutting messages into blocks, the send queues and the sending side of ARQ.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <memory>
 #include <string>
 #include <vector>
@@ -175,6 +177,46 @@ TEST_F(SendQueueTest, ANetBlockThatFailsNamesTheMembersThatDidNotAcknowledgeIt) 
   EXPECT_EQ(lines("[DTM FAIL]"), 1);
   EXPECT_EQ(lines("[DATA: DTM MESSAGE TO TEAM NOT ACKNOWLEDGED BY CHARLIE]"), 1);
   EXPECT_EQ(lines("[MSG SENT]"), 0);
+}
+
+// A net block taken from its queue before the link is set up waits for the members linked when
+// it went out, and for those that linked before a repeat of it: a member that joined and
+// acknowledged does not make it sent while a member it went out to has not.
+TEST_F(SendQueueTest, ANetBlockWaitsForTheMembersLinkedWhenItWentOut) {
+  auto linked = std::make_shared<std::vector<std::string>>();
+  SendQueueHooks& hooks = send_queue_state().hooks;
+  hooks.acks_expected = [linked](const char*) { return *linked; };
+  hooks.answers_for = [linked](const char*, const char* sender) {
+    return std::find(linked->begin(), linked->end(), sender) != linked->end();
+  };
+  xfer_set_dest_address("CREW");
+  queue_text("HELLO CREW");
+  // The frame that carries the block handed to the link goes out whole.
+  auto air = [] {
+    std::array<AleWord, kFrameWordsMax> words{};
+    (void)ale_compose_sections(SECTIONS_TRAFFIC, words);
+    ale_link_event(EV_TRANSMISSION_COMPLETE);
+  };
+  dtm_dbm_send_next();  // taken with no one linked: the link is set up for it
+  *linked = {"ECHO"};
+  air();
+  ASSERT_NE(send_queue_state().waiting_dtm, nullptr);
+  const int toggles = send_queue_state().waiting_dtm->header & kKdToggles;
+  // A reply ends its frame, then is taken as the net's reply.
+  auto reply = [toggles](const char* from) {
+    dtm_ack_received(toggles);
+    dtm_dbm_frame_acks_from(from);
+    dtm_dbm_acks_from(from);
+  };
+  *linked = {"ECHO", "DELTA"};  // DELTA answered the exchange and joined
+  reply("DELTA");
+  EXPECT_EQ(lines("[MSG SENT]"), 0);
+  dtm_dbm_send_next();  // repeated, to both
+  air();
+  reply("DELTA");
+  EXPECT_EQ(lines("[MSG SENT]"), 0);
+  reply("ECHO");
+  EXPECT_EQ(lines("[MSG SENT][CREW           ]"), 1);
 }
 
 TEST_F(SendQueueTest, AFullQueueRefusesTheWholeMessage) {
