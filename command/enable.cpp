@@ -187,8 +187,9 @@ void release_resources(SerialLane lane) {
     log_stamped_line("OPTIONS: NO VESK-ALE RESOURCES SELECTED TO RELEASE");
     return;
   }
-  // The transmission under way ends before what carries it goes: its sound, then its key.
-  radio_on_owner(lane, [](SerialLane lane) { transmitter_end(lane); });
+  // The transmission under way ends before what carries it goes: its sound, then its key (the
+  // station's own is cut, its call said failed).
+  radio_on_owner(lane, [](SerialLane lane) { transmitter_cut(lane); });
   // Only what was actually closed is reopened by the next RESOURCES.
   r.sound = sound && sound_card().tx_done_queue != nullptr && snd_close() == 1;
   // The ports close where radio control runs, between its actions, so no channel setting is

@@ -456,13 +456,19 @@ int unkey_by_operator(SerialLane lane) {
   if (radio_flags().ptt_active_flag.load() == 0) return unkey_by_hand(lane);
   const bool station_keyed = !wire_to_unkey(true).by_hand;
   if (!station_keyed && !snd_transmission_under_way()) return unkey_by_hand(lane);
-  transmission_end(lane);
-  if (station_keyed)
-    if (auto& cut = radio_hooks().transmission_cut) cut();
+  if (station_keyed) transmitter_cut(lane);
+  else transmission_end(lane);
   return radio_open() ? 1 : 0;
 }
 
 }  // namespace
+
+void transmitter_cut(SerialLane lane) {
+  const bool own = radio_flags().ptt_active_flag.load() != 0 && !wire_to_unkey(true).by_hand;
+  transmission_end(lane);
+  if (own)
+    if (auto& cut = radio_hooks().transmission_cut) cut();
+}
 
 int ptt_off_manual() { return ptt_off_manual(SerialLane::here()); }
 int ptt_off_manual(SerialLane lane) {

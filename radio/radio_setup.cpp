@@ -30,7 +30,6 @@
 #include "radio/drivers/radio_types.h"
 #include "radio/drivers/setup_script.h"
 #include "radio/family_ops.h"
-#include "radio/keying.h"
 #include "radio/muting.h"
 #include "radio/port_reopen.h"
 #include "radio/radio_hooks.h"
@@ -227,13 +226,9 @@ SetupStepFn release_drained_step(int64_t until_ns, int looks_left) {
 // line is left raised on its ports. The steps after it run on the old wire's end.
 bool leave_wire(SerialLane lane, bool replaced_or_moved) {
   const SetUpRadio old = setup_state().set_up;
-  // The transmission under way ends first, its sound and its key, on the wire it was keyed on.
-  // The station's own is cut as the operator's unkey cuts it: a frame keyed whose sound had not
-  // begun would otherwise play later with nothing keyed, its call going on as if it were sent.
-  const bool own = radio_flags().ptt_active_flag.load() != 0 && !ptt_keyed_wire().by_hand;
-  transmitter_end(lane);
-  if (own)
-    if (auto& cut = radio_hooks().transmission_cut) cut();
+  // The transmission under way ends first, its sound and its key, on the wire it was keyed on
+  // (the station's own is cut, as the operator's unkey cuts it).
+  transmitter_cut(lane);
   if (!serial_control(SERIAL_ROLE_RADIO).is_open() && !serial_control(SERIAL_ROLE_PTT).is_open()) return true;
   if (old.type >= 0 && replaced_or_moved && old != configured_set_up_radio()) radio_release_replaced(lane, old.type);
   steps_next({release_drained_step(station().clock().mono_ns() + int64_t{kReleaseDrainMs} * 1000000,

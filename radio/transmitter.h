@@ -65,6 +65,11 @@ void transmitter_sound_drained();
 // frame): its sound stops (the ALE words, the serial-tone modem's transmission, a sound file),
 // then the transmitter is unkeyed on the wire it was keyed on, whatever the options say now.
 void transmitter_end(SerialLane lane);
+// The same, asked from outside the link (the operator's unkey, a set-up, the resources released):
+// where it was the station's own transmission, the link is told it was cut (a frame keyed whose
+// sound had not begun would otherwise play later with nothing keyed, its call going on as if it
+// were sent).
+void transmitter_cut(SerialLane lane);
 // The station ends (a stop signal, a lost display, EXIT, QUIT): the transmission under way ends
 // as transmitter_end ends it, and nothing keys again (every later key is refused, the modem's
 // queued transmissions included). Any thread.
