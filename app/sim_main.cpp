@@ -45,7 +45,8 @@ void usage(std::FILE* out) {
                "  --spectrum: each transmission is reported as it ends, with the centre of its spectrum.\n"
                "  --version: print the version\n"
                "  Every run is watched by the air monitor and the message ledger; what breaks their rules\n"
-               "  is printed at the end (SIM MONITOR lines), then the verdict (SIM VERDICT: PASS or FAIL);\n"
+               "  is printed at the end (SIM MONITOR lines), and each radio type whose wire it cannot read\n"
+               "  (SIM UNWATCHED lines), then the verdict (SIM VERDICT: PASS or FAIL, naming them);\n"
                "  the exit status is 3 on FAIL. SIGTERM, SIGINT or SIGHUP ends the run at the next\n"
                "  simulated second: the stations shut down and the verdict is given as at the end.\n");
 }
@@ -79,9 +80,11 @@ int main(int argc, char** argv) {
     std::printf("vesk-ale-sim: stopped by SIG%s\n", sigabbrev_np(sig));
     return true;
   };
+  bool unwatched = false;
   const int rc = vesk::sim_run(
       options,
-      [&options](const std::string& line) {
+      [&options, &unwatched](const std::string& line) {
+        unwatched = unwatched || line.rfind("SIM UNWATCHED: ", 0) == 0;
         std::fwrite(line.data(), 1, line.size(), stdout);
         std::fputc('\n', stdout);
         // Clients of the host ports read the lines as they come (the port numbers, the reports).
@@ -89,7 +92,8 @@ int main(int argc, char** argv) {
       },
       {}, {}, stop_taken);
   if (rc == 0 || rc == 2)
-    std::printf("SIM VERDICT: %s\n", rc == 2 ? "FAIL (the SIM MONITOR lines above)" : "PASS");
+    std::printf("SIM VERDICT: %s%s\n", rc == 2 ? "FAIL (the SIM MONITOR lines above)" : "PASS",
+                unwatched ? ", radio types unwatched (the SIM UNWATCHED lines above)" : "");
   std::fflush(stdout);
   // 3: a monitor found a transmission or a message that broke its rules (its SIM MONITOR lines).
   return rc == 2 ? 3 : rc;

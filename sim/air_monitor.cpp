@@ -101,7 +101,13 @@ void SimAirMonitor::addressed(int index, int64_t ms, bool data_link) {
 }
 
 void SimAirMonitor::keyed(int index, int64_t ms, const SimKeyWire& wire, const SimKeyFacts& facts) {
-  stations_[static_cast<std::size_t>(index)].keys.push_back({ms, kOpen, wire, facts});
+  Station& s = stations_[static_cast<std::size_t>(index)];
+  s.keys.push_back({ms, kOpen, wire, facts});
+  if (facts.told_hz > 0 && facts.shown_tx_hz > 0 && facts.told_hz != facts.shown_tx_hz)
+    s.wire_faults.push_back({"frequency", s.name, ms,
+                             "keyed at " + seconds(static_cast<double>(ms)) + " s with " + std::to_string(facts.told_hz) +
+                                 " Hz last put on the radio to transmit on, the channel's transmit frequency " +
+                                 std::to_string(facts.shown_tx_hz) + " Hz"});
 }
 
 void SimAirMonitor::released(int index, int64_t ms, const SimKeyWire& wire) {

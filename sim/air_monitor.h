@@ -11,7 +11,8 @@
 //   key-silent     a key held past its lead that carried no sound (keys by hand and the
 //                  tuner's key aside);
 //   frequency      sound heard on another frequency than the one last put on the radio (or
-//                  none put on it since its set-up);
+//                  none put on it since its set-up), or a key while the frequency last put on
+//                  the radio to transmit on is not the channel's transmit frequency;
 //   mode           a key while the radio was last told another mode than the station shows
 //                  (or none since its set-up, where its type takes a mode by command);
 //   key-lead       sound that starts later after its key than the lead allowed;
@@ -52,6 +53,9 @@ struct SimKeyFacts {
   int told_hz = 0;
   int told_other_hz = 0;  // a frequency the radio's other VFO was given, where either may transmit
   int rx_hz = 0;    // the channel's receive frequency, where the station listens
+  // The channel's transmit frequency, where the station means to transmit: 0 where not known (no
+  // check against what the radio was told).
+  int shown_tx_hz = 0;
   // The mode last put on the radio: kModeNoCommand where the radio type takes none by command
   // (or it is not checked), kModeNotTold where it does and none was told since its set-up,
   // kModeOther for a mode other than the plain ones.

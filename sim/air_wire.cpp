@@ -11,21 +11,24 @@
 #include "radio/makes/text/text_radio_record.h"
 #include "radio/makes/text/text_radio_records.h"
 #include "radio/makes/yaesu/yaesu_record.h"
+#include "radio/family_ops.h"
 
 namespace vesk {
 
-// The five-byte Yaesu radios are not read: their sets differ from model to model (the decoder
-// reads the FT-817's); nor are the Ten-Tec receivers and the Pegasus (their "#1" is no key, their
-// binary frames are not read), nor the Harris and text radios other than the RF-5022 and JST-245.
+// The Ten-Tec receivers that transmit (the TT-550) are read for their keys ("Q1", "Q0"), the other
+// receivers not at all (their "#1" is no key); the Harris, framed and text radios other than the
+// RF-5022 and JST-245 for the key commands listed in sim/cat_wire.cpp only.
 CatFamily sim_cat_family(int radio_type) {
   const RadioTypeRow& row = radio_type_row(radio_type);
   const FamilyOps* ops = row.family.ops;
   if (ops == &kKenwoodOps) return CatFamily::Kenwood;
   if (ops == &kKenwoodTkOps) return CatFamily::KenwoodTk;
   if (ops == &kYaesuAsciiOps) return CatFamily::YaesuText;
+  if (ops == &kYaesuFiveByteOps && cat_five_byte_set(radio_type) != nullptr) return CatFamily::YaesuFiveByte;
   if (ops == &kIcomCivOps) return CatFamily::IcomCiv;
   if (ops == &kIcomMarineOps) return CatFamily::IcomMarine;
-  if (ops == &kTenTecOps) return CatFamily::TenTec;
+  if (ops == &kTenTecOps || (ops == &kTenTecReceiverOps && row.ptt_command)) return CatFamily::TenTec;
+  if (cat_key_bytes(radio_type) != nullptr) return CatFamily::KeyBytes;
   if (ops == &kHarrisOps && harris_record(row).set == HarrisSet::Rf5022) return CatFamily::HarrisText;
   if (ops == &kJrcReceiverOps && &text_record(row) == &kTextRadioJst245) return CatFamily::Jrc;
   return CatFamily::Other;
@@ -36,7 +39,17 @@ SimInstallation sim_installation() {
   inst.radio_type = db_get_radio_type();
   inst.radio_port = db_get_radio_port();
   inst.family = sim_cat_family(inst.radio_type);
-  inst.keys_by_command = radio_type_row(inst.radio_type).ptt_command;
+  inst.five = inst.family == CatFamily::YaesuFiveByte ? cat_five_byte_set(inst.radio_type) : nullptr;
+  inst.keys = inst.family == CatFamily::KeyBytes ? cat_key_bytes(inst.radio_type) : nullptr;
+  const RadioTypeRow& row = radio_type_row(inst.radio_type);
+  inst.keys_by_command = row.ptt_command;
+  // The TT-586 keys by a CI-V command of its own, which is not read.
+  inst.reads_key = inst.keys_by_command && inst.family != CatFamily::Other &&
+                   !(row.family.ops == &kIcomCivOps && civ_record(row).ptt_function_16);
+  const FamilyOps& ops = radio_ops(row);
+  inst.tunes_by_command = ops.built && (ops.set_freq != nullptr || ops.channel_freq_mode != nullptr ||
+                                        ops.tune_channel != nullptr || ops.set_freq_mode != nullptr);
+  inst.reads_tuning = inst.tunes_by_command && cat_family_reads_tuning(inst.family);
   const int alt = db_get_alt_ptt_port();
   inst.line_port = alt == 0 ? inst.radio_port : alt;
   inst.rts = db_get_rts_ptt() == 1;
@@ -44,11 +57,51 @@ SimInstallation sim_installation() {
   return inst;
 }
 
+std::string sim_unwatched(const SimInstallation& inst) {
+  const bool key = inst.keys_by_command && !inst.reads_key;
+  const bool tuning = inst.tunes_by_command && !inst.reads_tuning;
+  if (!key && !tuning) return {};
+  const char* name = radio_type_options_text(inst.radio_type);
+  return "radio type " + std::string(name != nullptr ? name : "?") + " (" + std::to_string(inst.radio_type) + "): " +
+         (key && tuning ? "its key, frequency and mode" : key ? "its key" : "its frequency and mode") +
+         " not read from its wire";
+}
+
 int sim_plain_mode(const std::string& name) {
   static const std::pair<const char*, int> kModes[] = {{"LSB", 0}, {"USB", 1}, {"CW", 2}, {"FM", 3}, {"AM", 5}};
   for (const auto& [text, mode] : kModes)
     if (name == text) return mode;
   return -1;
+}
+
+void SimWireWatch::Told::set_up(const SimInstallation& inst) {
+  vfo_hz[0] = vfo_hz[1] = -1;
+  rx_vfo = inst.five != nullptr && inst.five->receives_on_b ? 1 : 0;
+  split = inst.five != nullptr && inst.five->split_at_setup;
+  tx_vfo = split ? 1 - rx_vfo : rx_vfo;
+  mode[0].clear(), mode[1].clear();
+}
+
+void SimWireWatch::Told::take(const CatTold& c) {
+  switch (c.kind) {
+    case CatTold::SetUp: break;  // the caller sets up again
+    case CatTold::Freq: vfo_hz[c.vfo] = c.hz; break;
+    case CatTold::TxVfo:
+      tx_vfo = c.vfo;
+      split = tx_vfo != rx_vfo;
+      break;
+    case CatTold::RxVfo:
+      rx_vfo = c.vfo;
+      tx_vfo = split ? 1 - rx_vfo : rx_vfo;
+      break;
+    case CatTold::Split:
+      split = c.vfo != 0;
+      tx_vfo = split ? 1 - rx_vfo : rx_vfo;
+      break;
+    case CatTold::Mode: mode[c.vfo] = c.mode.empty() ? "?" : c.mode; break;
+    case CatTold::Key: keyed = true; break;
+    case CatTold::Unkey: keyed = false; break;
+  }
 }
 
 SimWireWatch::Told& SimWireWatch::told_on(int port, const SimInstallation& inst) {
@@ -59,10 +112,24 @@ SimWireWatch::Told& SimWireWatch::told_on(int port, const SimInstallation& inst)
     const bool keyed = t.keyed;
     t = Told{};
     t.radio_type = inst.radio_type;
-    t.reader = CatWireReader(inst.family);
+    t.reader = CatWireReader(inst.family, inst.five, inst.keys);
     t.keyed = keyed;
+    t.set_up(inst);
   }
   return t;
+}
+
+bool SimWireWatch::tuned(const SimInstallation& inst, int nowhere, int* rx_hz, int* tx_hz) const {
+  if (!inst.reads_tuning) return false;
+  const auto told = told_.find(inst.radio_port);
+  if (told == told_.end() || told->second.radio_type != inst.radio_type) {
+    *rx_hz = *tx_hz = nowhere;
+    return true;
+  }
+  const Told& t = told->second;
+  *rx_hz = t.vfo_hz[t.rx_vfo] >= 0 ? static_cast<int>(t.vfo_hz[t.rx_vfo]) : nowhere;
+  *tx_hz = t.vfo_hz[t.tx_vfo] >= 0 ? static_cast<int>(t.vfo_hz[t.tx_vfo]) : nowhere;
+  return true;
 }
 
 void SimWireWatch::read(const std::vector<FakeSerialBackend::Event>& events, int64_t origin_ns,
@@ -77,30 +144,14 @@ void SimWireWatch::read(const std::vector<FakeSerialBackend::Event>& events, int
       case Kind::Write: {
         if (e.port != inst.radio_port) continue;
         Told& t = told_on(e.port, inst);
-        for (const CatTold& c : t.reader.read(e.bytes)) {
-          switch (c.kind) {
-            case CatTold::SetUp:
-              t.vfo_hz[0] = t.vfo_hz[1] = -1;
-              t.tx_vfo = 0;
-              t.mode_told = false;
-              break;
-            case CatTold::Freq: t.vfo_hz[c.vfo] = c.hz; break;
-            case CatTold::TxVfo: t.tx_vfo = c.vfo; break;
-            case CatTold::Mode:
-              t.mode_told = true;
-              t.mode = c.mode.empty() ? "?" : c.mode;
-              break;
-            case CatTold::Key: t.keyed = true; break;
-            case CatTold::Unkey: t.keyed = false; break;
-          }
-        }
+        for (const CatTold& c : t.reader.read(e.bytes)) c.kind == CatTold::SetUp ? t.set_up(inst) : t.take(c);
         break;
       }
       default: continue;
     }
     update((origin_ns + e.t_ms * 1000000) / 1000000, inst, facts, flag_keyed, monitor, index);
   }
-  flag_cat_keyed_ = inst.keys_by_command && inst.family == CatFamily::Other && flag_keyed;
+  flag_cat_keyed_ = inst.keys_by_command && !inst.reads_key && flag_keyed;
   update(now_ms, inst, facts, flag_keyed, monitor, index);
 }
 
@@ -129,22 +180,17 @@ void SimWireWatch::update(int64_t ms, const SimInstallation& inst, const SimKeyF
   f.told_hz = 0;
   f.told_other_hz = 0;
   f.told_mode = SimKeyFacts::kModeNoCommand;
-  const auto told = told_.find(inst.radio_port);
-  if (told != told_.end() && told->second.radio_type == inst.radio_type &&
-      cat_family_reads_tuning(told->second.reader.family())) {
-    const Told& t = told->second;
-    f.told_hz = t.vfo_hz[t.tx_vfo] >= 0 ? static_cast<int>(t.vfo_hz[t.tx_vfo]) : SimKeyFacts::kFreqNotTold;
-    // A CI-V radio's VFOs are not told apart: a frequency given to either is one it has.
-    if (t.reader.family() == CatFamily::IcomCiv && t.vfo_hz[1 - t.tx_vfo] >= 0) {
-      f.told_other_hz = static_cast<int>(t.vfo_hz[1 - t.tx_vfo]);
-      if (f.told_hz == SimKeyFacts::kFreqNotTold) std::swap(f.told_hz, f.told_other_hz);
-    }
-    const bool shown_plain = f.shown_mode == 0 || f.shown_mode == 1 || f.shown_mode == 2 || f.shown_mode == 3 ||
-                             f.shown_mode == 5;
-    if (shown_plain)
-      f.told_mode = !t.mode_told ? SimKeyFacts::kModeNotTold
-                    : sim_plain_mode(t.mode) >= 0 ? sim_plain_mode(t.mode)
-                                                  : SimKeyFacts::kModeOther;
+  if (inst.reads_tuning) {
+    const auto found = told_.find(inst.radio_port);
+    const Told* t = found != told_.end() && found->second.radio_type == inst.radio_type ? &found->second : nullptr;
+    f.told_hz = t != nullptr && t->vfo_hz[t->tx_vfo] >= 0 ? static_cast<int>(t->vfo_hz[t->tx_vfo])
+                                                          : SimKeyFacts::kFreqNotTold;
+    // The mode of the VFO it receives on, where the station shows the channel's receive mode.
+    const std::string mode = t != nullptr ? t->mode[t->rx_vfo] : "";
+    if (f.shown_mode == 0 || f.shown_mode == 1 || f.shown_mode == 2 || f.shown_mode == 3 || f.shown_mode == 5)
+      f.told_mode = mode.empty() ? SimKeyFacts::kModeNotTold
+                    : sim_plain_mode(mode) >= 0 ? sim_plain_mode(mode)
+                                                : SimKeyFacts::kModeOther;
   }
   monitor.keyed(index, ms, wire_, f);
 }

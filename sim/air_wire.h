@@ -3,23 +3,30 @@
 // The radio is keyed while a keying line that the station's installation wires to it is up (RTS
 // and/or DTR of the radio port, or of the alternate PTT port), or while its CAT key is on: the
 // last key or unkey command of its radio type's command set read on the radio port
-// (sim/cat_wire.h). The frequency and mode told are the ones last read there (the frequency of
-// the VFO it transmits on; a CI-V radio's either VFO), since the radio's set-up; a radio type
-// changed, or moved to another port, starts with nothing told. A keying line that keyed the
-// radio keys it until it drops, though the options name another wire meanwhile (the radio stays
-// wired as it was).
+// (sim/cat_wire.h). The frequencies and modes told are the ones last read there, since the
+// radio's set-up, with the VFO it receives on and the one it transmits on (the other one while
+// split is on); a radio type changed, or moved to another port, starts with nothing told. A
+// keying line that keyed the radio keys it until it drops, though the options name another wire
+// meanwhile (the radio stays wired as it was).
 //
-// The command sets read (`sim_cat_family`): the Kenwood, Kenwood TK, Yaesu text, Icom CI-V and
-// marine, Ten-Tec transceiver, Harris RF-5022 and JRC JST-245 sets; the frequencies and modes of
-// the Kenwood, Yaesu text and CI-V sets. A radio type whose commands the monitor does not read
-// gets no frequency or mode check, and one that keys by command is keyed as the station says (its
-// keying flag): only its lines are read from the wire. A channel that shows a mode other than
-// the plain ones (LSB, USB, CW, FM, AM) gets no mode check. A port that closes drops its lines, as
-// a serial port does.
+// The simulator tunes the station by the same reading (`tuned`): where the radio type's
+// frequencies are read, the station hears and is heard on what its radio was told, and nowhere
+// before it was told any; where its type takes no command at all (RADIO NONE and the like), on
+// the frequencies its channel shows.
+//
+// The command sets read (`sim_cat_family`): the Kenwood, Kenwood TK, Yaesu text and five-byte,
+// Icom CI-V and marine, Ten-Tec transceiver and TT-550, Harris RF-5022 and JRC JST-245 sets, and
+// the key commands of the types listed in sim/cat_wire.cpp (`cat_key_bytes`); the frequencies
+// and modes of the Kenwood, Yaesu text and five-byte and CI-V sets. A radio type whose commands
+// the monitor does not read (its key, or its frequency and mode) is unwatched (`sim_unwatched`):
+// the run names it, its key is taken from the station's keying flag and its frequency from its
+// channel. A channel that shows a mode other than the plain ones (LSB, USB, CW, FM, AM) gets no
+// mode check. A port that closes drops its lines, as a serial port does.
 #pragma once
 
 #include <cstdint>
 #include <map>
+#include <string>
 #include <vector>
 
 #include "platform/serial_fake.h"
@@ -33,7 +40,12 @@ struct SimInstallation {
   int radio_type = 0;
   int radio_port = 0;
   CatFamily family = CatFamily::Other;  // the command set read on the radio port
+  const CatFiveByteSet* five = nullptr;  // a five-byte type's set
+  const CatKeyBytes* keys = nullptr;     // the key commands of a type read by their bytes
   bool keys_by_command = false;         // the type keys by a command
+  bool reads_key = false;               // ... and the monitor reads it from the wire
+  bool tunes_by_command = false;        // the type takes frequencies by command
+  bool reads_tuning = false;            // ... and the monitor reads them from the wire
   int line_port = 0;                    // the port whose keying lines key the radio
   bool rts = false, dtr = false;        // its keying lines
 };
@@ -42,6 +54,9 @@ struct SimInstallation {
 SimInstallation sim_installation();
 // The command set the monitor reads for a radio type (Other: none).
 CatFamily sim_cat_family(int radio_type);
+// What of the installation's radio the monitor cannot read from its wire ("its key", "its
+// frequency and mode", or both), with its type's name; empty when it reads all it takes.
+std::string sim_unwatched(const SimInstallation& inst);
 // A plain mode's name ("LSB", "USB", "CW", "FM", "AM") as the station's mode number; -1 for any
 // other name.
 int sim_plain_mode(const std::string& name);
@@ -56,6 +71,9 @@ class SimWireWatch {
   void read(const std::vector<FakeSerialBackend::Event>& events, int64_t origin_ns, const SimInstallation& inst,
             const SimKeyFacts& facts, bool flag_keyed, int64_t now_ms, SimAirMonitor& monitor, int index);
   bool keyed() const { return keyed_; }
+  // The receive and transmit frequency the radio on `inst`'s port was told (`nowhere` where it
+  // was told none since its set-up); false where its type's frequencies are not read.
+  bool tuned(const SimInstallation& inst, int nowhere, int* rx_hz, int* tx_hz) const;
 
  private:
   struct Lines {
@@ -67,9 +85,11 @@ class SimWireWatch {
     CatWireReader reader{CatFamily::Other};
     bool keyed = false;
     long long vfo_hz[2] = {-1, -1};
-    int tx_vfo = 0;
-    std::string mode;  // the mode's name; "?" for one not named
-    bool mode_told = false;
+    int rx_vfo = 0, tx_vfo = 0;
+    bool split = false;
+    std::string mode[2];  // each VFO's mode's name; "?" for one not named, empty for none told
+    void set_up(const SimInstallation& inst);
+    void take(const CatTold& c);
   };
   void update(int64_t ms, const SimInstallation& inst, const SimKeyFacts& facts, bool flag_keyed,
               SimAirMonitor& monitor, int index);

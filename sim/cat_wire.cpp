@@ -1,5 +1,6 @@
 #include "sim/cat_wire.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <sstream>
@@ -26,7 +27,8 @@ const char* const kCivModes = "0:LSB 1:USB 2:AM 3:CW 5:FM";
 // Each decoder reads the whole frames at the start of `wire` (the bytes `at` counts from) and
 // returns how many bytes they took: what is left begins a frame still to come.
 
-// The text sets: the Kenwood's ("FA" and "FB" with 11 digits, "MDn;", "TX;" keys, "RX;" unkeys)
+// The text sets: the Kenwood's ("FA" and "FB" with 11 digits, "FR" the VFO received on, "FT" the
+// one transmitted on, "MDn;", "TX;" keys, "RX;" unkeys)
 // and the Yaesu's ("FA" with 8 digits, "MD0n;", "TX1;" keys, "TX0;" unkeys).
 std::size_t text_told(const std::string& wire, bool yaesu, std::vector<CatTold>& out) {
   const std::size_t digits_of_freq = yaesu ? 8 : 11;
@@ -35,7 +37,11 @@ std::size_t text_told(const std::string& wire, bool yaesu, std::vector<CatTold>&
     const std::string frame = wire.substr(start, end - start);
     const std::string name = frame.substr(0, 2), arg = frame.size() > 2 ? frame.substr(2) : "";
     if (frame == "ID") out.push_back({CatTold::SetUp, start});
-    else if ((name == "FA" || name == "FB") && arg.size() == digits_of_freq && digits(arg))
+    else if (name == "FR" && (arg == "0" || arg == "1") && !yaesu) {
+      // Receiving on a VFO transmits on it too, until a "FT" says otherwise.
+      out.push_back({CatTold::Split, start, 0});
+      out.push_back({CatTold::RxVfo, start, arg[0] - '0'});
+    } else if ((name == "FA" || name == "FB") && arg.size() == digits_of_freq && digits(arg))
       out.push_back({CatTold::Freq, start, name == "FB" ? 1 : 0, std::atoll(arg.c_str())});
     else if (name == "FT" && (arg == "0" || arg == "1") && !yaesu) out.push_back({CatTold::TxVfo, start, arg[0] - '0'});
     else if (name == "MD" && (yaesu ? arg.size() == 2 && arg[0] == '0' : arg.size() == 1 && digits(arg)))
@@ -48,8 +54,9 @@ std::size_t text_told(const std::string& wire, bool yaesu, std::vector<CatTold>&
 
 // The binary frames of the Icom CI-V set: FE FE <to> <from> <command> [data] FD. A frequency
 // (05, or 00) is five BCD bytes (four on the older radios), least significant first; a mode 06 (or 01); 07 00 and 07 01
-// select VFO A and B, which the frequencies that follow go to; 1C 00 01 keys, 1C 00 00 unkeys.
-// Nothing marks a set-up: what was told counts from the start of the wire.
+// select VFO A and B (07 D0 and D1 the main and sub receiver), which the radio receives on and
+// the frequencies and modes that follow go to; 0F 00 and 0F 01 put split off and on; 1C 00 01 keys,
+// 1C 00 00 unkeys. Nothing marks a set-up: what was told counts from the start of the wire.
 std::size_t civ_told(const std::string& wire, int& vfo, std::vector<CatTold>& out) {
   std::size_t at = wire.find("\xFE\xFE");
   for (; at != std::string::npos; at = wire.find("\xFE\xFE", at + 2)) {
@@ -67,9 +74,12 @@ std::size_t civ_told(const std::string& wire, int& vfo, std::vector<CatTold>& ou
       }
       if (bcd) out.push_back({CatTold::Freq, at, vfo, hz});
     } else if ((byte(0) == 0x06 || byte(0) == 0x01) && body.size() >= 2) {
-      out.push_back({CatTold::Mode, at, 0, 0, mode_name(kCivModes, std::to_string(byte(1)))});
-    } else if (byte(0) == 0x07 && body.size() == 2 && byte(1) <= 0x01) {
-      vfo = byte(1);
+      out.push_back({CatTold::Mode, at, vfo, 0, mode_name(kCivModes, std::to_string(byte(1)))});
+    } else if (byte(0) == 0x07 && body.size() == 2 && (byte(1) <= 0x01 || byte(1) == 0xD0 || byte(1) == 0xD1)) {
+      vfo = byte(1) & 0x01;
+      out.push_back({CatTold::RxVfo, at, vfo});
+    } else if (byte(0) == 0x0F && body.size() == 2 && byte(1) <= 0x01) {
+      out.push_back({CatTold::Split, at, byte(1)});
     } else if (byte(0) == 0x1C && body.size() == 3 && byte(1) == 0x00 && byte(2) <= 0x01) {
       out.push_back({byte(2) == 0x01 ? CatTold::Key : CatTold::Unkey, at});
     }
@@ -79,29 +89,62 @@ std::size_t civ_told(const std::string& wire, int& vfo, std::vector<CatTold>& ou
   return !wire.empty() && wire.back() == '\xFE' ? wire.size() - 1 : wire.size();
 }
 
-// The five-byte Yaesu set (FT-817, FT-857, FT-897): four parameter bytes, then the command.
-// 01 sets the frequency (four BCD bytes, tens of hertz, most significant first), 07 the mode
-// (its first byte), 08 keys and 88 unkeys. Nothing marks a set-up.
-std::size_t five_byte_told(const std::string& wire, std::vector<CatTold>& out) {
-  static const char* const kModes = "0:LSB 1:USB 2:CW 4:AM 8:FM";
+// Two BCD digits of a byte, or -1.
+int bcd(uint8_t b) { return (b >> 4) > 9 || (b & 0x0F) > 9 ? -1 : (b >> 4) * 10 + (b & 0x0F); }
+
+// The frequency in a five-byte block of `set`'s form (the block's bytes), or -1.
+long long five_byte_hz(const CatFiveByteSet& set, const uint8_t* b) {
+  int d[3] = {-1, -1, -1};
+  long long tens_of_mhz = 0;
+  switch (set.form) {
+    case CatFiveByteSet::A: d[0] = bcd(b[2]), d[1] = bcd(b[1]), d[2] = bcd(b[0]), tens_of_mhz = b[3]; break;
+    case CatFiveByteSet::B: {
+      const int top = bcd(b[0]);
+      if (top < 0) return -1;
+      d[0] = bcd(b[1]), d[1] = bcd(b[2]), d[2] = bcd(b[3]), tens_of_mhz = top;
+      break;
+    }
+    case CatFiveByteSet::C: d[0] = bcd(b[2]), d[1] = bcd(b[3]), d[2] = bcd(b[4]), tens_of_mhz = b[1]; break;
+  }
+  if (d[0] < 0 || d[1] < 0 || d[2] < 0) return -1;
+  return tens_of_mhz * 10000000 + d[0] * 100000LL + d[1] * 1000LL + d[2] * 10LL;
+}
+
+std::string hex_byte(uint8_t b) {
+  static const char* const kDigits = "0123456789ABCDEF";
+  return {kDigits[b >> 4], kDigits[b & 0x0F]};
+}
+
+// The five-byte sets: each block is read against its model's set (frequencies for VFO A and B,
+// modes, keys, split); blocks of other opcodes are passed over. Nothing marks a set-up.
+std::size_t five_byte_told(const CatFiveByteSet& set, const std::string& wire, std::vector<CatTold>& out) {
   std::size_t at = 0;
   for (; at + 5 <= wire.size(); at += 5) {
-    const auto byte = [&](std::size_t i) { return static_cast<uint8_t>(wire[at + i]); };
-    switch (byte(4)) {
-      case 0x01: {
-        long long hz = 0;
-        bool bcd = true;
-        for (std::size_t i = 0; i < 4; ++i) {
-          if ((byte(i) >> 4) > 9 || (byte(i) & 0x0F) > 9) bcd = false;
-          hz = hz * 100 + (byte(i) >> 4) * 10 + (byte(i) & 0x0F);
-        }
-        if (bcd) out.push_back({CatTold::Freq, at, 0, hz * 10});
-        break;
-      }
-      case 0x07: out.push_back({CatTold::Mode, at, 0, 0, mode_name(kModes, std::to_string(byte(0)))}); break;
-      case 0x08: out.push_back({CatTold::Key, at}); break;
-      case 0x88: out.push_back({CatTold::Unkey, at}); break;
-      default: break;
+    uint8_t b[5];
+    for (std::size_t i = 0; i < 5; ++i) b[i] = static_cast<uint8_t>(wire[at + i]);
+    const uint8_t op = set.form == CatFiveByteSet::C ? b[0] : b[4];
+    const uint8_t* params = set.form == CatFiveByteSet::C ? b + 1 : b;
+    const auto is = [&](const uint8_t (&block)[5]) {
+      bool any = false;
+      for (int i = 0; i < 5; ++i) any = any || block[i] != 0;
+      return any && std::equal(block, block + 5, b);
+    };
+    if (is(set.key)) {
+      out.push_back({CatTold::Key, at});
+    } else if (is(set.unkey)) {
+      out.push_back({CatTold::Unkey, at});
+    } else if (is(set.split_on) || (set.split_op != 0 && op == set.split_op && params[3] <= 1)) {
+      out.push_back({CatTold::Split, at, is(set.split_on) ? 1 : params[3]});
+    } else if (is(set.split_off)) {
+      out.push_back({CatTold::Split, at, 0});
+    } else if (op == set.freq_op || (set.freq_b_op != 0 && op == set.freq_b_op)) {
+      const long long hz = five_byte_hz(set, b);
+      if (hz >= 0) out.push_back({CatTold::Freq, at, op == set.freq_op ? 0 : 1, hz});
+    } else if (op == set.mode_op) {
+      const uint8_t value = params[set.mode_byte];
+      // A VFO B value where the model has a table of them (the same opcode for both).
+      const bool vfo_b = set.modes_b != nullptr && !mode_name(set.modes_b, hex_byte(value)).empty();
+      out.push_back({CatTold::Mode, at, vfo_b ? 1 : 0, 0, mode_name(vfo_b ? set.modes_b : set.modes, hex_byte(value))});
     }
   }
   return at;
@@ -175,7 +218,120 @@ std::size_t key_frames_told(CatFamily family, const std::string& wire, std::vect
   return start;
 }
 
+// The key commands read by their bytes: the first key or unkey found, then the next after it; a
+// start of one at the wire's end waits for the rest.
+std::size_t key_bytes_told(const CatKeyBytes& keys, bool& toggled, const std::string& wire, std::vector<CatTold>& out) {
+  std::size_t at = 0;
+  for (;;) {
+    const std::size_t key = wire.find(keys.key, at), unkey = wire.find(keys.unkey, at);
+    if (key == std::string::npos && unkey == std::string::npos) break;
+    const bool is_key = key <= unkey;
+    const std::size_t found = is_key ? key : unkey;
+    if (keys.key == keys.unkey) {
+      toggled = !toggled;
+      out.push_back({toggled ? CatTold::Key : CatTold::Unkey, found});
+    } else {
+      out.push_back({is_key ? CatTold::Key : CatTold::Unkey, found});
+    }
+    at = found + (is_key ? keys.key : keys.unkey).size();
+  }
+  const std::size_t keep = std::max(keys.key.size(), keys.unkey.size()) - 1;
+  return std::max(at, wire.size() > keep ? wire.size() - keep : std::size_t{0});
+}
+
+// The radio types whose keys are read by their bytes, from what each sends to key and unkey.
+struct KeyBytesType {
+  int types[2];
+  CatKeyBytes keys;
+};
+// (The SGC-2000 keys and unkeys by one frame, 01 93 93: its key is not read.)
+const KeyBytesType kKeyBytesTypes[] = {
+    {{2}, {"ptt on voice\r", "ptt off\r"}},                                                    // Codan
+    {{49}, {std::string("\x02x\x01\x03", 4), std::string("\x02x\x00\x03", 4)}},                // K505DSP
+    {{59}, {std::string("$\x01\x18\x13\x50\x03", 6), std::string("$\x01\x18\x14\x51\x03", 6)}},  // Micom
+    {{97, 98}, {"K", "U"}},                 // RF-350 ALK: "K" (and its poll), "U"
+    {{99}, {"$1,K1\r", "$1,K0\r"}},         // RF-350 KWT
+    {{101}, {"TX;", "RX;"}},                // SDR-1000
+    {{109}, {"X1\r", "X0\r"}},              // XK-2100
+};
+
+// The five-byte sets by radio type, from the models' command tables.
+constexpr const char* kFormBModes = "00:LSB 01:USB 02:CW 08:FM 04:AM";
+constexpr const char* kFt1000Modes = "00:LSB 01:USB 02:CW 06:FM 04:AM";
+constexpr const char* kFt1000BModes = "80:LSB 81:USB 82:CW 86:FM 84:AM";
+constexpr uint8_t kKey08[5] = {0, 0, 0, 0, 0x08}, kUnkey88[5] = {0, 0, 0, 0, 0x88};
+constexpr uint8_t kKey0F[5] = {0, 0, 0, 1, 0x0F}, kUnkey0F[5] = {0, 0, 0, 0, 0x0F};
+constexpr uint8_t kNone[5] = {};
+
+struct FiveByteType {
+  int types[5];
+  CatFiveByteSet set;
+};
+
+constexpr CatFiveByteSet five_byte(CatFiveByteSet::Form form, uint8_t freq_op, uint8_t freq_b_op, uint8_t mode_op,
+                                   const char* modes, const char* modes_b, const uint8_t (&key)[5],
+                                   const uint8_t (&unkey)[5]) {
+  CatFiveByteSet s{form, freq_op, freq_b_op, mode_op, form == CatFiveByteSet::B ? 0 : form == CatFiveByteSet::A ? 3 : 0,
+                   modes, modes_b, {}, {}, {}, {}, 0, false, false};
+  for (int i = 0; i < 5; ++i) s.key[i] = key[i], s.unkey[i] = unkey[i];
+  return s;
+}
+
+constexpr CatFiveByteSet with_split(CatFiveByteSet s, uint8_t split_op, bool on_b = false, bool at_setup = false) {
+  s.split_op = split_op;
+  s.receives_on_b = on_b;
+  s.split_at_setup = at_setup;
+  return s;
+}
+
+constexpr CatFiveByteSet ft817_split(CatFiveByteSet s) {
+  s.split_on[4] = 0x02;
+  s.split_off[4] = 0x82;
+  return s;
+}
+
+using F = CatFiveByteSet;
+constexpr FiveByteType kFiveByteTypes[] = {
+    // FT-817, FT-817 data, FT-897: split by opcodes 02 and 82.
+    {{67, 68, 134}, ft817_split(five_byte(F::B, 0x01, 0, 0x07, kFormBModes, nullptr, kKey08, kUnkey88))},
+    // VX-1700, FT-847, FT-650.
+    {{69, 70, 71, 63}, five_byte(F::B, 0x01, 0, 0x07, kFormBModes, nullptr, kKey08, kUnkey88)},
+    // FT-1000MP, FT-990: split by opcode 01; the FT-1000MP with QS/S receives on VFO B, split by 83.
+    {{79}, with_split(five_byte(F::A, 0x0A, 0x8A, 0x0C, kFt1000Modes, kFt1000BModes, kKey0F, kUnkey0F), 0x01)},
+    {{80}, with_split(five_byte(F::A, 0x0A, 0x8A, 0x0C, kFt1000Modes, kFt1000BModes, kKey0F, kUnkey0F), 0x83, true)},
+    {{78}, with_split(five_byte(F::A, 0x0A, 0, 0x0C, kFt1000Modes, nullptr, kKey0F, kUnkey0F), 0x01)},
+    // FT-920 and its data variant.
+    {{73, 74}, with_split(five_byte(F::A, 0x0A, 0x8A, 0x0C, "00:LSB 01:USB 03:CW 06:FM 04:AM",
+                                    "80:LSB 81:USB 83:CW 86:FM 84:AM", kKey0F, kUnkey0F), 0x01)},
+    // FT-890; FT-600, which transmits on VFO B.
+    {{72}, with_split(five_byte(F::A, 0x0A, 0, 0x0C, kFt1000Modes, nullptr, kKey0F, kUnkey0F), 0x01)},
+    {{66}, with_split(five_byte(F::A, 0x0A, 0x8A, 0x0C, "00:LSB 01:USB 02:CW 04:AM", nullptr, kKey0F, kUnkey0F),
+                      0, false, true)},
+    // Keyed by their lines only: FT-757GX, FT-767GX, FT-980; the receivers FRG-100, FRG-8800,
+    // VR-5000.
+    {{64}, five_byte(F::A, 0x0A, 0, 0x0C, "00:LSB 01:USB", nullptr, kNone, kNone)},
+    {{65}, five_byte(F::A, 0x08, 0, 0x0A, "10:LSB 11:USB 12:CW 14:FM 13:AM", nullptr, kNone, kNone)},
+    {{77}, five_byte(F::A, 0x08, 0, 0x0A, "10:LSB 11:USB 13:CW 17:FM 14:AM", nullptr, kNone, kNone)},
+    {{84}, five_byte(F::A, 0x0A, 0, 0x0C, "00:LSB 01:USB 03:CW 06:FM 04:AM", nullptr, kNone, kNone)},
+    {{85}, five_byte(F::A, 0x0A, 0, 0x0C, "01:LSB 02:USB 0B:CW 0C:FM 00:AM", nullptr, kNone, kNone)},
+    {{86}, five_byte(F::C, 0x01, 0, 0x07, "00:LSB 01:USB 02:CW 88:FM 04:AM", nullptr, kNone, kNone)},
+};
+
 }  // namespace
+
+const CatKeyBytes* cat_key_bytes(int radio_type) {
+  for (const KeyBytesType& t : kKeyBytesTypes)
+    for (int type : t.types)
+      if (type != 0 && type == radio_type) return &t.keys;
+  return nullptr;
+}
+
+const CatFiveByteSet* cat_five_byte_set(int radio_type) {
+  for (const FiveByteType& t : kFiveByteTypes)
+    for (int type : t.types)
+      if (type != 0 && type == radio_type) return &t.set;
+  return nullptr;
+}
 
 std::vector<CatTold> CatWireReader::read(const std::string& bytes) {
   std::vector<CatTold> out;
@@ -186,8 +342,15 @@ std::vector<CatTold> CatWireReader::read(const std::string& bytes) {
     case CatFamily::Kenwood: taken = text_told(pending_, false, out); break;
     case CatFamily::YaesuText: taken = text_told(pending_, true, out); break;
     case CatFamily::IcomCiv: taken = civ_told(pending_, civ_vfo_, out); break;
-    case CatFamily::YaesuFiveByte: taken = five_byte_told(pending_, out); break;
+    case CatFamily::YaesuFiveByte:
+      if (five_ == nullptr) return out;
+      taken = five_byte_told(*five_, pending_, out);
+      break;
     case CatFamily::TenTec: taken = tentec_told(pending_, out); break;
+    case CatFamily::KeyBytes:
+      if (keys_ == nullptr) return out;
+      taken = key_bytes_told(*keys_, toggled_, pending_, out);
+      break;
     case CatFamily::KenwoodTk:
     case CatFamily::Jrc:
     case CatFamily::HarrisText:
@@ -200,8 +363,9 @@ std::vector<CatTold> CatWireReader::read(const std::string& bytes) {
   return out;
 }
 
-std::vector<CatTold> cat_wire_told(CatFamily family, const std::string& wire) {
-  CatWireReader reader(family);
+std::vector<CatTold> cat_wire_told(CatFamily family, const std::string& wire, const CatFiveByteSet* five,
+                                   const CatKeyBytes* keys) {
+  CatWireReader reader(family, five, keys);
   return reader.read(wire);
 }
 

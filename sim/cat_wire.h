@@ -9,6 +9,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -19,18 +20,28 @@ enum class CatFamily {
   Kenwood,        // "FA", "FB", "FT", "MD", "TX", "RX", "ID" (a set-up), ended by ";"
   YaesuText,      // "FA", "MD0n", "TX1", "TX0", ended by ";"
   IcomCiv,        // CI-V frames
-  YaesuFiveByte,  // the FT-817 five-byte set: 01 frequency, 07 mode, 08 key, 88 unkey
+  YaesuFiveByte,  // the five-byte sets, each model's own (CatFiveByteSet)
   TenTec,         // keys "#1", "Q1", "*1", unkeys with 0; "*A" frequency, "*M" modes
   KenwoodTk,      // keys "TX", unkeys "RX", ended by CR or ";"
   Jrc,            // keys "X1", unkeys "X0", ended by CR
   HarrisText,     // keys "K On", unkeys "K Off", ended by CR
   IcomMarine,     // sentences ending ",TRX,TX" and ",TRX,RX"
+  KeyBytes,       // a key and an unkey command of their own (CatKeyBytes), the rest not read
 };
 
+// The key and unkey commands of a radio type read by their bytes alone; the same bytes for both
+// toggle the key.
+struct CatKeyBytes {
+  std::string key, unkey;
+};
+// The key commands of a radio type read so; null where its key is not read by its bytes.
+const CatKeyBytes* cat_key_bytes(int radio_type);
+
 // One thing told: a set-up, a frequency for a VFO, the VFO it transmits on, a mode, a key, an
-// unkey.
+// unkey; the VFO it receives on (and transmits on too, unless split), split on (`vfo` 1: it
+// transmits on the VFO it does not receive on) or off (0).
 struct CatTold {
-  enum Kind { SetUp, Freq, TxVfo, Mode, Key, Unkey } kind;
+  enum Kind { SetUp, Freq, TxVfo, Mode, Key, Unkey, RxVfo, Split } kind;
   std::size_t at;  // the byte of the wire it begins at
   int vfo = 0;
   long long hz = 0;
@@ -39,22 +50,49 @@ struct CatTold {
   std::string mode = {};
 };
 
+// A five-byte set: four parameter bytes and an opcode (the VR-5000's opcode first). The
+// frequency in tens of hertz: form A least significant BCD pair first with the tens of MHz as a
+// binary byte, form B most significant pair first, form C (opcode first) the tens of MHz as a
+// binary byte, then BCD pairs. The plain modes by value, per VFO ("01:USB ..."; hexadecimal).
+struct CatFiveByteSet {
+  enum Form : uint8_t { A, B, C } form;
+  uint8_t freq_op, freq_b_op;  // 0: none
+  uint8_t mode_op;
+  int mode_byte;               // the byte (0 to 3) holding the mode value
+  const char* modes;
+  const char* modes_b;         // null: no VFO B mode
+  uint8_t key[5], unkey[5];    // all 0: no key command
+  // Split on and off: a block of its own (split_on, split_off), or an opcode whose fourth byte
+  // is 1 or 0 (split_op).
+  uint8_t split_on[5], split_off[5];
+  uint8_t split_op;
+  bool receives_on_b;  // the VFO it receives on after its set-up
+  bool split_at_setup; // split is on after its set-up (the radio transmits on VFO B)
+};
+// The set of a five-byte radio type; null where it is not read.
+const CatFiveByteSet* cat_five_byte_set(int radio_type);
+
 class CatWireReader {
  public:
-  explicit CatWireReader(CatFamily family) : family_(family) {}
+  explicit CatWireReader(CatFamily family, const CatFiveByteSet* five = nullptr, const CatKeyBytes* keys = nullptr)
+      : family_(family), five_(five), keys_(keys) {}
   CatFamily family() const { return family_; }
   // What the bytes complete, written after all given before, in order.
   std::vector<CatTold> read(const std::string& bytes);
 
  private:
   CatFamily family_;
+  const CatFiveByteSet* five_;
+  const CatKeyBytes* keys_;
+  bool toggled_ = false;    // a toggling key command's key on
   std::string pending_;     // the start of a frame not ended yet
   std::size_t base_ = 0;    // the wire's byte that pending_ begins at
   int civ_vfo_ = 0;         // the CI-V VFO the frequencies go to
 };
 
 // What a whole wire told.
-std::vector<CatTold> cat_wire_told(CatFamily family, const std::string& wire);
+std::vector<CatTold> cat_wire_told(CatFamily family, const std::string& wire, const CatFiveByteSet* five = nullptr,
+                                   const CatKeyBytes* keys = nullptr);
 
 // Whether the family's frequencies (for the VFO it transmits on) and modes are read.
 bool cat_family_reads_tuning(CatFamily family);

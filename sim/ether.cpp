@@ -576,29 +576,125 @@ void SimEther::follow_transmission(int index, Node& n, int64_t t, int16_t sample
   report_(index, n.sent_from, n.sent_to, power > 0 ? moment / power * 9600.0 / kFrame : 0, n.sent_hz);
 }
 
+// Notes the samples of `sender` in `played_run` (from block offset `a`, `n` of them) that are
+// not 0, with their mean power as played (through a fading path, measured again after it).
+void SimEther::note_heard(int sender, int64_t a, const int32_t* played_run, int n) {
+  if (!heard_report_) return;
+  int first = 0, last = n - 1;
+  while (first < n && played_run[first] == 0) ++first;
+  while (last > first && played_run[last] == 0) --last;
+  if (first == n) return;
+  double power = 0;
+  for (int k = first; k <= last; ++k) power += static_cast<double>(played_run[k]) * played_run[k];
+  power /= last - first + 1;
+  heard_spans_.push_back({sender, a + first, a + last, power});
+}
+
+// Its sound is heard on the frequency it was played on (not the one it has retuned to since):
+// the block offsets [from, to) of `tx`'s samples in the block at `at`, in runs of one frequency
+// each (into runs_), marked heard where that is `rx_hz`. Whether some run is.
+bool SimEther::runs_played(const Node& tx, int64_t at, int64_t from, int64_t to, int rx_hz) {
+  runs_.clear();
+  bool on_frequency = false;
+  for (int64_t a = from; a < to;) {
+    int64_t next = INT64_MAX;
+    const int hz = tx.sound_hz_at(at + a, 0, &next);
+    const int64_t b = std::min<int64_t>(to, next == INT64_MAX ? to : next - at);
+    on_frequency = on_frequency || hz == rx_hz;
+    runs_.push_back({a, b, hz == rx_hz});
+    a = b;
+  }
+  return on_frequency;
+}
+
+// Without fading paths to move on, what this receiver does not hear is not looked at: the runs
+// of `sender`'s samples it hears are added as played.
+void SimEther::hear_directly(int sender, int64_t at, int64_t from, int64_t to, int rx_hz, Hearing& h) {
+  const Node& tx = *nodes_[static_cast<std::size_t>(sender)];
+  const int32_t* played = tx.played.data() + tx.head + static_cast<std::size_t>(at + from - tx.base);
+  runs_played(tx, at, from, to, rx_hz);
+  for (const Run& r : runs_) {
+    if (!r.heard) continue;
+    const int32_t* run = played + (r.a - from);
+    if (!add_played(run, static_cast<int>(r.b - r.a), sum_.data() + r.a)) continue;
+    h.power = std::max(h.power, tx.tx_power);
+    h.anything = true;
+    note_heard(sender, r.a, run, static_cast<int>(r.b - r.a));
+  }
+}
+
+// Each path fades on its own time, heard or not, so a run does not depend on when frequencies
+// happened to match. Silence through a path that holds only silence stays silence: only its time
+// moves on. What this receiver does not hear only moves the path on.
+void SimEther::hear_through_path(int index, int sender, int64_t at, int count, int64_t from, int64_t to, bool quiet,
+                                 int rx_hz, Hearing& h) {
+  const Node& tx = *nodes_[static_cast<std::size_t>(sender)];
+  const int32_t* played = quiet ? nullptr : tx.played.data() + tx.head + static_cast<std::size_t>(at + from - tx.base);
+  std::fill(heard_.begin(), heard_.begin() + from, int16_t{0});
+  std::fill(heard_.begin() + to, heard_.end(), int16_t{0});
+  const bool sounding = !quiet && clip_played(played, static_cast<int>(to - from), heard_.data() + from);
+  if (quiet) std::fill(heard_.begin() + from, heard_.begin() + to, int16_t{0});
+  Link& l = link(sender, index);
+  const int64_t memory = static_cast<int64_t>(l.sim.hilbert.size() + l.sim.path_re.size());
+  if (!sounding && l.silent >= memory) {
+    l.sim.n += count;
+    return;
+  }
+  // What the path still holds (its echoes) is of the frequency the last sound went out on.
+  const std::size_t noted = heard_spans_.size();
+  bool on_frequency = false;
+  if (sounding) {
+    on_frequency = runs_played(tx, at, from, to, rx_hz);
+    for (const Run& r : runs_) {
+      if (r.heard && !all_zero(heard_.data() + r.a, static_cast<int>(r.b - r.a))) {
+        h.power = std::max(h.power, tx.tx_power);
+        note_heard(sender, r.a, played + (r.a - from), static_cast<int>(r.b - r.a));
+      }
+    }
+    // Sound played on another frequency goes through the path as silence.
+    if (on_frequency)
+      for (const Run& r : runs_)
+        if (!r.heard) std::fill(heard_.begin() + r.a, heard_.begin() + r.b, int16_t{0});
+  } else {
+    on_frequency = tx.sound_hz_at(at + count, tx.tx_freq()) == rx_hz;
+  }
+  if (on_frequency)
+    channel_sim_process16_inplace(l.sim, heard_.data(), count);
+  else
+    channel_sim_pass_unheard(l.sim, heard_.data(), count);
+  // Its level here is what the path let through over the samples it played.
+  for (std::size_t k = noted; k < heard_spans_.size(); ++k) {
+    HeardSpan& hs = heard_spans_[k];
+    hs.power = on_frequency ? mean_power(heard_.data() + hs.from, static_cast<int>(hs.to - hs.from + 1)) : 0.0;
+  }
+  l.silent = sounding ? 0 : l.silent + count;
+  if (!on_frequency) return;
+  add_heard(heard_.data(), count, sum_.data());
+  h.anything = true;
+}
+
+// The receiver's noise added to sum_ at the SNR of `rx_hz` at sample time `at`; its power in the
+// noise band, in int16 units (0 without noise).
+double SimEther::add_receiver_noise(const Node& me, int64_t at, int count, int rx_hz) {
+  if (!config_.noise) return 0;
+  const auto at_freq = config_.snr_at_hz.find(rx_hz);
+  double snr = config_.snr_db;
+  const auto from = config_.snr_from_ms.upper_bound(at * 1000 / kAudioRate);
+  if (from != config_.snr_from_ms.begin()) snr = std::prev(from)->second;
+  if (at_freq != config_.snr_at_hz.end()) snr = at_freq->second;
+  const double scale = std::sqrt(me.noise_ref / 0.5) * noise_gain() * std::pow(10.0, -snr / 20.0);
+  noise_->add_scaled(me.noise, sum_.data(), count, scale);
+  return me.noise_ref * std::pow(10.0, -snr / 10.0);
+}
+
 void SimEther::capture(int index, int64_t at, int16_t* samples, int count) {
   Node& me = *nodes_[static_cast<std::size_t>(index)];
   const int rx_hz = me.rx_freq();
   const std::size_t size = static_cast<std::size_t>(count);
   sum_.assign(size, 0.0f);
   heard_.resize(size);
-  bool anything = false;  // something other than silence is in `sum_`
-  double heard_power = 0;
   heard_spans_.clear();
-  // Notes the samples of `sender` in `played_run` (from block offset `a`, `n` of them) that are
-  // not 0, with their mean power as played (through a fading path, measured again after it).
-  const auto note_heard = [&](int sender, int64_t a, const int32_t* played_run, int n) {
-    if (!heard_report_) return;
-    int first = 0, last = n - 1;
-    while (first < n && played_run[first] == 0) ++first;
-    while (last > first && played_run[last] == 0) --last;
-    if (first == n) return;
-    double power = 0;
-    for (int k = first; k <= last; ++k) power += static_cast<double>(played_run[k]) * played_run[k];
-    power /= last - first + 1;
-    heard_spans_.push_back({sender, a + first, a + last, power});
-  };
-  const bool fading = config_.fading != FadingPreset::None;
+  Hearing h;
   for (std::size_t i = 0; i < nodes_.size(); ++i) {
     if (static_cast<int>(i) == index) continue;
     const Node& tx = *nodes_[i];
@@ -607,95 +703,18 @@ void SimEther::capture(int index, int64_t at, int16_t* samples, int count) {
     const int64_t from = std::clamp<int64_t>(tx.base - at, 0, count);
     const int64_t to = std::clamp<int64_t>(tx.base + static_cast<int64_t>(tx.held()) - at, from, count);
     const bool quiet = from == to || tx.tx_last < at;
-    const int32_t* played = quiet ? nullptr : tx.played.data() + tx.head + static_cast<std::size_t>(at + from - tx.base);
-    // Its sound is heard on the frequency it was played on (not the one it has retuned to
-    // since): the samples are taken in runs of one frequency each, `run(from, to, heard)`.
-    // `on_frequency`: some run is on this receiver's.
-    bool on_frequency = false;
-    const auto each_run = [&](auto&& run) {
-      for (int64_t a = from; a < to;) {
-        int64_t next = INT64_MAX;
-        const int hz = tx.sound_hz_at(at + a, 0, &next);
-        const int64_t b = std::min<int64_t>(to, next == INT64_MAX ? to : next - at);
-        on_frequency = on_frequency || hz == rx_hz;
-        run(a, b, hz == rx_hz);
-        a = b;
-      }
-    };
-    // Without fading paths to move on, what this receiver does not hear is not looked at.
-    if (!fading) {
-      if (quiet) continue;
-      each_run([&](int64_t a, int64_t b, bool heard) {
-        if (!heard) return;
-        const int32_t* run = played + (a - from);
-        if (!add_played(run, static_cast<int>(b - a), sum_.data() + a)) return;
-        heard_power = std::max(heard_power, tx.tx_power);
-        anything = true;
-        note_heard(static_cast<int>(i), a, run, static_cast<int>(b - a));
-      });
-      continue;
-    }
-    // Each path fades on its own time, heard or not, so a run does not depend on when
-    // frequencies happened to match. Silence through a path that holds only silence stays
-    // silence: only its time moves on. What this receiver does not hear only moves the path on.
-    std::fill(heard_.begin(), heard_.begin() + from, int16_t{0});
-    std::fill(heard_.begin() + to, heard_.end(), int16_t{0});
-    const bool sounding = !quiet && clip_played(played, static_cast<int>(to - from), heard_.data() + from);
-    if (quiet) std::fill(heard_.begin() + from, heard_.begin() + to, int16_t{0});
-    Link& l = link(static_cast<int>(i), index);
-    const int64_t memory = static_cast<int64_t>(l.sim.hilbert.size() + l.sim.path_re.size());
-    if (!sounding && l.silent >= memory) {
-      l.sim.n += count;
-      continue;
-    }
-    // What the path still holds (its echoes) is of the frequency the last sound went out on.
-    const std::size_t noted = heard_spans_.size();
-    if (sounding) {
-      each_run([&](int64_t a, int64_t b, bool heard) {
-        if (heard && !all_zero(heard_.data() + a, static_cast<int>(b - a))) {
-          heard_power = std::max(heard_power, tx.tx_power);
-          note_heard(static_cast<int>(i), a, played + (a - from), static_cast<int>(b - a));
-        }
-      });
-      // Sound played on another frequency goes through the path as silence.
-      if (on_frequency)
-        each_run([&](int64_t a, int64_t b, bool heard) {
-          if (!heard) std::fill(heard_.begin() + a, heard_.begin() + b, int16_t{0});
-        });
+    if (config_.fading == FadingPreset::None) {
+      if (!quiet) hear_directly(static_cast<int>(i), at, from, to, rx_hz, h);
     } else {
-      on_frequency = tx.sound_hz_at(at + count, tx.tx_freq()) == rx_hz;
+      hear_through_path(index, static_cast<int>(i), at, count, from, to, quiet, rx_hz, h);
     }
-    if (on_frequency)
-      channel_sim_process16_inplace(l.sim, heard_.data(), count);
-    else
-      channel_sim_pass_unheard(l.sim, heard_.data(), count);
-    // Its level here is what the path let through over the samples it played.
-    for (std::size_t k = noted; k < heard_spans_.size(); ++k) {
-      HeardSpan& h = heard_spans_[k];
-      h.power = on_frequency ? mean_power(heard_.data() + h.from, static_cast<int>(h.to - h.from + 1)) : 0.0;
-    }
-    l.silent = sounding ? 0 : l.silent + count;
-    if (!on_frequency) continue;
-    add_heard(heard_.data(), count, sum_.data());
-    anything = true;
   }
-  if (heard_power > 0) me.noise_ref = heard_power;
-  double noise_power = 0;  // in the noise band, int16 units; 0 without noise
-  if (config_.noise) {
-    const auto at_freq = config_.snr_at_hz.find(rx_hz);
-    double snr = config_.snr_db;
-    const auto from = config_.snr_from_ms.upper_bound(at * 1000 / kAudioRate);
-    if (from != config_.snr_from_ms.begin()) snr = std::prev(from)->second;
-    if (at_freq != config_.snr_at_hz.end()) snr = at_freq->second;
-    const double scale = std::sqrt(me.noise_ref / 0.5) * noise_gain() * std::pow(10.0, -snr / 20.0);
-    noise_->add_scaled(me.noise, sum_.data(), count, scale);
-    anything = true;
-    noise_power = me.noise_ref * std::pow(10.0, -snr / 10.0);
-  }
-  for (const HeardSpan& h : heard_spans_)
-    heard_report_(index, h.sender, at + h.from, at + h.to, rx_hz,
-                  noise_power > 0 ? (h.power > 0 ? 10.0 * std::log10(h.power / noise_power) : -HUGE_VAL) : HUGE_VAL);
-  if (anything) {
+  if (h.power > 0) me.noise_ref = h.power;
+  const double noise_power = add_receiver_noise(me, at, count, rx_hz);
+  for (const HeardSpan& hs : heard_spans_)
+    heard_report_(index, hs.sender, at + hs.from, at + hs.to, rx_hz,
+                  noise_power > 0 ? (hs.power > 0 ? 10.0 * std::log10(hs.power / noise_power) : -HUGE_VAL) : HUGE_VAL);
+  if (h.anything || config_.noise) {
     round_block(sum_.data(), samples, count);
   } else {
     std::fill_n(samples, count, int16_t{0});

@@ -185,6 +185,18 @@ class SimEther {
   static int noise_runs_at_once();
   Link& link(int from, int to);
   void forget_heard();
+  // What capture() heard of the senders so far: whether anything but silence is in sum_, and the
+  // mean power of the strongest transmission heard.
+  struct Hearing {
+    bool anything = false;
+    double power = 0;
+  };
+  void note_heard(int sender, int64_t a, const int32_t* played_run, int n);
+  bool runs_played(const Node& tx, int64_t at, int64_t from, int64_t to, int rx_hz);
+  void hear_directly(int sender, int64_t at, int64_t from, int64_t to, int rx_hz, Hearing& h);
+  void hear_through_path(int index, int sender, int64_t at, int count, int64_t from, int64_t to, bool quiet, int rx_hz,
+                         Hearing& h);
+  double add_receiver_noise(const Node& me, int64_t at, int count, int rx_hz);
 
   // No lock: the stations are added, and their devices play and capture (clock-driven
   // devices, without threads of their own), on the one thread that steps them all.
@@ -207,6 +219,13 @@ class SimEther {
     double power;
   };
   std::vector<HeardSpan> heard_spans_;
+  // The runs of one transmit frequency each of a sender's samples in the block being captured
+  // (block offsets [a, b)), and whether the receiver hears them.
+  struct Run {
+    int64_t a, b;
+    bool heard;
+  };
+  std::vector<Run> runs_;
 };
 
 }  // namespace vesk

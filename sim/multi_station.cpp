@@ -84,6 +84,8 @@ struct SimStation {
   SimInstallation installation;
   SimKeyFacts key_facts;
   bool key_facts_fresh = false;
+  // What of its radios the monitor cannot read from the wire (sim_unwatched), each once.
+  std::vector<std::string> unwatched;
   int64_t frames_for_me = 0;       // its ALE frames addressed to it, as last seen
   int64_t data_frames_for_me = 0;  // its data link's frames addressed to it, as last seen
 };
@@ -97,11 +99,32 @@ constexpr int kKeyLeadSlackMs = 2 * 392 + 27 + 10 + 50;
 SimKeyFacts key_facts_now(bool by_hand) {
   SimKeyFacts f;
   f.rx_hz = db_get_current_rx_freq();
+  f.shown_tx_hz = db_get_current_tx_freq();
   f.shown_mode = db_current_channel().rx_mode;
   f.lead_ms = db_get_ptt_delay() + radio_sequence_lead_ms(SerialLane::here()) + kKeyLeadSlackMs;
   f.by_hand = by_hand;
   f.tune = db_get_atu_tone_tune() == 1 || db_get_atu_tune_words() != 0;
   return f;
+}
+
+// Reads the current station's installation again; a radio type the monitor cannot read is noted.
+void read_installation(SimStation& s) {
+  s.installation = sim_installation();
+  const std::string unwatched = sim_unwatched(s.installation);
+  if (!unwatched.empty() && std::find(s.unwatched.begin(), s.unwatched.end(), unwatched) == s.unwatched.end())
+    s.unwatched.push_back(unwatched);
+}
+
+// Where a station that was told no frequency hears and is heard: nowhere any other station is.
+constexpr int kNowhereHz = -1000;
+
+// The frequencies the ether hears station `s` on (`tx`: its transmit frequency, else its
+// receive one), with the station current: what its radio was told on the wire, where its type's
+// frequencies are read; else its channel's.
+int tuned_hz(const SimStation& s, bool tx) {
+  int rx_hz = 0, tx_hz = 0;
+  if (s.wire.tuned(s.installation, kNowhereHz - s.monitored, &rx_hz, &tx_hz)) return tx ? tx_hz : rx_hz;
+  return tx ? db_get_current_tx_freq() : db_get_current_rx_freq();
 }
 
 // Tells the air monitor when the current station's radio is keyed or released, read from what
@@ -129,9 +152,9 @@ void watch_key(SimAirMonitor& monitor, SimStation& s, bool by_hand) {
   // The installation is read again when something happens on the wire or to the flag (a change
   // of it sets the radio up again); with nothing new, and no key the wire does not read,
   // nothing changes.
-  if (!events.empty() || flag != s.wire.keyed()) s.installation = sim_installation();
+  if (!events.empty() || flag != s.wire.keyed()) read_installation(s);
   const SimInstallation& inst = s.installation;
-  if (events.empty() && !(inst.keys_by_command && inst.family == CatFamily::Other)) return;
+  if (events.empty() && !(inst.keys_by_command && !inst.reads_key)) return;
   SimKeyFacts facts = s.key_facts_fresh ? s.key_facts : key_facts_now(false);
   facts.shown_mode = db_current_channel().rx_mode;
   const bool was_keyed = s.wire.keyed();
@@ -343,14 +366,15 @@ void start_station(SimStation& s, const SimOptions& options, SimEther& ether, Si
   Station* st = s.st.get();
   s.monitored = monitor.add_station(s.name);
   ledger.add_station(s.name);
+  SimStation* self = &s;
   const int index = ether.add_station(
-      [st] {
+      [st, self] {
         StationScope scope(*st);
-        return db_get_current_rx_freq();
+        return tuned_hz(*self, false);
       },
-      [st] {
+      [st, self] {
         StationScope scope(*st);
-        return db_get_current_tx_freq();
+        return tuned_hz(*self, true);
       });
   StationScope scope(*st);
   // No window draws a simulated station's tuning display.
@@ -384,7 +408,6 @@ void start_station(SimStation& s, const SimOptions& options, SimEther& ether, Si
     if (text.rfind("STATUS 1: ", 0) == 0) ledger.logged(name, st->clock().mono_ms(), text);
     print(time_prefix(st->clock().mono_ms()) + name + " " + text);
   };
-  SimStation* self = &s;
   config.end_now = [self](int) { self->ended = true; };
   with_own_time(s, [&] {
     // A stored "ALE.DAT" or the folder's "CONFIG.DAT" chooses its own keying.
@@ -393,6 +416,7 @@ void start_station(SimStation& s, const SimOptions& options, SimEther& ether, Si
       config.database_open = true;
     }
     station_app_start(config);
+    read_installation(s);
     ledger.listening(name, db_get_listen_mode() != 0);
     // Each station draws its own retry spreads, the same for the same run seed.
     uint64_t seed = options.seed * 0x9E3779B97F4A7C15ULL + 0x632BE59BD9B4E019ULL;
@@ -558,6 +582,10 @@ int sim_run(const SimOptions& options, const std::function<void(const std::strin
     const int64_t end_ms = run_steps(options, stations, monitor, ledger, on_step, until);
     end_stations(stations, monitor, ledger, at_end);
     // What the monitors found, each named; an allowed check is reported and does not fail the run.
+    // The radio types whose wire the monitor cannot read, named: their runs are not watched
+    // there (a key taken from the station's flag, a frequency from its channel).
+    for (const auto& sp : stations)
+      for (const std::string& what : sp->unwatched) print("SIM UNWATCHED: " + sp->name + ": " + what);
     std::vector<SimViolation> found = monitor.finish(end_ms);
     for (SimViolation& v : ledger.finish()) found.push_back(std::move(v));
     for (const SimViolation& v : found) {

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <initializer_list>
 #include <string>
 
 namespace vesk {
@@ -329,10 +330,10 @@ TEST(SimAirMonitor, ReadsKeysFrequenciesAndModesFromTheWire) {
     return FakeSerialBackend::Event{ms, port, kind, "", on ? 1 : 0};
   };
   const SimInstallation kenwood{.radio_type = 12, .radio_port = 1, .family = CatFamily::Kenwood, .keys_by_command = true,
-                                .line_port = 1};
+                                .reads_key = true, .tunes_by_command = true, .reads_tuning = true, .line_port = 1};
   SimInstallation by_rts = kenwood;
   by_rts.family = CatFamily::Other;
-  by_rts.keys_by_command = false;
+  by_rts.keys_by_command = by_rts.reads_key = by_rts.tunes_by_command = by_rts.reads_tuning = false;
   by_rts.rts = true;
   SimInstallation by_dtr = by_rts;
   by_dtr.rts = false;
@@ -378,6 +379,99 @@ TEST(SimAirMonitor, ReadsKeysFrequenciesAndModesFromTheWire) {
        {line(1000, Kind::Rts, true), line(3000, Kind::Dtr, false)}, "key-left-up", &by_dtr},
   };
   for (const Case& c : cases) EXPECT_EQ(wire_checks(c.inst, c.events, c.later), c.found) << c.what;
+}
+
+// A split channel (receive 7.1 MHz, transmit 7.2 MHz) as each command set tells it, read back
+// from made-up wires: where the simulator tunes the station (receive, transmit) and what the
+// monitor names of a transmission made after the wire, its sound heard where the wire put it.
+// Each set keeps the rule (the radio transmits on the channel's transmit frequency) on one wire
+// and breaks it on another.
+TEST(SimAirMonitor, ARadioTransmitsOnTheChannelsTransmitFrequencyByItsWire) {
+  using Kind = FakeSerialBackend::Kind;
+  constexpr int kRx = 7100000, kTx = 7200000;
+  const auto inst = [](int type, CatFamily family, const CatFiveByteSet* five = nullptr) {
+    return SimInstallation{.radio_type = type, .radio_port = 1, .family = family, .five = five,
+                           .keys_by_command = true, .reads_key = true, .tunes_by_command = true,
+                           .reads_tuning = true, .line_port = 1};
+  };
+  const std::string b = std::string("\0", 1);
+  const auto civ = [](std::initializer_list<int> body) {
+    std::string f = "\xFE\xFE\x70\xE0";
+    for (int x : body) f += static_cast<char>(x);
+    return f + "\xFD";
+  };
+  const std::string civ_rx = civ({0x05, 0x00, 0x00, 0x10, 0x07, 0x00}), civ_tx = civ({0x05, 0x00, 0x00, 0x20, 0x07, 0x00});
+  const std::string civ_usb = civ({0x06, 0x01}), civ_key = civ({0x1C, 0x00, 0x01}), civ_unkey = civ({0x1C, 0x00, 0x00});
+  const auto five = [](std::initializer_list<int> bytes) {
+    std::string f;
+    for (int x : bytes) f += static_cast<char>(x);
+    return f;
+  };
+  const std::string ft817_rx = five({0x00, 0x71, 0x00, 0x00, 0x01}), ft817_tx = five({0x00, 0x72, 0x00, 0x00, 0x01});
+  const std::string ft817_usb = five({0x01, 0, 0, 0, 0x07}), ft817_key = five({0, 0, 0, 0, 0x08});
+  const std::string ft817_unkey = five({0, 0, 0, 0, 0x88});
+  const std::string mp_rx = five({0x00, 0x00, 0x71, 0x00, 0x0A}), mp_tx = five({0x00, 0x00, 0x72, 0x00, 0x8A});
+  const std::string mp_usb = five({0, 0, 0, 0x01, 0x0C}), mp_split = five({0, 0, 0, 1, 0x01});
+  const std::string mp_key = five({0, 0, 0, 1, 0x0F}), mp_unkey = five({0, 0, 0, 0, 0x0F});
+  const SimInstallation kenwood = inst(51, CatFamily::Kenwood), icom = inst(19, CatFamily::IcomCiv);
+  const SimInstallation ft817 = inst(67, CatFamily::YaesuFiveByte, cat_five_byte_set(67));
+  const SimInstallation ft1000mp = inst(79, CatFamily::YaesuFiveByte, cat_five_byte_set(79));
+  const SimInstallation yaesu_text = inst(82, CatFamily::YaesuText);
+  struct Case {
+    const char* what;
+    SimInstallation inst;
+    std::string tune, key, unkey;  // before the key at 1000 ms, the key, the unkey at 3000 ms
+    int shown_tx;                  // the channel's transmit frequency
+    int rx, tx;                    // where the simulator tunes it as it keys
+    const char* found;
+  };
+  const Case cases[] = {
+      {"Kenwood: receives on A, transmits on B", kenwood, "FA00007100000;MD2;FR1;FT0;FB00007200000;FR0;FT1;", "TX;",
+       "RX;", kTx, kRx, kTx, ""},
+      {"Kenwood: VFO B told, transmits on A", kenwood, "FA00007100000;MD2;FB00007200000;", "TX;", "RX;", kTx, kRx, kRx,
+       "frequency"},
+      {"CI-V: the transmit frequency on VFO B, split on", icom,
+       civ({0x07, 0x01}) + civ_tx + civ({0x07, 0x00}) + civ_rx + civ_usb + civ({0x0F, 0x01}), civ_key, civ_unkey, kTx,
+       kRx, kTx, ""},
+      {"CI-V: the transmit frequency on VFO B, split never put on", icom,
+       civ({0x07, 0x01}) + civ_tx + civ({0x07, 0x00}) + civ_rx + civ_usb, civ_key, civ_unkey, kTx, kRx, kRx,
+       "frequency"},
+      {"CI-V: split on, then off", icom, civ_rx + civ_usb + civ({0x0F, 0x01}) + civ({0x0F, 0x00}), civ_key, civ_unkey,
+       kRx, kRx, kRx, ""},
+      {"Yaesu text: a simplex channel", yaesu_text, "FA07100000;MD02;", "TX1;", "TX0;", kRx, kRx, kRx, ""},
+      {"Yaesu text: a split channel given its receive frequency only", yaesu_text, "FA07100000;MD02;", "TX1;", "TX0;",
+       kTx, kRx, kRx, "frequency"},
+      {"FT-817: the transmit frequency before the key", ft817, ft817_rx + ft817_usb + ft817_tx, ft817_key,
+       ft817_unkey + ft817_rx, kTx, kTx, kTx, ""},
+      {"FT-817: only ever the receive frequency", ft817, ft817_rx + ft817_usb, ft817_key, ft817_unkey, kTx, kRx, kRx,
+       "frequency"},
+      {"FT-817: no frequency since the set-up", ft817, ft817_usb, ft817_key, ft817_unkey, kTx, -1000, -1000,
+       "frequency"},
+      {"FT-1000MP: VFO B, split on", ft1000mp, mp_rx + mp_usb + mp_tx + mp_split, mp_key, mp_unkey, kTx, kRx, kTx, ""},
+      {"FT-1000MP: VFO B without split", ft1000mp, mp_rx + mp_usb + mp_tx, mp_key, mp_unkey, kTx, kRx, kRx,
+       "frequency"},
+      {"FT-1000MP: keyed and never unkeyed", ft1000mp, mp_rx + mp_usb, mp_key, mp_usb, kRx, kRx, kRx, "key-left-up"},
+  };
+  for (const Case& c : cases) {
+    SimAirMonitor m;
+    m.add_station("ALFA");
+    SimWireWatch watch;
+    SimKeyFacts shown{.shown_tx_hz = c.shown_tx, .shown_mode = kUsb, .lead_ms = 130};
+    const auto write = [&](int64_t ms, const std::string& bytes) {
+      watch.read({{ms, 1, Kind::Write, bytes, 0}}, 0, c.inst, shown, false, ms, m, 0);
+    };
+    write(10, c.tune);
+    write(1000, c.key);
+    int rx = 0, tx = 0;
+    ASSERT_TRUE(watch.tuned(c.inst, -1000, &rx, &tx)) << c.what;
+    EXPECT_EQ(rx, c.rx) << c.what;
+    EXPECT_EQ(tx, c.tx) << c.what;
+    sound_ms(m, 1060, 3000, tx);
+    write(3000, c.unkey);
+    std::string found;
+    for (const SimViolation& v : m.finish(100000)) found += (found.empty() ? "" : " ") + v.check;
+    EXPECT_EQ(found, c.found) << c.what;
+  }
 }
 
 }  // namespace

@@ -23,25 +23,41 @@ TEST(CatWire, AWireSplitAnywhereReadsAsTheWholeWire) {
     CatFamily family;
     std::string wire;
     const char* whole;  // what the whole wire tells
+    const CatFiveByteSet* five = nullptr;
   } cases[] = {
-      {CatFamily::Kenwood, "ID;FA00007000000;FT1;FB00010145000;MD2;TX;RX;",
-       "0@0:0:0: 1@3:0:7000000: 2@17:1:0: 1@21:1:10145000: 3@35:0:0:USB 4@39:0:0: 5@42:0:0: "},
+      {CatFamily::Kenwood, "ID;FA00007000000;FT1;FB00010145000;MD2;TX;RX;FR1;",
+       "0@0:0:0: 1@3:0:7000000: 2@17:1:0: 1@21:1:10145000: 3@35:0:0:USB 4@39:0:0: 5@42:0:0: 7@45:0:0: 6@45:1:0: "},
       {CatFamily::IcomCiv,
        std::string("\xFE\xFE\x70\xE0\x07\x01\xFD\xFE\xFE\x70\xE0\x05\x00\x00\x10\x07\x00\xFD"
                    "\xFE\xFE\x70\xE0\x06\x01\xFD\xFE\xFE\x70\xE0\x1C\x00\x01\xFD",
                    33),
-       "1@7:1:7100000: 3@18:0:0:USB 4@25:0:0: "},
+       "6@0:1:0: 1@7:1:7100000: 3@18:1:0:USB 4@25:0:0: "},
+      {CatFamily::IcomCiv, std::string("\xFE\xFE\x70\xE0\x0F\x01\xFD\xFE\xFE\x70\xE0\x07\xD0\xFD", 14),
+       "7@0:1:0: 6@7:0:0: "},
       {CatFamily::IcomCiv, std::string("\xFE\xFE\x04\xE0\x05\x00\x00\x10\x07\xFD", 10), "1@0:0:7100000: "},
-      {CatFamily::YaesuFiveByte, std::string("\x00\x71\x00\x00\x01\x01\x00\x00\x00\x07\x00\x00\x00\x00\x08", 15),
-       "1@0:0:7100000: 3@5:0:0:USB 4@10:0:0: "},
+      // The FT-817: 7.1 MHz, USB, split on, key, unkey, split off.
+      {CatFamily::YaesuFiveByte,
+       std::string("\x00\x71\x00\x00\x01\x01\x00\x00\x00\x07\x00\x00\x00\x00\x02\x00\x00\x00\x00\x08"
+                   "\x00\x00\x00\x00\x88\x00\x00\x00\x00\x82",
+                   30),
+       "1@0:0:7100000: 3@5:0:0:USB 7@10:1:0: 4@15:0:0: 5@20:0:0: 7@25:0:0: ", cat_five_byte_set(67)},
+      // The FT-1000MP (form A): 14.109 MHz on VFO A, 7.1025 MHz on B, VFO B's USB, split on, key.
+      {CatFamily::YaesuFiveByte,
+       std::string("\x00\x09\x41\x01\x0A\x50\x02\x71\x00\x8A\x00\x00\x00\x81\x0C\x00\x00\x00\x01\x01"
+                   "\x00\x00\x00\x01\x0F",
+                   25),
+       "1@0:0:14109000: 1@5:1:7102500: 3@10:1:0:USB 7@15:1:0: 4@20:0:0: ", cat_five_byte_set(79)},
+      // The VR-5000 (form C, its opcode first): 14.109 MHz, AM.
+      {CatFamily::YaesuFiveByte, std::string("\x01\x01\x41\x09\x00\x07\x04\x21\x00\x00", 10),
+       "1@0:0:14109000: 3@5:0:0:AM ", cat_five_byte_set(86)},
       {CatFamily::TenTec, std::string("*A\x00\x6C\x56\x60\r*M11\rQ1\rQ0\r", 19),
        "1@0:0:7100000: 3@7:0:0:USB 4@12:0:0: 5@15:0:0: "},
       {CatFamily::IcomMarine, "$PICOA,90,02,TRX,TX\r\n$PICOA,90,02,TRX,RX\r\n", "4@0:0:0: 5@20:0:0: "},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(text_of(cat_wire_told(c.family, c.wire)), c.whole) << static_cast<int>(c.family);
+    EXPECT_EQ(text_of(cat_wire_told(c.family, c.wire, c.five)), c.whole) << static_cast<int>(c.family);
     for (std::size_t cut = 1; cut < c.wire.size(); ++cut) {
-      CatWireReader reader(c.family);
+      CatWireReader reader(c.family, c.five);
       std::vector<CatTold> told = reader.read(c.wire.substr(0, cut));
       for (const CatTold& t : reader.read(c.wire.substr(cut))) told.push_back(t);
       EXPECT_EQ(text_of(told), c.whole) << static_cast<int>(c.family) << " cut at " << cut;

@@ -71,6 +71,33 @@ TEST(KeyingSim, TwoRadiosKeyedByCommandLinkAndSendATextUnderTheWireMonitor) {
   }
 }
 
+// ALFA's FT-817 (one VFO, keyed by RTS) on a split channel, receiving on 7.1 MHz and transmitting
+// on 7.2 MHz; BRAVO (no radio) the other way round. The simulator tunes ALFA by what its radio was
+// told, so ALFA reaches BRAVO only when the radio is given the transmit frequency before each key
+// (and the receive frequency back after it): the call links both ends, and the monitors name no
+// transmission on another frequency than the channel's.
+TEST(KeyingSim, AnFt817OnASplitChannelIsGivenItsTransmitFrequencyBeforeItKeys) {
+  test::TempDir root;
+  const fs::path alfa = fs::path(root.path()) / "alfa", bravo = fs::path(root.path()) / "bravo";
+  test::make_station_folder(
+      alfa,
+      [] {
+        db_set_radio_type(DB_FT817);
+        db_set_radio_port(1);
+      },
+      "ADD OWN ALFA\nADD OTHER BRAVO\nADD CHANNEL 7100000 USB 7200000 USB\nENABLE SCANNING\n");
+  test::make_station_folder(bravo, [] {}, "ADD OWN BRAVO\nADD OTHER ALFA\nADD CHANNEL 7200000 USB 7100000 USB\nENABLE SCANNING\n");
+  SimOptions o;
+  o.stations = {{"ALFA", alfa.string()}, {"BRAVO", bravo.string()}};
+  o.channel = "awgn";
+  o.snr_db = 15;
+  o.duration_ms = 30000;
+  o.commands = {{3000, "ALFA", "CALL BRAVO"}};
+  const test::SimRun r = test::sim_collect(o);
+  EXPECT_TRUE(r.linked("ALFA", "BRAVO")) << r.text;
+  EXPECT_TRUE(r.linked("BRAVO", "ALFA")) << r.text;
+}
+
 // ALFA, its radio keyed by the RTS line of port 1, and BRAVO, each with `channels`, in `root`.
 SimOptions alfa_keyed_by_rts_and_bravo(const test::TempDir& root, const std::string& channels) {
   const fs::path alfa = fs::path(root.path()) / "alfa", bravo = fs::path(root.path()) / "bravo";

@@ -77,6 +77,8 @@ std::vector<RadioAirViolation> radio_air_check(RadioAirCat cat, const std::strin
         break;
       }
       case Told::Unkey: keyed = false; break;
+      case Told::RxVfo:
+      case Told::Split: break;  // the VFOs are told apart by the transmit VFO alone here
     }
   }
   if (keyed && stopped_in_order)

@@ -75,9 +75,14 @@ void ptt_on(SerialLane lane, const RadioTypeRow& row, int) {
   const YaesuModel& m = model(row);
   if (m.keyed) send(lane, yaesu_block(m.ptt_on[0], m.ptt_on[1], m.ptt_on[2], m.ptt_on[3], m.ptt_on[4]));
 }
+// A split channel on a radio that takes its transmit frequency before the key: the channel's
+// receive frequency goes back on it after the unkey.
 void ptt_off(SerialLane lane, const RadioTypeRow& row) {
   const YaesuModel& m = model(row);
   if (m.keyed) send(lane, yaesu_block(m.ptt_off[0], m.ptt_off[1], m.ptt_off[2], m.ptt_off[3], m.ptt_off[4]));
+  const int rx_hz = db_get_current_rx_freq();
+  if (yaesu_record(row).tx_freq_before_key && rx_hz > 0 && db_get_current_tx_freq() != rx_hz)
+    freq_a(lane, row, hz_of(rx_hz));
 }
 
 // The model's tune builder: the channel's receive frequency and mode with the model's gaps
@@ -209,6 +214,11 @@ void prepare_tx(SerialLane lane, const RadioTypeRow& row, int tx_hz, int tx_mode
       return;
     }
     case YaesuVfos::Single:
+      // One VFO: a split channel's transmit frequency goes on it now (ptt_off puts the receive
+      // frequency back), the radio's pause after a frequency before the key.
+      if (yaesu_record(row).tx_freq_before_key && tx_hz > 0 && tx_hz != db_get_current_rx_freq())
+        freq_a(lane, row, hz_of(tx_hz)), radio_pause_ms(lane, 200);
+      return;
     case YaesuVfos::SplitWait: return;
   }
 }

@@ -50,6 +50,9 @@ struct YaesuRecord {
   YaesuStart start = YaesuStart::None;
   YaesuAsciiSet ascii_set = YaesuAsciiSet::Ft2000;
   const SetupScript* setup_script = nullptr;  // the lines and commands after the port opens
+  // One VFO in use and no transmit VFO: a split channel's transmit frequency goes on the radio
+  // before each transmission, and its receive frequency back after the unkey.
+  bool tx_freq_before_key = false;
 };
 
 inline constexpr YaesuRecord kYaesuDefaults{};

@@ -17,11 +17,13 @@ inline constexpr YaesuRecord kYaesuFt980{.status_after_reply = true, .setup_scri
 inline constexpr YaesuRecord kYaesuFt600{
     .tune = YaesuTune::TxOnVfoB, .vfos = YaesuVfos::TxOnVfoB, .setup_script = &kSetupFt600};
 inline constexpr YaesuRecord kYaesuFt817{
-    .tune = YaesuTune::FreqGapMode, .start = YaesuStart::Op00, .setup_script = &kSetupFt817};
-inline constexpr YaesuRecord kYaesuFt897{.tune = YaesuTune::FreqGapMode, .start = YaesuStart::Op00};
+    .tune = YaesuTune::FreqGapMode, .start = YaesuStart::Op00, .setup_script = &kSetupFt817,
+    .tx_freq_before_key = true};
+inline constexpr YaesuRecord kYaesuFt897{
+    .tune = YaesuTune::FreqGapMode, .start = YaesuStart::Op00, .tx_freq_before_key = true};
 inline constexpr YaesuRecord kYaesuFt817Dig{
     .tune = YaesuTune::DataMode, .channel_tunes = true, .start = YaesuStart::Op00,
-    .setup_script = &kSetupFt817Dig};
+    .setup_script = &kSetupFt817Dig, .tx_freq_before_key = true};
 inline constexpr YaesuRecord kYaesuVx1700{
     .tune = YaesuTune::FreqGapMode, .manual_mode_first = true, .start = YaesuStart::Vx1700Wake,
     .setup_script = &kSetupVx1700};
