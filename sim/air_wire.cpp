@@ -2,6 +2,7 @@
 
 #include "db/options.h"
 #include "radio/drivers/radio_types.h"
+#include "radio/makes/alinco_skanti/alinco_skanti_record.h"
 #include "radio/makes/harris/harris_record.h"
 #include "radio/makes/harris/harris_records.h"
 #include "radio/makes/icom/icom_civ_record.h"
@@ -15,9 +16,9 @@
 
 namespace vesk {
 
-// The Ten-Tec receivers that transmit (the TT-550) are read for their keys ("Q1", "Q0"), the other
-// receivers not at all (their "#1" is no key); the Harris, framed and text radios other than the
-// RF-5022 and JST-245 for the key commands listed in sim/cat_wire.cpp only.
+// The Ten-Tec receivers are not read as the transceivers (their "#1" is no key, the TT-550's binary
+// frames are not read), nor the Harris, framed and text radios other than the RF-5022 and
+// JST-245: of these only the key commands listed in sim/cat_wire.cpp are read.
 CatFamily sim_cat_family(int radio_type) {
   const RadioTypeRow& row = radio_type_row(radio_type);
   const FamilyOps* ops = row.family.ops;
@@ -27,7 +28,7 @@ CatFamily sim_cat_family(int radio_type) {
   if (ops == &kYaesuFiveByteOps && cat_five_byte_set(radio_type) != nullptr) return CatFamily::YaesuFiveByte;
   if (ops == &kIcomCivOps) return CatFamily::IcomCiv;
   if (ops == &kIcomMarineOps) return CatFamily::IcomMarine;
-  if (ops == &kTenTecOps || (ops == &kTenTecReceiverOps && row.ptt_command)) return CatFamily::TenTec;
+  if (ops == &kTenTecOps) return CatFamily::TenTec;
   if (cat_key_bytes(radio_type) != nullptr) return CatFamily::KeyBytes;
   if (ops == &kHarrisOps && harris_record(row).set == HarrisSet::Rf5022) return CatFamily::HarrisText;
   if (ops == &kJrcReceiverOps && &text_record(row) == &kTextRadioJst245) return CatFamily::Jrc;
@@ -54,6 +55,11 @@ SimInstallation sim_installation() {
   inst.line_port = alt == 0 ? inst.radio_port : alt;
   inst.rts = db_get_rts_ptt() == 1;
   inst.dtr = db_get_dtr_ptt() == 1;
+  // The Skanti 8250 is keyed by its radio port's RTS, whatever the keying options.
+  if (row.family.ops == &kAlincoSkantiOps && alinco_record(row).skanti_commands && inst.line_port == inst.radio_port) {
+    inst.rts = true;
+    inst.reads_key = inst.keys_by_command;
+  }
   return inst;
 }
 

@@ -15,7 +15,7 @@
 // the frequencies its channel shows.
 //
 // The command sets read (`sim_cat_family`): the Kenwood, Kenwood TK, Yaesu text and five-byte,
-// Icom CI-V and marine, Ten-Tec transceiver and TT-550, Harris RF-5022 and JRC JST-245 sets, and
+// Icom CI-V and marine, Ten-Tec transceiver, Harris RF-5022 and JRC JST-245 sets, and
 // the key commands of the types listed in sim/cat_wire.cpp (`cat_key_bytes`); the frequencies
 // and modes of the Kenwood, Yaesu text and five-byte and CI-V sets. A radio type whose commands
 // the monitor does not read (its key, or its frequency and mode) is unwatched (`sim_unwatched`):

@@ -253,6 +253,7 @@ const KeyBytesType kKeyBytesTypes[] = {
     {{99}, {"$1,K1\r", "$1,K0\r"}},         // RF-350 KWT
     {{101}, {"TX;", "RX;"}},                // SDR-1000
     {{109}, {"X1\r", "X0\r"}},              // XK-2100
+    {{104, 105}, {"Q1\r", "Q0\r"}},         // TT-550 (its "#1" asks the radio for its state)
 };
 
 // The five-byte sets by radio type, from the models' command tables.
