@@ -183,8 +183,16 @@ std::size_t tentec_told(const std::string& wire, std::vector<CatTold>& out) {
   return at;
 }
 
+// The Kenwood TK-80 and TK-90 tuning frames (one VFO): "FA" and 11 digits, "MD" and a digit.
+void kenwood_tk_tuning(const std::string& frame, std::size_t start, std::vector<CatTold>& out) {
+  const std::string name = frame.substr(0, 2), arg = frame.size() > 2 ? frame.substr(2) : "";
+  if (name == "FA" && arg.size() == 11 && digits(arg)) out.push_back({CatTold::Freq, start, 0, std::atoll(arg.c_str())});
+  else if (name == "MD" && arg.size() == 1 && digits(arg)) out.push_back({CatTold::Mode, start, 0, 0, mode_name(kKenwoodModes, arg)});
+}
+
 // The sets whose frames are text lines that key and unkey by a frame of their own (the rest of
-// their lines are not read): the Kenwood TK-80 and TK-90 ("TX", "RX", ended by ";" or CR), the
+// their lines are not read, but the TK's frequencies and modes): the Kenwood TK-80 and TK-90
+// ("TX", "RX", ended by ";" or CR), the
 // JRC JST-245 ("X1", "X0") and the Harris RF-5022 ("K On", "K Off"), ended by CR, and the Icom
 // marine sentences ("...,TRX,TX" and "...,TRX,RX", ended by CR LF).
 std::size_t key_frames_told(CatFamily family, const std::string& wire, std::vector<CatTold>& out) {
@@ -213,6 +221,7 @@ std::size_t key_frames_told(CatFamily family, const std::string& wire, std::vect
       if (!frame.empty() && frame[0] == '\n') frame.erase(0, 1);  // a sentence's LF
       if (is(frame, set.key)) out.push_back({CatTold::Key, start});
       else if (is(frame, set.unkey)) out.push_back({CatTold::Unkey, start});
+      else if (set.family == CatFamily::KenwoodTk) kenwood_tk_tuning(frame, start, out);
     }
   }
   return start;
@@ -372,7 +381,7 @@ std::vector<CatTold> cat_wire_told(CatFamily family, const std::string& wire, co
 
 bool cat_family_reads_tuning(CatFamily family) {
   return family == CatFamily::Kenwood || family == CatFamily::YaesuText || family == CatFamily::IcomCiv ||
-         family == CatFamily::YaesuFiveByte;
+         family == CatFamily::YaesuFiveByte || family == CatFamily::KenwoodTk;
 }
 
 }  // namespace vesk

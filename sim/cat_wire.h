@@ -22,7 +22,7 @@ enum class CatFamily {
   IcomCiv,        // CI-V frames
   YaesuFiveByte,  // the five-byte sets, each model's own (CatFiveByteSet)
   TenTec,         // keys "#1", "Q1", "*1", unkeys with 0; "*A" frequency, "*M" modes
-  KenwoodTk,      // keys "TX", unkeys "RX", ended by CR or ";"
+  KenwoodTk,      // keys "TX", unkeys "RX", tunes by "FA" and "MD", ended by CR or ";"
   Jrc,            // keys "X1", unkeys "X0", ended by CR
   HarrisText,     // keys "K On", unkeys "K Off", ended by CR
   IcomMarine,     // sentences ending ",TRX,TX" and ",TRX,RX"

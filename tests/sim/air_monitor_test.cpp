@@ -416,7 +416,7 @@ TEST(SimAirMonitor, ARadioTransmitsOnTheChannelsTransmitFrequencyByItsWire) {
   const SimInstallation kenwood = inst(51, CatFamily::Kenwood), icom = inst(19, CatFamily::IcomCiv);
   const SimInstallation ft817 = inst(67, CatFamily::YaesuFiveByte, cat_five_byte_set(67));
   const SimInstallation ft1000mp = inst(79, CatFamily::YaesuFiveByte, cat_five_byte_set(79));
-  const SimInstallation yaesu_text = inst(82, CatFamily::YaesuText);
+  const SimInstallation yaesu_text = inst(82, CatFamily::YaesuText), tk90 = inst(143, CatFamily::KenwoodTk);
   struct Case {
     const char* what;
     SimInstallation inst;
@@ -441,6 +441,8 @@ TEST(SimAirMonitor, ARadioTransmitsOnTheChannelsTransmitFrequencyByItsWire) {
       {"Yaesu text: a simplex channel", yaesu_text, "FA07100000;MD02;", "TX1;", "TX0;", kRx, kRx, kRx, ""},
       {"Yaesu text: a split channel given its receive frequency only", yaesu_text, "FA07100000;MD02;", "TX1;", "TX0;",
        kTx, kRx, kRx, "frequency"},
+      {"TK-90: a simplex channel", tk90, "FA00007100000\rMD2\r", "TX\r", "RX\r", kRx, kRx, kRx, ""},
+      {"TK-90: a split channel, one VFO", tk90, "FA00007100000\rMD2\r", "TX\r", "RX\r", kTx, kRx, kRx, "frequency"},
       {"FT-817: the transmit frequency before the key", ft817, ft817_rx + ft817_usb + ft817_tx, ft817_key,
        ft817_unkey + ft817_rx, kTx, kTx, kTx, ""},
       {"FT-817: only ever the receive frequency", ft817, ft817_rx + ft817_usb, ft817_key, ft817_unkey, kTx, kRx, kRx,

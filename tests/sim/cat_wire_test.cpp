@@ -53,6 +53,8 @@ TEST(CatWire, AWireSplitAnywhereReadsAsTheWholeWire) {
       {CatFamily::TenTec, std::string("*A\x00\x6C\x56\x60\r*M11\rQ1\rQ0\r", 19),
        "1@0:0:7100000: 3@7:0:0:USB 4@12:0:0: 5@15:0:0: "},
       {CatFamily::IcomMarine, "$PICOA,90,02,TRX,TX\r\n$PICOA,90,02,TRX,RX\r\n", "4@0:0:0: 5@20:0:0: "},
+      {CatFamily::KenwoodTk, "RC;FA00007100000;MD1;TX;RX;", "1@3:0:7100000: 3@17:0:0:LSB 4@21:0:0: 5@24:0:0: "},
+      {CatFamily::KenwoodTk, "FA00007100000\rMD2\rTX\rRX\r", "1@0:0:7100000: 3@14:0:0:USB 4@18:0:0: 5@21:0:0: "},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(text_of(cat_wire_told(c.family, c.wire, c.five)), c.whole) << static_cast<int>(c.family);
