@@ -17,7 +17,7 @@
 // The command sets read (`sim_cat_family`): the Kenwood, Kenwood TK, Yaesu text and five-byte,
 // Icom CI-V and marine, Ten-Tec transceiver, Harris RF-5022 and JRC JST-245 sets, and
 // the key commands of the types listed in sim/cat_wire.cpp (`cat_key_bytes`); the frequencies
-// and modes of the Kenwood, Kenwood TK, Yaesu text and five-byte and CI-V sets. A radio type whose commands
+// and modes of the Kenwood, Kenwood TK, Yaesu text and five-byte, CI-V and JST-245 sets. A radio type whose commands
 // the monitor does not read (its key, or its frequency and mode) is unwatched (`sim_unwatched`):
 // the run names it, its key is taken from the station's keying flag and its frequency from its
 // channel. A channel that shows a mode other than the plain ones (LSB, USB, CW, FM, AM) gets no

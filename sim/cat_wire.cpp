@@ -190,8 +190,18 @@ void kenwood_tk_tuning(const std::string& frame, std::size_t start, std::vector<
   else if (name == "MD" && arg.size() == 1 && digits(arg)) out.push_back({CatTold::Mode, start, 0, 0, mode_name(kKenwoodModes, arg)});
 }
 
+// The JRC JST-245 tuning frames: "F", 10 digits and the VFO ("A" or "B"); "D" and the mode.
+void jrc_tuning(const std::string& frame, std::size_t start, std::vector<CatTold>& out) {
+  static const char* const kModes = "1:CW 2:USB 3:LSB 4:AM 5:FM";
+  const std::string digits_part = frame.size() == 12 ? frame.substr(1, 10) : "";
+  if (frame[0] == 'F' && digits(digits_part) && (frame[11] == 'A' || frame[11] == 'B'))
+    out.push_back({CatTold::Freq, start, frame[11] == 'B' ? 1 : 0, std::atoll(digits_part.c_str())});
+  else if (frame.size() == 2 && frame[0] == 'D' && digits(frame.substr(1)))
+    out.push_back({CatTold::Mode, start, 0, 0, mode_name(kModes, frame.substr(1))});
+}
+
 // The sets whose frames are text lines that key and unkey by a frame of their own (the rest of
-// their lines are not read, but the TK's frequencies and modes): the Kenwood TK-80 and TK-90
+// their lines are not read, but the TK's and JST-245's frequencies and modes): the Kenwood TK-80 and TK-90
 // ("TX", "RX", ended by ";" or CR), the
 // JRC JST-245 ("X1", "X0") and the Harris RF-5022 ("K On", "K Off"), ended by CR, and the Icom
 // marine sentences ("...,TRX,TX" and "...,TRX,RX", ended by CR LF).
@@ -222,6 +232,7 @@ std::size_t key_frames_told(CatFamily family, const std::string& wire, std::vect
       if (is(frame, set.key)) out.push_back({CatTold::Key, start});
       else if (is(frame, set.unkey)) out.push_back({CatTold::Unkey, start});
       else if (set.family == CatFamily::KenwoodTk) kenwood_tk_tuning(frame, start, out);
+      else if (set.family == CatFamily::Jrc) jrc_tuning(frame, start, out);
     }
   }
   return start;
@@ -381,7 +392,7 @@ std::vector<CatTold> cat_wire_told(CatFamily family, const std::string& wire, co
 
 bool cat_family_reads_tuning(CatFamily family) {
   return family == CatFamily::Kenwood || family == CatFamily::YaesuText || family == CatFamily::IcomCiv ||
-         family == CatFamily::YaesuFiveByte || family == CatFamily::KenwoodTk;
+         family == CatFamily::YaesuFiveByte || family == CatFamily::KenwoodTk || family == CatFamily::Jrc;
 }
 
 }  // namespace vesk

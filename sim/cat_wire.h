@@ -23,7 +23,7 @@ enum class CatFamily {
   YaesuFiveByte,  // the five-byte sets, each model's own (CatFiveByteSet)
   TenTec,         // keys "#1", "Q1", "*1", unkeys with 0; "*A" frequency, "*M" modes
   KenwoodTk,      // keys "TX", unkeys "RX", tunes by "FA" and "MD", ended by CR or ";"
-  Jrc,            // keys "X1", unkeys "X0", ended by CR
+  Jrc,            // keys "X1", unkeys "X0", tunes by "F" and "D", ended by CR
   HarrisText,     // keys "K On", unkeys "K Off", ended by CR
   IcomMarine,     // sentences ending ",TRX,TX" and ",TRX,RX"
   KeyBytes,       // a key and an unkey command of their own (CatKeyBytes), the rest not read

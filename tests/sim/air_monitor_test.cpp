@@ -417,6 +417,7 @@ TEST(SimAirMonitor, ARadioTransmitsOnTheChannelsTransmitFrequencyByItsWire) {
   const SimInstallation ft817 = inst(67, CatFamily::YaesuFiveByte, cat_five_byte_set(67));
   const SimInstallation ft1000mp = inst(79, CatFamily::YaesuFiveByte, cat_five_byte_set(79));
   const SimInstallation yaesu_text = inst(82, CatFamily::YaesuText), tk90 = inst(143, CatFamily::KenwoodTk);
+  const SimInstallation jst245 = inst(47, CatFamily::Jrc);
   struct Case {
     const char* what;
     SimInstallation inst;
@@ -443,6 +444,9 @@ TEST(SimAirMonitor, ARadioTransmitsOnTheChannelsTransmitFrequencyByItsWire) {
        kTx, kRx, kRx, "frequency"},
       {"TK-90: a simplex channel", tk90, "FA00007100000\rMD2\r", "TX\r", "RX\r", kRx, kRx, kRx, ""},
       {"TK-90: a split channel, one VFO", tk90, "FA00007100000\rMD2\r", "TX\r", "RX\r", kTx, kRx, kRx, "frequency"},
+      {"JST-245: a simplex channel", jst245, "F0007100000A\rD2\r", "X1\r", "X0\r", kRx, kRx, kRx, ""},
+      {"JST-245: a split channel, one VFO", jst245, "F0007100000A\rD2\r", "X1\r", "X0\r", kTx, kRx, kRx,
+       "frequency"},
       {"FT-817: the transmit frequency before the key", ft817, ft817_rx + ft817_usb + ft817_tx, ft817_key,
        ft817_unkey + ft817_rx, kTx, kTx, kTx, ""},
       {"FT-817: only ever the receive frequency", ft817, ft817_rx + ft817_usb, ft817_key, ft817_unkey, kTx, kRx, kRx,

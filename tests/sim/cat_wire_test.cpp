@@ -55,6 +55,7 @@ TEST(CatWire, AWireSplitAnywhereReadsAsTheWholeWire) {
       {CatFamily::IcomMarine, "$PICOA,90,02,TRX,TX\r\n$PICOA,90,02,TRX,RX\r\n", "4@0:0:0: 5@20:0:0: "},
       {CatFamily::KenwoodTk, "RC;FA00007100000;MD1;TX;RX;", "1@3:0:7100000: 3@17:0:0:LSB 4@21:0:0: 5@24:0:0: "},
       {CatFamily::KenwoodTk, "FA00007100000\rMD2\rTX\rRX\r", "1@0:0:7100000: 3@14:0:0:USB 4@18:0:0: 5@21:0:0: "},
+      {CatFamily::Jrc, "H1\rF0007100000A\rD3\rX1\rX0\r", "1@3:0:7100000: 3@16:0:0:LSB 4@19:0:0: 5@22:0:0: "},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(text_of(cat_wire_told(c.family, c.wire, c.five)), c.whole) << static_cast<int>(c.family);
