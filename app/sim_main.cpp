@@ -21,6 +21,7 @@ void usage(std::FILE* out) {
                "                    [--snr-at FREQ_HZ:DB ...] [--snr-from SECONDS:DB ...] [--seed N]\n"
                "                    [--start UTC] [--seconds S]\n"
                "                    [--clock NAME:SECONDS ...] [--at SECONDS:NAME:COMMAND LINE ...]\n"
+               "                    [--at-keyed SECONDS:NAME:COMMAND LINE ...]\n"
                "                    [--host-ports] [--keep] [--spectrum]\n"
                "  UTC: YYYY-MM-DDTHH:MM:SS or seconds since 1970 (default 2026-01-01T00:00:00)\n"
                "  Each station runs in a scratch copy of its folder; the folders are not changed.\n"
@@ -47,7 +48,11 @@ void usage(std::FILE* out) {
                "  Every run is watched by the air monitor and the message ledger; what breaks their rules\n"
                "  is printed at the end (SIM MONITOR lines), and each radio type whose wire it cannot read\n"
                "  (SIM UNWATCHED lines), then the verdict (SIM VERDICT: PASS or FAIL, naming them);\n"
-               "  the exit status is 3 on FAIL. SIGTERM, SIGINT or SIGHUP ends the run at the next\n"
+               "  the exit status is 3 on FAIL. A key over a transmission its station hears is named\n"
+               "  as a listen finding (counted in the verdict), which does not fail the run.\n"
+               "  --at-keyed SECONDS:NAME:COMMAND LINE runs the line once NAME has transmitted for a\n"
+               "  second (from SECONDS on); the COMMAND LINE @SIGNAL ends a station as SIGTERM does.\n"
+               "  SIGTERM, SIGINT or SIGHUP ends the run at the next\n"
                "  simulated second: the stations shut down and the verdict is given as at the end.\n");
 }
 
@@ -81,10 +86,12 @@ int main(int argc, char** argv) {
     return true;
   };
   bool unwatched = false;
+  std::string findings;  // the run's "SIM FINDINGS: ..." line, without its mark
   const int rc = vesk::sim_run(
       options,
-      [&options, &unwatched](const std::string& line) {
+      [&options, &unwatched, &findings](const std::string& line) {
         unwatched = unwatched || line.rfind("SIM UNWATCHED: ", 0) == 0;
+        if (line.rfind("SIM FINDINGS: ", 0) == 0) findings = line.substr(14);
         std::fwrite(line.data(), 1, line.size(), stdout);
         std::fputc('\n', stdout);
         // Clients of the host ports read the lines as they come (the port numbers, the reports).
@@ -92,8 +99,9 @@ int main(int argc, char** argv) {
       },
       {}, {}, stop_taken);
   if (rc == 0 || rc == 2)
-    std::printf("SIM VERDICT: %s%s\n", rc == 2 ? "FAIL (the SIM MONITOR lines above)" : "PASS",
-                unwatched ? ", radio types unwatched (the SIM UNWATCHED lines above)" : "");
+    std::printf("SIM VERDICT: %s%s%s\n", rc == 2 ? "FAIL (the SIM MONITOR lines above)" : "PASS",
+                unwatched ? ", radio types unwatched (the SIM UNWATCHED lines above)" : "",
+                findings.empty() ? "" : ("; findings: " + findings + " (named above)").c_str());
   std::fflush(stdout);
   // 3: a monitor found a transmission or a message that broke its rules (its SIM MONITOR lines).
   return rc == 2 ? 3 : rc;

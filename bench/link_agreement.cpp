@@ -1,4 +1,4 @@
-// link_agreement [aqc|fading|mutual|first|net|aqcnet|orders|lp|lpday|poor|busy] [RUNS [FIRST [LOGDIR]]]: whole
+// link_agreement [aqc|fading|mutual|first|net|aqcnet|net4|aqcnet4|orders|lp|lpday|poor|busy] [RUNS [FIRST [LOGDIR]]]: whole
 // stations on simulated time, counting what both ends of a link must agree on. FIRST (default 1) is the
 // first seed, or for fading the first call, so that a long sweep runs in slices side by side.
 //
@@ -19,7 +19,8 @@
 // its scan on plain noise before the call.
 // net: RUNS seeds (default 24) of a text with ARQ to a net of three (AWGN 10 dB): each member
 // shows it once, the caller logs it sent once, no failed handshake, and no two transmissions
-// on the air at once. aqcnet: the same with AQC-ALE.
+// on the air at once. aqcnet: the same with AQC-ALE. net4, aqcnet4: the same with a net of four
+// (DELTA too). Each seed's listen findings (keys over heard transmissions) are counted and named.
 // orders: RUNS seeds (default 40) each of the AQC-ALE orders at 20 dB: an ACK request the
 // operator confirms (no NAK follows), and terminate-other (both ends unlinked).
 // lp: RUNS seeds (default 40) each of linking protection at 20 dB: AL1 with AQC-ALE (a Quick
@@ -31,6 +32,7 @@
 // poor: 141A and AQC-ALE calls on CCIR poor +3 dB: how often both ends agree (see poor() below).
 // busy: a busy network of five stations with nets (see busy() below); LOGDIR keeps its lines.
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -274,22 +276,42 @@ int first(const fs::path& root, int seeds, int from) {
   return 0;
 }
 
-int net(const fs::path& root, int seeds, int from, bool aqc) {
-  const std::vector<std::string> names = {"ALFA", "BRAVO", "CHARLIE"};
+// The listen findings of a run (keys over transmissions the station heard, sim/air_monitor.h),
+// as its "SIM FINDINGS:" line counts them; with `named`, each one named is printed.
+int listen_findings(const Lines& l, bool named) {
+  int n = 0;
+  for (const std::string& line : l.all) {
+    if (named && line.rfind("SIM MONITOR: listen ", 0) == 0) std::printf("  %s\n", line.c_str());
+    if (line.rfind("SIM FINDINGS: ", 0) != 0) continue;
+    const std::size_t at = line.find(" listen");
+    std::size_t digits = at;
+    while (digits != std::string::npos && digits > 0 && std::isdigit(static_cast<unsigned char>(line[digits - 1]))) --digits;
+    if (at != std::string::npos && digits < at) n += std::atoi(line.c_str() + digits);
+  }
+  return n;
+}
+
+int net(const fs::path& root, int seeds, int from, bool aqc, int members) {
+  std::vector<std::string> names = {"ALFA", "BRAVO", "CHARLIE", "DELTA"};
+  names.resize(static_cast<std::size_t>(members));
+  std::string team;
+  for (const std::string& n : names) team += " " + n;
   std::vector<vesk::SimStationSpec> stations;
   for (const std::string& n : names) {
-    const fs::path dir = root / ("net_" + n);
+    const fs::path dir = root / ("net" + std::to_string(members) + "_" + n);
     fs::create_directories(dir);
     std::ofstream config(dir / "CONFIG.DAT");
     config << "ADD OWN " << n << "\nADD CHANNEL 7000000\nADD CHANNEL 10145000\nADD CHANNEL 14109000\n";
     for (const std::string& o : names)
       if (o != n) config << "ADD OTHER " << o << "\n";
-    config << "ADD NET TEAM ALFA BRAVO CHARLIE\nENABLE SCANNING\n";
+    config << "ADD NET TEAM" << team << "\nENABLE SCANNING\n";
     stations.push_back({n, dir.string()});
   }
-  int good = 0, overlaps_all = 0;
-  std::printf("a text with ARQ to a net of three%s, AWGN 10 dB\n", aqc ? " in AQC-ALE" : "");
-  const std::vector<vesk::SimCommand> commands = vesk::test::net_text_script(aqc);
+  int good = 0, overlaps_all = 0, listen_all = 0;
+  std::printf("a text with ARQ to a net of %s%s, AWGN 10 dB\n", members == 4 ? "four" : "three",
+              aqc ? " in AQC-ALE" : "");
+  std::vector<vesk::SimCommand> commands = vesk::test::net_text_script(aqc);
+  if (aqc && members == 4) commands.push_back({1000, "DELTA", "@AQC 1"});
   for (int seed = from; seed < from + seeds; ++seed) {
     const Lines l = run(stations, "awgn", 10, static_cast<uint64_t>(seed), 100000, commands, true);
     const std::vector<vesk::test::OnAir> air = vesk::test::on_air(l.all, 40);
@@ -297,16 +319,26 @@ int net(const fs::path& root, int seeds, int from, bool aqc) {
     for (std::size_t i = 0; i < air.size(); ++i)
       for (std::size_t j = i + 1; j < air.size(); ++j)
         if (air[i].from < air[j].to && air[j].from < air[i].to) ++overlaps;
-    const int bravo = l.count("BRAVO", "]<< HELLO NET"), charlie = l.count("CHARLIE", "]<< HELLO NET");
+    std::string shown;
+    bool each_once = true;
+    for (std::size_t k = 1; k < names.size(); ++k) {
+      const int n = l.count(names[k], "]<< HELLO NET");
+      shown += " " + names[k] + " " + std::to_string(n);
+      each_once = each_once && n == 1;
+    }
     const int sent = l.count("ALFA", "[MSG SENT][TEAM"), failed = l.count("", "HANDSHAKE FAILED");
-    const bool ok = bravo == 1 && charlie == 1 && sent == 1 && failed == 0 && overlaps == 0;
+    const bool ok = each_once && sent == 1 && failed == 0 && overlaps == 0;
+    const int listen = listen_findings(l, false);
     good += ok ? 1 : 0;
     overlaps_all += overlaps;
-    std::printf("seed %2d: shown BRAVO %d CHARLIE %d, sent %d, handshakes failed %d, overlapping transmissions %d\n",
-                seed, bravo, charlie, sent, failed, overlaps);
+    listen_all += listen;
+    std::printf("seed %2d: shown%s, sent %d, handshakes failed %d, overlapping transmissions %d, listen findings %d\n",
+                seed, shown.c_str(), sent, failed, overlaps, listen);
+    listen_findings(l, true);
     std::fflush(stdout);
   }
-  std::printf("all: %d of %d good; overlapping transmissions %d\n", good, seeds, overlaps_all);
+  std::printf("all: %d of %d good; overlapping transmissions %d; listen findings %d\n", good, seeds, overlaps_all,
+              listen_all);
   return 0;
 }
 
@@ -526,9 +558,10 @@ int poor(int calls) {
 // more than 30 s longer, while the first did not link with it again), texts shown at a station they were not sent
 // to, texts shown at an addressee that their sender reported dropped unsent, texts their sender
 // reported sent but not confirmed (and of those the ones shown), stuck waits (link time-outs; a station's
-// own time-out inside a link that goes on is named apart) and overlapping transmissions (two
-// stations keyed at once on the same channel). With LOGDIR, each run's lines go to
-// LOGDIR/busy-SEED.log and every case is named.
+// own time-out inside a link that goes on is named apart), overlapping transmissions (two
+// stations keyed at once on the same channel) and listen findings (keys over heard
+// transmissions). With LOGDIR, each run's lines go to LOGDIR/busy-SEED.log and every case is
+// named.
 
 constexpr int64_t kBusyRunMs = 1800000;
 
@@ -544,8 +577,9 @@ using vesk::test::BusyText;
 // What a run (or all of them) counted.
 struct BusyCounts {
   int texts = 0, sent = 0, lost = 0, twice = 0, one_sided = 0, kept = 0, stuck = 0, overlaps = 0, unlinked = 0;
-  int elsewhere = 0, shown_dropped = 0, unconfirmed = 0, shown_unconfirmed = 0;
+  int elsewhere = 0, shown_dropped = 0, unconfirmed = 0, shown_unconfirmed = 0, listen = 0;
   void add(const BusyCounts& c) {
+    listen += c.listen;
     texts += c.texts, sent += c.sent, lost += c.lost, twice += c.twice, one_sided += c.one_sided, kept += c.kept;
     stuck += c.stuck, overlaps += c.overlaps, unlinked += c.unlinked;
     elsewhere += c.elsewhere, shown_dropped += c.shown_dropped;
@@ -554,9 +588,10 @@ struct BusyCounts {
   void print(const char* name) const {
     std::printf("%s: texts %d, reported sent %d, lost %d, shown twice %d, shown at a station not addressed %d, "
                 "shown and reported dropped %d, reported sent not confirmed %d (shown %d), one-sided links %d, "
-                "links kept at one end %d, stuck waits %d, overlapping transmissions %d, net members not linked %d\n",
+                "links kept at one end %d, stuck waits %d, overlapping transmissions %d, net members not linked %d, "
+                "listen findings %d\n",
                 name, texts, sent, lost, twice, elsewhere, shown_dropped, unconfirmed, shown_unconfirmed, one_sided,
-                kept, stuck, overlaps, unlinked);
+                kept, stuck, overlaps, unlinked, listen);
   }
 };
 
@@ -941,6 +976,7 @@ int busy(int seeds, int from, const std::string& log_dir) {
     c.one_sided = busy_one_sided_links(l, verbose);
     c.kept = busy_kept_links(l, network, verbose);
     c.overlaps = busy_overlaps(l, verbose);
+    c.listen = listen_findings(l, verbose);
     // A link's own time-out names no station; one naming a station is that station dropped
     // from a link that went on with the others.
     const std::string link_time_out = "[TIME OUT][               ]";
@@ -964,7 +1000,7 @@ int main(int argc, char** argv) {
   vesk::bench_args(argc, argv,
                    "whole stations on simulated time: what both ends of a link agree on; FIRST is the first seed "
                    "(fading: the first call)",
-                   "[aqc|fading|mutual|first|net|aqcnet|orders|lp|lpday|poor|busy] [RUNS [FIRST [LOGDIR]]]", 4);
+                   "[aqc|fading|mutual|first|net|aqcnet|net4|aqcnet4|orders|lp|lpday|poor|busy] [RUNS [FIRST [LOGDIR]]]", 4);
   const std::string what = argc > 1 ? argv[1] : "aqc";
   const int runs = argc > 2 ? std::atoi(argv[2]) : 0;
   const int from = argc > 3 ? std::max(1, std::atoi(argv[3])) : 1;
@@ -980,8 +1016,8 @@ int main(int argc, char** argv) {
     rc = mutual(root, runs > 0 ? runs : 8, from);
   else if (what == "first")
     rc = first(root, runs > 0 ? runs : 20, from);
-  else if (what == "net" || what == "aqcnet")
-    rc = net(root, runs > 0 ? runs : 24, from, what == "aqcnet");
+  else if (what == "net" || what == "aqcnet" || what == "net4" || what == "aqcnet4")
+    rc = net(root, runs > 0 ? runs : 24, from, what.rfind("aqc", 0) == 0, what.back() == '4' ? 4 : 3);
   else if (what == "orders")
     rc = orders(root, runs > 0 ? runs : 40, from);
   else if (what == "lp")
@@ -993,7 +1029,7 @@ int main(int argc, char** argv) {
   else if (what == "busy")
     rc = busy(runs > 0 ? runs : 4, from, argc > 4 ? argv[4] : "");
   else
-    std::fprintf(stderr, "usage: link_agreement [aqc|fading|mutual|first|net|aqcnet|orders|lp|lpday|poor|busy] [RUNS [FIRST [LOGDIR]]]\n");
+    std::fprintf(stderr, "usage: link_agreement [aqc|fading|mutual|first|net|aqcnet|net4|aqcnet4|orders|lp|lpday|poor|busy] [RUNS [FIRST [LOGDIR]]]\n");
   fs::remove_all(root);
   return rc != 0 ? rc : monitors_failed ? 1 : 0;
 }

@@ -121,21 +121,95 @@ void SimAirMonitor::released(int index, int64_t ms, const SimKeyWire& wire) {
                                  ", released on " + wire.text()});
 }
 
-void SimAirMonitor::check_listening(const Station& s, int64_t end_ms,
-                                    const std::function<void(SimViolation)>& report) const {
+void SimAirMonitor::slot(int index, int64_t ms, int64_t slot_ms) {
+  // A slot at the frame's end is an answer at once.
+  if (slot_ms <= 0) return;
+  std::vector<AddressedSpan>& spans = stations_[static_cast<std::size_t>(index)].addressed;
+  for (auto it = spans.rbegin(); it != spans.rend(); ++it) {
+    if (it->data_link) continue;
+    if (it->to_ms <= ms && ms - it->to_ms <= kAnswerMs) it->slot_ms = slot_ms;
+    return;
+  }
+}
+
+std::vector<std::vector<int64_t>> SimAirMonitor::slot_answers() const {
+  std::vector<std::vector<int64_t>> out(stations_.size());
+  for (std::size_t i = 0; i < stations_.size(); ++i) {
+    const Station& s = stations_[i];
+    out[i].assign(s.keys.size(), INT64_MIN);
+    for (const AddressedSpan& a : s.addressed) {
+      if (a.slot_ms < 0) continue;
+      const int64_t slot = a.to_ms + a.slot_ms;
+      // The first key from the call's end on, if it falls in the slot.
+      for (std::size_t k = 0; k < s.keys.size(); ++k) {
+        const KeySpan& key = s.keys[k];
+        if (key.from_ms < a.to_ms) continue;
+        if (key.from_ms >= slot - key.facts.lead_ms && key.from_ms <= slot + kSlotToleranceMs) out[i][k] = a.to_ms;
+        break;
+      }
+    }
+  }
+  return out;
+}
+
+bool SimAirMonitor::is_answer(std::size_t index, std::size_t k, const std::vector<std::vector<int64_t>>& in_slot) const {
+  const Station& s = stations_[index];
+  const KeySpan& key = s.keys[k];
+  const int64_t t = key.from_ms;
+  const double heard_to_ms = static_cast<double>(t);
+  // Inside a serial-tone burst of its own link (a transmission still heard that carried frames
+  // addressed to it) no key is an answer.
+  for (const HeardSpan& h : s.heard) {
+    if (h.hz != key.facts.rx_hz || ms_of(h.from) >= heard_to_ms || ms_of(h.to) + 100.0 < heard_to_ms) continue;
+    for (const AddressedSpan& a : s.addressed)
+      if (a.data_link && static_cast<double>(a.to_ms) >= ms_of(h.from) && a.from_ms <= t) return false;
+  }
+  const int64_t previous_key = k > 0 ? s.keys[k - 1].from_ms : INT64_MIN;
+  // Its first key within kAnswerMs after a frame that asked for an answer at once. A data
+  // link's frame ends with the serial-tone transmission it came in (the series after the frame
+  // that names the station is the peer's too): the first of those heard that ends.
+  for (const AddressedSpan& a : s.addressed) {
+    if (a.slot_ms >= 0 || a.to_ms > t || previous_key >= a.to_ms) continue;
+    double end = static_cast<double>(a.to_ms);
+    if (a.data_link) {
+      double carried = 1e300;
+      for (const HeardSpan& h : s.heard)
+        if (h.hz == key.facts.rx_hz && ms_of(h.from) <= end && ms_of(h.to) + 100.0 >= end)
+          carried = std::min(carried, ms_of(h.to));
+      if (carried < 1e300) end = std::max(end, carried);
+    }
+    if (static_cast<double>(t) >= end && static_cast<double>(t) - end <= kAnswerMs) return true;
+  }
+  const int64_t call_end = in_slot[index][k];
+  if (call_end == INT64_MIN) return false;
+  // In its slot: what it heard since the call are that call's other answers, each in its own
+  // slot (the first key of its sender after a call that ended about as this one did).
+  for (const HeardSpan& h : s.heard) {
+    if (h.hz != key.facts.rx_hz || ms_of(h.to) <= static_cast<double>(call_end) + 100.0 || ms_of(h.from) >= heard_to_ms)
+      continue;
+    const Station& sender = stations_[static_cast<std::size_t>(h.sender)];
+    bool other_answer = false;
+    for (std::size_t j = 0; j < sender.keys.size() && !other_answer; ++j) {
+      const KeySpan& y = sender.keys[j];
+      const double y_to = y.to_ms == kOpen ? 1e300 : static_cast<double>(y.to_ms + kMarginMs);
+      const int64_t its_call = in_slot[static_cast<std::size_t>(h.sender)][j];
+      other_answer = static_cast<double>(y.from_ms - kMarginMs) <= ms_of(h.from) && y_to >= ms_of(h.from) &&
+                     its_call != INT64_MIN && std::llabs(its_call - call_end) <= kAnswerMs;
+    }
+    if (!other_answer) return false;
+  }
+  return true;
+}
+
+void SimAirMonitor::check_listening(std::size_t index, int64_t end_ms, const std::vector<std::vector<int64_t>>& in_slot,
+                                    const Report& report) const {
+  const Station& s = stations_[index];
   const std::vector<KeySpan>& keys = s.keys;
   for (std::size_t k = 0; k < keys.size(); ++k) {
     const KeySpan& key = keys[k];
     const int64_t t = key.from_ms;
-    if (key.facts.by_hand || t >= end_ms) continue;
-    const int64_t previous_key = k > 0 ? keys[k - 1].from_ms : INT64_MIN;
+    if (key.facts.by_hand || t >= end_ms || is_answer(index, k, in_slot)) continue;
     const int64_t previous_unkey = k > 0 ? keys[k - 1].to_ms : INT64_MIN;
-    // Its answer: the first key after a frame addressed to it was heard.
-    bool answer = false;
-    for (const AddressedSpan& a : s.addressed) {
-      const int64_t last = std::min(a.to_ms, t);
-      if (a.from_ms <= t && last > previous_key && t - last <= kAnswerWindowMs) answer = true;
-    }
     for (const HeardSpan& h : s.heard) {
       if (h.hz != key.facts.rx_hz || ms_of(h.from) >= static_cast<double>(t)) continue;
       // Heard from where it began, or from this station's own last unkey (it does not hear
@@ -145,138 +219,163 @@ void SimAirMonitor::check_listening(const Station& s, int64_t end_ms,
       const std::string sender = stations_[static_cast<std::size_t>(h.sender)].name;
       const std::string keyed_at = "keyed at " + seconds(static_cast<double>(t)) + " s on " +
                                    std::to_string(key.facts.rx_hz) + " Hz ";
+      const std::string heard = sender + "'s transmission heard " + seconds(ms_of(h.from)) + "-" + seconds(to) + " s";
+      // One line a key: the first transmission it went over.
       if (static_cast<double>(t) <= to + 100.0) {
-        if (static_cast<double>(t) - from <= kListenMs) continue;
-        // Inside a serial-tone burst of its own link an answer waits too.
-        bool own_burst = false;
-        for (const AddressedSpan& a : s.addressed)
-          own_burst = own_burst || (a.data_link && static_cast<double>(a.to_ms) >= ms_of(h.from) && a.from_ms <= t);
-        if (answer && !own_burst) continue;
+        if (static_cast<double>(t) - from <= kHearMs) continue;
         report({"listen", s.name, t,
-                keyed_at + seconds(static_cast<double>(t) - from) + " s into " + sender + "'s transmission heard " +
-                    seconds(ms_of(h.from)) + "-" + seconds(to) + " s" +
-                    (answer ? " (an answer, inside a burst of its own link)" : "")});
-      } else if (static_cast<double>(t) - to <= kListenMs && !answer) {
+                keyed_at + seconds(static_cast<double>(t) - from) + " s into " + heard + ", answering no frame in its slot"});
+        break;
+      }
+      if (static_cast<double>(t) - to <= kListenMs) {
         report({"listen", s.name, t,
-                keyed_at + seconds(static_cast<double>(t) - to) + " s after " + sender + "'s transmission heard " +
-                    seconds(ms_of(h.from)) + "-" + seconds(to) + " s, answering no frame addressed to it"});
+                keyed_at + seconds(static_cast<double>(t) - to) + " s after " + heard + ", answering no frame in its slot"});
+        break;
       }
     }
   }
+}
+
+void SimAirMonitor::check_sound(const Station& s, int64_t end_ms, const Report& report) {
+  const std::vector<KeySpan>& keys = s.keys;
+  const int64_t end_sample = end_ms * kRate / 1000;
+  // Sound outside every key (each widened by the margin), span by span.
+  std::size_t k = 0;
+  for (const SoundSpan& sp : s.sounds) {
+    if (sp.from >= end_sample) break;
+    const double from = ms_of(sp.from), to = ms_of(std::min(sp.to, end_sample));
+    while (k < keys.size() && keys[k].to_ms != kOpen && static_cast<double>(keys[k].to_ms + kMarginMs) < from) ++k;
+    double cursor = from;
+    for (std::size_t j = k; j < keys.size() && cursor < to; ++j) {
+      const double kf = static_cast<double>(keys[j].from_ms - kMarginMs);
+      const double kt = keys[j].to_ms == kOpen ? 1e300 : static_cast<double>(keys[j].to_ms + kMarginMs);
+      if (kf > cursor) {
+        const double gap_to = std::min(kf, to);
+        report({"sound-unkeyed", s.name, static_cast<int64_t>(cursor),
+                "sound " + seconds(cursor) + "-" + seconds(gap_to) + " s on " + std::to_string(sp.hz) +
+                    " Hz while the radio was not keyed" +
+                    (j > 0 ? " (released at " + seconds(static_cast<double>(keys[j - 1].to_ms)) + " s)" : "")});
+        cursor = gap_to;
+        if (cursor >= to) break;
+      }
+      cursor = std::max(cursor, kt);
+    }
+    if (cursor < to)
+      report({"sound-unkeyed", s.name, static_cast<int64_t>(cursor),
+              "sound " + seconds(cursor) + "-" + seconds(to) + " s on " + std::to_string(sp.hz) +
+                  " Hz while the radio was not keyed" +
+                  (!keys.empty() && keys.back().to_ms != kOpen
+                       ? " (released at " + seconds(static_cast<double>(keys.back().to_ms)) + " s)"
+                       : "")});
+  }
+}
+
+namespace {
+
+// What a key carried of its station's sound (up to the run's end).
+struct Carried {
+  bool heard = false;
+  int other_hz = 0;  // sound on a frequency the radio was not told
+  double from = 0, to = 0, ms = 0;
+};
+
+std::string told_frequency(const SimKeyFacts& f) {
+  return f.told_hz == SimKeyFacts::kFreqNotTold ? std::string("no frequency put on the radio since its set-up")
+                                                : std::to_string(f.told_hz) + " Hz last put on the radio";
+}
+
+std::string told_mode(const SimKeyFacts& f) {
+  return f.told_mode == SimKeyFacts::kModeNotTold ? std::string("no mode put on the radio since its set-up")
+         : f.told_mode == SimKeyFacts::kModeOther
+             ? std::string("a mode other than LSB, USB, CW, FM or AM last put on the radio")
+             : "mode " + std::to_string(f.told_mode) + " last put on the radio";
+}
+
+}  // namespace
+
+void SimAirMonitor::check_keys(const Station& s, int64_t end_ms, const Report& report) {
+  std::size_t first = 0;
+  for (const KeySpan& key : s.keys) {
+    const SimKeyFacts& f = key.facts;
+    const int64_t key_to = key.to_ms == kOpen ? end_ms : key.to_ms + kMarginMs;
+    while (first < s.sounds.size() && ms_of(s.sounds[first].to) < static_cast<double>(key.from_ms - kMarginMs)) ++first;
+    Carried c;
+    for (std::size_t j = first; j < s.sounds.size() && ms_of(s.sounds[j].from) <= static_cast<double>(key_to); ++j) {
+      const double a = std::max(ms_of(s.sounds[j].from), static_cast<double>(key.from_ms));
+      const double b = std::min(ms_of(s.sounds[j].to), static_cast<double>(std::min(key_to, end_ms)));
+      if (!c.heard) c.from = a;
+      c.heard = true;
+      c.to = std::max(c.to, b);
+      if (b > a) c.ms += b - a;
+      if (f.told_hz != 0 && s.sounds[j].hz != f.told_hz && s.sounds[j].hz != f.told_other_hz && c.other_hz == 0)
+        c.other_hz = s.sounds[j].hz;
+    }
+    const std::string keyed_at = "keyed at " + seconds(static_cast<double>(key.from_ms)) + " s";
+    const bool automatic = !f.by_hand && !f.tune;
+    if (key.to_ms == kOpen) {
+      report({"key-left-up", s.name, key.from_ms,
+              keyed_at + " on " + key.wire.text() + ", never released (" +
+                  (c.heard ? "its sound ended at " + seconds(c.to) + " s" : "no sound") + ")"});
+    } else if (!c.heard && automatic && key.to_ms >= end_ms) {
+      // Released in the shut-down (read from the wire, at the run's last time or after): its
+      // sound may not have been due yet.
+      if (end_ms - key.from_ms > f.lead_ms)
+        report({"key-lead", s.name, key.from_ms,
+                keyed_at + " on " + key.wire.text() + ", no sound by the run's end " +
+                    seconds(static_cast<double>(end_ms - key.from_ms)) + " s later (the lead allowed: " +
+                    seconds(f.lead_ms) + " s)"});
+    } else if (!c.heard && automatic && key.to_ms - key.from_ms > f.lead_ms) {
+      // A key ended within its lead was cut before its sound was due (an end at once).
+      report({"key-silent", s.name, key.from_ms,
+              "keyed " + seconds(static_cast<double>(key.from_ms)) + "-" + seconds(static_cast<double>(key.to_ms)) +
+                  " s on " + key.wire.text() + " with no sound"});
+    }
+    if (c.heard && automatic) {
+      // Up to the run's end: a key released in the shut-down is looked at as it was then.
+      const double held_to = static_cast<double>(key.to_ms == kOpen ? end_ms : std::min(key.to_ms, end_ms));
+      const double lead = c.from - static_cast<double>(key.from_ms);
+      const double held = held_to - static_cast<double>(key.from_ms);
+      if (lead > f.lead_ms)
+        report({"key-lead", s.name, key.from_ms,
+                keyed_at + " on " + key.wire.text() + ", its sound began " + seconds(lead) +
+                    " s later (the lead allowed: " + seconds(f.lead_ms) + " s)"});
+      else if (key.to_ms != kOpen && held > c.ms + f.lead_ms + kTailMs)
+        report({"key-left-up", s.name, key.from_ms,
+                keyed_at + " on " + key.wire.text() + ", held " + seconds(held) + " s" +
+                    (key.to_ms > end_ms ? " to the run's end" : "") + " for " + seconds(c.ms) +
+                    " s of sound (its last at " + seconds(c.to) + " s)"});
+    }
+    if (c.other_hz != 0)
+      report({"frequency", s.name, key.from_ms,
+              keyed_at + " with " + told_frequency(f) + ", heard on " + std::to_string(c.other_hz) + " Hz"});
+    if (f.told_mode != SimKeyFacts::kModeNoCommand && f.told_mode != f.shown_mode && key.from_ms < end_ms)
+      report({"mode", s.name, key.from_ms,
+              keyed_at + " with " + told_mode(f) + ", the station showing mode " + std::to_string(f.shown_mode)});
+  }
+}
+
+int SimAirMonitor::counted(const std::string& check) const {
+  const auto it = counted_.find(check);
+  return it == counted_.end() ? 0 : it->second;
 }
 
 std::vector<SimViolation> SimAirMonitor::finish(int64_t end_ms) {
   std::vector<SimViolation> out;
   // At most a few of each check and station are named; the rest are counted.
   std::map<std::pair<std::string, std::string>, int> counts;
+  counted_.clear();
   auto report = [&](SimViolation v) {
+    ++counted_[v.check];
     const int n = ++counts[{v.check, v.station}];
     if (n <= 3) out.push_back(std::move(v));
   };
-  const int64_t end_sample = end_ms * kRate / 1000;
-  for (Station& s : stations_) {
+  for (const Station& s : stations_) {
     for (const SimViolation& v : s.wire_faults) report(v);
-    const std::vector<KeySpan>& keys = s.keys;
-    // Sound outside every key (each widened by the margin), span by span.
-    std::size_t k = 0;
-    for (const SoundSpan& sp : s.sounds) {
-      if (sp.from >= end_sample) break;
-      const double from = ms_of(sp.from), to = ms_of(std::min(sp.to, end_sample));
-      while (k < keys.size() && keys[k].to_ms != kOpen && static_cast<double>(keys[k].to_ms + kMarginMs) < from) ++k;
-      double cursor = from;
-      for (std::size_t j = k; j < keys.size() && cursor < to; ++j) {
-        const double kf = static_cast<double>(keys[j].from_ms - kMarginMs);
-        const double kt = keys[j].to_ms == kOpen ? 1e300 : static_cast<double>(keys[j].to_ms + kMarginMs);
-        if (kf > cursor) {
-          const double gap_to = std::min(kf, to);
-          report({"sound-unkeyed", s.name, static_cast<int64_t>(cursor),
-                  "sound " + seconds(cursor) + "-" + seconds(gap_to) + " s on " + std::to_string(sp.hz) +
-                      " Hz while the radio was not keyed" +
-                      (j > 0 ? " (released at " + seconds(static_cast<double>(keys[j - 1].to_ms)) + " s)" : "")});
-          cursor = gap_to;
-          if (cursor >= to) break;
-        }
-        cursor = std::max(cursor, kt);
-      }
-      if (cursor < to)
-        report({"sound-unkeyed", s.name, static_cast<int64_t>(cursor),
-                "sound " + seconds(cursor) + "-" + seconds(to) + " s on " + std::to_string(sp.hz) +
-                    " Hz while the radio was not keyed" +
-                    (!keys.empty() && keys.back().to_ms != kOpen
-                         ? " (released at " + seconds(static_cast<double>(keys.back().to_ms)) + " s)"
-                         : "")});
-    }
-    // Each key against the sound it carried (up to the run's end) and what the radio was told.
-    std::size_t first = 0;
-    for (const KeySpan& key : keys) {
-      const SimKeyFacts& f = key.facts;
-      const int64_t key_to = key.to_ms == kOpen ? end_ms : key.to_ms + kMarginMs;
-      while (first < s.sounds.size() && ms_of(s.sounds[first].to) < static_cast<double>(key.from_ms - kMarginMs)) ++first;
-      bool heard = false;
-      int other_hz = 0;
-      double sound_from = 0, sound_to = 0, sound_ms = 0;
-      for (std::size_t j = first; j < s.sounds.size() && ms_of(s.sounds[j].from) <= static_cast<double>(key_to); ++j) {
-        const double a = std::max(ms_of(s.sounds[j].from), static_cast<double>(key.from_ms));
-        const double b = std::min(ms_of(s.sounds[j].to), static_cast<double>(std::min(key_to, end_ms)));
-        if (!heard) sound_from = a;
-        heard = true;
-        sound_to = std::max(sound_to, b);
-        if (b > a) sound_ms += b - a;
-        if (f.told_hz != 0 && s.sounds[j].hz != f.told_hz && s.sounds[j].hz != f.told_other_hz && other_hz == 0)
-          other_hz = s.sounds[j].hz;
-      }
-      const std::string keyed_at = "keyed at " + seconds(static_cast<double>(key.from_ms)) + " s";
-      if (key.to_ms == kOpen) {
-        report({"key-left-up", s.name, key.from_ms,
-                keyed_at + " on " + key.wire.text() + ", never released (" +
-                    (heard ? "its sound ended at " + seconds(sound_to) + " s" : "no sound") + ")"});
-      } else if (!heard && !f.by_hand && !f.tune && key.to_ms >= end_ms) {
-        // Released in the shut-down (read from the wire, at the run's last time or after): its
-        // sound may not have been due yet.
-        if (end_ms - key.from_ms > f.lead_ms)
-          report({"key-lead", s.name, key.from_ms,
-                  keyed_at + " on " + key.wire.text() + ", no sound by the run's end " +
-                      seconds(static_cast<double>(end_ms - key.from_ms)) + " s later (the lead allowed: " +
-                      seconds(f.lead_ms) + " s)"});
-      } else if (!heard && !f.by_hand && !f.tune && key.to_ms - key.from_ms > f.lead_ms) {
-        // A key ended within its lead was cut before its sound was due (an end at once).
-        report({"key-silent", s.name, key.from_ms,
-                "keyed " + seconds(static_cast<double>(key.from_ms)) + "-" + seconds(static_cast<double>(key.to_ms)) +
-                    " s on " + key.wire.text() + " with no sound"});
-      }
-      if (heard && !f.by_hand && !f.tune) {
-        // Up to the run's end: a key released in the shut-down is looked at as it was then.
-        const double held_to = static_cast<double>(key.to_ms == kOpen ? end_ms : std::min(key.to_ms, end_ms));
-        const double lead = sound_from - static_cast<double>(key.from_ms);
-        const double held = held_to - static_cast<double>(key.from_ms);
-        if (lead > f.lead_ms)
-          report({"key-lead", s.name, key.from_ms,
-                  keyed_at + " on " + key.wire.text() + ", its sound began " + seconds(lead) +
-                      " s later (the lead allowed: " + seconds(f.lead_ms) + " s)"});
-        else if (key.to_ms != kOpen && held > sound_ms + f.lead_ms + kTailMs)
-          report({"key-left-up", s.name, key.from_ms,
-                  keyed_at + " on " + key.wire.text() + ", held " + seconds(held) + " s" +
-                      (key.to_ms > end_ms ? " to the run's end" : "") + " for " + seconds(sound_ms) +
-                      " s of sound (its last at " + seconds(sound_to) + " s)"});
-      }
-      if (other_hz != 0)
-        report({"frequency", s.name, key.from_ms,
-                keyed_at + " with " +
-                    (f.told_hz == SimKeyFacts::kFreqNotTold ? std::string("no frequency put on the radio since its set-up")
-                                                            : std::to_string(f.told_hz) + " Hz last put on the radio") +
-                    ", heard on " +
-                    std::to_string(other_hz) + " Hz"});
-      if (f.told_mode != SimKeyFacts::kModeNoCommand && f.told_mode != f.shown_mode && key.from_ms < end_ms)
-        report({"mode", s.name, key.from_ms,
-                keyed_at + " with " +
-                    (f.told_mode == SimKeyFacts::kModeNotTold ? std::string("no mode put on the radio since its set-up")
-                     : f.told_mode == SimKeyFacts::kModeOther ? std::string("a mode other than LSB, USB, CW, FM or AM last put on the radio")
-                                                              : "mode " + std::to_string(f.told_mode) +
-                                                                    " last put on the radio") +
-                    ", the station showing mode " + std::to_string(f.shown_mode)});
-    }
+    check_sound(s, end_ms, report);
+    check_keys(s, end_ms, report);
   }
-  for (const Station& s : stations_) check_listening(s, end_ms, report);
+  const std::vector<std::vector<int64_t>> in_slot = slot_answers();
+  for (std::size_t i = 0; i < stations_.size(); ++i) check_listening(i, end_ms, in_slot, report);
   for (const auto& [what, n] : counts)
     if (n > 3)
       out.push_back({what.first, what.second, 0, std::to_string(n - 3) + " more of the same at this station"});

@@ -18,12 +18,16 @@
 //   key-lead       sound that starts later after its key than the lead allowed;
 //   key-left-up    a key held longer than its sound with the lead and the tail allowed, or
 //                  still down when the run and the station's shut-down are over;
-//   listen         a key begun more than kListenMs into another station's transmission that
-//                  the station hears on that channel (arriving at kHeardSnrDb over its noise
-//                  or more), or within kListenMs after one ended;
-//                  except an answer: the station's first key after it heard a frame addressed
-//                  to it (within kAnswerWindowMs), unless that key falls inside a serial-tone
-//                  burst of its own link (one that carried frames addressed to it).
+//   listen         a key that is not an answer, begun more than kHearMs into another station's
+//                  transmission that the station hears on that channel (arriving at
+//                  kHeardSnrDb over its noise or more), or within kListenMs after one ended.
+//                  An answer is the station's first key in its slot: within kAnswerMs after
+//                  the end of a frame addressed to it (a data link's: of the serial-tone
+//                  transmission it came in), or, where that frame gave it a slot (a
+//                  net, group or any call), at the slot's time (its key up to its lead ahead,
+//                  at most kSlotToleranceMs late) with nothing heard since the call but that
+//                  call's other answers in their own slots. A key inside a serial-tone burst
+//                  of its own link (one that carried frames addressed to it) is no answer.
 // Sound that ends later than kMarginMs after its unkey is sound-unkeyed.
 // It holds no station: the simulator reads the stations and hands it plain values.
 #pragma once
@@ -87,8 +91,11 @@ class SimAirMonitor {
   // that carried sound (a serial-tone transmission's flush) play out past the card's delay,
   // then the transmission's end unkeys on the next tick.
   static constexpr int64_t kTailMs = 800;
-  // The channel is free once nothing was heard on it for this long; a transmission heard for
-  // less may have begun as the station keyed.
+  // A key begun more than this far into a transmission the station hears went over it: the
+  // station needs this long to hear it (a transmission heard for less may have begun as the
+  // station keyed).
+  static constexpr int64_t kHearMs = 1000;
+  // The channel is free once nothing was heard on it for this long.
   static constexpr int64_t kListenMs = 2000;
   // A transmission is heard while its level at the station, over the last kLevelBlocks blocks
   // the ether reports (26.25 ms each: about the 210 ms over which the station's tone test
@@ -100,8 +107,11 @@ class SimAirMonitor {
   // about 10 dB under the noise in a fade went unnoticed, rightly). 0 dB lies between the two.
   static constexpr double kHeardSnrDb = 0;
   static constexpr int kLevelBlocks = 8;
-  // How long after a frame addressed to it a station's answer may come (its slot in a net).
-  static constexpr int64_t kAnswerWindowMs = 60000;
+  // An answer to a frame addressed to the station begins within this long after its end.
+  static constexpr int64_t kAnswerMs = 2000;
+  // How late after its slot's start an answer in a slot may key: two word times (the station
+  // counts its slot from the same frame end, on a 10 ms tick).
+  static constexpr int64_t kSlotToleranceMs = 261;
 
   int add_station(std::string name);
   // Samples [from, to] (sample times, inclusive, 48 kHz) of station `index` that are not
@@ -115,6 +125,10 @@ class SimAirMonitor {
   // Station `index` was hearing, at `ms`, a frame addressed to it: ALE words, or (`data_link`)
   // a frame of its data link's serial-tone burst.
   void addressed(int index, int64_t ms, bool data_link);
+  // The frame addressed to station `index` that ended last (at `ms` or up to kAnswerMs before)
+  // gave it an answer slot beginning `slot_ms` after its end (a net, group or any call; a slot
+  // at 0 is an answer at once).
+  void slot(int index, int64_t ms, int64_t slot_ms);
   // The station's radio keyed at `ms` on `wire`.
   void keyed(int index, int64_t ms, const SimKeyWire& wire, const SimKeyFacts& facts);
   void keyed(int index, int64_t ms, const SimKeyWire& wire, int told_hz, bool by_hand, bool tune) {
@@ -126,6 +140,8 @@ class SimAirMonitor {
   // key not released by then is looked at as it was when the run ended; one still down after
   // the stations' shut-down (told after the run's end) was left up.
   std::vector<SimViolation> finish(int64_t end_ms);
+  // How many violations of `check` the last finish() found (those not named among them too).
+  int counted(const std::string& check) const;
 
  private:
   struct KeySpan {
@@ -145,6 +161,7 @@ class SimAirMonitor {
   struct AddressedSpan {
     int64_t from_ms, to_ms;
     bool data_link;
+    int64_t slot_ms = -1;  // its answer slot after its end, -1: an answer at once
   };
   // A sender's level at a station: the running mean of its power ratio over the noise, and the
   // last sample time it was reported for.
@@ -162,8 +179,20 @@ class SimAirMonitor {
     std::map<int, Level> levels;  // by sender
   };
   std::vector<Station> stations_;
+  std::map<std::string, int> counted_;  // by check, at the last finish()
+  using Report = std::function<void(SimViolation)>;
+  // Sound outside every key.
+  static void check_sound(const Station& s, int64_t end_ms, const Report& report);
+  // Each key against the sound it carried and what the radio was told.
+  static void check_keys(const Station& s, int64_t end_ms, const Report& report);
+  // Per station and key: the end of the slotted call whose slot the key began in (the first
+  // key in it), or INT64_MIN.
+  std::vector<std::vector<int64_t>> slot_answers() const;
+  // Whether key `k` of station `s` is an answer.
+  bool is_answer(std::size_t s, std::size_t k, const std::vector<std::vector<int64_t>>& in_slot) const;
   // The listening checks of one station's keys.
-  void check_listening(const Station& s, int64_t end_ms, const std::function<void(SimViolation)>& report) const;
+  void check_listening(std::size_t s, int64_t end_ms, const std::vector<std::vector<int64_t>>& in_slot,
+                       const Report& report) const;
 };
 
 // A violation as a line: "SIM MONITOR: <check> <station> <seconds> s: <text>".

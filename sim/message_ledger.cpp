@@ -156,8 +156,14 @@ void SimMessageLedger::requested(const std::string& station, int64_t ms, const E
                    add(station, ms, "", normal(log_field_text(r.text)), "AMD", false);
                  },
                  [&](const Allcall& r) { add_amd(station, ms, {"@?@"}, r.text); },
-                 [&](const ClearLink& r) { add_amd(station, ms, r.addresses, r.message); },
-                 [&](const ClearIndividual& r) { add_amd(station, ms, {r.address}, r.amd); },
+                 [&](const ClearLink& r) {
+                   s.cuts.push_back(ms);
+                   add_amd(station, ms, r.addresses, r.message);
+                 },
+                 [&](const ClearIndividual& r) {
+                   s.cuts.push_back(ms);
+                   add_amd(station, ms, {r.address}, r.amd);
+                 },
                  [&](const SendArqText& r) { add(station, ms, r.destination, normal(r.text), data_kind(r.blocks), true); },
                  [&](const SendDataMessage& r) {
                    add(station, ms, r.address, normal(r.text), data_kind(r.blocks), !r.broadcast);
@@ -172,6 +178,7 @@ void SimMessageLedger::requested(const std::string& station, int64_t ms, const E
                    else if (r.mode == DataBarMode::Fs1052)
                      add(station, ms, r.address, normal(as_received(r.text)), "FS-1052", fs1052 && !r.broadcast);
                  },
+                 [&](const AbortLink&) { s.cuts.push_back(ms); },
                  [&](const PrepareFileTransfer& r) {
                    if (!r.destination.empty()) s.file_for = upper(r.destination);
                  },
@@ -255,50 +262,60 @@ void SimMessageLedger::logged(const std::string& station, int64_t ms, const std:
   auto it = stations_.find(station);
   if (it == stations_.end()) return;
   Station& s = it->second;
-  // A DTM or DBM text shown: a line per line of it and per block it came in. The pieces are
-  // joined until they make a text typed somewhere; a piece that cannot go on any typed text
-  // starts anew.
-  // A piece goes on the text shown so far directly (a block's end) or after a space (a
-  // line's end).
-  if (const std::size_t at = line.find("]<< "); at != std::string::npos) {
-    const std::string piece = line.substr(at + 4);
-    const std::string so_far = s.pending;
-    for (int attempt = 0; attempt < 3; ++attempt) {
-      if (attempt < 2 && so_far.empty()) attempt = 2;
-      s.pending = attempt == 0 ? so_far + piece : attempt == 1 ? so_far + " " + piece : piece;
-      const std::string text = normal(s.pending);
-      bool whole = false, begun = false;
-      for (const Message& m : messages_) {
-        if (category(m.kind) != category("DTM")) continue;
-        whole = whole || m.text == text;
-        begun = begun || m.text.compare(0, text.size(), text) == 0;
-      }
-      if (whole) {
-        s.pending.clear();
-        shown(station, ms, text, "DTM/DBM");
-        break;
-      }
-      if (begun) break;
-      s.pending.clear();
-    }
-    return;
-  }
   if (line.find("[OPTIONS: LISTEN MODE ENABLED]") != std::string::npos ||
       line.find("[OPTIONS: LISTEN MODE DISABLED]") != std::string::npos) {
     s.listens = line.find("ENABLED]") != std::string::npos;
     return;
   }
+  if (logged_data_text(s, station, ms, line) || logged_link(s, ms, line) || logged_fs1052_end(s, station, ms, line) ||
+      logged_file(s, station, ms, line) || logged_amd(s, station, ms, line))
+    return;
+  logged_data_end(s, ms, line);
+}
+
+bool SimMessageLedger::logged_data_text(Station& s, const std::string& station, int64_t ms, const std::string& line) {
+  // A DTM or DBM text shown: a line per line of it and per block it came in. The pieces are
+  // joined until they make a text typed somewhere; a piece that cannot go on any typed text
+  // starts anew.
+  // A piece goes on the text shown so far directly (a block's end) or after a space (a
+  // line's end).
+  const std::size_t at = line.find("]<< ");
+  if (at == std::string::npos) return false;
+  const std::string piece = line.substr(at + 4);
+  const std::string so_far = s.pending;
+  for (int attempt = 0; attempt < 3; ++attempt) {
+    if (attempt < 2 && so_far.empty()) attempt = 2;
+    s.pending = attempt == 0 ? so_far + piece : attempt == 1 ? so_far + " " + piece : piece;
+    const std::string text = normal(s.pending);
+    bool whole = false, begun = false;
+    for (const Message& m : messages_) {
+      if (category(m.kind) != category("DTM")) continue;
+      whole = whole || m.text == text;
+      begun = begun || m.text.compare(0, text.size(), text) == 0;
+    }
+    if (whole) {
+      s.pending.clear();
+      shown(station, ms, text, "DTM/DBM");
+      break;
+    }
+    if (begun) break;
+    s.pending.clear();
+  }
+  return true;
+}
+
+bool SimMessageLedger::logged_link(Station& s, int64_t ms, const std::string& line) {
   // The station's links: a LINKED line (a plain or an AQC-ALE link), a CLEARED or TIME OUT line
   // (one naming no station ends every link), the return to scanning.
   if (const std::size_t at = line.find("LINKED  ]["); at != std::string::npos && at > 0 &&
       (line[at - 1] == '[' || line[at - 1] == ' ')) {
     s.link_lines.push_back({ms, upper(field_at(line, at + 10)), true});
     if (s.collecting) s.answers.emplace_back(ms, upper(field_at(line, at + 10)));
-    return;
+    return true;
   }
   if (const std::size_t at = line.find("[RESPOND ]["); at != std::string::npos) {
     if (s.collecting) s.answers.emplace_back(ms, upper(field_at(line, at + 11)));
-    return;
+    return true;
   }
   if (line.rfind("STATUS 1: ", 0) == 0) {
     // Answers to its own call are heard waiting for responses (from scanning) or in a handshake
@@ -309,86 +326,135 @@ void SimMessageLedger::logged(const std::string& station, int64_t ms, const std:
   for (const char* mark : {"[CLEARED ][", "[TIME OUT]["})
     if (const std::size_t at = line.find(mark); at != std::string::npos) {
       s.link_lines.push_back({ms, upper(field_at(line, at + 11)), false});
-      return;
+      return true;
     }
   if (line.rfind("STATUS 1: SCANNING", 0) == 0) {
     s.link_lines.push_back({ms, "", false});
     s.settled.push_back(ms);
-    return;
+    return true;
   }
+  return false;
+}
+
+bool SimMessageLedger::logged_fs1052_end(Station& s, const std::string& station, int64_t ms, const std::string& line) {
   // FED-STD-1052 messages' ends at their sender, by number. (A message being received that is
   // dropped is named by the sender's number: "... bytes received, dropped", "... from X dropped".)
   if (const std::size_t at = line.find("[FS-1052 Message Confirm ID "); at != std::string::npos) {
     std::size_t end = 0;
     const int id = number_after(line, at, 28, &end);
-    if (id >= 0 && end < line.size() && line[end] == ' ') fs1052_end(s, station, ms, id, name_at(line, end + 1, "]"), true);
-    return;
+    if (id >= 0 && end < line.size() && line[end] == ' ') fs1052_end(s, station, ms, id, name_at(line, end + 1, "]"), true, line);
+    return true;
   }
   if (const std::size_t at = line.find("[FS-1052 Message ID "); at != std::string::npos) {
     std::size_t end = 0;
     const int id = number_after(line, at, 20, &end);
-    if (id < 0) return;
+    if (id < 0) return true;
     const std::string rest = line.substr(end);
     if (rest.rfind(" failed ", 0) == 0 && rest.find(" bytes received, dropped") == std::string::npos)
-      fs1052_end(s, station, ms, id, name_at(rest, 8, "]"), false);
+      fs1052_end(s, station, ms, id, name_at(rest, 8, "]"), false, line);
     else if (rest.rfind(" not confirmed ", 0) == 0)
-      fs1052_end(s, station, ms, id, name_at(rest, 15, "]"), false);
+      fs1052_end(s, station, ms, id, name_at(rest, 15, "]"), false, line);
     else if (rest.rfind(" for ", 0) == 0)
-      fs1052_end(s, station, ms, id, name_at(rest, 5, " ]"), false);
-    return;
+      fs1052_end(s, station, ms, id, name_at(rest, 5, " ]"), false, line);
+    return true;
   }
   if (const std::size_t at = line.find("[TRANSFER FAILED: MESSAGE "); at != std::string::npos) {
     std::size_t end = 0;
     const int id = number_after(line, at, 26, &end);
-    if (id >= 0 && line.compare(end, 5, " FOR ") == 0) fs1052_end(s, station, ms, id, name_at(line, end + 5, " ]"), false);
-    return;
+    if (id >= 0 && line.compare(end, 5, " FOR ") == 0) fs1052_end(s, station, ms, id, name_at(line, end + 5, " ]"), false, line);
+    return true;
   }
-  // Files: sent, saved (under another name when one was there), the receiver's failure.
+  return false;
+}
+
+bool SimMessageLedger::logged_file(Station& s, const std::string& station, int64_t ms, const std::string& line) {
+  // Files: sent (its bytes read as it goes), saved (under another name when one was there; its
+  // bytes against the sent file's), the receiver's failure.
   if (const std::size_t at = line.find("[LOCAL][SENDING] "); at != std::string::npos) {
-    std::string name = line.substr(at + 17);
+    const std::string path = line.substr(at + 17);
+    std::string name = path;
     if (const std::size_t slash = name.find_last_of('/'); slash != std::string::npos) name = name.substr(slash + 1);
-    if (!s.file_for.empty()) messages_.push_back({station, s.file_for, "FILE " + upper(name), "FILE", ms, true, {}});
-    return;
+    if (s.file_for.empty()) return true;
+    messages_.push_back({station, s.file_for, "FILE " + upper(name), "FILE", ms, true, {}});
+    if (std::string bytes; read_file_ && read_file_(station, path, &bytes)) sent_bytes_[messages_.size() - 1] = bytes;
+    return true;
   }
   if (const std::size_t at = line.find("[LOCAL]FTP file download/"); at != std::string::npos) {
     const std::size_t there = line.find(" already there: saved as ", at);
     if (there != std::string::npos) s.saved_name = upper(line.substr(at + 25, there - at - 25));
-    return;
+    return true;
   }
   if (const std::size_t at = line.find("[LOCAL][SAVED] download/"); at != std::string::npos) {
+    const std::string path = line.substr(at + 15);
     const std::string name = s.saved_name.empty() ? upper(line.substr(at + 24)) : s.saved_name;
     s.saved_name.clear();
     shown(station, ms, "FILE " + name, "FILE");
-    return;
+    saved_bytes(station, ms, "FILE " + name, path);
+    return true;
   }
   if (line.find("[REMOTE][TRANSFER] FAIL ") != std::string::npos) {
-    if (!s.file_for.empty()) ++s.failed[s.file_for];
-    return;
+    if (!s.file_for.empty()) count_failure(s, s.file_for, ms, line);
+    return true;
   }
+  return false;
+}
+
+void SimMessageLedger::saved_bytes(const std::string& station, int64_t ms, const std::string& text,
+                                   const std::string& path) {
+  std::string saved;
+  if (!read_file_ || !read_file_(station, path, &saved)) return;
+  // The file sent as the one saved this often here (the last sent where it was saved more often).
+  const int k = stations_[station].shown[text];
+  const Message* sent = nullptr;
+  const std::string* bytes = nullptr;
+  int n = 0;
+  for (const auto& [index, b] : sent_bytes_) {
+    const Message& m = messages_[index];
+    if (m.text != text || m.to != station || m.at_ms > ms) continue;
+    sent = &m;
+    bytes = &b;
+    if (++n == k) break;
+  }
+  if (sent == nullptr || *bytes == saved) return;
+  std::size_t same = 0;
+  while (same < saved.size() && same < bytes->size() && saved[same] == (*bytes)[same]) ++same;
+  found_.push_back({"file-bytes", station, ms,
+                    text.substr(5) + " from " + sent->from + " saved at " + station + " as " + path + ": " +
+                        std::to_string(saved.size()) + " bytes against the " + std::to_string(bytes->size()) +
+                        " sent, the same for the first " + std::to_string(same)});
+}
+
+bool SimMessageLedger::logged_amd(Station& s, const std::string& station, int64_t ms, const std::string& line) {
   // AMD failures at the sender: failed, refused, held and dropped (with their text), a call
   // that carried one failed or was dropped held (its text not named).
   for (const char* mark : {"[AMD FAILED][", "[AMD REFUSED][", "[HELD AMD DROPPED"})
     if (const std::size_t at = line.find(mark); at != std::string::npos) {
       const std::size_t to = line.find("][", at + 1);
       const std::size_t text = to == std::string::npos ? to : line.find("][", to + 2);
-      if (text != std::string::npos) s.amd_failed.emplace_back(field_at(line, to + 2), normal(field_at(line, text + 2)));
-      return;
+      if (text == std::string::npos) return true;
+      s.amd_failed.emplace_back(field_at(line, to + 2), normal(field_at(line, text + 2)));
+      if (excused(s, upper(field_at(line, to + 2)), ms, line)) s.amd_excused.push_back(s.amd_failed.back());
+      return true;
     }
   if (const std::size_t at = line.find("[FAILED  ] - UNKNOWN ADDRESS "); at != std::string::npos) {
     s.amd_failed.emplace_back(upper(line.substr(at + 29, 15)), "");
-    return;
+    return true;
   }
   for (const char* mark : {"[FAILED  ][", "[HELD CALL DROPPED"})
     if (const std::size_t at = line.find(mark); at != std::string::npos) {
       const std::size_t to = line.find("][", at + 1);
       if (to != std::string::npos) s.amd_failed.emplace_back(field_at(line, to + 2), "");
-      return;
+      return true;
     }
   if (const std::size_t at = line.find("][AMD]["); at != std::string::npos) {
     const std::size_t text_at = line.find("][", at + 7);
     if (text_at != std::string::npos) shown(station, ms, normal(field_at(line, text_at + 2)), "AMD");
-    return;
+    return true;
   }
+  return false;
+}
+
+void SimMessageLedger::logged_data_end(Station& s, int64_t ms, const std::string& line) {
   if (const std::size_t at = line.find("[MSG SENT]["); at != std::string::npos) {
     ++s.confirmed[field_at(line, at + 11)];
     s.sent.emplace_back(field_at(line, at + 11), ms);
@@ -413,14 +479,14 @@ void SimMessageLedger::logged(const std::string& station, int64_t ms, const std:
       }
       return;
     }
-    ++s.failed[line.substr(from, end - from)];
+    count_failure(s, line.substr(from, end - from), ms, line);
     s.data_ends.push_back({to, ms, false, line.find(" SENT, NOT CONFIRMED", end) != std::string::npos, {}});
     return;
   }
   // "[HELD DTM DROPPED AT KILL][X              ][TEXT]": a text held with its call, dropped.
   if (const std::size_t at = line.find("[HELD "); at != std::string::npos && line.find(" DROPPED", at) != std::string::npos) {
     const std::size_t to = line.find("][", at);
-    if (to != std::string::npos) ++s.failed[field_at(line, to + 2)];
+    if (to != std::string::npos) count_failure(s, field_at(line, to + 2), ms, line);
     return;
   }
   // Failures that name no addressee: a text refused as it was typed. (Retries spent, "[DTM FAIL]",
@@ -446,7 +512,7 @@ void SimMessageLedger::sound(const std::string& station, int64_t from_ms, int64_
 }
 
 void SimMessageLedger::fs1052_end(Station& s, const std::string& station, int64_t ms, int id, const std::string& peer,
-                                  bool confirmed) {
+                                  bool confirmed, const std::string& line) {
   std::string name = peer;
   while (!name.empty() && name.back() == ' ') name.pop_back();
   Station::Ends& e = s.ends[id];
@@ -462,7 +528,7 @@ void SimMessageLedger::fs1052_end(Station& s, const std::string& station, int64_
     }
   } else if (++e.failed == 1) {
     // A failure is one end however many lines name it (the data link's and the queue's).
-    ++s.failed[name];
+    count_failure(s, name, ms, line);
   }
   if (!was && ended_twice())
     found_.push_back({"two-ends", station, ms,
@@ -588,6 +654,18 @@ void SimMessageLedger::check_amd_ends(std::vector<SimViolation>& out) {
           break;
         }
     const int lost = static_cast<int>(list.size()) - shows - failures;
+    // Failures that name the text, not the run's or the operator's end of it (see
+    // check_shown_then_failed).
+    int named = 0;
+    for (const auto& [failed_to, failed_text] : stations_[from].amd_failed)
+      named += failed_to == to.substr(0, 15) && failed_text == text ? 1 : 0;
+    for (const auto& [failed_to, failed_text] : stations_[from].amd_excused)
+      named -= failed_to == to.substr(0, 15) && failed_text == text ? 1 : 0;
+    if (shows > 0 && named > 0 && shows + named > static_cast<int>(list.size()) && members.size() == 1 && is_station(to))
+      out.push_back({"shown-then-failed", from, list.back()->at_ms,
+                     "AMD text \"" + text + "\" from " + from + " for " + to + ": shown there " + std::to_string(shows) +
+                         " times and reported failed in " + std::to_string(named) + " lines, typed " +
+                         std::to_string(list.size()) + " times"});
     if (lost > 0)
       out.push_back({"amd-no-end", from, list.back()->at_ms,
                      std::to_string(lost) + " of " + std::to_string(list.size()) + " AMD texts \"" + text + "\" from " +
@@ -703,6 +781,55 @@ void SimMessageLedger::check_confirmations_heard(std::vector<SimViolation>& out)
   }
 }
 
+bool SimMessageLedger::excused(const Station& s, const std::string& to, int64_t ms, const std::string& line) const {
+  if (line.find("SHUT-DOWN") != std::string::npos || line.find("shut-down") != std::string::npos) return true;
+  int64_t typed = INT64_MIN;  // the last text for `to` typed there by then
+  for (const Message& m : messages_)
+    if (m.to == upper(to) && m.at_ms <= ms && stations_.count(m.from) != 0 && &stations_.at(m.from) == &s)
+      typed = std::max(typed, m.at_ms);
+  for (int64_t cut : s.cuts)
+    if (cut >= typed && cut <= ms) return true;
+  return false;
+}
+
+void SimMessageLedger::count_failure(Station& s, const std::string& to, int64_t ms, const std::string& line) {
+  ++s.failed[to];
+  if (excused(s, to, ms, line)) ++s.excused[to];
+}
+
+void SimMessageLedger::check_shown_then_failed(std::vector<SimViolation>& out) {
+  // Per sender and addressee (a station of the run), its texts with acknowledgement; a pair
+  // that carries files is left to the file checks (a file's ends are two messages).
+  std::map<std::pair<std::string, std::string>, std::vector<const Message*>> pairs;
+  std::map<std::pair<std::string, std::string>, bool> files;
+  for (const Message& m : messages_) {
+    if (!m.arq || m.kind == "AMD" || !is_station(m.to) || m.to == m.from) continue;
+    pairs[{m.from, m.to}].push_back(&m);
+    files[{m.from, m.to}] = files[{m.from, m.to}] || m.kind == "FILE";
+  }
+  for (const auto& [pair, list] : pairs) {
+    const auto& [from, to] = pair;
+    if (files[pair]) continue;
+    const auto shows_at = stations_[to].shown_from.find(from);
+    const int shows = shows_at == stations_[to].shown_from.end() ? 0 : static_cast<int>(shows_at->second.size());
+    // A failure reported at the shut-down, or after the operator cut the link the text went
+    // on, is the end the run or the operator gave it, not the station's own.
+    const auto count = [&to](const std::map<std::string, int>& m) {
+      const auto it = m.find(to);
+      return it == m.end() ? 0 : it->second;
+    };
+    const int failed = count(stations_[from].failed) - count(stations_[from].excused);
+    // More ends than texts: shown there and reported failed.
+    if (shows == 0 || failed == 0 || shows + failed <= static_cast<int>(list.size())) continue;
+    const Message& last = *list.back();
+    out.push_back({"shown-then-failed", from, last.at_ms,
+                   std::to_string(shows + failed - static_cast<int>(list.size())) + " of " + std::to_string(list.size()) +
+                       " texts from " + from + " for " + to + " shown there and reported failed at " + from + " (" +
+                       std::to_string(shows) + " shown, " + std::to_string(failed) + " failure lines; the last typed at " +
+                       seconds(last.at_ms) + " s: \"" + last.text + "\")"});
+  }
+}
+
 std::vector<SimViolation> SimMessageLedger::finish() {
   std::lock_guard<std::recursive_mutex> lock(mutex_);
   std::vector<SimViolation> out = found_;
@@ -710,6 +837,7 @@ std::vector<SimViolation> SimMessageLedger::finish() {
   check_confirmations_heard(out);
   check_net_members(out);
   check_amd_members(out);
+  check_shown_then_failed(out);
   // Every FED-STD-1052 message a station numbered ended with a line at it.
   for (const auto& [name, s] : stations_) {
     std::string missing;

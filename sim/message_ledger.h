@@ -43,6 +43,14 @@
 // asynchronously). A file sent ("[LOCAL][SENDING] NAME" after "DBMFTP TO NAME") is shown where it is
 // saved ("[LOCAL][SAVED] download/NAME"), and judged the same way: saved elsewhere, saved twice,
 // or neither saved at its addressee nor reported failed.
+// A file saved is judged by its bytes too: they must be the bytes of the file sent (file-bytes),
+// both read from the stations' folders as the lines are logged (see read_files).
+// A text or file shown at its addressee and then reported failed at its sender is a fault
+// (shown-then-failed): its operator sends it again and it is shown twice. (A text with
+// acknowledgement for a station, where the pair's messages are texts only; an AMD text for a
+// station: shown there, and failed in more lines naming it than its typings left unshown.) A
+// failure reported at the shut-down, or after the sender's operator cut the link (KILL, CLEAR)
+// since the text was typed, is the run's or the operator's end, not the station's own.
 // Each FED-STD-1052 message of a station has its own number (texts, files, queued transfers,
 // however they were typed): every number the station gave ends with one line at it, confirmed
 // or failed (no-end: none; two-ends: confirmed and failed, or confirmed twice), and a
@@ -54,6 +62,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <string>
@@ -92,6 +101,10 @@ class SimMessageLedger {
   // The nets `station` knows: each net's address and its other members.
   void nets(const std::string& station, const std::map<std::string, std::vector<std::string>>& nets);
   std::vector<SimViolation> finish();
+  // How the ledger reads a file named in `station`'s lines (a path as the line gives it, in the
+  // station's folder): true with its bytes, false where it cannot be read.
+  using FileReader = std::function<bool(const std::string& station, const std::string& path, std::string* bytes)>;
+  void read_files(FileReader reader) { read_file_ = std::move(reader); }
 
  private:
   struct Message {
@@ -109,6 +122,11 @@ class SimMessageLedger {
     // AMD failure lines: the addressee and the text ("" for a line that names no text: a call
     // failed, a held call dropped).
     std::vector<std::pair<std::string, std::string>> amd_failed;
+    std::vector<std::pair<std::string, std::string>> amd_excused;  // those at the shut-down or after a cut
+    // Failures (as counted in `failed`) reported at the shut-down or after the operator cut the
+    // link (KILL, CLEAR) since the last text for that station: not the station's own end of it.
+    std::map<std::string, int> excused;
+    std::vector<int64_t> cuts;  // when its operator cut its links
     // "[MSG SENT][X]" lines, in order: the addressee and when.
     std::vector<std::pair<std::string, int64_t>> sent;
     // Per sender, when each of its texts (and files) for this station was shown here.
@@ -165,10 +183,26 @@ class SimMessageLedger {
   void add(const std::string& from, int64_t ms, const std::string& to, const std::string& text, const std::string& kind,
            bool arq);
   void add_amd(const std::string& from, int64_t ms, const AddressList& to, const std::string& text);
-  void fs1052_end(Station& s, const std::string& station, int64_t ms, int id, const std::string& peer, bool confirmed);
+  void fs1052_end(Station& s, const std::string& station, int64_t ms, int id, const std::string& peer, bool confirmed,
+                  const std::string& line);
+  // A failure line at `s` for `to`: counted, and whether it was the run's or the operator's end.
+  void count_failure(Station& s, const std::string& to, int64_t ms, const std::string& line);
+  bool excused(const Station& s, const std::string& to, int64_t ms, const std::string& line) const;
   bool is_station(const std::string& name) const { return stations_.count(name) != 0; }
   void shown(const std::string& station, int64_t ms, const std::string& text, const char* kind);
   void check_amd_ends(std::vector<SimViolation>& out);
+  void check_shown_then_failed(std::vector<SimViolation>& out);
+  // The parts of logged(), each true when the line was its kind.
+  bool logged_data_text(Station& s, const std::string& station, int64_t ms, const std::string& line);
+  bool logged_link(Station& s, int64_t ms, const std::string& line);
+  bool logged_fs1052_end(Station& s, const std::string& station, int64_t ms, const std::string& line);
+  bool logged_file(Station& s, const std::string& station, int64_t ms, const std::string& line);
+  bool logged_amd(Station& s, const std::string& station, int64_t ms, const std::string& line);
+  void logged_data_end(Station& s, int64_t ms, const std::string& line);
+  // A file saved at `station` as `path`, shown as `text`: its bytes against the file sent.
+  void saved_bytes(const std::string& station, int64_t ms, const std::string& text, const std::string& path);
+  FileReader read_file_;
+  std::map<std::size_t, std::string> sent_bytes_;  // each file's bytes as it was sent, by its message
   void check_confirmations_heard(std::vector<SimViolation>& out);
   // Sound blocks this close together are one transmission; an acknowledgement's transmission
   // ends at most this long before the confirmation it brings (its last words decoded, the

@@ -3,6 +3,7 @@
 #include <arpa/inet.h>
 
 #include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -19,6 +20,8 @@
 #include "ale/engine/timer.h"
 #include "ale/frames/frame_events.h"
 #include "ale/frames/pid_dispatch.h"
+#include "ale/link/ale_timing.h"
+#include "ale/link/link_state.h"
 #include "ale/link/state_machine.h"
 #include "command/host_port.h"
 #include "command/interpreter.h"
@@ -51,6 +54,11 @@ namespace fs = std::filesystem;
 
 namespace {
 
+std::string upper_text(std::string text) {
+  for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return text;
+}
+
 // A command line for a station; the dialog lines ("@SENDFILE", "@MIL110...") stand for the
 // operator's dialogs, which are not part of the simulator.
 void run_command(const std::string& line) { mmi_run_line(line); }
@@ -76,6 +84,8 @@ struct SimStation {
   bool ended = false;
   int monitored = -1;  // its number in the air monitor
   bool keyed = false;  // its keying flag up, as last seen
+  int64_t keyed_since_ms = 0;  // when that flag went up
+  bool shut_down = false;  // ended by a stop signal: its shut-down has run
   // Its radio as its ports show it: the fake back end read (events up to the cursor), and the
   // facts of the station's last key (who keyed, the lead allowed) until its wire keys.
   FakeSerialBackend* fake = nullptr;
@@ -88,6 +98,9 @@ struct SimStation {
   std::vector<std::string> unwatched;
   int64_t frames_for_me = 0;       // its ALE frames addressed to it, as last seen
   int64_t data_frames_for_me = 0;  // its data link's frames addressed to it, as last seen
+  // The answer slot (SWT, ms after the frame's end) a call addressed to it set since the last
+  // look, -1 for none.
+  int64_t slot_ms = -1;
 };
 
 // How much longer than the PTT delay option and the radio's keying sequence a key may run ahead
@@ -135,6 +148,7 @@ void watch_key(SimAirMonitor& monitor, SimStation& s, bool by_hand) {
   const bool flag = radio_flags().ptt_active_flag.load() != 0;
   if (flag != s.keyed) {
     s.keyed = flag;
+    s.keyed_since_ms = s.st->clock().mono_ms();
     if (flag) {
       s.key_facts = key_facts_now(by_hand);
       s.key_facts_fresh = true;
@@ -175,6 +189,36 @@ void watch_addressed(SimAirMonitor& monitor, SimStation& s) {
     s.data_frames_for_me = frames;
     monitor.addressed(s.monitored, now, true);
   }
+  if (s.slot_ms >= 0) {
+    monitor.slot(s.monitored, now, s.slot_ms);
+    s.slot_ms = -1;
+  }
+}
+
+// Each answer slot a call sets at the station is told to the air monitor with the frame
+// (watch_addressed): the station's link timing reports it through the frame handler's hooks.
+void watch_slots(SimStation& s) {
+  FrameEventHooks& hooks = frame_event_state().hooks;
+  SimStation* self = &s;
+  const auto noted = [self] { self->slot_ms = static_cast<int64_t>(timing_state().swt_ms); };
+  hooks.slots_net = [noted, was = hooks.slots_net](int net, const char* caller) {
+    if (was) was(net, caller);
+    // In AQC-ALE one member answers a net's frame inside the link, at once: the net's slots
+    // hold no in-link answer.
+    if (!(ale_signalling_mode() == ALE_SIGNALLING_ALTERNATE && ale_is_linked() != 0)) noted();
+  };
+  hooks.slots_group = [noted, was = hooks.slots_group](const std::vector<std::string>& list, const char* caller) {
+    if (was) was(list, caller);
+    noted();
+  };
+  hooks.slots_anycall = [noted, was = hooks.slots_anycall] {
+    if (was) was();
+    noted();
+  };
+  hooks.slots_aqc = [noted, was = hooks.slots_aqc](int slot) {
+    if (was) was(slot);
+    noted();
+  };
 }
 
 // Runs `fn` with the station current and its clock moving by itself, so that a command
@@ -241,8 +285,8 @@ std::string sim_parse_args(const std::vector<std::string>& args, SimOptions* out
       o.keep_folders = true;
       continue;
     }
-    static constexpr const char* kValued[] = {"--station", "--channel", "--snr",     "--snr-at", "--snr-from",
-                                              "--seed",    "--start",   "--seconds", "--clock",  "--at"};
+    static constexpr const char* kValued[] = {"--station", "--channel", "--snr",   "--snr-at", "--snr-from", "--seed",
+                                              "--start",   "--seconds", "--clock", "--at",     "--at-keyed"};
     if (std::find(std::begin(kValued), std::end(kValued), a) == std::end(kValued))
       return a.rfind("-", 0) == 0 ? "unknown option " + a : "unexpected argument " + a;
     if (i + 1 >= args.size()) return "missing value after " + a;
@@ -285,12 +329,13 @@ std::string sim_parse_args(const std::vector<std::string>& args, SimOptions* out
           x > 86400)
         return "--clock wants NAME:SECONDS";
       clock_offsets[v.substr(0, colon)] = static_cast<int64_t>(x * 1000);
-    } else if (a == "--at") {
+    } else if (a == "--at" || a == "--at-keyed") {
       const std::size_t c1 = v.find(':');
       const std::size_t c2 = c1 == std::string::npos ? c1 : v.find(':', c1 + 1);
       if (c2 == std::string::npos || !parse_number(v.substr(0, c1), &x) || x < 0 || c2 == c1 + 1)
-        return "--at wants SECONDS:NAME:COMMAND LINE";
-      o.commands.push_back({static_cast<int64_t>(x * 1000), v.substr(c1 + 1, c2 - c1 - 1), v.substr(c2 + 1)});
+        return a + " wants SECONDS:NAME:COMMAND LINE";
+      o.commands.push_back(
+          {static_cast<int64_t>(x * 1000), v.substr(c1 + 1, c2 - c1 - 1), v.substr(c2 + 1), a == "--at-keyed"});
     } else {
       return a + " " + v + ": not a number in its range";
     }
@@ -417,6 +462,7 @@ void start_station(SimStation& s, const SimOptions& options, SimEther& ether, Si
     }
     station_app_start(config);
     read_installation(s);
+    watch_slots(s);
     ledger.listening(name, db_get_listen_mode() != 0);
     // Each station draws its own retry spreads, the same for the same run seed.
     uint64_t seed = options.seed * 0x9E3779B97F4A7C15ULL + 0x632BE59BD9B4E019ULL;
@@ -446,6 +492,44 @@ std::string named_file_text(const std::string& line) {
   return read_named_file(path, kTransferTextMax, text).read ? text : std::string();
 }
 
+// A file a station's line names (a path in its folder, a file's name in any case as the
+// station finds it): its bytes, false where there is none.
+bool read_station_file(const fs::path& folder, const std::string& name, std::string* bytes) {
+  fs::path path = name;
+  if (path.is_relative()) path = folder / path;
+  std::error_code ec;
+  if (!fs::is_regular_file(path, ec)) {
+    const std::string wanted = upper_text(path.filename().string());
+    fs::path found;
+    for (const fs::directory_entry& e : fs::directory_iterator(path.parent_path(), ec))
+      if (upper_text(e.path().filename().string()) == wanted) found = e.path();
+    if (found.empty()) return false;
+    path = found;
+  }
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return false;
+  bytes->assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  return true;
+}
+
+// Runs a command line on station `s` now.
+void run_line(SimStation& s, const std::string& line, SimAirMonitor& monitor, SimMessageLedger& ledger) {
+  with_own_time(s, [&] {
+    if (line == kSimSignal) {
+      // As the station program takes a stop signal: the orderly shut-down, then the program ends.
+      station_app_shutdown();
+      s.ended = s.shut_down = true;
+    } else {
+      // The ledger follows what the line asks of the engine; a MIL-STD 188-110 text sent
+      // asynchronously asks nothing of it.
+      if (db_get_data_link_mode() != kDataLinkFs1052 && !named_file_text(line).empty())
+        ledger.typed(s.name, s.st->clock().mono_ms(), line, named_file_text(line), false);
+      run_command(line);
+    }
+    watch_key(monitor, s, true);
+  });
+}
+
 // The stations move together, one step at a time, in the order given; each command line runs
 // on its station at its time.
 // Returns the simulated time of the last step.
@@ -454,6 +538,7 @@ int64_t run_steps(const SimOptions& options, Stations& stations, SimAirMonitor& 
   const auto wall_start = std::chrono::steady_clock::now();
   std::vector<SimCommand> commands = options.commands;
   std::size_t next_command = 0;
+  std::vector<SimCommand> waiting;  // due, in order (one waiting for its station's transmission)
   std::stable_sort(commands.begin(), commands.end(),
                    [](const SimCommand& a, const SimCommand& b) { return a.at_ms < b.at_ms; });
   int64_t last = 0;
@@ -480,18 +565,18 @@ int64_t run_steps(const SimOptions& options, Stations& stations, SimAirMonitor& 
         watch_key(monitor, s, true);
       }
     }
-    while (next_command < commands.size() && commands[next_command].at_ms <= now) {
-      const SimCommand& c = commands[next_command++];
+    while (next_command < commands.size() && commands[next_command].at_ms <= now)
+      waiting.push_back(commands[next_command++]);
+    for (auto c = waiting.begin(); c != waiting.end();) {
+      SimStation* at = nullptr;
       for (auto& sp : stations)
-        if (sp->name == c.station && !sp->ended)
-          with_own_time(*sp, [&] {
-            // The ledger follows what the line asks of the engine; a MIL-STD 188-110 text sent
-            // asynchronously asks nothing of it.
-            if (db_get_data_link_mode() != kDataLinkFs1052 && !named_file_text(c.line).empty())
-              ledger.typed(sp->name, sp->st->clock().mono_ms(), c.line, named_file_text(c.line), false);
-            run_command(c.line);
-            watch_key(monitor, *sp, true);
-          });
+        if (sp->name == c->station && !sp->ended) at = sp.get();
+      if (at != nullptr && c->mid_transmission && !(at->keyed && now - at->keyed_since_ms >= kSimMidTransmissionMs)) {
+        ++c;
+        continue;
+      }
+      if (at != nullptr) run_line(*at, c->line, monitor, ledger);
+      c = waiting.erase(c);
     }
   }
   return last;
@@ -507,7 +592,7 @@ void end_stations(Stations& stations, SimAirMonitor& monitor, SimMessageLedger& 
         // A key the shut-down released ends here; one it left up stays open.
         watch_key(monitor, *sp, false);
       });
-    } else {
+    } else if (!sp->shut_down) {
       // A station that ended by EXIT or QUIT left the program at once; here its sound card,
       // tick and worker are taken down as the end of the process would.
       with_own_time(*sp, [&] {
@@ -564,6 +649,11 @@ int sim_run(const SimOptions& options, const std::function<void(const std::strin
   }
   SimAirMonitor monitor;
   SimMessageLedger ledger;
+  ledger.read_files([&stations](const std::string& station, const std::string& path, std::string* bytes) {
+    for (const auto& sp : stations)
+      if (sp->name == station) return read_station_file(sp->work, path, bytes);
+    return false;
+  });
   ether.set_sound_report([&monitor, &ledger, &stations](int index, int64_t from, int64_t to, int hz) {
     const SimStation& s = *stations[static_cast<std::size_t>(index)];
     monitor.sound(s.monitored, from, to, hz);
@@ -588,12 +678,18 @@ int sim_run(const SimOptions& options, const std::function<void(const std::strin
       for (const std::string& what : sp->unwatched) print("SIM UNWATCHED: " + sp->name + ": " + what);
     std::vector<SimViolation> found = monitor.finish(end_ms);
     for (SimViolation& v : ledger.finish()) found.push_back(std::move(v));
+    const auto named = [](const std::vector<std::string>& checks, const std::string& check) {
+      return std::find(checks.begin(), checks.end(), check) != checks.end();
+    };
     for (const SimViolation& v : found) {
-      const bool allowed = std::find(options.monitor_allow.begin(), options.monitor_allow.end(), v.check) !=
-                           options.monitor_allow.end();
-      violated = violated || !allowed;
-      print(sim_violation_line(v) + (allowed ? " (allowed)" : ""));
+      const bool allowed = named(options.monitor_allow, v.check), finding = named(options.monitor_findings, v.check);
+      violated = violated || !(allowed || finding);
+      print(sim_violation_line(v) + (allowed ? " (allowed)" : finding ? " (finding)" : ""));
     }
+    std::string findings;
+    for (const std::string& check : options.monitor_findings)
+      if (const int n = monitor.counted(check); n > 0) findings += (findings.empty() ? "" : ", ") + std::to_string(n) + " " + check;
+    if (!findings.empty()) print("SIM FINDINGS: " + findings);
   }
   // Stations go before their folders.
   for (auto& sp : stations) {

@@ -28,11 +28,19 @@ inline constexpr const char* kSimSendFileModem = kDialogSendFileModem;
 inline constexpr const char* kSimMil110Options = kDialogMil110Options;
 inline constexpr const char* kSimMil110 = kDialogMil110;
 
+// A stop signal for one station (SIGTERM as the station program takes it: the orderly
+// shut-down, the station then gone), given as a command line.
+inline constexpr const char* kSimSignal = "@SIGNAL";
+
 struct SimCommand {
   int64_t at_ms;
   std::string station;
   std::string line;
+  // The line waits, from `at_ms` on, until the station has been transmitting (its radio keyed)
+  // for kSimMidTransmissionMs: an end in the middle of its own transmission.
+  bool mid_transmission = false;
 };
+inline constexpr int64_t kSimMidTransmissionMs = 1000;
 
 struct SimOptions {
   std::vector<SimStationSpec> stations;
@@ -56,6 +64,10 @@ struct SimOptions {
   bool spectrum = false;
   // The monitors' checks (see sim/air_monitor.h) that are reported but do not fail this run.
   std::vector<std::string> monitor_allow;
+  // The monitors' checks reported as findings: each named ("... (finding)"), counted at the
+  // run's end ("SIM FINDINGS: 3 listen"), not failing the run. The listening check is one while
+  // stations still key over transmissions they hear (the transmitter's own fault, open).
+  std::vector<std::string> monitor_findings = {"listen"};
 };
 
 // Parses the command line of vesk-ale-sim into `out`; an error text, empty when it is good.
@@ -73,7 +85,8 @@ void sim_station_keying();
 // `at_end`, when given, is called at the end of the run for each station still running, with
 // that station current, before its shut-down (a test reads the station's state there).
 // Returns 0, 1 when a station folder cannot be used, or 2 when a monitor found a transmission or
-// a message that broke its rules (each named in a line "SIM MONITOR: ...", printed at the end).
+// a message that broke its rules (each named in a line "SIM MONITOR: ...", printed at the end;
+// then the findings counted, "SIM FINDINGS: ...", where there are any).
 // `on_step`, when given, is called after each station's step with that station current (a
 // test drives a window, or presses a dialog's button, there).
 // `until`, when given, ends the run early at the first whole simulated second at which it

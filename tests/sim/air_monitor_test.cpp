@@ -190,18 +190,33 @@ std::string listen_checks(const std::function<void(SimAirMonitor&)>& air) {
   return out;
 }
 
-void key_ms(SimAirMonitor& m, int64_t from_ms, int64_t to_ms, int rx_hz = kHz) {
+void key_ms(SimAirMonitor& m, int64_t from_ms, int64_t to_ms, int rx_hz = kHz, int station = 0) {
   SimKeyFacts f = facts();
   f.rx_hz = rx_hz;
-  m.keyed(0, from_ms, cat_wire(), f);
-  sound_ms(m, from_ms + 60, to_ms);
-  m.released(0, to_ms, cat_wire());
+  m.keyed(station, from_ms, cat_wire(), f);
+  m.sound(station, (from_ms + 60) * kSamplesPerMs, to_ms * kSamplesPerMs - 1, kHz);
+  m.released(station, to_ms, cat_wire());
 }
 
-// What ALFA heard of `sender` on `hz`, block by block as the ether tells it.
-void heard_ms(SimAirMonitor& m, int sender, int64_t from_ms, int64_t to_ms, int hz = kHz, double snr_db = 10) {
+// What `at` (ALFA unless named) heard of `sender` on `hz`, block by block as the ether tells it.
+void heard_ms(SimAirMonitor& m, int sender, int64_t from_ms, int64_t to_ms, int hz = kHz, double snr_db = 10,
+              int at = 0) {
   for (int64_t t = from_ms; t < to_ms; t += 26)
-    m.heard(0, sender, t * kSamplesPerMs, std::min(t + 26, to_ms) * kSamplesPerMs - 1, hz, snr_db);
+    m.heard(at, sender, t * kSamplesPerMs, std::min(t + 26, to_ms) * kSamplesPerMs - 1, hz, snr_db);
+}
+
+// A net call from BRAVO heard by ALFA and CHARLIE, ending at 10 s, that gives CHARLIE the slot at
+// 13 s and ALFA the one at 15 s; CHARLIE answers in its slot (keyed 50 ms ahead, sound to
+// 14.8 s), heard by ALFA.
+void net_call(SimAirMonitor& m) {
+  for (int at : {0, 2}) {
+    heard_ms(m, 1, 7000, 10000, kHz, 10, at);
+    m.addressed(at, 10000, false);
+  }
+  m.slot(2, 10000, 3000);
+  m.slot(0, 10000, 5000);
+  key_ms(m, 12950, 14800, kHz, 2);
+  heard_ms(m, 2, 13010, 14800);
 }
 
 TEST(SimAirMonitor, NamesAKeyOverWhatTheStationHeard) {
@@ -219,6 +234,70 @@ TEST(SimAirMonitor, NamesAKeyOverWhatTheStationHeard) {
          heard_ms(m, 1, 10000, 20000);
          key_ms(m, 11000, 15000);
        }, ""},
+      {"keyed 1.9 s into one, nothing addressed to it", [](SimAirMonitor& m) {
+         heard_ms(m, 1, 10000, 20000);
+         key_ms(m, 11900, 15000);
+       }, "listen"},
+      {"a serial-tone burst keyed 1.2 s into another pair's burst", [](SimAirMonitor& m) {
+         heard_ms(m, 1, 10000, 20000);
+         key_ms(m, 11200, 13000);
+       }, "listen"},
+      {"a sounding at its timer 1.7 s into a call it hears", [](SimAirMonitor& m) {
+         heard_ms(m, 1, 10000, 14000);
+         key_ms(m, 11700, 20000);
+       }, "listen"},
+      {"keyed 8 s into one, 16 s after a frame addressed to it", [](SimAirMonitor& m) {
+         heard_ms(m, 2, 1000, 4000);
+         m.addressed(0, 4000, false);
+         key_ms(m, 4300, 6000);
+         heard_ms(m, 1, 12000, 30000);
+         key_ms(m, 20000, 22000);
+       }, "listen"},
+      {"keyed 2.1 s after a frame addressed to it ended, 0.5 s after another", [](SimAirMonitor& m) {
+         heard_ms(m, 1, 10000, 12000);
+         m.addressed(0, 12000, false);
+         heard_ms(m, 2, 12500, 13600);
+         key_ms(m, 14100, 15000);
+       }, "listen"},
+      {"in its net slot with only the call's other answer heard since", [](SimAirMonitor& m) {
+         net_call(m);
+         key_ms(m, 14950, 16800);
+       }, ""},
+      {"in its net slot, its key a lead's worth ahead", [](SimAirMonitor& m) {
+         net_call(m);
+         key_ms(m, 14870, 16800);
+       }, ""},
+      {"its net slot's answer 2.5 s late, keyed 3.8 s into another's answer", [](SimAirMonitor& m) {
+         for (int at : {0, 2}) {
+           heard_ms(m, 1, 7000, 10000, kHz, 10, at);
+           m.addressed(at, 10000, false);
+         }
+         m.slot(2, 10000, 3000);
+         m.slot(0, 10000, 5000);
+         key_ms(m, 13650, 16500, kHz, 2);
+         heard_ms(m, 2, 13700, 16500);
+         key_ms(m, 17500, 19000);
+       }, "listen"},
+      {"in its net slot, a station outside the call heard since", [](SimAirMonitor& m) {
+         net_call(m);
+         heard_ms(m, 1, 12000, 14000);
+         key_ms(m, 14950, 16800);
+       }, "listen"},
+      {"in its net slot, the other answer keyed out of its own slot", [](SimAirMonitor& m) {
+         for (int at : {0, 2}) {
+           heard_ms(m, 1, 7000, 10000, kHz, 10, at);
+           m.addressed(at, 10000, false);
+         }
+         m.slot(2, 10000, 3000);
+         m.slot(0, 10000, 5000);
+         key_ms(m, 12100, 14800, kHz, 2);
+         heard_ms(m, 2, 12160, 14800);
+         key_ms(m, 14950, 16800);
+       }, "listen"},
+      {"a net call's answer at once, not in its slot", [](SimAirMonitor& m) {
+         net_call(m);
+         key_ms(m, 10300, 12000);
+       }, "listen"},
       {"keyed 0.5 s after one ended, answering nothing", [](SimAirMonitor& m) {
          heard_ms(m, 1, 10000, 12000);
          key_ms(m, 12500, 15000);

@@ -97,6 +97,23 @@ TEST(SimMessageLedger, NamesEachMessageWithoutItsOneEnd) {
        {{"ALFA", 40000, "AMD BRAVO HELLO", true},
         {"CHARLIE", 47000, "[00:00:47][FRQ 07000000][AMD][ALFA           ][HELLO ]"}},
        "shown-elsewhere amd-no-end"},
+      {"shown, then reported not confirmed",
+       {{"ALFA", 40000, "DTMARQ BRAVO HELLO", true},
+        {"BRAVO", 47000, "[00:00:47][FRQ 07000000]<< HELLO "},
+        {"ALFA", 90000, "[00:01:30][FRQ 07000000][DATA: DTM MESSAGE TO BRAVO SENT, NOT CONFIRMED ON RETURN TO SCAN]"}},
+       "shown-then-failed"},
+      {"shown, then reported not confirmed as the run ended",
+       {{"ALFA", 40000, "DTMARQ BRAVO HELLO", true},
+        {"BRAVO", 47000, "[00:00:47][FRQ 07000000]<< HELLO "},
+        {"ALFA", 90000, "[00:01:30][FRQ 07000000][DATA: DTM MESSAGE TO BRAVO SENT, NOT CONFIRMED AT SHUT-DOWN]"}},
+       ""},
+      {"two texts, one shown and confirmed, the other not shown and reported failed",
+       {{"ALFA", 40000, "DTMARQ BRAVO HELLO", true},
+        {"ALFA", 41000, "DTMARQ BRAVO AGAIN", true},
+        {"BRAVO", 47000, "[00:00:47][FRQ 07000000]<< HELLO "},
+        {"ALFA", 50000, kSent},
+        {"ALFA", 90000, "[00:01:30][FRQ 07000000][DATA: DTM MESSAGE TO BRAVO SENT, NOT CONFIRMED ON RETURN TO SCAN]"}},
+       ""},
       {"a net's text at its members",
        {{"ALFA", 40000, "DTMARQ TEAM HELLO", true},
         {"BRAVO", 47000, "[00:00:47][FRQ 07000000]<< HELLO "},
@@ -136,6 +153,17 @@ TEST(SimMessageLedger, FollowsEachAmdToItsShowingOrAFailureLine) {
         {"ALFA", 55000, "[00:00:55][FRQ 07000000][AMD FAILED][ZULU           ][OTHER] NOT ANSWERED"}},
        "amd-no-end"},
       {"reaches no one, never reported", {{"ALFA", 40000, "AMD BRAVO HELLO", true}}, "amd-no-end"},
+      {"shown at its addressee, then reported failed",
+       {{"ALFA", 40000, "AMD BRAVO HELLO", true},
+        {"BRAVO", 47000, "[00:00:47][FRQ 07000000][AMD][ALFA           ][HELLO]"},
+        {"ALFA", 55000, "[00:00:55][FRQ 07000000][AMD FAILED][BRAVO          ][HELLO] NOT ANSWERED"}},
+       "shown-then-failed"},
+      {"typed twice, shown once and reported failed once",
+       {{"ALFA", 40000, "AMD BRAVO HELLO", true},
+        {"ALFA", 55000, "[00:00:55][FRQ 07000000][AMD FAILED][BRAVO          ][HELLO] NOT ANSWERED"},
+        {"ALFA", 60000, "AMD BRAVO HELLO", true},
+        {"BRAVO", 67000, "[00:01:07][FRQ 07000000][AMD][ALFA           ][HELLO]"}},
+       ""},
       {"to a net, never shown", {{"ALFA", 40000, "AMD TEAM HELLO", true}}, "amd-no-end"},
   };
   for (const Case& c : cases) EXPECT_EQ(checks(c.lines), c.found) << c.what;
@@ -414,6 +442,46 @@ TEST(SimMessageLedger, FollowsEachNumberedMessageAndEachFileToItsOneEnd) {
                                     {"ALFA", 70000, kConfirm1}};
   EXPECT_EQ(checks_numbered(mil110, "HELLO THERE BRAVO\nSECOND LINE\n"), "");
   EXPECT_EQ(checks_numbered(mil110, "ANOTHER TEXT\n"), "confirmed-unshown");
+}
+
+// A file saved is judged by its bytes against the file sent, each read from its station's
+// folder as the line names it: a file cut short or changed is named though its sender and its
+// receiver both report it whole.
+TEST(SimMessageLedger, JudgesASavedFileByItsBytes) {
+  const std::string sent(1500, 'x');
+  std::string changed = sent;
+  changed[700] = 'y';
+  struct Case {
+    const char* what;
+    std::string saved;
+    bool sent_readable;
+    const char* found;
+  };
+  const Case cases[] = {
+      {"saved whole", sent, true, ""},
+      {"saved without its last 64 bytes", sent.substr(0, 1436), true, "file-bytes"},
+      {"saved with one byte changed", changed, true, "file-bytes"},
+      {"saved with bytes added", sent + "zz", true, "file-bytes"},
+      {"the file sent could not be read", sent.substr(0, 1436), false, ""},
+  };
+  for (const Case& c : cases) {
+    SimMessageLedger ledger;
+    for (const char* name : {"ALFA", "BRAVO"}) ledger.add_station(name);
+    ledger.read_files([&](const std::string& station, const std::string& path, std::string* bytes) {
+      if (station == "ALFA" && path == "F.BIN" && c.sent_readable) *bytes = sent;
+      else if (station == "BRAVO" && path == "download/F.BIN") *bytes = c.saved;
+      else return false;
+      return true;
+    });
+    for (const Line& l : std::vector<Line>{{"ALFA", 30000, "DBMFTP BRAVO F.BIN", true},
+                                           {"ALFA", 31000, "[00:00:31][LOCAL][SENDING] F.BIN"},
+                                           {"BRAVO", 58000, "[00:00:58][LOCAL][SAVED] download/F.BIN"},
+                                           {"ALFA", 60000, "[00:01:00][REMOTE][TRANSFER] OK download/F.BIN"}})
+      feed(ledger, l);
+    std::string out;
+    for (const SimViolation& v : ledger.finish()) out += (out.empty() ? "" : " ") + v.check;
+    EXPECT_EQ(out, c.found) << c.what;
+  }
 }
 
 }  // namespace

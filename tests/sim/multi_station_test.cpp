@@ -36,6 +36,11 @@ TEST(MultiStationArgs, ParsesAndRefuses) {
   ASSERT_EQ(o.commands.size(), 1u);
   EXPECT_EQ(o.commands[0].at_ms, 1500);
   EXPECT_EQ(o.commands[0].line, "ENABLE GPS: now");
+  EXPECT_FALSE(o.commands[0].mid_transmission);
+  EXPECT_EQ(sim_parse_args({"--station", "A:/x", "--at-keyed", "10:A:EXIT"}, &o), "");
+  ASSERT_EQ(o.commands.size(), 1u);
+  EXPECT_TRUE(o.commands[0].mid_transmission);
+  EXPECT_EQ(o.commands[0].line, "EXIT");
   for (const std::vector<std::string>& bad : std::vector<std::vector<std::string>>{
            {}, {"--station", "A"}, {"--station", "A:/x", "--channel", "none"},
            {"--station", "A:/x", "--at", "1:C:OWN"}, {"--station", "A:/x", "--start", "yesterday"},

@@ -293,5 +293,31 @@ TEST_F(TransmissionEndSimTest, ACallDuringTheStationsOwnDataFrameIsRefusedAndCut
   EXPECT_TRUE(r.keyings_released()) << r.text;
 }
 
+// ALFA ends in the middle of its own call, by EXIT (the program ends at once) or by a stop signal
+// (the orderly shut-down): the run's monitors hold its end to the rules of a transmission (its
+// key released, no sound after its unkey).
+TEST_F(TransmissionEndSimTest, AStationEndedInItsOwnTransmissionIsHeldToTheRules) {
+  for (const char* end : {"EXIT", kSimSignal}) {
+    SCOPED_TRACE(end);
+    SimOptions o;
+    for (const char* n : {"ALFA", "BRAVO"}) o.stations.push_back({n, dir(n).string()});
+    o.channel = "awgn";
+    o.snr_db = 20;
+    o.duration_ms = 25000;
+    o.commands = {{10000, "ALFA", "CALL BRAVO"}, {10000, "ALFA", end, true}};
+    // Whether ALFA was keyed at its last step, and when that was.
+    auto keyed = std::make_shared<bool>(false);
+    auto last = std::make_shared<int64_t>(0);
+    const test::SimRun r = test::sim_collect(o, {}, [=](int64_t now, const std::string& who) {
+      if (who != "ALFA") return;
+      *keyed = ptt_is_active() != 0;
+      *last = now;
+    });
+    EXPECT_TRUE(*keyed) << r.text;
+    EXPECT_GT(*last, 10000) << r.text;
+    EXPECT_LT(*last, 24000) << r.text;
+  }
+}
+
 }  // namespace
 }  // namespace vesk
