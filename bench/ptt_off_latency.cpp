@@ -48,7 +48,7 @@ void run(const char* label, int radio_type, int rts_ptt, const std::string& devi
   std::vector<double> us;
   for (int i = 0; i < 2000; ++i) {
     const auto t0 = SteadyClock::now();
-    ptt_off();
+    ptt_off(key_pass_outside_the_station());
     us.push_back(std::chrono::duration<double, std::micro>(SteadyClock::now() - t0).count());
     if (i % 100 == 99) serial_queue_reset(SQ_RADIO);  // keep the queue from filling up
   }

@@ -123,6 +123,9 @@ set(VESK_TEST_FLAGS "")
 if(VESK_TEST_O0)
   set(VESK_TEST_FLAGS -O0 -g1)
 endif()
+# The tests drive serial lines and radio key commands with no station around them: they may make
+# the transmitter's pass (platform/key_pass.h), which product code cannot.
+list(APPEND VESK_TEST_FLAGS -DVESK_OUTSIDE_THE_STATION)
 
 # vesk_test_program(TARGET SOURCES...): a gtest program over the calling folder's LIBS.
 macro(vesk_test_program target)

@@ -18,6 +18,7 @@
 #include "radio/serial_output.h"
 #include "radio/serial_queue.h"
 #include "radio/setup_table.h"
+#include "radio/transmitter.h"
 
 namespace vesk {
 
@@ -28,7 +29,29 @@ constexpr std::size_t kSlotBytes = 49;
 
 
 // What became of a raw command handed to the radio's owner.
-enum class RawSend { Sent, PortClosed, QueueFull };
+enum class RawSend { Sent, PortClosed, QueueFull, NotKeyed };
+
+// The radio's own key or unkey sent raw is the hand key's (radio/transmitter.h); else the bytes go
+// to the radio as they stand.
+RawSend send_raw(SerialLane lane, const uint8_t* bytes, int count) {
+  const int key = transmitter_raw_command(lane, bytes, count);
+  if (key < 0) return RawSend::NotKeyed;
+  if (key == 0 && radio_send(lane, bytes, count) != 0) return RawSend::QueueFull;
+  return RawSend::Sent;
+}
+
+// The line for a raw command not sent; false when it was.
+bool tell_not_sent(RawSend sent) {
+  switch (sent) {
+    case RawSend::Sent: return false;
+    case RawSend::PortClosed: log_stamped_printf("[MMI ERROR: Radio command not sent. Radio port closed.]\n"); break;
+    case RawSend::QueueFull: log_stamped_printf("[MMI ERROR: Radio command not sent. Radio output queue full.]\n"); break;
+    case RawSend::NotKeyed:
+      log_stamped_printf("[MMI ERROR: Radio command not sent. The transmitter was not keyed.]\n");
+      break;
+  }
+  return true;
+}
 
 const char* terminator_of(int code) {
   switch (code) {
@@ -155,16 +178,9 @@ void mmi_cmd_radcmd(MmiLine& line) {
   RawSend sent = RawSend::Sent;
   radio_on_owner(line.lane, [&](SerialLane lane) {
     if (!serial_control(SERIAL_ROLE_RADIO).is_open()) sent = RawSend::PortClosed;
-    else if (radio_send(lane, reinterpret_cast<const uint8_t*>(text.data()), static_cast<int>(text.size())) != 0)
-      sent = RawSend::QueueFull;
+    else sent = send_raw(lane, reinterpret_cast<const uint8_t*>(text.data()), static_cast<int>(text.size()));
   });
-  if (sent == RawSend::PortClosed) {
-    log_stamped_printf("[MMI ERROR: Radio command not sent. Radio port closed.]\n");
-    line.refused = true;
-    return;
-  }
-  if (sent == RawSend::QueueFull) {
-    log_stamped_printf("[MMI ERROR: Radio command not sent. Radio output queue full.]\n");
+  if (tell_not_sent(sent)) {
     line.refused = true;
     return;
   }
@@ -187,10 +203,9 @@ void mmi_cmd_hexradcmd(MmiLine& line) {
       return line.fail(MMI_ERROR_NO_COMMAND, word);
     bytes[i] = static_cast<uint8_t>(std::strtol(word, nullptr, 16));
   }
-  bool full = false;
-  radio_on_owner(line.lane, [&](SerialLane lane) { full = radio_send(lane, bytes, count) != 0; });  // after a running set-up, as RADCMD
-  if (full) {
-    log_stamped_printf("[MMI ERROR: Radio command not sent. Radio output queue full.]\n");
+  RawSend sent = RawSend::Sent;
+  radio_on_owner(line.lane, [&](SerialLane lane) { sent = send_raw(lane, bytes, count); });  // after a running set-up, as RADCMD
+  if (tell_not_sent(sent)) {
     line.refused = true;
     return;
   }

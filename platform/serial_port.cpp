@@ -489,19 +489,19 @@ int SerialPort::input(uint8_t* bytes, int max) {
   return n;
 }
 
-int SerialPort::set_rts(bool on) {
+int SerialPort::set_rts(bool on, KeyPass) {
   std::lock_guard<std::mutex> lock(mutex_);
   rts_ = on && !lost_;
   return device_ ? device_->set_line(SerialLine::Rts, on) : 0;
 }
 
-int SerialPort::set_dtr(bool on) {
+int SerialPort::set_dtr(bool on, KeyPass) {
   std::lock_guard<std::mutex> lock(mutex_);
   dtr_ = on && !lost_;
   return device_ ? device_->set_line(SerialLine::Dtr, on) : 0;
 }
 
-SerialPort::LineChange SerialPort::set_line_carried(SerialLine line, bool on, std::string* why) {
+SerialPort::LineChange SerialPort::set_line_carried(SerialLine line, bool on, std::string* why, KeyPass) {
   std::lock_guard<std::mutex> lock(mutex_);
   if (line == SerialLine::Rts) rts_ = on && !lost_;
   if (line == SerialLine::Dtr) dtr_ = on && !lost_;

@@ -23,6 +23,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/key_pass.h"
+
 // termios.h stays out of this header: its macros (ECHO, B0, ...) clash with other names.
 struct termios;
 
@@ -161,9 +163,10 @@ class SerialPort {
 
   // Line states are stored and, when open, applied. 0, or -1 when the device failed. A lost
   // port keeps both lines down: a line raised while its device is gone (a key that raced the
-  // loss) is not replayed when the device is back.
-  int set_rts(bool on);
-  int set_dtr(bool on);
+  // loss) is not replayed when the device is back. Either line may key a transmitter: only the
+  // transmitter's pass sets one (platform/key_pass.h).
+  int set_rts(bool on, KeyPass);
+  int set_dtr(bool on, KeyPass);
   bool rts() const;
   bool dtr() const;
   // Sets RTS or DTR as `set_rts` and `set_dtr` do, and tells whether the device carried the
@@ -171,7 +174,7 @@ class SerialPort {
   // has no such line (a terminal without modem lines), so no line of the port is raised either;
   // `Failed`: the device failed the change.
   enum class LineChange { Carried, NoLine, Failed };
-  LineChange set_line_carried(SerialLine line, bool on, std::string* why);
+  LineChange set_line_carried(SerialLine line, bool on, std::string* why, KeyPass);
   int set_break(bool on);  // -1 when closed
   // Discards what waits in the input or output buffers. -1 when closed.
   int clear_input();

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "db/database.h"
+#include "platform/key_pass.h"
 #include "radio/serial_lane.h"
 #include "radio/drivers/radio_types.h"
 #include "radio/reply_dispatch.h"
@@ -32,12 +33,16 @@ struct FamilyOps {
   // The basic driver steps.
   void (*set_freq)(SerialLane lane, const RadioTypeRow& row, uint32_t hz) = nullptr;
   void (*set_mode)(SerialLane lane, const RadioTypeRow& row, int mode) = nullptr;
-  void (*ptt_on)(SerialLane lane, const RadioTypeRow& row, int tx_mode) = nullptr;
-  void (*ptt_off)(SerialLane lane, const RadioTypeRow& row) = nullptr;
+  // The key and unkey: the transmitter's alone (its pass, platform/key_pass.h).
+  void (*ptt_on)(KeyPass pass, SerialLane lane, const RadioTypeRow& row, int tx_mode) = nullptr;
+  void (*ptt_off)(KeyPass pass, SerialLane lane, const RadioTypeRow& row) = nullptr;
   // A family's own keying sequence, in place of the command keying and whatever the keying
   // lines (`manual`: the operator's keying). False when the type has none: it is keyed by
   // `ptt_on` and `ptt_off` as any other.
-  bool (*keying)(SerialLane lane, const RadioTypeRow& row, bool on, bool manual) = nullptr;
+  bool (*keying)(KeyPass pass, SerialLane lane, const RadioTypeRow& row, bool on, bool manual) = nullptr;
+  // Whether a raw command the operator sends the radio (its trailing CR and LF left out) is the
+  // family's own key (1) or unkey (-1); 0 for any other. Null: the row's key texts are compared.
+  int (*raw_key)(const RadioTypeRow& row, const uint8_t* bytes, int length) = nullptr;
 
   // Channel setting, tuning and split.
   void (*channel_freq_mode)(SerialLane lane, const RadioTypeRow& row, const ChannelRecord& ch) = nullptr;

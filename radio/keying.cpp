@@ -165,8 +165,8 @@ namespace {
 
 // The keying lines and their log line follow the keying sequence: they go when the pauses the
 // calling thread kept before them have run.
-void ptt_lines_then(SerialLane lane, bool on, const KeyedWire& wire, std::function<void()> log_line) {
-  serial_sequence_then(lane, [on, wire, log_line = std::move(log_line)](SerialLane) {
+void ptt_lines_then(KeyPass pass, SerialLane lane, bool on, const KeyedWire& wire, std::function<void()> log_line) {
+  serial_sequence_then(lane, [pass, on, wire, log_line = std::move(log_line)](SerialLane) {
     if (!on && log_line) log_line();
     SerialPort& port = serial_control(wire.line_role);
     // A keying line the device did not carry is told, never taken as keyed; an unkey only when
@@ -176,7 +176,7 @@ void ptt_lines_then(SerialLane lane, bool on, const KeyedWire& wire, std::functi
          {std::tuple{SerialLine::Rts, "RTS", wire.rts}, std::tuple{SerialLine::Dtr, "DTR", wire.dtr}}) {
       if (!used) continue;
       std::string why;
-      const SerialPort::LineChange change = port.set_line_carried(line, on, &why);
+      const SerialPort::LineChange change = port.set_line_carried(line, on, &why, pass);
       if (change == SerialPort::LineChange::Carried || (!on && change == SerialPort::LineChange::NoLine)) continue;
       carried = false;
       log_printf("[%s][%s][PTT ERROR: %s not %s (%s).]\n", log_time_stamp().c_str(), ptt_stamp().c_str(), name,
@@ -188,11 +188,15 @@ void ptt_lines_then(SerialLane lane, bool on, const KeyedWire& wire, std::functi
 
 // The radio refused key `key` (its answer to the key command): nothing went on the air, so the
 // station counts the transmitter released, says why, and stops the transmission's sound (which
-// then has no key to end). A key ended or made again meanwhile is left as it is.
+// then has no key to end). The station's own transmission is an end the link is told of: the
+// frame keyed plays later, after its lead, and would go into the unkeyed radio (a call then
+// went on as if sent). A key ended or made again meanwhile is left as it is.
 void key_refused(uint64_t key, const std::string& stamp) {
+  bool own = false;
   {
     std::lock_guard<std::mutex> lock(keying().wire_mutex);
     if (keying().keys != key || keying().wire.type < 0) return;
+    own = !keying().wire.by_hand;
     keying().released = keying().wire;  // nothing went out: the key ends on its own wire
     keying().wire = KeyedWire{};
   }
@@ -200,6 +204,8 @@ void key_refused(uint64_t key, const std::string& stamp) {
   display_set_rx();
   log_printf("[%s][%s][PTT ERROR: No PTT. The radio refused the key.]\n", log_time_stamp().c_str(), stamp.c_str());
   snd_end_transmission();
+  if (own)
+    if (auto& cut = radio_hooks().transmission_cut) cut(true);
 }
 
 // A key by the radio's key command, handed over since `since`: the key is told when the radio has
@@ -272,9 +278,9 @@ bool ptt_channel_allows_key_or_tell() {
   return false;
 }
 
-int ptt_on() { return ptt_on(SerialLane::here()); }
+int ptt_on(KeyPass pass) { return ptt_on(pass, SerialLane::here()); }
 
-int ptt_on(SerialLane lane) {
+int ptt_on(KeyPass pass, SerialLane lane) {
   // Without the radio port it says so below, as a port that closed since the transmission began.
   if (std::string why; db_current_channel_tx_allowed() == 0 || (!ptt_can_key(&why) && why != kRadioPortNotReady))
     return 0;
@@ -289,10 +295,10 @@ int ptt_on(SerialLane lane) {
     // when no line keys the transmitter.
     const RadioTypeRow& row = configured_radio();
     const FamilyOps& ops = radio_ops(row);
-    const bool sequence = ops.keying != nullptr && ops.keying(lane, row, true, false);
+    const bool sequence = ops.keying != nullptr && ops.keying(pass, lane, row, true, false);
     const bool by_command = !sequence && !line_ptt();
     const uint64_t since = serial_queues().hand_overs.load();
-    if (by_command) driver_step_ptt_on(lane, db_get_current_tx_mode());
+    if (by_command) driver_step_ptt_on(pass, lane, db_get_current_tx_mode());
     std::function<void()> log_line;
     const std::string stamp = ptt_stamp();
     if (db_get_ptt_status_display() == 1)
@@ -300,7 +306,7 @@ int ptt_on(SerialLane lane) {
                                                                                      : "RADIO: PTT now ACTIVE",
                   stamp] { ptt_log(text, stamp); };
     if (by_command && key_told_after_answer(lane, since, key, stamp, log_line)) return 1;
-    ptt_lines_then(lane, true, wire, std::move(log_line));
+    ptt_lines_then(pass, lane, true, wire, std::move(log_line));
     return 1;
   }
   // A transmitter keyed by its own VOX needs no port: its sound keys it, and there is no fault
@@ -317,39 +323,39 @@ namespace {
 // No radio port to send the unkey on (lost, or closed): the station counts the transmitter
 // released all the same, drops its keying lines (a lost port keeps them low for its reopening),
 // and says that the unkey was not sent.
-void release_without_radio_port(const KeyedWire& wire, const std::string& stamp) {
+void release_without_radio_port(KeyPass pass, const KeyedWire& wire, const std::string& stamp) {
   display_set_rx();
   radio_flags().ptt_active_flag = 0;
   wire_released(wire);
   SerialPort& port = serial_control(wire.line_role);
-  if (wire.rts) port.set_rts(false);
-  if (wire.dtr) port.set_dtr(false);
+  if (wire.rts) port.set_rts(false, pass);
+  if (wire.dtr) port.set_dtr(false, pass);
   log_printf("[%s][%s][PTT ERROR: Unkey not sent. Radio port closed.]\n", log_time_stamp().c_str(), stamp.c_str());
 }
 
 }  // namespace
 
-void ptt_port_lost(SerialPortRole role) {
+void ptt_port_lost(KeyPass pass, SerialPortRole role) {
   if (radio_flags().ptt_active_flag.load() != 1) return;
-  if (role == SERIAL_ROLE_RADIO || role == wire_to_unkey(false).line_role) transmission_end(SerialLane::here());
+  if (role == SERIAL_ROLE_RADIO || role == wire_to_unkey(false).line_role) transmission_end(pass, SerialLane::here());
 }
 
-int ptt_off() { return ptt_off(SerialLane::here()); }
+int ptt_off(KeyPass pass) { return ptt_off(pass, SerialLane::here()); }
 
-int ptt_off(SerialLane lane) {
+int ptt_off(KeyPass pass, SerialLane lane) {
   lane = lane.urgent();
   const KeyedWire wire = wire_to_unkey(false);
   if (!radio_open()) {
-    if (radio_flags().ptt_active_flag.load() == 1) release_without_radio_port(wire, ptt_stamp());
+    if (radio_flags().ptt_active_flag.load() == 1) release_without_radio_port(pass, wire, ptt_stamp());
     return 0;
   }
   // The unkey goes out also when the transmitter was keyed by a line only, in the command of
   // the radio keyed.
-  driver_step_ptt_off(lane, radio_type_row(wire.type));
+  driver_step_ptt_off(pass, lane, radio_type_row(wire.type));
   std::function<void()> log_line;
   if (db_get_ptt_status_display() == 1)
     log_line = [stamp = ptt_stamp()] { ptt_log("RADIO: PTT now RELEASED", stamp); };
-  ptt_lines_then(lane, false, wire, std::move(log_line));
+  ptt_lines_then(pass, lane, false, wire, std::move(log_line));
   display_set_rx();
   radio_flags().ptt_active_flag = 0;
   wire_released(wire);
@@ -358,7 +364,7 @@ int ptt_off(SerialLane lane) {
 
 namespace {
 
-int key_by_hand(SerialLane lane) {
+int key_by_hand(KeyPass pass, SerialLane lane) {
   if (db_current_channel_tx_allowed() == 0) return 0;
   // Without the radio port it says so below.
   if (std::string why; !ptt_can_key(&why) && why != kRadioPortNotReady) {
@@ -375,7 +381,7 @@ int key_by_hand(SerialLane lane) {
     const uint64_t key = wire_keyed(wire);
     bool by_command = false;
     uint64_t since = 0;
-    if (radio_ops(row).keying != nullptr && radio_ops(row).keying(lane, row, true, true)) {
+    if (radio_ops(row).keying != nullptr && radio_ops(row).keying(pass, lane, row, true, true)) {
       // the family's own sequence
     } else if (!line_ptt() && row.manual_ptt_command) {
       if (row.manual_ptt_swaps_data_mode) {
@@ -384,13 +390,13 @@ int key_by_hand(SerialLane lane) {
       }
       by_command = true;
       since = serial_queues().hand_overs.load();
-      driver_step_ptt_on(lane, db_get_current_tx_mode());
+      driver_step_ptt_on(pass, lane, db_get_current_tx_mode());
     }
     std::function<void()> log_line;
     const std::string stamp = working_tx_stamp();
     if (db_get_ptt_status_display() == 1) log_line = [stamp] { ptt_log("RADIO: PTT now ACTIVE", stamp); };
     if (by_command && key_told_after_answer(lane, since, key, stamp, log_line)) return 1;
-    ptt_lines_then(lane, true, wire, std::move(log_line));
+    ptt_lines_then(pass, lane, true, wire, std::move(log_line));
     return 1;
   }
   log_printf("[%s][%s][PTT ERROR: No PTT. Radio port closed.]\n", log_time_stamp().c_str(),
@@ -398,11 +404,11 @@ int key_by_hand(SerialLane lane) {
   return 0;
 }
 
-int unkey_by_hand(SerialLane lane) {
+int unkey_by_hand(KeyPass pass, SerialLane lane) {
   lane = lane.urgent();
   const KeyedWire wire = wire_to_unkey(true);
   if (!radio_open()) {
-    release_without_radio_port(wire, working_tx_stamp());
+    release_without_radio_port(pass, wire, working_tx_stamp());
     if (auto& twa = serial_poll_hooks().timer_start_twa) twa();
     return 0;
   }
@@ -410,10 +416,10 @@ int unkey_by_hand(SerialLane lane) {
   const int tx_mode = scan_channel_tx_mode();
   display_set_rx();
   radio_flags().ptt_active_flag = 0;
-  if (radio_ops(row).keying != nullptr && radio_ops(row).keying(lane, row, false, true)) {
+  if (radio_ops(row).keying != nullptr && radio_ops(row).keying(pass, lane, row, false, true)) {
     // the family's own sequence
   } else if (row.manual_ptt_command) {
-    driver_step_ptt_off(lane, row);
+    driver_step_ptt_off(pass, lane, row);
     if (row.manual_ptt_swaps_data_mode && (tx_mode == MODE_USB_D || tx_mode == MODE_LSB_D))
       radio_ops(row).set_mode(lane, row, tx_mode);
   }
@@ -422,7 +428,7 @@ int unkey_by_hand(SerialLane lane) {
     log_line = [stamp = working_tx_stamp()] {
       log_printf("[%s][%s][RADIO: PTT now RELEASED] \n", log_time_stamp().c_str(), stamp.c_str());
     };
-  ptt_lines_then(lane, false, wire, std::move(log_line));
+  ptt_lines_then(pass, lane, false, wire, std::move(log_line));
   wire_released(wire);
   if (auto& twa = serial_poll_hooks().timer_start_twa) twa();
   return 1;
@@ -430,18 +436,18 @@ int unkey_by_hand(SerialLane lane) {
 
 }  // namespace
 
-int ptt_on_manual() { return ptt_on_manual(SerialLane::here()); }
+int ptt_on_manual(KeyPass pass) { return ptt_on_manual(pass, SerialLane::here()); }
 
-int ptt_on_manual(SerialLane lane) {
+int ptt_on_manual(KeyPass pass, SerialLane lane) {
   int keyed = 0;
-  radio_on_owner(lane, [&keyed](SerialLane lane) { keyed = key_by_hand(lane); });
+  radio_on_owner(lane, [&keyed, pass](SerialLane lane) { keyed = key_by_hand(pass, lane); });
   return keyed;
 }
 
-int ptt_on_manual_lead_ms(int* lead_ms) {
+int ptt_on_manual_lead_ms(KeyPass pass, int* lead_ms) {
   int keyed = 0;
   radio_on_owner(SerialLane::here(), [&](SerialLane lane) {
-    keyed = key_by_hand(lane);
+    keyed = key_by_hand(pass, lane);
     *lead_ms = keyed != 0 ? radio_sequence_lead_ms(lane) : 0;
   });
   return keyed;
@@ -452,12 +458,12 @@ namespace {
 // The operator's unkey. While a transmission is under way (a key the station made for it, or
 // a sound playing under the operator's key) it is that transmission's end: the sound stops
 // first, then the unkey on the wire keyed; the link is told when its transmission was cut.
-int unkey_by_operator(SerialLane lane) {
-  if (radio_flags().ptt_active_flag.load() == 0) return unkey_by_hand(lane);
+int unkey_by_operator(KeyPass pass, SerialLane lane) {
+  if (radio_flags().ptt_active_flag.load() == 0) return unkey_by_hand(pass, lane);
   const bool station_keyed = !wire_to_unkey(true).by_hand;
-  if (!station_keyed && !snd_transmission_under_way()) return unkey_by_hand(lane);
+  if (!station_keyed && !snd_transmission_under_way()) return unkey_by_hand(pass, lane);
   if (station_keyed) transmitter_cut(lane);
-  else transmission_end(lane);
+  else transmission_end(pass, lane);
   return radio_open() ? 1 : 0;
 }
 
@@ -465,35 +471,35 @@ int unkey_by_operator(SerialLane lane) {
 
 void transmitter_cut(SerialLane lane) {
   const bool own = radio_flags().ptt_active_flag.load() != 0 && !wire_to_unkey(true).by_hand;
-  transmission_end(lane);
+  transmission_end(Transmitter::pass(), lane);
   if (own)
-    if (auto& cut = radio_hooks().transmission_cut) cut();
+    if (auto& cut = radio_hooks().transmission_cut) cut(false);
 }
 
-int ptt_off_manual() { return ptt_off_manual(SerialLane::here()); }
-int ptt_off_manual(SerialLane lane) {
+int ptt_off_manual(KeyPass pass) { return ptt_off_manual(pass, SerialLane::here()); }
+int ptt_off_manual(KeyPass pass, SerialLane lane) {
   int released = 0;
-  radio_on_owner(lane, [&released](SerialLane lane) { released = unkey_by_operator(lane); });
+  radio_on_owner(lane, [&released, pass](SerialLane lane) { released = unkey_by_operator(pass, lane); });
   return released;
 }
 
-void transmission_end(SerialLane lane) {
+void transmission_end(KeyPass pass, SerialLane lane) {
   // The sound first, so that nothing of it goes on after the unkey.
   snd_end_transmission();
   if (radio_flags().ptt_active_flag.load() == 0) return;
-  if (wire_to_unkey(false).by_hand) unkey_by_hand(lane);
-  else ptt_off(lane);
+  if (wire_to_unkey(false).by_hand) unkey_by_hand(pass, lane);
+  else ptt_off(pass, lane);
 }
 
 void transmitter_close(SerialLane lane) {
   keying().closed = true;
-  transmission_end(lane);
+  transmission_end(Transmitter::pass(), lane);
 }
 
-void ptt_toggle() {
-  radio_on_owner(SerialLane::here(), [](SerialLane lane) {
-    if (radio_flags().ptt_active_flag.load() == 1) unkey_by_operator(lane);
-    else key_by_hand(lane);
+void ptt_toggle(KeyPass pass) {
+  radio_on_owner(SerialLane::here(), [pass](SerialLane lane) {
+    if (radio_flags().ptt_active_flag.load() == 1) unkey_by_operator(pass, lane);
+    else key_by_hand(pass, lane);
   });
 }
 

@@ -132,8 +132,8 @@ void channel(SerialLane lane, const RadioTypeRow&, const ChannelRecord& ch) {
   ChannelRecord copy = ch;
   radio_plugin_call(lane, 0, &copy);
 }
-void ptt_on(SerialLane lane, const RadioTypeRow&, int) { radio_plugin_call(lane, 1, nullptr); }
-void ptt_off(SerialLane lane, const RadioTypeRow&) { radio_plugin_call(lane, 2, nullptr); }
+void ptt_on(KeyPass, SerialLane lane, const RadioTypeRow&, int) { radio_plugin_call(lane, 1, nullptr); }
+void ptt_off(KeyPass, SerialLane lane, const RadioTypeRow&) { radio_plugin_call(lane, 2, nullptr); }
 
 // Load the library and ask it for the port's settings (command 3); without a library the
 // radio port stays closed.

@@ -25,8 +25,9 @@ struct RadioHooks {
   // Whether the calling thread owns radio control.
   std::function<bool()> is_owner;
   // A transmission was ended from outside its own course (the operator's unkey, the options
-  // reset): what the link was sending is cut, and a call under way ends as failed.
-  std::function<void()> transmission_cut;
+  // reset, `refused`: the radio refused its key): what the link was sending is cut, and a call
+  // under way ends as failed.
+  std::function<void(bool refused)> transmission_cut;
 };
 RadioHooks& radio_hooks();
 

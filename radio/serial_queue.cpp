@@ -10,6 +10,7 @@
 #include "platform/station.h"
 #include "radio/drivers/cat_contract.h"
 #include "radio/radio_events.h"
+#include "radio/transmitter.h"
 
 namespace vesk {
 
@@ -587,11 +588,9 @@ void serial_sequence_then(SerialLane lane, std::function<void(SerialLane)> actio
 void serial_line_then(SerialLane lane, SerialPortRole role, SerialLine line, bool on) {
   serial_sequence_then(lane, [role, line, on](SerialLane) {
     SerialPort& port = serial_control(role);
-    switch (line) {
-      case SerialLine::Rts: port.set_rts(on); break;
-      case SerialLine::Dtr: port.set_dtr(on); break;
-      case SerialLine::Break: port.set_break(on); break;
-    }
+    // RTS and DTR may key a transmitter: the transmitter sets them, as lines of another use.
+    if (line == SerialLine::Break) port.set_break(on);
+    else transmitter_other_line(port, line, on);
   });
 }
 

@@ -13,26 +13,33 @@
 
 namespace vesk {
 
-int transmitter_key_frame() { return ptt_on(); }
+int transmitter_key_frame() { return ptt_on(Transmitter::pass()); }
 
 int transmitter_key_burst() {
   if (!ptt_can_key_or_tell() || !ptt_channel_allows_key_or_tell()) return -1;
   // The transmit frequency goes on the radio first, as before an ALE frame: a radio that
   // transmits on its second VFO while scanning would send the burst on whatever that held.
   radio_prepare_tx_freq(SerialLane::here().urgent());
-  if (ptt_on() == 0) return -1;
+  if (ptt_on(Transmitter::pass()) == 0) return -1;
   return radio_sequence_lead_ms(SerialLane::here());
 }
 
-int transmitter_key_by_hand(SerialLane lane) { return ptt_on_manual(lane); }
+int transmitter_key_by_hand(SerialLane lane) { return ptt_on_manual(Transmitter::pass(), lane); }
 
-int transmitter_unkey_by_hand(SerialLane lane) { return ptt_off_manual(lane); }
+int transmitter_unkey_by_hand(SerialLane lane) { return ptt_off_manual(Transmitter::pass(), lane); }
 
-void transmitter_toggle_by_hand() { ptt_toggle(); }
+void transmitter_toggle_by_hand() { ptt_toggle(Transmitter::pass()); }
+
+int transmitter_raw_command(SerialLane lane, const uint8_t* bytes, int length) {
+  const int key = driver_step_raw_key(bytes, length);
+  if (key > 0) return transmitter_key_by_hand(lane) != 0 ? 1 : -1;
+  if (key < 0) transmitter_unkey_by_hand(lane);  // a closed port still drops the lines
+  return key != 0 ? 1 : 0;
+}
 
 int transmitter_send_sound_file(const std::string& file, std::string* error) {
   int lead_ms = 0;
-  if (ptt_on_manual_lead_ms(&lead_ms) == 0) return -1;
+  if (ptt_on_manual_lead_ms(Transmitter::pass(), &lead_ms) == 0) return -1;
   // The sound follows the keying (the player holds it while a radio's keying sequence runs its
   // pauses); the key is released however the sound ends.
   int result = WAV_PLAY_NO_FILE;
@@ -44,7 +51,7 @@ int transmitter_send_sound_file(const std::string& file, std::string* error) {
   }
   // Released here unless the transmission was ended meanwhile: its end released it, and the
   // station may have keyed for its own since.
-  if (ptt_is_active() != 0 && ptt_keyed_wire().by_hand) ptt_off_manual();
+  if (ptt_is_active() != 0 && ptt_keyed_wire().by_hand) ptt_off_manual(Transmitter::pass());
   return result;
 }
 
@@ -53,33 +60,34 @@ int transmitter_play_frame_sound(const std::string& file, std::function<void()> 
 }
 
 void transmitter_key_state_again(SerialLane lane) {
-  if (ptt_is_active() != 0) ptt_on_manual(lane);
-  else ptt_off(lane);
+  if (ptt_is_active() != 0) ptt_on_manual(Transmitter::pass(), lane);
+  else ptt_off(Transmitter::pass(), lane);
 }
 
 void transmitter_sound_drained() {
-  if (ptt_is_active() != 0) ptt_off();
+  if (ptt_is_active() != 0) ptt_off(Transmitter::pass());
 }
 
-void transmitter_end(SerialLane lane) { transmission_end(lane); }
+void transmitter_end(SerialLane lane) { transmission_end(Transmitter::pass(), lane); }
 
 void transmitter_release(SerialLane lane) {
-  if (ptt_is_active() != 0) transmission_end(lane);
-  else ptt_off(lane);
+  if (ptt_is_active() != 0) transmission_end(Transmitter::pass(), lane);
+  else ptt_off(Transmitter::pass(), lane);
 }
 
 void transmitter_unkey_returned(SerialLane lane) {
-  driver_step_ptt_off(lane);
+  const KeyPass pass = Transmitter::pass();
+  driver_step_ptt_off(pass, lane);
   SerialPort& lines = radio_line_port();
-  if (db_get_rts_ptt() == 1) lines.set_rts(false);
-  if (db_get_dtr_ptt() == 1) lines.set_dtr(false);
+  if (db_get_rts_ptt() == 1) lines.set_rts(false, pass);
+  if (db_get_dtr_ptt() == 1) lines.set_dtr(false, pass);
 }
 
-void transmitter_port_lost(SerialPortRole role) { ptt_port_lost(role); }
+void transmitter_port_lost(SerialPortRole role) { ptt_port_lost(Transmitter::pass(), role); }
 
 void transmitter_lines_low(SerialPort& port) {
-  port.set_rts(false);
-  port.set_dtr(false);
+  port.set_rts(false, Transmitter::pass());
+  port.set_dtr(false, Transmitter::pass());
 }
 
 namespace {
@@ -99,22 +107,22 @@ bool may_key_transmitter(SerialPort& port, SerialLine line) {
   return is_keying_line(port, line);
 }
 
-int set_line(SerialPort& port, SerialLine line, bool on) {
-  return line == SerialLine::Rts ? port.set_rts(on) : port.set_dtr(on);
+int set_line(KeyPass pass, SerialPort& port, SerialLine line, bool on) {
+  return line == SerialLine::Rts ? port.set_rts(on, pass) : port.set_dtr(on, pass);
 }
 
 }  // namespace
 
 int transmitter_setup_line(SerialPort& port, SerialLine line, bool on) {
-  return set_line(port, line, on && !may_key_transmitter(port, line));
+  return set_line(Transmitter::pass(), port, line, on && !may_key_transmitter(port, line));
 }
 
 int transmitter_other_line(SerialPort& port, SerialLine line, bool on) {
-  if (!is_keying_line(port, line)) return set_line(port, line, on);
+  if (!is_keying_line(port, line)) return set_line(Transmitter::pass(), port, line, on);
   // The keying line (an older file may give it a second use) is never raised for another use,
   // nor dropped under a key: that key ends as every key does, its sound first.
   if (ptt_is_active() != 0) return 0;
-  return set_line(port, line, false);
+  return set_line(Transmitter::pass(), port, line, false);
 }
 
 }  // namespace vesk

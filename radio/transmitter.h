@@ -5,16 +5,23 @@
 // command, its keying line, or both, radio/keying.h), holds the sound behind the radio's keying
 // sequence, releases the key when the sound has played out, and ends a transmission in one call
 // that stops the sound first and then unkeys the wire it keyed. Nothing else in the station keys,
-// unkeys, ends the transmit sound or sets a serial line that may key a transmitter: the
-// structure check (scripts/transmitter_only) fails the test run where it does.
+// unkeys, ends the transmit sound or sets a serial line that may key a transmitter: the key and
+// unkey of its wire (radio/keying.h), the families' key commands and the serial ports' RTS and
+// DTR each take the transmitter's pass (platform/key_pass.h), which only the requests below can
+// make (class Transmitter), so the compiler fails any other code that tries. The structure
+// check (scripts/transmitter_only) fails what the compiler cannot see: a key command written to
+// the radio as raw bytes, a keying line raised through the ports' sequences, the transmit
+// sound's end.
 //
 // The listen-before-key rule (modem/channel_access.h) is asked by the requests' callers before
 // they ask for a key: an answer in its slot and what opens an exchange differ only there.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <string>
 
+#include "platform/key_pass.h"
 #include "radio/keying.h"
 #include "radio/serial_lane.h"
 
@@ -42,6 +49,12 @@ int transmitter_key_by_hand(SerialLane lane);
 int transmitter_unkey_by_hand(SerialLane lane);
 // The window's PTT button: the unkey by hand when keyed, else the key.
 void transmitter_toggle_by_hand();
+// A raw command the operator sends the radio (RADCMD, HEXRADCMD), on the thread that owns radio
+// control: where it is the configured radio's own key or unkey, it is the hand key or its unkey
+// (the station shows it, the scan holds the channel, and every end and exit unkeys it): 1, or -1
+// when the key was not made (a channel that may not transmit, a radio port closed). 0 for any
+// other command: the caller sends it as it stands.
+int transmitter_raw_command(SerialLane lane, const uint8_t* bytes, int length);
 // A sound file sent by hand (the voice identification): keyed, its sound held behind the radio's
 // keying sequence, and the key released at the sound's end, unless the transmission was ended
 // meanwhile (then the station may have keyed for its own since). The player's result
@@ -98,5 +111,34 @@ int transmitter_setup_line(SerialPort& port, SerialLine line, bool on);
 // A line of another use (muting, an interface's power, the emulation port): never raised where it
 // is the keying line chosen on that port, nor dropped there under a key. 0 when the port took it.
 int transmitter_other_line(SerialPort& port, SerialLine line, bool on);
+
+// The maker of the transmitter's pass: its one member only the requests above reach. (Another
+// class of this name elsewhere would break the one-definition rule: the structure check fails
+// it.)
+class Transmitter {
+ public:
+  Transmitter() = delete;
+
+ private:
+  static KeyPass pass() { return KeyPass(); }
+
+  friend int transmitter_key_frame();
+  friend int transmitter_key_burst();
+  friend int transmitter_key_by_hand(SerialLane lane);
+  friend int transmitter_unkey_by_hand(SerialLane lane);
+  friend void transmitter_toggle_by_hand();
+  friend int transmitter_send_sound_file(const std::string& file, std::string* error);
+  friend void transmitter_key_state_again(SerialLane lane);
+  friend void transmitter_sound_drained();
+  friend void transmitter_end(SerialLane lane);
+  friend void transmitter_cut(SerialLane lane);
+  friend void transmitter_close(SerialLane lane);
+  friend void transmitter_release(SerialLane lane);
+  friend void transmitter_unkey_returned(SerialLane lane);
+  friend void transmitter_port_lost(SerialPortRole role);
+  friend void transmitter_lines_low(SerialPort& port);
+  friend int transmitter_setup_line(SerialPort& port, SerialLine line, bool on);
+  friend int transmitter_other_line(SerialPort& port, SerialLine line, bool on);
+};
 
 }  // namespace vesk

@@ -186,8 +186,8 @@ int run_operation(const std::string& op, int argc, char** argv, int type, CatPri
   if (op == "tune-channel" && argc == 5 && parse_hz(argv[3], hz) && parse_mode(argv[4]) >= 0)
     return driver_step_tune_channel(lane, hz, parse_mode(argv[4]));
   if (op == "ptt-on" && (argc == 3 || (argc == 4 && parse_mode(argv[3]) >= 0)))
-    return driver_step_ptt_on(lane, argc == 4 ? parse_mode(argv[3]) : MODE_USB);
-  if (op == "ptt-off" && argc == 3) return driver_step_ptt_off(lane);
+    return driver_step_ptt_on(key_pass_outside_the_station(), lane, argc == 4 ? parse_mode(argv[3]) : MODE_USB);
+  if (op == "ptt-off" && argc == 3) return driver_step_ptt_off(key_pass_outside_the_station(), lane);
   if (op == "identify" && argc == 4) {
     if (kenwood_group_of(type) == KenwoodGroup::None) {
       std::fprintf(stderr, "catgen: %s is no Kenwood type\n", argv[1]);

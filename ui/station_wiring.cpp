@@ -173,7 +173,7 @@ void wire_radio() {
   hooks.on_owner = [](const std::function<void()>& action) { engine_call(action); };
   hooks.post = [](std::function<void()> action) { engine_queue_post(HandedWork{0, std::move(action)}); };
   hooks.is_owner = engine_on_owner;
-  hooks.transmission_cut = [] { engine_queue_post(WaitedRequest{0, TransmissionCut{}}); };
+  hooks.transmission_cut = [](bool refused) { engine_queue_post(WaitedRequest{0, TransmissionCut{refused}}); };
   SerialTimerHooks& serial_timers = serial_timer_hooks();
   serial_timers.start = [](int id, int ms) { timer_start(TimerOwner::Radio, id, ms); };
   serial_timers.start_link = [](int id, int ms) { timer_start(TimerOwner::Link, id, ms); };

@@ -340,7 +340,7 @@ void api_dispatch(EngineRequest& request) {
           [](VoiceDetected&) { ale_link_event(EV_VOICE_DETECTED); },
           [](ResetModem&) { ale_reset_modem(); },
           [](SoundOutputLost& r) { ale_transmission_cut(r.keying_refused); },
-          [](TransmissionCut&) { ale_transmission_cut(); },
+          [](TransmissionCut& r) { ale_transmission_cut(r.keying_refused); },
           [](SoundDeviceChanged& r) {
             if (r.lost) ale_transmission_cut();
             ale_refresh_status_bar();

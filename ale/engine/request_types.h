@@ -222,8 +222,11 @@ struct SoundOutputLost {
   bool keying_refused = false;
 };
 // The station's transmission was ended from outside its course (the operator's unkey, the
-// options reset): a call or sounding under way ends as cut.
-struct TransmissionCut {};
+// options reset, `keying_refused`: the radio refused the key): a call or sounding under way ends
+// as cut.
+struct TransmissionCut {
+  bool keying_refused = false;
+};
 // A sound device was lost or came back: the status shows it, and a lost device (output or
 // input) ends what sends.
 struct SoundDeviceChanged {

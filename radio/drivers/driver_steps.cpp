@@ -1,5 +1,7 @@
 #include "radio/drivers/driver_steps.h"
 
+#include <cstring>
+
 #include "radio/family_ops.h"
 
 namespace vesk {
@@ -37,23 +39,41 @@ int driver_step_tune_channel(SerialLane lane, uint32_t hz, int mode) {
   return 1;
 }
 
-int driver_step_ptt_on(SerialLane lane, int tx_mode) {
+int driver_step_ptt_on(KeyPass pass, SerialLane lane, int tx_mode) {
   const RadioTypeRow& row = configured_radio();
   const FamilyOps& ops = radio_ops(row);
-  if (ops.keying != nullptr && ops.keying(lane, row, true, false)) return 1;  // the family's own sequence
+  if (ops.keying != nullptr && ops.keying(pass, lane, row, true, false)) return 1;  // the family's own sequence
   if (!row.ptt_command || ops.ptt_on == nullptr) return 0;
-  ops.ptt_on(lane, row, tx_mode);
+  ops.ptt_on(pass, lane, row, tx_mode);
   return 1;
 }
 
-int driver_step_ptt_off(SerialLane lane) { return driver_step_ptt_off(lane, configured_radio()); }
+int driver_step_ptt_off(KeyPass pass, SerialLane lane) { return driver_step_ptt_off(pass, lane, configured_radio()); }
 
-int driver_step_ptt_off(SerialLane lane, const RadioTypeRow& row) {
+int driver_step_ptt_off(KeyPass pass, SerialLane lane, const RadioTypeRow& row) {
   const FamilyOps& ops = radio_ops(row);
-  if (ops.keying != nullptr && ops.keying(lane, row, false, false)) return 1;
+  if (ops.keying != nullptr && ops.keying(pass, lane, row, false, false)) return 1;
   if (!row.ptt_command || ops.ptt_off == nullptr) return 0;
-  ops.ptt_off(lane, row);
+  ops.ptt_off(pass, lane, row);
   return 1;
+}
+
+namespace {
+bool same_text(const char* text, const uint8_t* bytes, int length) {
+  return text != nullptr && std::strlen(text) == static_cast<std::size_t>(length) &&
+         std::memcmp(text, bytes, static_cast<std::size_t>(length)) == 0;
+}
+}  // namespace
+
+int driver_step_raw_key(const uint8_t* bytes, int length) {
+  while (length > 0 && (bytes[length - 1] == '\r' || bytes[length - 1] == '\n')) --length;
+  if (length <= 0) return 0;
+  const RadioTypeRow& row = configured_radio();
+  const FamilyOps& ops = radio_ops(row);
+  if (ops.raw_key != nullptr) return ops.raw_key(row, bytes, length);
+  if (same_text(row.ptt_on_text, bytes, length)) return 1;
+  if (same_text(row.ptt_off_text, bytes, length)) return -1;
+  return 0;
 }
 
 }  // namespace vesk

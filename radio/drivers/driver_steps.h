@@ -7,6 +7,7 @@
 
 #include <cstdint>
 
+#include "platform/key_pass.h"
 #include "radio/serial_lane.h"
 
 namespace vesk {
@@ -20,10 +21,14 @@ int driver_step_tune(SerialLane lane, uint32_t hz, int mode);
 // The radio control panel's tuning of a channel with this receive and transmit frequency and
 // mode (the family's tune builder, with its gaps and its remembered channel).
 int driver_step_tune_channel(SerialLane lane, uint32_t hz, int mode);
-// `tx_mode` chooses the keying command where a model needs it (Kenwood TS-480 and TS-590).
-int driver_step_ptt_on(SerialLane lane, int tx_mode);
-int driver_step_ptt_off(SerialLane lane);
+// The key and unkey are the transmitter's (its pass). `tx_mode` chooses the keying command where a
+// model needs it (Kenwood TS-480 and TS-590).
+int driver_step_ptt_on(KeyPass pass, SerialLane lane, int tx_mode);
+int driver_step_ptt_off(KeyPass pass, SerialLane lane);
 // The unkey of the radio of `row` (the one keyed, whatever the options say now).
-int driver_step_ptt_off(SerialLane lane, const RadioTypeRow& row);
+int driver_step_ptt_off(KeyPass pass, SerialLane lane, const RadioTypeRow& row);
+// A raw command the operator sends the radio (RADCMD, HEXRADCMD): 1 when it keys the configured
+// radio in its family's own command set, -1 when it unkeys it, 0 for any other command.
+int driver_step_raw_key(const uint8_t* bytes, int length);
 
 }  // namespace vesk

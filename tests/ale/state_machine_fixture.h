@@ -89,7 +89,7 @@ class StateMachineFixture : public EngineFixture {
       frames.push_back(std::move(words));
       frame_channels.push_back(db_current_channel_index());
       keyed_at_send.push_back(keyed());
-      ptt_off();
+      ptt_off(key_pass_outside_the_station());
       ale_link_event(EV_TRANSMISSION_COMPLETE);
       ale_reset_modem();
       run_worker();

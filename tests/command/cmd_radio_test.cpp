@@ -8,8 +8,11 @@
 
 #include "command/interpreter.h"
 #include "db/options.h"
+#include "db/scan.h"
+#include "db/tables.h"
 #include "radio/drivers/radio_types.h"
 #include "radio/setup_table.h"
+#include "radio/transmitter.h"
 #include "tests/command/radio_command_fixture.h"
 
 namespace vesk {
@@ -69,6 +72,54 @@ TEST_F(RadioCommands, RadioCommandRefusedByAFullQueueIsNotLoggedAsSent) {
     EXPECT_NE(log_text().find("[MMI ERROR: Radio command not sent. Radio output queue full.]\n"), std::string::npos)
         << log_text();
   }
+}
+
+// The radio's own key sent raw (RADCMD, HEXRADCMD, each family's bytes) is the hand key: the
+// station shows it keyed (so the scan holds the channel), the key goes out as the station's own,
+// and the raw unkey releases it. A raw key left up is unkeyed at the station's end.
+TEST_F(RadioCommands, ARawKeyIsTheHandKeyAndItsEndsUnkeyIt) {
+  db_set_rts_ptt(0);
+  test::select_channel_one();
+  const struct {
+    int type;
+    const char* key;
+    const char* unkey;
+    const char* key_bytes;    // what the station's key and unkey write, in hexadecimal
+    const char* unkey_bytes;
+  } cases[] = {
+      {DB_KENWOOD, "RADCMD TX;", "RADCMD RX;", "54 58 3B", "52 58 3B"},
+      {DB_KENWOOD, "RADCMD TX1; CR1", "RADCMD RX; CR1", "54 58 3B", "52 58 3B"},
+      {DB_FT950, "RADCMD TX1;", "RADCMD TX0;", "54 58 31 3B", "54 58 30 3B"},
+      {DB_IC7200, "HEXRADCMD FE FE 76 E0 1C 00 01 FD", "HEXRADCMD FE FE 76 E0 1C 00 00 FD", "1C 00 01 FD",
+       "1C 00 00 FD"},
+      {DB_FT817, "HEXRADCMD 00 00 00 00 08", "HEXRADCMD 00 00 00 00 88", "00 00 00 00 08", "00 00 00 00 88"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.key);
+    db_set_radio_type(c.type);
+    const std::string keyed = writes_of([&] { mmi_run_line(c.key); });
+    EXPECT_NE(keyed.find(c.key_bytes), std::string::npos) << keyed;
+    EXPECT_EQ(radio_flags().ptt_active_flag.load(), 1);
+    const std::string released = writes_of([&] { mmi_run_line(c.unkey); });
+    EXPECT_NE(released.find(c.unkey_bytes), std::string::npos) << released;
+    EXPECT_EQ(radio_flags().ptt_active_flag.load(), 0);
+  }
+  // Not the radio's key: sent as it stands, nothing keyed.
+  db_set_radio_type(DB_KENWOOD);
+  EXPECT_EQ(run("RADCMD TX;X").first, "0 ms COM1 write 54 58 3B 58\n");
+  EXPECT_EQ(radio_flags().ptt_active_flag.load(), 0);
+  // A raw key the transmitter may not make (a receive-only channel) is not said to be sent.
+  test::select_channel_one(CHANNEL_RX);
+  EXPECT_EQ(run("RADCMD TX;").first, "");
+  EXPECT_NE(log_text().find("[MMI ERROR: Radio command not sent. The transmitter was not keyed.]"), std::string::npos)
+      << log_text();
+  test::select_channel_one();
+  // The station ends with a raw key up: the unkey goes out.
+  mmi_run_line(std::string("RADCMD TX;"));
+  ASSERT_EQ(radio_flags().ptt_active_flag.load(), 1);
+  const std::string closed = writes_of([] { transmitter_close(SerialLane::here()); });
+  EXPECT_NE(closed.find("52 58 3B"), std::string::npos) << closed;
+  EXPECT_EQ(radio_flags().ptt_active_flag.load(), 0);
 }
 
 TEST_F(RadioCommands, Ldg) {

@@ -169,10 +169,10 @@ TEST_P(RigctlLive, KenwoodStationIdentifiesTunesAndKeysATs2000Emulator) {
   ASSERT_TRUE(wait_until(drained, 15000));
   rig_shows("f", "7100000");
 
-  ptt_on();
+  ptt_on(key_pass_outside_the_station());
   ASSERT_TRUE(wait_until(drained, 15000));
   rig_shows("t", "1");
-  ptt_off();
+  ptt_off(key_pass_outside_the_station());
   ASSERT_TRUE(wait_until(drained, 15000));
   rig_shows("t", "0");
 

@@ -201,8 +201,8 @@ TEST_F(SerialPortTest, LineChangesOnAPseudoTerminalAreNoOps) {
   SerialPort port;
   port.set_port_number(2);
   ASSERT_EQ(port.open(), 0);
-  EXPECT_EQ(port.set_rts(true), 0);
-  EXPECT_EQ(port.set_dtr(true), 0);
+  EXPECT_EQ(port.set_rts(true, key_pass_outside_the_station()), 0);
+  EXPECT_EQ(port.set_dtr(true, key_pass_outside_the_station()), 0);
   EXPECT_EQ(port.set_break(true), 0);
   EXPECT_EQ(port.set_break(false), 0);
   EXPECT_EQ(port.set_handshaking(SERIAL_HANDSHAKE_RTS_XON_XOFF), 0);
@@ -248,7 +248,7 @@ TEST_F(SerialPortTest, StoredLinesAreAppliedRightAfterOpen) {
   auto fake = FakeSerialBackend::install();
   SerialPort port;
   port.set_port_number(1);
-  ASSERT_EQ(port.set_rts(true), 0);  // stored while closed
+  ASSERT_EQ(port.set_rts(true, key_pass_outside_the_station()), 0);  // stored while closed
   ASSERT_EQ(port.open(), 0);
   using K = FakeSerialBackend::Kind;
   auto ev = fake->events();
@@ -260,7 +260,7 @@ TEST_F(SerialPortTest, StoredLinesAreAppliedRightAfterOpen) {
   EXPECT_EQ(ev[2].value, 0);
   EXPECT_EQ(ev[3].kind, K::Settings);
   EXPECT_EQ(ev[3].bytes, "9600,N,8,1");
-  ASSERT_EQ(port.set_dtr(true), 0);
+  ASSERT_EQ(port.set_dtr(true, key_pass_outside_the_station()), 0);
   ASSERT_EQ(port.set_break(true), 0);
   ASSERT_EQ(port.close(), 0);
   EXPECT_EQ(port.set_break(false), -1);  // closed
@@ -273,7 +273,7 @@ TEST_F(SerialPortTest, StoredLinesAreAppliedRightAfterOpen) {
   fake->set_lines_fail(1, false);
   ASSERT_EQ(port.open(), 0);
   fake->set_lines_fail(1, true);
-  EXPECT_EQ(port.set_rts(false), -1);
+  EXPECT_EQ(port.set_rts(false, key_pass_outside_the_station()), -1);
 }
 
 // Keyed when its device went (unplugged), and a key that raced the loss: neither is replayed
@@ -283,14 +283,14 @@ TEST_F(SerialPortTest, ALostPortComesBackWithItsLinesDown) {
   SerialPort port;
   port.set_port_number(1);
   ASSERT_EQ(port.open(), 0);
-  ASSERT_EQ(port.set_rts(true), 0);
-  ASSERT_EQ(port.set_dtr(true), 0);
+  ASSERT_EQ(port.set_rts(true, key_pass_outside_the_station()), 0);
+  ASSERT_EQ(port.set_dtr(true, key_pass_outside_the_station()), 0);
   fake->set_gone(1, true);
   EXPECT_EQ(port.in_buffer_count(), -1);
   ASSERT_TRUE(port.lost());
-  port.set_rts(true);
+  port.set_rts(true, key_pass_outside_the_station());
   std::string why;
-  EXPECT_EQ(port.set_line_carried(SerialLine::Dtr, true, &why), SerialPort::LineChange::NoLine);
+  EXPECT_EQ(port.set_line_carried(SerialLine::Dtr, true, &why, key_pass_outside_the_station()), SerialPort::LineChange::NoLine);
   EXPECT_FALSE(port.reopen_lost()) << "still gone";
   fake->set_gone(1, false);
   fake->clear_events();

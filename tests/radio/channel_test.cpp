@@ -99,8 +99,8 @@ TEST_F(ChannelTest, KenwoodTuneAndKeyInDataAndVoiceModes) {
   const ChannelRecord voice = store(make_channel(2, 7100000, MODE_USB, 7100000, MODE_USB));
   EXPECT_EQ(trace_of([&] {
               radio_set_channel(data.number, data);
-              ptt_on();
-              ptt_off();
+              ptt_on(key_pass_outside_the_station());
+              ptt_off(key_pass_outside_the_station());
             }, 200),
             // Each pause runs from its command's write (FR1 waits 50 ms behind FA).
             "0 ms COM1 write 46 41 30 30 30 30 37 31 30 30 30 30 30 3B\n"  // FA00007100000;
@@ -115,8 +115,8 @@ TEST_F(ChannelTest, KenwoodTuneAndKeyInDataAndVoiceModes) {
   EXPECT_EQ(radio_vfo_freq(), 7100000);
   EXPECT_EQ(trace_of([&] {
               radio_set_channel(voice.number, voice);
-              ptt_on();
-              ptt_off();
+              ptt_on(key_pass_outside_the_station());
+              ptt_off(key_pass_outside_the_station());
             }),
             "0 ms COM1 write 46 41 30 30 30 30 37 31 30 30 30 30 30 3B\n"
             "50 ms COM1 write 54 58 30 3B\n"  // TX0;

@@ -25,14 +25,7 @@ namespace {
 class KeyingTest : public test::RadioFixture {
  protected:
   KeyingTest() {
-    ChannelRecord ch{};
-    ch.number = 1;
-    ch.in_use = 1;
-    ch.permission = CHANNEL_BX;
-    ch.rx_freq_hz = ch.tx_freq_hz = 7100000;
-    ch.rx_mode = ch.tx_mode = MODE_USB;
-    db_store_channel(1, ch);
-    db_select_channel(1);
+    test::select_channel_one();
     SerialPollHooks& poll = serial_poll_hooks();
     poll.timer_start_twa = [this] { ++twa_restarts; };
     open(SERIAL_ROLE_RADIO, 1);
@@ -44,9 +37,9 @@ TEST_F(KeyingTest, RtsKeyingStillSendsTheCatUnkey) {
   db_set_radio_type(DB_IC7000);
   db_set_rts_ptt(1);
   EXPECT_EQ(trace_of([&] {
-              EXPECT_EQ(ptt_on(), 1);
+              EXPECT_EQ(ptt_on(key_pass_outside_the_station()), 1);
               run_ms(500);
-              ptt_off();
+              ptt_off(key_pass_outside_the_station());
             }),
             "0 ms COM1 RTS on\n"
             "500 ms COM1 write FE FE 70 E0 1C 00 00 FD\n"
@@ -67,9 +60,9 @@ TEST_F(KeyingTest, AKeyingLineTheDeviceRefusesIsReported) {
     db_set_dtr_ptt(dtr ? 1 : 0);
     fake().set_lines_fail(1, true);
     clear();
-    EXPECT_EQ(ptt_on(), 1);
+    EXPECT_EQ(ptt_on(key_pass_outside_the_station()), 1);
     run_ms(100);
-    ptt_off();
+    ptt_off(key_pass_outside_the_station());
     run_ms(100);
     const std::string line = dtr ? "DTR" : "RTS";
     EXPECT_TRUE(log_has("[PTT ERROR: " + line + " not raised. No PTT (")) << log_text();
@@ -96,10 +89,10 @@ TEST_F(KeyingTest, HarrisTransceiversAreKeyedByCommand) {
     db_set_rts_ptt(0);
     const std::string by_command =
         std::string("0 ms COM1 write ") + c.key + "\n200 ms COM1 write " + c.unkey + "\n";
-    EXPECT_EQ(trace_of([&] { ptt_on(), run_ms(200), ptt_off(); }), by_command);
-    EXPECT_EQ(trace_of([&] { ptt_on_manual(), run_ms(200), ptt_off_manual(); }), by_command);
+    EXPECT_EQ(trace_of([&] { ptt_on(key_pass_outside_the_station()), run_ms(200), ptt_off(key_pass_outside_the_station()); }), by_command);
+    EXPECT_EQ(trace_of([&] { ptt_on_manual(key_pass_outside_the_station()), run_ms(200), ptt_off_manual(key_pass_outside_the_station()); }), by_command);
     db_set_rts_ptt(1);
-    EXPECT_EQ(trace_of([&] { ptt_on(), run_ms(200), ptt_off(); }),
+    EXPECT_EQ(trace_of([&] { ptt_on(key_pass_outside_the_station()), run_ms(200), ptt_off(key_pass_outside_the_station()); }),
               std::string("0 ms COM1 RTS on\n200 ms COM1 write ") + c.unkey + "\n200 ms COM1 RTS off\n");
   }
 }
@@ -112,14 +105,14 @@ TEST_F(KeyingTest, Rf350AlkKeyingKeepsItsPauseOnTheWire) {
   fake().clear_events();
   const uint8_t earlier[] = {'X', '\n'};
   radio_send(SerialLane::here(), earlier, 2);
-  ptt_on();
+  ptt_on(key_pass_outside_the_station());
   run_ms(500);
   const auto writes = fake().writes(1);
   ASSERT_GE(writes.size(), 3u);
   EXPECT_EQ(writes[1].second, ",0\n");
   EXPECT_EQ(writes[2].second, "K\n");
   EXPECT_GE(writes[2].first - writes[1].first, 400);
-  ptt_off();
+  ptt_off(key_pass_outside_the_station());
 }
 
 // Keying sequences and the line pulses of the tuner and the antenna switch: the caller (the
@@ -156,12 +149,12 @@ TEST_F(KeyingTest, SequencesKeepTheirPausesWithoutHoldingTheCaller) {
        },
        "0 ms COM5 RTS off\n100 ms COM5 DTR on\n200 ms COM1 write FE FE 70 E0 05 00 00 10 07 00 FD\n"
        "250 ms COM1 write FE FE 70 E0 06 01 FD\n"},
-      {"RF-350 ALK keyed by the line", [&] { alk(1); }, [] { ptt_on(); },
+      {"RF-350 ALK keyed by the line", [&] { alk(1); }, [] { ptt_on(key_pass_outside_the_station()); },
        "0 ms COM1 write 2C 30 0A\n200 ms COM1 write 27 31 0A\n400 ms COM1 write 22 31 0A\n600 ms COM1 RTS on\n"},
       // "U" and the poll letter that restarts the keep-alive; each pause runs from its write.
-      {"RF-350 ALK released", [&] { alk(1); }, [] { ptt_off(); },
+      {"RF-350 ALK released", [&] { alk(1); }, [] { ptt_off(key_pass_outside_the_station()); },
        "0 ms COM1 write 55\n50 ms COM1 write 55\n250 ms COM1 write 22 30 0A\n400 ms COM1 RTS off\n"},
-      {"RF-350 ALK keyed by the operator", [&] { alk(0); }, [] { ptt_on_manual(); },
+      {"RF-350 ALK keyed by the operator", [&] { alk(0); }, [] { ptt_on_manual(key_pass_outside_the_station()); },
        "0 ms COM1 write 2C 30 0A\n200 ms COM1 write 27 31 0A\n400 ms COM1 write 22 31 0A\n"},
   };
   for (const auto& c : cases) {
@@ -185,9 +178,9 @@ TEST_F(KeyingTest, KeyingOnTheReopenedAlternatePort) {
   ASSERT_EQ(alt_ptt_port_reopen(5), 0);
   EXPECT_EQ(db_get_alt_ptt_port(), 5);
   EXPECT_EQ(trace_of([&] {
-              ptt_on();
+              ptt_on(key_pass_outside_the_station());
               run_ms(300);
-              ptt_off();
+              ptt_off(key_pass_outside_the_station());
             }),
             "0 ms COM5 RTS on\n"
             "0 ms COM5 DTR on\n"
@@ -205,7 +198,7 @@ TEST_F(KeyingTest, AKeyingLineAlsoForMutingIsLeftToTheKey) {
   SerialPort& port = serial_control(SERIAL_ROLE_RADIO);
   radio_mute_lines_on();
   EXPECT_FALSE(port.rts());
-  ASSERT_EQ(ptt_on(), 1);
+  ASSERT_EQ(ptt_on(key_pass_outside_the_station()), 1);
   run_ms(200);
   ASSERT_TRUE(port.rts());
   radio_mute_lines_off();
@@ -221,7 +214,7 @@ TEST_F(KeyingTest, LinesOnTheRadioPortWhenTheAlternatePortIsTheRadioPorts) {
   db_set_radio_type(kRadioTypeDefault);
   db_set_alt_ptt_port(3);
   ASSERT_EQ(radio_port_reopen(3), 0);
-  EXPECT_EQ(trace_of([&] { ptt_on(); }, 0), "0 ms COM3 RTS on\n");
+  EXPECT_EQ(trace_of([&] { ptt_on(key_pass_outside_the_station()); }, 0), "0 ms COM3 RTS on\n");
 }
 
 TEST_F(KeyingTest, ClosedRadioPortKeysNothingAndSaysSo) {
@@ -229,10 +222,10 @@ TEST_F(KeyingTest, ClosedRadioPortKeysNothingAndSaysSo) {
   serial_control(SERIAL_ROLE_RADIO).close();
   int keyed = -1, keyed_manually = -1;
   EXPECT_EQ(trace_of([&] {
-              keyed = ptt_on();
-              ptt_off();
-              keyed_manually = ptt_on_manual();
-              ptt_off_manual();
+              keyed = ptt_on(key_pass_outside_the_station());
+              ptt_off(key_pass_outside_the_station());
+              keyed_manually = ptt_on_manual(key_pass_outside_the_station());
+              ptt_off_manual(key_pass_outside_the_station());
             }),
             "");
   EXPECT_EQ(keyed, 0);
@@ -281,8 +274,8 @@ TEST_F(KeyingTest, ReceiveOnlyChannelIsNeverKeyed) {
   db_store_channel(1, rx_only);
   db_select_channel(1);
   EXPECT_EQ(trace_of([&] {
-              EXPECT_EQ(ptt_on(), 0);
-              EXPECT_EQ(ptt_on_manual(), 0);
+              EXPECT_EQ(ptt_on(key_pass_outside_the_station()), 0);
+              EXPECT_EQ(ptt_on_manual(key_pass_outside_the_station()), 0);
             }, 0),
             "");
   EXPECT_EQ(twa_restarts, 0);
@@ -298,9 +291,9 @@ TEST_F(KeyingTest, ManualKeyingOfADataModeChannelSwapsToVoiceAndBack) {
   db_store_channel(1, ch);
   db_next_scan_channel();
   const std::string t = trace_of([&] {
-    ptt_on_manual();
+    ptt_on_manual(key_pass_outside_the_station());
     run_ms(200);
-    ptt_off_manual();
+    ptt_off_manual(key_pass_outside_the_station());
   }, 200);
   // USB, key; unkey, then USB-D again (USB and the radio's data-mode frame).
   EXPECT_EQ(t,
@@ -361,7 +354,7 @@ TEST_F(KeyingTest, ASerialToneBurstPutsTheTransmitFrequencyOnTheRadioBeforeItsKe
   ASSERT_NE(wire.find("TX;"), std::string::npos) << wire;
   EXPECT_LT(wire.find("FB00007100000;"), wire.find("TX;")) << wire;
   EXPECT_LT(wire.rfind("FT1;"), wire.find("TX;")) << wire;
-  ptt_off();
+  ptt_off(key_pass_outside_the_station());
 }
 
 // Before every transmission, in every link state, scanning or not (a call from scanning too).

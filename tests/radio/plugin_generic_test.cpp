@@ -80,8 +80,8 @@ TEST_F(PluginGenericTest, PluginSetUpCommandsPortAndKeying) {
   radio_set_channel(1, ch);
   run_ms(100);
   EXPECT_EQ(writes(), "F7102500;");
-  ptt_on();
-  ptt_off();
+  ptt_on(key_pass_outside_the_station());
+  ptt_off(key_pass_outside_the_station());
   const std::vector<int> after = plugin_commands();
   EXPECT_EQ(std::vector<int>(after.end() - 3, after.end()), (std::vector<int>{0, 1, 2}));
   // The station's shut-down reaches the library (9).

@@ -133,10 +133,10 @@ TEST(RadioControlThreads, ChannelSettingsKeyingAndMutingAtOnce) {
     }));
   // The audio thread keys and releases each transmission itself.
   threads.push_back(on_station([] {
-    for (int i = 0; i < kRounds; ++i) ptt_on(), ptt_off();
+    for (int i = 0; i < kRounds; ++i) ptt_on(key_pass_outside_the_station()), ptt_off(key_pass_outside_the_station());
   }));
   threads.push_back(on_station([] {
-    for (int i = 0; i < kRounds; ++i) radio_mute_toggle(), ptt_toggle();
+    for (int i = 0; i < kRounds; ++i) radio_mute_toggle(), ptt_toggle(key_pass_outside_the_station());
   }));
   for (auto& t : threads) t.join();
   stop = true;
@@ -144,7 +144,7 @@ TEST(RadioControlThreads, ChannelSettingsKeyingAndMutingAtOnce) {
   radio_hooks().on_owner = nullptr;
   // Every action of the other threads was handed to the owner and ran there.
   EXPECT_EQ(owner.ran.load(), 2 * kRounds * 2 + 2 * kRounds);
-  if (ptt_is_active() != 0) ptt_off_manual();
+  if (ptt_is_active() != 0) ptt_off_manual(key_pass_outside_the_station());
   EXPECT_EQ(ptt_is_active(), 0);
   EXPECT_FALSE(fake->written(1).empty());
 }

@@ -20,9 +20,12 @@
 #include "db/log.h"
 #include "db/database.h"
 #include "db/options.h"
+#include "db/scan.h"
+#include "db/tables.h"
 #include "platform/clock.h"
 #include "platform/serial_fake.h"
 #include "platform/station.h"
+#include "radio/drivers/radio_types.h"
 #include "radio/radio_hooks.h"
 #include "radio/serial_output.h"
 #include "radio/serial_poll.h"
@@ -39,6 +42,19 @@ namespace vesk::test {
 inline void radio_setup_at_start() {
   serial_release_ports();
   radio_setup();
+}
+
+// Channel 1 on 7.1 MHz USB, stored with `permission` and selected: the working channel.
+inline ChannelRecord select_channel_one(int32_t permission = CHANNEL_BX) {
+  ChannelRecord ch{};
+  ch.number = 1;
+  ch.in_use = 1;
+  ch.permission = permission;
+  ch.rx_freq_hz = ch.tx_freq_hz = 7100000;
+  ch.rx_mode = ch.tx_mode = MODE_USB;
+  db_store_channel(1, ch);
+  db_select_channel(1);
+  return ch;
 }
 
 class RadioFixture : public ::testing::Test {

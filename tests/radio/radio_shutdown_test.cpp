@@ -101,8 +101,8 @@ TEST(RadioShutdownPorts, MuteLinesDroppedAndEveryPortReleased) {
   ASSERT_TRUE(h.open(SERIAL_ROLE_PTT, 2));
   ASSERT_TRUE(h.open(SERIAL_ROLE_TNC, 3));
   for (SerialPortRole r : {SERIAL_ROLE_RADIO, SERIAL_ROLE_PTT, SERIAL_ROLE_TNC}) {
-    serial_control(r).set_rts(true);
-    serial_control(r).set_dtr(true);
+    serial_control(r).set_rts(true, key_pass_outside_the_station());
+    serial_control(r).set_dtr(true, key_pass_outside_the_station());
   }
   radio_shutdown(SerialLane::here());
   EXPECT_TRUE(h.fake().written(1).empty()) << "no release command for NONE";

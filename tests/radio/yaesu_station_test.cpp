@@ -139,13 +139,13 @@ TEST_F(YaesuStationTest, ChannelSettingAndKeying) {
             "350 50 02 71 00 0A");
   EXPECT_EQ(writes_of([] { radio_set_channel(2, channel(2, 14109000, MODE_USB, MODE_USB)); }),
             "0 00 09 41 01 0A");
-  EXPECT_EQ(writes_of([] { ptt_on(); }), "0 00 00 00 01 0F");
-  EXPECT_EQ(writes_of([] { ptt_off(); }), "0 00 00 00 00 0F");
+  EXPECT_EQ(writes_of([] { ptt_on(key_pass_outside_the_station()); }), "0 00 00 00 01 0F");
+  EXPECT_EQ(writes_of([] { ptt_off(key_pass_outside_the_station()); }), "0 00 00 00 00 0F");
 
   // The text radios key with "TX1;" and "TX0;" ("TX;" only reads the state).
   set_up(DB_FT950, kSetUpMs);
-  EXPECT_EQ(writes_of([] { ptt_on(); }), "0 54 58 31 3B");
-  EXPECT_EQ(writes_of([] { ptt_off(); }), "0 54 58 30 3B");
+  EXPECT_EQ(writes_of([] { ptt_on(key_pass_outside_the_station()); }), "0 54 58 31 3B");
+  EXPECT_EQ(writes_of([] { ptt_off(key_pass_outside_the_station()); }), "0 54 58 30 3B");
 }
 
 // The antenna command is "AN0" and the port digit, every byte set; a port the radio does

@@ -202,5 +202,65 @@ TEST(KeyingSim, AFrameOnAChannelThatMayNotTransmitPlaysNothingAndSaysWhy) {
   }
 }
 
+// ALFA's radio refuses every key the station sends it (a Kenwood and an FT-950 answer "?;", an
+// IC-7200 its NG): ALFA says so, its call to BRAVO fails at the refusal, and none of the call's
+// sound goes out into the unkeyed radio (the ether reports every transmission ALFA makes): BRAVO
+// never links.
+TEST(KeyingSim, AKeyTheRadioRefusesEndsTheCallAndItsSound) {
+  const struct {
+    const char* radio;
+    int type;
+    std::string key;      // the key command on the wire
+    std::string refusal;  // the radio's answer to it
+  } cases[] = {
+      {"Kenwood", DB_KENWOOD, "TX;", "?;"},
+      {"FT-950", DB_FT950, "TX1;", "?;"},
+      {"IC-7200", DB_IC7200, std::string("\x1C\x00\x01\xFD", 4), std::string("\xFE\xFE\xE0\x76\xFA\xFD", 6)},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.radio);
+    test::TempDir root;
+    const fs::path alfa = fs::path(root.path()) / "alfa", bravo = fs::path(root.path()) / "bravo";
+    const std::string channels = "ADD CHANNEL 7000000\nENABLE SCANNING\n";
+    const int type = c.type;
+    test::make_station_folder(
+        alfa,
+        [type] {
+          db_set_radio_type(type);
+          db_set_radio_port(1);
+          db_set_rts_ptt(0);
+          db_set_dtr_ptt(0);
+        },
+        "ADD OWN ALFA\nADD OTHER BRAVO\n" + channels);
+    test::make_station_folder(bravo, [] {}, "ADD OWN BRAVO\nADD OTHER ALFA\n" + channels);
+    SimOptions o;
+    o.stations = {{"ALFA", alfa.string()}, {"BRAVO", bravo.string()}};
+    o.duration_ms = 30000;
+    o.spectrum = true;
+    // The radio never transmitted: its key command stands on the wire unanswered by an unkey.
+    o.monitor_allow = {"key-wire", "key-left-up", "key-silent"};
+    o.commands = {{5000, "ALFA", "CALL BRAVO"}};
+    std::size_t answered = 0;
+    int keys = 0;
+    const test::SimRun r = test::sim_collect(o, {}, [&](int64_t, const std::string& who) {
+      if (who != "ALFA") return;
+      auto fake = std::dynamic_pointer_cast<FakeSerialBackend>(serial_backend());
+      if (!fake) return;
+      const std::string wire = fake->written(1);
+      for (std::size_t at; (at = wire.find(c.key, answered)) != std::string::npos; answered = at + c.key.size()) {
+        fake->inject(1, c.refusal);
+        ++keys;
+      }
+    });
+    ASSERT_GT(keys, 0) << "ALFA never keyed\n" << r.text;
+    const double refused = r.at("ALFA", "[PTT ERROR: No PTT. The radio refused the key.]", 5);
+    ASSERT_GE(refused, 0) << r.text;
+    EXPECT_GE(r.at("ALFA", "[FAILED  ][BRAVO", 5), 0) << r.text;
+    EXPECT_EQ(r.count_of("ALFA", "SIM: TRANSMISSION"), 0) << r.text;
+    EXPECT_EQ(r.count_of("ALFA", "PTT now ACTIVE"), 0) << r.text;
+    EXPECT_FALSE(r.linked("BRAVO", "ALFA")) << r.text;
+  }
+}
+
 }  // namespace
 }  // namespace vesk

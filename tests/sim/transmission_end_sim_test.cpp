@@ -230,7 +230,7 @@ TEST_F(TransmissionEndSimTest, TheOperatorsUnkeyDuringACallEndsItsSoundAndTheCal
     std::function<void()> end;
   } cases[] = {
       {"SET TRANSMIT OFF", [] { mmi_run_line(std::string("SET TRANSMIT OFF")); }},
-      {"PTT button", [] { ptt_toggle(); }},
+      {"PTT button", [] { ptt_toggle(key_pass_outside_the_station()); }},
       {"RESET OPTIONS", [] { mmi_run_line(std::string("RESET OPTIONS")); }},
   };
   for (const auto& c : cases) {

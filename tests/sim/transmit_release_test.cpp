@@ -60,7 +60,7 @@ TEST(TransmitRelease, TheSoundCardReleasesTheRadioWhenTheLastBlockHasPlayed) {
   };
   run_ms(100);
 
-  ptt_on();
+  ptt_on(key_pass_outside_the_station());
   ASSERT_EQ(ptt_is_active(), 1);
   fake->clear_events();
   for (int i = 0; i < 3; ++i) ASSERT_EQ(ale_tx_word(ale_make_word(ALE_TO, 'A', 'B', 'C')), 1);

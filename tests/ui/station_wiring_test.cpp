@@ -91,9 +91,9 @@ TEST_F(StationStart, KeyingRestartsTheLinkActivityTimeOut) {
   ch.rx_freq_hz = ch.tx_freq_hz = 7000000;
   db_select_channel(db_add_channel(ch));
   timer_stop(EV_TWA_TIMER);
-  ptt_on();
+  ptt_on(key_pass_outside_the_station());
   EXPECT_EQ(timer_is_running(EV_TWA_TIMER), 1);
-  ptt_off();
+  ptt_off(key_pass_outside_the_station());
 }
 
 TEST_F(StationStart, MixerFailuresReachTheNetworkTrace) {

@@ -134,11 +134,11 @@ void set_mode(SerialLane lane, const RadioTypeRow& row, int mode) {
 }
 
 // The Skanti is keyed by RTS on the radio port.
-void ptt_on(SerialLane, const RadioTypeRow& row, int) {
-  if (is_skanti(row)) serial_control(SERIAL_ROLE_RADIO).set_rts(true);
+void ptt_on(KeyPass pass, SerialLane, const RadioTypeRow& row, int) {
+  if (is_skanti(row)) serial_control(SERIAL_ROLE_RADIO).set_rts(true, pass);
 }
-void ptt_off(SerialLane, const RadioTypeRow& row) {
-  if (is_skanti(row)) serial_control(SERIAL_ROLE_RADIO).set_rts(false);
+void ptt_off(KeyPass pass, SerialLane, const RadioTypeRow& row) {
+  if (is_skanti(row)) serial_control(SERIAL_ROLE_RADIO).set_rts(false, pass);
 }
 
 void channel_freq_mode(SerialLane lane, const RadioTypeRow& row, const ChannelRecord& ch) {

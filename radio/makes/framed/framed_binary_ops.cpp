@@ -205,7 +205,7 @@ void set_mode(SerialLane lane, const RadioTypeRow& row, int mode) {
   }
 }
 
-void ptt_on(SerialLane lane, const RadioTypeRow& row, int) {
+void ptt_on(KeyPass, SerialLane lane, const RadioTypeRow& row, int) {
   switch (framed_record(row).set) {
     case FramedSet::Sgc2000: send(lane, sgc_frame(0x93, {})); return;
     case FramedSet::Micom: send(lane, micom_frame(0x13, {})); return;
@@ -213,7 +213,7 @@ void ptt_on(SerialLane lane, const RadioTypeRow& row, int) {
     default: return;
   }
 }
-void ptt_off(SerialLane lane, const RadioTypeRow& row) {
+void ptt_off(KeyPass, SerialLane lane, const RadioTypeRow& row) {
   switch (framed_record(row).set) {
     case FramedSet::Sgc2000: send(lane, sgc_frame(0x93, {})); return;
     case FramedSet::Micom: send(lane, micom_frame(0x14, {})); return;

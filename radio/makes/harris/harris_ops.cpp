@@ -143,10 +143,10 @@ void set_mode(SerialLane lane, const RadioTypeRow& row, int m) {
   if (!harris_record(row).set_mode_silent) mode(lane, row, m);
 }
 
-void ptt_on(SerialLane lane, const RadioTypeRow& row, int) {
+void ptt_on(KeyPass, SerialLane lane, const RadioTypeRow& row, int) {
   if (row.ptt_on_text != nullptr) send(lane, harris_text(row.ptt_on_text));
 }
-void ptt_off(SerialLane lane, const RadioTypeRow& row) {
+void ptt_off(KeyPass, SerialLane lane, const RadioTypeRow& row) {
   if (row.ptt_off_text != nullptr) send(lane, harris_text(row.ptt_off_text));
 }
 
@@ -155,7 +155,7 @@ bool line_keying() { return db_get_rts_ptt() == 1 || db_get_dtr_ptt() == 1; }
 // The RF-350 ALK's keying sequences (whatever the keying lines; they are part of them). The
 // other Harris types have none: they take "K On", "$1,K1" and their unkeys as key commands.
 // The keying lines and the sound follow a sequence's pauses (radio/keying.cpp, the key-down).
-bool keying(SerialLane lane, const RadioTypeRow& row, bool on, bool manual) {
+bool keying(KeyPass, SerialLane lane, const RadioTypeRow& row, bool on, bool manual) {
   if (!alk(row)) return false;
   HarrisState& h = harris_state();
   if (on) {

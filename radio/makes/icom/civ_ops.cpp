@@ -22,8 +22,15 @@ namespace {
 void set_freq(SerialLane lane, const RadioTypeRow&, uint32_t hz) { civ_set_freq(lane, hz); }
 void set_mode(SerialLane lane, const RadioTypeRow&, int mode) { civ_set_mode(lane, mode); }
 
-void ptt_on(SerialLane lane, const RadioTypeRow& row, int) { civ_record(row).ptt_function_16 ? civ_tt586_ptt_on(lane) : civ_ptt_on(lane); }
-void ptt_off(SerialLane lane, const RadioTypeRow& row) { civ_record(row).ptt_function_16 ? civ_tt586_ptt_off(lane) : civ_ptt_off(lane); }
+void ptt_on(KeyPass, SerialLane lane, const RadioTypeRow& row, int) { civ_record(row).ptt_function_16 ? civ_tt586_ptt_on(lane) : civ_ptt_on(lane); }
+void ptt_off(KeyPass, SerialLane lane, const RadioTypeRow& row) { civ_record(row).ptt_function_16 ? civ_tt586_ptt_off(lane) : civ_ptt_off(lane); }
+// A frame to any address whose command is the transmit state set (1C 00, or 16 00 where the row
+// keys by it): 01 keys, 00 unkeys.
+int raw_key(const RadioTypeRow& row, const uint8_t* bytes, int length) {
+  if (length != 8 || bytes[0] != 0xFE || bytes[1] != 0xFE || bytes[7] != 0xFD || bytes[5] != 0x00) return 0;
+  if (bytes[4] != (civ_record(row).ptt_function_16 ? 0x16 : 0x1C)) return 0;
+  return bytes[6] == 0x01 ? 1 : bytes[6] == 0x00 ? -1 : 0;
+}
 
 // Selects the second receiver (1) or the first (0) the way the radio does it.
 void select_receiver(SerialLane lane, const RadioTypeRow& row, int which) {
@@ -240,6 +247,7 @@ const FamilyOps kIcomCivOps{
     .set_mode = set_mode,
     .ptt_on = ptt_on,
     .ptt_off = ptt_off,
+    .raw_key = raw_key,
     .channel_freq_mode = channel_freq_mode,
     .tune_channel = freq_and_mode,
     .set_freq_mode = freq_and_mode,

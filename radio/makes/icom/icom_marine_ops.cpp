@@ -1,5 +1,6 @@
 // The operations of Icom's marine transceivers (types 41 to 46, NMEA sentences) and of the
 // PCR-1000 and PCR-1500 receivers.
+#include <cstring>
 #include <string>
 
 #include "db/tables.h"
@@ -65,8 +66,19 @@ void set_mode(SerialLane lane, const RadioTypeRow& row, int mode) {
   cat_send(lane, pcr_freq_mode(hz_of(ch.rx_freq_hz), mode));
 }
 
-void ptt_on(SerialLane lane, const RadioTypeRow& row, int) { sentence(lane, row, "TRX,TX"); }
-void ptt_off(SerialLane lane, const RadioTypeRow& row) { sentence(lane, row, "TRX,RX"); }
+void ptt_on(KeyPass, SerialLane lane, const RadioTypeRow& row, int) { sentence(lane, row, "TRX,TX"); }
+void ptt_off(KeyPass, SerialLane lane, const RadioTypeRow& row) { sentence(lane, row, "TRX,RX"); }
+// A sentence whose fields end in the key's or the unkey's.
+int raw_key(const RadioTypeRow&, const uint8_t* bytes, int length) {
+  const std::string s(reinterpret_cast<const char*>(bytes), static_cast<std::size_t>(length));
+  const std::size_t star = s.find('*');
+  const std::string fields = s.substr(0, star);
+  const auto ends = [&fields](const char* tail) {
+    const std::size_t n = std::strlen(tail);
+    return fields.size() >= n && fields.compare(fields.size() - n, n, tail) == 0;
+  };
+  return ends(",TRX,TX") ? 1 : ends(",TRX,RX") ? -1 : 0;
+}
 
 void channel_freq_mode(SerialLane lane, const RadioTypeRow& row, const ChannelRecord& ch) {
   if (is_pcr(row)) {
@@ -199,6 +211,7 @@ const FamilyOps kIcomMarineOps{
     .set_mode = set_mode,
     .ptt_on = ptt_on,
     .ptt_off = ptt_off,
+    .raw_key = raw_key,
     .channel_freq_mode = channel_freq_mode,
     .tune_channel = tune_channel,
     .set_freq_mode = set_freq_mode,

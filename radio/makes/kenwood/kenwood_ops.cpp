@@ -1,5 +1,7 @@
 // The Kenwood ASCII family's operations (the eight Kenwood types). What an identified model
 // takes is read from the quirks of the model the identity reply left (radio/makes/kenwood/kenwood_identify.h).
+#include <string_view>
+
 #include "db/options.h"
 #include "platform/station.h"
 #include "radio/channel.h"
@@ -24,7 +26,7 @@ void set_freq(SerialLane lane, const RadioTypeRow&, uint32_t hz) { kenwood_set_v
 void set_mode(SerialLane lane, const RadioTypeRow&, int mode) { kenwood_set_mode(lane, cat_slot_next(), mode); }
 void set_vfo_b_freq(SerialLane lane, const RadioTypeRow&, uint32_t hz) { kenwood_set_vfo_b_freq(lane, cat_slot_next(), hz); }
 
-void ptt_on(SerialLane lane, const RadioTypeRow& row, int tx_mode) {
+void ptt_on(KeyPass, SerialLane lane, const RadioTypeRow& row, int tx_mode) {
   const bool voice_on_mic = model_quirks().voice_on_mic;
   uint8_t* slot = cat_slot_next();
   // Some models key the microphone (TX0) for voice and the data input (TX1) else.
@@ -35,7 +37,14 @@ void ptt_on(SerialLane lane, const RadioTypeRow& row, int tx_mode) {
     kenwood_ptt_on(lane, slot);
   }
 }
-void ptt_off(SerialLane lane, const RadioTypeRow&) { kenwood_ptt_off(lane, cat_slot_next()); }
+void ptt_off(KeyPass, SerialLane lane, const RadioTypeRow&) { kenwood_ptt_off(lane, cat_slot_next()); }
+// "TX;" and its microphone and data forms key, "RX;" unkeys.
+int raw_key(const RadioTypeRow&, const uint8_t* bytes, int length) {
+  const std::string_view s(reinterpret_cast<const char*>(bytes), static_cast<std::size_t>(length));
+  if (s == "TX;" || s == "TX0;" || s == "TX1;" || s == "TX2;") return 1;
+  if (s == "RX;" || s == "RX0;") return -1;
+  return 0;
+}
 
 void channel_freq_mode(SerialLane lane, const RadioTypeRow&, const ChannelRecord& ch) {
   kenwood_set_vfo_a_freq(lane, cat_slot_next(), static_cast<uint32_t>(ch.rx_freq_hz));
@@ -202,6 +211,7 @@ const FamilyOps kKenwoodOps{
     .set_mode = set_mode,
     .ptt_on = ptt_on,
     .ptt_off = ptt_off,
+    .raw_key = raw_key,
     .channel_freq_mode = channel_freq_mode,
     .tune_channel = tune_channel,
     .set_freq_mode = set_freq_mode,

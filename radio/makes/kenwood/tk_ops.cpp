@@ -26,8 +26,8 @@ int tk(SerialLane lane, const RadioTypeRow& row, TkCmd id, int64_t a = 0) {
 
 void set_freq(SerialLane lane, const RadioTypeRow& row, uint32_t hz) { tk(lane, row, TkCmd::VfoAFreq, hz); }
 void set_mode(SerialLane lane, const RadioTypeRow& row, int mode) { tk(lane, row, TkCmd::Mode, tk_mode_digit(mode) - '0'); }
-void ptt_on(SerialLane lane, const RadioTypeRow& row, int) { tk(lane, row, TkCmd::PttOn); }
-void ptt_off(SerialLane lane, const RadioTypeRow& row) { tk(lane, row, TkCmd::PttOff); }
+void ptt_on(KeyPass, SerialLane lane, const RadioTypeRow& row, int) { tk(lane, row, TkCmd::PttOn); }
+void ptt_off(KeyPass, SerialLane lane, const RadioTypeRow& row) { tk(lane, row, TkCmd::PttOff); }
 
 void freq_mode(SerialLane lane, const RadioTypeRow&, const ChannelRecord& ch) { radio_tk_freq_mode(lane, ch); }
 

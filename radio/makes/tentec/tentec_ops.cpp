@@ -125,10 +125,10 @@ void tx_set_mode(SerialLane lane, const RadioTypeRow& row, int mode) {
   else send(lane, tentec_mode_pair(table_of(row), mode, mode));
 }
 
-void tx_ptt_on(SerialLane lane, const RadioTypeRow& row, int) {
+void tx_ptt_on(KeyPass, SerialLane lane, const RadioTypeRow& row, int) {
   if (row.ptt_on_text != nullptr) send(lane, tentec_cmd(row.ptt_on_text));
 }
-void tx_ptt_off(SerialLane lane, const RadioTypeRow& row) {
+void tx_ptt_off(KeyPass, SerialLane lane, const RadioTypeRow& row) {
   if (row.ptt_off_text != nullptr) send(lane, tentec_cmd(row.ptt_off_text));
 }
 
@@ -489,11 +489,11 @@ void rx_set_mode(SerialLane lane, const RadioTypeRow& row, int mode) {
   }
 }
 
-void rx_ptt_on(SerialLane lane, const RadioTypeRow& row, int) {
+void rx_ptt_on(KeyPass, SerialLane lane, const RadioTypeRow& row, int) {
   tt550_cmd(lane, {'Q', '1'});
   if (tentec_record(row).set == TenTecSet::Tt550Ma) tt550_cmd(lane, {'O', '1', 0x01});
 }
-void rx_ptt_off(SerialLane lane, const RadioTypeRow& row) {
+void rx_ptt_off(KeyPass, SerialLane lane, const RadioTypeRow& row) {
   tt550_cmd(lane, {'Q', '0'});
   if (tentec_record(row).set == TenTecSet::Tt550Ma) tt550_cmd(lane, {'O', '0', 0x01});
 }

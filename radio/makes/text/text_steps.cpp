@@ -29,10 +29,10 @@ bool text_preconfig_off(const RadioSetupRow& setup) {
   return setup.preconfig_flag && driver_preconfig_disabled() != 0;
 }
 
-void text_ptt_on(SerialLane lane, const RadioTypeRow& row, int) {
+void text_ptt_on(KeyPass, SerialLane lane, const RadioTypeRow& row, int) {
   if (row.ptt_on_text != nullptr) text_send(lane, row, row.ptt_on_text);
 }
-void text_ptt_off(SerialLane lane, const RadioTypeRow& row) {
+void text_ptt_off(KeyPass, SerialLane lane, const RadioTypeRow& row) {
   if (row.ptt_off_text != nullptr) text_send(lane, row, row.ptt_off_text);
 }
 

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/key_pass.h"
 #include "radio/drivers/radio_types.h"
 #include "radio/serial_lane.h"
 #include "radio/setup_table.h"
@@ -21,8 +22,8 @@ void text_command_then_line(SerialLane lane, const RadioTypeRow& row, const std:
 bool text_preconfig_off(const RadioSetupRow& setup);
 
 // Operations as the families' records take them.
-void text_ptt_on(SerialLane lane, const RadioTypeRow& row, int tx_mode);
-void text_ptt_off(SerialLane lane, const RadioTypeRow& row);
+void text_ptt_on(KeyPass, SerialLane lane, const RadioTypeRow& row, int tx_mode);
+void text_ptt_off(KeyPass, SerialLane lane, const RadioTypeRow& row);
 void text_attenuator(SerialLane lane, const RadioTypeRow& row, bool on);
 void text_setup_before_port_line(SerialLane lane, const RadioSetupRow& setup);
 void text_setup_start(SerialLane lane, const RadioTypeRow& row, int step);  // the row's start command

@@ -1,8 +1,10 @@
 // The Yaesu families' operations: the five-byte radios (each model a row of
 // radio/makes/yaesu/yaesu.cpp for its command forms; the sequences it takes are named by its type
 // row's yaesu_* fields) and the text-command radios.
+#include <algorithm>
 #include <initializer_list>
 #include <string>
+#include <string_view>
 
 #include "db/scan.h"
 #include "db/tables.h"
@@ -71,18 +73,26 @@ uint32_t hz_of(int hz) { return static_cast<uint32_t>(hz); }
 constexpr int kFt920DataOffsetHz = 2125;
 int data_mode(int mode) { return mode == MODE_USB ? MODE_USB_D : MODE_LSB_D; }
 
-void ptt_on(SerialLane lane, const RadioTypeRow& row, int) {
+void ptt_on(KeyPass, SerialLane lane, const RadioTypeRow& row, int) {
   const YaesuModel& m = model(row);
   if (m.keyed) send(lane, yaesu_block(m.ptt_on[0], m.ptt_on[1], m.ptt_on[2], m.ptt_on[3], m.ptt_on[4]));
 }
 // A split channel on a radio that takes its transmit frequency before the key: the channel's
 // receive frequency goes back on it after the unkey.
-void ptt_off(SerialLane lane, const RadioTypeRow& row) {
+void ptt_off(KeyPass, SerialLane lane, const RadioTypeRow& row) {
   const YaesuModel& m = model(row);
   if (m.keyed) send(lane, yaesu_block(m.ptt_off[0], m.ptt_off[1], m.ptt_off[2], m.ptt_off[3], m.ptt_off[4]));
   const int rx_hz = db_get_current_rx_freq();
   if (yaesu_record(row).tx_freq_before_key && rx_hz > 0 && db_get_current_tx_freq() != rx_hz)
     freq_a(lane, row, hz_of(rx_hz));
+}
+// The model's own key and unkey blocks.
+int five_byte_raw_key(const RadioTypeRow& row, const uint8_t* bytes, int length) {
+  const YaesuModel& m = model(row);
+  if (!m.keyed || length != 5) return 0;
+  if (std::equal(bytes, bytes + 5, m.ptt_on)) return 1;
+  if (std::equal(bytes, bytes + 5, m.ptt_off)) return -1;
+  return 0;
 }
 
 // The model's tune builder: the channel's receive frequency and mode with the model's gaps
@@ -298,8 +308,15 @@ void ascii_mode(SerialLane lane, const RadioTypeRow& row, int mode) {
   CatCommand c;
   if (yaesu_ascii_mode(ascii_set(row), mode, c)) send_slot(lane, c);
 }
-void ascii_ptt_on(SerialLane lane, const RadioTypeRow&, int) { send_slot(lane, yaesu_text(kYaesuAsciiPttOn)); }
-void ascii_ptt_off(SerialLane lane, const RadioTypeRow&) { send_slot(lane, yaesu_text(kYaesuAsciiPttOff)); }
+void ascii_ptt_on(KeyPass, SerialLane lane, const RadioTypeRow&, int) { send_slot(lane, yaesu_text(kYaesuAsciiPttOn)); }
+void ascii_ptt_off(KeyPass, SerialLane lane, const RadioTypeRow&) { send_slot(lane, yaesu_text(kYaesuAsciiPttOff)); }
+// "TX1;" (and the data input's "TX2;") key, "TX0;" unkeys; "TX;" only asks.
+int ascii_raw_key(const RadioTypeRow&, const uint8_t* bytes, int length) {
+  const std::string_view s(reinterpret_cast<const char*>(bytes), static_cast<std::size_t>(length));
+  if (s == kYaesuAsciiPttOn || s == "TX2;") return 1;
+  if (s == kYaesuAsciiPttOff) return -1;
+  return 0;
+}
 
 void ascii_channel(SerialLane lane, const RadioTypeRow& row, const ChannelRecord& ch) {
   ascii_freq(lane, row, hz_of(ch.rx_freq_hz));
@@ -343,9 +360,11 @@ void ascii_setup_commands(SerialLane lane, const RadioTypeRow& row, const RadioS
 }
 
 // Only the radios whose row says so (the FTdx9000) take their answers as acknowledgements;
-// the other text radios' commands leave at the reply timer's pace.
-void ascii_on_reply(SerialLane, const uint8_t*, int) {
-  if (radio_type_row(driver_radio_type()).reply_acks) cat_ack();
+// the other text radios' commands leave at the reply timer's pace. "?;" is every text radio's
+// refusal of the command in flight (an FT-950's answer to a key it will not make).
+void ascii_on_reply(SerialLane, const uint8_t* frame, int length) {
+  if (frame != nullptr && length == 2 && frame[0] == '?' && frame[1] == ';') cat_nak();
+  else if (radio_type_row(driver_radio_type()).reply_acks) cat_ack();
 }
 
 // While scanning, the models that ask for it put split on (op 85) after the retune's shifted
@@ -362,6 +381,7 @@ const FamilyOps kYaesuFiveByteOps{
     .set_mode = mode_a,
     .ptt_on = ptt_on,
     .ptt_off = ptt_off,
+    .raw_key = five_byte_raw_key,
     .channel_freq_mode = channel_freq_mode,
     .tune_channel = tune_channel,
     .set_freq_mode = set_freq_mode,
@@ -383,6 +403,7 @@ const FamilyOps kYaesuAsciiOps{
     .set_mode = ascii_mode,
     .ptt_on = ascii_ptt_on,
     .ptt_off = ascii_ptt_off,
+    .raw_key = ascii_raw_key,
     .channel_freq_mode = ascii_channel,
     .tune_channel = ascii_freq_mode,
     .set_freq_mode = ascii_freq_mode,

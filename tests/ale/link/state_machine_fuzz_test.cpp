@@ -37,7 +37,7 @@ TEST_F(StateMachineFuzzTest, RandomEventsKeepTheMachineSound) {
     if (pick < 50) {
       const int event = events[rng() % events.size()];
       last = event;
-      if (event == EV_TRANSMISSION_COMPLETE) ptt_off();  // the audio path releases
+      if (event == EV_TRANSMISSION_COMPLETE) ptt_off(key_pass_outside_the_station());  // the audio path releases
       ale_link_event(event);
     } else if (pick < 62) {
       receive_frame(rng() % 2 ? "ME" : "XYZ", "ABC", rng() % 3 != 0);

@@ -46,8 +46,8 @@ TEST_F(CatGoldenTest, EveryRowOfTheTable) {
       const auto slash = arg.find('/');
       driver_step_tune_channel(SerialLane::here(), static_cast<uint32_t>(std::stoul(arg.substr(0, slash))),
                                mode_code_from_keyword(arg.substr(slash + 1).c_str()));
-    } else if (op == "ptt-on") driver_step_ptt_on(SerialLane::here(), MODE_USB);
-    else if (op == "ptt-off") driver_step_ptt_off(SerialLane::here());
+    } else if (op == "ptt-on") driver_step_ptt_on(key_pass_outside_the_station(), SerialLane::here(), MODE_USB);
+    else if (op == "ptt-off") driver_step_ptt_off(key_pass_outside_the_station(), SerialLane::here());
     else FAIL() << "unknown operation in: " << line;
     settle();
     EXPECT_EQ(sent_golden(), expected) << line;

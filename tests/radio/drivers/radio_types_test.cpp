@@ -198,8 +198,8 @@ TEST_F(DriverStepsTest, TypesWithoutDriverSendNothing) {
     EXPECT_EQ(driver_step_set_freq(SerialLane::here(), 14250000), 0);
     EXPECT_EQ(driver_step_set_mode(SerialLane::here(), MODE_USB), 0);
     EXPECT_EQ(driver_step_tune(SerialLane::here(), 14250000, MODE_USB), 0);
-    EXPECT_EQ(driver_step_ptt_on(SerialLane::here(), MODE_USB), 0);
-    EXPECT_EQ(driver_step_ptt_off(SerialLane::here()), 0);
+    EXPECT_EQ(driver_step_ptt_on(key_pass_outside_the_station(), SerialLane::here(), MODE_USB), 0);
+    EXPECT_EQ(driver_step_ptt_off(key_pass_outside_the_station(), SerialLane::here()), 0);
   }
   EXPECT_TRUE(sent.empty());
 }

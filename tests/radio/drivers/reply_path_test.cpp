@@ -83,7 +83,7 @@ TEST_F(ReplyPathTest, CivOkAndNgMoveTheQueueAnEchoDoesNot) {
   configure(DB_IC756PRO, 0xFD);
   driver_step_set_freq(SerialLane::here(), 7102500);
   driver_step_set_mode(SerialLane::here(), MODE_USB_D);  // mode frame and data-mode frame
-  driver_step_ptt_on(SerialLane::here(), MODE_USB);
+  driver_step_ptt_on(key_pass_outside_the_station(), SerialLane::here(), MODE_USB);
   // The echo of the frequency frame at 5 ms, NG for it at 10 ms, OK for the mode at 20 ms.
   h.fake().inject_at(kPort, 5, std::string("\xFE\xFE\x5C\xE0\x05\x00\x25\x10\x07\x00\xFD", 11));
   h.fake().inject_at(kPort, 10, "\xFE\xFE\xE0\x5C\xFA\xFD");
