@@ -7,6 +7,7 @@
 // against the queued commands and nothing waits meanwhile. A step that fails ends the set-up.
 #include "radio/radio_setup.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <deque>
 #include <functional>
@@ -673,7 +674,16 @@ void setup_on_owner(SerialLane lane, std::vector<SetupStepFn> (*steps)()) {
 }  // namespace
 
 void radio_port_dtr_as_options() {
-  radio_setup_then([] { setup_line(serial_control(SERIAL_ROLE_RADIO), SerialLine::Dtr, true); });
+  radio_setup_then([] {
+    // Up only where the radio type's own set-up raises it (an interface powered by it): on any
+    // other radio it would be a line no set-up step asked for, left up after the options.
+    const RadioSetupRow* row = radio_setup_row(db_get_radio_type());
+    if (row == nullptr) return;
+    const bool raised = std::any_of(row->after.begin(), row->after.end(), [](const SetupStep& s) {
+      return s.kind == SetupStepKind::Dtr && s.value != 0;
+    });
+    if (raised) setup_line(serial_control(SERIAL_ROLE_RADIO), SerialLine::Dtr, true);
+  });
 }
 
 void radio_setup_line(const std::string& text) {

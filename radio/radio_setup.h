@@ -79,8 +79,9 @@ void radio_setup_step_through(SimClock& clock);
 // when none runs); the caller goes on at once.
 void radio_setup_then(std::function<void()> after);
 // The radio port's DTR as the options leave it, once the set-ups asked so far have ended: up
-// (an interface powered by it), unless it keys the transmitter or may key it (no keying line
-// chosen: which line the interface keys by is not known), as a set-up step holds such a line down.
+// where the radio type's set-up raises it (an interface powered by it), unless it keys the
+// transmitter or may key it (no keying line chosen: which line the interface keys by is not
+// known), as a set-up step holds such a line down; else as the set-up left it.
 void radio_port_dtr_as_options();
 // Runs `after` once the set-up running now (if any) has opened its radio port or refused it with
 // its line, without waiting for its pauses or for set-ups asked after it: at once on the caller

@@ -447,6 +447,35 @@ TEST_F(RadioSetupTest, NoSetUpRaisesTheKeyingLine) {
   EXPECT_GT(other_raised, 0) << "the line that does not key is raised as the rows say";
 }
 
+// A set-up asked while the station runs (an @OPTIONS change, with the options' DTR after it)
+// leaves the radio port's lines as the set-up at the start leaves them, for every type keyed by
+// RTS: no line stays raised that no set-up step asked for.
+TEST_F(RadioSetupTest, ASetUpWhileRunningLeavesTheLinesAsTheStartDoes) {
+  db_set_dtr_ptt(0);
+  SerialPort& port = serial_control(SERIAL_ROLE_RADIO);
+  for (const RadioSetupRow& row : radio_setup_rows()) {
+    db_set_radio_type(row.type);
+    db_set_rts_ptt(1);
+    test::radio_setup_at_start();
+    settle_sequence();
+    const bool rts = port.rts(), dtr = port.dtr();
+    // The same options set up again, and the keying moved to RTS from no line.
+    for (const bool moved : {false, true}) {
+      if (moved) {
+        db_set_rts_ptt(0);
+        test::radio_setup_at_start();
+        settle_sequence();
+        db_set_rts_ptt(1);
+      }
+      set_up();
+      radio_port_dtr_as_options();
+      settle_sequence();
+      EXPECT_EQ(port.dtr(), dtr) << row.type << (moved ? " moved to RTS" : "");
+      EXPECT_EQ(port.rts(), rts) << row.type << (moved ? " moved to RTS" : "");
+    }
+  }
+}
+
 // A port that fails again at the next set-up (run for an unrelated option) is not told again;
 // once it has opened, its next failure is.
 TEST_F(RadioSetupTest, APortFailureIsToldOnceUntilThePortOpens) {
