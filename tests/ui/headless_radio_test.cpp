@@ -657,8 +657,8 @@ class RefusingKenwood {
 };
 
 // The Kenwood refuses the key, keyed by hand and by a call, at once or after the station took
-// its silence for consent: the station says the refusal, ends the transmission and shows receive;
-// a prompt refusal is never said to be keyed.
+// its silence for consent: the station says the refusal, ends the transmission and shows receive,
+// and the call fails; a prompt refusal is never said to be keyed.
 TEST(HeadlessRadio, AKeyTheRadioRefusesIsToldAndNotTakenAsKeyed) {
   for (const int late_ms : {0, 200}) {
     for (const char* key : {"CMD SET TRANSMIT ON", "CMD CALL BRAVO"}) {
@@ -676,6 +676,10 @@ TEST(HeadlessRadio, AKeyTheRadioRefusesIsToldAndNotTakenAsKeyed) {
       host_line(client, key);
       ASSERT_TRUE(p->wait_for_output("[PTT ERROR: No PTT. The radio refused the key.]", 20000))
           << radio.received() << p->output();
+      // The call is told: it fails at the refusal, its sound never played.
+      if (std::string(key) == "CMD CALL BRAVO") {
+        EXPECT_TRUE(p->wait_for_output("[FAILED  ][BRAVO", 10000)) << p->output();
+      }
       if (std::string(key) == "CMD SET TRANSMIT ON") {
         host_line(client, "CMD STATUS");
         ASSERT_TRUE(p->wait_for_output("STATUS RADIO:", 10000)) << p->output();

@@ -42,7 +42,8 @@ TEST_F(OptionsDialog, OpenThenOkChangesNothingAndRerunsNoSetUp) {
   ASSERT_TRUE(ok_with([](OptionsView&) {}).ok);
   EXPECT_EQ(options_bytes(), before);
   EXPECT_EQ(fake_->events(db_get_radio_port(), FakeSerialBackend::Kind::Open).size(), 0u) << "no set-up";
-  EXPECT_FALSE(fake_->events(db_get_radio_port(), FakeSerialBackend::Kind::Dtr).empty()) << "DTR set";
+  // DTR stays as the set-up left it: this radio's set-up raises none.
+  EXPECT_TRUE(fake_->events(db_get_radio_port(), FakeSerialBackend::Kind::Dtr).empty()) << "DTR set";
   (void)opened;
 }
 
