@@ -194,6 +194,8 @@ int snd_open() {
   sc.input_open = 0;
   for (SndDeviceSlot* slot : {&sc.input_slot, &sc.output_slot}) {
     slot->lost = false;
+    slot->trying = false;
+    slot->first_open = false;
     slot->announced = false;
     slot->stalled = false;
     slot->loss_told = false;
@@ -282,8 +284,14 @@ int64_t snd_rx_frames_waiting() {
   return std::max<int64_t>(queued, 0) + sc.rx_frames_at_device.load(std::memory_order_relaxed);
 }
 
-bool snd_output_lost() { return sound_card().output_slot.lost.load(std::memory_order_acquire); }
-bool snd_input_lost() { return sound_card().input_slot.lost.load(std::memory_order_acquire); }
+namespace {
+bool slot_out(const SndDeviceSlot& slot) {
+  return slot.lost.load(std::memory_order_acquire) || slot.trying.load(std::memory_order_acquire);
+}
+}  // namespace
+
+bool snd_output_lost() { return slot_out(sound_card().output_slot); }
+bool snd_input_lost() { return slot_out(sound_card().input_slot); }
 bool snd_device_lost() { return snd_output_lost() || snd_input_lost(); }
 bool snd_input_ready() { return !snd_input_lost(); }
 bool snd_output_ready() { return !snd_output_lost(); }
@@ -297,13 +305,16 @@ void snd_wave_callback(AudioDirection dir, AudioBuffer* buffer) {
     sc.rx[static_cast<std::size_t>(buffer->user)].at_device.store(false);
     sc.rx_frames_delivered.fetch_add(buffer->frames, std::memory_order_relaxed);
     sc.rx_last_block_ns.store(station().clock().mono_ns(), std::memory_order_relaxed);
-    // Steady now: the device thread's stall check takes the shorter margin from here on.
-    if (sc.rx_blocks_since_open.fetch_add(1, std::memory_order_acq_rel) + 1 == kSndSteadyInputBlocks)
+    // Its first block ends its trial, and steady now the device thread's stall check takes the
+    // shorter margin from here on.
+    const int blocks = sc.rx_blocks_since_open.fetch_add(1, std::memory_order_acq_rel) + 1;
+    if (blocks == kSndSteadyInputBlocks || (blocks == 1 && sc.input_slot.trying.load(std::memory_order_acquire)))
       sc.device_wake->notify();
   } else {
     sc.tx[static_cast<std::size_t>(buffer->user)].at_device.store(false, std::memory_order_release);
     sc.tx_last_done_ns.store(station().clock().mono_ns(), std::memory_order_release);
-    if (sc.tx_blocks_since_open.fetch_add(1, std::memory_order_acq_rel) + 1 == kSndSteadyOutputBlocks)
+    const int blocks = sc.tx_blocks_since_open.fetch_add(1, std::memory_order_acq_rel) + 1;
+    if (blocks == kSndSteadyOutputBlocks || (blocks == 1 && sc.output_slot.trying.load(std::memory_order_acquire)))
       sc.device_wake->notify();
   }
   LockedQueue* q = dir == AudioDirection::Output ? sc.tx_done_queue : sc.rx_data_queue;

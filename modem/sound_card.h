@@ -197,6 +197,11 @@ struct SndDeviceSlot {
   // From the loss (found by any thread) or a failed open until the device is open again: the
   // device is not ready, and nothing keys.
   std::atomic<bool> lost{false};
+  // Open again (or at last, missing since the card's open), and not yet seen to carry a block
+  // (output: one played; input: one captured): still out for the station as a lost one is, and
+  // its return told once it carries one. One that goes before (a sink the server holds
+  // suspended opens, but takes nothing and stalls) goes quietly: it never came back.
+  std::atomic<bool> trying{false};
   // Guards `reason`: the device's own I/O thread says why it was lost, the device thread says
   // why it stalled and reads it.
   std::mutex mutex;
@@ -210,6 +215,7 @@ struct SndDeviceSlot {
   Resource<std::string> resource;
   bool stalled = false;     // the loss found is a stall (the device is still there)
   bool loss_told = false;   // the last loss was told: its return is told too
+  bool first_open = false;  // the device on trial is the first to open since the card's open
   // Listens for the server's word that the device is back (a sound server's device only),
   // and when to look whether it still reaches its server.
   std::unique_ptr<AudioWatch> watch;
@@ -437,8 +443,8 @@ bool snd_transmission_under_way();
 // for it (in the hand-over queues and at the device). Any thread.
 int64_t snd_rx_frames_taken();
 int64_t snd_rx_frames_waiting();
-// Whether a device of the card is lost or missing (and not yet open again): the output, the
-// input, or either. Any thread.
+// Whether a device of the card is lost or missing (and not yet open again and carrying
+// samples): the output, the input, or either. Any thread.
 bool snd_output_lost();
 bool snd_input_lost();
 bool snd_device_lost();

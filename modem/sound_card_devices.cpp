@@ -3,7 +3,8 @@
 // device's I/O thread that finds it gone, the stall checks, and an open that failed at the start
 // all leave it lost; the device thread alone then releases the transmitter, takes the device
 // away from the thread that uses it, closes it (bounded), logs the loss once and opens it again
-// (on a thread of its own, so that no wait on a device holds the card or its close).
+// (on a thread of its own, so that no wait on a device holds the card or its close). A device
+// opened again is back only once it carries a block of samples.
 #include <algorithm>
 #include <chrono>
 #include <future>
@@ -197,10 +198,12 @@ void note_carried(SoundCardState& sc, AudioDirection dir);
 
 // The lost device taken away from the thread that used it, closed, and the loss told once for
 // its reason: the transmitter is released first (nothing keys without either device), and the
-// engine told after the line.
+// engine told after the line. A device lost on its trial was never back: the engine and the
+// status have nothing new to hear.
 void take_lost_device_away(SoundCardState& sc, AudioDirection dir) {
   SndDeviceSlot& slot = slot_of(sc, dir);
   const bool out = dir == AudioDirection::Output;
+  const bool was_back = !slot.trying.exchange(false, std::memory_order_acq_rel);
   note_carried(sc, dir);  // what it carried up to its loss (a device of no thread of its own)
   slot.resource.life.went_out(slot.stalled ? ResourceState::Stalled : ResourceState::Lost, station().clock().mono_ns());
   slot.stalled = false;
@@ -228,15 +231,17 @@ void take_lost_device_away(SoundCardState& sc, AudioDirection dir) {
     free_lost_headers(sc, dir);
   }
   const std::string line = slot.resource.wanted + " lost: " + (reason.empty() ? "the device is gone" : reason);
-  slot.loss_told = slot.resource.life.tell(line);
-  if (slot.loss_told) log_printf("[%s][SOUNDCARD: %s %s]\n", log_time_stamp().c_str(), which_of(dir), line.c_str());
-  if (sc.device_hooks.lost_or_back) sc.device_hooks.lost_or_back(dir);
+  const bool told = slot.resource.life.tell(line);
+  if (told) log_printf("[%s][SOUNDCARD: %s %s]\n", log_time_stamp().c_str(), which_of(dir), line.c_str());
+  slot.loss_told = told || (!was_back && slot.loss_told);
+  if (was_back && sc.device_hooks.lost_or_back) sc.device_hooks.lost_or_back(dir);
   slot.announced = false;
   watch_for_return(sc, dir);
 }
 
 // A device opened again (or, failed, null): put in place for the thread that uses it, which
-// primes it, or tried again later after the back-off's next wait.
+// primes it, on trial until it carries a block; or tried again later after the back-off's next
+// wait.
 void finish_reopen(SoundCardState& sc, AudioDirection dir, std::unique_ptr<AudioDevice> dev,
                    std::shared_ptr<std::atomic<bool>> live) {
   SndDeviceSlot& slot = slot_of(sc, dir);
@@ -250,6 +255,7 @@ void finish_reopen(SoundCardState& sc, AudioDirection dir, std::unique_ptr<Audio
   slot.watch_ns = kWakeNever;
   std::string& name = out ? sc.output_name : sc.input_name;
   const bool first = name.empty();  // missing since the open
+  if (first) slot.first_open = true;
   name = dev->name();
   slot.resource.open = name;
   // A device missing at the start gets its levels now, before its first block.
@@ -273,17 +279,32 @@ void finish_reopen(SoundCardState& sc, AudioDirection dir, std::unique_ptr<Audio
     }
     (out ? sc.output_open : sc.input_open) = 1;
     slot.resource.life.ready(now);
+    slot.trying.store(true, std::memory_order_release);
     slot.lost.store(false, std::memory_order_release);
   }
   // The thread that uses it primes it (the first output blocks, the input's buffers).
   (out || sc.pump_in_audio ? sc.audio_wake : sc.pump_wake).notify();
-  // Its return is told when its loss was: a device that goes again before it has worked for a
-  // while goes and comes back quietly.
-  if (first || slot.loss_told)
-    log_printf("[%s][SOUNDCARD: %s %s %s]\n", log_time_stamp().c_str(), which_of(dir), name.c_str(),
-               first ? "opened" : "reopened");
+}
+
+// The device on trial has carried its first block: it is back for the station. Its return is
+// told when its loss was: a device that goes again before it has worked for a while goes and
+// comes back quietly.
+void end_trial(SoundCardState& sc, AudioDirection dir) {
+  SndDeviceSlot& slot = slot_of(sc, dir);
+  slot.trying.store(false, std::memory_order_release);
+  if (slot.first_open || slot.loss_told)
+    log_printf("[%s][SOUNDCARD: %s %s %s]\n", log_time_stamp().c_str(), which_of(dir),
+               (dir == AudioDirection::Output ? sc.output_name : sc.input_name).c_str(),
+               slot.first_open ? "opened" : "reopened");
+  slot.first_open = false;
   slot.loss_told = false;
   if (sc.device_hooks.lost_or_back) sc.device_hooks.lost_or_back(dir);
+}
+
+// Whether the direction's device has carried a block since it was put in place.
+bool carried_a_block(const SoundCardState& sc, AudioDirection dir) {
+  return (dir == AudioDirection::Output ? sc.tx_blocks_since_open : sc.rx_blocks_since_open)
+             .load(std::memory_order_acquire) > 0;
 }
 
 // Opens the lost device again: threaded, on a thread of its own that tells the device thread
@@ -582,6 +603,7 @@ void snd_device_step() {
     SndDeviceSlot& slot = slot_of(sc, dir);
     snd_check_stall(dir);
     if (!slot.lost.load(std::memory_order_acquire)) {
+      if (slot.trying.load(std::memory_order_acquire) && carried_a_block(sc, dir)) end_trial(sc, dir);
       note_carried(sc, dir);
       continue;
     }

@@ -215,7 +215,7 @@ bool snd_m110_next_block(float* block, M110TxWorker::BlockInfo* info) {
   }
   // Nothing keys while the input is lost (the station could not hear the answer): a message
   // waits for its return, as it waits for a lost output's.
-  if (!sc.modem_in_message && sc.input_slot.lost.load(std::memory_order_acquire)) return false;
+  if (!sc.modem_in_message && snd_input_lost()) return false;
   // Nor while the radio port is not ready: the message's sound would go out with nothing keyed.
   if (!sc.modem_in_message && sc.radio_hooks.can_key && !sc.radio_hooks.can_key()) return false;
   // A harness on simulated time, and a message under way, wait for the worker's next block.

@@ -8,7 +8,8 @@
 //   - null: silence in, nothing out;
 //   - WAV: capture from a file (silence after its end), playback into a file;
 //   - sound server: a sink or source of the desktop's sound server by its name, through the
-//     server's own client library, on a stream the server may not move elsewhere;
+//     server's own client library, on a stream the server may not move elsewhere (one the
+//     server holds suspended is not opened, and is lost when it is suspended);
 //   - loopback: playback into, and capture from, an AudioLoopback that a harness places
 //     between two stations (through the channel simulator).
 // The null, WAV and loopback back ends have no thread: they run on the station's clock and
@@ -185,7 +186,7 @@ class AudioWatch {
 };
 // Watches for the device of `spec` ("pulse:NAME") to come back: `back` runs, on the watch's own
 // thread, when the sound server announces a sink (Output) or source (Input) of that name, or
-// has one already. Null for a device of no sound server, or a server that cannot be reached
+// has one already, that it does not hold suspended. Null for a device of no sound server, or a server that cannot be reached
 // now (the caller then tries the device again on its own). No wait on the server: it answers
 // later or never.
 std::unique_ptr<AudioWatch> audio_watch_return(const std::string& spec, AudioDirection dir, std::function<void()> back);

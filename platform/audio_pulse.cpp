@@ -4,7 +4,11 @@
 //
 // The stream may not be moved: when its device leaves the server, the server ends the stream
 // and the device reports itself lost, instead of the sound going on somewhere else. The
-// server's own events say so too (a device removed). An output buffer is done once the
+// server's own events say so too (a device removed). A device the server holds suspended (the
+// user's "pactl suspend-sink", a session that took the card) takes or gives no samples: it is
+// not opened, and an open one that is suspended is lost. (The server resumes a device that
+// only idled for a new stream before it answers it, so the stream's first word says whether
+// something else holds it.) An output buffer is done once the
 // server's clock says its last frame has played and the server has certainly taken it, so a
 // server that stops answering finishes no buffer and the owner sees the stall. All of the
 // device's work runs on the client library's own thread; no call of the owner waits on the
@@ -178,6 +182,7 @@ class PulseDevice : public AudioDevice {
       return AUDIO_ERR_NOMEM;
     }
     pa_stream_set_state_callback(stream_, &PulseDevice::on_stream_state, this);
+    pa_stream_set_suspended_callback(stream_, &PulseDevice::on_suspended, this);
     const auto flags = static_cast<pa_stream_flags_t>(PA_STREAM_DONT_MOVE | PA_STREAM_ADJUST_LATENCY |
                                                       PA_STREAM_AUTO_TIMING_UPDATE | PA_STREAM_INTERPOLATE_TIMING);
     pa_buffer_attr attr;
@@ -205,13 +210,20 @@ class PulseDevice : public AudioDevice {
       if (!answered && rc >= 0)
         error_ = "the sound server does not answer";
       else if (err == PA_ERR_NOENTITY)
-        error_ = std::string("the sound server has no ") + (out ? "sink" : "source") + " \"" + device_ + "\"";
+        error_ = std::string("the sound server has no ") + kind() + " \"" + device_ + "\"";
       else
         error_ = pa_strerror(err);
       drop_stream();
       conn_->unlock();
       conn_.reset();
       return err == PA_ERR_NOENTITY ? AUDIO_ERR_BADDEVICEID : AUDIO_ERR_NODRIVER;
+    }
+    if (pa_stream_is_suspended(stream_) == 1) {
+      error_ = suspended_text();
+      drop_stream();
+      conn_->unlock();
+      conn_.reset();
+      return AUDIO_ERR_ALLOCATED;
     }
     // The server's own events: the stream's device removed.
     device_index_ = pa_stream_get_device_index(stream_);
@@ -292,6 +304,7 @@ class PulseDevice : public AudioDevice {
   void drop_stream() {
     if (stream_ == nullptr) return;
     pa_stream_set_state_callback(stream_, nullptr, nullptr);
+    pa_stream_set_suspended_callback(stream_, nullptr, nullptr);
     pa_stream_set_write_callback(stream_, nullptr, nullptr);
     pa_stream_set_read_callback(stream_, nullptr, nullptr);
     pa_stream_disconnect(stream_);
@@ -315,6 +328,14 @@ class PulseDevice : public AudioDevice {
       const int err = pa_context_errno(pa_stream_get_context(s));
       self->report_lost(err == PA_ERR_KILLED ? std::string("the device left the sound server") : pa_strerror(err));
     }
+  }
+
+  const char* kind() const { return dir_ == AudioDirection::Output ? "sink" : "source"; }
+  std::string suspended_text() const { return std::string("the ") + kind() + " \"" + device_ + "\" is suspended"; }
+
+  static void on_suspended(pa_stream* s, void* self_) {
+    auto* self = static_cast<PulseDevice*>(self_);
+    if (self->open_ && pa_stream_is_suspended(s) == 1) self->report_lost(self->suspended_text());
   }
 
   static void on_event(pa_context*, pa_subscription_event_type_t type, uint32_t index, void* self_) {
@@ -488,8 +509,9 @@ class PulseDevice : public AudioDevice {
   std::atomic<int64_t> backlog_frames_{0};
 };
 
-// A connection of its own that listens to the server's announcements of new sinks or
-// sources, and looks for the one watched at each (and once at the start).
+// A connection of its own that listens to the server's announcements of new or changed sinks
+// or sources, and looks for the one watched at each (and once at the start): it is back when
+// the server has it and does not hold it suspended.
 class PulseWatch : public AudioWatch {
  public:
   PulseWatch(std::string device, AudioDirection dir, std::function<void()> back)
@@ -511,7 +533,8 @@ class PulseWatch : public AudioWatch {
 
  private:
   static void on_event(pa_context*, pa_subscription_event_type_t type, uint32_t, void* self) {
-    if ((type & PA_SUBSCRIPTION_EVENT_TYPE_MASK) == PA_SUBSCRIPTION_EVENT_NEW) static_cast<PulseWatch*>(self)->look();
+    const unsigned what = type & PA_SUBSCRIPTION_EVENT_TYPE_MASK;
+    if (what == PA_SUBSCRIPTION_EVENT_NEW || what == PA_SUBSCRIPTION_EVENT_CHANGE) static_cast<PulseWatch*>(self)->look();
   }
   // Library thread: asks the server whether the device is there now.
   void look() {
@@ -520,14 +543,14 @@ class PulseWatch : public AudioWatch {
       op = pa_context_get_sink_info_by_name(
           conn_.ctx(), device_.c_str(),
           [](pa_context*, const pa_sink_info* i, int eol, void* self) {
-            if (eol == 0 && i != nullptr) static_cast<PulseWatch*>(self)->back_();
+            if (eol == 0 && i != nullptr && i->state != PA_SINK_SUSPENDED) static_cast<PulseWatch*>(self)->back_();
           },
           this);
     else
       op = pa_context_get_source_info_by_name(
           conn_.ctx(), device_.c_str(),
           [](pa_context*, const pa_source_info* i, int eol, void* self) {
-            if (eol == 0 && i != nullptr) static_cast<PulseWatch*>(self)->back_();
+            if (eol == 0 && i != nullptr && i->state != PA_SOURCE_SUSPENDED) static_cast<PulseWatch*>(self)->back_();
           },
           this);
     if (op != nullptr) pa_operation_unref(op);

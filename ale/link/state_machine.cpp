@@ -222,10 +222,18 @@ void ale_sm_key_transmitter() {
   // A keying that outlived its frame (the machine went back to scanning) keys nothing.
   if (state_machine().keyed_for_frame.load() == 0) return;
   // What carries it went away since the frame began (the radio port lost, a sound device), or the
-  // channel may no longer transmit: the frame is given up, its sound with it. A transmitter keyed
-  // by its own VOX (no radio port to key) sends the sound as it plays.
-  if (transmitter_key_frame() == 0 && (db_current_channel_tx_allowed() == 0 || !ptt_can_key()))
-    engine_queue_post(WaitedRequest{0, SoundOutputLost{true}});
+  // channel may no longer transmit: the frame is given up, its sound with it, and the log says
+  // why as at the frame's start (the keying itself says so for the radio port). A transmitter
+  // keyed by its own VOX (no radio port to key) sends the sound as it plays.
+  if (transmitter_key_frame() != 0) return;
+  std::string why;
+  if (db_current_channel_tx_allowed() == 0)
+    ptt_channel_allows_key_or_tell();
+  else if (ptt_can_key(&why))
+    return;
+  else if (why != kRadioPortNotReady)
+    ptt_can_key_or_tell();
+  engine_queue_post(WaitedRequest{0, SoundOutputLost{true}});
 }
 
 void ale_sm_release_unsent() {

@@ -13,6 +13,7 @@
 #include "platform/station.h"
 #include "tests/support/alsa_config.h"
 #include "tests/support/child_process.h"
+#include "tests/support/waits.h"
 
 namespace vesk {
 namespace {
@@ -146,8 +147,9 @@ TEST(SoundCardAlsaMissing, ADeviceThatAppearsLaterIsOpened) {
   write_config(true);
   st.sim_clock()->advance_ms(2 * kResourceRetryFirstMs);
   snd_step();
-  EXPECT_TRUE(snd_output_ready());
-  EXPECT_TRUE(snd_input_ready());
+  // Open, and ready once each has carried its first block.
+  EXPECT_FALSE(snd_output_ready());
+  EXPECT_TRUE(test::wait_until([] { return snd_step(), snd_output_ready() && snd_input_ready(); }, 10000));
   EXPECT_EQ(sc.output_name, "alsa:radio");
   EXPECT_EQ(sc.input_name, "alsa:radio");
   EXPECT_EQ(sc.output_open.load(), 1);

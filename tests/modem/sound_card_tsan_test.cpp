@@ -224,6 +224,42 @@ class FakeOutputDevice : public AudioDevice {
   std::deque<AudioBuffer*> fifo_;
 };
 
+// A station on the real clock whose output is a FakeOutputDevice (its input the null device),
+// with its log lines and the engine's lost-or-back calls counted.
+struct FakeOutputStation {
+  test::TempDir dir;
+  Station st{dir.path()};
+  StationScope scope{st};
+  FakeWords w;
+  std::shared_ptr<FakeOutput> f = std::make_shared<FakeOutput>();
+  std::atomic<int> changes{0};
+  std::mutex lines_mutex;
+  std::vector<std::string> lines;
+
+  FakeOutputStation() {
+    install(w);
+    log_set_sink([this](LogText, const std::string& line) {
+      std::lock_guard<std::mutex> g(lines_mutex);
+      lines.push_back(line);
+    });
+    sound_card().device_hooks.lost_or_back = [this](AudioDirection) { ++changes; };
+    sound_card().device_hooks.make_device = [this](AudioDirection dir) -> std::unique_ptr<AudioDevice> {
+      if (dir == AudioDirection::Input) return audio_null_device(dir, station().clock());
+      return std::make_unique<FakeOutputDevice>(f);
+    };
+  }
+  ~FakeOutputStation() {
+    snd_close();
+    log_set_sink(nullptr);
+  }
+  int lines_with(const std::string& text) {
+    std::lock_guard<std::mutex> g(lines_mutex);
+    int n = 0;
+    for (const std::string& l : lines) n += l.find(text) != std::string::npos;
+    return n;
+  }
+};
+
 // Every way an output device goes (its thread says it is gone, it stops taking samples) goes
 // the same way on the device thread: the transmitter released before the one line that names
 // the device and the reason, the engine told, the device closed, opened again by itself, and
@@ -239,34 +275,13 @@ TEST(SoundCardThreads, ALostOrStalledDeviceIsReleasedClosedAndOpenedAgain) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.way);
-    test::TempDir dir;
-    Station st(dir.path());
-    StationScope scope(st);
-    FakeWords w;
-    install(w);
-    std::mutex lines_mutex;
-    std::vector<std::string> lines;
-    log_set_sink([&](LogText, const std::string& line) {
-      std::lock_guard<std::mutex> g(lines_mutex);
-      lines.push_back(line);
-    });
-    auto lines_with = [&](const std::string& text) {
-      std::lock_guard<std::mutex> g(lines_mutex);
-      int n = 0;
-      for (const std::string& l : lines) n += l.find(text) != std::string::npos;
-      return n;
-    };
-    auto f = std::make_shared<FakeOutput>();
-    std::atomic<int> changes{0};
+    FakeOutputStation s;
+    FakeWords& w = s.w;
+    const std::shared_ptr<FakeOutput>& f = s.f;
     std::atomic<int> released_before_line{-1};
     sound_card().radio_hooks.end_transmission = [&] {
       ++w.releases;
-      if (released_before_line < 0) released_before_line = lines_with("output fake lost") == 0;
-    };
-    sound_card().device_hooks.lost_or_back = [&](AudioDirection) { ++changes; };
-    sound_card().device_hooks.make_device = [&](AudioDirection dir) -> std::unique_ptr<AudioDevice> {
-      if (dir == AudioDirection::Input) return audio_null_device(dir, station().clock());
-      return std::make_unique<FakeOutputDevice>(f);
+      if (released_before_line < 0) released_before_line = s.lines_with("output fake lost") == 0;
     };
     snd_open();
     // Steady first: the stall check has its short margin.
@@ -281,16 +296,16 @@ TEST(SoundCardThreads, ALostOrStalledDeviceIsReleasedClosedAndOpenedAgain) {
     } else {
       f->stalled = true;
     }
-    ASSERT_TRUE(wait_for([&] { return snd_output_lost() && changes.load() == 1 && f->closes.load() == 1; }, 10000));
-    EXPECT_EQ(lines_with(c.line), 1);
+    ASSERT_TRUE(wait_for([&] { return snd_output_lost() && s.changes.load() == 1 && f->closes.load() == 1; }, 10000));
+    EXPECT_EQ(s.lines_with(c.line), 1);
     EXPECT_EQ(released_before_line.load(), 1);
     f->stalled = false;
     const int fed = f->submitted.load();
-    ASSERT_TRUE(wait_for([&] { return lines_with("[SOUNDCARD: output fake reopened]") == 1; }, 10000));
+    ASSERT_TRUE(wait_for([&] { return s.lines_with("[SOUNDCARD: output fake reopened]") == 1; }, 10000));
     // Fed again, and steady again (the stall check's short margin).
     ASSERT_TRUE(wait_for([&] { return f->submitted.load() > fed + 10; }, 10000));
     EXPECT_FALSE(snd_output_lost());
-    EXPECT_EQ(changes.load(), 2);
+    EXPECT_EQ(s.changes.load(), 2);
 
     // Lost again, and its reopen hangs: the close does not wait for it, and the device, once
     // its open ends, is closed by the open's own thread.
@@ -301,8 +316,8 @@ TEST(SoundCardThreads, ALostOrStalledDeviceIsReleasedClosedAndOpenedAgain) {
     f->stalled = true;
     ASSERT_TRUE(wait_for([&] { return f->opens.load() == 3; }, 10000));
     std::atomic<bool> closed{false};
-    std::thread closer([&st, &closed] {
-      StationScope s(st);
+    std::thread closer([&s, &closed] {
+      StationScope scope(s.st);
       snd_close();
       closed = true;
     });
@@ -315,9 +330,31 @@ TEST(SoundCardThreads, ALostOrStalledDeviceIsReleasedClosedAndOpenedAgain) {
     closer.join();
     EXPECT_TRUE(close_waited_not);
     EXPECT_TRUE(wait_for([&] { return f->closes.load() == 3; }, 10000));
-    EXPECT_EQ(lines_with("output fake lost"), 2);
-    log_set_sink(nullptr);
+    EXPECT_EQ(s.lines_with("output fake lost"), 2);
   }
+}
+
+// A device that opens again but takes no samples (a sink its sound server holds suspended) is
+// not back: nothing may key, no line says it reopened and the engine hears of no return,
+// however often it is tried (each try stalls, quietly). Once it takes samples, its return is
+// told, once.
+TEST(SoundCardThreads, AReopenedDeviceIsBackOnlyOnceItTakesSamples) {
+  FakeOutputStation s;
+  snd_open();
+  ASSERT_TRUE(wait_for([&] { return s.f->submitted.load() > 10; }, 10000));
+  s.f->stalled = true;
+  ASSERT_TRUE(wait_for([&] { return s.lines_with("[SOUNDCARD: output fake lost: stalled") == 1; }, 10000));
+  // Its second try in place: the first stalled on its trial.
+  ASSERT_TRUE(wait_for([&] { return s.f->opens.load() == 3 && sound_card().output_open.load() == 1; }, 30000));
+  EXPECT_TRUE(snd_output_lost());
+  EXPECT_EQ(s.lines_with("fake reopened"), 0);
+  EXPECT_EQ(s.lines_with("output fake lost"), 1);
+  EXPECT_EQ(s.changes.load(), 1);
+  s.f->stalled = false;
+  ASSERT_TRUE(wait_for([&] { return s.lines_with("[SOUNDCARD: output fake reopened]") == 1; }, 10000));
+  EXPECT_FALSE(snd_output_lost());
+  EXPECT_EQ(s.changes.load(), 2);
+  EXPECT_EQ(s.f->opens.load(), 3);
 }
 
 }  // namespace

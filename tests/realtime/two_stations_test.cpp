@@ -466,6 +466,36 @@ TEST_F(RealTime, AStalledServerReleasesTheTransmitterAtOnce) {
   std::printf("transmitter released %lld ms after the server stopped\n", static_cast<long long>(unkeyed - stopped));
 }
 
+// ALFA's sink is suspended (pactl suspend-sink) while ALFA scans: its output is lost at once,
+// with the reason, and stays lost while the sink is suspended (not taken again, the status
+// never back to scanning); a call is refused with the line every lost output gives. The sink
+// goes on: the output is taken again once it plays, told once, and the next call keys. (It was
+// "reopened" while suspended, the status flapped, and the call failed with no reason given.)
+TEST_F(RealTime, ASuspendedSinkIsALostOutputUntilItPlaysAgain) {
+  PulseStation alfa(path("alfa"), "ALFA", "BRAVO", "ab", "ba.monitor", test::SoundPath::Server);
+  ASSERT_EQ(alfa.error(), "");
+  ASSERT_TRUE(test::wait_until([&] { return server_->sink_of_client(alfa.pid()) == "ab"; }, 10000));
+  ASSERT_TRUE(server_->suspend_sink("ab", true));
+  const char* kLost = "[SOUNDCARD: output pulse:ab lost: the sink \"ab\" is suspended]";
+  ASSERT_TRUE(test::wait_for_stations({&alfa}, [&] { return alfa.count(kLost) > 0; }, 10000)) << alfa.output();
+  const std::size_t lost_at = alfa.output().find(kLost);
+  ASSERT_TRUE(alfa.command("CALL BRAVO"));
+  ASSERT_TRUE(test::wait_for_stations({&alfa}, [&] { return alfa.count("[FAILED  ][BRAVO") > 0; }, 30000))
+      << alfa.output();
+  EXPECT_EQ(alfa.count("[SOUNDCARD: not keyed, the sound output is lost]"), 1u) << alfa.output();
+  EXPECT_EQ(alfa.count("PTT now ACTIVE"), 0u) << alfa.output();
+  const std::string while_suspended = alfa.output().substr(lost_at);
+  EXPECT_EQ(while_suspended.find("reopened"), std::string::npos) << while_suspended;
+  EXPECT_EQ(while_suspended.find("STATUS 1: SCANNING"), std::string::npos) << while_suspended;
+  ASSERT_TRUE(server_->suspend_sink("ab", false));
+  ASSERT_TRUE(test::wait_for_stations({&alfa}, [&] { return alfa.count("output pulse:ab reopened") > 0; }, 30000))
+      << alfa.output();
+  EXPECT_EQ(alfa.count("output pulse:ab lost"), 1u) << alfa.output();
+  ASSERT_TRUE(alfa.command("CALL BRAVO"));
+  EXPECT_TRUE(test::wait_for_stations({&alfa}, [&] { return alfa.count("PTT now ACTIVE") > 0; }, 30000))
+      << alfa.output();
+}
+
 // ALFA starts 5 s before its server (a system service before the user's server): it says its
 // devices are missing, keys nothing meanwhile, and takes them within 10 s of its start.
 TEST(RealTimeStart, AStationStartedBeforeItsServerTakesItWhenItComes) {
@@ -650,9 +680,9 @@ TEST_F(RealTime, AMessageCutShortIsNeverJoinedToTheNext) {
 
 // BRAVO's input stops (ALFA's sink suspended, with its monitor that BRAVO records) while ALFA's
 // text comes in over the serial-tone data link: BRAVO logs the reception lost at the input's
-// stall, not when sound comes again, and names the stalled input. The sink goes on: BRAVO
-// takes its input again by itself, and the next call between them links.
-TEST_F(RealTime, AReceptionWhoseInputStopsIsLostAtTheStall) {
+// loss, not when sound comes again, and names the input and why it is lost. The sink goes on:
+// BRAVO takes its input again by itself, and the next call between them links.
+TEST_F(RealTime, AReceptionWhoseInputStopsIsLostWithTheInput) {
   CrossedPair pair(dir_.path(), test::SoundPath::Server);
   PulseStation &alfa = pair.alfa, &bravo = pair.bravo;
   ASSERT_EQ(alfa.error(), "");
@@ -669,7 +699,8 @@ TEST_F(RealTime, AReceptionWhoseInputStopsIsLostAtTheStall) {
   ASSERT_TRUE(test::wait_for_stations(both, [&] { return bravo.count(kLost) > 0; }, 10000)) << pair.show();
   const int64_t lost = test::steady_ms();
   ASSERT_TRUE(test::wait_for_stations(
-      both, [&] { return bravo.count("input pulse:ab.monitor lost: stalled, no samples captured") > 0; }, 10000))
+      both, [&] { return bravo.count("input pulse:ab.monitor lost: the source \"ab.monitor\" is suspended") > 0; },
+      10000))
       << pair.show();
   // The sink goes on: BRAVO's input is taken again, and after both leave what is left of the
   // link, BRAVO's call to ALFA links.
