@@ -31,14 +31,16 @@ namespace {
 
 // How long an open, or a listing, waits for the server's answers.
 constexpr int kServerAnswerMs = 3000;
-// What the server holds of the output, and how often it asks for more: the station keeps its
-// own blocks in flight (two of 392 ms), so this adds no delay, and each request is a wake of
-// the process. The server runs its device at half of what it holds beyond two requests, 100 ms
-// here, so that a sink's monitor hands over its capture in pieces of 100 ms as well (at 300 ms
-// the sink ran at 50 ms, and the capture came in twice as many pieces, each a wake of three
-// threads).
-constexpr int kOutputTargetMs = 400;
-constexpr int kOutputRequestMs = 100;
+// What the server holds of the output, and how often it asks for more. The station keeps its
+// own blocks in flight (two of 392 ms), so the server needs only enough to ride out a late
+// answer of this process to its request; what it holds is beyond the station's reach (a server
+// stopped in the middle of a transmission plays it when it goes on, after the unkey). The
+// server runs its device at half of what it holds beyond two requests, 50 ms here, takes that
+// much at a time, and asks again for each 50 ms taken: its stream holds the other 150 ms, and
+// the answer to a request may come 100 ms late. Each request is a wake of the process, and a
+// sink's monitor hands over its capture in pieces of the device's 50 ms.
+constexpr int kOutputTargetMs = 200;
+constexpr int kOutputRequestMs = 50;
 // A buffer the server's clock says has played, but that the server has not yet said it took,
 // is asked about at most this often (the wait adds at most this much to its end).
 constexpr pa_usec_t kTakenAskUs = 10000;
