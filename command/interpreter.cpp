@@ -91,6 +91,12 @@ int mmi_tokenize(char* line, char** words, int max_words, bool* overflow) {
         break;
     }
   }
+  // A quote never closed runs to the end of the line, but not over the line's end: the CR and
+  // LF that end it are no part of the word (they would be stored, sent on the air).
+  if (state == kQuoted) {
+    char* end = words[count - 1] + std::strlen(words[count - 1]);
+    while (end > words[count - 1] && (end[-1] == '\r' || end[-1] == '\n')) *--end = '\0';
+  }
   return count;
 }
 

@@ -39,7 +39,9 @@ TEST(MmiTokenize, QuoteRules) {
       {"AMD ABC \"hello world\"", {"AMD", "ABC", "hello world"}},
       {"\"hi\"there x", {"hi", "X"}},                 // letters after a closing quote are lost
       {"\"\"abc\" d", {"\"abc", "D"}},                // the second quote starts the quoted word
-      {"AMD \"never closed\n", {"AMD", "never closed\n"}},
+      {"AMD \"never closed\n", {"AMD", "never closed"}},  // the line's end is not the word's
+      {"SET MOTD \"HELLO \r\n", {"SET", "MOTD", "HELLO "}},
+      {"X \"\r\n", {"X", ""}},
       {"CALL \"", {"CALL", ""}},                      // a final quote gives an empty word
       {"  # x", {"#", "X"}},
       {"a\"b c", {"A\"B", "C"}},                      // a quote inside a plain word stays

@@ -52,7 +52,8 @@ std::vector<Row> level_and_timing_rows() {
         {"SET PTTD 7.5", "[MMI ERROR: SET PTTD OF 7.5 IS NOT A NUMBER]"},
         {"SET PTTD ZZ", "[MMI ERROR: SET PTTD OF ZZ IS NOT A NUMBER]"}},
        [] { return str(db_get_ptt_delay()); }, "40"},
-      {{{"SET MOTD \"net at noon\"", ""}}, [] { return db_get_motd(); }, "NET AT NOON"},
+      // A quote left open ends with the line, not with its line feed.
+      {{{"SET MOTD \"net at noon\"", ""}, {"SET MOTD \"net at nine", ""}}, [] { return db_get_motd(); }, "NET AT NINE"},
       {{{"SET ANT -1", "[MMI ERROR: SET ANT OF -1 IS OUT OF RANGE]"}, {"SET ANT X", "[MMI ERROR: SET ANT OF X IS NOT A NUMBER]"}},
        nullptr, ""},
       {{{"SET SCLC 300", ""}, {"SET SCLC -1", "SET SCLC OF -1 IS OUT OF RANGE"}},
