@@ -46,7 +46,7 @@ namespace vesk {
 namespace {
 
 struct EmulState {
-  std::atomic<int> freq{0};
+  std::atomic<int64_t> freq{0};  // hertz as requested: eleven digits may pass 32 bits
   std::atomic<int> civ_mode{0};
   int text_mode = 0;      // the Kenwood mode number of the last MD set form (worker thread only)
   std::string rx_answer;  // the answer to the next RX; / RX0; (worker thread only)
@@ -236,11 +236,10 @@ void handle_civ(const uint8_t* f, int n) {
   }
   // 11. Read frequency, twice.
   if (cmd == 0x03) {
-    const int hz = read_back() ? emul().freq.load() : db_get_current_rx_freq();
-    const auto v = static_cast<uint32_t>(hz < 0 ? 0 : hz);
-    auto pair = [&](uint32_t div) { return static_cast<uint8_t>((v / div % 10) | (v / (div * 10) % 10) << 4); };
-    for (int i = 0; i < 2; ++i)
-      answer({0x03, pair(1), pair(100), pair(10000), pair(1000000), static_cast<uint8_t>(v / 100000000u)});
+    const int64_t hz = read_back() ? emul().freq.load() : db_get_current_rx_freq();
+    const auto v = static_cast<uint64_t>(hz < 0 ? 0 : hz);
+    auto pair = [&](uint64_t div) { return static_cast<uint8_t>((v / div % 10) | (v / (div * 10) % 10) << 4); };
+    for (int i = 0; i < 2; ++i) answer({0x03, pair(1), pair(100), pair(10000), pair(1000000), pair(100000000)});
     return;
   }
   // 12. Read mode.
@@ -306,9 +305,9 @@ void refuse() {
 }
 
 // Eleven digits of hertz (leading zeros), whatever the frequency.
-std::string eleven(int hz) {
+std::string eleven(int64_t hz) {
   char t[24];
-  std::snprintf(t, sizeof t, "%011d", hz < 0 ? 0 : hz);
+  std::snprintf(t, sizeof t, "%011lld", static_cast<long long>(hz < 0 ? 0 : hz));
   return t;
 }
 char channel_mode_digit() {
@@ -373,14 +372,15 @@ void handle_text(const std::string& f) {
   if (n >= 14) {
     const std::string tail = f.substr(static_cast<std::size_t>(n - 14));
     if (tail[0] == 'F' && tail[1] == 'A' && tail[12] == '0') {
-      const int hz = static_cast<int>(std::strtol(tail.substr(2, 11).c_str(), nullptr, 10));  // every digit
+      // Every digit: eleven of them pass 32 bits, so the number is clamped before it is narrowed.
+      const int64_t hz = std::strtoll(tail.substr(2, 11).c_str(), nullptr, 10);
       if (rms_block()) {
         e.freq = hz;  // remembered only, as the operator asked
         return echo(tail);
       }
       if (scanning_gate()) return refuse();
       e.freq = hz;
-      const int clamped = hz < kLowestHz ? kLowestHz : hz > kHighestHz ? kHighestHz : hz;
+      const int clamped = static_cast<int>(hz < kLowestHz ? kLowestHz : hz > kHighestHz ? kHighestHz : hz);
       // While linked the radio stays on the link's frequency.
       if (radio_flags().radio_linked_flag.load() != 0) return refuse();
       radio_set_vfo_freq(clamped);
@@ -403,7 +403,7 @@ void handle_text(const std::string& f) {
   }
   if (f == "MD;") say(rx_query ? "MD" + std::to_string(e.text_mode % 10) + ";" : std::string("MD") + channel_mode_digit() + ";");
   if (f == "IF;") {
-    const int hz = rx_query ? e.freq.load() : db_get_current_rx_freq();
+    const int64_t hz = rx_query ? e.freq.load() : db_get_current_rx_freq();
     const char mode = rx_query ? static_cast<char>('0' + e.text_mode % 10) : channel_mode_digit();
     const char transmitting = radio_flags().ptt_active_flag.load() == 1 ? '1' : '0';  // byte 28
     say("IF" + eleven(hz) + "     +000000000" + transmitting + mode + "000000 ;");
@@ -435,7 +435,7 @@ void handle_text(const std::string& f) {
 
 }  // namespace
 
-int emul_requested_freq() { return emul().freq.load(); }
+int64_t emul_requested_freq() { return emul().freq.load(); }
 int emul_requested_civ_mode() { return emul().civ_mode.load(); }
 
 void emul_echo_timer() { release_echo(); }

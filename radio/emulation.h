@@ -13,7 +13,7 @@ void emul_echo_timer();
 
 // The frequency and CI-V mode byte last requested (shown by the queries while the RMS block
 // or the radio server mode is on).
-int emul_requested_freq();
+int64_t emul_requested_freq();  // hertz, as requested (eleven digits)
 int emul_requested_civ_mode();
 
 }  // namespace vesk

@@ -199,6 +199,24 @@ TEST_F(EmulationTest, TextCommands) {
   EXPECT_EQ(text("MD5;").second, "MD5;");
 }
 
+// A text frequency of eleven digits past 32 bits is clamped as it is, never wrapped (4302 MHz
+// once reached the radio as 7.032704 MHz); the radio server's read-back answers it as requested.
+TEST_F(EmulationTest, TextFrequenciesPast32BitsAreClampedNotWrapped) {
+  for (const std::string set : {"FA02147483640;", "FA04302000000;", "FA99999999990;"}) {
+    SCOPED_TRACE(set);
+    run_ms(2100);  // past a program's retries: each set reaches the radio
+    const auto [back, radio] = request(std::vector<uint8_t>(set.begin(), set.end()));
+    EXPECT_FALSE(back.empty());
+    EXPECT_EQ(radio, "FA00088000000;");
+  }
+  db_set_option_int(opt::RADIO_SERVER, 1);
+  const std::string query = "FA;";
+  fake().clear_events();
+  emul_handle_frame(reinterpret_cast<const uint8_t*>(query.data()), static_cast<int>(query.size()));
+  run_ms(200);
+  EXPECT_EQ(fake().written(12), "FA99999999990;");
+}
+
 // A program's frequency or mode set again at once reaches the radio once while it stands; once a
 // tune (the scan's next channel) has retuned the radio, the same set reaches the radio again.
 TEST_F(EmulationTest, ASetAgainAfterATuneReachesTheRadio) {
