@@ -102,11 +102,17 @@ void discard_mail_file(SmtpSession& m) {
 
 // Appends the queue lines of the message's recipients; false when the queue cannot be written,
 // in which case the queue is cut back to what it held, so no half line stays in it.
-// The transmit queue opened for appending (through no symbolic link), or null.
+// The transmit queue opened for appending (through no symbolic link), or null with a line that
+// names the file and why.
 std::FILE* open_queue() {
-  const int fd = station_open_for_write(kMailQueueFile, O_WRONLY | O_CREAT | O_APPEND);
+  std::string reason;
+  const int fd = station_open_for_write(kMailQueueFile, O_WRONLY | O_CREAT | O_APPEND, &reason);
   std::FILE* q = fd < 0 ? nullptr : fdopen(fd, "ab");
-  if (q == nullptr && fd >= 0) close(fd);
+  if (q == nullptr && fd >= 0) {
+    reason = std::strerror(errno);
+    close(fd);
+  }
+  if (q == nullptr) log_file_unwritable(kMailQueueFile, reason);
   return q;
 }
 

@@ -139,6 +139,9 @@ void log_file_not_found(const char* file_name) { stamped("[%s][%s][FILE NOT FOUN
 void log_file_unreadable(const char* file_name, const std::string& reason) {
   stamped("[%s][%s][FILE ERROR: %s CANNOT BE READ (%s)]\n", file_name, reason);
 }
+void log_file_unwritable(const char* file_name, const std::string& reason) {
+  stamped("[%s][%s][FILE ERROR: %s CANNOT BE WRITTEN (%s)]\n", file_name, reason);
+}
 
 void log_channel_not_in_group() {
   time_only("[%s][MMI CHANGE ERROR: REQUESTD CHANNEL NOT IN USE WITH CURRENT SCAN GROUP]\n");

@@ -43,6 +43,8 @@ void log_add_net_invalid(const char* text);
 void log_file_not_found(const char* file_name);
 // A file that is there but is refused unread (a FIFO, a device, a folder, too large): why.
 void log_file_unreadable(const char* file_name, const std::string& reason);
+// A file that cannot be written (a FIFO, a folder, a symbolic link in its place): why.
+void log_file_unwritable(const char* file_name, const std::string& reason);
 void log_channel_not_in_group();
 void log_unknown_other_address(const char* text);
 void log_not_in_use();

@@ -172,7 +172,7 @@ int station_open_for_write(const std::string& name, int flags, std::string* reas
   int e = errno;
   struct stat st {};
   const bool stated = fd >= 0 ? ::fstat(fd, &st) == 0
-                              : (e == ENXIO || e == ELOOP) && ::fstatat(dir, leaf.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0;
+                              : (e == ENXIO || e == ELOOP || e == EISDIR) && ::fstatat(dir, leaf.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0;
   std::string why = fd >= 0 ? std::string() : std::strerror(e);
   if (stated && S_ISLNK(st.st_mode)) {
     why = "it is a symbolic link, not a file";

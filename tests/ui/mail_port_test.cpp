@@ -1,9 +1,11 @@
 // The mail gateway of the running station, talked to by real mail programs: swaks, Python's
 // smtplib and poplib, fetchmail, and raw Python sockets for the dialogue's edges.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <memory>
 #include <sstream>
@@ -160,6 +162,37 @@ print(smtplib.SMTP("127.0.0.1", smtp, timeout=10).sendmail("x@y.z", ["op@alpha.n
   EXPECT_EQ(out, "250 550 503\n503\n'503 No valid recipients\\n500 Command not recognized\\n500 Command not recognized\\n'\n{}\n");
   EXPECT_EQ(mail_files(), 1);
   EXPECT_EQ(queue(), "email/m   2.txt BRAVO7 0\n");
+}
+
+// A transmit queue that cannot be written (a FIFO, a folder, a symbolic link to itself in its
+// place) refuses the recipient, and the log names the file and why; it is left as it is.
+TEST_F(MailPortTest, AnUnwritableQueueIsRefusedWithALine) {
+  const fs::path q = email() / "mtxq.txt";
+  const struct {
+    std::function<void()> make;
+    const char* why;
+    std::function<bool()> left;
+  } cases[] = {
+      {[&] { ASSERT_EQ(mkfifo(q.c_str(), 0644), 0); }, "it is a FIFO, not a file", [&] { return fs::is_fifo(q); }},
+      {[&] { fs::create_directory(q); }, "it is a folder, not a file", [&] { return fs::is_directory(q); }},
+      {[&] { fs::create_symlink("mtxq.txt", q); }, "it is a symbolic link, not a file", [&] { return fs::is_symlink(q); }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.why);
+    c.make();
+    const auto [status, out] = python(R"(
+s = smtplib.SMTP("127.0.0.1", smtp, timeout=10)
+s.helo("me")
+print(s.rcpt("op@alpha.net"))
+s.quit()
+)");
+    EXPECT_EQ(status, 0) << out;
+    EXPECT_EQ(out, "(550, b'Unable to open ALE Queue File')\n");
+    EXPECT_TRUE(station_->wait_for_output(std::string("[FILE ERROR: email/mtxq.txt CANNOT BE WRITTEN (") + c.why + ")]", 10000))
+        << station_->output();
+    EXPECT_TRUE(c.left());
+    fs::remove(q);
+  }
 }
 
 // The log shows the dialogue, not the message: a body of 2 MB of empty lines (and one whose
