@@ -1,9 +1,11 @@
 #include "ui/options_dialog.h"
 
 #include <cctype>
+#include <charconv>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 
 #include "db/ale_chars.h"
 #include "db/database.h"
@@ -30,18 +32,6 @@ int index_of(const std::vector<std::string>& list, const std::string& text) {
 
 std::string pick(const std::vector<std::string>& list, int value, const std::string& other) {
   return value >= 0 && value < static_cast<int>(list.size()) ? list[static_cast<std::size_t>(value)] : other;
-}
-
-// A decimal number of the whole text (blanks around it allowed); false for anything else.
-bool read_decimal(const std::string& text, double* out) {
-  const char* start = text.c_str();
-  char* end = nullptr;
-  const double v = std::strtod(start, &end);
-  if (end == start) return false;
-  while (*end == ' ') ++end;
-  if (*end != '\0') return false;
-  *out = v;
-  return true;
 }
 
 // The tuner types the texts name (the list's and two more that may be typed).
@@ -193,6 +183,25 @@ std::vector<std::string> option_freq_offsets() {
   return v;
 }
 
+namespace {
+
+// The place in the offset list of the entry whose value is `khz`, or -1.
+int listed_offset(double khz) {
+  const std::vector<std::string> entries = option_freq_offsets();
+  for (std::size_t i = 0; i < entries.size(); ++i)
+    if (std::strtod(entries[i].c_str(), nullptr) == khz) return static_cast<int>(i);
+  return -1;
+}
+
+// The shortest text that reads back as `value`.
+std::string shortest_text(double value) {
+  char text[32];
+  const auto end = std::to_chars(text, text + sizeof text, value).ptr;
+  return std::string(text, end);
+}
+
+}  // namespace
+
 std::string option_radio_text(int type) {
   return radio_type_options_text(type);
 }
@@ -222,10 +231,11 @@ OptionsView options_open() {
   v.tnc_mode = pick(option_tnc_modes(), o.i32(kTncRadioMode), "USB");
   // A rate the list does not offer (an older file's) is shown as it is, so that OK keeps it.
   v.tnc_baud = o.i32(opt::TNC_BAUD) > 0 ? std::to_string(o.i32(opt::TNC_BAUD)) : "9600";
-  v.freq_offset = "0";
+  // An offset the list does not offer (an older file's) is shown as it is, so that OK keeps it
+  // and the listing says what the TNC retune will add.
   const double offset = o.f64(opt::FREQ_OFFSET_KHZ);
-  for (const std::string& e : option_freq_offsets())
-    if (std::strtod(e.c_str(), nullptr) == offset) v.freq_offset = e;
+  const int listed = listed_offset(offset);
+  v.freq_offset = listed >= 0 ? option_freq_offsets()[static_cast<std::size_t>(listed)] : shortest_text(offset);
   return v;
 }
 
@@ -269,15 +279,12 @@ const char* line_use_refusal(const OptionsView& v, const OptionsView& stored) {
   return nullptr;
 }
 
-}  // namespace
-
-ConfigOutcome options_ok(const OptionsView& v) {
-  // 1. Every field is checked before anything is stored. A number as the dialog showed it for
-  // the stored value is kept as it is, in range or not (an older file's): only what is typed
-  // is checked, so a stored value never refuses a change to another field.
-  const OptionsView shown = options_open();
+// The numbers of the dialog into `values`. A number as the dialog showed it for the stored value
+// is kept as it is, in range or not (an older file's): only what is typed is checked, so a stored
+// value never refuses a change to another field.
+ConfigOutcome read_numbers(const OptionsView& v, const OptionsView& shown, std::vector<long>& values) {
   const auto& numbers = option_numbers();
-  std::vector<long> values(numbers.size());
+  values.assign(numbers.size(), 0);
   for (std::size_t i = 0; i < numbers.size(); ++i) {
     const OptionNumber& n = numbers[i];
     if (v.numbers[i] == shown.numbers[i]) {
@@ -288,26 +295,43 @@ ConfigOutcome options_ok(const OptionsView& v) {
       return {false, std::string(n.text) + ": enter a number from " + std::to_string(n.min) + " to " + std::to_string(n.max) + ".",
               static_cast<int>(i)};
   }
-  std::string motd = v.motd;
-  if (const char* refused = motd_refusal(motd)) return {false, refused, kFieldMotd};
-  const int radio = option_radio_number(v.radio);
-  if (radio < 0) return {false, "R1: " + v.radio + " is no radio type of the list.", kFieldRadio};
-  if (const char* refused = line_use_refusal(v, shown)) return {false, refused, -1};
-  double offset = 0;
-  if (!read_decimal(v.freq_offset, &offset)) return {false, "Freq. Offset Khz.: enter a number.", kFieldFreqOffset};
-  // A device text is one of its list's, or the text the dialog showed for the stored value
-  // (kept as it is: an older file's value the list does not name); any other text is refused
-  // with the texts allowed, so that nothing else is stored in its place.
-  struct DeviceText {
-    const char* label;
-    const std::string& text;
-    const std::string& shown;
-    const std::vector<std::string>& names;
-    std::size_t offset;
-    int field;
-    int value = -1;  // the index of the text in its list; -1: the stored value is kept
-  };
-  DeviceText devices[] = {
+  return {};
+}
+
+// The frequency offset: the value of one of the list's entries ("0.5" is "0.50"), written as a
+// plain decimal, into `khz`; or the text the dialog showed for the stored value, which leaves
+// `khz` empty (the stored value is kept). The TNC retune adds it to the radio's frequency, so
+// nothing else is taken.
+ConfigOutcome read_offset(const OptionsView& v, const OptionsView& shown, std::optional<double>& khz) {
+  khz.reset();
+  if (v.freq_offset == shown.freq_offset) return {};
+  const std::size_t b = v.freq_offset.find_first_not_of(' '), e = v.freq_offset.find_last_not_of(' ');
+  const std::string text = b == std::string::npos ? std::string() : v.freq_offset.substr(b, e - b + 1);
+  const bool decimal = text.find_first_of("0123456789") != std::string::npos &&
+                       text.find_first_not_of("0123456789.") == std::string::npos && text.find('.') == text.rfind('.');
+  const int listed = decimal ? listed_offset(std::strtod(text.c_str(), nullptr)) : -1;
+  if (listed < 0)
+    return {false, "Freq. Offset Khz.: " + v.freq_offset + " is none of the list's values (0, 0.05 to 0.65 by 0.05, " +
+                       "0.66 to 0.74 by 0.01, 0.75 to 2.00 by 0.05).",
+            kFieldFreqOffset};
+  khz = std::strtod(option_freq_offsets()[static_cast<std::size_t>(listed)].c_str(), nullptr);
+  return {};
+}
+
+// A device text is one of its list's, or the text the dialog showed for the stored value (kept
+// as it is: an older file's value the list does not name); any other text is refused with the
+// texts allowed, so that nothing else is stored in its place.
+struct DeviceText {
+  const char* label;
+  const std::string& text;
+  const std::string& shown;
+  const std::vector<std::string>& names;
+  std::size_t offset;
+  int field;
+  int value = -1;  // the index of the text in its list; -1: the stored value is kept
+};
+std::vector<DeviceText> device_texts(const OptionsView& v, const OptionsView& shown) {
+  return {
       {"ATU Type", v.atu, shown.atu, kAtuNames, opt::ATU_TYPE, kFieldAtu},
       {"ANT Switch Type", v.ant_switch, shown.ant_switch, kAntNames, opt::ANT_SWITCH_TYPE, kFieldAntSwitch},
       {"TNC Type", v.tnc_type, shown.tnc_type, kTncNames, opt::TNC_TYPE, kFieldTncType},
@@ -315,6 +339,8 @@ ConfigOutcome options_ok(const OptionsView& v) {
       {"TNC Handshake", v.tnc_handshake, shown.tnc_handshake, option_tnc_handshakes(), opt::TNC_HANDSHAKE, kFieldTncHandshake},
       {"TNC Mode", v.tnc_mode, shown.tnc_mode, option_tnc_modes(), kTncRadioMode, kFieldTncMode},
   };
+}
+ConfigOutcome read_device_texts(std::vector<DeviceText>& devices) {
   for (DeviceText& d : devices) {
     d.value = index_of(d.names, d.text);
     if (d.value >= 0 || d.text == d.shown) continue;
@@ -322,55 +348,89 @@ ConfigOutcome options_ok(const OptionsView& v) {
     for (const std::string& name : d.names) allowed += (allowed.empty() ? "" : ", ") + name;
     return {false, std::string(d.label) + ": " + d.text + " is none of " + allowed + ".", d.field};
   }
+  return {};
+}
 
-  bool changed = false, emulation_changed = false, emulation_switched = false;
-  {
-    // 2.-9. One lock for every write: the worker sees the old options or the new ones.
-    DbLock lock;
-    StationOptions& o = lock.options();
-    const int32_t emulation_before = o.i32(opt::EMULATION_ENABLED);
-    const auto& checks = option_checks();
-    for (std::size_t i = 0; i < checks.size(); ++i) {
-      if (!checks[i].stored) continue;
-      const int32_t value = v.checks[i] ? 1 : 0;
-      // Another keying line is another radio set-up: the old line is released first.
-      const bool keying_line = checks[i].offset == opt::RTS_PTT || checks[i].offset == opt::DTR_PTT;
-      if (keying_line && o.i32(checks[i].offset) != value) changed = true;
-      o.set_i32(checks[i].offset, value);
-    }
-    o.set_i32(opt::SCAN_RATE, v.scan_rate);
-    auto store_device = [&](std::size_t offset, int32_t value) {
-      if (o.i32(offset) == value) return false;
-      o.set_i32(offset, value);
-      changed = true;
-      return true;
-    };
-    for (std::size_t i = 0; i < numbers.size(); ++i) {
-      const OptionNumber& n = numbers[i];
-      const int32_t value = static_cast<int32_t>(values[i]);
-      if (n.offset == opt::SOUNDING_INTERVAL) {
-        db_set_sounding_interval(value);
-      } else if (n.device) {
-        if (store_device(n.offset, value) && n.offset == opt::EMULATION_PORT) emulation_changed = true;
-      } else {
-        o.set_i32(n.offset, value);
-      }
-    }
-    o.set_f64(opt::FREQ_OFFSET_KHZ, offset);
-    db_set_motd(motd.c_str());
-    store_device(opt::RADIO_TYPE, radio);
-    for (const DeviceText& d : devices) {
-      if (d.value < 0) continue;
-      // The baud rate is stored as the number; the others as their place in the list.
-      store_device(d.offset, d.offset == opt::TNC_BAUD ? static_cast<int32_t>(std::strtol(d.text.c_str(), nullptr, 10))
-                                                       : d.value);
-    }
-    // A new emulation port switches emulation on, unless the operator switched it off here.
-    if (emulation_changed && o.i32(opt::EMULATION_ENABLED) == emulation_before) o.set_i32(opt::EMULATION_ENABLED, 1);
-    emulation_switched = o.i32(opt::EMULATION_ENABLED) != emulation_before;
+// Every field, checked, as OK stores it.
+struct CheckedOptions {
+  std::vector<long> values;  // as option_numbers()
+  std::optional<double> offset_khz;
+  std::string motd;
+  int radio = -1;
+};
+struct StoredOptions {
+  bool devices_changed = false, emulation_switched = false;
+};
+
+// Stores the checked fields under one lock, so the worker sees the old options or the new
+// ones; says whether a device or port changed and whether emulation was switched.
+StoredOptions store_options(const OptionsView& v, const CheckedOptions& c, const std::vector<DeviceText>& devices) {
+  StoredOptions out;
+  bool emulation_changed = false;
+  DbLock lock;
+  StationOptions& o = lock.options();
+  const int32_t emulation_before = o.i32(opt::EMULATION_ENABLED);
+  const auto& checks = option_checks();
+  for (std::size_t i = 0; i < checks.size(); ++i) {
+    if (!checks[i].stored) continue;
+    const int32_t value = v.checks[i] ? 1 : 0;
+    // Another keying line is another radio set-up: the old line is released first.
+    const bool keying_line = checks[i].offset == opt::RTS_PTT || checks[i].offset == opt::DTR_PTT;
+    if (keying_line && o.i32(checks[i].offset) != value) out.devices_changed = true;
+    o.set_i32(checks[i].offset, value);
   }
-  const int tx_level = static_cast<int>(values[13]), rx_level = static_cast<int>(values[14]);
-  window_post(OptionsApplied{tx_level, rx_level, changed, emulation_switched});
+  o.set_i32(opt::SCAN_RATE, v.scan_rate);
+  auto store_device = [&](std::size_t offset, int32_t value) {
+    if (o.i32(offset) == value) return false;
+    o.set_i32(offset, value);
+    out.devices_changed = true;
+    return true;
+  };
+  const auto& numbers = option_numbers();
+  for (std::size_t i = 0; i < numbers.size(); ++i) {
+    const OptionNumber& n = numbers[i];
+    const int32_t value = static_cast<int32_t>(c.values[i]);
+    if (n.offset == opt::SOUNDING_INTERVAL) {
+      db_set_sounding_interval(value);
+    } else if (n.device) {
+      if (store_device(n.offset, value) && n.offset == opt::EMULATION_PORT) emulation_changed = true;
+    } else {
+      o.set_i32(n.offset, value);
+    }
+  }
+  if (c.offset_khz) o.set_f64(opt::FREQ_OFFSET_KHZ, *c.offset_khz);
+  db_set_motd(c.motd.c_str());
+  store_device(opt::RADIO_TYPE, c.radio);
+  for (const DeviceText& d : devices) {
+    if (d.value < 0) continue;
+    // The baud rate is stored as the number; the others as their place in the list.
+    store_device(d.offset, d.offset == opt::TNC_BAUD ? static_cast<int32_t>(std::strtol(d.text.c_str(), nullptr, 10)) : d.value);
+  }
+  // A new emulation port switches emulation on, unless the operator switched it off here.
+  if (emulation_changed && o.i32(opt::EMULATION_ENABLED) == emulation_before) o.set_i32(opt::EMULATION_ENABLED, 1);
+  out.emulation_switched = o.i32(opt::EMULATION_ENABLED) != emulation_before;
+  return out;
+}
+
+}  // namespace
+
+ConfigOutcome options_ok(const OptionsView& v) {
+  // 1. Every field is checked before anything is stored.
+  const OptionsView shown = options_open();
+  CheckedOptions c;
+  if (ConfigOutcome out = read_numbers(v, shown, c.values); !out.ok) return out;
+  c.motd = v.motd;
+  if (const char* refused = motd_refusal(c.motd)) return {false, refused, kFieldMotd};
+  c.radio = option_radio_number(v.radio);
+  if (c.radio < 0) return {false, "R1: " + v.radio + " is no radio type of the list.", kFieldRadio};
+  if (const char* refused = line_use_refusal(v, shown)) return {false, refused, -1};
+  if (ConfigOutcome out = read_offset(v, shown, c.offset_khz); !out.ok) return out;
+  std::vector<DeviceText> devices = device_texts(v, shown);
+  if (ConfigOutcome out = read_device_texts(devices); !out.ok) return out;
+
+  const StoredOptions stored = store_options(v, c, devices);
+  const int tx_level = static_cast<int>(c.values[13]), rx_level = static_cast<int>(c.values[14]);
+  window_post(OptionsApplied{tx_level, rx_level, stored.devices_changed, stored.emulation_switched});
   return {};
 }
 

@@ -77,9 +77,10 @@ TEST_F(OptionsDialog, TypedNumbersAndTexts) {
   ASSERT_TRUE(ok_with([](OptionsView& v) { v.tnc_baud = "19200"; }).ok);
   EXPECT_EQ(db_get_tnc_baud(), 19200);
   EXPECT_EQ(options_open().tnc_baud, "19200");
-  ASSERT_TRUE(ok_with([](OptionsView& v) { v.freq_offset = "0.33"; }).ok);
-  EXPECT_EQ(db_get_freq_offset_khz(), 0.33);
-  EXPECT_EQ(options_open().freq_offset, "0");
+  // An offset of the list in any decimal form; it is shown as the list writes it.
+  ASSERT_TRUE(ok_with([](OptionsView& v) { v.freq_offset = "0.5"; }).ok);
+  EXPECT_EQ(db_get_freq_offset_khz(), 0.5);
+  EXPECT_EQ(options_open().freq_offset, "0.50");
   ASSERT_TRUE(ok_with([](OptionsView& v) { v.motd = "de alfa"; }).ok);
   EXPECT_EQ(db_get_motd(), "DE ALFA");
   const struct {
@@ -97,7 +98,15 @@ TEST_F(OptionsDialog, TypedNumbersAndTexts) {
       {[](OptionsView& v) { v.tnc_type = "NONE"; }, kFieldTncType},
       {[](OptionsView& v) { v.tnc_handshake = "RTS"; }, kFieldTncHandshake},
       {[](OptionsView& v) { v.tnc_mode = "AM"; }, kFieldTncMode},
+      // The TNC retune adds the offset to the radio's frequency: only the list's values.
       {[](OptionsView& v) { v.freq_offset = "abc"; }, kFieldFreqOffset},
+      {[](OptionsView& v) { v.freq_offset = "0.33"; }, kFieldFreqOffset},
+      {[](OptionsView& v) { v.freq_offset = "2.125"; }, kFieldFreqOffset},
+      {[](OptionsView& v) { v.freq_offset = "7.5"; }, kFieldFreqOffset},
+      {[](OptionsView& v) { v.freq_offset = "1e3"; }, kFieldFreqOffset},
+      {[](OptionsView& v) { v.freq_offset = "-1"; }, kFieldFreqOffset},
+      {[](OptionsView& v) { v.freq_offset = "0x.8"; }, kFieldFreqOffset},
+      {[](OptionsView& v) { v.freq_offset = "12345678901234567890"; }, kFieldFreqOffset},
       {[this](OptionsView& v) { v.numbers[number_index("Sounding Period")] = "0"; }, number_index("Sounding Period")},
       {[this](OptionsView& v) { v.numbers[number_index("Sounding Attempts")] = "6"; }, number_index("Sounding Attempts")},
       {[this](OptionsView& v) { v.numbers[number_index("Max frame time ")] = "31"; }, number_index("Max frame time ")},
@@ -120,8 +129,10 @@ TEST_F(OptionsDialog, UnlistedStoredValuesAreKeptByOk) {
   db_set_option_int(opt::ANT_SWITCH_TYPE, 9);
   db_set_twa_secs(50000);
   db_set_option_int(opt::DTM_MAX_FRAME_TIME, 5);
+  db_set_freq_offset_khz(2.125);
   const OptionsView v = options_open();
   EXPECT_EQ(v.tnc_baud, "4800");
+  EXPECT_EQ(v.freq_offset, "2.125");
   EXPECT_EQ(v.ant_switch, "INTERNAL");
   EXPECT_EQ(v.numbers[static_cast<std::size_t>(number_index("TWA"))], "50000");
   ASSERT_TRUE(ok_with([this](OptionsView& w) { w.numbers[static_cast<std::size_t>(number_index("TX Audio Level"))] = "60"; }).ok);
@@ -130,6 +141,7 @@ TEST_F(OptionsDialog, UnlistedStoredValuesAreKeptByOk) {
   EXPECT_EQ(db_get_ant_switch_type(), 9);
   EXPECT_EQ(db_get_twa_secs(), 50000);
   EXPECT_EQ(db_option_int(opt::DTM_MAX_FRAME_TIME), 5);
+  EXPECT_EQ(db_get_freq_offset_khz(), 2.125);
   const ConfigOutcome typed = ok_with([this](OptionsView& w) { w.numbers[static_cast<std::size_t>(number_index("TWA"))] = "50001"; });
   EXPECT_FALSE(typed.ok);
   EXPECT_EQ(typed.warning, "TWA: enter a number from 0 to 10000.");
