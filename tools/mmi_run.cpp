@@ -1,6 +1,8 @@
 // mmi-run: runs the lines of standard input through the command interpreter on a station in
 // a folder (default: a fresh temporary one, removed at the end, which it says) and prints the
-// log, oldest line first.
+// log, oldest line first. It sets a station up offline: what a dialog's OK would open (the
+// radio's port, the emulation port, the sound card, the host and mail ports) is only stored.
+// The exit status is 1 when a line was refused (its line in the log says why).
 //
 //   mmi-run [--dir DIR] [--audio DEVICE] [--api] [--dump FILE] < lines
 //
@@ -11,6 +13,7 @@
 // file of the tables at the end, once every request has been run.
 #include <unistd.h>
 
+#include <atomic>
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
@@ -22,9 +25,7 @@
 
 #include "ale/dispatch/api_dispatch.h"
 #include "ale/engine/requests.h"
-#include "command/host_port.h"
 #include "command/interpreter.h"
-#include "command/mail_port.h"
 #include "command/keyword_codes.h"
 #include "command/keywords.h"
 #include "command/scripts.h"
@@ -48,9 +49,14 @@ void usage(std::FILE* out) {
                "Usage: mmi-run [--dir DIR] [--audio DEVICE] [--api] [--dump FILE] < lines\n"
                "\n"
                "Runs each line of standard input as a command line (dialog lines such as @OPTIONS\n"
-               "too) on a station folder and saves its ALE.DAT at the end (not after QUIT). A folder\n"
-               "that a running station holds is refused: give such a station its lines over its\n"
-               "host port (CMD LINE).\n"
+               "too) on a station folder and saves its ALE.DAT at the end (not after QUIT). Options\n"
+               "are set offline: no radio, serial or sound device and no network port is opened for\n"
+               "them. A folder that a running station holds is refused: give such a station its\n"
+               "lines over its host port (CMD LINE).\n"
+               "\n"
+               "Exit status: 0 when every line was taken; 1 when a line was refused or failed (the\n"
+               "log says which and why) or ALE.DAT could not be read or saved; 2 for a wrong\n"
+               "command line.\n"
                "\n"
                "Options:\n"
                "  --dir DIR       the station folder; without it the lines run on a scratch folder\n"
@@ -119,16 +125,32 @@ void run_handed_on(bool print_api) {
   }
 }
 
+// Whether a log line says that what a line asked was refused or failed: an error line of the
+// interpreter or a command ("[MMI ERROR: ...", "[MMI CHANGE SYNTAX ERROR: ...", "[FILE ERROR:
+// ..."), or a dialog line's refusal or usage.
+bool refusal_line(const std::string& line) {
+  if (line.find("[DIALOG: OPTIONS REFUSED: ") != std::string::npos || line.find("[DIALOG: USAGE ") != std::string::npos)
+    return true;
+  // A field whose name (up to its colon) ends in ERROR.
+  for (std::size_t open = line.find('['); open != std::string::npos; open = line.find('[', open + 1)) {
+    const std::size_t end = line.find_first_of(":]", open);
+    if (end != std::string::npos && end >= open + 6 && line.compare(end - 5, 5, "ERROR") == 0) return true;
+  }
+  return false;
+}
+
 // Each line of standard input on the station of `folder`, then its save: the exit status.
 int run_lines(const RunOptions& o, const vesk::StationFolderClaim& folder, bool temporary) {
   int status = 0;
+  std::atomic<int> refusals{0};  // refusal lines written so far
   vesk::Station st(folder.dir);
   vesk::StationScope scope(st);
-  vesk::log_set_sink([](vesk::LogText, const std::string& line) {
+  vesk::log_set_sink([&refusals](vesk::LogText, const std::string& line) {
     std::fwrite(line.data(), 1, line.size(), stdout);
     if (line.empty() || line.back() != '\n') std::fputc('\n', stdout);
+    if (refusal_line(line)) ++refusals;
   });
-  vesk::station_wire();
+  vesk::station_wire(vesk::StationDevices::Offline);
   // QUIT and EXIT end the run after their line.
   bool ended = false, quit = false;
   vesk::log_hooks().request_exit = [&] { ended = true; };
@@ -143,7 +165,9 @@ int run_lines(const RunOptions& o, const vesk::StationFolderClaim& folder, bool 
   }
   vesk::api_queue_create();
   std::string line;
+  int refused_lines = 0;
   while (!ended && std::getline(std::cin, line)) {
+    const int refusals_before = refusals.load();
     vesk::mmi_run_line(line + "\n");
     if (ended) {
       std::istringstream words(line);
@@ -152,6 +176,13 @@ int run_lines(const RunOptions& o, const vesk::StationFolderClaim& folder, bool 
       quit = vesk::mmi_lookup_keyword(upper(verb).c_str()) == vesk::KW_QUIT;
     }
     run_handed_on(o.print_api);
+    if (refusals.load() != refusals_before) ++refused_lines;
+  }
+  if (refused_lines > 0) {
+    std::fflush(stdout);  // after the log that says why
+    std::fprintf(stderr, "mmi-run: %d line%s refused or failed (the log above says why)\n", refused_lines,
+                 refused_lines == 1 ? "" : "s");
+    status = 1;
   }
   if (!o.dump.empty() && vesk::script_dump_database(o.dump) != 1) status = 1;
   // Every change the lines made is kept, as a station keeps it; QUIT leaves without saving.
@@ -159,9 +190,6 @@ int run_lines(const RunOptions& o, const vesk::StationFolderClaim& folder, bool 
     std::fprintf(stderr, "mmi-run: ALE.DAT in %s could not be saved\n", folder.dir.c_str());
     status = 1;
   }
-  // A host port or mail ports that a dialog line opened close with the run.
-  vesk::host_stop();
-  vesk::mail_stop();
   vesk::snd_close();
   std::fflush(stdout);
   return status;

@@ -258,9 +258,9 @@ void wire_ale() {
 
 // ---- what the command interpreter asks of the dialogs ----
 
-void wire_command() {
+void wire_command(StationDevices devices) {
   interpreter_hooks().dialog_line = dialog_run_line;
-  interpreter_hooks().window_task = window_task_run;
+  interpreter_hooks().window_task = devices == StationDevices::Offline ? window_task_run_offline : window_task_run;
 }
 
 struct StartStep {
@@ -334,13 +334,13 @@ constexpr StartStep kStartOrder[] = {
 
 }  // namespace
 
-void station_wire() {
+void station_wire(StationDevices devices) {
   wire_platform();
   wire_db();
   wire_modem();
   wire_radio();
   wire_ale();
-  wire_command();
+  wire_command(devices);
   ale_bind_layer_hooks();
 }
 

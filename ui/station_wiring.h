@@ -9,8 +9,12 @@
 
 namespace vesk {
 
+// Whether the station's devices and ports are opened: `Offline` for a program that only sets a
+// station's options and tables (mmi-run), whose dialogs' OKs store what they would apply.
+enum class StationDevices { Open, Offline };
+
 // Binds every upward hook of the current station.
-void station_wire();
+void station_wire(StationDevices devices = StationDevices::Open);
 
 // Runs each module's start-up in the station's order and then starts the engine worker (with
 // EngineRun::Stepped nothing runs a thread of its own: the harness steps the engine, the sound

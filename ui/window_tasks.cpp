@@ -2,6 +2,7 @@
 
 #include <memory>
 #include <string>
+#include <type_traits>
 #include <utility>
 
 #include "ale/dispatch/api_dispatch.h"
@@ -174,6 +175,20 @@ void window_post(WindowAction action) {
 
 void window_task_run(const WindowTask& task) {
   std::visit([](const auto& action) { run(action); }, task.action);
+}
+
+void window_task_run_offline(const WindowTask& task) {
+  std::visit(
+      [](const auto& action) {
+        using Action = std::decay_t<decltype(action)>;
+        constexpr bool opens_devices =
+            std::is_same_v<Action, OptionsApplied> || std::is_same_v<Action, RadioSetup> ||
+            std::is_same_v<Action, EmulationSwitch> || std::is_same_v<Action, SoundReopen> ||
+            std::is_same_v<Action, HostPortChoice> || std::is_same_v<Action, MailChoice>;
+        if constexpr (opens_devices) db_save();
+        else run(action);
+      },
+      task.action);
 }
 
 }  // namespace vesk

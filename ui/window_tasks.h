@@ -124,5 +124,9 @@ struct WindowTask {
 void window_post(WindowAction action);
 // Runs one action (the command executor, through its hook).
 void window_task_run(const WindowTask& task);
+// The same for a station that sets its options offline (mmi-run): a dialog's OK that would open,
+// close or set a device or a port (the radio set-up, the emulation port, the sound card and its
+// levels, the host and mail ports) only writes the database; every other action runs as above.
+void window_task_run_offline(const WindowTask& task);
 
 }  // namespace vesk

@@ -184,7 +184,7 @@ TEST(MmiRunTool, PrintsPostedRequestsAndDumpsTables) {
   test::ChildProcess api({test::program_path("tools/mmi-run"), "--api"},
                          "CALL A B C\nGLOBAL ALLCALL 5 \"hello there\"\nGLOBAL A 5\nSELECTIVE ALLCALL ABC 5\n"
                          "AMD A " + std::string(120, 'y') + "\n" + many + "\n");
-  ASSERT_EQ(api.wait(20000), 0);
+  ASSERT_EQ(api.wait(20000), 1);  // lines were refused
   const std::string out = api.output();
   EXPECT_NE(out.find("request call addresses=A,B,C text=\"\"\n"), std::string::npos) << out;
   EXPECT_NE(out.find("request allcall channel=5 selector= text=\"HELLO THERE\"\n"), std::string::npos);
@@ -197,7 +197,7 @@ TEST(MmiRunTool, PrintsPostedRequestsAndDumpsTables) {
   test::TempDir dir;
   test::ChildProcess dump({test::program_path("tools/mmi-run"), "--dir", dir.path(), "--dump", "x.qrg"},
                           "ADD OWN ALPHA\nADD CHANNEL 7000000\nADD CHANNEL 7000000 XYZ\n");
-  ASSERT_EQ(dump.wait(20000), 0);
+  ASSERT_EQ(dump.wait(20000), 1);  // the last line was refused
   EXPECT_NE(dump.output().find("NO MMI COMMAND => XYZ]"), std::string::npos);
   std::ifstream in(dir.path() + "/x.qrg");
   const std::string qrg((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());

@@ -143,13 +143,14 @@ TEST_F(EnableTest, TemporaryTwaIsNeverSaved) {
   EXPECT_EQ(db_get_resources(), 1);
 }
 
-// Through mmi-run: RESOURCES twice closes a null sound card, then opens it again.
+// Through mmi-run: RESOURCES twice closes a null sound card, then opens it again. The two
+// ambiguous lines make the exit status 1.
 TEST(EnableProgram, ResourcesReleasesAndReclaimsTheSoundCard) {
   test::TempDir dir;
   test::ChildProcess p({test::program_path("tools/mmi-run"), "--dir", dir.path(), "--audio", "null"},
                        "ENABLE RELEASEPCSDM\nENABLE RESOURCES\nOPTIONS\nENABLE RESOURCES\nOPTIONS\n"
                        "ENABLE AQC\nENABLE SCAN\n");
-  ASSERT_EQ(p.wait(20000), 0);
+  ASSERT_EQ(p.wait(20000), 1);
   const std::string& out = p.output();
   const std::size_t released = out.find("[OPTIONS: VESK-ALE RESOURCES RELEASED]");
   const std::size_t twa0 = out.find("INACT (TWA)   0 m");

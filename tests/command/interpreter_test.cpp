@@ -359,11 +359,12 @@ TEST_F(CommandTest, ExecutorRunsPostedLinesInOrder) {
 }
 
 // mmi-run as a person uses it: lines on standard input, the log on standard output; without
-// --dir it says first that nothing will be kept.
+// --dir it says first that nothing will be kept, and last how many lines were refused (its exit
+// status then 1).
 TEST(MmiRun, ThePartsLinesInOrder) {
   test::ChildProcess p({test::program_path("tools/mmi-run")},
                        "myaddress\n\"myaddress\"\n# x\n#c\nLIST\nSTA\nEX\nLISTEN\n");
-  ASSERT_EQ(p.wait(20000), 0);
+  ASSERT_EQ(p.wait(20000), 1);
   std::vector<std::string> got;
   std::string out = p.output();
   for (std::size_t pos = 0, nl; (nl = out.find('\n', pos)) != std::string::npos; pos = nl + 1)
@@ -376,17 +377,19 @@ TEST(MmiRun, ThePartsLinesInOrder) {
       "MMI CHANGE ERROR: AMBIGUOUS COMMAND]",
       "MMI CHANGE ERROR: AMBIGUOUS COMMAND]",
       "MMI CHANGE SYNTAX ERROR: NO MMI COMMAND => LISTEN]",
+      "mmi-run: 5 lines refused or failed (the log above says why)",
   };
   ASSERT_EQ(got.size(), expect.size()) << out;
   for (std::size_t i = 0; i < expect.size(); ++i) EXPECT_NE(got[i].find(expect[i]), std::string::npos) << got[i];
 }
 
-// Every verb of the language runs its own handler: none answers that it is not supported.
+// Every verb of the language runs its own handler: none answers that it is not supported (RADCMD
+// and TNC are refused offline, with no radio or TNC port: exit status 1).
 TEST(MmiRun, NoVerbIsLeftUnsupported) {
   const std::string input =
       "SET DCD 4\nRADCMD X\nHEXRADCMD 0A\nATU BYPASS\nLDG VER\nTNC DISCONN\n1052ARQ\n1052ARQ X 0A\n";
   test::ChildProcess p({test::program_path("tools/mmi-run")}, input);
-  ASSERT_EQ(p.wait(20000), 0);
+  ASSERT_EQ(p.wait(20000), 1);
   EXPECT_EQ(p.output().find("COMMAND NOT SUPPORTED"), std::string::npos) << p.output();
 }
 

@@ -143,7 +143,7 @@ TEST(MmiRunSet, EverySettingWithAGoodAndARefusedValue) {
     for (const auto& [line, text] : r.lines) input += line + "\n";
   input += "SAVE DATABASE\n";
   test::ChildProcess p({test::program_path("tools/mmi-run"), "--dir", dir.path()}, input);
-  ASSERT_EQ(p.wait(30000), 0);
+  ASSERT_EQ(p.wait(30000), 1);  // the refused values
   const std::string out = p.output();
 
   // Each expected text in order, each after the one before.

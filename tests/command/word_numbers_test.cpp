@@ -13,13 +13,15 @@ namespace vesk {
 namespace {
 
 // The lines run on the folder (their requests printed, not run, with `api`; the tables written
-// to the frequency file `dump` in the folder at the end); mmi-run's output.
-std::string mmi_run(const std::string& dir, const std::string& lines, bool api = false, const std::string& dump = "") {
+// to the frequency file `dump` in the folder at the end); mmi-run's output. Its exit status is 1
+// when a line was `refused`.
+std::string mmi_run(const std::string& dir, const std::string& lines, bool api = false, const std::string& dump = "",
+                    bool refused = false) {
   std::vector<std::string> args = {test::program_path("tools/mmi-run"), "--dir", dir};
   if (api) args.push_back("--api");
   if (!dump.empty()) args.insert(args.end(), {"--dump", dump});
   test::ChildProcess p(args, lines);
-  EXPECT_EQ(p.wait(30000), 0) << lines << p.output();
+  EXPECT_EQ(p.wait(30000), refused ? 1 : 0) << lines << p.output();
   return p.output();
 }
 
@@ -62,7 +64,7 @@ TEST(WordNumbers, RefusedWithALineAndNothingChanges) {
       {"SET DCD 5X", "SET DCD OF 5X IS NOT A NUMBER"},
   };
   for (const auto& c : cases) {
-    const std::string out = mmi_run(dir.path(), std::string(c.line) + "\n", true);
+    const std::string out = mmi_run(dir.path(), std::string(c.line) + "\n", true, "", true);
     EXPECT_NE(out.find(std::string("[MMI ERROR: ") + c.refusal + "]"), std::string::npos) << c.line << "\n" << out;
     EXPECT_EQ(out.find("request "), std::string::npos) << c.line << "\n" << out;
   }

@@ -13,16 +13,21 @@
 #include "platform/station.h"
 #include "radio/drivers/radio_types.h"
 #include "tests/support/child_process.h"
+#include "tests/support/net.h"
 
 namespace vesk {
 namespace {
 
 using test::ChildProcess;
 
-std::string mmi_run(const std::string& dir, const std::string& lines) {
+// mmi-run's output for `lines`; its exit status is 1 when a line was refused, else 0.
+std::string mmi_run(const std::string& dir, const std::string& lines, bool refused = false) {
   ChildProcess p({test::program_path("tools/mmi-run"), "--dir", dir}, lines);
-  EXPECT_EQ(p.wait(20000), 0) << p.output();
+  EXPECT_EQ(p.wait(20000), refused ? 1 : 0) << lines << p.output();
   return p.output();
+}
+bool refusal(const std::string& reply) {
+  return reply.find("REFUSED") != std::string::npos || reply.find("USAGE") != std::string::npos;
 }
 
 TEST(DialogLines, OptionsFieldsAreCheckedStoredAndKept) {
@@ -57,7 +62,8 @@ TEST(DialogLines, OptionsFieldsAreCheckedStoredAndKept) {
       {"@OPTIONS NOSUCH 1", "[DIALOG: OPTIONS REFUSED: no field NOSUCH"},
       {"@OPTIONS RADIO", "[DIALOG: USAGE @OPTIONS"},
   };
-  for (const auto& c : cases) EXPECT_NE(mmi_run(dir.path(), c.line + "\n").find(c.reply), std::string::npos) << c.line;
+  for (const auto& c : cases)
+    EXPECT_NE(mmi_run(dir.path(), c.line + "\n", refusal(c.reply)).find(c.reply), std::string::npos) << c.line;
   const std::string listed = mmi_run(dir.path(), "@OPTIONS\n");
   for (const char* kept : {"[DIALOG: OPTIONS RADIO GENERIC ICOM (1)]", "[DIALOG: OPTIONS PTT DTR]",
                            "[DIALOG: OPTIONS RXAL 40]", "[DIALOG: OPTIONS TXAL 10]", "[DIALOG: OPTIONS BAUD 4800]",
@@ -66,6 +72,25 @@ TEST(DialogLines, OptionsFieldsAreCheckedStoredAndKept) {
                            "[DIALOG: OPTIONS \"Max frame time\" 12]", "[DIALOG: OPTIONS \"Max Frame time\" 10]",
                            "[DIALOG: OPTIONS \"Sounding Period\" 60]"})
     EXPECT_NE(listed.find(kept), std::string::npos) << kept << "\n" << listed;
+}
+
+// Options set offline, as a new station folder is set up before PORTS.MAP exists, open nothing:
+// no serial port for the radio or the emulation (port 1 was opened at its default device and
+// its lines cleared), no sound device, and no host or mail port listening for the run; each is
+// stored, and the station applies it at its start.
+TEST(DialogLines, OptionsSetOfflineOpenNoDeviceOrPort) {
+  test::TempDir dir;
+  const std::string port = std::to_string(test::free_tcp_port());
+  const std::string out =
+      mmi_run(dir.path(), "@OPTIONS RADIO KENWOOD\n@OPTIONS PTT RTS\n@OPTIONS BAUD 9600\n@OPTIONS EMULATION 2\n"
+                          "@OPTIONS SOUNDOUT alsa:plughw:CARD=Radio,DEV=0\n@OPTIONS HOSTPORT " + port + "\n@OPTIONS HOSTENABLED ON\n"
+                          "@OPTIONS EMAIL ON\n@OPTIONS \"Freq. Offset Khz.\" 0.5\n@OPTIONS TXAL 20\n@OPTIONS\n");
+  for (const char* opened : {"Radio Setup", "Serial Port", "SOUNDCARD", "TCP/IP", "SMTP", "POP3"})
+    EXPECT_EQ(out.find(opened), std::string::npos) << opened << "\n" << out;
+  for (const std::string& kept : std::vector<std::string>{"OPTIONS RADIO KENWOOD (51)]", "OPTIONS PTT RTS]", "OPTIONS BAUD 9600]", "OPTIONS EMULATION 2]",
+                                 "OPTIONS SOUNDOUT alsa:plughw:CARD=Radio,DEV=0]", "OPTIONS HOSTPORT " + port + "]", "OPTIONS HOSTENABLED ON]",
+                                 "OPTIONS EMAIL ON]", "OPTIONS \"Freq. Offset Khz.\" \"0.50\"]", "OPTIONS TXAL 20]"})
+    EXPECT_NE(out.find("[DIALOG: " + kept), std::string::npos) << kept << "\n" << out;
 }
 
 // What the listing shows of a field is what the field takes back: each PTT form, set, is
@@ -101,7 +126,8 @@ TEST(DialogLines, ALineKeysOrMutesNotBoth) {
       {"@OPTIONS PTT DTR", "[DIALOG: OPTIONS REFUSED: DTR cannot both key the transmitter"},
       {"@OPTIONS \"Use DTR for PTT\" 1", "[DIALOG: OPTIONS REFUSED: DTR cannot both key the transmitter"},
   };
-  for (const auto& c : cases) EXPECT_NE(mmi_run(dir.path(), c.line + "\n").find(c.reply), std::string::npos) << c.line;
+  for (const auto& c : cases)
+    EXPECT_NE(mmi_run(dir.path(), c.line + "\n", refusal(c.reply)).find(c.reply), std::string::npos) << c.line;
   const std::string listed = mmi_run(dir.path(), "@OPTIONS\n");
   for (const char* kept : {"[DIALOG: OPTIONS PTT RTS]", "[DIALOG: OPTIONS \"Use RTS for Mute\" 0]",
                            "[DIALOG: OPTIONS \"Use DTR for Mute\" 1]", "[DIALOG: OPTIONS \"Use DTR for PTT\" 0]"})
@@ -142,10 +168,14 @@ TEST(DialogLines, UnknownDeviceTextsAreRefused) {
       {"@OPTIONS \"TNC Baud\" 1234", "TNC Baud: 1234 is none of 9600, 12000,"},
       {"@OPTIONS \"TNC Handshake\" RTS", "TNC Handshake: RTS is none of NONE, CTS/RTS,"},
       {"@OPTIONS \"TNC Mode\" AM", "TNC Mode: AM is none of USB,"},
+      // The TNC retune adds the offset to the radio's frequency: a value of the list only.
+      {"@OPTIONS \"Freq. Offset Khz.\" 2.125", "Freq. Offset Khz.: 2.125 is none of the list's values (0, 0.05 to 0.65"},
+      {"@OPTIONS \"Freq. Offset Khz.\" 1e3", "Freq. Offset Khz.: 1e3 is none of the list's values"},
+      {"@OPTIONS \"Freq. Offset Khz.\" -1", "Freq. Offset Khz.: -1 is none of the list's values"},
   };
   std::string lines;
   for (const auto& c : cases) lines += c.line + "\n";
-  const std::string out = mmi_run(dir.path(), lines);
+  const std::string out = mmi_run(dir.path(), lines, true);
   for (const auto& c : cases)
     EXPECT_NE(out.find("[DIALOG: OPTIONS REFUSED: " + c.reply), std::string::npos) << c.line << "\n" << out;
   EXPECT_EQ(out.find("STORED"), std::string::npos) << out;
@@ -170,7 +200,7 @@ TEST(DialogLines, SoundDevicesAreListedByName) {
   EXPECT_EQ(listed.find("alsa:null"), std::string::npos) << listed;
   // A number chooses the device listed with it, and is kept as its name; one not listed is
   // refused.
-  const std::string chosen = mmi_run(dir.path(), "@OPTIONS SOUNDIN 0\n@OPTIONS SOUNDOUT 1\n@OPTIONS\n");
+  const std::string chosen = mmi_run(dir.path(), "@OPTIONS SOUNDIN 0\n@OPTIONS SOUNDOUT 1\n@OPTIONS\n", true);
   setenv("ALSA_CONFIG_PATH", before.c_str(), 1);
   EXPECT_NE(chosen.find("[DIALOG: OPTIONS SOUNDIN 0 STORED]"), std::string::npos) << chosen;
   EXPECT_NE(chosen.find("[DIALOG: OPTIONS SOUNDIN alsa:pulse]"), std::string::npos) << chosen;

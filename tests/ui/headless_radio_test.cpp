@@ -56,7 +56,7 @@ TEST(HeadlessRadio, RadioChosenWithTheOptionsLinesIsSetUpAtStart) {
   test::TempDir dir;
   ChildProcess config({test::program_path("tools/mmi-run"), "--dir", dir.path()},
                       "@OPTIONS RADIO KENWOOD\n@OPTIONS RADIOPORT 1\n@OPTIONS RADIO NOSUCH\n@OPTIONS\n");
-  ASSERT_EQ(config.wait(20000), 0) << config.output();
+  ASSERT_EQ(config.wait(20000), 1) << config.output();  // a line refused
   EXPECT_NE(config.output().find("[DIALOG: OPTIONS REFUSED: RADIO NOSUCH is no radio type"), std::string::npos)
       << config.output();
   EXPECT_NE(config.output().find("[DIALOG: OPTIONS RADIO KENWOOD (51)]"), std::string::npos) << config.output();

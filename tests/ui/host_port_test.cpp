@@ -580,9 +580,9 @@ TEST(HostPortOptions, ResetOptionsKeepsTheHostPort) {
 TEST(HostPortOptions, OptionsDecideAndMinusPHoldsForOneRun) {
   test::TempDir dir;
   const int stored = test::free_tcp_port(), once = test::free_tcp_port();
-  auto mmi = [&](const std::string& lines) {
+  auto mmi = [&](const std::string& lines, bool refused = false) {
     ChildProcess p({test::program_path("tools/mmi-run"), "--dir", dir.path()}, lines);
-    EXPECT_EQ(p.wait(20000), 0) << p.output();
+    EXPECT_EQ(p.wait(20000), refused ? 1 : 0) << p.output();
     return p.output();
   };
   // What a start says of the host port, and its exit status after a SIGTERM (or at once).
@@ -604,7 +604,7 @@ TEST(HostPortOptions, OptionsDecideAndMinusPHoldsForOneRun) {
   const std::string listening = "TCP/IP HOST PORT LISTENING ON 127.0.0.1:";
   EXPECT_EQ(run({}), "");  // a new station: off
   // A new station has no port chosen: the port is not turned on until one is.
-  const std::string unchosen = mmi("@OPTIONS HOSTENABLED ON\n@OPTIONS\n");
+  const std::string unchosen = mmi("@OPTIONS HOSTENABLED ON\n@OPTIONS\n", true);
   EXPECT_NE(unchosen.find("OPTIONS REFUSED: Port: enter a number from 1 to 65535."), std::string::npos) << unchosen;
   EXPECT_NE(unchosen.find("OPTIONS HOSTPORT 0"), std::string::npos) << unchosen;
   EXPECT_NE(unchosen.find("OPTIONS HOSTENABLED OFF"), std::string::npos) << unchosen;
@@ -615,7 +615,8 @@ TEST(HostPortOptions, OptionsDecideAndMinusPHoldsForOneRun) {
   EXPECT_EQ(run({"-P" + std::to_string(once)}), listening + std::to_string(once) + "\n");
   EXPECT_EQ(run({}), listening + std::to_string(stored) + "\n") << "-P is not kept";
   EXPECT_EQ(run({"-P0"}), "TCP/IP HOST PORT OFF FOR THIS RUN (-P0)\n");
-  const std::string refused = mmi("@OPTIONS HOSTADDRESS 256.0.0.1\n@OPTIONS HOSTADDRESS 10.0.0\n@OPTIONS HOSTENABLED MAYBE\n");
+  const std::string refused =
+      mmi("@OPTIONS HOSTADDRESS 256.0.0.1\n@OPTIONS HOSTADDRESS 10.0.0\n@OPTIONS HOSTENABLED MAYBE\n", true);
   EXPECT_NE(refused.find("OPTIONS REFUSED: IP Address: enter a number from 0 to 255."), std::string::npos) << refused;
   EXPECT_NE(refused.find("OPTIONS REFUSED: HOSTADDRESS 10.0.0 is no IPv4 address"), std::string::npos) << refused;
   EXPECT_NE(refused.find("OPTIONS REFUSED: HOSTENABLED takes ON or OFF"), std::string::npos) << refused;

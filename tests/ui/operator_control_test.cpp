@@ -26,9 +26,10 @@ namespace {
 using test::ChildProcess;
 namespace fs = std::filesystem;
 
-std::string run_mmi(const std::string& dir, const std::string& lines) {
+// mmi-run's output; its exit status is 1 when a line was `refused`.
+std::string run_mmi(const std::string& dir, const std::string& lines, bool refused = false) {
   ChildProcess p({test::program_path("tools/mmi-run"), "--dir", dir}, lines);
-  EXPECT_EQ(p.wait(20000), 0) << p.output();
+  EXPECT_EQ(p.wait(20000), refused ? 1 : 0) << p.output();
   return p.output();
 }
 
@@ -49,7 +50,8 @@ TEST(OperatorFiles, NamesAsWrittenFirstThenUpperCase) {
   const std::string out = run_mmi(dir.path(),
                                   "LOAD CONFIG myconf.dat\nMACRO mine\nHELP mytopic\n"
                                   "LOAD CONFIG oldconf.dat\nMACRO old\nHELP oldtopic\n"
-                                  "LOAD CONFIG both.dat\nLOAD CONFIG missing.dat\nHELP nohelp\n");
+                                  "LOAD CONFIG both.dat\nLOAD CONFIG missing.dat\nHELP nohelp\n",
+                                  true);  // the files' words are no commands, and missing.dat is not there
   for (const char* ran : {"NO MMI COMMAND => WRITTENCONF]", "NO MMI COMMAND => WRITTENMACRO]", "topic as written",
                           "NO MMI COMMAND => UPPERCONF]", "NO MMI COMMAND => UPPERMACRO]", "upper topic",
                           "NO MMI COMMAND => BOTHWRITTEN]", "[FILE NOT FOUND ERROR: missing.dat]",
