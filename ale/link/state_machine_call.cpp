@@ -119,6 +119,10 @@ void ale_sm_listen_before_call(int event) {
         answer_call();
         return;
       }
+      // Another station's frame for this one is not answered: the call goes on, elsewhere or
+      // later, and to another station. An acknowledgement owed for a block the frame brought
+      // is dropped (the block is not shown), never sent later in a frame to somebody else.
+      ale_ack_sections_flush();
       [[fallthrough]];
     case EV_RX_FRAME_END:
     case EV_FRAME_NOT_FOR_ME:

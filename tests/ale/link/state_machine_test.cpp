@@ -223,21 +223,32 @@ TEST_F(StateMachineTest, AClearAskedForWhileACallListensDoesNotReaddressTheCall)
   EXPECT_TRUE(logged("[CLEAR REFUSED][NET1"));
 }
 
-// While the caller waits for its response, another station's frame for it (a text, say) is not
-// answered: the acknowledgement owed for it is dropped, not sent in a later answer to another.
-TEST_F(StateMachineTest, AFrameNotAnsweredWhileWaitingForTheResponseLeavesNoAcknowledgementOwed) {
-  db_add_other_address("XYZ", 0, 0, 0);
-  start_scanning();
-  ale_call_address("ABC", "");
-  run_ms(3000);
-  ASSERT_EQ(ale_link_state(), ALE_STATE_IND_WAIT_RESPONSE);
-  auto* ack = new FrameSection;
-  ack->kind = SECTION_DTM_CONTROL;
-  ASSERT_EQ(ale_section_push_ack(ack), 1);
-  receive_frame("ME", "XYZ");
-  EXPECT_NE(ale_link_state(), ALE_STATE_IND_WAIT_COMPLETION_OF_ACK);
-  EXPECT_EQ(ale_section_count(SECTIONS_ACK), 0);
-  ale_abort();
+// While the caller listens before its call or waits for its response, another station's frame
+// for it (a text, say) is not answered: the acknowledgement owed for it is dropped, not sent in
+// a later frame to another station (which would show the text its sender reports not confirmed).
+TEST_F(StateMachineTest, AFrameNotAnsweredBeforeTheLinkLeavesNoAcknowledgementOwed) {
+  struct Case {
+    const char* name;
+    int wait_ms;
+    int state;
+  };
+  for (const Case& c : {Case{"listening before the call", 200, ALE_STATE_LISTEN_BEFORE_CALL},
+                        Case{"waiting for the response", 3000, ALE_STATE_IND_WAIT_RESPONSE}}) {
+    SCOPED_TRACE(c.name);
+    db_add_other_address("XYZ", 0, 0, 0);
+    start_scanning();
+    ale_call_address("ABC", "");
+    run_ms(c.wait_ms);
+    ASSERT_EQ(ale_link_state(), c.state);
+    auto* ack = new FrameSection;
+    ack->kind = SECTION_DTM_CONTROL;
+    ASSERT_EQ(ale_section_push_ack(ack), 1);
+    receive_frame("ME", "XYZ");
+    EXPECT_NE(ale_link_state(), ALE_STATE_IND_WAIT_COMPLETION_OF_ACK);
+    EXPECT_EQ(ale_section_count(SECTIONS_ACK), 0);
+    ale_abort();
+    run_ms(1000);
+  }
 }
 
 // A station whose receiver lags the clock (a busy machine kept its audio thread from running)
