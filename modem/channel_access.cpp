@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "db/database.h"
+#include "db/log.h"
 #include "db/scan.h"
 #include "db/tables.h"
 #include "platform/station.h"
@@ -19,6 +20,8 @@ void channel_access_block(int channel, int64_t now_ms, bool transmitting, bool h
     a.channel = channel;
     a.listening_since_ms = now_ms;
     a.heard_ms = INT64_MIN;
+    a.others_heard_ms = INT64_MIN;
+    a.reserved_until_ms = INT64_MIN;
   }
   if (transmitting) {
     // Deaf while it sends; the answer to it is due at its end.
@@ -26,18 +29,41 @@ void channel_access_block(int channel, int64_t now_ms, bool transmitting, bool h
     a.heard_ms = now_ms;
     return;
   }
-  if (heard) a.heard_ms = now_ms;
+  if (heard) a.heard_ms = a.others_heard_ms = now_ms;
 }
+
+void channel_access_reserve(int channel, int64_t until_ms) {
+  ChannelAccessState& a = channel_access();
+  std::lock_guard<std::mutex> g(a.lock);
+  if (a.channel == channel) a.reserved_until_ms = until_ms;
+}
+
+namespace {
+
+// How long the channel is still busy with what others sent, or held for the answers to a call
+// heard: 0 when it is free of them.
+int64_t others_busy_ms(int channel, int64_t now_ms) {
+  ChannelAccessState& a = channel_access();
+  std::lock_guard<std::mutex> g(a.lock);
+  if (a.channel != channel) return 0;
+  int64_t busy = 0;
+  if (a.others_heard_ms != INT64_MIN) busy = a.others_heard_ms + kChannelQuietMs - now_ms;
+  if (a.reserved_until_ms != INT64_MIN) busy = std::max(busy, a.reserved_until_ms - now_ms);
+  return std::max<int64_t>(busy, 0);
+}
+
+}  // namespace
 
 int64_t channel_access_wait_ms(int channel, int64_t now_ms, bool after_tune, int64_t more_quiet_ms) {
   ChannelAccessState& a = channel_access();
   int listened;
-  int64_t listening_since, heard;
+  int64_t listening_since, heard, reserved;
   {
     std::lock_guard<std::mutex> g(a.lock);
     listened = a.channel;
     listening_since = a.listening_since_ms;
     heard = a.heard_ms;
+    reserved = a.reserved_until_ms;
   }
   // Before the first block received the station has no ears at all: that is the input's
   // readiness to refuse. A channel tuned since is listened to from its first block.
@@ -45,6 +71,7 @@ int64_t channel_access_wait_ms(int channel, int64_t now_ms, bool after_tune, int
   if (listened != channel) return after_tune ? kChannelListenMs : 0;
   int64_t wait = after_tune ? listening_since + kChannelListenMs - now_ms : 0;
   if (heard != INT64_MIN) wait = std::max(wait, heard + kChannelQuietMs + more_quiet_ms - now_ms);
+  if (reserved != INT64_MIN) wait = std::max(wait, reserved + more_quiet_ms - now_ms);
   return std::max<int64_t>(wait, 0);
 }
 
@@ -75,11 +102,35 @@ int64_t channel_access_draw_spread_ms() {
   x ^= x << 25;
   x ^= x >> 27;
   a.random_state = x;
-  return kChannelSpreadStepMs * static_cast<int64_t>((x * 0x2545F4914F6CDD1Dull >> 33) % kChannelSpreadSteps);
+  return kChannelSpreadStepMs * (1 + static_cast<int64_t>((x * 0x2545F4914F6CDD1Dull >> 33) % kChannelSpreadSteps));
 }
 
 int64_t channel_access_wait_ms() {
   return channel_access_wait_ms(db_current_channel_index(), station().clock().mono_ms());
+}
+
+int64_t channel_access_hold_ms(ChannelHold& hold, int channel, int64_t now_ms, bool after_tune) {
+  const int64_t wait = channel_access_wait_ms(channel, now_ms, after_tune);
+  if (wait > 0 && !hold.held()) hold.since_ms = now_ms;
+  if (others_busy_ms(channel, now_ms) > 0) {
+    // Busy with what others sent (again, when another held station keyed first): the slots
+    // are drawn anew once it frees.
+    hold.contended = true;
+    hold.spread_ms = -1;
+    return std::max<int64_t>(wait, 1);
+  }
+  if (!hold.contended) return wait;
+  if (hold.spread_ms < 0) hold.spread_ms = channel_access_draw_spread_ms();
+  return channel_access_wait_ms(channel, now_ms, after_tune, hold.spread_ms);
+}
+
+int64_t channel_access_hold_ms(ChannelHold& hold, bool after_tune) {
+  return channel_access_hold_ms(hold, db_current_channel_index(), station().clock().mono_ms(), after_tune);
+}
+
+void channel_access_log_busy() {
+  log_printf("[%s][%s][CHANNEL BUSY: NOT FREE WITHIN %d S]\n", log_time_stamp().c_str(),
+             log_current_channel_stamp().c_str(), static_cast<int>(kChannelWaitLongestMs / 1000));
 }
 
 }  // namespace vesk

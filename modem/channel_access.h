@@ -1,10 +1,14 @@
-// Channel access: when the station may open an exchange on its channel. What opens one (a call,
-// a sounding, a text, a clear, a serial-tone transmission that starts the station's turn) waits
-// until nothing has been heard on the channel (ALE tones or words, a serial-tone transmission,
-// also one heard without its preamble) for longer than the turnaround in which the answer to
-// it is due, after listening long enough to detect a transmission already under way. The
-// station's own transmission counts as heard: the answer to it is due at its end. An answer in
-// its slot does not wait.
+// Channel access: when the station may key, one rule for every request. What opens an exchange
+// (a call, a sounding, a text, a clear, a serial-tone transmission that starts the station's
+// turn) waits until nothing has been heard on the channel (ALE tones or words, a serial-tone
+// transmission, also one heard without its preamble) for longer than the turnaround in which the
+// answer to it is due, after listening long enough to detect a transmission already under way,
+// and until the answer slots of a net or group call heard between others have passed. Several
+// requests held for the same channel each wait a number of slots they draw once it frees, and
+// listen again, so that they do not key together (channel_access_hold_ms). The station's own
+// transmission counts as heard: the answer to it is due at its end. An answer in its slot, and a
+// frame inside the station's own link in its own turn (right after its peer's frame for it), do
+// not wait. What is heard is charged to the channel it was heard on.
 //
 // The audio thread notes each received block; the transmitter's paths (the link state
 // machine's key, the serial-tone modem's next message) ask how long to wait.
@@ -32,6 +36,11 @@ struct ChannelAccessState {
   int64_t listening_since_ms = 0;
   // When something was last heard on it (or the station's own transmission last went out).
   int64_t heard_ms = 0;
+  // When another station's signal was last heard on it (the station's own transmission aside).
+  int64_t others_heard_ms = 0;
+  // Until when the answer slots of a net or group call heard between others hold it (its quiet
+  // spells included; INT64_MIN: none).
+  int64_t reserved_until_ms = INT64_MIN;
 };
 
 ChannelAccessState& channel_access();
@@ -39,6 +48,10 @@ ChannelAccessState& channel_access();
 // One received block on `channel` at `now_ms`: `transmitting` while the station's own
 // transmission is on the air (it hears nothing), `heard` when the block carries a signal.
 void channel_access_block(int channel, int64_t now_ms, bool transmitting, bool heard);
+// A net or group call heard on `channel` between others holds it for its answer slots and its
+// acknowledgement until `until_ms` (INT64_MIN: no longer): what opens an exchange there waits
+// for that too.
+void channel_access_reserve(int channel, int64_t until_ms);
 // How long what opens an exchange on `channel` waits from `now_ms`: 0 when it may go now.
 // `after_tune`: also until the channel has been listened to long enough since it was tuned
 // (what stops on a channel to open an exchange there: a call, a sounding); a station that sends
@@ -49,16 +62,49 @@ int64_t channel_access_wait_ms(int channel, int64_t now_ms, bool after_tune = tr
 // there): INT64_MIN when nothing was, or the station listens to another channel.
 int64_t channel_access_heard_ms(int channel);
 // The longest what opens an exchange waits for the channel to be free: a channel never free by
-// then (heard without a pause long enough) is busy, and the transmission is not sent.
+// then is busy, and the transmission is not sent (channel_access_log_busy says so). A frame
+// inside the station's own link in its own turn is not held at all, and a clear waits for its
+// turn or the free channel as long as the link stands.
 inline constexpr int64_t kChannelWaitLongestMs = 30000;
 // Two stations that waited for the same transmission's end would key together at its end, each
-// deaf to the other: one that had to wait draws a number of steps (0 to kChannelSpreadSteps - 1)
-// of this length to wait longer still, each long enough for a station to key and be detected.
-inline constexpr int64_t kChannelSpreadStepMs = 1200;
+// deaf to the other: one that had to wait draws a number of slots (1 to kChannelSpreadSteps) of
+// this length to wait longer still. A slot is long enough for a station that keys at its start
+// to be heard before the next begins (from the decision to key to its sound detected elsewhere,
+// about 0.8 s with the radio's lead); none is drawn at the channel's freeing itself, which is
+// the turn of the station whose exchange goes on.
+inline constexpr int64_t kChannelSpreadStepMs = 1500;
 inline constexpr int kChannelSpreadSteps = 4;
 // The spread drawn for this station (deterministic on simulated time, from its own address).
 int64_t channel_access_draw_spread_ms();
 // The same for the current channel now.
 int64_t channel_access_wait_ms();
+
+// A request held for the channel (a frame's key, a serial-tone message): since when it waits,
+// and the slots it drew once the channel freed.
+struct ChannelHold {
+  int64_t since_ms = INT64_MIN;  // INT64_MIN: not held
+  int64_t spread_ms = -1;        // -1: none drawn since the channel was last heard busy
+  bool contended = false;        // it waited for what others sent: it draws its slots
+  bool held() const { return since_ms != INT64_MIN; }
+  // How long it has been held at `now_ms` (0 when it is not).
+  int64_t held_ms(int64_t now_ms) const { return held() ? now_ms - since_ms : 0; }
+  // Whether it has waited its longest (kChannelWaitLongestMs).
+  bool spent(int64_t now_ms) const { return held_ms(now_ms) >= kChannelWaitLongestMs; }
+  void end() { *this = ChannelHold{}; }
+};
+
+// The rule for every request that opens an exchange on `channel` at `now_ms`: how long it waits
+// still (0: it keys now). It waits for the channel free (channel_access_wait_ms); one that had
+// to wait for what others sent then waits the slots it draws and listens again, so that two held
+// requests do not key together at the end of what held them; heard busy again, it draws again
+// once it frees. A request keyed or given up ends its hold. (Held only by the station's own
+// transmission, or by the listen after tuning, it draws nothing: no one else waited for that.)
+int64_t channel_access_hold_ms(ChannelHold& hold, int channel, int64_t now_ms, bool after_tune = true);
+// The same on the current channel now.
+int64_t channel_access_hold_ms(ChannelHold& hold, bool after_tune = true);
+
+// A request given up because the channel was not free within its longest: the line that says
+// so (the one place it is written).
+void channel_access_log_busy();
 
 }  // namespace vesk

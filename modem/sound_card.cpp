@@ -84,9 +84,13 @@ void process_rx_block(SoundCardState& sc, SndHeader* h) {
   mixer_scale(sc.rx9600.data(), n96, gain);
   FskState& fsk = fsk_state();
   snd_fsk_rx_block(fsk, sc.rx_hooks, sc.rx8k.data(), n8);
+  // What is heard is charged to the channel it was heard on: after a retune the serial-tone
+  // search fills its window anew before it reports a transmission.
+  const int channel = db_current_channel_index();
+  if (modem && channel != sc.rx_block_channel) sc.m110_rx->retuned();
+  sc.rx_block_channel = channel;
   if (modem) snd_m110_rx_block(sc.rx9600.data(), n96);
   // What the block says of the channel, for the station's next opening of an exchange on it.
-  const int channel = db_current_channel_index();
   const bool heard = fsk_tones_now(fsk) || fsk_is_word_synced(fsk) || m110_heard_within(channel, 0);
   channel_access_block(channel, station().clock().mono_ms(), false, heard);
 }

@@ -23,6 +23,7 @@
 #include <string>
 #include <vector>
 
+#include "modem/channel_access.h"
 #include "modem/fsk8.h"
 #include "modem/resample.h"
 #include "modem/serial_tone/m110_rx.h"
@@ -335,6 +336,8 @@ struct SoundCardState {
   // its channel.
   std::atomic<int64_t> modem_signal_ms{INT64_MIN};
   std::atomic<int> modem_signal_channel{-1};
+  // The channel the last received block was taken on (the audio thread's).
+  int rx_block_channel = -1;
   // Feed: the last submitted block was an idle one (silence or the WAV player), a modem block
   // of a message whose last block has not gone yet, or the last block of a modem message.
   bool last_submitted_idle = true;
@@ -342,13 +345,10 @@ struct SoundCardState {
   // Until then (monotonic ms) the next message to start is an answer in its slot, which does
   // not wait for the channel to be free (set by the sender, taken by the feed).
   std::atomic<int64_t> modem_answer_until_ms{INT64_MIN};
-  // The next message found the channel taken and waits this much longer than the quiet asked
-  // of it (-1: it has not had to wait), drawn once for it (the feed's).
-  int64_t modem_spread_ms = -1;
-  // Since when a message has waited for the channel to be free (INT64_MIN: none waits); the
-  // feed's. A channel never free holds it kChannelWaitLongestMs at most.
-  // An abort since (`modem_aborts` moved on) ends that wait.
-  int64_t modem_wait_since_ms = INT64_MIN;
+  // The next message's hold for the channel to be free (channel_access_hold_ms; the feed's). A
+  // channel never free holds it kChannelWaitLongestMs at most. An abort since (`modem_aborts`
+  // moved on) begins the next message's wait anew.
+  ChannelHold modem_hold;
   int modem_wait_aborts = 0;
   bool last_finished_modem = false;
   // A serial-tone transmission's first block, held while the radio's keying sequence runs:

@@ -165,12 +165,7 @@ bool modem_waits_for_link(const SoundCardState& sc) {
 bool modem_waits_for_channel(SoundCardState& sc) {
   const int64_t now = station().clock().mono_ms();
   if (now < sc.modem_answer_until_ms.load()) return false;
-  const int channel = db_current_channel_index();
-  if (sc.modem_spread_ms < 0) {
-    if (channel_access_wait_ms(channel, now, false) == 0) return false;
-    sc.modem_spread_ms = channel_access_draw_spread_ms();
-  }
-  return channel_access_wait_ms(channel, now, false, sc.modem_spread_ms) > 0;
+  return channel_access_hold_ms(sc.modem_hold, db_current_channel_index(), now, false) > 0;
 }
 
 // A message has waited for the channel its longest: it is given up, with those queued after it
@@ -178,19 +173,17 @@ bool modem_waits_for_channel(SoundCardState& sc) {
 bool modem_channel_wait_spent(SoundCardState& sc) {
   const int64_t now = station().clock().mono_ms();
   if (!sc.m110_tx->busy()) {
-    sc.modem_wait_since_ms = INT64_MIN;
+    sc.modem_hold.end();
     return false;
   }
-  if (sc.modem_wait_since_ms == INT64_MIN || sc.modem_wait_aborts != sc.modem_aborts.load()) {
-    sc.modem_wait_since_ms = now;
+  if (sc.modem_wait_aborts != sc.modem_aborts.load()) {
     sc.modem_wait_aborts = sc.modem_aborts.load();
+    sc.modem_hold.since_ms = now;
   }
-  if (now - sc.modem_wait_since_ms < kChannelWaitLongestMs) return false;
-  sc.modem_wait_since_ms = INT64_MIN;
-  log_printf("[%s][%s][CHANNEL BUSY: NOT FREE WITHIN %d S]\n", log_time_stamp().c_str(),
-             log_current_channel_stamp().c_str(), static_cast<int>(kChannelWaitLongestMs / 1000));
+  if (!sc.modem_hold.spent(now)) return false;
+  channel_access_log_busy();
+  sc.modem_hold.end();
   m110_tx_abort();
-  sc.modem_spread_ms = -1;
   if (sc.data_link_hooks.tx_cut) sc.data_link_hooks.tx_cut();
   else if (sc.data_link_hooks.tx_end) sc.data_link_hooks.tx_end();
   return true;
@@ -227,8 +220,7 @@ bool snd_m110_next_block(float* block, M110TxWorker::BlockInfo* info) {
   sc.modem_in_message = !info->last;
   if (info->first) {
     sc.modem_answer_until_ms = INT64_MIN;  // the answer has its slot
-    sc.modem_spread_ms = -1;
-    sc.modem_wait_since_ms = INT64_MIN;
+    sc.modem_hold.end();
   }
   if (m110_is_active()) return true;
   if (info->first)

@@ -12,6 +12,7 @@
 #include "db/options.h"
 #include "db/scan.h"
 #include "db/tables.h"
+#include "modem/channel_access.h"
 #include "platform/station.h"
 
 namespace vesk {
@@ -22,7 +23,11 @@ namespace {
 
 int64_t now_ms() { return station().clock().mono_ms(); }
 
-void forget(HeardNetCallState& h) { h = HeardNetCallState{}; }
+// The channel is no longer held for the call's answers (modem/channel_access.h).
+void forget(HeardNetCallState& h) {
+  if (h.channel >= 0) channel_access_reserve(h.channel, INT64_MIN);
+  h = HeardNetCallState{};
+}
 
 AddressList frame_called() {
   const FrameContext& c = ale_frame_context();
@@ -56,7 +61,11 @@ int ack_ms(const HeardNetCallState& h) {
   return kAckGraceMs + db_get_ptt_delay() + kKeyDownExtraMs + ale_tw_ms(tw);
 }
 
-void hold_until(HeardNetCallState& h, int64_t until) { h.until_ms = std::max(h.until_ms, until); }
+// What opens an exchange on the channel waits for the hold too (modem/channel_access.h).
+void hold_until(HeardNetCallState& h, int64_t until) {
+  h.until_ms = std::max(h.until_ms, until);
+  channel_access_reserve(h.channel, h.until_ms);
+}
 
 // A call that asks for answers: a group call's slots are the stations it names; a net's are
 // unknown, and the first member's answer can come after the caller's own turn, its own place

@@ -261,7 +261,10 @@ bool ale_turn_after_frame_for_me(int64_t within_ms) {
   const int64_t at = s.frame_for_me_ms;
   if (at == INT64_MIN || station().clock().mono_ms() - at >= within_ms || s.frame_for_me_from.empty()) return false;
   bool peer = ale_linked_absent(s.frame_for_me_from.c_str()) == 0;
-  for (const std::string& called : ale_called_list()) peer = peer || called == s.frame_for_me_from;
+  for (const std::string& called : ale_called_list()) {
+    peer = peer || called == s.frame_for_me_from;
+    if (called != s.frame_for_me_from && ale_linked_absent(called.c_str()) != 0) return false;
+  }
   if (!peer) return false;
   const int64_t heard = channel_access_heard_ms(db_current_channel_index());
   return heard == INT64_MIN || heard <= at + kTurnHeardMarginMs;

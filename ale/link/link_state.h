@@ -203,8 +203,10 @@ void ale_forget_state_shown();
 int ale_in_frame();
 // Whether what this station sends now is its turn after a frame for it (the next data block
 // after the acknowledgement of the last): that frame came from a station it is linked with or
-// calls now, within `within_ms`, and nothing was heard on the channel or sent by this station
-// since (another station's transmission, or this station's own answer, took that turn).
+// calls now, within `within_ms`, the frame goes to stations of this station's link only (a call
+// to others, a net's name among them, opens an exchange of its own), and nothing was heard on
+// the channel or sent by this station since (another station's transmission, or this station's
+// own answer, took that turn).
 bool ale_turn_after_frame_for_me(int64_t within_ms);
 int ale_ack_wait();
 void ale_ack_wait_set(int value);

@@ -71,14 +71,17 @@ bool key_down_put_off() {
 
 // A key put off for a serial-tone transmission heard looks again: it keys once the transmission
 // has ended, unless the state has gone back to scanning meanwhile (the frame is not sent).
-// A channel never free for long enough holds it no longer than kListenLongestMs: the frame is
-// given up.
+// A channel never free for long enough holds it no longer than kChannelWaitLongestMs: the frame
+// is given up. A clear inside the link is not: it waits as long as the link stands.
 bool key_still_held() {
   StateMachineState& m = state_machine();
   if (!m.key_held) return false;
   m.key_held = false;
-  if (scanning_state(ale_link_state())) return true;
-  if (station().clock().mono_ms() - m.key_held_since_ms >= kListenLongestMs) {
+  if (scanning_state(ale_link_state())) {
+    m.key_hold.end();
+    return true;
+  }
+  if (ale_link_state() != ALE_STATE_LINKED_BRINGING_DOWN_LINK && m.key_hold.spent(station().clock().mono_ms())) {
     ale_sm_key_given_up();
     return true;
   }
@@ -93,12 +96,24 @@ bool key_still_held() {
 void hold_key(bool opens, int extra_ms, int64_t wait_ms) {
   StateMachineState& m = state_machine();
   const int64_t now = station().clock().mono_ms();
-  if (!m.key_looking_again) m.key_held_since_ms = now;
+  if (!m.key_hold.held()) m.key_hold.since_ms = now;
   m.key_held = true;
   m.key_held_opens = opens;
   m.key_held_extra_ms = extra_ms;
-  const int64_t left = m.key_held_since_ms + kListenLongestMs - now;
-  timer_start(TimerOwner::Link, EV_KEYDOWN_TIMER, static_cast<int>(std::max<int64_t>(kTickMs, std::min(wait_ms, left))));
+  int64_t ms = wait_ms;
+  if (ale_link_state() != ALE_STATE_LINKED_BRINGING_DOWN_LINK)
+    ms = std::min(ms, m.key_hold.since_ms + kChannelWaitLongestMs - now);
+  timer_start(TimerOwner::Link, EV_KEYDOWN_TIMER, static_cast<int>(std::max<int64_t>(kTickMs, ms)));
+}
+
+void key_opening(int extra_ms) {
+  StateMachineState& m = state_machine();
+  m.key_held = false;
+  if (const int64_t wait = channel_access_hold_ms(m.key_hold); wait > 0) {
+    hold_key(true, extra_ms, wait);
+    return;
+  }
+  ale_sm_key(extra_ms);
 }
 
 }  // namespace
@@ -155,6 +170,7 @@ void ale_state_machine_handle(int event) {
 void ale_sm_key(int extra_ms) {
   StateMachineState& m = state_machine();
   m.key_held = false;
+  if (!m.key_looking_again) m.key_hold.end();
   // Nothing is keyed over a serial-tone transmission being received on the channel (an answer,
   // an acknowledgement, a frame of the link): its sender would not hear this frame, and this
   // station would lose the rest of it. The key waits for the transmission's end.
@@ -170,6 +186,7 @@ void ale_sm_key(int extra_ms) {
     engine_queue_post(WaitedRequest{0, SoundOutputLost{true}});
     return;
   }
+  m.key_hold.end();
   // The tuner's step also puts the transmit frequency on the radio where the state needs it.
   atu_tune_before_tx();
   // The key and the sound wait for the radio's pauses of that step.
@@ -183,14 +200,14 @@ void ale_sm_key(int extra_ms) {
 }
 
 void ale_sm_key_opening(int extra_ms) {
-  StateMachineState& m = state_machine();
-  m.key_held = false;
-  if (const int64_t wait = channel_access_wait_ms(); wait > 0) {
-    hold_key(true, extra_ms, wait);
-    return;
-  }
-  ale_sm_key(extra_ms);
+  // A request of its own: a hold left by one before it is not its.
+  if (!state_machine().key_looking_again) state_machine().key_hold.end();
+  key_opening(extra_ms);
 }
+
+void ale_sm_key_opening_after_listen() { key_opening(kKeyDownExtraMs); }
+
+int64_t ale_sm_listen_hold_ms() { return channel_access_hold_ms(state_machine().key_hold); }
 
 int ale_sm_slot_key_delay_ms() { return std::max(kTickMs, ale_swt_period_ms() - kKeyDownExtraMs); }
 
@@ -307,8 +324,9 @@ void ale_sm_frame_begins() {
 }
 
 void ale_sm_key_given_up() {
-  log_printf("[%s][%s][CHANNEL BUSY: NOT FREE WITHIN %d S]\n", log_time_stamp().c_str(),
-             log_current_channel_stamp().c_str(), kListenLongestMs / 1000);
+  StateMachineState& m = state_machine();
+  channel_access_log_busy();
+  m.key_hold.end();
   switch (ale_link_state()) {
     case ALE_STATE_IND_WAIT_COMPLETION_OF_CALL:
     case ALE_STATE_NET_WAIT_COMPLETION_OF_CALL:
@@ -335,10 +353,13 @@ void ale_sm_key_given_up() {
   }
 }
 
-void ale_sm_listen_begins() { state_machine().listen_since_ms = station().clock().mono_ms(); }
+void ale_sm_listen_begins() {
+  state_machine().listen_since_ms = station().clock().mono_ms();
+  state_machine().key_hold.end();
+}
 
 int ale_sm_listen_wait_ms(int64_t wait_ms) {
-  const int64_t left = state_machine().listen_since_ms + kListenLongestMs - station().clock().mono_ms();
+  const int64_t left = state_machine().listen_since_ms + kChannelWaitLongestMs - station().clock().mono_ms();
   return left <= 0 ? 0 : static_cast<int>(std::max<int64_t>(kTickMs, std::min(left, wait_ms)));
 }
 

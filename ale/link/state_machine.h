@@ -19,6 +19,7 @@
 #include <string>
 
 #include "db/event_numbers.h"
+#include "modem/channel_access.h"
 
 namespace vesk {
 
@@ -56,16 +57,17 @@ struct StateMachineState {
   // The key held opens an exchange: it waits for the channel to be free, not only for the
   // transmission's end.
   bool key_held_opens = false;
-  // When the frame's key was first held: however busy the channel, the frame is given up
-  // kListenLongestMs after it (ale_sm_key_given_up). Looking again keeps it.
-  int64_t key_held_since_ms = 0;
+  // The frame's hold for the channel (modem/channel_access.h), from the listen before a call or a
+  // sounding on: however busy the channel, the frame is given up by its longest
+  // (ale_sm_key_given_up), a clear inside the link excepted. Looking again keeps it.
+  ChannelHold key_hold;
   bool key_looking_again = false;
   // The responder's wait for the acknowledgement: whether the frame heard last was read (a
   // frame begun and ended unread is the acknowledgement garbled, most likely), whether such a
   // frame was heard, and, once the reply time has run out, until when the responder listens
   // on the channel for the caller's next frame (station's ms; 0 while it has not).
   // When the listen before the station's own call (on its channel) or sounding began: the wait
-  // for the channel to be free ends by kListenLongestMs after it, however busy the channel.
+  // for the channel to be free ends by kChannelWaitLongestMs after it, however busy the channel.
   int64_t listen_since_ms = 0;
   bool ack_wait_frame_read = false;
   bool ack_wait_unread_frame = false;
@@ -81,9 +83,6 @@ inline constexpr int kNextFrameListenLongestMs = 300000;
 
 // The longest a frame heard while listening before a call is heard out.
 inline constexpr int kListenBusyHearOutMs = 20000;
-// The longest the listen before a call or a sounding waits for the channel to be free (no
-// signal heard for long enough): a channel never free by then is busy, and left.
-inline constexpr int kListenLongestMs = 30000;
 // After a serial-tone reception ends, the next transmission of its exchange (the answer to a
 // data series, the next series) follows within this long.
 inline constexpr int kSerialToneTurnaroundMs = 3000;
@@ -96,10 +95,10 @@ inline constexpr int kRxCatchUpLongestMs = 10000;
 // its state began, by what the channel carries: other stations' frames, a serial-tone
 // transmission, tones that never become a word. After it the wait ends at its own time.
 inline constexpr int kReplyWaitLongestMs = 30000;
-// The longest a serial-tone transmission heard holds a clear inside the link, and the link's
-// activity time-out: longer than any transmission a station's data link makes, so that a
-// peer's transmission is heard out, yet a channel whose serial tone never ends holds neither
-// for ever. The longest such transmissions: a full series at any rate (8 frames of 1,023 bytes
+// The longest a serial-tone transmission heard holds the link's activity time-out (and with it
+// a clear waiting inside the link): longer than any transmission a station's data link makes,
+// so that a peer's transmission is heard out, yet a channel whose serial tone never ends holds
+// no link for ever. The longest such transmissions: a full series at any rate (8 frames of 1,023 bytes
 // at 75 bps, 128 at 1200 bps, 255 at 2400 bps: 880 s with its control frame and preamble),
 // an asynchronous text of 10,000 framed bytes at 75 bps (1,067 s). Twenty minutes is above both.
 inline constexpr int kSerialToneHeardLongestMs = 1200000;
@@ -113,9 +112,15 @@ void ale_state_machine_handle(int event);
 // Key: the tuner's step, then key-down at the PTT delay plus `extra_ms` and keying at 370 ms.
 void ale_sm_key(int extra_ms = kKeyDownExtraMs);
 // The key of a frame that opens an exchange (a call, a sounding, a frame or a clear inside a
-// link): held until the channel is free (modem/channel_access.h), then ale_sm_key. An answer
-// in its slot keys with ale_sm_key.
+// link): held until the channel is free and the slots drawn by a held request have passed
+// (channel_access_hold_ms), then ale_sm_key. An answer in its slot, and a frame inside the link
+// in the station's own turn, key with ale_sm_key. After the listen before a call or a
+// sounding, the hold the listen began goes on.
 void ale_sm_key_opening(int extra_ms = kKeyDownExtraMs);
+void ale_sm_key_opening_after_listen();
+// How long the listen before a call or a sounding waits still for the channel (the hold it
+// began, slots drawn included): 0 when the channel may be keyed now.
+int64_t ale_sm_listen_hold_ms();
 // The wait from the end of a call answered in a slot until this station keys its answer: the
 // slot's start (SWT, less the PTT delay) less the key-down's own lead, so that the answer is
 // handed to the modem as its slot begins, where the caller's slot arithmetic counts it. Keyed
@@ -146,7 +151,7 @@ bool ale_sm_listening_for_next_frame();
 // Whether a wait for a frame may go on past its own time (kReplyWaitLongestMs).
 bool ale_sm_wait_may_go_on();
 // A key held for the channel (to be free, or a serial-tone transmission heard to end) for
-// kListenLongestMs: the frame is not sent. The station says the channel is busy and goes on as
+// kChannelWaitLongestMs: the frame is not sent. The station says the channel is busy and goes on as
 // when its frame goes unanswered: a call to its next channel or its failure, a frame of the link
 // to its retry or its failure line, an answer back to where the exchange began, a clear to the
 // link's end here with the stations it was for.
@@ -154,7 +159,7 @@ void ale_sm_key_given_up();
 // A listen before a call or a sounding begins on the channel now tuned.
 void ale_sm_listen_begins();
 // How long the listen waits on for the channel to be free: `wait_ms`, cut to what is left of
-// its longest (kListenLongestMs); 0 once that is spent.
+// its longest (kChannelWaitLongestMs); 0 once that is spent.
 int ale_sm_listen_wait_ms(int64_t wait_ms);
 // The wait's timer `timer` starts again for `ms`, cut to what is left of its longest.
 void ale_sm_wait_on(int timer, int ms);

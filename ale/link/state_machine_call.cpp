@@ -164,8 +164,8 @@ void ale_sm_listen_before_call(int event) {
             timer_start(TimerOwner::Link, EV_TWT_TIMER, ms);
           } else {
             // Never free for long enough: the call goes to the next channel, or fails.
-            log_printf("[%s][%s][CHANNEL BUSY: NOT FREE WITHIN %d S]\n", log_time_stamp().c_str(),
-                       log_current_channel_stamp().c_str(), kListenLongestMs / 1000);
+            channel_access_log_busy();
+            m.key_hold.end();
             ale_sm_next_channel_or_fail(false);
           }
           return;
@@ -183,10 +183,10 @@ void ale_sm_listen_before_call(int event) {
         const int type = ale_call_type();
         if (type == ALE_CALL_INDIVIDUAL || type == ALE_CALL_POLL) {
           go(ALE_STATE_IND_WAIT_COMPLETION_OF_CALL);
-          ale_sm_key_opening();
+          ale_sm_key_opening_after_listen();
         } else if (type >= ALE_CALL_NET && type <= ALE_CALL_ALLCALL) {
           go(ALE_STATE_NET_WAIT_COMPLETION_OF_CALL);
-          ale_sm_key_opening();
+          ale_sm_key_opening_after_listen();
         }
       }
       return;

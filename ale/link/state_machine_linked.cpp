@@ -222,6 +222,9 @@ void note_fresh_call() {
     ls.fresh_call_from = caller;
 }
 
+void key_clear(bool own_turn);
+bool clear_waits_for(const std::string& peer);
+
 void frame_for_me_in_link() {
   const bool outside = late_answer_from_outside();
   const bool retried = late_answer_to_retried_amd();
@@ -238,6 +241,13 @@ void frame_for_me_in_link() {
   timer_start_twa();
   ale_sm_set_addresses_from_linked_frame();
   note_fresh_call();
+  if (ale_frame_context().kind == FRAME_KIND_INDIVIDUAL && clear_waits_for(ale_sm_linked_frame_partner())) {
+    // The clear put off for this station's turn goes in it, in place of the answer: the blocks
+    // the frame carried are not acknowledged, so not shown (their sender is told the link ended).
+    ale_ack_sections_flush();
+    key_clear(true);
+    return;
+  }
   // An acknowledgement goes to the station whose block it acknowledges, never to one guessed:
   // a frame whose ending is doubtful (another station's words took it over) or names no station
   // known here has no sender to answer. Its blocks are not acknowledged, so not shown; their
@@ -315,84 +325,84 @@ void restore_send_addresses(int event) {
   linked_states().kept_sends.erase(k);
 }
 
-// Whether the send `event` (or the clear), put off for the frames and turns of others on the
-// channel, has waited for them its longest (kListenLongestMs from its first put-off).
+// Whether the send `event` (not the clear), put off for the frames and turns of others on the
+// channel, has waited for them its longest (kChannelWaitLongestMs from its first put-off).
 bool put_off_longest_spent(int event) {
   const int64_t now = station().clock().mono_ms();
-  int64_t* since = &linked_states().clear_channel_since_ms;
-  if (event != EV_INITIATE_CLEAR) {
-    keep_send(event, false);
-    since = &kept_send(event)->channel_since_ms;
-  }
-  if (*since == INT64_MIN) *since = now;
-  return now - *since >= kListenLongestMs;
-}
-
-// Whether the clear, put off for serial-tone transmissions heard, has waited for them its
-// longest (kSerialToneHeardLongestMs from its first such put-off).
-bool clear_burst_longest_spent() {
-  const int64_t now = station().clock().mono_ms();
-  int64_t& since = linked_states().clear_burst_since_ms;
+  keep_send(event, false);
+  int64_t& since = kept_send(event)->channel_since_ms;
   if (since == INT64_MIN) since = now;
-  return now - since >= kSerialToneHeardLongestMs;
+  return now - since >= kChannelWaitLongestMs;
 }
 
-// A send put off for its longest (`longest_ms`) is given up: the station says the channel is
-// busy, and the send goes unanswered (its AMD retry, or its failure line); a clear as one whose
-// key was held too long (ale_sm_linked_frame_given_up).
-void give_up_put_off(int event, int longest_ms = kListenLongestMs) {
-  log_printf("[%s][%s][CHANNEL BUSY: NOT FREE WITHIN %d S]\n", log_time_stamp().c_str(),
-             log_current_channel_stamp().c_str(), longest_ms / 1000);
-  if (event == EV_INITIATE_CLEAR) {
-    restore_clear_addresses();
-    go(ALE_STATE_LINKED_BRINGING_DOWN_LINK);
-    ale_sm_linked_frame_given_up();
-    return;
-  }
+// A send put off for its longest is given up: the station says the channel is busy, and the
+// send goes unanswered (its AMD retry, or its failure line).
+void give_up_put_off(int event) {
+  channel_access_log_busy();
   restore_send_addresses(event);
   ale_link_message_sections_flush();
   ale_amd_handshake_failed();
   return_unanswered(false);
 }
 
+// The clear goes: in the station's own turn (right after its peer's frame for it) at once, else
+// as what opens an exchange, once the channel is free.
+void key_clear(bool own_turn) {
+  timer_stop(EV_INITIATE_CLEAR);
+  restore_clear_addresses();
+  timer_start_twa();
+  ale_set_call_type(ALE_CALL_INDIVIDUAL);
+  go(ALE_STATE_LINKED_BRINGING_DOWN_LINK);
+  if (own_turn) ale_sm_key();
+  else ale_sm_key_opening();
+}
+
+// Whether a clear put off waits for a station the frame for this station just came from: the
+// clear then goes in this station's turn, in place of its answer.
+bool clear_waits_for(const std::string& peer) {
+  const LinkedStatesState& ls = linked_states();
+  if (!ls.clear_put_off || timer_is_running(EV_INITIATE_CLEAR) == 0 || peer.empty()) return false;
+  if (std::find(ls.clear_called.begin(), ls.clear_called.end(), peer) != ls.clear_called.end()) return true;
+  return ls.clear_end_link != 0 && ale_linked_has(peer.c_str()) != 0;
+}
+
 void initiate_in_link(int event) {
   forget_addresses_of_others(event);
   const int64_t now = station().clock().mono_ms();
+  const bool clear = event == EV_INITIATE_CLEAR;
   // The peer's turn, and the answer slots and acknowledgement of a net or group call heard
   // between others, which leave the channel quiet for seconds at a time. However busy the
-  // channel keeps them, a send waits for them no longer than its longest.
+  // channel keeps them, a send waits for them no longer than its longest. A clear waits for
+  // its turn (the peer's frame answered in its place) or the free channel as long as the link
+  // stands: it is not given up, and its waits are no activity of the link, whose time-out ends
+  // a link whose channel others keep busy.
   const int64_t held = std::max(linked_states().peer_turn_until_ms, ale_heard_call_holds_until_ms());
   if (ale_in_frame() == 0 && now < held) {
-    if (put_off_longest_spent(event)) {
+    if (!clear && put_off_longest_spent(event)) {
       give_up_put_off(event);
       return;
     }
+    if (clear) linked_states().clear_put_off = true;
     put_off(event, static_cast<int>(held - now) + kDataFrameDelayMs);
     return;
   }
   // A clear is not keyed over a serial-tone transmission heard either: the station sending it
   // would not hear the clear, and would go on with its transfer.
-  const bool burst_heard = event == EV_INITIATE_CLEAR && m110_heard_within(db_current_channel_index(), 0);
-  if (ale_in_frame() != 0 && put_off_longest_spent(event)) {
+  const bool burst_heard = clear && m110_heard_within(db_current_channel_index(), 0);
+  if (!clear && ale_in_frame() != 0 && put_off_longest_spent(event)) {
     give_up_put_off(event);
-    return;
-  }
-  // However long the serial tone goes on, the clear waits for it no longer than the longest
-  // transmission a data link makes.
-  if (ale_in_frame() == 0 && burst_heard && clear_burst_longest_spent()) {
-    give_up_put_off(event, kSerialToneHeardLongestMs);
     return;
   }
   if (ale_in_frame() != 0 || burst_heard) {
     // Never transmit over a frame being received: try again 5.0 to 6.5 s later.
-    if (event == EV_INITIATE_CLEAR) {
+    if (clear) {
       linked_states().clear_put_off = true;
       // The data link goes quiet at once: its answer at the end of the transmission heard
       // would only bring the next, and the clear would wait on.
       if (burst_heard) call_hook(link_state().hooks.data_link_down);
     }
     if (event == EV_INITIATE_DATA_FRAME) ale_data_message_set();
-    if (event != EV_INITIATE_FRAME && event != EV_INITIATE_DATA_FRAME) timer_start_twa();
+    if (event != EV_INITIATE_FRAME && event != EV_INITIATE_DATA_FRAME && !clear) timer_start_twa();
     put_off(event, kInitiateRetryMs + kInitiateRetryStepMs * retry_spread());
     return;
   }
@@ -415,12 +425,8 @@ void initiate_in_link(int event) {
     }
     transmitter_end(SerialLane::here());
   }
-  if (event == EV_INITIATE_CLEAR) {
-    restore_clear_addresses();
-    timer_start_twa();
-    ale_set_call_type(ALE_CALL_INDIVIDUAL);
-    go(ALE_STATE_LINKED_BRINGING_DOWN_LINK);
-    ale_sm_key_opening();
+  if (clear) {
+    key_clear(ale_turn_after_frame_for_me(kChannelQuietMs));
     return;
   }
   restore_send_addresses(event);
@@ -567,8 +573,6 @@ bool ale_sm_peer_cleared() {
 
 void ale_sm_clear_asked() {
   LinkedStatesState& ls = linked_states();
-  ls.clear_channel_since_ms = INT64_MIN;
-  ls.clear_burst_since_ms = INT64_MIN;
   ls.clear_called.clear();
   for (const char* a : ale_called_pointers()) ls.clear_called.emplace_back(a);
   ls.clear_own = ale_own_address_text();

@@ -83,11 +83,6 @@ struct LinkedStatesState {
   std::string clear_own;
   int clear_end_link = 0;
   bool clear_put_off = false;
-  // When the clear was first put off for what the channel carries (INT64_MIN: it was not).
-  int64_t clear_channel_since_ms = INT64_MIN;
-  // When the clear was first put off for a serial-tone transmission heard (INT64_MIN: it was
-  // not).
-  int64_t clear_burst_since_ms = INT64_MIN;
   // The sends asked for inside the link and not yet out: each one's initiate event, the
   // frame's addresses set for it, and the generation of the initiate's timer that takes it up
   // (a send started anew since has its own); when it was first put off for what the channel

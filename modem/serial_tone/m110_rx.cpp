@@ -184,6 +184,14 @@ void M110Receiver::rx_samples16(const int16_t* samples, int count) {
 
 void M110Receiver::reset() { reset_request_.store(true); }
 
+void M110Receiver::retuned() {
+  if (state_ != State::Search) return;
+  listened_blocks_ = 0;
+  burst_blocks_ = 0;
+  prev_mode_ = -1;
+  prev_count_ = -1;
+}
+
 void M110Receiver::end_lost() {
   if (state_ == State::Search) return;
   ended_in_block_ = false;

@@ -106,6 +106,10 @@ class M110Receiver {
   void rx_samples16(const int16_t* samples, int count);
   // Ends the reception: RxEnd, back to search, decoder reset.
   void reset();
+  // The station tuned to another channel: a search under way starts afresh, its window filled
+  // anew before anything is reported heard, so that what the last channel carried is never
+  // reported as heard on this one. On the thread that feeds the samples.
+  void retuned();
   // The signal is gone (its input device lost): a reception under way ends now as lost, with
   // what it held handed over. On the thread that feeds the samples.
   void end_lost();

@@ -49,7 +49,7 @@ TEST(ChannelAccess, OpeningWaitsForListeningAndQuiet) {
   }
 }
 
-// Two stations that waited for the same end draw their extra waits apart, in whole steps.
+// Two stations that waited for the same end draw their extra waits apart, in whole slots.
 TEST(ChannelAccess, TheSpreadIsDrawnInSteps) {
   test::TempDir dir;
   Station st(dir.path(), std::make_unique<SimClock>());
@@ -59,10 +59,57 @@ TEST(ChannelAccess, TheSpreadIsDrawnInSteps) {
   for (int i = 0; i < 50; ++i) {
     const int64_t d = channel_access_draw_spread_ms();
     EXPECT_EQ(d % kChannelSpreadStepMs, 0);
-    EXPECT_LT(d, kChannelSpreadStepMs * kChannelSpreadSteps);
+    EXPECT_GT(d, 0) << "the channel's freeing itself is the turn of the exchange that goes on";
+    EXPECT_LE(d, kChannelSpreadStepMs * kChannelSpreadSteps);
     differs = differs || d != first;
   }
   EXPECT_TRUE(differs);
+}
+
+// The one rule for a held request: it waits for the channel free; held by what others sent, it
+// then waits its drawn slots too, and draws again when the channel is heard busy meanwhile (the
+// station of another held request keyed first); held only by its own station's transmission it
+// draws none. Its longest counts from when it was first held.
+TEST(ChannelAccess, AHeldRequestWaitsItsSlotsAfterWhatOthersSent) {
+  test::TempDir dir;
+  Station st(dir.path(), std::make_unique<SimClock>());
+  StationScope scope(st);
+  struct Case {
+    const char* what;
+    bool others;  // what held it was another station's, else its own transmission
+  } cases[] = {{"held by another station", true}, {"held by its own transmission", false}};
+  int64_t t = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    // Listened to for long; something heard (or sent) until t + 1000.
+    for (int64_t ms = t; ms <= t + 1000; ms += 100) channel_access_block(1, ms, !c.others, c.others);
+    ChannelHold hold;
+    EXPECT_EQ(channel_access_hold_ms(hold, 1, t + 1000, false), c.others ? kChannelQuietMs : kChannelQuietMs);
+    EXPECT_EQ(hold.since_ms, t + 1000);
+    // Quiet for the turnaround: only a request held by another station waits on, a whole slot
+    // or more.
+    const int64_t free_at = t + 1000 + kChannelQuietMs;
+    const int64_t slots = channel_access_hold_ms(hold, 1, free_at, false);
+    if (!c.others) {
+      EXPECT_EQ(slots, 0);
+      t = free_at + 60000;
+      continue;
+    }
+    EXPECT_GE(slots, kChannelSpreadStepMs);
+    EXPECT_LE(slots, kChannelSpreadStepMs * kChannelSpreadSteps);
+    EXPECT_EQ(slots % kChannelSpreadStepMs, 0);
+    EXPECT_EQ(channel_access_hold_ms(hold, 1, free_at + slots - 1, false), 1);
+    // Another held station keys first, within the slots: this one waits for it, and draws anew.
+    const int64_t other_key = free_at + slots / 2;
+    channel_access_block(1, other_key, false, true);
+    EXPECT_EQ(channel_access_hold_ms(hold, 1, other_key, false), kChannelQuietMs);
+    const int64_t again = channel_access_hold_ms(hold, 1, other_key + kChannelQuietMs, false);
+    EXPECT_GE(again, kChannelSpreadStepMs);
+    EXPECT_EQ(channel_access_hold_ms(hold, 1, other_key + kChannelQuietMs + again, false), 0);
+    EXPECT_FALSE(hold.spent(t + 1000 + kChannelWaitLongestMs - 1));
+    EXPECT_TRUE(hold.spent(t + 1000 + kChannelWaitLongestMs));
+    t = other_key + 60000;
+  }
 }
 
 }  // namespace

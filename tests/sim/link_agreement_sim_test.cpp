@@ -320,22 +320,30 @@ TEST_F(LinkAgreementSimTest, AqcRepeatedCallIsAnsweredNotTakenForTheAcknowledgem
   EXPECT_EQ(r.count("FAILED"), 0) << r.text;
 }
 
-// A CLEAR typed while the other station's text is on the air, or while this station answers
-// it, waits for the exchange to end and then ends the link at both ends.
+// A CLEAR typed while the other station's text is on the air goes in this station's turn at the
+// text's end, in place of its acknowledgement: the text is not shown, and its sender says it went
+// out unconfirmed. Typed while this station answers it, the clear follows the answer: the text is
+// shown and confirmed. Either way the link ends at both ends.
 TEST_F(LinkAgreementSimTest, ClearTypedDuringTheOthersTextEndsTheLinkAtBothEnds) {
   station("ALFA", {"BRAVO"});
   station("BRAVO", {"ALFA"});
-  for (int typed_ms : {44000, 55000}) {
+  struct Case {
+    int typed_ms;
+    int shown;
+    const char* sender_says;
+  } cases[] = {{44000, 0, "[DATA: DTM MESSAGE TO ALFA SENT, NOT CONFIRMED"}, {55000, 1, "[MSG SENT][ALFA"}};
+  for (const Case& c : cases) {
     const test::SimRun r =
         run("awgn", 15, 1, 120,
             {{10000, "ALFA", "CALL BRAVO"},
              {40000, "BRAVO", "DTMARQ ALFA ONE TWO THREE FOUR FIVE SIX SEVEN EIGHT NINE TEN ELEVEN TWELVE"},
-             {typed_ms, "ALFA", "CLEAR BRAVO"}});
+             {c.typed_ms, "ALFA", "CLEAR BRAVO"}});
     ASSERT_TRUE(r.linked("ALFA", "BRAVO")) << r.text;
-    EXPECT_EQ(r.count_of("ALFA", "]<< ONE TWO THREE"), 1) << typed_ms;
-    EXPECT_GT(r.at("ALFA", "[CLEARED ][BRAVO", typed_ms / 1000.0), 0) << typed_ms << "\n" << r.text;
-    EXPECT_GT(r.at("BRAVO", "[CLEARED ][ALFA", typed_ms / 1000.0), 0) << typed_ms;
-    EXPECT_EQ(r.count("[TIME OUT]"), 0) << typed_ms;
+    EXPECT_EQ(r.count_of("ALFA", "]<< ONE TWO THREE"), c.shown) << c.typed_ms << "\n" << r.text;
+    EXPECT_EQ(r.count_of("BRAVO", c.sender_says), 1) << c.typed_ms << "\n" << r.text;
+    EXPECT_GT(r.at("ALFA", "[CLEARED ][BRAVO", c.typed_ms / 1000.0), 0) << c.typed_ms << "\n" << r.text;
+    EXPECT_GT(r.at("BRAVO", "[CLEARED ][ALFA", c.typed_ms / 1000.0), 0) << c.typed_ms;
+    EXPECT_EQ(r.count("[TIME OUT]"), 0) << c.typed_ms;
   }
 }
 

@@ -334,10 +334,10 @@ TEST_F(ListenBeforeKeySimTest, AFrameInsideALinkWaitsForABusyChannelNoLongerThan
   for (const Keying& k : keyings(r))
     if (k.who == "CHARLIE") charlie.push_back(k);
   ASSERT_EQ(charlie.size(), 1u) << r.text;
-  ASSERT_GT(charlie[0].to, 35 + kListenLongestMs / 1000.0) << "the channel is busy past the frame's longest\n" << r.text;
+  ASSERT_GT(charlie[0].to, 35 + kChannelWaitLongestMs / 1000.0) << "the channel is busy past the frame's longest\n" << r.text;
   const double busy = r.at("ALFA", "[CHANNEL BUSY: NOT FREE WITHIN 30 S]", 35);
   ASSERT_NE(busy, -1) << r.text;
-  EXPECT_LE(busy, 35 + kListenLongestMs / 1000.0 + 2) << r.text;
+  EXPECT_LE(busy, 35 + kChannelWaitLongestMs / 1000.0 + 2) << r.text;
   EXPECT_EQ(begun_into(r, {{"ALFA", "BRAVO"}}), "") << r.text;
   const bool shown = r.at("BRAVO", "[AMD][ALFA           ][HELLO", charlie[0].to) != -1;
   const bool failed = r.at("ALFA", "[AMD FAILED][BRAVO", busy - 1) != -1;
@@ -435,6 +435,93 @@ TEST_F(ListenBeforeKeySimTest, BothEndsOfATransferWaitAsLongThroughAFade) {
     // Nothing more of the transfer after its end: only ALFA's word that it drops the link.
     EXPECT_LE(r.count("PTT now ACTIVE", std::max(sender, receiver)), 1) << r.text;
   }
+}
+
+// ALFA with BRAVO and DELTA with CHARLIE are linked; ECHO, outside both links, sends a
+// serial-tone text of over half a minute, and both ALFA and DELTA are asked to clear meanwhile:
+// each clear waits for the text's end, then for the slots its station draws, so that the two
+// are keyed one after the other; each peer hears its clear, and nobody keys over another.
+// (Both clears were keyed at the text's end 0.4 s apart; neither peer heard its clear, and the
+// peers stayed linked for minutes.)
+TEST_F(ListenBeforeKeySimTest, TwoClearsHeldForAThirdStationsTextAreKeyedApart) {
+  stations({"ALFA", "BRAVO", "CHARLIE", "DELTA", "ECHO"});
+  std::string text;
+  for (int i = 0; text.size() < 2000; ++i) text += "LINE " + std::to_string(i) + " OF A TEXT THAT HOLDS THE CHANNEL\r\n";
+  std::ofstream(dir("ECHO") / "MID.TXT") << text;
+  const test::SimRun r = run({"ALFA", "BRAVO", "CHARLIE", "DELTA", "ECHO"}, 125,
+                             {{2000, "ECHO", "@MIL110OPTIONS 0 2"},
+                              {5000, "ALFA", "CALL BRAVO"},
+                              {20000, "DELTA", "CALL CHARLIE"},
+                              {40000, "ECHO", "@MIL110 BRAVO MID.TXT"},
+                              {60000, "ALFA", "CLEAR BRAVO"},
+                              {61000, "DELTA", "CLEAR CHARLIE"}});
+  ASSERT_TRUE(r.linked("ALFA", "BRAVO") && r.linked("DELTA", "CHARLIE")) << r.text;
+  double echo_end = -1;
+  for (const Keying& k : keyings(r))
+    if (k.who == "ECHO") echo_end = k.to;
+  ASSERT_GT(echo_end, 62) << "the clears are asked while ECHO's text is on the air\n" << r.text;
+  EXPECT_EQ(keyed_over(r), "") << r.text;
+  EXPECT_GT(r.at("BRAVO", "[CLEARED ][ALFA", echo_end), 0) << r.text;
+  EXPECT_GT(r.at("CHARLIE", "[CLEARED ][DELTA", echo_end), 0) << r.text;
+  EXPECT_TRUE(r.keyings_released()) << r.text;
+}
+
+// A station folder scanning `channels`, knowing `others`, with the defaults.
+void scanning_station(const fs::path& dir, const std::string& own, const std::vector<int>& channels,
+                      const std::vector<std::string>& others) {
+  std::string config = "ADD OWN " + own + "\n";
+  for (int hz : channels) config += "ADD CHANNEL " + std::to_string(hz) + "\n";
+  for (const std::string& o : others) config += "ADD OTHER " + o + "\n";
+  test::make_station_folder(dir, [] {}, config + "ENABLE SCANNING\n");
+}
+
+// CHARLIE and DELTA send serial-tone texts on 14.109 and 10.145 MHz, and nothing is on 7 MHz,
+// while ALFA, scanning all three, calls BRAVO: ALFA hears the serial tone on the two busy
+// channels only, and links with BRAVO on 7 MHz. What the receiver held of the channel it left
+// is never charged to the one it tuned to. (Each listen on 7 MHz right after one on a busy
+// channel logged SERIAL-TONE TRANSMISSION HEARD there, and the call failed.)
+TEST_F(ListenBeforeKeySimTest, WhatIsHeardIsChargedToTheChannelItWasHeardOn) {
+  scanning_station(dir("ALFA"), "ALFA", {7000000, 10145000, 14109000}, {"BRAVO"});
+  scanning_station(dir("BRAVO"), "BRAVO", {7000000, 10145000, 14109000}, {"ALFA"});
+  scanning_station(dir("CHARLIE"), "CHARLIE", {14109000}, {"ECHO"});
+  scanning_station(dir("DELTA"), "DELTA", {10145000}, {"ECHO"});
+  std::string text;
+  for (int i = 0; text.size() < 3000; ++i) text += "LINE " + std::to_string(i) + " OF A TEXT THAT HOLDS THE CHANNEL\r\n";
+  for (const char* who : {"CHARLIE", "DELTA"}) std::ofstream(dir(who) / "LONG.TXT") << text;
+  const test::SimRun r = run({"ALFA", "BRAVO", "CHARLIE", "DELTA"}, 70,
+                             {{2000, "CHARLIE", "@MIL110OPTIONS 0 2"},
+                              {2000, "DELTA", "@MIL110OPTIONS 0 2"},
+                              {10000, "CHARLIE", "@MIL110 ECHO LONG.TXT"},
+                              {11000, "DELTA", "@MIL110 ECHO LONG.TXT"},
+                              {30000, "ALFA", "CALL BRAVO"}});
+  const std::string heard = "[CHANNEL BUSY: SERIAL-TONE TRANSMISSION HEARD]";
+  EXPECT_GT(r.count_of("ALFA", heard), 0) << "the busy channels are heard busy\n" << r.text;
+  EXPECT_EQ(r.count_of("ALFA", "[FRQ 07000000]" + heard), 0) << r.text;
+  EXPECT_GT(r.at("ALFA", "[FRQ 07000000][LINKED  ][BRAVO"), 30) << r.text;
+  EXPECT_EQ(r.count_of("ALFA", "[FAILED]"), 0) << r.text;
+}
+
+// ALFA's operator clears the link while BRAVO sends ALFA a DTM text of several frames, each
+// acknowledged in ALFA's turn: the clear goes in ALFA's next turn, in place of the
+// acknowledgement, never held for the channel its own peer keeps busy. BRAVO hears it, and its
+// text is reported unsent; ALFA shows no more of it. (The clear waited for the channel BRAVO kept
+// busy, was given up after 30 s and never sent; ALFA went on showing and acknowledging the
+// text, and BRAVO reported it sent.)
+TEST_F(ListenBeforeKeySimTest, AClearInsideTheLinkGoesInTheStationsOwnTurn) {
+  stations({"ALFA", "BRAVO"});
+  std::string words;
+  for (int i = 0; i < 10; ++i) words += " ABCDEFGHIJKLMNOPQRST" + std::to_string(10 + i);
+  const test::SimRun r = run({"ALFA", "BRAVO"}, 90,
+                             {{5000, "ALFA", "CALL BRAVO"}, {25000, "BRAVO", "DTMARQ ALFA" + words}, {40000, "ALFA", "CLEAR BRAVO"}});
+  ASSERT_TRUE(r.linked("ALFA", "BRAVO")) << r.text;
+  const double cleared = r.at("BRAVO", "[CLEARED ][ALFA", 40);
+  ASSERT_GT(cleared, 40) << r.text;
+  EXPECT_LT(cleared, 40 + 25) << "the clear goes after the frame on the air when it was asked\n" << r.text;
+  EXPECT_EQ(r.count("[CHANNEL BUSY: NOT FREE WITHIN"), 0) << r.text;
+  EXPECT_EQ(r.count_of("BRAVO", "[MSG SENT]"), 0) << r.text;
+  EXPECT_GT(r.at("BRAVO", "DTM MESSAGE TO ALFA", cleared - 1), 0) << "the text's end is told\n" << r.text;
+  EXPECT_EQ(r.count("<< ", cleared), 0) << r.text;
+  EXPECT_EQ(keyed_over(r), "") << r.text;
 }
 
 }  // namespace

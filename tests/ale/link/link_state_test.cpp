@@ -73,25 +73,28 @@ TEST_F(LinkStateTest, CalledListsFillFirstEmptyEntry) {
 }
 
 // A frame inside the link keys at once, as the station's turn, only when it follows a frame for
-// this station from a station it is linked with or calls, within the turnaround, with nothing
-// heard or sent on the channel since; else it opens an exchange and waits for the channel.
+// this station from a station it is linked with or calls, within the turnaround, goes to
+// stations of the link only, and nothing was heard or sent on the channel since; else it opens
+// an exchange and waits for the channel.
 TEST_F(LinkStateTest, ATurnFollowsThePeersFrameForThisStationWithNothingBetween) {
   struct Case {
     const char* what;
     const char* from;      // the frame for this station came from
+    const char* to;        // what this station sends now goes to
     int64_t since_ms;      // how long ago it ended
     int64_t heard_after;   // something heard this long after it ended (-1: nothing)
     bool sent_after;       // heard_after is this station's own transmission
     bool turn;
   };
   const Case cases[] = {
-      {"the linked peer's frame just ended", "BRAVO", 500, -1, false, true},
-      {"its last tones noted with its end", "BRAVO", 500, 0, false, true},
-      {"the station called now", "DELTA", 500, -1, false, true},
-      {"another station keyed after it", "BRAVO", 1500, 600, false, false},
-      {"this station answered it already", "BRAVO", 1500, 800, true, false},
-      {"a station neither linked nor called", "ECHO", 500, -1, false, false},
-      {"the turnaround is over", "BRAVO", kChannelQuietMs + 100, -1, false, false},
+      {"the linked peer's frame just ended", "BRAVO", "BRAVO", 500, -1, false, true},
+      {"its last tones noted with its end", "BRAVO", "BRAVO", 500, 0, false, true},
+      {"the station called now", "DELTA", "DELTA", 500, -1, false, true},
+      {"another station keyed after it", "BRAVO", "BRAVO", 1500, 600, false, false},
+      {"this station answered it already", "BRAVO", "BRAVO", 1500, 800, true, false},
+      {"a station neither linked nor called", "ECHO", "DELTA", 500, -1, false, false},
+      {"the turnaround is over", "BRAVO", "BRAVO", kChannelQuietMs + 100, -1, false, false},
+      {"a call to others (a net) after the peer's frame", "BRAVO", "CREW", 500, -1, false, false},
   };
   auto& clock = static_cast<SimClock&>(station().clock());
   for (const Case& c : cases) {
@@ -99,7 +102,7 @@ TEST_F(LinkStateTest, ATurnFollowsThePeersFrameForThisStationWithNothingBetween)
     ale_linked_clear();
     ale_linked_add("BRAVO");
     ale_called_clear();
-    ale_called_add("DELTA");
+    ale_called_add(c.to);
     clock.advance_ms(10000);
     const int channel = db_current_channel_index();
     const int64_t frame_end = clock.mono_ms();

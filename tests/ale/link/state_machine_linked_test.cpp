@@ -28,6 +28,13 @@
 namespace vesk::test {
 namespace {
 
+// The first address word's three characters: where the frame `f` goes.
+std::string first_address(const std::vector<AleWord>& f) {
+  std::string to;
+  for (int ch : {ale_word_char1(f[0]), ale_word_char2(f[0]), ale_word_char3(f[0])}) to += static_cast<char>(ch);
+  return to;
+}
+
 TEST_F(LinkedStatesTest, ExchangeInsideTheLinkWithLinkedTwx) {
   db_set_option_int(opt::LINKED_TWX, 1);
   link_with_abc();
@@ -144,11 +151,6 @@ TEST_F(LinkedStatesTest, OnlyTheStationCalledAnswersAFrameInsideTheLink) {
   const Case cases[] = {
       {"a linked station's net call", "NETB", "CAL", ALE_STATE_NET_LINKED_WAIT_COMPLETION_OF_RESPONSE},
       {"a linked station's own frame", "ME", "ABC", ALE_STATE_IND_LINKED_WAIT_COMPLETION_OF_RESPONSE},
-  };
-  auto first_address = [](const std::vector<AleWord>& f) {
-    std::string to;
-    for (int ch : {ale_word_char1(f[0]), ale_word_char2(f[0]), ale_word_char3(f[0])}) to += static_cast<char>(ch);
-    return to;
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -730,11 +732,10 @@ TEST_F(LinkedStatesTest, AWaitForAFrameEndsThoughOthersKeepTheChannelBusy) {
 
 // What inside the link waits for the channel: a key held for a channel never free (a signal
 // heard on it without a pause) or for a serial-tone transmission heard without an end, and a send
-// put off while frames of others are heard without an end. A text (also a net's), a clear and an
-// answer (also in its slot) each wait at most kListenLongestMs, then are given up with the busy
+// put off while frames of others are heard without an end. A text (also a net's) and an answer
+// (also in its slot) each wait at most kChannelWaitLongestMs, then are given up with the busy
 // line, and nothing keys. The link stands after a text (which goes unanswered: its retry or
-// failure follows) and an answer; a clear leaves it here with the station it was for (there, by
-// its time-out).
+// failure follows) and an answer. (A clear is never given up: see below.)
 TEST_F(LinkedStatesTest, AKeyHeldInsideTheLinkIsGivenUpByItsLongest) {
   db_set_option_int(opt::LINKED_TWX, 1);
   const std::string busy = "[CHANNEL BUSY: NOT FREE WITHIN 30 S]";
@@ -754,8 +755,6 @@ TEST_F(LinkedStatesTest, AKeyHeldInsideTheLinkIsGivenUpByItsLongest) {
   } cases[] = {
       {"a text", Busy::Signal, [] { ale_send_amd_address("ABC", "HELLO"); },
        ALE_STATE_IND_LINKED_WAIT_COMPLETION_OF_INITIAL_FRAME, ALE_STATE_LINKED_IDLE},
-      {"a clear", Busy::Signal, [] { ale_terminate_address("ABC", ""); }, ALE_STATE_LINKED_BRINGING_DOWN_LINK,
-       ALE_STATE_SCANNING},
       {"a text over serial tone", Busy::SerialTone, [] { ale_send_amd_address("ABC", "HELLO"); },
        ALE_STATE_IND_LINKED_WAIT_COMPLETION_OF_INITIAL_FRAME, ALE_STATE_LINKED_IDLE},
       {"the answer to a frame", Busy::SerialTone, [] { receive_frame("ME", "ABC"); },
@@ -766,8 +765,6 @@ TEST_F(LinkedStatesTest, AKeyHeldInsideTheLinkIsGivenUpByItsLongest) {
        ALE_STATE_NET_LINKED_WAIT_COMPLETION_OF_RESPONSE, ALE_STATE_LINKED_IDLE},
       {"a text put off for a frame", Busy::Frame, [] { ale_send_amd_address("ABC", "HELLO"); },
        ALE_STATE_LINKED_IDLE, ALE_STATE_LINKED_IDLE},
-      {"a clear put off for a frame", Busy::Frame, [] { ale_terminate_address("ABC", ""); },
-       ALE_STATE_LINKED_IDLE, ALE_STATE_SCANNING},
   };
   SoundCardState& sc = sound_card();
   for (const Case& c : cases) {
@@ -780,7 +777,7 @@ TEST_F(LinkedStatesTest, AKeyHeldInsideTheLinkIsGivenUpByItsLongest) {
     c.ask();
     int ms = 0;
     bool held = false;
-    for (; ms < 3 * kListenLongestMs && busy_lines() == lines; ms += 100) {
+    for (; ms < 3 * kChannelWaitLongestMs && busy_lines() == lines; ms += 100) {
       if (c.busy == Busy::Signal)
         channel_access_block(db_current_channel_index(), station().clock().mono_ms(), false, true);
       run_ms(100);
@@ -788,7 +785,7 @@ TEST_F(LinkedStatesTest, AKeyHeldInsideTheLinkIsGivenUpByItsLongest) {
     }
     EXPECT_TRUE(held) << ale_link_state();
     EXPECT_EQ(busy_lines(), lines + 1);
-    EXPECT_LE(ms, kListenLongestMs + 7000) << "the send's own put-offs and its key lead aside";
+    EXPECT_LE(ms, kChannelWaitLongestMs + 7000) << "the send's own put-offs and its key lead aside";
     EXPECT_EQ(ale_link_state(), c.after);
     EXPECT_EQ(ale_linked_count(), c.after == ALE_STATE_LINKED_IDLE ? 1 : 0);
     EXPECT_TRUE(frames.empty());
@@ -799,22 +796,27 @@ TEST_F(LinkedStatesTest, AKeyHeldInsideTheLinkIsGivenUpByItsLongest) {
   }
 }
 
-// A serial-tone transmission heard without an end holds a clear put off for it, and the link's
-// time-out, at most kSerialToneHeardLongestMs from the hold's start: a peer's longest
-// transmission is heard out, a channel never quiet holds neither for ever. The clear is then
-// given up with the busy line and the link ends here; the time-out ends the link as on a quiet
-// channel. Nothing keys.
-TEST_F(LinkedStatesTest, SerialToneHeardWithoutEndHoldsTheClearAndTheTimeOutNoLongerThanItsLongest) {
+// A clear inside the link is never given up for a busy channel: over a signal heard without a
+// pause, or a serial-tone transmission heard without an end, it waits as long as the link stands
+// (its waits are no activity of the link), and the link's time-out ends the link with its line:
+// over serial tone at most kSerialToneHeardLongestMs after the time-out's period, so that a
+// peer's longest transmission is heard out, yet a channel never quiet holds no link for ever.
+// Nothing keys over either. (A clear was given up after 30 s, or 20 minutes of serial tone, and
+// never sent, its peer left linked.)
+TEST_F(LinkedStatesTest, AClearWaitsForTheChannelAsLongAsTheLinkStands) {
   db_set_twa_secs(60);
   struct Case {
     const char* what;
-    void (*ask)();
+    bool serial_tone;  // else a signal without a pause
+    bool clear;
     const char* line;
-    int longest_ms;  // from the link's start to the hold's start, and the hold
+    int least_ms, most_ms;  // from the link's start to its end here
   } cases[] = {
-      {"a clear", [] { ale_terminate_address("ABC", ""); }, "[CHANNEL BUSY: NOT FREE WITHIN 1200 S]",
-       kSerialToneHeardLongestMs + 7000},
-      {"the link's time-out", [] {}, "[TIME OUT][", 60000 + kSerialToneHeardLongestMs + 2000},
+      {"a clear over serial tone", true, true, "[TIME OUT][", kSerialToneHeardLongestMs,
+       60000 + kSerialToneHeardLongestMs + 7000},
+      {"the link's time-out over serial tone", true, false, "[TIME OUT][", kSerialToneHeardLongestMs,
+       60000 + kSerialToneHeardLongestMs + 2000},
+      {"a clear over a signal", false, true, "[TIME OUT][", 55000, 60000 + 7000},
   };
   SoundCardState& sc = sound_card();
   for (const Case& c : cases) {
@@ -823,17 +825,58 @@ TEST_F(LinkedStatesTest, SerialToneHeardWithoutEndHoldsTheClearAndTheTimeOutNoLo
     mark_log();
     const int keys = key_count();
     sc.modem_rx_channel = db_current_channel_index();
-    sc.modem_rx_on = true;
-    c.ask();
+    sc.modem_rx_on = c.serial_tone;
+    if (c.clear) ale_terminate_address("ABC", "");
     int ms = 0;
-    for (; ms < 2 * kSerialToneHeardLongestMs && ale_link_state() != ALE_STATE_SCANNING; ms += 500) run_ms(500);
-    EXPECT_GT(ms, kSerialToneHeardLongestMs) << "a data link's longest transmission is heard out";
-    EXPECT_LE(ms, c.longest_ms);
+    for (; ms < 2 * kSerialToneHeardLongestMs && ale_link_state() != ALE_STATE_SCANNING; ms += 100) {
+      if (!c.serial_tone) channel_access_block(db_current_channel_index(), station().clock().mono_ms(), false, true);
+      run_ms(100);
+    }
+    EXPECT_GT(ms, c.least_ms);
+    EXPECT_LE(ms, c.most_ms);
     EXPECT_EQ(ale_link_state(), ALE_STATE_SCANNING);
-    EXPECT_NE(new_log().find(c.line), std::string::npos);
+    const std::string log = new_log();
+    EXPECT_NE(log.find(c.line), std::string::npos);
+    EXPECT_EQ(log.find("[CHANNEL BUSY: NOT FREE WITHIN"), std::string::npos);
     EXPECT_TRUE(frames.empty());
     EXPECT_EQ(key_count(), keys);
     sc.modem_rx_on = false;
+    ale_abort();
+    run_ms(kChannelQuietMs + 500);  // the next case's call finds the channel free
+  }
+}
+
+// A clear asked while a frame is being received goes in this station's own turn when the frame
+// is its peer's, for this station: at once, in place of the answer, never held for a channel its
+// own peer keeps busy (the frame's text is not acknowledged, so not shown; its sender hears the
+// clear). After a frame of others it waits for the channel. (The clear, asked while the peer
+// sent a text of 12 frames, waited for a channel the peer kept busy, was given up and never
+// sent; the peer's text went on, shown and acknowledged.)
+TEST_F(LinkedStatesTest, AClearPutOffForThePeersFrameGoesInTheStationsTurn) {
+  struct Case {
+    const char* what;
+    const char* called;
+    const char* caller;
+    bool in_turn;
+  } cases[] = {{"the peer's frame for this station", "ME", "ABC", true},
+               {"a frame between others", "A2", "CAL", false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    link_with_abc();
+    begin_frame();
+    ale_terminate_address("ABC", "");
+    run_ms(2000);
+    ASSERT_TRUE(frames.empty()) << "nothing over the frame";
+    receive_frame(c.called, c.caller);
+    run_ms(900);
+    ASSERT_EQ(frames.size(), c.in_turn ? 1u : 0u);
+    if (c.in_turn) {
+      EXPECT_EQ(first_address(frames[0]), "ABC");
+    }
+    for (int i = 0; i < 200 && ale_link_state() != ALE_STATE_SCANNING; ++i) run_ms(100);
+    EXPECT_EQ(ale_link_state(), ALE_STATE_SCANNING);
+    ASSERT_EQ(frames.size(), 1u) << "the clear, once";
+    EXPECT_EQ(first_address(frames[0]), "ABC");
     ale_abort();
     run_ms(500);
   }

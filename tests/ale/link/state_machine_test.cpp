@@ -449,7 +449,7 @@ TEST_F(StateMachineTest, AListenOnAChannelNeverFreeEndsByItsLongest) {
   start_scanning();
   ale_call_address("ABC", "");
   std::vector<int> left;
-  hear_for(20 * kListenLongestMs, [&] {
+  hear_for(20 * kChannelWaitLongestMs, [&] {
     if (ale_link_state() == ALE_STATE_LISTEN_BEFORE_CALL &&
         (left.empty() || left.back() != db_current_channel_index()))
       left.push_back(db_current_channel_index());
@@ -461,13 +461,13 @@ TEST_F(StateMachineTest, AListenOnAChannelNeverFreeEndsByItsLongest) {
   ale_start_tis_sounding(2);
   run_ms(100);
   ASSERT_EQ(ale_link_state(), ALE_STATE_LISTEN_BEFORE_TIS_SOUND);
-  hear_for(2 * kListenLongestMs, [&] { return ale_link_state() != ALE_STATE_LISTEN_BEFORE_TIS_SOUND; });
+  hear_for(2 * kChannelWaitLongestMs, [&] { return ale_link_state() != ALE_STATE_LISTEN_BEFORE_TIS_SOUND; });
   EXPECT_EQ(ale_link_state(), ALE_STATE_SCANNING);
   EXPECT_TRUE(frames.empty());
 }
 
 // A serial-tone transmission heard without an end holds the key of the answer to a call and of
-// the caller's acknowledgement at most kListenLongestMs: then the station says the channel is
+// the caller's acknowledgement at most kChannelWaitLongestMs: then the station says the channel is
 // busy and scans again, nothing keyed; the caller's call fails with its line.
 TEST_F(StateMachineTest, AnAnswerHeldForASerialToneTransmissionEndsByItsLongest) {
   const auto log_count = [](const std::string& piece) {
@@ -498,8 +498,8 @@ TEST_F(StateMachineTest, AnAnswerHeldForASerialToneTransmissionEndsByItsLongest)
     run_ms(1000);
     EXPECT_EQ(ale_link_state(), c.held);
     int ms = 1000;
-    for (; ms < 2 * kListenLongestMs && ale_link_state() == c.held; ms += 100) run_ms(100);
-    EXPECT_LE(ms, kListenLongestMs + 1000);
+    for (; ms < 2 * kChannelWaitLongestMs && ale_link_state() == c.held; ms += 100) run_ms(100);
+    EXPECT_LE(ms, kChannelWaitLongestMs + 1000);
     EXPECT_EQ(ale_link_state(), ALE_STATE_SCANNING);
     EXPECT_EQ(log_count("[CHANNEL BUSY: NOT FREE WITHIN 30 S]"), c.calls ? 2 : 1);
     EXPECT_EQ(logged("[FAILED  ][ABC "), c.calls);
