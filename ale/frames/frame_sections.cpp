@@ -326,6 +326,41 @@ void ale_traffic_put_back(const std::vector<FrameSection*>& sections) {
   for (FrameSection* s : sections)
     if (q == nullptr || queue_push(q, s) == nullptr) free_section(s);
 }
+std::vector<FrameSection*> ale_link_messages_set_aside() {
+  std::vector<FrameSection*> aside;
+  LockedQueue* q = frame_sections().queues[SECTIONS_LINK_MESSAGE];
+  const char* first = ale_first_called_address();
+  if (q == nullptr) return aside;
+  for (int n = queue_count(q); n > 0; --n) {
+    auto* s = static_cast<FrameSection*>(queue_pop(q));
+    if (s == nullptr) break;
+    if (!s->to.empty() && (first == nullptr || s->to != first))
+      aside.push_back(s);
+    else if (queue_push(q, s) == nullptr)
+      free_section(s);
+  }
+  return aside;
+}
+
+void ale_link_messages_put_back(const std::vector<FrameSection*>& sections) {
+  LockedQueue* q = frame_sections().queues[SECTIONS_LINK_MESSAGE];
+  for (FrameSection* s : sections)
+    if (q == nullptr || queue_push(q, s) == nullptr) free_section(s);
+}
+
+bool ale_link_message_waiting() {
+  LockedQueue* q = frame_sections().queues[SECTIONS_LINK_MESSAGE];
+  bool waiting = false;
+  if (q == nullptr) return false;
+  for (int n = queue_count(q); n > 0; --n) {
+    auto* s = static_cast<FrameSection*>(queue_pop(q));
+    if (s == nullptr) break;
+    waiting = waiting || !s->to.empty();
+    if (queue_push(q, s) == nullptr) free_section(s);
+  }
+  return waiting;
+}
+
 LockedQueue* ale_ack_section_queue() { return frame_sections().queues[SECTIONS_ACK]; }
 
 int ale_section_count(int queue) {

@@ -76,6 +76,9 @@ struct FrameSection {
   int value = 0;                    // LQA flag, DTM control, DBM acknowledgement
   void* block = nullptr;            // DTM or DBM MessageBlock: not owned
   std::vector<AleWord> words;       // ready-made words
+  // A link message (a text sent inside the link): the station or net its send called, or empty
+  // for one that goes with any frame (the clear's own text).
+  std::string to;
 };
 
 // How the DTM and DBM sections write their blocks: the message senders above these sections
@@ -151,6 +154,13 @@ const MessageBlock* ale_traffic_first_block();
 // that ask for an acknowledgement are taken out as well (a frame that ends the link).
 std::vector<FrameSection*> ale_traffic_set_aside(bool arq_too = false);
 void ale_traffic_put_back(const std::vector<FrameSection*>& sections);
+// The same for the link messages: a frame carries those sent to the station or net it calls
+// first, and those sent to no one in particular. (Another send's text, queued while this frame
+// waited for its turn, went out in a clear to a whole net.)
+std::vector<FrameSection*> ale_link_messages_set_aside();
+void ale_link_messages_put_back(const std::vector<FrameSection*>& sections);
+// Whether a text sent inside the link to a station or net still waits for its frame.
+bool ale_link_message_waiting();
 LockedQueue* ale_ack_section_queue();
 int ale_section_count(int queue);
 

@@ -15,16 +15,7 @@ namespace vesk {
 
 namespace {
 
-// The AMD text in hand did not reach the station it went to: said with its address and text,
-// and forgotten, so that no later failed handshake sends it again.
-void amd_failed() {
-  CallSetupState& c = call_setup();
-  if (!c.inlink_text.empty() && !c.inlink_addresses.empty())
-    log_printf("[%s][%s][AMD FAILED][%-15s][%s] NOT ANSWERED\n", log_time_stamp().c_str(),
-               log_current_channel_stamp().c_str(), c.inlink_addresses[0].substr(0, 15).c_str(), c.inlink_text.c_str());
-  c.inlink_text.clear();
-  c.inlink_addresses.clear();
-}
+void amd_failed() { ale_amd_in_hand_failed(""); }
 
 }  // namespace
 
@@ -50,19 +41,23 @@ void ale_amd_handshake_failed() {
   const CallSetupState& c = call_setup();
   const char* called = c.inlink_addresses.empty() ? ale_first_called_address() : c.inlink_addresses[0].c_str();
   // An AMD sent inside the link is in hand: one that went in a call is answered by its link.
-  const bool text_kept = !c.inlink_text.empty();
-  bool arm = false, in_hand = false;
+  // It ends here, sent again or reported failed, also when its retry was called off (a text or
+  // a file sent since): kept in silence, it went out again in a later frame of the link, or was
+  // reported failed at the shut-down long after it was shown.
+  // A text still waiting for its frame (put off, or its retry not out yet) was not in the
+  // exchange that failed: it waits for its own.
+  const bool in_hand = !c.inlink_text.empty() && !ale_link_message_waiting();
+  bool arm = false;
   {
     AmdRetryState& s = amd_retry_state();
     std::lock_guard<std::mutex> lock(s.mutex);
-    in_hand = s.counter >= 0 && text_kept;
-    if (in_hand && linked > 0 && (state == ALE_STATE_LINKED_IDLE || state == ALE_STATE_IND_LINKED_WAIT_RESPONSE) &&
-        retries > 0) {
+    if (in_hand && s.counter >= 0 && linked > 0 &&
+        (state == ALE_STATE_LINKED_IDLE || state == ALE_STATE_IND_LINKED_WAIT_RESPONSE) && retries > 0) {
       ++s.counter;
       arm = retries >= s.counter;
     }
     // Its retries spent (or none to make), the text in hand has failed.
-    if (!arm && s.counter >= 0) s.counter = -1;
+    if (in_hand && !arm && s.counter >= 0) s.counter = -1;
     if (arm) s.awaited = called == nullptr ? "" : called;
   }
   if (!arm) {
@@ -74,7 +69,32 @@ void ale_amd_handshake_failed() {
   timer_start(TimerOwner::AmdRetry, kAmdRetryTimerEvent, kAmdRetryDelayMs);
 }
 
+void ale_amd_in_hand_failed(const char* why) {
+  CallSetupState& c = call_setup();
+  if (!c.inlink_text.empty() && !c.inlink_addresses.empty())
+    log_printf("[%s][%s][AMD FAILED][%-15s][%s] NOT ANSWERED%s\n", log_time_stamp().c_str(),
+               log_current_channel_stamp().c_str(), c.inlink_addresses[0].substr(0, 15).c_str(), c.inlink_text.c_str(),
+               why);
+  c.inlink_text.clear();
+  c.inlink_addresses.clear();
+}
+
+void ale_amd_link_ended() {
+  if (call_setup().inlink_text.empty()) return;
+  timer_stop(kAmdRetryTimerEvent);
+  ale_set_amd_retry_counter(-1);
+  ale_amd_in_hand_failed(" ON RETURN TO SCAN");
+}
+
+void ale_answer_unacknowledged() {
+  ale_linked_unanswered();
+  log_handshake_failed();
+}
+
 void ale_amd_handshake_answered() {
+  // The answer of another exchange (a call inside the link, say) while the text waits for its
+  // frame: forgotten, the text went out later all the same, unfollowed.
+  if (ale_link_message_waiting()) return;
   ale_set_amd_retry_counter(-1);
   call_setup().inlink_text.clear();
   call_setup().inlink_addresses.clear();

@@ -34,6 +34,16 @@ int ale_amd_retry_counter();
 // A failed AMD handshake: arms a retry (linked, in LINKED IDLE or IND LINKED WAIT RESPONSE,
 // retries left) or writes HANDSHAKE FAILED.
 void ale_amd_handshake_failed();
+// The AMD text in hand did not reach the stations it went to: said with its first address, its
+// text and `why`, and forgotten, so that no later failed handshake sends it again.
+void ale_amd_in_hand_failed(const char* why);
+// The link ended (the return to scan) with an AMD text in hand, its answer not come: it is
+// reported failed now, its retry called off. Kept, a failed handshake of a later link sent it
+// again, to stations that had shown it or that it was never for.
+void ale_amd_link_ended();
+// This station's answer to another station's frame went unacknowledged: HANDSHAKE FAILED. The
+// AMD text in hand, which went in none of this station's answers, waits for its own exchange.
+void ale_answer_unacknowledged();
 // The AMD retry timer expired: resend the kept AMD text to the first linked station.
 void ale_amd_auto_retry_send();
 // An in-link handshake was answered: the AMD text in hand has arrived, and a later failed

@@ -1,6 +1,7 @@
 // Call set-up and link termination.
 #include "ale/link/state_machine_linked.h"
 #include "ale/link/call_setup.h"
+#include "ale/link/amd_retry.h"
 
 #include <algorithm>
 #include <cstring>
@@ -194,6 +195,10 @@ bool call_waits(int state) {
     return ale_scan_monitor_state() != SCAN_MONITOR_ACK_HEARD;
   return exchange_under_way(state);
 }
+
+// An AMD waits for the exchange under way, and for the AMD text in hand to end (answered, or
+// reported failed): sent now, it took the place of that text, whose retry and failure were lost.
+bool amd_waits(int state) { return exchange_under_way(state) || !call_setup().inlink_text.empty(); }
 
 void log_held(const char* what, const AddressList& addresses) {
   const std::string first = addresses.empty() ? std::string() : addresses[0].substr(0, 15);
@@ -423,7 +428,7 @@ bool ale_send_in_link(const AddressList& addresses, const char* message, int rep
       log_unknown_address(target.first.c_str());
       return false;
   }
-  ale_queue_message(target.text, ale_section_push_link_message);
+  ale_queue_message(target.text, ale_section_push_link_message, ale_first_called_address());
   start_initiate(event);
   ale_sm_send_asked(event);
   return true;
@@ -463,8 +468,10 @@ void ale_release_held_amd() {
   CallSetupState& c = call_setup();
   const bool was = c.exchange_seen;
   const int state = ale_link_state();
-  const bool call_first = !c.held_amd.empty() && c.held_amd.front().kind == HeldKind::Call;
-  c.exchange_seen = call_first ? call_waits(state) : exchange_under_way(state);
+  const HeldKind first_kind = c.held_amd.empty() ? HeldKind::Clear : c.held_amd.front().kind;
+  c.exchange_seen = first_kind == HeldKind::Call  ? call_waits(state)
+                    : first_kind == HeldKind::Amd ? amd_waits(state)
+                                                  : exchange_under_way(state);
   if (!was || c.exchange_seen || c.held_amd.empty()) return;
   // One at a time: the call it starts is an exchange, whose end releases the next.
   const HeldAmd& h = c.held_amd.front();
@@ -506,12 +513,7 @@ void ale_held_drop_all(const char* why) {
   CallSetupState& c = call_setup();
   // An AMD sent inside the link whose answer has not come (it may still be on its way out, or
   // wait for its retry) ends here too, named, as the held ones after it are.
-  if (!c.inlink_text.empty() && !c.inlink_addresses.empty())
-    log_printf("[%s][%s][AMD FAILED][%-15s][%s] NOT ANSWERED%s\n", log_time_stamp().c_str(),
-               log_current_channel_stamp().c_str(), c.inlink_addresses[0].substr(0, 15).c_str(), c.inlink_text.c_str(),
-               why);
-  c.inlink_text.clear();
-  c.inlink_addresses.clear();
+  ale_amd_in_hand_failed(why);
   for (const HeldAmd& h : c.held_amd) {
     // A clear held has nothing left to end.
     if (h.kind == HeldKind::Clear) continue;
@@ -545,10 +547,16 @@ bool ale_hold_text_with_call(bool dbm, const std::string& destination, const std
 }
 
 void ale_send_amd(const AddressList& addresses, const char* text) {
-  if (exchange_under_way(ale_link_state())) return hold_amd(addresses, text);
+  if (amd_waits(ale_link_state())) return hold_amd(addresses, text);
   ale_ack_in_frame_clear();
-  if (ale_link_state() > ALE_STATE_IND_WAIT_RESPONSE) ale_send_in_link(addresses, text);
-  else ale_place_call(addresses, text);
+  if (ale_link_state() > ALE_STATE_IND_WAIT_RESPONSE) {
+    // The text goes in hand now, with its retries ahead of it (one held since it was typed may
+    // have seen another text's retry called off meanwhile).
+    ale_set_amd_retry_counter(0);
+    ale_send_in_link(addresses, text);
+  } else {
+    ale_place_call(addresses, text);
+  }
 }
 
 void ale_send_amd_address(const char* address, const char* text) { ale_send_amd({address}, text); }
@@ -602,24 +610,26 @@ void ale_terminate_link(const AddressList& addresses, const char* message) {
 
 void ale_terminate_address(const char* address, const char* message) { ale_terminate_link({address}, message); }
 
-int ale_queue_message(const char* text, int (*push)(FrameSection*)) {
+int ale_queue_message(const char* text, int (*push)(FrameSection*), const char* to) {
   if (call_setup().binary_message.load()) {
     const std::string t = text == nullptr ? "" : text;
-    return ale_queue_binary_message(std::vector<uint8_t>(t.begin(), t.end()), push);
+    return ale_queue_binary_message(std::vector<uint8_t>(t.begin(), t.end()), push, to);
   }
   if (text == nullptr || text[0] == '\0') return 0;
   auto* section = new FrameSection;
   section->kind = SECTION_AMD;
   section->text = text;
+  if (to != nullptr) section->to = to;
   aqc_set_second_word_code(AQC_CODE_TEXT);  // text follows
   if (push(section)) return 1;
   delete section;
   return 0;
 }
 
-int ale_queue_binary_message(const std::vector<uint8_t>& data, int (*push)(FrameSection*)) {
+int ale_queue_binary_message(const std::vector<uint8_t>& data, int (*push)(FrameSection*), const char* to) {
   if (data.empty()) return 0;
   auto* section = new FrameSection;
+  if (to != nullptr) section->to = to;
   section->kind = SECTION_CODED;
   section->bytes = data;
   section->data_element = kAqcBinaryDataElement;

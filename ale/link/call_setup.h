@@ -132,8 +132,9 @@ void ale_terminate_link(const AddressList& addresses, const char* message);
 void ale_terminate_address(const char* address, const char* message);
 
 // Message sections. `push` is one of the section queue pushers; 1 when a section was queued.
-int ale_queue_message(const char* text, int (*push)(FrameSection*));
-int ale_queue_binary_message(const std::vector<uint8_t>& data, int (*push)(FrameSection*));
+// `to`: a link message's station or net (FrameSection::to).
+int ale_queue_message(const char* text, int (*push)(FrameSection*), const char* to = nullptr);
+int ale_queue_binary_message(const std::vector<uint8_t>& data, int (*push)(FrameSection*), const char* to = nullptr);
 void ale_set_binary_message(int on);
 void ale_queue_motd();
 

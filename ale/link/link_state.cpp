@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "ale/link/amd_retry.h"
 #include "ale/link/ale_timing.h"
 #include "ale/engine/requests.h"
 #include "ale/link/aqc_slots.h"
@@ -547,6 +548,7 @@ void ale_return_to_scan() {
   dtm_rx_reset();
   dbm_rx_reset();
   log_dropped_messages(dtm_dbm_flush(), " ON RETURN TO SCAN");
+  ale_amd_link_ended();
   ale_scan_monitor_end();
 }
 

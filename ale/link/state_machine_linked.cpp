@@ -651,6 +651,14 @@ void ale_sm_linked_after_own_frame() {
 // ---- dispatch ----
 
 void ale_linked_states_handle(int event) {
+  // A send put off for a frame heard comes due while this station answers that frame (or waits
+  // in another exchange of the link): it waits for the exchange's end, as a clear does. Dropped
+  // here, the text it was to carry stayed queued and went out in whatever frame of the link
+  // came next, minutes later and to other stations.
+  if (is_initiate(event) && ale_link_state() != ALE_STATE_LINKED_IDLE) {
+    put_off(event, kInitiateRetryMs + kInitiateRetryStepMs * retry_spread());
+    return;
+  }
   switch (ale_link_state()) {
     case ALE_STATE_LINKED_IDLE:
       ale_sm_linked_idle(event);

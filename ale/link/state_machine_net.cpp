@@ -236,14 +236,14 @@ void ale_sm_net_linked_wait_ack(int event) {
       // goes on after it as after any frame.
       if (!ale_sm_from_the_answered(ale_frame_caller())) {
         if (!ack_wait_taken()) return;
-        ale_amd_handshake_failed();
+        ale_answer_unacknowledged();
         ale_return_to_linked();
         return;
       }
       if (ale_frame_context().kind == FRAME_KIND_NET) {
         // The caller's next net call (the acknowledgement names the stations heard, never the
         // net): the answer went unacknowledged, and the new call is answered as in the link.
-        ale_amd_handshake_failed();
+        ale_answer_unacknowledged();
         ale_return_to_linked();
         ale_sm_linked_idle(event);
         return;
@@ -266,7 +266,7 @@ void ale_sm_net_linked_wait_ack(int event) {
         timer_start(TimerOwner::Link, EV_TWAN_TIMER, 2 * kAckGraceMs);
         return;
       }
-      ale_amd_handshake_failed();
+      ale_answer_unacknowledged();
       ale_return_to_linked();
       return;
     case EV_FRAME_FOR_ME_CLEAR: {
@@ -275,7 +275,7 @@ void ale_sm_net_linked_wait_ack(int event) {
       const bool caller_cleared = ale_sm_from_the_answered(ale_sm_linked_frame_partner());
       if (ale_sm_peer_cleared()) return;
       if (caller_cleared) {
-        ale_amd_handshake_failed();
+        ale_answer_unacknowledged();
         ale_return_to_linked();
         return;
       }
@@ -290,7 +290,7 @@ void ale_sm_net_linked_wait_ack(int event) {
       if (caller_acknowledged_others(event)) {
         // The caller acknowledged the others only: this station's answer was not heard.
         ale_ack_wait_set(0);
-        ale_amd_handshake_failed();
+        ale_answer_unacknowledged();
         ale_return_to_linked();
         return;
       }
@@ -299,7 +299,7 @@ void ale_sm_net_linked_wait_ack(int event) {
       // the frame's end, the acknowledgement that followed linked the caller alone.
       if (!ack_wait_taken()) return;
       if (event == EV_RESET_MODEM) {
-        ale_amd_handshake_failed();
+        ale_answer_unacknowledged();
         ale_return_to_linked();
         return;
       }
@@ -338,8 +338,12 @@ void ale_sm_net_linked_wait_response(int event) {
       no_block_acknowledged();
       // Only the called stations' frames are replies: a linked station's own frame heard in
       // the wait (a text it sends, say) is not acknowledged as one, nor does it make the net's
-      // acknowledgement go out when no member replied.
-      if (ale_sm_frame_answers_the_call(false)) {
+      // acknowledgement go out when no member replied. A member's own text (a DTM or DBM
+      // block, not a reply's acknowledgement of one: its frame crossed this station's) and its
+      // scanning call are no replies either: taken for one, the text this frame carried was
+      // counted answered by a member that never heard it.
+      if (ale_sm_frame_answers_the_call(false) && !ale_frame_is_scanning_call() &&
+          (ale_data_message() == 0 || ale_ack_in_frame() != 0)) {
         const std::string replier = ale_sm_linked_frame_partner();
         if (std::find(ls.repliers.begin(), ls.repliers.end(), replier) == ls.repliers.end())
           ls.repliers.push_back(replier);

@@ -206,6 +206,7 @@ void ale_tx_ack() {
 
 void ale_tx_linked_call() {
   const std::vector<FrameSection*> elsewhere = ale_traffic_set_aside();
+  const std::vector<FrameSection*> texts_elsewhere = ale_link_messages_set_aside();
   aqc_set_second_word_flag(1);
   tx_begin();
   if (alternate()) {
@@ -219,6 +220,7 @@ void ale_tx_linked_call() {
     normal_linked_call();
   tx_end();
   ale_traffic_put_back(elsewhere);
+  ale_link_messages_put_back(texts_elsewhere);
 }
 
 void ale_tx_linked_response() {
@@ -249,6 +251,7 @@ void ale_tx_clear() {
   // A block with ARQ is not sent in the clear: the link ends with the frame, and nobody would
   // acknowledge it (its sender would report it unsent while the station called showed it).
   const std::vector<FrameSection*> elsewhere = ale_traffic_set_aside(true);
+  const std::vector<FrameSection*> texts_elsewhere = ale_link_messages_set_aside();
   frame_sections().ending = ALE_ENDING_TWAS;
   aqc_set_second_word_flag(0);
   aqc_set_first_word_flag(0);
@@ -259,6 +262,7 @@ void ale_tx_clear() {
     normal_linked_call();
   tx_end();
   ale_traffic_put_back(elsewhere);
+  ale_link_messages_put_back(texts_elsewhere);
 }
 
 }  // namespace vesk
