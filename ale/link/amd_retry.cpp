@@ -115,6 +115,12 @@ bool ale_amd_retry_answered_late(const std::string& caller) {
 }
 
 void ale_amd_auto_retry_send() {
+  // An exchange of the link under way (this station answers another's frame): the retry waits
+  // for its end. Sent now, it readdressed the answer to the text's stations.
+  if (ale_linked_count() > 0 && ale_link_state() != ALE_STATE_LINKED_IDLE) {
+    timer_start(TimerOwner::AmdRetry, kAmdRetryTimerEvent, kAmdRetryDelayMs);
+    return;
+  }
   log_amd_auto_retry_sending();
   if (ale_resend_amd_linked()) return;
   // The link ended before the retry, or the text is gone: it reaches no one.

@@ -195,11 +195,85 @@ void ale_sm_listen_before_call(int event) {
   }
 }
 
+namespace {
+
+// A frame of another station (a call or a clear between others, or one naming this station)
+// is not the acknowledgement and ends nothing: the wait goes on for the reply time after it.
+void ack_wait_on() { ale_sm_wait_on(EV_TWR_TIMER, ale_twr_period_ms()); }
+
+// A 141A frame for this station in the wait for the acknowledgement.
+void ack_wait_frame_for_me(int event, bool listening_for_next) {
+  if (!ale_sm_from_the_answered(ale_frame_caller())) {
+    // Another station's call: answered once the wait has become a mere listen.
+    if (listening_for_next && ale_frame_context().kind == FRAME_KIND_INDIVIDUAL) answer_call();
+    else ack_wait_on();
+  } else if (ale_frame_context().kind == FRAME_KIND_NET) {
+    // The caller calls a net of this station's (its acknowledgement never went, or was
+    // lost): a fresh call, which the acknowledgement, naming this station, is not. It is
+    // answered in this station's slot.
+    ale_sm_accept_call(FRAME_KIND_NET);
+  } else if (ale_frame_is_scanning_call() && ale_frame_context().kind == FRAME_KIND_INDIVIDUAL) {
+    // The caller gave up on the response and calls again: a fresh call, not the
+    // acknowledgement. It is answered as the first was.
+    answer_call();
+  } else {
+    responder_linked(ale_frame_caller(), false);
+    if (listening_for_next) ale_linked_states_handle(event);
+  }
+}
+
+// An AQC-ALE frame recognised in the wait for the acknowledgement.
+void ack_wait_aqc_frame(int event, bool listening_for_next) {
+  const AqcProbeInfo& info = ale_frame_context().aqc;
+  const std::string caller = info.caller;
+  const bool a_call = event == EV_AQC_CALL_HANDSHAKE && info.called_named != 0 && info.net_call == 0;
+  if (!ale_sm_from_the_answered(caller)) {
+    if (listening_for_next && a_call) answer_call(true);
+    else ack_wait_on();
+  } else if (a_call) {
+    // The caller names this station before itself: it missed the response and calls
+    // again. The acknowledgement is its pair alone; a call is answered as the first was.
+    answer_call(true);
+  } else if (event == EV_AQC_INLINK && aqc_rx_inlink_ends_link(aqc_rx_last_inlink())) {
+    ale_link_cleared(caller.c_str());
+    ale_return_to_scan();
+  } else {
+    responder_linked(caller, true);
+    // An in-link frame is never the acknowledgement: the caller's next frame, answered as
+    // in the link.
+    if (event == EV_AQC_INLINK) ale_linked_states_handle(event);
+  }
+}
+
+// The reply time ran out with no acknowledgement.
+void ack_wait_timed_out(bool listening_for_next) {
+  StateMachineState& m = state_machine();
+  if (ale_sm_reply_wait_catches_up(EV_TWR_TIMER)) return;
+  if (ale_sm_wait_may_go_on() && ale_rx_reply_coming_in()) {
+    ack_wait_on();
+    return;
+  }
+  // After a frame heard unread, the acknowledgement garbled, the caller may be linked: the
+  // station listens here for the caller's next frame, as long as the caller's link can
+  // stand idle. So it does in AQC-ALE with nothing heard at all (the acknowledgement is two
+  // words, lost whole in a fade): the caller's in-link frames are not heard while scanning,
+  // and its call, should it have missed the response, comes back to this channel and is
+  // answered here. A 141A caller's next frame reaches a scanning station: it scans again.
+  const int64_t now = station().clock().mono_ms();
+  const bool aqc = ale_signalling_mode() == ALE_SIGNALLING_ALTERNATE;
+  if ((m.ack_wait_unread_frame || aqc) && !listening_for_next)
+    m.ack_wait_listen_until_ms = now + std::min(ale_twa_period_ms(), kNextFrameListenLongestMs);
+  if (m.ack_wait_listen_until_ms > now) {
+    timer_start(TimerOwner::Link, EV_TWR_TIMER, static_cast<int>(m.ack_wait_listen_until_ms - now));
+    return;
+  }
+  ale_return_to_scan();
+}
+
+}  // namespace
+
 void ale_sm_wait_ack(int event) {
   StateMachineState& m = state_machine();
-  // A frame of another station (a call or a clear between others, or one naming this station)
-  // is not the acknowledgement and ends nothing: the wait goes on for the reply time after it.
-  auto wait_on = [] { ale_sm_wait_on(EV_TWR_TIMER, ale_twr_period_ms()); };
   // Once the reply time has run out after an unread frame, the responder listens for the
   // caller's next frame: a frame of the caller's for this station says that the link stands
   // there, and is then taken as the linked station takes it (answered, its texts shown once).
@@ -212,29 +286,13 @@ void ale_sm_wait_ack(int event) {
       return;
     case EV_FRAME_FOR_ME:
       m.ack_wait_frame_read = true;
-      if (!ale_sm_from_the_answered(ale_frame_caller())) {
-        // Another station's call: answered once the wait has become a mere listen.
-        if (listening_for_next && ale_frame_context().kind == FRAME_KIND_INDIVIDUAL) answer_call();
-        else wait_on();
-      } else if (ale_frame_context().kind == FRAME_KIND_NET) {
-        // The caller calls a net of this station's (its acknowledgement never went, or was
-        // lost): a fresh call, which the acknowledgement, naming this station, is not. It is
-        // answered in this station's slot.
-        ale_sm_accept_call(FRAME_KIND_NET);
-      } else if (ale_frame_is_scanning_call() && ale_frame_context().kind == FRAME_KIND_INDIVIDUAL) {
-        // The caller gave up on the response and calls again: a fresh call, not the
-        // acknowledgement. It is answered as the first was.
-        answer_call();
-      } else {
-        responder_linked(ale_frame_caller(), false);
-        if (listening_for_next) ale_linked_states_handle(event);
-      }
+      ack_wait_frame_for_me(event, listening_for_next);
       return;
     case EV_FRAME_FOR_ME_CLEAR:
     case EV_FRAME_GLOBAL_CLEAR:
       m.ack_wait_frame_read = true;
       if (!ale_sm_from_the_answered(ale_frame_caller())) {
-        wait_on();
+        ack_wait_on();
         return;
       }
       // The caller ended the call instead of acknowledging it: nothing was linked.
@@ -242,34 +300,15 @@ void ale_sm_wait_ack(int event) {
       ale_return_to_scan();
       return;
     case EV_AQC_CALL_HANDSHAKE:
-    case EV_AQC_INLINK: {
+    case EV_AQC_INLINK:
       m.ack_wait_frame_read = true;
-      const AqcProbeInfo& info = ale_frame_context().aqc;
-      const std::string caller = info.caller;
-      const bool a_call = event == EV_AQC_CALL_HANDSHAKE && info.called_named != 0 && info.net_call == 0;
-      if (!ale_sm_from_the_answered(caller)) {
-        if (listening_for_next && a_call) answer_call(true);
-        else wait_on();
-      } else if (a_call) {
-        // The caller names this station before itself: it missed the response and calls
-        // again. The acknowledgement is its pair alone; a call is answered as the first was.
-        answer_call(true);
-      } else if (event == EV_AQC_INLINK && aqc_rx_inlink_ends_link(aqc_rx_last_inlink())) {
-        ale_link_cleared(caller.c_str());
-        ale_return_to_scan();
-      } else {
-        responder_linked(caller, true);
-        // An in-link frame is never the acknowledgement: the caller's next frame, answered as
-        // in the link.
-        if (event == EV_AQC_INLINK) ale_linked_states_handle(event);
-      }
+      ack_wait_aqc_frame(event, listening_for_next);
       return;
-    }
     case EV_FRAME_NOT_FOR_ME:
     case EV_FRAME_NOT_FOR_ME_CLEAR:
     case EV_AQC_NOT_FOR_ME:
       m.ack_wait_frame_read = true;
-      wait_on();
+      ack_wait_on();
       return;
     case EV_RX_FRAME_END:
     case EV_AQC_FRAME_END:
@@ -277,31 +316,11 @@ void ale_sm_wait_ack(int event) {
       // unread was the acknowledgement garbled, most likely: the caller may be linked.
       if (!m.ack_wait_frame_read) m.ack_wait_unread_frame = true;
       m.ack_wait_frame_read = true;
-      wait_on();
+      ack_wait_on();
       return;
-    case EV_TWR_TIMER: {
-      if (ale_sm_reply_wait_catches_up(EV_TWR_TIMER)) return;
-      if (ale_sm_wait_may_go_on() && ale_rx_reply_coming_in()) {
-        wait_on();
-        return;
-      }
-      // After a frame heard unread, the acknowledgement garbled, the caller may be linked: the
-      // station listens here for the caller's next frame, as long as the caller's link can
-      // stand idle. So it does in AQC-ALE with nothing heard at all (the acknowledgement is two
-      // words, lost whole in a fade): the caller's in-link frames are not heard while scanning,
-      // and its call, should it have missed the response, comes back to this channel and is
-      // answered here. A 141A caller's next frame reaches a scanning station: it scans again.
-      const int64_t now = station().clock().mono_ms();
-      const bool aqc = ale_signalling_mode() == ALE_SIGNALLING_ALTERNATE;
-      if ((m.ack_wait_unread_frame || aqc) && !listening_for_next)
-        m.ack_wait_listen_until_ms = now + std::min(ale_twa_period_ms(), kNextFrameListenLongestMs);
-      if (m.ack_wait_listen_until_ms > now) {
-        timer_start(TimerOwner::Link, EV_TWR_TIMER, static_cast<int>(m.ack_wait_listen_until_ms - now));
-        return;
-      }
-      ale_return_to_scan();
+    case EV_TWR_TIMER:
+      ack_wait_timed_out(listening_for_next);
       return;
-    }
     case EV_RESET_MODEM:
       ale_return_to_scan();
       return;

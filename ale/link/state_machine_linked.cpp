@@ -651,12 +651,17 @@ void ale_sm_linked_after_own_frame() {
 // ---- dispatch ----
 
 void ale_linked_states_handle(int event) {
-  // A send put off for a frame heard comes due while this station answers that frame (or waits
-  // in another exchange of the link): it waits for the exchange's end, as a clear does. Dropped
-  // here, the text it was to carry stayed queued and went out in whatever frame of the link
-  // came next, minutes later and to other stations.
-  if (is_initiate(event) && ale_link_state() != ALE_STATE_LINKED_IDLE) {
+  // A call or text asked for inside the link, put off for a frame heard, comes due while this
+  // station answers that frame (or waits in another exchange of the link): it waits for the
+  // exchange's end, as a clear does. Dropped here, the text it was to carry stayed queued and
+  // went out in whatever frame of the link came next, minutes later and to other stations.
+  // (The traffic's own frames are asked for again by the link's next send step.)
+  const bool traffic = event == EV_INITIATE_FRAME || event == EV_INITIATE_DATA_FRAME;
+  if (is_initiate(event) && !traffic && ale_link_state() != ALE_STATE_LINKED_IDLE) {
     put_off(event, kInitiateRetryMs + kInitiateRetryStepMs * retry_spread());
+    // The link's own exchanges are no busy channel: the send's longest wait for the channel
+    // counts from the end of them.
+    if (auto k = kept_send(event); k != linked_states().kept_sends.end()) k->channel_since_ms = INT64_MIN;
     return;
   }
   switch (ale_link_state()) {
@@ -782,6 +787,8 @@ void ale_sm_linked_wait_completion_of_initial(int event) {
     if (ale_signalling_mode() == ALE_SIGNALLING_ALTERNATE) {
       ale_channel_meet();
       if (ale_no_reply() != 0) {
+        // A text that asks no answer has ended as it went out.
+        ale_amd_handshake_answered();
         ale_channel_return_cancel();
         // A termination sent to the last linked station ends the link.
         if (ale_linked_count() == 0) ale_leave_link();
@@ -801,7 +808,9 @@ void ale_sm_linked_wait_completion_of_initial(int event) {
       ale_sm_reply_wait_starts();
       return;
     }
-    // No answer asked (an allcall, an in-link call, or a frame without Linked TWX).
+    // No answer asked (an allcall, an in-link call, or a frame without Linked TWX): the text it
+    // carried has ended as it went out.
+    ale_amd_handshake_answered();
     ale_reenter_linked();
     if (ale_call_type() == ALE_CALL_INDIVIDUAL) ale_host_report_amd_sent();
   }

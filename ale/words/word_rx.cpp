@@ -217,89 +217,100 @@ void ale_rx_init() {
   fsk_clear_word_sync(fsk_state());
 }
 
-void ale_rx_take_symbol(WordRxState& s, FskState& fsk, const FskSymbol& symbol) {
-  // A reset clears word sync before it asks for the reset, so a symbol that finds a reset
-  // to carry out is searched even if the demodulator read the flag just before the clear.
-  const bool reset = apply_reset_request(s);
-  s.bit_count += 3;
+namespace {
 
-  if (!symbol.word_synced || reset) {
-    const int sync_votes = db_get_sync_votes();
-    const int sync_errors = db_get_sync_errors();
-    std::array<bool, ALE_RX_WINDOWS> candidate{};
-    for (int w = 0; w < ALE_RX_WINDOWS; ++w) {
-      AleRxWindow& win = s.windows[w];
-      const int place = s.phases[w] & 63;
-      ale_rx_window_push(win, symbol.decision[place], symbol.energy[place]);
-      // Too many disagreements rule the window out whatever the decode finds.
-      if (ale_rx_window_vote(win) > sync_votes || ale_rx_window_decode(win) > sync_errors) continue;
-      // Linking protection tries its seeds; the window keeps the word as transmitted until it
-      // wins.
-      uint32_t reading = 0;
-      candidate[w] = lp_rx_trial(win.word_a, &reading);
+// Searching: each window takes the symbol at its phase; the best window whose copies agree and
+// decode (and that linking protection reads) is chosen, or -1 when none is. The `candidate`
+// windows are those that passed.
+int search_windows(WordRxState& s, const FskSymbol& symbol) {
+  const int sync_votes = db_get_sync_votes();
+  const int sync_errors = db_get_sync_errors();
+  std::array<bool, ALE_RX_WINDOWS> candidate{};
+  for (int w = 0; w < ALE_RX_WINDOWS; ++w) {
+    AleRxWindow& win = s.windows[w];
+    const int place = s.phases[w] & 63;
+    ale_rx_window_push(win, symbol.decision[place], symbol.energy[place]);
+    // Too many disagreements rule the window out whatever the decode finds.
+    if (ale_rx_window_vote(win) > sync_votes || ale_rx_window_decode(win) > sync_errors) continue;
+    // Linking protection tries its seeds; the window keeps the word as transmitted until it
+    // wins.
+    uint32_t reading = 0;
+    candidate[w] = lp_rx_trial(win.word_a, &reading);
+  }
+  int chosen = 0;
+  float best = 0;
+  for (int w = 0; w < ALE_RX_WINDOWS; ++w) {
+    if (candidate[w] && s.windows[w].quality > best) {
+      best = s.windows[w].quality;
+      chosen = w;
     }
-    int chosen = 0;
-    float best = 0;
-    for (int w = 0; w < ALE_RX_WINDOWS; ++w) {
-      if (candidate[w] && s.windows[w].quality > best) {
-        best = s.windows[w].quality;
-        chosen = w;
-      }
-    }
-    bool from_held = false;
-    const int votes = s.windows[chosen].vote_disagreements;
-    const bool centred = window_centred(s, chosen);
-    if (candidate[chosen] && (s.held < 0 || votes < s.held_record.vote_disagreements ||
-                              (votes == s.held_record.vote_disagreements && centred && !s.held_centred))) {
-      if ((votes > 0 || !centred) && db_get_lp() != 0) {
-        // Copies that disagree may be a reading a few samples early, and a window at the
-        // symbols' edges reads the next words as often wrong as right: a window that reads the
-        // word in step and inside the symbols follows within a few symbols, and its next words
-        // are read in step too. Under linking protection only: the words after a protected
-        // frame's first are read under its seed by their number, so a frame begun out of step
-        // is lost whole (a frame in clear begins again at the word it repeats).
-        s.held = chosen;
-        s.held_symbols = 0;
-        s.held_centred = centred;
-        s.held_record = build_record(s, s.windows[chosen], symbol.average_snr());
-        return;
-      }
-      s.held = -1;
-    } else if (s.held >= 0 && ++s.held_symbols >= kHoldSymbols) {
-      // None better: the word held begins the frame, its window as many symbols on.
-      chosen = s.held;
-      from_held = true;
-    } else {
-      return;
+  }
+  return candidate[chosen] ? chosen : -1;
+}
+
+// Which window begins the frame now: the one chosen, unless it is held for a better reading, or
+// the one held when none better came within its symbols (`from_held`). -1: none yet.
+int window_to_sync(WordRxState& s, int chosen, const FskSymbol& symbol, bool* from_held) {
+  *from_held = false;
+  const int votes = chosen < 0 ? 0 : s.windows[chosen].vote_disagreements;
+  const bool centred = chosen >= 0 && window_centred(s, chosen);
+  if (chosen >= 0 && (s.held < 0 || votes < s.held_record.vote_disagreements ||
+                      (votes == s.held_record.vote_disagreements && centred && !s.held_centred))) {
+    if ((votes > 0 || !centred) && db_get_lp() != 0) {
+      // Copies that disagree may be a reading a few samples early, and a window at the
+      // symbols' edges reads the next words as often wrong as right: a window that reads the
+      // word in step and inside the symbols follows within a few symbols, and its next words
+      // are read in step too. Under linking protection only: the words after a protected
+      // frame's first are read under its seed by their number, so a frame begun out of step
+      // is lost whole (a frame in clear begins again at the word it repeats).
+      s.held = chosen;
+      s.held_symbols = 0;
+      s.held_centred = centred;
+      s.held_record = build_record(s, s.windows[chosen], symbol.average_snr());
+      return -1;
     }
     s.held = -1;
-
-    fsk_set_word_sync(fsk);
-    s.winner = chosen;
-    RxWordRecord record = from_held ? s.held_record : build_record(s, s.windows[chosen], symbol.average_snr());
-    record.word = lp_rx_word(record.word);
-    // The kind of the frame (141A or AQC-ALE) is that of the word handed on: under linking
-    // protection the windows were tried without recording the readings of every seed.
-    (void)ale_word_acceptable(record.word);
-    RxWordRecord first;
-    const bool first_before = pair_first_word_before(s.windows[chosen], record.word, symbol.average_snr(), &first);
-    // The frame begin goes first, so that the frame's first word finds its frame started.
-    ale_rx_frame_begin(s);
-    if (first_before) {
-      (void)ale_word_acceptable(first.word);
-      ale_rx_post_word(first);
-      (void)ale_word_acceptable(record.word);
-    }
-    ale_rx_post_word(record);
-    s.last_word = record.word;
-    s.frame_words = first_before ? 2 : 1;
-    s.bit_count = from_held ? 3 * s.held_symbols : 0;
-    s.retry = false;
-    fsk_set_symbol_phase(fsk, s.phases[chosen]);
-    ale_trace_frame_start(aqc_rx_word_is_aqc() != 0);
-    return;
+    return chosen;
   }
+  if (s.held >= 0 && ++s.held_symbols >= kHoldSymbols) {
+    // None better: the word held begins the frame, its window as many symbols on.
+    chosen = s.held;
+    s.held = -1;
+    *from_held = true;
+    return chosen;
+  }
+  return -1;
+}
 
+// Word synchronisation on window `chosen`: the frame begins with its word.
+void begin_frame(WordRxState& s, FskState& fsk, int chosen, bool from_held, const FskSymbol& symbol) {
+  fsk_set_word_sync(fsk);
+  s.winner = chosen;
+  RxWordRecord record = from_held ? s.held_record : build_record(s, s.windows[chosen], symbol.average_snr());
+  record.word = lp_rx_word(record.word);
+  // The kind of the frame (141A or AQC-ALE) is that of the word handed on: under linking
+  // protection the windows were tried without recording the readings of every seed.
+  (void)ale_word_acceptable(record.word);
+  RxWordRecord first;
+  const bool first_before = pair_first_word_before(s.windows[chosen], record.word, symbol.average_snr(), &first);
+  // The frame begin goes first, so that the frame's first word finds its frame started.
+  ale_rx_frame_begin(s);
+  if (first_before) {
+    (void)ale_word_acceptable(first.word);
+    ale_rx_post_word(first);
+    (void)ale_word_acceptable(record.word);
+  }
+  ale_rx_post_word(record);
+  s.last_word = record.word;
+  s.frame_words = first_before ? 2 : 1;
+  s.bit_count = from_held ? 3 * s.held_symbols : 0;
+  s.retry = false;
+  fsk_set_symbol_phase(fsk, s.phases[chosen]);
+  ale_trace_frame_start(aqc_rx_word_is_aqc() != 0);
+}
+
+// Synchronised: the winning window takes the symbol, and every word time yields a word.
+void take_synced_symbol(WordRxState& s, const FskSymbol& symbol) {
   AleRxWindow& win = s.windows[s.winner];
   const int place = s.phases[s.winner] & 63;
   ale_rx_window_push(win, symbol.decision[place], symbol.energy[place]);
@@ -342,6 +353,22 @@ void ale_rx_take_symbol(WordRxState& s, FskState& fsk, const FskSymbol& symbol) 
   ++s.frame_words;
   s.bit_count = 0;
   s.retry = false;
+}
+
+}  // namespace
+
+void ale_rx_take_symbol(WordRxState& s, FskState& fsk, const FskSymbol& symbol) {
+  // A reset clears word sync before it asks for the reset, so a symbol that finds a reset
+  // to carry out is searched even if the demodulator read the flag just before the clear.
+  const bool reset = apply_reset_request(s);
+  s.bit_count += 3;
+  if (symbol.word_synced && !reset) {
+    take_synced_symbol(s, symbol);
+    return;
+  }
+  bool from_held = false;
+  const int chosen = window_to_sync(s, search_windows(s, symbol), symbol, &from_held);
+  if (chosen >= 0) begin_frame(s, fsk, chosen, from_held, symbol);
 }
 
 void ale_rx_symbol(const FskSymbol& symbol) { ale_rx_take_symbol(word_rx_state(), fsk_state(), symbol); }

@@ -241,6 +241,30 @@ TEST_F(NetSimTest, AnAmdToTheNetOrToSeveralStationsReachesEveryMemberThatAnswere
   }
 }
 
+// A member asks for an AMD to the net's caller while the caller's net frame is on the air: the
+// send, put off for the frame, comes due while the member waits for its answer slot. It goes
+// once the exchange is over, to its addressee alone; the member's later text to the net
+// carries only itself. (Dropped at its due time, the first text stayed queued and went out
+// with the later one, shown at every member.)
+TEST_F(NetSimTest, AnAmdAskedDuringAnotherNetExchangeGoesAfterItToItsAddresseeOnly) {
+  const SimRun r = run(4, 125,
+                       {{10000, "ALF", "CALL TEAM"},
+                        {50000, "ALF", "AMD TEAM \"FOR THE NET\""},
+                        {52000, "CHL", "AMD ALF \"FOR ALF ONLY\""},
+                        {90000, "CHL", "AMD TEAM \"LATER FOR THE NET\""}});
+  const double own_frame_ends = r.at("ALF", "PTT now RELEASED", 50);
+  ASSERT_GT(r.at("CHL", "[AMD][ALF            ][FOR THE NET"), own_frame_ends) << r.text;
+  const double shown = r.at("ALF", "[AMD][CHL            ][FOR ALF ONLY");
+  EXPECT_GT(shown, 0) << r.text;
+  EXPECT_LT(shown, 90);
+  EXPECT_EQ(r.count_of("ALF", "]<<[CHL]FOR ALF ONLY"), 1);
+  for (const char* other : {"BRV", "DLT"}) {
+    EXPECT_EQ(r.count_of(other, "[AMD][CHL            ][FOR ALF ONLY"), 0) << other;
+    EXPECT_NE(r.at(other, "[AMD][CHL            ][LATER FOR THE NET"), -1) << other;
+  }
+  EXPECT_EQ(r.count_of("CHL", "[AMD FAILED]"), 0);
+}
+
 TEST_F(NetSimTest, AllcallLinksEveryStationWithoutResponses) {
   const SimRun r = run(3, 30, {{10000, "ALF", "CALL @?@"}});
   EXPECT_NE(r.at("ALF", "STATUS 1: LINKED"), -1) << r.text;

@@ -563,7 +563,8 @@ TEST_F(LinkedStatesTest, ALateAnswerToAnAmdStopsItsArmedRetry) {
       ale_frame_event_text(EV_RX_THIS_IS, c.answers);
       ale_frame_event_text(EV_RX_FRAME_END, "");
     }
-    run_ms(kAmdRetryDelayMs + 500);
+    // A retry due while this station answers the peer's own frame waits for that exchange.
+    run_ms(kAmdRetryDelayMs + 15000);
     EXPECT_EQ(logged("AMD AUTO RETRY SENDING"), c.retried);
     if (!c.retried) {
       EXPECT_EQ(frames.size(), sent + 1) << "the acknowledgement, and no retry";
