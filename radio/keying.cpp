@@ -251,6 +251,8 @@ bool ptt_can_key(std::string* why) {
   return true;
 }
 
+bool ptt_by_vox() { return !keying_needs_radio_port(); }
+
 namespace {
 // Says why nothing was keyed (ptt_can_key's reason).
 void tell_not_keyed(const std::string& why, const std::string& stamp) {

@@ -55,6 +55,9 @@ bool ptt_can_key(std::string* why = nullptr);
 // The same, and when not, the log says why: "[PTT ERROR: No PTT. Radio port closed.]" for the
 // radio port, "[SOUNDCARD: not keyed, <why>]" for a sound device.
 bool ptt_can_key_or_tell();
+// Whether the transmitter keys by its own VOX: the radio type opens no port and no keying line
+// is chosen, so nothing is keyed on a wire and the transmission's sound keys it.
+bool ptt_by_vox();
 inline constexpr const char* kRadioPortNotReady = "the radio port is not ready";
 inline constexpr const char* kTransmitterClosed = "the station is ending";
 // Whether the working channel lets the station transmit; when not (a receive-only channel, or
@@ -63,7 +66,7 @@ inline constexpr const char* kTransmitterClosed = "the station is ending";
 bool ptt_channel_allows_key_or_tell();
 // 1 when the transmitter was keyed (unkeyed); 0 when the channel is receive-only, the radio
 // port is closed (logged; an unkey then still drops the keying lines and counts the
-// transmitter released), or ptt_can_key() says no.
+// transmitter released), ptt_can_key() says no, or nothing is keyed on a wire (ptt_by_vox).
 int ptt_on(KeyPass pass);
 int ptt_off(KeyPass pass);
 // The same in the urgent lane of `lane`'s sequence (nested in a set-up or a shut-down).

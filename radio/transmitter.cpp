@@ -20,7 +20,8 @@ int transmitter_key_burst() {
   // The transmit frequency goes on the radio first, as before an ALE frame: a radio that
   // transmits on its second VFO while scanning would send the burst on whatever that held.
   radio_prepare_tx_freq(SerialLane::here().urgent());
-  if (ptt_on(Transmitter::pass()) == 0) return -1;
+  // A transmitter keyed by its own VOX has no wire to key: the burst's sound keys it.
+  if (ptt_on(Transmitter::pass()) == 0) return ptt_by_vox() ? 0 : -1;
   return radio_sequence_lead_ms(SerialLane::here());
 }
 

@@ -38,7 +38,8 @@ enum SerialPortRole : int;
 // port closed, logged; or ptt_can_key says no).
 int transmitter_key_frame();
 // A serial-tone burst's key, as its first block goes to the sound card: how long the radio's
-// keying sequence runs before the sound may follow (0: at once). -1 when nothing was keyed (a
+// keying sequence runs before the sound may follow (0: at once; so for a transmitter keyed by
+// its own VOX, whose sound keys it). -1 when nothing was keyed (a
 // channel that may not transmit, or the transmitter not ready; the log says why): then none of
 // the burst's sound may play.
 int transmitter_key_burst();

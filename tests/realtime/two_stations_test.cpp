@@ -715,5 +715,43 @@ TEST_F(RealTime, AReceptionWhoseInputStopsIsLostWithTheInput) {
   std::printf("reception lost logged %lld ms after the input stopped\n", static_cast<long long>(lost - stopped));
 }
 
+// ALFA and BRAVO keyed by their transmitters' VOX (no radio type, no keying line, no serial port),
+// the data link's modem in the sound path while linked: after ALFA's call links, a file sent
+// over the modem sounds on ALFA's sink at once. (Each serial-tone burst asked a key of a wire
+// there is none of and was refused unsaid: nothing went out for minutes. The simulated
+// DataLinkChangesSimTest.AStationKeyedByVoxSendsAFileOverTheModem follows the file to its end.)
+TEST_F(RealTime, AVoxStationSoundsItsFileOverTheModem) {
+  test::StampedRecorder recorder("ab", path("ab.fifo"));
+  ASSERT_EQ(recorder.error(), "");
+  PulseStation alfa(path("alfa"), "ALFA", "BRAVO", "ab", "ba.monitor", test::SoundPath::Alsa, test::Keying::Vox);
+  PulseStation bravo(path("bravo"), "BRAVO", "ALFA", "ba", "ab.monitor", test::SoundPath::Alsa, test::Keying::Vox);
+  ASSERT_EQ(alfa.error(), "");
+  ASSERT_EQ(bravo.error(), "");
+  const std::vector<PulseStation*> both = {&alfa, &bravo};
+  auto show = [&] { return "ALFA:\n" + alfa.output() + "\nBRAVO:\n" + bravo.output(); };
+  for (const char* f : {"alfa/LINKED.DAT", "alfa/UNLINKED.DAT", "bravo/LINKED.DAT", "bravo/UNLINKED.DAT"})
+    std::ofstream{path(f)};
+  std::ofstream(path("alfa/F300.BIN"), std::ios::binary) << std::string(300, 'V');
+  for (PulseStation* s : both) ASSERT_TRUE(s->command("@MIL110OPTIONS 1 1"));
+  ASSERT_TRUE(alfa.command("CALL BRAVO"));
+  // BRAVO links on ALFA's acknowledgement, its last ALE frame: ALFA sounds nothing after it
+  // but the file.
+  ASSERT_TRUE(test::wait_for_stations(
+      both, [&] { return alfa.count("[LINKED  ][BRAVO") > 0 && bravo.count("[LINKED  ][ALFA") > 0; }, 60000))
+      << show();
+  const std::size_t from = recorder.received_by_ms(static_cast<double>(test::steady_ms()));
+  const int64_t sent = test::steady_ms();
+  ASSERT_TRUE(alfa.command("DBMFTP BRAVO F300.BIN"));
+  ASSERT_TRUE(alfa.command("@SENDFILE MODEM"));
+  // Half a second of the burst's sound.
+  auto sounded = [&] {
+    const std::vector<int16_t> got = recorder.samples();
+    return from < got.size() && std::count_if(got.begin() + static_cast<std::ptrdiff_t>(from), got.end(),
+                                              [](int16_t v) { return v != 0; }) > kAudioRate / 2;
+  };
+  ASSERT_TRUE(test::wait_for_stations(both, sounded, 30000)) << show();
+  std::printf("the file's burst sounded within %.1f s of the send\n", (test::steady_ms() - sent) / 1000.0);
+}
+
 }  // namespace
 }  // namespace vesk

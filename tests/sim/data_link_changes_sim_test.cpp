@@ -17,8 +17,10 @@
 #include "ale/engine/requests.h"
 #include "ale/frames/pid_dispatch.h"
 #include "datalink/fs1052_binding.h"
+#include "db/database.h"
 #include "db/options.h"
 #include "platform/station.h"
+#include "radio/drivers/radio_types.h"
 #include "sim/multi_station.h"
 #include "tests/sim/data_link_trio.h"
 #include "tests/sim/sim_run.h"
@@ -394,6 +396,33 @@ TEST_F(DataLinkChangesSimTest, TwoSendersFilesOfOneNameAreBothKept) {
   EXPECT_EQ(r.count_of("BRAVO", "[LOCAL]FTP file download/dup.bin already there: saved as download/dup(1).bin"), 1);
   EXPECT_TRUE(got["dup.bin"] == from_alfa) << "ALFA's file differs";
   EXPECT_TRUE(got["dup(1).bin"] == from_charlie) << "CHARLIE's file differs";
+}
+
+// ALFA and BRAVO keyed by their transmitters' own VOX (no radio type, no keying line): the file
+// goes over the serial-tone modem and arrives exact, confirmed. (Each burst asked a key of a wire
+// there is none of: refused unsaid, nothing went out, and ALFA showed only that it was sending.)
+TEST_F(DataLinkChangesSimTest, AStationKeyedByVoxSendsAFileOverTheModem) {
+  stations({"ALFA", "BRAVO"});
+  for (const char* who : {"ALFA", "BRAVO"}) {
+    Station st(dir(who).string());
+    StationScope scope(st);
+    ASSERT_EQ(db_open(), 1);
+    db_set_radio_type(DB_NONE);
+    db_set_rts_ptt(0);
+    db_set_dtr_ptt(0);
+    ASSERT_EQ(db_save(), 1);
+  }
+  const std::string file = put_file("ALFA", "F300.BIN", 300, 3);
+  std::map<std::string, std::string> received;
+  const test::SimRun r = run({"ALFA", "BRAVO"}, 80,
+                             {{10000, "ALFA", "CALL BRAVO"},
+                              {30000, "ALFA", "DBMFTP BRAVO F300.BIN"},
+                              {31000, "ALFA", "@SENDFILE MODEM"}},
+                             &received);
+  ASSERT_TRUE(r.linked("ALFA", "BRAVO")) << r.text;
+  EXPECT_NE(r.at("BRAVO", "[SAVED]"), -1) << r.text;
+  EXPECT_NE(r.at("ALFA", "[REMOTE][TRANSFER] OK"), -1) << r.text;
+  EXPECT_TRUE(received["F300.BIN"] == file) << "the file BRAVO received differs";
 }
 
 }  // namespace

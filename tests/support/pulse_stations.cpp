@@ -306,25 +306,28 @@ double StampedRecorder::latest_read_ms() {
 }
 
 PulseStation::PulseStation(const std::string& dir, const std::string& own, const std::string& other,
-                           const std::string& sink, const std::string& source, SoundPath path) {
-  radio_ = std::make_unique<PtyPeer>();
-  if (!radio_->ok()) {
-    error_ = "no pseudo-terminal";
-    return;
-  }
+                           const std::string& sink, const std::string& source, SoundPath path, Keying keying) {
   std::filesystem::create_directories(dir);
-  std::ofstream(dir + "/PORTS.MAP") << "1 " << radio_->path() << "\n";
-  radio_air_radio(dir, radio_->path(), RadioAirCat::Kenwood);
+  if (keying == Keying::Kenwood) {
+    radio_ = std::make_unique<PtyPeer>();
+    if (!radio_->ok()) {
+      error_ = "no pseudo-terminal";
+      return;
+    }
+    std::ofstream(dir + "/PORTS.MAP") << "1 " << radio_->path() << "\n";
+    radio_air_radio(dir, radio_->path(), RadioAirCat::Kenwood);
+  }
   std::ofstream(dir + "/CONFIG.DAT") << "ADD OWN " << own << "\nADD CHANNEL 7000000\nADD OTHER " << other
                                      << "\nENABLE SCANNING\n";
   {
     Station st(dir, std::make_unique<SimClock>());
     StationScope scope(st);
     db_open();
-    db_set_radio_type(DB_KENWOOD);
+    db_set_radio_type(keying == Keying::Kenwood ? DB_KENWOOD : DB_NONE);
     db_set_radio_port(1);
-    // Keyed by its key command: a pseudo-terminal has no modem lines to carry RTS.
+    // Keyed by its key command (a pseudo-terminal has no modem lines to carry RTS), or by VOX.
     db_set_rts_ptt(0);
+    db_set_dtr_ptt(0);
     if (db_save() != 1) {
       error_ = "ALE.DAT not saved";
       return;

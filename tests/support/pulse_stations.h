@@ -108,12 +108,16 @@ class StampedRecorder {
 // as a system's is), else a card that is not there.
 enum class SoundPath { Alsa, Server, AlsaDefault };
 
+// What keys a station's transmitter: a Kenwood on a pseudo-terminal that the test plays, or the
+// transmitter's own VOX (no radio type, no keying line, no serial port: its sound keys it).
+enum class Keying { Kenwood, Vox };
+
 class PulseStation {
  public:
   // A station folder `dir` for `own` knowing `other`, one scanned channel; started playing into
   // `sink` and recording `source`.
   PulseStation(const std::string& dir, const std::string& own, const std::string& other, const std::string& sink,
-               const std::string& source, SoundPath path = SoundPath::Alsa);
+               const std::string& source, SoundPath path = SoundPath::Alsa, Keying keying = Keying::Kenwood);
   // The station's process id.
   int pid() const;
   ~PulseStation();
@@ -126,7 +130,8 @@ class PulseStation {
   std::size_t count(const std::string& text);
   // Stops the station (SIGTERM) and waits for it.
   int stop();
-  // The radio's end of the station's radio port: every byte the station sent it, stamped.
+  // The radio's end of the station's radio port: every byte the station sent it, stamped (a
+  // Kenwood-keyed station's only).
   PtyPeer& radio() { return *radio_; }
 
  private:
