@@ -34,20 +34,24 @@ namespace {
 
 using Told = CatTold;
 
-std::vector<Told> told_of(RadioAirCat cat, const std::string& wire) { return cat_wire_told(cat, wire); }
-bool reads_tuning(RadioAirCat cat) { return cat_family_reads_tuning(cat); }
+std::vector<Told> told_of(const RadioAirSet& set, const std::string& wire) {
+  return cat_wire_told(set.family, wire, set.five, set.keys);
+}
+bool reads_tuning(const RadioAirSet& set) {
+  return cat_family_reads_tuning(set.family) && (set.family != CatFamily::YaesuFiveByte || set.five != nullptr);
+}
 
 }  // namespace
 
-std::vector<RadioAirViolation> radio_air_check(RadioAirCat cat, const std::string& wire,
+std::vector<RadioAirViolation> radio_air_check(const RadioAirSet& set, const std::string& wire,
                                                const std::string& station_output, bool stopped_in_order) {
   std::vector<RadioAirViolation> out;
-  const std::vector<Told> told = told_of(cat, wire);
-  const bool tuning = reads_tuning(cat);
+  const std::vector<Told> told = told_of(set, wire);
+  const bool tuning = reads_tuning(set);
   // What the radio was told since its last set-up (the start is one: the radio's state is not
   // known then). A CI-V radio's VFOs are not told apart for the key line: a frequency given to
   // either is one the radio has.
-  const bool vfos_apart = cat != RadioAirCat::IcomCiv;
+  const bool vfos_apart = set.family != RadioAirCat::IcomCiv;
   bool mode_told = false;
   long long vfo_hz[2] = {-1, -1};
   int tx_vfo = 0;
@@ -97,9 +101,9 @@ std::vector<RadioAirViolation> radio_air_check(RadioAirCat cat, const std::strin
   return out;
 }
 
-std::vector<RadioAirViolation> radio_air_check_status_mode(RadioAirCat cat, const std::string& wire,
+std::vector<RadioAirViolation> radio_air_check_status_mode(const RadioAirSet& set, const std::string& wire,
                                                            const std::string& station_output) {
-  const std::vector<Told> told = told_of(cat, wire);
+  const std::vector<Told> told = told_of(set, wire);
   std::string last;  // the plain mode told since the last set-up, or empty
   for (const Told& t : told)
     if (t.kind == Told::SetUp || t.kind == Told::Mode) last = t.mode;
@@ -326,7 +330,7 @@ struct Record {
   enum Kind { Radio, Wire, Station } kind;
   std::string dir, path;  // Radio: both; Wire: path; Station: dir
   std::string text;       // Wire: its bytes; Station: its output
-  RadioAirCat cat = RadioAirCat::Other;
+  RadioAirSet cat;
   std::string lines;      // Station: the modem-line stand-in's records of the run
 };
 
@@ -448,11 +452,11 @@ void install() {
 
 }  // namespace
 
-void radio_air_radio(const std::string& dir, const std::string& path, RadioAirCat cat) {
+void radio_air_radio(const std::string& dir, const std::string& path, const RadioAirSet& set) {
   install();
   Monitor& m = monitor();
   std::lock_guard<std::mutex> hold(m.lock);
-  m.records.push_back({Record::Radio, dir, path, "", cat, ""});
+  m.records.push_back({Record::Radio, dir, path, "", set, ""});
 }
 
 void radio_air_cable(const std::string& far, const std::string& path) {

@@ -41,16 +41,27 @@ struct RadioAirViolation {
 // The command set a radio on a terminal speaks, as far as the monitor reads it (sim/cat_wire.h):
 // the keys and unkeys of each; the frequencies and modes of the Kenwood, Yaesu and Icom CI-V sets.
 using RadioAirCat = CatFamily;
+// A radio's set as the monitor reads it: its family, and for the families that differ by model
+// (the five-byte Yaesus, the types keyed by bytes of their own) the model's own table. A family
+// alone reads nothing of a five-byte set.
+struct RadioAirSet {
+  RadioAirSet(CatFamily family = CatFamily::Other, const CatFiveByteSet* five = nullptr,
+              const CatKeyBytes* keys = nullptr)
+      : family(family), five(five), keys(keys) {}
+  CatFamily family;
+  const CatFiveByteSet* five;
+  const CatKeyBytes* keys;
+};
 
 // The checks over one radio's wire (the bytes the station wrote to it, in order) and the output
 // of the station's runs over it (in order); `stopped_in_order`: the last run ended on its stop
 // signal with the radio's end still there.
-std::vector<RadioAirViolation> radio_air_check(RadioAirCat cat, const std::string& wire,
+std::vector<RadioAirViolation> radio_air_check(const RadioAirSet& set, const std::string& wire,
                                                const std::string& station_output, bool stopped_in_order);
 // The mode the station's last STATUS shows ("STATUS 0: <channel> <mode>") against the mode last
 // told on the wire since the radio's set-up (status-mode), for the plain modes (LSB, USB, CW, FM,
 // AM); a test calls it where it reads STATUS.
-std::vector<RadioAirViolation> radio_air_check_status_mode(RadioAirCat cat, const std::string& wire,
+std::vector<RadioAirViolation> radio_air_check_status_mode(const RadioAirSet& set, const std::string& wire,
                                                            const std::string& station_output);
 std::vector<RadioAirViolation> radio_air_check_kenwood(const std::string& wire, const std::string& station_output,
                                                        bool stopped_in_order);
@@ -60,7 +71,7 @@ std::vector<RadioAirViolation> radio_air_check_lines(const std::string& records,
                                                      bool stopped_in_order);
 
 // The harness's registration: the station in `dir` has its radio on `path`.
-void radio_air_radio(const std::string& dir, const std::string& path, RadioAirCat cat);
+void radio_air_radio(const std::string& dir, const std::string& path, const RadioAirSet& set);
 
 // Where the stand-in records the runs of the station in `dir`.
 std::string modem_lines_file(const std::string& dir);

@@ -44,25 +44,26 @@ inline std::size_t count_of(const std::string& text, const std::string& piece) {
   return n;
 }
 
-// The command set the air monitor reads on a radio of `type`'s wire.
-inline test::RadioAirCat radio_air_cat(int type) {
-  // The models whose set is not their whole family's: the five-byte Yaesus keyed by 08 and 88
-  // (the older ones key by op 0F), the Harris and the text radio that key by a text of their own.
+// The command set the air monitor reads on a radio of `type`'s wire, with the model's own table
+// where its family's sets differ by model (the five-byte Yaesus, the types keyed by their own bytes).
+inline test::RadioAirSet radio_air_cat(int type) {
+  // The Harris and the text radio that key by a text of their own.
   static const std::pair<int, test::RadioAirCat> kModels[] = {
-      {DB_FT817, test::RadioAirCat::YaesuFiveByte},   {DB_FT817DIG, test::RadioAirCat::YaesuFiveByte},
-      {DB_FT897, test::RadioAirCat::YaesuFiveByte},   {DB_FT847, test::RadioAirCat::YaesuFiveByte},
-      {DB_VX1700, test::RadioAirCat::YaesuFiveByte},  {DB_VX1700J2B, test::RadioAirCat::YaesuFiveByte},
-      {DB_RF5022, test::RadioAirCat::HarrisText},     {DB_JST245, test::RadioAirCat::Jrc},
+      {DB_RF5022, test::RadioAirCat::HarrisText},
+      {DB_JST245, test::RadioAirCat::Jrc},
   };
   for (const auto& [model, cat] : kModels)
     if (model == type) return cat;
   const FamilyOps* ops = radio_type_row(type).family.ops;
+  if (ops == &kYaesuFiveByteOps && cat_five_byte_set(type) != nullptr)
+    return {test::RadioAirCat::YaesuFiveByte, cat_five_byte_set(type)};
   if (ops == &kKenwoodOps) return test::RadioAirCat::Kenwood;
   if (ops == &kYaesuAsciiOps) return test::RadioAirCat::YaesuText;
   if (ops == &kIcomCivOps) return test::RadioAirCat::IcomCiv;
   if (ops == &kTenTecOps) return test::RadioAirCat::TenTec;
   if (ops == &kKenwoodTkOps) return test::RadioAirCat::KenwoodTk;
   if (ops == &kIcomMarineOps) return test::RadioAirCat::IcomMarine;
+  if (cat_key_bytes(type) != nullptr) return {test::RadioAirCat::KeyBytes, nullptr, cat_key_bytes(type)};
   return test::RadioAirCat::Other;
 }
 
@@ -85,7 +86,7 @@ inline void make_station(const std::string& dir, const std::string& pty_path, in
 }
 
 // Where a test reads STATUS: the mode it shows is the one last told to the radio since its set-up.
-inline void expect_status_mode_told(test::RadioAirCat cat, const std::string& wire, const std::string& output) {
+inline void expect_status_mode_told(const test::RadioAirSet& cat, const std::string& wire, const std::string& output) {
   for (const test::RadioAirViolation& v : test::radio_air_check_status_mode(cat, wire, output))
     ADD_FAILURE() << "RADIO AIR: " << v.check << ": " << v.text << "\nwire: " << wire;
 }

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "radio/drivers/radio_types.h"
 #include "tests/support/radio_air.h"
 
 namespace vesk {
@@ -87,26 +88,27 @@ TEST(RadioAir, ReadsTheKeysOfEverySetTheTestsRadiosSpeak) {
   };
   const std::string ft_freq = five(0x00, 0x71, 0x02, 0x50, 0x01), ft_usb = five(0x01, 0, 0, 0, 0x07);
   const std::string ft_key = five(0, 0, 0, 0, 0x08), ft_unkey = five(0, 0, 0, 0, 0x88);
+  const test::RadioAirSet ft817{RadioAirCat::YaesuFiveByte, cat_five_byte_set(DB_FT817)};
   const std::string tt_freq = std::string("*A\x00\x6C\x60\x24\r", 7);  // 7,102.5 kHz
   const struct {
     const char* what;
-    RadioAirCat cat;
+    test::RadioAirSet cat;
     std::string wire, log;
     std::vector<std::string> checks;
   } cases[] = {
-      {"FT-817: tuned, keyed, unkeyed", RadioAirCat::YaesuFiveByte, ft_freq + ft_usb + ft_key + ft_unkey, key_line, {}},
-      {"FT-817: never unkeyed", RadioAirCat::YaesuFiveByte, ft_freq + ft_usb + ft_key, "", {"key-wire"}},
-      {"FT-817: keyed with no mode told", RadioAirCat::YaesuFiveByte, ft_freq + ft_key + ft_unkey, "", {"key-untold"}},
-      {"FT-817: the key line shows another frequency", RadioAirCat::YaesuFiveByte,
+      {"FT-817: tuned, keyed, unkeyed", ft817, ft_freq + ft_usb + ft_key + ft_unkey, key_line, {}},
+      {"FT-817: never unkeyed", ft817, ft_freq + ft_usb + ft_key, "", {"key-wire"}},
+      {"FT-817: keyed with no mode told", ft817, ft_freq + ft_key + ft_unkey, "", {"key-untold"}},
+      {"FT-817: the key line shows another frequency", ft817,
        five(0x01, 0x41, 0x09, 0x00, 0x01) + ft_usb + ft_key + ft_unkey, key_line, {"key-shown"}},
       {"TT-516: keyed and unkeyed", RadioAirCat::TenTec, tt_freq + "*M11\r#1\r#0\r", key_line, {}},
       {"TT-516: never unkeyed", RadioAirCat::TenTec, tt_freq + "*M11\r#1\r", "", {"key-wire"}},
       {"TT-550: a tuning factor holding CR, then keyed and never unkeyed", RadioAirCat::TenTec,
        std::string("NQ\r+\xB9gq\rQ1\r", 11), "", {"key-wire"}},
       {"Omni VII: never unkeyed", RadioAirCat::TenTec, "*1\r", "", {"key-wire"}},
-      {"TK-90: keyed and unkeyed", RadioAirCat::KenwoodTk, "FA00007102500\rTX\rRX\r", "", {}},
-      {"TK-80: never unkeyed", RadioAirCat::KenwoodTk, "TX;", "", {"key-wire"}},
-      {"JST-245: never unkeyed", RadioAirCat::Jrc, "F0007102500A\rX1\r", "", {"key-wire"}},
+      {"TK-90: keyed and unkeyed", RadioAirCat::KenwoodTk, "FA00007102500\rMD2\rTX\rRX\r", "", {}},
+      {"TK-80: never unkeyed", RadioAirCat::KenwoodTk, "FA00007102500;MD2;TX;", "", {"key-wire"}},
+      {"JST-245: never unkeyed", RadioAirCat::Jrc, "F0007102500A\rD2\rX1\r", "", {"key-wire"}},
       {"RF-5022: keyed and unkeyed", RadioAirCat::HarrisText, "K On\rK Off\r", "", {}},
       {"RF-5022: never unkeyed", RadioAirCat::HarrisText, "K On\r", "", {"key-wire"}},
       {"IC-M710: never unkeyed", RadioAirCat::IcomMarine, "$PICOA,90,01,TRX,RX\r\n$PICOA,90,01,TRX,TX\r\n", "",
