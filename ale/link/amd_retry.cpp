@@ -69,14 +69,17 @@ void ale_amd_handshake_failed() {
   timer_start(TimerOwner::AmdRetry, kAmdRetryTimerEvent, kAmdRetryDelayMs);
 }
 
+void ale_amd_not_answered(AddressList& to, std::string& text, const char* why) {
+  if (!text.empty() && !to.empty())
+    log_printf("[%s][%s][AMD FAILED][%-15s][%s] NOT ANSWERED%s\n", log_time_stamp().c_str(),
+               log_current_channel_stamp().c_str(), to[0].substr(0, 15).c_str(), text.c_str(), why);
+  text.clear();
+  to.clear();
+}
+
 void ale_amd_in_hand_failed(const char* why) {
   CallSetupState& c = call_setup();
-  if (!c.inlink_text.empty() && !c.inlink_addresses.empty())
-    log_printf("[%s][%s][AMD FAILED][%-15s][%s] NOT ANSWERED%s\n", log_time_stamp().c_str(),
-               log_current_channel_stamp().c_str(), c.inlink_addresses[0].substr(0, 15).c_str(), c.inlink_text.c_str(),
-               why);
-  c.inlink_text.clear();
-  c.inlink_addresses.clear();
+  ale_amd_not_answered(c.inlink_addresses, c.inlink_text, why);
 }
 
 void ale_amd_link_ended() {

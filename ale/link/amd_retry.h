@@ -8,6 +8,7 @@
 #include <mutex>
 #include <string>
 
+#include "db/ale_chars.h"
 #include "db/event_numbers.h"
 
 namespace vesk {
@@ -37,6 +38,9 @@ void ale_amd_handshake_failed();
 // The AMD text in hand did not reach the stations it went to: said with its first address, its
 // text and `why`, and forgotten, so that no later failed handshake sends it again.
 void ale_amd_in_hand_failed(const char* why);
+// An AMD text that did not reach the stations it went to (`to`): said with the first address, the
+// text and `why` (nothing when there is no text), and forgotten.
+void ale_amd_not_answered(AddressList& to, std::string& text, const char* why);
 // The link ended (the return to scan) with an AMD text in hand, its answer not come: it is
 // reported failed now, its retry called off. Kept, a failed handshake of a later link sent it
 // again, to stations that had shown it or that it was never for.

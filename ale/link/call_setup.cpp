@@ -131,6 +131,8 @@ struct CallTarget {
 CallTarget begin_call(const AddressList& addresses, const char* message) {
   // The call goes out in AQC-ALE signalling when that option is on: its waits are reckoned so.
   ale_set_signalling_mode(db_get_aqc_mode() != 0 ? ALE_SIGNALLING_ALTERNATE : ALE_SIGNALLING_NORMAL);
+  call_setup().call_text.clear();
+  call_setup().call_addresses.clear();
   CallTarget target;
   target.text = message == nullptr ? "" : message;
   target.given = to_list(addresses);
@@ -163,8 +165,10 @@ void initiate_listed_call(const CallTarget& target, int event) {
   if (ale_signalling_mode() == ALE_SIGNALLING_ALTERNATE && target.text[0] != '\0' && !call_setup().binary_message.load())
     log_printf("[%s][%s][AMD FAILED][%-15s][%s] NOT SENT: AN AQC-ALE CALL CARRIES NO AMD TEXT\n", log_time_stamp().c_str(),
                log_current_channel_stamp().c_str(), target.first.substr(0, 15).c_str(), target.text);
-  else
-    ale_queue_message(target.text, message_queue());
+  else if (ale_queue_message(target.text, message_queue()) != 0 && !call_setup().binary_message.load()) {
+    call_setup().call_text = target.text;
+    call_setup().call_addresses = target.given;
+  }
   start_initiate(event);
 }
 
@@ -512,8 +516,10 @@ void ale_release_held_amd() {
 void ale_held_drop_all(const char* why) {
   CallSetupState& c = call_setup();
   // An AMD sent inside the link whose answer has not come (it may still be on its way out, or
-  // wait for its retry) ends here too, named, as the held ones after it are.
+  // wait for its retry), or carried by the call under way, ends here too, named, as the held
+  // ones after it are.
   ale_amd_in_hand_failed(why);
+  ale_amd_not_answered(c.call_addresses, c.call_text, why);
   for (const HeldAmd& h : c.held_amd) {
     // A clear held has nothing left to end.
     if (h.kind == HeldKind::Clear) continue;
@@ -802,7 +808,17 @@ int ale_next_call_channel() {
 
 void ale_call_failed() {
   api_post_call_failed();
+  ale_log_call_failed();
+}
+
+void ale_log_call_failed() {
   log_call_failed(ale_called_list_text().c_str());
+  ale_amd_not_answered(call_setup().call_addresses, call_setup().call_text, "");
+}
+
+void ale_call_text_answered() {
+  call_setup().call_text.clear();
+  call_setup().call_addresses.clear();
 }
 
 }  // namespace vesk

@@ -76,6 +76,10 @@ struct CallSetupState {
   // retry goes to them, and its failure names them. Traffic blocks sent in the link leave it.
   std::string inlink_text;
   AddressList inlink_addresses;
+  // The AMD text the call under way carries and the stations it goes to: a link made answers
+  // it, and a call that fails or is dropped says it failed.
+  std::string call_text;
+  AddressList call_addresses;
   std::array<char, 16> poll_address{};
   std::array<char, 16> first_address{};
   std::atomic<int> binary_message{0};
@@ -163,6 +167,10 @@ void ale_reset_modem();
 int ale_next_call_channel();
 // The call-failed event for the transfer queue and the FAILED line with the called addresses.
 void ale_call_failed();
+// The FAILED line with the called addresses, and the AMD text the call carried said failed.
+void ale_log_call_failed();
+// A station linked: the AMD text of the call under way has reached it.
+void ale_call_text_answered();
 
 // The other-address index of the station being called, or -1 (a pseudo address, no call).
 int ale_call_peer_index();

@@ -219,6 +219,7 @@ void ale_sm_log_linked(const std::string& address, bool aqc) {
 void ale_sm_linked_with(const std::string& address, bool aqc, LinkEntry entry) {
   const bool joins = ale_linked_absent(address.c_str()) != 0;
   ale_linked_add(address.c_str());
+  ale_call_text_answered();
   if (joins || entry == LinkEntry::NewLink) ale_sm_log_linked(address, aqc);
 }
 
@@ -449,7 +450,7 @@ void ale_sm_next_channel_or_fail(bool from_response_wait) {
   }
   // A call given up while the channel was busy has failed too: the transfer queue waits for it.
   api_post_call_failed();
-  log_call_failed(ale_called_list_text().c_str());
+  ale_log_call_failed();
   ale_return_to_scan();
 }
 

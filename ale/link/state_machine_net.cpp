@@ -67,7 +67,7 @@ void responses_over() {
     timer_start(TimerOwner::Link, EV_TWT_TIMER, ale_twt_period_ms());
     return;
   }
-  log_call_failed(ale_called_list_text().c_str());
+  ale_log_call_failed();
   ale_return_to_scan();
 }
 

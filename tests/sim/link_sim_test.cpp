@@ -156,5 +156,51 @@ TEST_F(LinkSimTest, EachLinkIsLoggedOnceAtBothEnds) {
   }
 }
 
+// An AMD to a station not linked goes in a call (the text taken in capitals, as the air carries
+// it): its end is said at ALFA once, whatever becomes of the call. Unanswered (BRAVO away), its
+// failure follows the call's; killed during the call, it is named with the kill; answered
+// (BRAVO there), the link carries it and no failure is said. (The call failed and no line said
+// what became of the text.)
+TEST_F(LinkSimTest, AnAmdCallsTextHasOneEnd) {
+  station("a", "ALFA", "BRAVO", {7000000});
+  station("b", "BRAVO", "ALFA", {7000000});
+  struct Case {
+    const char* what;
+    bool bravo_there;
+    std::vector<SimCommand> commands;
+    const char* end;  // the line that ends the text at ALFA, or "" for none
+  };
+  const char* kFailed = "[AMD FAILED][BRAVO          ][HELLO THERE] NOT ANSWERED";
+  const std::string killed = std::string(kFailed) + " AT KILL";
+  const Case cases[] = {
+      {"unanswered", false, {{10000, "ALFA", "AMD BRAVO \"hello there\""}}, kFailed},
+      {"killed", false, {{10000, "ALFA", "AMD BRAVO \"hello there\""}, {16000, "ALFA", "KILL"}}, killed.c_str()},
+      {"answered", true, {{10000, "ALFA", "AMD BRAVO \"hello there\""}}, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    SimOptions o;
+    o.stations = {{"ALFA", (fs::path(root_.path()) / "a").string()}};
+    if (c.bravo_there) o.stations.push_back({"BRAVO", (fs::path(root_.path()) / "b").string()});
+    o.channel = "awgn";
+    o.snr_db = 15;
+    o.seed = 1;
+    o.duration_ms = 90000;
+    o.commands = c.commands;
+    const SimRun r = test::sim_collect(o);
+    std::vector<std::string> ends;
+    for (const std::string& l : r.lines)
+      if (l.find(" ALFA ") != std::string::npos && l.find("[AMD FAILED]") != std::string::npos) ends.push_back(l);
+    if (c.end[0] == '\0') {
+      EXPECT_TRUE(ends.empty()) << r.text;
+      EXPECT_TRUE(r.linked("ALFA", "BRAVO")) << r.text;
+      EXPECT_NE(r.at("BRAVO", "[AMD][ALFA           ][HELLO THERE"), -1) << r.text;
+    } else {
+      ASSERT_EQ(ends.size(), 1u) << r.text;
+      EXPECT_TRUE(ends[0].ends_with(c.end)) << ends[0];
+    }
+  }
+}
+
 }  // namespace
 }  // namespace vesk
