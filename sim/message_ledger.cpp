@@ -814,8 +814,9 @@ void SimMessageLedger::check_shown_then_failed(std::vector<SimViolation>& out) {
     const int shows = shows_at == stations_[to].shown_from.end() ? 0 : static_cast<int>(shows_at->second.size());
     // A failure reported at the shut-down, or after the operator cut the link the text went
     // on, is the end the run or the operator gave it, not the station's own.
-    const auto count = [&to](const std::map<std::string, int>& m) {
-      const auto it = m.find(to);
+    const std::string& addressee = to;  // a structured binding is not captured by every compiler
+    const auto count = [&addressee](const std::map<std::string, int>& m) {
+      const auto it = m.find(addressee);
       return it == m.end() ? 0 : it->second;
     };
     const int failed = count(stations_[from].failed) - count(stations_[from].excused);
