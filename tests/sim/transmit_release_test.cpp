@@ -18,6 +18,7 @@
 #include "radio/keying.h"
 #include "radio/serial_output.h"
 #include "radio/serial_queue.h"
+#include "tests/radio/radio_fixture.h"
 #include "tests/support/child_process.h"
 #include "ui/station_wiring.h"
 
@@ -33,14 +34,7 @@ TEST(TransmitRelease, TheSoundCardReleasesTheRadioWhenTheLastBlockHasPlayed) {
   auto fake = FakeSerialBackend::install();
   db_open();
   station_wire();
-  ChannelRecord ch{};
-  ch.number = 1;
-  ch.in_use = 1;
-  ch.permission = CHANNEL_BX;
-  ch.rx_freq_hz = ch.tx_freq_hz = 7100000;
-  ch.rx_mode = ch.tx_mode = MODE_USB;
-  db_store_channel(1, ch);
-  db_select_channel(1);
+  test::select_channel_one();
   db_set_radio_type(DB_IC7000);
   db_set_rts_ptt(1);  // keyed by the line: nothing waits in the radio queue before the release
   SerialPort& radio = serial_control(SERIAL_ROLE_RADIO);
