@@ -33,6 +33,7 @@ std::string SimKeyWire::text() const {
   char buf[96];
   std::snprintf(buf, sizeof buf, "radio type %d on COM%d, %s", radio_type, radio_port,
                 rts || dtr ? "" : "keyed by command");
+  if (by_sound) return "radio type " + std::to_string(radio_type) + ", keyed by its own sound (VOX)";
   std::string out = buf;
   if (rts || dtr)
     out += std::string("keyed by ") + (rts ? "RTS" : "") + (rts && dtr ? "+" : "") + (dtr ? "DTR" : "") + " of COM" +
@@ -58,10 +59,31 @@ void SimAirMonitor::sound(int index, int64_t from, int64_t to, int hz) {
   spans.push_back({from, to, hz});
 }
 
+void SimAirMonitor::sound_keyed(int index, int64_t from, int64_t to, int hz, const SimKeyWire& wire,
+                                const SimKeyFacts& facts) {
+  sound(index, from, to, hz);
+  std::vector<KeySpan>& keys = stations_[static_cast<std::size_t>(index)].keys;
+  const int64_t from_ms = from * 1000 / kRate, to_ms = (to * 1000 + kRate - 1) / kRate;
+  if (!keys.empty() && keys.back().wire.by_sound && from_ms >= keys.back().from_ms &&
+      from_ms <= keys.back().to_ms + kVoxHangMs) {
+    keys.back().to_ms = std::max(keys.back().to_ms, to_ms);
+    return;
+  }
+  // The key begins at the millisecond its first sample falls in.
+  SimKeyFacts f = facts;
+  f.lead_ms = std::max(f.lead_ms, 1);
+  keys.push_back({from_ms, to_ms, wire, f});
+}
+
 void SimAirMonitor::sound_taken_back(int index, int64_t from) {
-  std::vector<SoundSpan>& spans = stations_[static_cast<std::size_t>(index)].sounds;
+  Station& s = stations_[static_cast<std::size_t>(index)];
+  std::vector<SoundSpan>& spans = s.sounds;
   while (!spans.empty() && spans.back().from >= from) spans.pop_back();
   if (!spans.empty() && spans.back().to >= from) spans.back().to = from - 1;
+  // A VOX key lasts as long as the sound that stays on the air.
+  const int64_t from_ms = from * 1000 / kRate;
+  while (!s.keys.empty() && s.keys.back().wire.by_sound && s.keys.back().from_ms >= from_ms) s.keys.pop_back();
+  if (!s.keys.empty() && s.keys.back().wire.by_sound && s.keys.back().to_ms > from_ms) s.keys.back().to_ms = from_ms;
 }
 
 void SimAirMonitor::heard(int index, int sender, int64_t from, int64_t to, int rx_hz, double snr_db) {

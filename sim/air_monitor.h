@@ -3,7 +3,8 @@
 // The simulator tells it each station's key spans (when the station's radio was keyed and
 // released, with the wire it was keyed on: radio type, radio port, the port whose lines key,
 // and which lines; read from what the station wrote to its radio's ports, sim/air_wire.h, with
-// the frequency and mode told there) and its sound spans (the samples it played that are not
+// the frequency and mode told there; for a station that no wire keys, its transmitter's VOX: each
+// transmission of its sound) and its sound spans (the samples it played that are not
 // silence, with the frequency the ether heard them on). At the end of the run it names every span that breaks
 // the rules of a transmission:
 //   sound-unkeyed  sound on the air while the station's radio was not keyed;
@@ -46,6 +47,7 @@ struct SimKeyWire {
   int radio_port = 0;
   int line_port = 0;  // the port whose RTS/DTR key (the radio port, or the alternate PTT port)
   bool rts = false, dtr = false;
+  bool by_sound = false;  // no wire: the transmitter keys on the station's own sound (VOX)
   bool operator==(const SimKeyWire&) const = default;
   std::string text() const;
 };
@@ -112,11 +114,19 @@ class SimAirMonitor {
   // How late after its slot's start an answer in a slot may key: two word times (the station
   // counts its slot from the same frame end, on a 10 ms tick).
   static constexpr int64_t kSlotToleranceMs = 261;
+  // Sound that follows a VOX key's last sound within this long keeps it up: one transmission, as
+  // the ether counts one (a transmission starts after 0.1 s of silence).
+  static constexpr int64_t kVoxHangMs = 100;
 
   int add_station(std::string name);
   // Samples [from, to] (sample times, inclusive, 48 kHz) of station `index` that are not
   // silence, heard on `hz`.
   void sound(int index, int64_t from, int64_t to, int hz);
+  // The same for a station whose transmitter keys on its own sound (VOX, no wire keys it): the
+  // sound is its key, which begins with it and ends with it (a gap under kVoxHangMs is one key),
+  // on `wire` (`by_sound` set). `facts`: what the station shows (its receive frequency, where it
+  // listens).
+  void sound_keyed(int index, int64_t from, int64_t to, int hz, const SimKeyWire& wire, const SimKeyFacts& facts);
   // The samples of station `index` from sample time `from` on were taken back: never on the air.
   void sound_taken_back(int index, int64_t from);
   // Station `index` heard `sender`'s samples [from, to] (sample times, inclusive) on `rx_hz`,

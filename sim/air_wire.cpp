@@ -60,6 +60,7 @@ SimInstallation sim_installation() {
     inst.rts = true;
     inst.reads_key = inst.keys_by_command;
   }
+  inst.by_sound = !inst.keys_by_command && !inst.rts && !inst.dtr;
   return inst;
 }
 

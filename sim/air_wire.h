@@ -21,7 +21,9 @@
 // the monitor does not read (its key, or its frequency and mode) is unwatched (`sim_unwatched`):
 // the run names it, its key is taken from the station's keying flag and its frequency from its
 // channel. A channel that shows a mode other than the plain ones (LSB, USB, CW, FM, AM) gets no
-// mode check. A port that closes drops its lines, as a serial port does.
+// mode check. A port that closes drops its lines, as a serial port does. A radio that no command
+// and no line keys is keyed by its transmitter's VOX: each transmission of the station's sound is
+// its key (SimAirMonitor::sound_keyed).
 #pragma once
 
 #include <cstdint>
@@ -48,6 +50,7 @@ struct SimInstallation {
   bool reads_tuning = false;            // ... and the monitor reads them from the wire
   int line_port = 0;                    // the port whose keying lines key the radio
   bool rts = false, dtr = false;        // its keying lines
+  bool by_sound = false;                // no wire keys it: its transmitter keys on its sound (VOX)
 };
 
 // The current station's installation, read from its options.

@@ -656,7 +656,19 @@ int sim_run(const SimOptions& options, const std::function<void(const std::strin
   });
   ether.set_sound_report([&monitor, &ledger, &stations](int index, int64_t from, int64_t to, int hz) {
     const SimStation& s = *stations[static_cast<std::size_t>(index)];
-    monitor.sound(s.monitored, from, to, hz);
+    if (s.installation.by_sound) {
+      // Its transmitter's VOX keys it on this sound, where the station listens on its channel.
+      StationScope scope(*s.st);
+      SimKeyFacts facts;
+      facts.rx_hz = tuned_hz(s, false);
+      facts.shown_tx_hz = db_get_current_tx_freq();
+      facts.shown_mode = db_current_channel().rx_mode;
+      monitor.sound_keyed(s.monitored, from, to, hz,
+                          {.radio_type = s.installation.radio_type, .radio_port = s.installation.radio_port, .by_sound = true},
+                          facts);
+    } else {
+      monitor.sound(s.monitored, from, to, hz);
+    }
     ledger.sound(s.name, from * 1000 / kAudioRate, to * 1000 / kAudioRate);
   });
   ether.set_sound_taken_back([&monitor, &stations](int index, int64_t from) {

@@ -167,6 +167,10 @@ TEST(SimAirMonitor, NamesEachRuleBroken) {
          sound_ms(m, 1060, 3000);
          m.released(0, 3000, wire);
        }, "mode"},
+      {"a transmitter keyed by its own sound (VOX), taken back in part", [&](SimAirMonitor& m) {
+         m.sound_keyed(0, 1000 * kSamplesPerMs, 3000 * kSamplesPerMs, kHz, {.radio_type = 133, .by_sound = true}, {});
+         m.sound_taken_back(0, 2000 * kSamplesPerMs);
+       }, ""},
       {"a radio that takes no mode", [&](SimAirMonitor& m) {
          SimKeyFacts f = facts();
          f.told_mode = SimKeyFacts::kModeNoCommand;
@@ -196,6 +200,13 @@ void key_ms(SimAirMonitor& m, int64_t from_ms, int64_t to_ms, int rx_hz = kHz, i
   m.keyed(station, from_ms, cat_wire(), f);
   m.sound(station, (from_ms + 60) * kSamplesPerMs, to_ms * kSamplesPerMs - 1, kHz);
   m.released(station, to_ms, cat_wire());
+}
+
+// ALFA's transmitter keyed by its own VOX: its sound, which is its key.
+void vox_ms(SimAirMonitor& m, int64_t from_ms, int64_t to_ms) {
+  SimKeyFacts f;
+  f.rx_hz = kHz;
+  m.sound_keyed(0, from_ms * kSamplesPerMs, to_ms * kSamplesPerMs - 1, kHz, {.radio_type = 133, .by_sound = true}, f);
 }
 
 // What `at` (ALFA unless named) heard of `sender` on `hz`, block by block as the ether tells it.
@@ -362,6 +373,30 @@ TEST(SimAirMonitor, NamesAKeyOverWhatTheStationHeard) {
          heard_ms(m, 1, 1000, 10000);
          key_ms(m, 6000, 7000);
        }, ""},
+      {"VOX: its sound begun 3 s into a transmission it hears", [](SimAirMonitor& m) {
+         heard_ms(m, 1, 10000, 20000);
+         vox_ms(m, 13000, 15000);
+       }, "listen"},
+      {"VOX: its sound begun 0.5 s after one ended", [](SimAirMonitor& m) {
+         heard_ms(m, 1, 10000, 12000);
+         vox_ms(m, 12500, 15000);
+       }, "listen"},
+      {"VOX: its sound begun 2.5 s after one ended", [](SimAirMonitor& m) {
+         heard_ms(m, 1, 10000, 12000);
+         vox_ms(m, 14500, 16000);
+       }, ""},
+      {"VOX: an answer in its slot, its sound broken for 50 ms (one key)", [](SimAirMonitor& m) {
+         heard_ms(m, 1, 10000, 12000);
+         m.addressed(0, 12000, false);
+         vox_ms(m, 12500, 13000);
+         vox_ms(m, 13050, 14000);
+       }, ""},
+      {"VOX: the same, its sound begun again 0.5 s later (a second key)", [](SimAirMonitor& m) {
+         heard_ms(m, 1, 10000, 12000);
+         m.addressed(0, 12000, false);
+         vox_ms(m, 12500, 13000);
+         vox_ms(m, 13500, 14000);
+       }, "listen"},
       {"the same, 3 s after its unkey", [](SimAirMonitor& m) {
          key_ms(m, 0, 5000);
          heard_ms(m, 1, 1000, 10000);

@@ -105,9 +105,6 @@ inline const std::vector<MonitorAllowance> kMonitorAllowances = {
      "an answer's frame (the ACK) on an RF-350 ALK keyed by its RTS line begins about 0.2 s before the "
      "keying sequence (\",0\", \"'1\", \"\\\"1\", 200 ms apart) raises the line; seen since the monitor reads that "
      "radio's key from its wire, not from the station's keying flag"},
-    {"DataLinkChangesSimTest.AStationKeyedByVoxSendsAFileOverTheModem", "sound-unkeyed",
-     "the air monitor reads keys from the wire only: a transmitter keyed by its own VOX, whose sound keys it, "
-     "shows it no key"},
 };
 
 // `o` with the checks allowed for the running test.
