@@ -29,7 +29,8 @@
 // arrives as sent, no other AMD is shown, and both ends go down. LOGDIR keeps each run's lines
 // (lp-LEVEL[-aqc]-SEED.log).
 // lpday: AL-2 with a call a minute over a day (see lpday() below).
-// poor: 141A and AQC-ALE calls on CCIR poor +3 dB: how often both ends agree (see poor() below).
+// poor: 141A and AQC-ALE calls on CCIR poor +3 dB: how often both ends agree (see poor() below); FIRST
+// is the seed, LOGDIR keeps its lines.
 // busy: a busy network of five stations with nets (see busy() below); LOGDIR keeps its lines.
 #include <algorithm>
 #include <cctype>
@@ -488,20 +489,23 @@ int lpday(const fs::path& root, int minutes, int from, const std::string& logdir
 // agree when both logged the link in the slot, or neither did; those linked at the caller only and
 // at the called station only are counted apart. Then the same with a text (AMD) that the caller
 // sends in the link 20 s after each call: a called station that missed the acknowledgement links
-// at the caller's next frame.
-int poor(int calls) {
+// at the caller's next frame. SEED (FIRST, default 1) draws the channel and noise; LOGDIR keeps
+// each pass's lines (poor-141a-SEED.log, poor-aqc-SEED.log, then -text for the passes with a text).
+int poor(int calls, int seed, const std::string& log_dir) {
   constexpr int64_t kSlotMs = 40000, kFirstMs = 5000;
   const fs::path root = fs::temp_directory_path() / ("link_agreement_poor." + std::to_string(getpid()));
   make_station(root / "alfa", "ALFA", "BRAVO");
   make_station(root / "bravo", "BRAVO", "ALFA");
-  std::printf("calls on CCIR poor +3 dB, %d calls, a call's ends agree when both or neither logged the link\n", calls);
+  if (!log_dir.empty()) fs::create_directories(log_dir);
+  std::printf("calls on CCIR poor +3 dB, seed %d, %d calls, a call's ends agree when both or neither logged the link\n",
+              seed, calls);
   for (int pass = 0; pass < 4; ++pass) {
     const bool aqc_on = pass % 2 == 1, text = pass >= 2;
     vesk::SimOptions o;
     o.stations = {{"ALFA", (root / "alfa").string()}, {"BRAVO", (root / "bravo").string()}};
     o.channel = "poor";
     o.snr_db = 3;
-    o.seed = 1;
+    o.seed = static_cast<uint64_t>(seed);
     o.duration_ms = kFirstMs + calls * kSlotMs;
     for (int k = 0; k < calls; ++k) {
       const int64_t at = kFirstMs + k * kSlotMs;
@@ -517,7 +521,12 @@ int poor(int calls) {
     }
     std::vector<int> alfa(static_cast<std::size_t>(calls)), bravo(static_cast<std::size_t>(calls));
     std::vector<std::string> monitor;
+    std::ofstream log;
+    if (!log_dir.empty())
+      log.open(fs::path(log_dir) / ("poor-" + std::string(aqc_on ? "aqc" : "141a") + (text ? "-text-" : "-") +
+                                    std::to_string(seed) + ".log"));
     const int rc = vesk::sim_run(o, [&](const std::string& line) {
+      if (log.is_open()) log << line << "\n";
       if (line.rfind("SIM MONITOR:", 0) == 0) monitor.push_back(line);
       if (line.find("/20") != std::string::npos || line.find("LINKED  ][") == std::string::npos) return;
       const double at = std::atof(line.c_str()) * 1000 - kFirstMs;
@@ -1023,7 +1032,7 @@ int main(int argc, char** argv) {
   else if (what == "lp")
     rc = lp(root, runs > 0 ? runs : 40, from, argc > 4 ? argv[4] : "");
   else if (what == "poor")
-    rc = poor(runs > 0 ? runs : 100);
+    rc = poor(runs > 0 ? runs : 100, from, argc > 4 ? argv[4] : "");
   else if (what == "lpday")
     rc = lpday(root, runs > 0 ? runs : 1440, from, argc > 4 ? argv[4] : "");
   else if (what == "busy")

@@ -1,5 +1,6 @@
 #include "ale/link/aqc_rx.h"
 
+#include <array>
 #include <cstring>
 
 #include "ale/engine/events.h"
@@ -14,6 +15,7 @@
 #include "ale/link/aqc_slots.h"
 #include "ale/link/call_setup.h"
 #include "ale/link/link_state.h"
+#include "ale/link/state_machine.h"
 #include "ale/link/state_machine_linked.h"
 #include "ale/messages/dbm.h"
 #include "ale/messages/dtm.h"
@@ -62,6 +64,17 @@ struct AqcRxState {
   std::vector<std::vector<AleWord>> groups;
   bool groups_dropped = false;
   AqcInlinkRecord last_inlink;
+  // The address words read in this frame (their preambles, characters and data elements), the
+  // first two kept, and whether a message word came: an acknowledgement is told by one of its
+  // two words when the other was lost (see ack_from_one_word).
+  struct AddressWord {
+    int preamble = 0;
+    std::string chars;
+    int de = 0;
+  };
+  int address_words = 0;
+  std::array<AddressWord, 2> first_words;
+  bool message_words = false;
 };
 
 AqcRxState& rx() { return station().state<AqcRxState>(); }
@@ -241,8 +254,16 @@ void address_pair(AqcRxState& s, int preamble, const std::string& address, int d
   if (s.open) s.last_preamble = preamble;
 }
 
+void note_address_word(AqcRxState& s, AleWord word) {
+  if (s.address_words < static_cast<int>(s.first_words.size()))
+    s.first_words[static_cast<std::size_t>(s.address_words)] = {static_cast<int>(ale_word_type(word)),
+                                                                 aqc_word_chars(word), aqc_word_de(word)};
+  ++s.address_words;
+}
+
 void message_word(AqcRxState& s, const RxWordRecord& record) {
   const AleWord word = record.word & kAleWordBits;
+  s.message_words = true;
   if (db_get_trace_rx_words() != 0)
     log_printf(ale_word_type(word) == ALE_CMD ? "[CMD %.6X ]\n" : "[RPT %.6X ]\n", static_cast<unsigned>(word));
   if (!s.data_follows) return;
@@ -303,6 +324,45 @@ void apply_orders(const AqcRxState& s) {
   }
 }
 
+// The acknowledgement that a station answering a call waits for is one address pair, TIS and
+// FROM with its caller's address, both data elements 0. On a fading channel one of the two words
+// is often lost, or read as another word, while the other comes whole: the caller linked on the
+// response, and the station that answered, left without the acknowledgement, would not. So a
+// frame heard in the wait for it (not the longer listen that follows) that holds that pair's
+// shape and no more, its words read with data elements 0, is the acknowledgement when the word
+// that begins it names the caller answered: a lone TIS or FROM word, or the TIS word of a pair
+// whose FROM word was read as another. Its caller and event are then set as if the pair had come
+// whole.
+bool ack_from_one_word(AqcRxState& s) {
+  if (ale_link_state() != ALE_STATE_IND_WAIT_ACK || ale_sm_listening_for_next_frame()) return false;
+  const char* answered = ale_first_called_address();
+  if (answered == nullptr || answered[0] == '\0' || (s.recognised && s.caller == answered)) return false;
+  if (s.message_words || s.address_words < 1 || s.address_words > 2) return false;
+  const std::string six = aqc_six_chars(answered);
+  const AqcRxState::AddressWord& a = s.first_words[0];
+  const AqcRxState::AddressWord& b = s.first_words[1];
+  bool names_caller = false;
+  if (s.address_words == 1) {
+    // One word alone: the pair's first word (TIS) or its FROM word.
+    if (a.de != 0 || (a.preamble != ALE_TIS && a.preamble != ALE_FROM)) return false;
+    names_caller = a.chars == six.substr(a.preamble == ALE_FROM ? 3 : 0, 3);
+  } else {
+    // The whole pair, its FROM word read as another: the first word names the caller.
+    if (a.preamble != ALE_TIS || b.preamble != ALE_FROM || a.de != 0 || b.de != 0) return false;
+    names_caller = a.chars == six.substr(0, 3);
+  }
+  if (!names_caller) return false;
+  s.recognised = true;
+  s.event = EV_AQC_CALL_HANDSHAKE;
+  s.caller = answered;
+  s.d1 = s.d2 = 0;
+  s.called_named = false;
+  s.net_call = 0;
+  s.net_index = -1;
+  s.slot = 0;
+  return true;
+}
+
 }  // namespace
 
 void aqc_rx_frame_start() {
@@ -323,6 +383,8 @@ void aqc_rx_frame_start() {
   s.data_follows = false;
   s.expected_groups = 0;
   s.groups.clear();
+  s.address_words = 0;
+  s.message_words = false;
   frame_event_state().ctx.for_me = 0;
   ale_parser_reset();
 }
@@ -349,6 +411,7 @@ void aqc_rx_word(const RxWordRecord& record) {
       s.first_chars = aqc_word_chars(word);
       s.first_de = aqc_word_de(word);
       if (type == ALE_THRU) s.crc = 0xFFFF;
+      note_address_word(s, word);
       break;
     case ALE_FROM: {
       const AleWord first = record.corrected_previous & kAleWordBits;
@@ -359,7 +422,9 @@ void aqc_rx_word(const RxWordRecord& record) {
         s.first_preamble = static_cast<int>(ale_word_type(first));
         s.first_chars = aqc_word_chars(first);
         s.first_de = aqc_word_de(first);
+        note_address_word(s, first);
       }
+      note_address_word(s, word);
       const std::string address = aqc_strip_fill(s.first_chars + aqc_word_chars(word));
       if (s.first_pending) {
         s.first_pending = false;
@@ -388,6 +453,7 @@ void aqc_rx_frame_end() {
   dbm_rx_frame_end(sender);
   dtm_dbm_frame_acks_from(sender.c_str());
   FrameContext& c = frame_event_state().ctx;
+  if (ack_from_one_word(s)) event = s.event;
   const bool sounding = event == EV_AQC_TIS_SOUND_PROBE || event == EV_AQC_TWS_SOUND_PROBE;
   if (s.recognised) ++frame_event_state().frames_for_me;
   if (s.recognised || sounding) {

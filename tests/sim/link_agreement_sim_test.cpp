@@ -216,17 +216,19 @@ TEST_F(LinkAgreementSimTest, AqcWaitForTheAcknowledgementEndsAndAClearLinksNothi
   EXPECT_EQ(r.count_of("BRAVO", "[TIME OUT]"), 0);
 }
 
-// An AQC-ALE called station that hears the caller's acknowledgement garbled (a fade over its
-// second word), or hears nothing of it (a fade over all of it), listens on the channel for the
-// caller's next frame: the caller's text, sent in the link half a minute later, links it and is
-// shown once, and the caller's CLEAR then ends the link at both ends. With no next frame it
-// listens as long as the caller's link can stand idle, and then scans again, as the caller's
-// link times out.
+// An AQC-ALE called station that hears only the first word of the caller's acknowledgement (a
+// fade over its FROM word) links on it, as the caller has. One that hears nothing of it (a fade
+// over all of it) listens on the channel for the caller's next frame: the caller's text, sent in
+// the link half a minute later, links it and is shown once, and the caller's CLEAR then ends the
+// link at both ends. With no next frame it listens as long as the caller's link can stand idle,
+// and then scans again, as the caller's link times out.
 TEST_F(LinkAgreementSimTest, AqcCalleeThatMissesTheAcknowledgementLinksAtTheCallersNextFrame) {
   const struct {
     const char* what;
     std::map<int64_t, double> fade;
-  } fades[] = {{"garbled", {{20800, -20}, {21400, 20}}}, {"lost whole", {{19300, -20}, {21500, 20}}}};
+    bool first_word_read;
+  } fades[] = {{"first word read", {{20800, -20}, {21400, 20}}, true},
+               {"lost whole", {{19300, -20}, {21500, 20}}, false}};
   for (const auto& f : fades) {
     SCOPED_TRACE(f.what);
     {
@@ -244,7 +246,12 @@ TEST_F(LinkAgreementSimTest, AqcCalleeThatMissesTheAcknowledgementLinksAtTheCall
       ASSERT_GE(waits, 0) << r.text;
       ASSERT_GE(r.at("ALFA", "[AQC LINKED  ][BRAVO"), 0) << r.text;
       const double linked = r.at("BRAVO", "[AQC LINKED  ][ALFA");
-      EXPECT_GT(linked, 40) << "linked at the caller's text, not before\n" << r.text;
+      if (f.first_word_read) {
+        EXPECT_GT(linked, waits) << r.text;
+        EXPECT_LT(linked, waits + 5) << "linked on the acknowledgement\n" << r.text;
+      } else {
+        EXPECT_GT(linked, 40) << "linked at the caller's text, not before\n" << r.text;
+      }
       EXPECT_GT(r.at("BRAVO", "STATUS 1: SCANNING", waits), linked) << "listened on the channel until the text came";
       EXPECT_EQ(r.count_of("BRAVO", "<<[ALFA]HELLO"), 1);
       EXPECT_GT(r.at("BRAVO", "[CLEARED ][ALFA", 55), 55) << r.text;
@@ -259,10 +266,18 @@ TEST_F(LinkAgreementSimTest, AqcCalleeThatMissesTheAcknowledgementLinksAtTheCall
     const double waits = r.at("BRAVO", "STATUS 1: WAIT ACK");
     ASSERT_GE(waits, 0) << r.text;
     ASSERT_GE(r.at("ALFA", "[AQC LINKED  ][BRAVO"), 0) << r.text;
-    EXPECT_LT(r.at("BRAVO", "[AQC LINKED  ][ALFA"), 0) << r.text;
-    const double scans = r.at("BRAVO", "STATUS 1: SCANNING", waits);
-    EXPECT_GT(scans, waits + 55) << r.text;
-    EXPECT_LT(scans, waits + 75) << r.text;
+    const double linked = r.at("BRAVO", "[AQC LINKED  ][ALFA");
+    if (f.first_word_read) {
+      // Linked at both ends, each link stands idle until it times out.
+      EXPECT_GT(linked, waits) << r.text;
+      EXPECT_LT(linked, waits + 5) << r.text;
+      EXPECT_GT(r.at("BRAVO", "[TIME OUT]"), 0) << r.text;
+    } else {
+      EXPECT_LT(linked, 0) << r.text;
+      const double scans = r.at("BRAVO", "STATUS 1: SCANNING", waits);
+      EXPECT_GT(scans, waits + 55) << r.text;
+      EXPECT_LT(scans, waits + 75) << r.text;
+    }
     EXPECT_GT(r.at("ALFA", "[TIME OUT]"), 0) << r.text;
   }
 }

@@ -12,7 +12,9 @@
 #include "ale/frames/frame_build.h"
 #include "ale/link/aqc.h"
 #include "ale/link/aqc_slots.h"
+#include "ale/words/aqc_word.h"
 #include "ale/words/word_build.h"
+#include "db/log.h"
 #include "tests/ale/state_machine_fixture.h"
 
 namespace vesk::test {
@@ -151,6 +153,56 @@ TEST_F(AqcRxTest, TheKeptGroupsAreBounded) {
   receive_order(order, false, true);
   EXPECT_EQ(count_in_log("[AQC: IN-LINK GROUPS BEYOND 8 DROPPED]"), 1);
   EXPECT_EQ(aqc_slot(1), 5) << "the kept groups are applied";
+}
+
+// The acknowledgement that this station awaits after answering ABC's call is one pair, TIS and
+// FROM with ABC's address, data elements 0. A frame in that wait that brings one of its words
+// (the other lost, or read as another word) is the acknowledgement: the station links, as ABC
+// did on the response. Words that are not the acknowledgement's, or come once the wait has
+// become the longer listen for ABC's next frame, link nothing.
+TEST_F(AqcRxTest, AnAcknowledgementOneOfWhoseWordsIsLostLinks) {
+  const std::string abc = aqc_six_chars("ABC"), me = aqc_six_chars("ME");
+  const AleWord tis = aqc_address_word(ALE_TIS, abc.substr(0, 3), 0);
+  const AleWord from = aqc_address_word(ALE_FROM, abc.substr(3), 0);
+  struct Case {
+    const char* name;
+    std::vector<AleWord> words;
+    bool after_the_wait;
+    bool links;
+  } cases[] = {
+      {"the pair's first word alone", {tis}, false, true},
+      {"its FROM word alone", {from}, false, true},
+      {"its FROM word read as another", {tis, aqc_address_word(ALE_FROM, "XYZ", 0)}, false, true},
+      {"the end of a call of ABC's (TIS with DE 15)", {aqc_address_word(ALE_TIS, abc.substr(0, 3), 15)}, false, false},
+      {"a FROM word with a channel quality", {aqc_address_word(ALE_FROM, abc.substr(3), 3)}, false, false},
+      {"another station's first word", {aqc_address_word(ALE_TIS, "XYZ", 0)}, false, false},
+      {"another station's pair ending as ABC's", {aqc_address_word(ALE_TIS, "XYZ", 0), from}, false, false},
+      {"a word of the pair after the wait", {tis}, true, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    display_clear_monitor();
+    start_scanning();
+    ale_set_signalling_mode(ALE_SIGNALLING_ALTERNATE);
+    ale_frame_event_text(EV_AQC_FRAME_BEGIN, "");
+    for (const AleWord w : {aqc_address_word(ALE_TO, me.substr(0, 3), 0), aqc_address_word(ALE_FROM, me.substr(3), 0),
+                            aqc_address_word(ALE_TIS, abc.substr(0, 3), 15), aqc_address_word(ALE_FROM, abc.substr(3), 0)})
+      word(w);
+    run_ms(1500);
+    ASSERT_EQ(ale_link_state(), ALE_STATE_IND_WAIT_ACK) << "the call answered";
+    for (int i = 0; i < 600 && c.after_the_wait && !ale_sm_listening_for_next_frame(); ++i) run_ms(100);
+    ASSERT_EQ(ale_sm_listening_for_next_frame(), c.after_the_wait);
+    ale_frame_event_text(EV_AQC_FRAME_BEGIN, "");
+    for (AleWord w : c.words) word(w);
+    RxWordRecord lost;
+    lost.bad = 1;
+    for (int i = 0; i < 4; ++i) aqc_rx_word(lost);
+    EXPECT_EQ(aqc_rx_frame_open(), 0) << "the bad words end the frame";
+    EXPECT_EQ(ale_link_state() == ALE_STATE_LINKED_IDLE, c.links);
+    EXPECT_EQ(logged("[AQC LINKED  ][ABC"), c.links);
+    ale_abort();
+    run_ms(1000);
+  }
 }
 
 }  // namespace
