@@ -270,6 +270,35 @@ void ack_wait_timed_out(bool listening_for_next) {
   ale_return_to_scan();
 }
 
+// A 141A acknowledgement read in part. On a fading channel the acknowledgement comes through in
+// part: its TO words lost or misread, or its caller's address cut after its first words, while
+// what was read names this station and its caller. The caller linked on the response; left
+// without the acknowledgement, this station would not. So a frame in the first wait for it that
+// ends in a TIS address and carries nothing else is taken for it when its caller is the station
+// answered, whole, and each address it called, as far as read, begins as this station's own; or,
+// in a frame for this station that is not a fresh scanning call, when its caller is the first
+// words of the station answered.
+bool ack_read_in_part(int event) {
+  const FrameContext& c = ale_frame_context();
+  const char* answered = ale_first_called_address();
+  if (answered == nullptr || answered[0] == '\0' || c.caller_named == 0 || c.ending != kEndingTis) return false;
+  if (c.amd_count > 0 || ale_data_message() != 0 || (c.kind != FRAME_KIND_NONE && c.kind != FRAME_KIND_INDIVIDUAL))
+    return false;
+  const std::string caller(c.caller.data()), whole(answered);
+  if (event == EV_FRAME_FOR_ME)
+    return !ale_frame_is_scanning_call() && caller.size() >= 3 && caller.size() % 3 == 0 &&
+           caller.size() < whole.size() && whole.compare(0, caller.size(), caller) == 0;
+  if (caller != whole) return false;
+  const std::string own_first = std::string(ale_own_address_text()).substr(0, 3);
+  if (own_first.empty()) return false;
+  auto begins_as_own = [&own_first](const char* called) { return std::string(called).rfind(own_first, 0) == 0; };
+  for (int i = 0; i < std::min(c.called_count, kFrameCalledMax); ++i)
+    if (!begins_as_own(c.called[static_cast<std::size_t>(i)].data())) return false;
+  for (const std::string& a : c.closed_cycle)
+    if (!begins_as_own(a.c_str())) return false;
+  return true;
+}
+
 }  // namespace
 
 void ale_sm_wait_ack(int event) {
@@ -278,6 +307,12 @@ void ale_sm_wait_ack(int event) {
   // caller's next frame: a frame of the caller's for this station says that the link stands
   // there, and is then taken as the linked station takes it (answered, its texts shown once).
   const bool listening_for_next = m.ack_wait_listen_until_ms != 0;
+  if ((event == EV_FRAME_FOR_ME || event == EV_FRAME_NOT_FOR_ME || event == EV_RX_FRAME_END) && !listening_for_next &&
+      ack_read_in_part(event)) {
+    m.ack_wait_frame_read = true;
+    responder_linked(ale_first_called_address(), false);
+    return;
+  }
   switch (event) {
     case EV_RX_FRAME_BEGIN:
     case EV_AQC_FRAME_BEGIN:

@@ -160,6 +160,55 @@ TEST_F(StateMachineTest, AFreshCallOfTheCallerIsAnsweredNotTakenForTheAcknowledg
   EXPECT_EQ(states, (std::vector<int>{2, 4, 6, 9, 6, 9, 11}));
 }
 
+// The acknowledgement read in part, in the wait for it after answering ABCDEF's call: its TO
+// words lost or misread, or its caller's address cut after the first word, while what was read
+// names this station and its caller. It links, as ABCDEF did on the response. A frame that calls
+// another station, names another caller, or comes once the wait has become the listen for the
+// caller's next frame, links nothing.
+TEST_F(StateMachineTest, AnAcknowledgementReadInPartLinks) {
+  db_add_other_address("ABCDEF", 0, 0, 0);
+  struct Case {
+    const char* what;
+    std::vector<const char*> called;  // the TO addresses read
+    const char* caller;
+    bool after_the_wait;
+    bool links;
+  } cases[] = {
+      {"the TO words lost", {}, "ABCDEF", false, true},
+      {"the TO address cut", {"ME", "MEX"}, "ABCDEF", false, true},
+      {"the caller's address cut after its first word", {"ME"}, "ABC", false, true},
+      {"a call of another station", {"XYZ"}, "ABCDEF", false, false},
+      {"another caller", {"ME"}, "ABD", false, false},
+      {"the caller cut, and no TO read", {}, "ABC", false, false},
+      {"the TO words lost, after the wait", {}, "ABCDEF", true, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ale_abort();
+    run_ms(1000);
+    display_clear_monitor();
+    start_scanning();
+    receive_frame("ME", "ABCDEF");
+    run_ms(1500);
+    ASSERT_EQ(ale_link_state(), ALE_STATE_IND_WAIT_ACK);
+    if (c.after_the_wait) {
+      // A frame heard unread: the wait becomes a listen for the caller's next frame.
+      ale_frame_event_text(EV_RX_FRAME_BEGIN, "");
+      ale_frame_event_text(EV_RX_FRAME_END, "");
+      for (int i = 0; i < 600 && !ale_sm_listening_for_next_frame(); ++i) run_ms(100);
+      ASSERT_TRUE(ale_sm_listening_for_next_frame());
+    }
+    ale_frame_event_text(EV_RX_FRAME_BEGIN, "");
+    for (const char* to : c.called) ale_frame_event_text(EV_RX_TO, to);
+    if (!c.called.empty()) ale_frame_event_text(EV_RX_MESSAGE_SECTION, "");
+    ale_frame_event_text(EV_RX_THIS_IS, c.caller);
+    ale_frame_event_text(EV_RX_FRAME_END, "");
+    EXPECT_EQ(ale_link_state() == ALE_STATE_LINKED_IDLE, c.links);
+    EXPECT_EQ(logged("[LINKED  ][ABCDEF"), c.links);
+    EXPECT_FALSE(logged("[LINKED  ][ABC   ")) << "linked with the caller answered, not with what was read";
+  }
+}
+
 // A net call of ABC's, heard while this station waits in its handshake with ABC (as the
 // responder for the acknowledgement, as the caller for the response), is no reply of that
 // handshake: taken for one, this station linked alone. It is answered in this station's slot,
