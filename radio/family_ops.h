@@ -41,7 +41,8 @@ struct FamilyOps {
   // `ptt_on` and `ptt_off` as any other.
   bool (*keying)(KeyPass pass, SerialLane lane, const RadioTypeRow& row, bool on, bool manual) = nullptr;
   // Whether a raw command the operator sends the radio (its trailing CR and LF left out) is the
-  // family's own key (1) or unkey (-1); 0 for any other. Null: the row's key texts are compared.
+  // family's own key (1) or unkey (-1), or the one command that does both (kRawKeyToggles,
+  // radio/drivers/driver_steps.h); 0 for any other. Null: the row's key texts are compared.
   int (*raw_key)(const RadioTypeRow& row, const uint8_t* bytes, int length) = nullptr;
 
   // Channel setting, tuning and split.

@@ -17,6 +17,7 @@
 #include "platform/station.h"
 #include "platform/station_files.h"
 #include "radio/drivers/cat_contract.h"
+#include "radio/drivers/driver_steps.h"
 #include "radio/family_ops.h"
 #include "radio/generic_radio.h"
 #include "radio/radio_hooks.h"
@@ -41,6 +42,10 @@ struct PluginState {
   int calls = 0;
   std::thread::id caller;
   SerialLane lane;
+  // The radio's own key and unkey are whatever the library sends when told to key (command 1)
+  // or release (2); kept from its last such call, so a raw command can be known for one of them.
+  int keying_call = 0;  // the command whose sends are being kept, 0 for none
+  std::vector<uint8_t> sent_in_call, key_sent, unkey_sent;
 };
 PluginState& plugin() { return station().state<PluginState>(); }
 
@@ -59,7 +64,10 @@ extern "C" void vesk_plugin_send(const uint8_t* bytes, int length) {
   SerialLane lane = SerialLane::here();
   {
     std::lock_guard<std::mutex> g(p.lock);
-    if (p.calls > 0 && p.caller == std::this_thread::get_id()) lane = p.lane;
+    if (p.calls > 0 && p.caller == std::this_thread::get_id()) {
+      lane = p.lane;
+      if (p.keying_call != 0) p.sent_in_call.insert(p.sent_in_call.end(), bytes, bytes + (length > 0 ? length : 0));
+    }
   }
   cat_send(lane, bytes, length);
 }
@@ -72,6 +80,7 @@ bool radio_plugin_load(const std::string& file) {
   {
     std::lock_guard<std::mutex> g(p.lock);
     p.entry = nullptr;
+    p.key_sent.clear(), p.unkey_sent.clear();
   }
   void* handle = nullptr;
   const std::filesystem::path name(file);
@@ -132,8 +141,36 @@ void channel(SerialLane lane, const RadioTypeRow&, const ChannelRecord& ch) {
   ChannelRecord copy = ch;
   radio_plugin_call(lane, 0, &copy);
 }
-void ptt_on(KeyPass, SerialLane lane, const RadioTypeRow&, int) { radio_plugin_call(lane, 1, nullptr); }
-void ptt_off(KeyPass, SerialLane lane, const RadioTypeRow&) { radio_plugin_call(lane, 2, nullptr); }
+// Key (1) or release (2), keeping what the library sent for it (the calls are one at a time, so
+// only this call's own sends are kept).
+void keying_call(SerialLane lane, int command) {
+  PluginState& p = plugin();
+  std::lock_guard<std::recursive_mutex> one_call(p.call);
+  {
+    std::lock_guard<std::mutex> g(p.lock);
+    p.keying_call = command;
+    p.sent_in_call.clear();
+  }
+  radio_plugin_call(lane, command, nullptr);
+  std::lock_guard<std::mutex> g(p.lock);
+  if (!p.sent_in_call.empty()) (command == 1 ? p.key_sent : p.unkey_sent) = p.sent_in_call;
+  p.keying_call = 0;
+}
+void ptt_on(KeyPass, SerialLane lane, const RadioTypeRow&, int) { keying_call(lane, 1); }
+void ptt_off(KeyPass, SerialLane lane, const RadioTypeRow&) { keying_call(lane, 2); }
+// The library's own key or unkey as it last sent them (a key it has not been asked for yet is
+// not known); one command sent for both keys a released radio and releases a keyed one.
+int raw_key(const RadioTypeRow&, const uint8_t* bytes, int length) {
+  PluginState& p = plugin();
+  CatCommand key, unkey;
+  {
+    std::lock_guard<std::mutex> g(p.lock);
+    for (uint8_t b : p.key_sent) key.put(b);
+    for (uint8_t b : p.unkey_sent) unkey.put(b);
+  }
+  if (key.length > 0 && key == unkey) return cat_raw_key(bytes, length, key, {}) != 0 ? kRawKeyToggles : 0;
+  return cat_raw_key(bytes, length, key, unkey);
+}
 
 // Load the library and ask it for the port's settings (command 3); without a library the
 // radio port stays closed.
@@ -175,6 +212,7 @@ const FamilyOps kPluginLibraryOps{
     .built = true,
     .ptt_on = ptt_on,
     .ptt_off = ptt_off,
+    .raw_key = raw_key,
     .channel_freq_mode = channel,
     .tune_channel = channel,
     .port_settings = port_settings,

@@ -32,7 +32,11 @@ int transmitter_unkey_by_hand(SerialLane lane) { return ptt_off_manual(Transmitt
 void transmitter_toggle_by_hand() { ptt_toggle(Transmitter::pass()); }
 
 int transmitter_raw_command(SerialLane lane, const uint8_t* bytes, int length) {
-  const int key = driver_step_raw_key(bytes, length);
+  int key = driver_step_raw_key(bytes, length);
+  if (key == kRawKeyToggles) key = ptt_is_active() != 0 ? -1 : 1;
+  // A radio whose hand key sends no key command is keyed as the station keys it, by its command,
+  // which every end then unkeys: the operator asked for the command.
+  if (key > 0 && !driver_step_hand_key_by_command()) return ptt_on(Transmitter::pass(), lane) != 0 ? 1 : -1;
   if (key > 0) return transmitter_key_by_hand(lane) != 0 ? 1 : -1;
   if (key < 0) transmitter_unkey_by_hand(lane);  // a closed port still drops the lines
   return key != 0 ? 1 : 0;

@@ -128,6 +128,7 @@ class Transmitter {
   friend int transmitter_key_by_hand(SerialLane lane);
   friend int transmitter_unkey_by_hand(SerialLane lane);
   friend void transmitter_toggle_by_hand();
+  friend int transmitter_raw_command(SerialLane lane, const uint8_t* bytes, int length);
   friend int transmitter_send_sound_file(const std::string& file, std::string* error);
   friend void transmitter_key_state_again(SerialLane lane);
   friend void transmitter_sound_drained();

@@ -51,6 +51,25 @@ int cat_send_now(SerialLane lane, const CatCommand& c) {
   return 0;
 }
 
+namespace {
+// The length of `bytes` without its trailing CR and LF.
+int without_line_end(const uint8_t* bytes, int length) {
+  while (length > 0 && (bytes[length - 1] == '\r' || bytes[length - 1] == '\n')) --length;
+  return length;
+}
+bool same_command(const uint8_t* bytes, int length, const CatCommand& c) {
+  const int n = without_line_end(c.bytes, c.length);
+  return n > 0 && !c.overflow && n == length && std::memcmp(bytes, c.bytes, static_cast<std::size_t>(n)) == 0;
+}
+}  // namespace
+
+int cat_raw_key(const uint8_t* bytes, int length, const CatCommand& key, const CatCommand& unkey) {
+  length = without_line_end(bytes, length);
+  if (same_command(bytes, length, key)) return 1;
+  if (same_command(bytes, length, unkey)) return -1;
+  return 0;
+}
+
 uint8_t* cat_slot_next() { return radio_slot_next(); }
 
 int cat_send(SerialLane lane, const CatCommand& c) {

@@ -79,6 +79,10 @@ int cat_send(SerialLane lane, const CatCommand& c);
 // Writes one command outside the queue and without the reply timer (`radio_send_now`): at once,
 // or when the pauses the sequence of `lane` kept before it have run.
 int cat_send_now(SerialLane lane, const CatCommand& c);
+// Whether a raw command the operator sends the radio is the key command `key` (1) or the unkey
+// `unkey` (-1), 0 for any other: compared byte for byte, trailing CR and LF left out of each (the
+// operator's line end, or the family's own terminator). A command of no bytes matches nothing.
+int cat_raw_key(const uint8_t* bytes, int length, const CatCommand& key, const CatCommand& unkey);
 // The next slot of the radio port's command ring (`radio_slot_next`), as a scratch buffer
 // for text builders.
 uint8_t* cat_slot_next();

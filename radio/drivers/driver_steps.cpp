@@ -58,6 +58,8 @@ int driver_step_ptt_off(KeyPass pass, SerialLane lane, const RadioTypeRow& row) 
   return 1;
 }
 
+bool driver_step_hand_key_by_command() { return configured_radio().manual_ptt_command; }
+
 namespace {
 bool same_text(const char* text, const uint8_t* bytes, int length) {
   return text != nullptr && std::strlen(text) == static_cast<std::size_t>(length) &&

@@ -27,8 +27,14 @@ int driver_step_ptt_on(KeyPass pass, SerialLane lane, int tx_mode);
 int driver_step_ptt_off(KeyPass pass, SerialLane lane);
 // The unkey of the radio of `row` (the one keyed, whatever the options say now).
 int driver_step_ptt_off(KeyPass pass, SerialLane lane, const RadioTypeRow& row);
+// Whether the operator's key (and unkey) of the configured radio sends its key command: a type
+// keyed by hand through its keying lines alone does not.
+bool driver_step_hand_key_by_command();
 // A raw command the operator sends the radio (RADCMD, HEXRADCMD): 1 when it keys the configured
-// radio in its family's own command set, -1 when it unkeys it, 0 for any other command.
+// radio in its family's own command set, -1 when it unkeys it, kRawKeyToggles when it is the one
+// command that both keys and unkeys the radio (it keys an unkeyed radio and unkeys a keyed one),
+// 0 for any other command.
+inline constexpr int kRawKeyToggles = 2;
 int driver_step_raw_key(const uint8_t* bytes, int length);
 
 }  // namespace vesk

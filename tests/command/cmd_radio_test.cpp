@@ -87,12 +87,27 @@ TEST_F(RadioCommands, ARawKeyIsTheHandKeyAndItsEndsUnkeyIt) {
     const char* key_bytes;    // what the station's key and unkey write, in hexadecimal
     const char* unkey_bytes;
   } cases[] = {
+      // One family a row (a family's second row: another form of its key).
       {DB_KENWOOD, "RADCMD TX;", "RADCMD RX;", "54 58 3B", "52 58 3B"},
       {DB_KENWOOD, "RADCMD TX1; CR1", "RADCMD RX; CR1", "54 58 3B", "52 58 3B"},
+      {DB_TK90, "RADCMD TX CR1", "HEXRADCMD 52 58 0D", "54 58 0D", "52 58 0D"},
       {DB_FT950, "RADCMD TX1;", "RADCMD TX0;", "54 58 31 3B", "54 58 30 3B"},
+      {DB_FT817, "HEXRADCMD 00 00 00 00 08", "HEXRADCMD 00 00 00 00 88", "00 00 00 00 08", "00 00 00 00 88"},
       {DB_IC7200, "HEXRADCMD FE FE 76 E0 1C 00 01 FD", "HEXRADCMD FE FE 76 E0 1C 00 00 FD", "1C 00 01 FD",
        "1C 00 00 FD"},
-      {DB_FT817, "HEXRADCMD 00 00 00 00 08", "HEXRADCMD 00 00 00 00 88", "00 00 00 00 08", "00 00 00 00 88"},
+      // The TT-516's hand key sends no key command: the one sent keys it as the station would.
+      {DB_TT516, "HEXRADCMD 23 31 0D", "HEXRADCMD 23 30 0D", "23 31 0D", "23 30 0D"},
+      {DB_TT550MA, "HEXRADCMD 51 31 0D", "HEXRADCMD 4F 30 01 0D", "51 31 0D", "51 30 0D"},
+      {DB_RF5022, "RADCMD \"K On\" CR1", "RADCMD \"K Off\" CR1", "4B 20 4F 6E 0D", "4B 20 4F 66 66 0D"},
+      {DB_RF350ALK, "RADCMD K", "RADCMD U", "22 31 0A", "55"},
+      {DB_SDR1000, "RADCMD TX;", "RADCMD RX;", "54 58 3B", "52 58 3B"},
+      {DB_JST245, "RADCMD X1 CR1", "RADCMD X0", "58 31 0D", "58 30 0D"},
+      {DB_XK2100, "HEXRADCMD 0A 58 31 0D", "HEXRADCMD 0A 58 30 0D", "0A 58 31 0D", "0A 58 30 0D"},
+      {DB_MICOM, "HEXRADCMD 24 01 18 13 50 03", "HEXRADCMD 24 01 18 14 51 03", "24 01 18 13 50 03",
+       "24 01 18 14 51 03"},
+      {DB_K505DSP, "HEXRADCMD 02 78 01 03", "HEXRADCMD 02 78 00 03", "02 78 01 03", "02 78 00 03"},
+      // The SGC-2000's one frame keys a released radio and releases a keyed one.
+      {DB_SGC2000, "HEXRADCMD 01 93 93", "HEXRADCMD 01 93 93", "01 93 93", "01 93 93"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.key);
@@ -104,10 +119,24 @@ TEST_F(RadioCommands, ARawKeyIsTheHandKeyAndItsEndsUnkeyIt) {
     EXPECT_NE(released.find(c.unkey_bytes), std::string::npos) << released;
     EXPECT_EQ(radio_flags().ptt_active_flag.load(), 0);
   }
-  // Not the radio's key: sent as it stands, nothing keyed.
+  // Not the radio's key: sent as it stands, nothing keyed (another radio's key, a frame whose sum
+  // is wrong, a key with more after it).
+  const struct {
+    int type;
+    const char* line;
+    const char* trace;
+  } others[] = {
+      {DB_KENWOOD, "RADCMD TX;X", "0 ms COM1 write 54 58 3B 58\n"},
+      {DB_TK90, "RADCMD TX;", "0 ms COM1 write 54 58 3B\n"},
+      {DB_MICOM, "HEXRADCMD 24 01 18 13 51 03", "0 ms COM1 write 24 01 18 13 51 03\n"},
+      {DB_RF350ALK, "RADCMD KU", "0 ms COM1 write 4B 55\n"},
+  };
+  for (const auto& o : others) {
+    db_set_radio_type(o.type);
+    EXPECT_EQ(run(o.line).first, o.trace) << o.line;
+    EXPECT_EQ(radio_flags().ptt_active_flag.load(), 0) << o.line;
+  }
   db_set_radio_type(DB_KENWOOD);
-  EXPECT_EQ(run("RADCMD TX;X").first, "0 ms COM1 write 54 58 3B 58\n");
-  EXPECT_EQ(radio_flags().ptt_active_flag.load(), 0);
   // A raw key the transmitter may not make (a receive-only channel) is not said to be sent.
   test::select_channel_one(CHANNEL_RX);
   EXPECT_EQ(run("RADCMD TX;").first, "");

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -21,6 +22,7 @@
 #include "radio/radio_setup.h"
 #include "radio/radio_shutdown.h"
 #include "radio/serial_poll.h"
+#include "radio/transmitter.h"
 
 namespace vesk {
 namespace {
@@ -87,6 +89,33 @@ TEST_F(PluginGenericTest, PluginSetUpCommandsPortAndKeying) {
   // The station's shut-down reaches the library (9).
   radio_shutdown(SerialLane::here());
   EXPECT_EQ(plugin_commands().back(), 9);
+}
+
+// What the library sends to key and to release the radio, sent raw, is the hand key and its
+// release: the release is known from the set-up's, the key from the first key the station made.
+TEST_F(PluginGenericTest, ThePluginsOwnKeySentRawIsTheHandKey) {
+  db_set_plugin_file("vesk_test_radio_plugin.so");
+  db_set_radio_type(DB_DLL_RADIO);
+  radio_setup();
+  run_ms(200);
+  test::select_channel_one();
+  const auto raw = [](const char* text) {
+    return transmitter_raw_command(SerialLane::here(), reinterpret_cast<const uint8_t*>(text),
+                                   static_cast<int>(std::strlen(text)));
+  };
+  EXPECT_EQ(raw("RX;"), 1);
+  EXPECT_EQ(raw("TX;"), 0) << "no key asked of the library yet";
+  ptt_on(key_pass_outside_the_station());
+  ptt_off(key_pass_outside_the_station());
+  run_ms(200);
+  fake().clear_events();
+  EXPECT_EQ(raw("TX;\r"), 1);
+  EXPECT_EQ(radio_flags().ptt_active_flag.load(), 1);
+  EXPECT_EQ(raw("RX;"), 1);
+  EXPECT_EQ(radio_flags().ptt_active_flag.load(), 0);
+  run_ms(200);
+  EXPECT_EQ(writes(), "TX;|RX;");
+  EXPECT_EQ(raw("TX"), 0);
 }
 
 // A library that cannot be loaded: one notice, and the radio port stays closed.

@@ -1,6 +1,7 @@
 // A plug-in radio library for the tests: records every command it is given, answers the
 // set-up's questions (port "4800,N,8,2", replies end in ';'), tunes by sending "F<hz>;" through
-// the station's send function and acknowledges every reply frame.
+// the station's send function, keys by "TX;" and releases by "RX;", and acknowledges every reply
+// frame.
 #include <cstdio>
 #include <cstring>
 
@@ -31,6 +32,10 @@ int EntryPoint(int command, void* argument) {
       if (send_fn) send_fn(reinterpret_cast<const unsigned char*>(text), n);
       break;
     }
+    case 1:
+    case 2:
+      if (send_fn) send_fn(reinterpret_cast<const unsigned char*>(command == 1 ? "TX;" : "RX;"), 3);
+      break;
     case 3: std::strcpy(static_cast<char*>(argument), "4800,N,8,2"); break;
     case 4: *static_cast<unsigned char*>(argument) = ';'; break;
     case 5: send_fn = reinterpret_cast<SendFn>(argument); break;

@@ -16,6 +16,7 @@
 #include "radio/channel.h"
 #include "radio/dispatch.h"
 #include "radio/drivers/cat_contract.h"
+#include "radio/drivers/driver_steps.h"
 #include "radio/family_ops.h"
 #include "radio/makes/framed/framed_binary.h"
 #include "radio/makes/framed/framed_record.h"
@@ -219,6 +220,17 @@ void ptt_off(KeyPass, SerialLane lane, const RadioTypeRow& row) {
     case FramedSet::Micom: send(lane, micom_frame(0x14, {})); return;
     case FramedSet::K505dsp: k505(lane, kachina_frame('x', {0x00})); return;
     default: return;
+  }
+}
+
+// The key and unkey frames above, whole. The SGC-2000's one frame keys an unkeyed radio and
+// unkeys a keyed one.
+int raw_key(const RadioTypeRow& row, const uint8_t* bytes, int length) {
+  switch (framed_record(row).set) {
+    case FramedSet::Sgc2000: return cat_raw_key(bytes, length, sgc_frame(0x93, {}), {}) != 0 ? kRawKeyToggles : 0;
+    case FramedSet::Micom: return cat_raw_key(bytes, length, micom_frame(0x13, {}), micom_frame(0x14, {}));
+    case FramedSet::K505dsp: return cat_raw_key(bytes, length, kachina_frame('x', {0x01}), kachina_frame('x', {0x00}));
+    default: return 0;
   }
 }
 
@@ -468,6 +480,7 @@ const FamilyOps kFramedBinaryOps{
     .set_mode = set_mode,
     .ptt_on = ptt_on,
     .ptt_off = ptt_off,
+    .raw_key = raw_key,
     .channel_freq_mode = channel_freq_mode,
     .tune_channel = tune_channel,
     .set_freq_mode = set_freq_mode,

@@ -150,6 +150,14 @@ void ptt_off(KeyPass, SerialLane lane, const RadioTypeRow& row) {
   if (row.ptt_off_text != nullptr) send(lane, harris_text(row.ptt_off_text));
 }
 
+// The RF-350 ALK keys on the letter "K" and releases on "U" (its keep-alive's letters); the
+// others on their row's key texts.
+int raw_key(const RadioTypeRow& row, const uint8_t* bytes, int length) {
+  if (alk(row)) return cat_raw_key(bytes, length, harris_text("K", 0), harris_text("U", 0));
+  if (row.ptt_on_text == nullptr || row.ptt_off_text == nullptr) return 0;
+  return cat_raw_key(bytes, length, harris_text(row.ptt_on_text), harris_text(row.ptt_off_text));
+}
+
 bool line_keying() { return db_get_rts_ptt() == 1 || db_get_dtr_ptt() == 1; }
 
 // The RF-350 ALK's keying sequences (whatever the keying lines; they are part of them). The
@@ -420,6 +428,7 @@ const FamilyOps kHarrisOps{
     .ptt_on = ptt_on,
     .ptt_off = ptt_off,
     .keying = keying,
+    .raw_key = raw_key,
     .channel_freq_mode = channel_freq_mode,
     .tune_channel = tune_channel,
     .set_freq_mode = set_freq_mode,

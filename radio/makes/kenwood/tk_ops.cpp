@@ -28,6 +28,12 @@ void set_freq(SerialLane lane, const RadioTypeRow& row, uint32_t hz) { tk(lane, 
 void set_mode(SerialLane lane, const RadioTypeRow& row, int mode) { tk(lane, row, TkCmd::Mode, tk_mode_digit(mode) - '0'); }
 void ptt_on(KeyPass, SerialLane lane, const RadioTypeRow& row, int) { tk(lane, row, TkCmd::PttOn); }
 void ptt_off(KeyPass, SerialLane lane, const RadioTypeRow& row) { tk(lane, row, TkCmd::PttOff); }
+// "TX" and "RX" with the type's terminator.
+int raw_key(const RadioTypeRow& row, const uint8_t* bytes, int length) {
+  const uint8_t end = kenwood_record(row).command_terminator;
+  return cat_raw_key(bytes, length, tk_format(static_cast<int>(TkCmd::PttOn), end),
+                     tk_format(static_cast<int>(TkCmd::PttOff), end));
+}
 
 void freq_mode(SerialLane lane, const RadioTypeRow&, const ChannelRecord& ch) { radio_tk_freq_mode(lane, ch); }
 
@@ -90,6 +96,7 @@ const FamilyOps kKenwoodTkOps{
     .set_mode = set_mode,
     .ptt_on = ptt_on,
     .ptt_off = ptt_off,
+    .raw_key = raw_key,
     .channel_freq_mode = freq_mode,
     .tune_channel = tune_channel,
     .set_freq_mode = freq_mode,

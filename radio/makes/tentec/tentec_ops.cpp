@@ -303,12 +303,12 @@ struct Tt550State {
 };
 Tt550State& tt550() { return station().state<Tt550State>(); }
 
-void tt550_cmd(SerialLane lane, std::initializer_list<uint8_t> bytes) {
+CatCommand tt550_command(std::initializer_list<uint8_t> bytes) {
   CatCommand c;
   for (uint8_t b : bytes) c.put(b);
-  c.put(static_cast<uint8_t>('\r'));
-  send_now(lane, c);
+  return c.put(static_cast<uint8_t>('\r'));
 }
+void tt550_cmd(SerialLane lane, std::initializer_list<uint8_t> bytes) { send_now(lane, tt550_command(bytes)); }
 void tt550_mode_pair(SerialLane lane, int rx, int tx) { tt550_cmd(lane, {'M', tt550_mode_char(rx), tt550_mode_char(tx)}); }
 void tt550_rx_tuning(SerialLane lane, const ChannelRecord& ch) {
   send_now(lane, tentec_tuning_command('N', tentec_tuning_words(TuningSide::Tt550Rx, hz_of(ch.rx_freq_hz), ch.rx_mode)));
@@ -497,6 +497,13 @@ void rx_ptt_off(KeyPass, SerialLane lane, const RadioTypeRow& row) {
   tt550_cmd(lane, {'Q', '0'});
   if (tentec_record(row).set == TenTecSet::Tt550Ma) tt550_cmd(lane, {'O', '0', 0x01});
 }
+// Either command of the key (of the unkey) above.
+int rx_raw_key(const RadioTypeRow& row, const uint8_t* bytes, int length) {
+  if (!row.ptt_command) return 0;
+  if (const int key = cat_raw_key(bytes, length, tt550_command({'Q', '1'}), tt550_command({'Q', '0'}))) return key;
+  if (tentec_record(row).set != TenTecSet::Tt550Ma) return 0;
+  return cat_raw_key(bytes, length, tt550_command({'O', '1', 0x01}), tt550_command({'O', '0', 0x01}));
+}
 
 void rx_channel(SerialLane lane, const RadioTypeRow& row, const ChannelRecord& ch) {
   if (tt550_type(row)) {
@@ -652,6 +659,7 @@ const FamilyOps kTenTecReceiverOps{
     .set_mode = rx_set_mode,
     .ptt_on = rx_ptt_on,
     .ptt_off = rx_ptt_off,
+    .raw_key = rx_raw_key,
     .channel_freq_mode = rx_channel,
     .tune_channel = rx_manual_tune,
     .set_freq_mode = rx_freq_mode,

@@ -169,6 +169,7 @@ const FamilyOps kChannelRadioOps{
     .set_mode = set_mode,
     .ptt_on = text_ptt_on,
     .ptt_off = text_ptt_off,
+    .raw_key = text_raw_key,
     .channel_freq_mode = channel_freq_mode,
     .tune_channel = tune,
     .set_freq_mode = set_freq_mode,

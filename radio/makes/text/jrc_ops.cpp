@@ -139,6 +139,7 @@ const FamilyOps kJrcReceiverOps{
     .set_mode = text_set_mode,
     .ptt_on = text_ptt_on,
     .ptt_off = text_ptt_off,
+    .raw_key = text_raw_key,
     .channel_freq_mode = channel_freq_mode,
     .tune_channel = freq_then_mode,
     .set_freq_mode = set_freq_mode,

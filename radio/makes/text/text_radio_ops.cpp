@@ -126,6 +126,7 @@ const FamilyOps kTextRadioOps{
     .set_mode = text_set_mode,
     .ptt_on = text_ptt_on,
     .ptt_off = text_ptt_off,
+    .raw_key = text_raw_key,
     .channel_freq_mode = channel_freq_mode,
     .tune_channel = tune_channel,
     .attenuator = text_attenuator,

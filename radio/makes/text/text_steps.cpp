@@ -36,6 +36,15 @@ void text_ptt_off(KeyPass, SerialLane lane, const RadioTypeRow& row) {
   if (row.ptt_off_text != nullptr) text_send(lane, row, row.ptt_off_text);
 }
 
+int text_raw_key(const RadioTypeRow& row, const uint8_t* bytes, int length) {
+  if (row.ptt_on_text == nullptr || row.ptt_off_text == nullptr) return 0;
+  if (const int key = cat_raw_key(bytes, length, receiver_text(row.number, row.ptt_on_text),
+                                  receiver_text(row.number, row.ptt_off_text)))
+    return key;
+  CatCommand on, off;
+  return cat_raw_key(bytes, length, on.put(row.ptt_on_text), off.put(row.ptt_off_text));
+}
+
 void text_attenuator(SerialLane lane, const RadioTypeRow& row, bool on) {
   if (text_record(row).attenuator_on_text != nullptr) text_send(lane, row, on ? text_record(row).attenuator_on_text : text_record(row).attenuator_off_text);
 }

@@ -24,6 +24,9 @@ bool text_preconfig_off(const RadioSetupRow& setup);
 // Operations as the families' records take them.
 void text_ptt_on(KeyPass, SerialLane lane, const RadioTypeRow& row, int tx_mode);
 void text_ptt_off(KeyPass, SerialLane lane, const RadioTypeRow& row);
+// The key (unkey) text as the radio's command set frames it (its head, a bus address or a line
+// start, and its end), or the text alone as an operator types it.
+int text_raw_key(const RadioTypeRow& row, const uint8_t* bytes, int length);
 void text_attenuator(SerialLane lane, const RadioTypeRow& row, bool on);
 void text_setup_before_port_line(SerialLane lane, const RadioSetupRow& setup);
 void text_setup_start(SerialLane lane, const RadioTypeRow& row, int step);  // the row's start command
