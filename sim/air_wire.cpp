@@ -3,6 +3,7 @@
 #include "db/options.h"
 #include "radio/drivers/radio_types.h"
 #include "radio/makes/alinco_skanti/alinco_skanti_record.h"
+#include "radio/makes/framed/framed_record.h"
 #include "radio/makes/harris/harris_record.h"
 #include "radio/makes/harris/harris_records.h"
 #include "radio/makes/icom/icom_civ_record.h"
@@ -14,11 +15,135 @@
 #include "radio/makes/yaesu/yaesu_record.h"
 #include "radio/family_ops.h"
 
+#include <map>
+#include <sstream>
+#include <utility>
+
 namespace vesk {
 
+namespace {
+
+// The plain modes' names by the station's mode numbers.
+constexpr std::pair<int, const char*> kPlainModes[] = {
+    {MODE_LSB, "LSB"}, {MODE_USB, "USB"}, {MODE_CW, "CW"}, {MODE_FM, "FM"}, {MODE_AM, "AM"}};
+
+// A text radio's set as the monitor reads it, from the set its drivers write by: its frequency
+// command, and each mode text with the plain modes it stands for (the set's text for a mode it
+// does not list stands for each plain mode not listed).
+CatTextSet text_set_of(const TextCommandSet& set, bool ek89x_channels) {
+  CatTextSet out;
+  out.head = set.head;
+  out.tail = set.tail;
+  if (set.freq.head != nullptr) {
+    out.freq_head = set.freq.head;
+    out.freq_unit_hz = set.freq.format != nullptr ? set.freq.unit : set.freq.divisor;
+  } else if (ek89x_channels) {
+    out.freq_head = "A00F";  // the channel command: "A00F<hz>,<mode>"
+  }
+  const auto text_of = [&](int mode) -> const char* {
+    for (const TextModeText& m : set.modes)
+      if (m.mode == mode) return m.text;
+    return set.other_mode;
+  };
+  std::vector<std::string> texts;
+  for (const TextModeText& m : set.modes)
+    if (m.text != nullptr) texts.push_back(m.text);
+  if (set.other_mode != nullptr) texts.push_back(set.other_mode);
+  for (std::string text : texts) {
+    std::string names;
+    for (const auto& [mode, name] : kPlainModes)
+      if (const char* t = text_of(mode); t != nullptr && text == t) names += (names.empty() ? "" : "/") + std::string(name);
+    // A set whose texts carry their own end (";"): the frame's end is not part of the command.
+    if (set.tail[0] == '\0' && !text.empty() && text.back() == ';') text.pop_back();
+    bool known = false;
+    for (const auto& [seen, _] : out.modes) known = known || seen == text;
+    if (!known) out.modes.emplace_back(text, names);
+  }
+  return out;
+}
+
+// The text sets of the radios whose drivers write by builders of their own, not by a set: the
+// command head, the receive frequency command and its unit, the transmit frequency command, and
+// the mode texts ("text:names|..."); each command ends with CR.
+struct TextRow {
+  int types[3];
+  const char* head;
+  const char* rx;
+  double unit_hz;
+  const char* tx;
+  const char* modes;
+};
+constexpr const char* kHarrisModes = "MODE LS:LSB|MODE US:USB|MODE CW:CW|MODE AM:AM";
+constexpr const char* kDigitModes = "D6:LSB|D7:USB|D3:CW|D2:FM|D1:AM";
+constexpr TextRow kTextRows[] = {
+    {{99}, "$1", "F", 1e6, "", "M2:LSB|M1:USB|M4:CW|M3:AM"},   // RF-350 KWT
+    {{100}, "", "RXF ", 10, "TXF ", kHarrisModes},              // RF-5022
+    {{138}, "", "RXFREQ ", 1e6, "TXFREQ ", kHarrisModes},       // RF-5800
+    {{123}, "$1,", "F", 1e6, "", kDigitModes},                  // RF-590A
+    {{118, 119, 120}, "$1", "F ", 1e6, "", kDigitModes},        // RX-330, RX-331, RX-340
+};
+
+CatTextSet text_set_of(const TextRow& row) {
+  CatTextSet out;
+  out.head = row.head;
+  out.tail = "\r";
+  out.freq_head = row.rx;
+  out.freq_unit_hz = row.unit_hz;
+  out.tx_freq_head = row.tx;
+  std::istringstream modes(row.modes);
+  for (std::string mode; std::getline(modes, mode, '|');)
+    out.modes.emplace_back(mode.substr(0, mode.find(':')), mode.substr(mode.find(':') + 1));
+  return out;
+}
+
+// The Icom marine sentences: "$PICOA,90,0<id>," and the fields, perhaps "*" and a checksum,
+// then CR LF; receive and transmit frequency in MHz.
+CatTextSet marine_set(char id) {
+  CatTextSet out;
+  out.head = std::string("$PICOA,90,0") + id + ",";
+  out.tail = "\r\n";
+  out.freq_head = "RXF,";
+  out.freq_unit_hz = 1e6;
+  out.tx_freq_head = "TXF,";
+  out.modes = {{"MODE,LSB", "LSB"}, {"MODE,USB", "USB"}, {"MODE,A1A", "CW"}, {"MODE,H3A", "AM"}, {"MODE,FSK", ""}};
+  out.joins.clear();
+  out.checksum = '*';
+  return out;
+}
+
+// The text radios read by their sets, by radio type (built once from the constant tables).
+const std::map<int, CatTextSet>& text_sets() {
+  static const std::map<int, CatTextSet> sets = [] {
+    std::map<int, CatTextSet> out;
+    for (const TextRow& row : kTextRows)
+      for (int type : row.types)
+        if (type != 0) out.emplace(type, text_set_of(row));
+    for (int type = 0; type < radio_type_count(); ++type) {
+      const RadioTypeRow& row = radio_type_row(type);
+      const FamilyOps* ops = row.family.ops;
+      if (ops == &kIcomMarineOps && marine_record(row).set == MarineSet::Marine) out.emplace(type, marine_set(marine_record(row).id));
+      if (ops != &kTextRadioOps && ops != &kJrcReceiverOps && ops != &kChannelRadioOps) continue;
+      const TextRadioRecord& record = text_record(row);
+      if (record.set == nullptr || &record == &kTextRadioJst245) continue;
+      CatTextSet set = text_set_of(*record.set, record.channel_set == ChannelSet::Ek89x);
+      if (!set.freq_head.empty()) out.emplace(type, std::move(set));
+    }
+    return out;
+  }();
+  return sets;
+}
+
+}  // namespace
+
+const CatTextSet* sim_text_set(int radio_type) {
+  const auto found = text_sets().find(radio_type);
+  return found == text_sets().end() ? nullptr : &found->second;
+}
+
 // The Ten-Tec receivers are not read as the transceivers (their "#1" is no key, the TT-550's binary
-// frames are not read), nor the Harris, framed and text radios other than the RF-5022 and
-// JST-245: of these only the key commands listed in sim/cat_wire.cpp are read.
+// frames are not read), nor the Harris and framed radios other than the RF-5022 and the SGC-2000,
+// nor the text radios whose frequency command is not plain text: of these only the key commands
+// listed in sim/cat_wire.cpp are read.
 CatFamily sim_cat_family(int radio_type) {
   const RadioTypeRow& row = radio_type_row(radio_type);
   const FamilyOps* ops = row.family.ops;
@@ -27,8 +152,10 @@ CatFamily sim_cat_family(int radio_type) {
   if (ops == &kYaesuAsciiOps) return CatFamily::YaesuText;
   if (ops == &kYaesuFiveByteOps && cat_five_byte_set(radio_type) != nullptr) return CatFamily::YaesuFiveByte;
   if (ops == &kIcomCivOps) return CatFamily::IcomCiv;
+  if (sim_text_set(radio_type) != nullptr) return CatFamily::TextSet;
   if (ops == &kIcomMarineOps) return CatFamily::IcomMarine;
   if (ops == &kTenTecOps) return CatFamily::TenTec;
+  if (ops == &kFramedBinaryOps && framed_record(row).set == FramedSet::Sgc2000) return CatFamily::Sgc;
   if (cat_key_bytes(radio_type) != nullptr) return CatFamily::KeyBytes;
   if (ops == &kHarrisOps && harris_record(row).set == HarrisSet::Rf5022) return CatFamily::HarrisText;
   if (ops == &kJrcReceiverOps && &text_record(row) == &kTextRadioJst245) return CatFamily::Jrc;
@@ -41,12 +168,13 @@ SimInstallation sim_installation() {
   inst.radio_port = db_get_radio_port();
   inst.family = sim_cat_family(inst.radio_type);
   inst.five = inst.family == CatFamily::YaesuFiveByte ? cat_five_byte_set(inst.radio_type) : nullptr;
-  inst.keys = inst.family == CatFamily::KeyBytes ? cat_key_bytes(inst.radio_type) : nullptr;
+  inst.keys = inst.family == CatFamily::KeyBytes || inst.family == CatFamily::IcomCiv || inst.family == CatFamily::TextSet
+                  ? cat_key_bytes(inst.radio_type)
+                  : nullptr;
+  inst.text = inst.family == CatFamily::TextSet ? sim_text_set(inst.radio_type) : nullptr;
   const RadioTypeRow& row = radio_type_row(inst.radio_type);
   inst.keys_by_command = row.ptt_command;
-  // The TT-586 keys by a CI-V command of its own, which is not read.
-  inst.reads_key = inst.keys_by_command && inst.family != CatFamily::Other &&
-                   !(row.family.ops == &kIcomCivOps && civ_record(row).ptt_function_16);
+  inst.reads_key = inst.keys_by_command && inst.family != CatFamily::Other;
   const FamilyOps& ops = radio_ops(row);
   inst.tunes_by_command = ops.built && (ops.set_freq != nullptr || ops.channel_freq_mode != nullptr ||
                                         ops.tune_channel != nullptr || ops.set_freq_mode != nullptr);
@@ -119,7 +247,7 @@ SimWireWatch::Told& SimWireWatch::told_on(int port, const SimInstallation& inst)
     const bool keyed = t.keyed;
     t = Told{};
     t.radio_type = inst.radio_type;
-    t.reader = CatWireReader(inst.family, inst.five, inst.keys);
+    t.reader = CatWireReader(inst.family, inst.five, inst.keys, inst.text);
     t.keyed = keyed;
     t.set_up(inst);
   }
@@ -194,10 +322,16 @@ void SimWireWatch::update(int64_t ms, const SimInstallation& inst, const SimKeyF
                                                           : SimKeyFacts::kFreqNotTold;
     // The mode of the VFO it receives on, where the station shows the channel's receive mode.
     const std::string mode = t != nullptr ? t->mode[t->rx_vfo] : "";
-    if (f.shown_mode == 0 || f.shown_mode == 1 || f.shown_mode == 2 || f.shown_mode == 3 || f.shown_mode == 5)
-      f.told_mode = mode.empty() ? SimKeyFacts::kModeNotTold
-                    : sim_plain_mode(mode) >= 0 ? sim_plain_mode(mode)
-                                                : SimKeyFacts::kModeOther;
+    if (f.shown_mode == 0 || f.shown_mode == 1 || f.shown_mode == 2 || f.shown_mode == 3 || f.shown_mode == 5) {
+      // A command that stands for several modes ("LSB/CW") tells the one the station shows, if it
+      // is among them.
+      int told = SimKeyFacts::kModeOther;
+      std::istringstream names(mode);
+      for (std::string name; std::getline(names, name, '/');)
+        if (sim_plain_mode(name) >= 0 && (told == SimKeyFacts::kModeOther || sim_plain_mode(name) == f.shown_mode))
+          told = sim_plain_mode(name);
+      f.told_mode = mode.empty() ? SimKeyFacts::kModeNotTold : told;
+    }
   }
   monitor.keyed(index, ms, wire_, f);
 }

@@ -15,9 +15,11 @@
 // the frequencies its channel shows.
 //
 // The command sets read (`sim_cat_family`): the Kenwood, Kenwood TK, Yaesu text and five-byte,
-// Icom CI-V and marine, Ten-Tec transceiver, Harris RF-5022 and JRC JST-245 sets, and
-// the key commands of the types listed in sim/cat_wire.cpp (`cat_key_bytes`); the frequencies
-// and modes of the Kenwood, Kenwood TK, Yaesu text and five-byte, CI-V and JST-245 sets. A radio type whose commands
+// Icom CI-V and marine, Ten-Tec transceiver, Harris RF-5022, JRC JST-245 and SGC-2000 sets, the
+// text radios' sets whose frequency command is text (read by the sets their drivers write by,
+// `sim_text_set`), and the key commands of the types listed in sim/cat_wire.cpp
+// (`cat_key_bytes`); the frequencies and modes of all of them but the marine, Ten-Tec, Harris and
+// key-command sets. A radio type whose commands
 // the monitor does not read (its key, or its frequency and mode) is unwatched (`sim_unwatched`):
 // the run names it, its key is taken from the station's keying flag and its frequency from its
 // channel. A channel that shows a mode other than the plain ones (LSB, USB, CW, FM, AM) gets no
@@ -44,6 +46,7 @@ struct SimInstallation {
   CatFamily family = CatFamily::Other;  // the command set read on the radio port
   const CatFiveByteSet* five = nullptr;  // a five-byte type's set
   const CatKeyBytes* keys = nullptr;     // the key commands of a type read by their bytes
+  const CatTextSet* text = nullptr;      // a text radio's set
   bool keys_by_command = false;         // the type keys by a command
   bool reads_key = false;               // ... and the monitor reads it from the wire
   bool tunes_by_command = false;        // the type takes frequencies by command
@@ -57,6 +60,8 @@ struct SimInstallation {
 SimInstallation sim_installation();
 // The command set the monitor reads for a radio type (Other: none).
 CatFamily sim_cat_family(int radio_type);
+// A text radio's set, where the monitor reads its frequencies by it; null for other types.
+const CatTextSet* sim_text_set(int radio_type);
 // What of the installation's radio the monitor cannot read from its wire ("its key", "its
 // frequency and mode", or both), with its type's name; empty when it reads all it takes.
 std::string sim_unwatched(const SimInstallation& inst);

@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cmath>
 #include <cstdlib>
+#include <map>
 #include <sstream>
 
 namespace vesk {
@@ -56,8 +58,9 @@ std::size_t text_told(const std::string& wire, bool yaesu, std::vector<CatTold>&
 // (05, or 00) is five BCD bytes (four on the older radios), least significant first; a mode 06 (or 01); 07 00 and 07 01
 // select VFO A and B (07 D0 and D1 the main and sub receiver), which the radio receives on and
 // the frequencies and modes that follow go to; 0F 00 and 0F 01 put split off and on; 1C 00 01 keys,
-// 1C 00 00 unkeys. Nothing marks a set-up: what was told counts from the start of the wire.
-std::size_t civ_told(const std::string& wire, int& vfo, std::vector<CatTold>& out) {
+// 1C 00 00 unkeys (or the type's own key frames, `keys`). Nothing marks a set-up: what was told
+// counts from the start of the wire.
+std::size_t civ_told(const std::string& wire, int& vfo, const CatKeyBytes* keys, std::vector<CatTold>& out) {
   std::size_t at = wire.find("\xFE\xFE");
   for (; at != std::string::npos; at = wire.find("\xFE\xFE", at + 2)) {
     const std::size_t end = wire.find('\xFD', at);
@@ -80,7 +83,9 @@ std::size_t civ_told(const std::string& wire, int& vfo, std::vector<CatTold>& ou
       out.push_back({CatTold::RxVfo, at, vfo});
     } else if (byte(0) == 0x0F && body.size() == 2 && byte(1) <= 0x01) {
       out.push_back({CatTold::Split, at, byte(1)});
-    } else if (byte(0) == 0x1C && body.size() == 3 && byte(1) == 0x00 && byte(2) <= 0x01) {
+    } else if (keys != nullptr && (body == keys->key || body == keys->unkey)) {
+      out.push_back({body == keys->key ? CatTold::Key : CatTold::Unkey, at});
+    } else if (keys == nullptr && byte(0) == 0x1C && body.size() == 3 && byte(1) == 0x00 && byte(2) <= 0x01) {
       out.push_back({byte(2) == 0x01 ? CatTold::Key : CatTold::Unkey, at});
     }
     at = end - 1;
@@ -238,6 +243,112 @@ std::size_t key_frames_told(CatFamily family, const std::string& wire, std::vect
   return start;
 }
 
+// The SGC-2000's frames: a count (the command and its data, in its low four bits), the command,
+// the data and their sum. 93 toggles the key; 85 tunes: receive and transmit frequency (three BCD
+// bytes each, least significant first, in hundreds of hertz) and the mode ('A' USB, 'a' LSB);
+// 84 writes a memory (its number in BCD, 00, the same frequencies, the mode with 04 for split);
+// 81 selects one (its number in BCD, 00). The radio receives on the one and transmits on the
+// other: VFO 0 and 1 here, split on. A frame whose sum is wrong is passed over a byte at a time.
+std::size_t sgc_told(const std::string& wire, bool& keyed, std::map<int, CatWireReader::SgcMemory>& memories,
+                     std::vector<CatTold>& out) {
+  const auto byte = [&](std::size_t i) { return static_cast<uint8_t>(wire[i]); };
+  const auto hz = [&](std::size_t i) {
+    long long v = 0;
+    for (std::size_t k = 3; k-- > 0;) {
+      const int pair = bcd(byte(i + k));
+      if (pair < 0) return -1LL;
+      v = v * 100 + pair;
+    }
+    return v * 100;
+  };
+  const auto tuned = [&](std::size_t at, long long rx, long long tx, uint8_t mode) {
+    if (rx < 0 || tx < 0) return;
+    out.push_back({CatTold::Freq, at, 0, rx});
+    out.push_back({CatTold::Freq, at, 1, tx});
+    out.push_back({CatTold::Split, at, 1});
+    const uint8_t plain = mode & ~0x04;
+    out.push_back({CatTold::Mode, at, 0, 0, plain == 'A' ? "USB" : plain == 'a' ? "LSB" : ""});
+  };
+  std::size_t at = 0;
+  while (at < wire.size()) {
+    const std::size_t count = byte(at) & 0x0F, end = at + count + 2;
+    if (count == 0) {
+      ++at;
+      continue;
+    }
+    if (end > wire.size()) break;
+    uint8_t sum = 0;
+    for (std::size_t i = at + 1; i + 1 < end; ++i) sum = static_cast<uint8_t>(sum + byte(i));
+    if (sum != byte(end - 1)) {
+      ++at;
+      continue;
+    }
+    const uint8_t command = byte(at + 1);
+    if (command == 0x93 && count == 1) {
+      keyed = !keyed;
+      out.push_back({keyed ? CatTold::Key : CatTold::Unkey, at});
+    } else if (command == 0x85 && count == 8) {
+      tuned(at, hz(at + 2), hz(at + 5), byte(at + 8));
+    } else if (command == 0x84 && count == 10 && bcd(byte(at + 2)) >= 0) {
+      memories[bcd(byte(at + 2))] = {hz(at + 4), hz(at + 7), byte(at + 10)};
+    } else if (command == 0x81 && count == 3 && memories.count(bcd(byte(at + 2))) != 0) {
+      const CatWireReader::SgcMemory& m = memories[bcd(byte(at + 2))];
+      tuned(at, m.rx_hz, m.tx_hz, m.mode);
+    }
+    at = end;
+  }
+  return at;
+}
+
+// A set given as data (CatTextSet): each frame ends with the last character of its tail (a ";"
+// where the texts carry their own end); a frame that is a key or unkey command (its head left out)
+// keys or unkeys; the others' commands tune.
+std::size_t text_set_told(const CatTextSet& set, const CatKeyBytes* keys, const std::string& wire,
+                          std::vector<CatTold>& out) {
+  const char end = set.tail.empty() ? ';' : set.tail.back();
+  std::size_t start = 0;
+  for (std::size_t stop; (stop = wire.find(end, start)) != std::string::npos; start = stop + 1) {
+    const std::string raw = wire.substr(start, stop + 1 - start);
+    std::string frame = raw;
+    if (frame.compare(0, set.head.size(), set.head) == 0) frame.erase(0, set.head.size());
+    if (keys != nullptr && (frame == keys->key || frame == keys->unkey || raw == keys->key || raw == keys->unkey)) {
+      out.push_back({frame == keys->key || raw == keys->key ? CatTold::Key : CatTold::Unkey, start});
+      continue;
+    }
+    const std::string& tail = set.tail.empty() ? std::string(1, end) : set.tail;
+    frame.resize(frame.size() >= tail.size() && frame.compare(frame.size() - tail.size(), tail.size(), tail) == 0
+                     ? frame.size() - tail.size()
+                     : frame.size() - 1);
+    if (set.checksum != 0) frame = frame.substr(0, frame.rfind(set.checksum));
+    std::vector<std::string> commands;
+    for (std::size_t from = 0;;) {
+      const std::size_t join = set.joins.empty() ? std::string::npos : frame.find(set.joins, from);
+      commands.push_back(frame.substr(from, join == std::string::npos ? join : join - from));
+      if (join == std::string::npos) break;
+      from = join + set.joins.size();
+    }
+    for (const std::string& command : commands) {
+      const auto freq = [&](const std::string& head, int vfo) {
+        if (head.empty() || command.compare(0, head.size(), head) != 0) return false;
+        const std::size_t at = command.find_first_not_of(' ', head.size());
+        const std::size_t number_end = at == std::string::npos ? at : command.find_first_not_of("0123456789.", at);
+        const std::string number = at == std::string::npos ? "" : command.substr(at, number_end - at);
+        if (number.find_first_of("0123456789") == std::string::npos) return true;
+        out.push_back({CatTold::Freq, start, vfo, std::llround(std::strtold(number.c_str(), nullptr) * set.freq_unit_hz)});
+        if (!set.tx_freq_head.empty()) out.push_back({CatTold::Split, start, 1});
+        return true;
+      };
+      if (freq(set.freq_head, 0) || freq(set.tx_freq_head, 1)) continue;
+      for (const auto& [text, names] : set.modes)
+        if (command == text) {
+          out.push_back({CatTold::Mode, start, 0, 0, names});
+          break;
+        }
+    }
+  }
+  return start;
+}
+
 // The key commands read by their bytes: the first key or unkey found, then the next after it; a
 // start of one at the wire's end waits for the rest.
 std::size_t key_bytes_told(const CatKeyBytes& keys, bool& toggled, const std::string& wire, std::vector<CatTold>& out) {
@@ -261,10 +372,9 @@ std::size_t key_bytes_told(const CatKeyBytes& keys, bool& toggled, const std::st
 
 // The radio types whose keys are read by their bytes, from what each sends to key and unkey.
 struct KeyBytesType {
-  int types[2];
+  int types[6];
   CatKeyBytes keys;
 };
-// (The SGC-2000 keys and unkeys by one frame, 01 93 93: its key is not read.)
 const KeyBytesType kKeyBytesTypes[] = {
     {{2}, {"ptt on voice\r", "ptt off\r"}},                                                    // Codan
     {{49}, {std::string("\x02x\x01\x03", 4), std::string("\x02x\x00\x03", 4)}},                // K505DSP
@@ -274,6 +384,9 @@ const KeyBytesType kKeyBytesTypes[] = {
     {{101}, {"TX;", "RX;"}},                // SDR-1000
     {{109}, {"X1\r", "X0\r"}},              // XK-2100
     {{104, 105}, {"Q1\r", "Q0\r"}},         // TT-550 (its "#1" asks the radio for its state)
+    {{108}, {std::string("\x16\x00\x01", 3), std::string("\x16\x00\x02", 3)}},  // TT-586: CI-V 16 00 01, 16 00 02
+    {{100}, {"K On\r", "K Off\r"}},        // RF-5022
+    {{41, 42, 43, 44, 45, 46}, {"TRX,TX\r\n", "TRX,RX\r\n"}},  // Icom marine: a sentence's last fields
 };
 
 // The five-byte sets by radio type, from the models' command tables.
@@ -362,7 +475,12 @@ std::vector<CatTold> CatWireReader::read(const std::string& bytes) {
   switch (family_) {
     case CatFamily::Kenwood: taken = text_told(pending_, false, out); break;
     case CatFamily::YaesuText: taken = text_told(pending_, true, out); break;
-    case CatFamily::IcomCiv: taken = civ_told(pending_, civ_vfo_, out); break;
+    case CatFamily::IcomCiv: taken = civ_told(pending_, civ_vfo_, keys_, out); break;
+    case CatFamily::Sgc: taken = sgc_told(pending_, toggled_, sgc_memories_, out); break;
+    case CatFamily::TextSet:
+      if (text_ == nullptr) return out;
+      taken = text_set_told(*text_, keys_, pending_, out);
+      break;
     case CatFamily::YaesuFiveByte:
       if (five_ == nullptr) return out;
       taken = five_byte_told(*five_, pending_, out);
@@ -385,14 +503,15 @@ std::vector<CatTold> CatWireReader::read(const std::string& bytes) {
 }
 
 std::vector<CatTold> cat_wire_told(CatFamily family, const std::string& wire, const CatFiveByteSet* five,
-                                   const CatKeyBytes* keys) {
-  CatWireReader reader(family, five, keys);
+                                   const CatKeyBytes* keys, const CatTextSet* text) {
+  CatWireReader reader(family, five, keys, text);
   return reader.read(wire);
 }
 
 bool cat_family_reads_tuning(CatFamily family) {
   return family == CatFamily::Kenwood || family == CatFamily::YaesuText || family == CatFamily::IcomCiv ||
-         family == CatFamily::YaesuFiveByte || family == CatFamily::KenwoodTk || family == CatFamily::Jrc;
+         family == CatFamily::YaesuFiveByte || family == CatFamily::KenwoodTk || family == CatFamily::Jrc ||
+         family == CatFamily::Sgc || family == CatFamily::TextSet;
 }
 
 }  // namespace vesk

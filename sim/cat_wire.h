@@ -10,6 +10,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -27,10 +28,31 @@ enum class CatFamily {
   HarrisText,     // keys "K On", unkeys "K Off", ended by CR
   IcomMarine,     // sentences ending ",TRX,TX" and ",TRX,RX"
   KeyBytes,       // a key and an unkey command of their own (CatKeyBytes), the rest not read
+  Sgc,            // a count, a command, its data and their sum: 93 toggles the key, 85 tunes,
+                  // 84 writes a memory, 81 selects one
+  TextSet,        // text commands of a form given as data (CatTextSet), keys by CatKeyBytes
+};
+
+// A text command set as data: every command is `head`, the command, then `tail` (its last
+// character ends a frame; several commands in a frame are joined by `joins`, and a `checksum`
+// mark begins the frame's check characters). A frequency command is `freq_head` and a number of
+// `freq_unit_hz` hertz (anything after the number is its tail): where the set has a transmit
+// frequency command (`tx_freq_head`) the radio receives on the one and transmits on the other,
+// else it transmits where it receives. A mode command is one of `modes`' texts, each with the
+// plain modes it stands for ("LSB", or "LSB/CW" where one text serves both; empty for none).
+struct CatTextSet {
+  std::string head, tail;
+  std::string freq_head;  // empty: no frequency read
+  double freq_unit_hz = 1;
+  std::string tx_freq_head;  // empty: none
+  std::vector<std::pair<std::string, std::string>> modes;
+  std::string joins = ",";
+  char checksum = 0;  // 0: none
 };
 
 // The key and unkey commands of a radio type read by their bytes alone; the same bytes for both
-// toggle the key.
+// toggle the key. For a CI-V type, the command and data of its key and unkey frames, in place of
+// 1C 00 01 and 1C 00 00.
 struct CatKeyBytes {
   std::string key, unkey;
 };
@@ -46,7 +68,7 @@ struct CatTold {
   int vfo = 0;
   long long hz = 0;
   // Mode: its name as the station shows it where it is a plain one (LSB, USB, CW, FM, AM), else
-  // empty.
+  // empty; the names joined by "/" where the command stands for several.
   std::string mode = {};
 };
 
@@ -74,25 +96,33 @@ const CatFiveByteSet* cat_five_byte_set(int radio_type);
 
 class CatWireReader {
  public:
-  explicit CatWireReader(CatFamily family, const CatFiveByteSet* five = nullptr, const CatKeyBytes* keys = nullptr)
-      : family_(family), five_(five), keys_(keys) {}
+  explicit CatWireReader(CatFamily family, const CatFiveByteSet* five = nullptr, const CatKeyBytes* keys = nullptr,
+                         const CatTextSet* text = nullptr)
+      : family_(family), five_(five), keys_(keys), text_(text) {}
   CatFamily family() const { return family_; }
   // What the bytes complete, written after all given before, in order.
   std::vector<CatTold> read(const std::string& bytes);
+  // An SGC-2000 memory as written: receive and transmit frequency (Hz) and mode byte.
+  struct SgcMemory {
+    long long rx_hz, tx_hz;
+    uint8_t mode;
+  };
 
  private:
   CatFamily family_;
   const CatFiveByteSet* five_;
   const CatKeyBytes* keys_;
+  const CatTextSet* text_;
   bool toggled_ = false;    // a toggling key command's key on
   std::string pending_;     // the start of a frame not ended yet
   std::size_t base_ = 0;    // the wire's byte that pending_ begins at
   int civ_vfo_ = 0;         // the CI-V VFO the frequencies go to
+  std::map<int, SgcMemory> sgc_memories_;  // the SGC-2000's memories as written
 };
 
 // What a whole wire told.
 std::vector<CatTold> cat_wire_told(CatFamily family, const std::string& wire, const CatFiveByteSet* five = nullptr,
-                                   const CatKeyBytes* keys = nullptr);
+                                   const CatKeyBytes* keys = nullptr, const CatTextSet* text = nullptr);
 
 // Whether the family's frequencies (for the VFO it transmits on) and modes are read.
 bool cat_family_reads_tuning(CatFamily family);

@@ -505,8 +505,8 @@ TEST(SimAirMonitor, ARadioTransmitsOnTheChannelsTransmitFrequencyByItsWire) {
   constexpr int kRx = 7100000, kTx = 7200000;
   const auto inst = [](int type, CatFamily family, const CatFiveByteSet* five = nullptr) {
     return SimInstallation{.radio_type = type, .radio_port = 1, .family = family, .five = five,
-                           .keys_by_command = true, .reads_key = true, .tunes_by_command = true,
-                           .reads_tuning = true, .line_port = 1};
+                           .keys = cat_key_bytes(type), .text = sim_text_set(type), .keys_by_command = true,
+                           .reads_key = true, .tunes_by_command = true, .reads_tuning = true, .line_port = 1};
   };
   const std::string b = std::string("\0", 1);
   const auto civ = [](std::initializer_list<int> body) {
@@ -532,6 +532,17 @@ TEST(SimAirMonitor, ARadioTransmitsOnTheChannelsTransmitFrequencyByItsWire) {
   const SimInstallation ft1000mp = inst(79, CatFamily::YaesuFiveByte, cat_five_byte_set(79));
   const SimInstallation yaesu_text = inst(82, CatFamily::YaesuText), tk90 = inst(143, CatFamily::KenwoodTk);
   const SimInstallation jst245 = inst(47, CatFamily::Jrc);
+  const SimInstallation rf5022 = inst(100, CatFamily::TextSet), codan = inst(2, CatFamily::TextSet);
+  const SimInstallation sgc = inst(60, CatFamily::Sgc);
+  // The SGC-2000's tuning frame: receive 7.1 MHz, transmit 7.1 or 7.2 MHz (`tx_mhz_tenths` 0x10
+  // or 0x20: hundreds of hertz in BCD), USB.
+  const auto sgc_tune = [&](int tx_mhz_tenths) {
+    std::string f = five({0x08, 0x85, 0x00, 0x10, 0x07, 0x00, tx_mhz_tenths, 0x07, 'A'});
+    uint8_t sum = 0;
+    for (std::size_t i = 1; i < f.size(); ++i) sum = static_cast<uint8_t>(sum + static_cast<uint8_t>(f[i]));
+    return f + static_cast<char>(sum);
+  };
+  const std::string sgc_ptt = five({0x01, 0x93, 0x93});
   struct Case {
     const char* what;
     SimInstallation inst;
@@ -539,6 +550,7 @@ TEST(SimAirMonitor, ARadioTransmitsOnTheChannelsTransmitFrequencyByItsWire) {
     int shown_tx;                  // the channel's transmit frequency
     int rx, tx;                    // where the simulator tunes it as it keys
     const char* found;
+    int shown_mode = kUsb;
   };
   const Case cases[] = {
       {"Kenwood: receives on A, transmits on B", kenwood, "FA00007100000;MD2;FR1;FT0;FB00007200000;FR0;FT1;", "TX;",
@@ -571,12 +583,25 @@ TEST(SimAirMonitor, ARadioTransmitsOnTheChannelsTransmitFrequencyByItsWire) {
       {"FT-1000MP: VFO B without split", ft1000mp, mp_rx + mp_usb + mp_tx, mp_key, mp_unkey, kTx, kRx, kRx,
        "frequency"},
       {"FT-1000MP: keyed and never unkeyed", ft1000mp, mp_rx + mp_usb, mp_key, mp_usb, kRx, kRx, kRx, "key-left-up"},
+      {"RF-5022: receive and transmit frequency", rf5022, "RXF 0710000\rMODE US\rTXF 0720000\r", "K On\r", "K Off\r",
+       kTx, kRx, kTx, ""},
+      {"RF-5022: the receive frequency alone", rf5022, "RXF 0710000\rMODE US\r", "K On\r", "K Off\r", kTx, kRx, -1000,
+       "frequency"},
+      {"SGC-2000: receive and transmit frequency in one frame", sgc, sgc_tune(0x20), sgc_ptt, sgc_ptt, kTx, kRx, kTx, ""},
+      {"SGC-2000: the receive frequency given to transmit on", sgc, sgc_tune(0x10), sgc_ptt, sgc_ptt, kTx, kRx, kRx,
+       "frequency"},
+      {"SGC-2000: its toggle sent twice to key (unkeyed, then keyed by the unkey)", sgc, sgc_tune(0x10),
+       sgc_ptt + sgc_ptt, sgc_ptt, kRx, kRx, kRx, "sound-unkeyed key-left-up"},
+      {"Codan: the one text of LSB and CW, CW shown", codan, "freq 7100\rmode lsb\r", "ptt on voice\r", "ptt off\r",
+       kRx, kRx, kRx, "", 2},
+      {"Codan: the same, USB shown", codan, "freq 7100\rmode lsb\r", "ptt on voice\r", "ptt off\r", kRx, kRx, kRx,
+       "mode"},
   };
   for (const Case& c : cases) {
     SimAirMonitor m;
     m.add_station("ALFA");
     SimWireWatch watch;
-    SimKeyFacts shown{.shown_tx_hz = c.shown_tx, .shown_mode = kUsb, .lead_ms = 130};
+    SimKeyFacts shown{.shown_tx_hz = c.shown_tx, .shown_mode = c.shown_mode, .lead_ms = 130};
     const auto write = [&](int64_t ms, const std::string& bytes) {
       watch.read({{ms, 1, Kind::Write, bytes, 0}}, 0, c.inst, shown, false, ms, m, 0);
     };

@@ -1,6 +1,7 @@
 // The CAT decoders read a wire in the pieces it was written in: any split gives what the whole
 // wire gives.
 #include "sim/cat_wire.h"
+#include "sim/air_wire.h"
 
 #include <gtest/gtest.h>
 
@@ -24,6 +25,8 @@ TEST(CatWire, AWireSplitAnywhereReadsAsTheWholeWire) {
     std::string wire;
     const char* whole;  // what the whole wire tells
     const CatFiveByteSet* five = nullptr;
+    const CatKeyBytes* keys = nullptr;
+    const CatTextSet* text = nullptr;
   } cases[] = {
       {CatFamily::Kenwood, "ID;FA00007000000;FT1;FB00010145000;MD2;TX;RX;FR1;",
        "0@0:0:0: 1@3:0:7000000: 2@17:1:0: 1@21:1:10145000: 3@35:0:0:USB 4@39:0:0: 5@42:0:0: 7@45:0:0: 6@45:1:0: "},
@@ -56,11 +59,39 @@ TEST(CatWire, AWireSplitAnywhereReadsAsTheWholeWire) {
       {CatFamily::KenwoodTk, "RC;FA00007100000;MD1;TX;RX;", "1@3:0:7100000: 3@17:0:0:LSB 4@21:0:0: 5@24:0:0: "},
       {CatFamily::KenwoodTk, "FA00007100000\rMD2\rTX\rRX\r", "1@0:0:7100000: 3@14:0:0:USB 4@18:0:0: 5@21:0:0: "},
       {CatFamily::Jrc, "H1\rF0007100000A\rD3\rX1\rX0\r", "1@3:0:7100000: 3@16:0:0:LSB 4@19:0:0: 5@22:0:0: "},
+      // The TT-586 keys by 16 00 01 and unkeys by 16 00 02; 1C 00 01 is not its key.
+      {CatFamily::IcomCiv,
+       std::string("\xFE\xFE\x2C\xE0\x05\x00\x00\x10\x07\xFD\xFE\xFE\x2C\xE0\x1C\x00\x01\xFD"
+                   "\xFE\xFE\x2C\xE0\x16\x00\x01\xFD\xFE\xFE\x2C\xE0\x16\x00\x02\xFD",
+                   34),
+       "1@0:0:7100000: 4@18:0:0: 5@26:0:0: ", nullptr, cat_key_bytes(108)},
+      // The SGC-2000: memory 3 written (7.1025 MHz, 7.2 MHz, USB, split), tuned to 7.1025 MHz
+      // LSB, keyed and unkeyed by the one frame, memory 3 selected.
+      {CatFamily::Sgc,
+       std::string("\x0A\x84\x03\x00\x25\x10\x07\x00\x20\x07\x45\x2F\x08\x85\x25\x10\x07\x25\x10\x07"
+                   "\x61\x5E\x01\x93\x93\x01\x93\x93\x03\x81\x03\x00\x84",
+                   33),
+       "1@12:0:7102500: 1@12:1:7102500: 7@12:1:0: 3@12:0:0:LSB 4@22:0:0: 5@25:0:0: "
+       "1@28:0:7102500: 1@28:1:7200000: 7@28:1:0: 3@28:0:0:USB "},
+      // Text sets read by the sets the drivers write by: two commands in one frame (XK2100), a
+      // sentence with a checksum and transmit frequency (Icom marine), a frequency in tens of
+      // hertz (RF-5022), texts that carry their own end (SDR-1000), a mode text that serves two
+      // modes (Codan).
+      {CatFamily::TextSet, "\nI2,F7102500\r\nX1\r\nX0\r", "3@0:0:0:USB 1@0:0:7102500: 4@13:0:0: 5@17:0:0: ", nullptr, cat_key_bytes(109), sim_text_set(109)},
+      {CatFamily::TextSet,
+       "$PICOA,90,01,RXF,007.100000*12\r\n$PICOA,90,01,MODE,USB\r\n$PICOA,90,01,TXF,007.200000\r\n"
+       "$PICOA,90,01,TRX,TX\r\n$PICOA,90,01,TRX,RX\r\n",
+       "1@0:0:7100000: 7@0:1:0: 3@32:0:0:USB 1@55:1:7200000: 7@55:1:0: 4@84:0:0: 5@105:0:0: ", nullptr, cat_key_bytes(42), sim_text_set(42)},
+      {CatFamily::TextSet, "RXF 0710250\rTXF 0720000\rMODE US\rK On\rK Off\r", "1@0:0:7102500: 7@0:1:0: 1@12:1:7200000: 7@12:1:0: 3@24:0:0:USB 4@32:0:0: 5@37:0:0: ", nullptr, cat_key_bytes(100),
+       sim_text_set(100)},
+      {CatFamily::TextSet, "FA00007100000;ZZMD01;TX;RX;", "1@0:0:7100000: 3@14:0:0:USB 4@21:0:0: 5@24:0:0: ", nullptr, cat_key_bytes(101), sim_text_set(101)},
+      {CatFamily::TextSet, "freq 7100\rmode lsb\rptt on voice\rptt off\r", "1@0:0:7100000: 3@10:0:0:LSB/CW 4@19:0:0: 5@32:0:0: ", nullptr, cat_key_bytes(2),
+       sim_text_set(2)},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(text_of(cat_wire_told(c.family, c.wire, c.five)), c.whole) << static_cast<int>(c.family);
+    EXPECT_EQ(text_of(cat_wire_told(c.family, c.wire, c.five, c.keys, c.text)), c.whole) << static_cast<int>(c.family);
     for (std::size_t cut = 1; cut < c.wire.size(); ++cut) {
-      CatWireReader reader(c.family, c.five);
+      CatWireReader reader(c.family, c.five, c.keys, c.text);
       std::vector<CatTold> told = reader.read(c.wire.substr(0, cut));
       for (const CatTold& t : reader.read(c.wire.substr(cut))) told.push_back(t);
       EXPECT_EQ(text_of(told), c.whole) << static_cast<int>(c.family) << " cut at " << cut;

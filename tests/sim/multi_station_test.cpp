@@ -92,22 +92,21 @@ TEST(MultiStationProgram, TwoStationsRepeatByteForByte) {
   EXPECT_TRUE(fs::is_empty(a / "owlog"));
 }
 
-// A station whose radio type's wire the monitor cannot read (the SGC-2000 keys and unkeys by one
-// frame, and its frequencies are not read) is named in the run's verdict, not passed in silence;
+// A station whose radio type's wire the monitor cannot read (the AR7030's frequencies go out as
+// binary tuning words, which are not read) is named in the run's verdict, not passed in silence;
 // one whose wire it reads (the FT-817) is not named.
 TEST(MultiStationProgram, TheVerdictNamesARadioTypeTheMonitorCannotRead) {
   test::TempDir root;
   const fs::path a = fs::path(root.path()) / "a", b = fs::path(root.path()) / "b";
   fs::create_directories(a);
   fs::create_directories(b);
-  std::ofstream(a / "CONFIG.DAT") << "@OPTIONS RADIO SGC2000\n";
+  std::ofstream(a / "CONFIG.DAT") << "@OPTIONS RADIO AR7030\n";
   std::ofstream(b / "CONFIG.DAT") << "@OPTIONS RADIO FT817\n";
   test::ChildProcess sim({test::program_path("app/vesk-ale-sim"), "--station", "ALFA:" + a.string(), "--station",
                           "BRAVO:" + b.string(), "--seconds", "3"});
   EXPECT_EQ(sim.wait(60000), 0) << sim.output();
   const std::string& out = sim.output();
-  EXPECT_NE(out.find("SIM UNWATCHED: ALFA: radio type SGC2000 (60): its key, frequency and mode not read from its "
-                     "wire\n"),
+  EXPECT_NE(out.find("SIM UNWATCHED: ALFA: radio type AR7030 (128): its frequency and mode not read from its wire\n"),
             std::string::npos)
       << out;
   EXPECT_EQ(out.find("SIM UNWATCHED: BRAVO"), std::string::npos) << out;

@@ -64,6 +64,9 @@ struct SgcState {
   int clock_state = 0;  // 0 idle, 1 waiting for the date, 2 for the time, 3 done
   SgcClock clock{};
   ChannelRecord load{};  // the channel the load chain sends: the one last asked for
+  // The radio keyed by its PTT frame, which toggles the key: an unkey sent to a radio not keyed
+  // (the release at every set-up) would key it, and a second key unkey it.
+  bool keyed = false;
 };
 SgcState& sgc() { return station().state<SgcState>(); }
 
@@ -208,7 +211,10 @@ void set_mode(SerialLane lane, const RadioTypeRow& row, int mode) {
 
 void ptt_on(KeyPass, SerialLane lane, const RadioTypeRow& row, int) {
   switch (framed_record(row).set) {
-    case FramedSet::Sgc2000: send(lane, sgc_frame(0x93, {})); return;
+    case FramedSet::Sgc2000:
+      if (!sgc().keyed) send(lane, sgc_frame(0x93, {}));
+      sgc().keyed = true;
+      return;
     case FramedSet::Micom: send(lane, micom_frame(0x13, {})); return;
     case FramedSet::K505dsp: k505(lane, kachina_frame('x', {0x01})); return;
     default: return;
@@ -216,7 +222,10 @@ void ptt_on(KeyPass, SerialLane lane, const RadioTypeRow& row, int) {
 }
 void ptt_off(KeyPass, SerialLane lane, const RadioTypeRow& row) {
   switch (framed_record(row).set) {
-    case FramedSet::Sgc2000: send(lane, sgc_frame(0x93, {})); return;
+    case FramedSet::Sgc2000:
+      if (sgc().keyed) send(lane, sgc_frame(0x93, {}));
+      sgc().keyed = false;
+      return;
     case FramedSet::Micom: send(lane, micom_frame(0x14, {})); return;
     case FramedSet::K505dsp: k505(lane, kachina_frame('x', {0x00})); return;
     default: return;

@@ -1,5 +1,5 @@
 // The framed command sets beside the golden table: the reference frames, the LCR-2000's level
-// per AF level, the answers that move the queue, and the SGC-2000's clock read.
+// per AF level, the answers that move the queue, and the SGC-2000's toggling key and clock read.
 #include "tests/radio/drivers/driver_fixture.h"
 
 #include <gtest/gtest.h>
@@ -7,6 +7,7 @@
 #include <set>
 #include <vector>
 
+#include "radio/drivers/driver_steps.h"
 #include "radio/drivers/radio_types.h"
 #include "radio/family_ops.h"
 #include "radio/makes/framed/framed_binary.h"
@@ -84,6 +85,22 @@ TEST_F(FramedTest, AnswersThatMoveTheQueue) {
     radio_ops(configured_radio()).on_reply(SerialLane::here(), c.frame.data(), static_cast<int>(c.frame.size()));
     EXPECT_EQ(acks, c.acks) << c.type;
     EXPECT_EQ(naks, c.naks) << c.type;
+  }
+}
+
+// The SGC-2000's key and unkey are one frame that toggles the key: it goes out only where it
+// changes what the radio does (the release at every set-up would key a radio not keyed).
+TEST_F(FramedTest, SgcTogglesItsKeyOnlyToChangeIt) {
+  set_type(DB_SGC2000);
+  const KeyPass pass = key_pass_outside_the_station();
+  const struct {
+    bool on;
+    const char* sent;
+  } steps[] = {{false, "-"}, {true, "01 93 93"}, {true, "-"}, {false, "01 93 93"}, {false, "-"}, {true, "01 93 93"}};
+  for (const auto& step : steps) {
+    sent.clear();
+    step.on ? driver_step_ptt_on(pass, SerialLane::here(), MODE_USB) : driver_step_ptt_off(pass, SerialLane::here());
+    EXPECT_EQ(sent_golden(), step.sent) << (step.on ? "key" : "unkey");
   }
 }
 
