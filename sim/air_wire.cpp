@@ -1,5 +1,11 @@
 #include "sim/air_wire.h"
 
+#include <dlfcn.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+
 #include "db/options.h"
 #include "radio/drivers/radio_types.h"
 #include "radio/makes/alinco_skanti/alinco_skanti_record.h"
@@ -138,6 +144,64 @@ const std::map<int, CatTextSet>& text_sets() {
 const CatTextSet* sim_text_set(int radio_type) {
   const auto found = text_sets().find(radio_type);
   return found == text_sets().end() ? nullptr : &found->second;
+}
+
+namespace {
+
+// The bytes a private copy of a plug-in library sends while it is asked one thing (its send
+// function takes no context: the copy is driven on one thread at a time).
+thread_local std::string* plugin_sent = nullptr;
+extern "C" void plugin_record(const uint8_t* bytes, int length) {
+  if (plugin_sent != nullptr && length > 0) plugin_sent->append(reinterpret_cast<const char*>(bytes), length);
+}
+extern "C" void plugin_done(int) {}
+
+}  // namespace
+
+std::optional<CatKeyBytes> sim_plugin_key_bytes(const std::string& file) {
+  // As the station finds it: a bare name beside the program, else an absolute path.
+  namespace fs = std::filesystem;
+  std::error_code ec;
+  fs::path path = file;
+  if (!file.empty() && path.filename() == path) path = fs::read_symlink("/proc/self/exe", ec).parent_path() / path;
+  if (file.empty() || !path.is_absolute() || !fs::is_regular_file(path, ec)) return std::nullopt;
+  // A copy under another name is loaded apart from the station's own, its state its own.
+  char copy[] = "/tmp/vesk-sim-plugin-XXXXXX";
+  const int fd = mkstemp(copy);
+  if (fd < 0) return std::nullopt;
+  ::close(fd);
+  fs::copy_file(path, copy, fs::copy_options::overwrite_existing, ec);
+  void* handle = ec ? nullptr : dlopen(copy, RTLD_NOW | RTLD_LOCAL);
+  fs::remove(copy, ec);
+  using EntryPoint = int (*)(int, void*);
+  const auto entry = handle != nullptr ? reinterpret_cast<EntryPoint>(dlsym(handle, "EntryPoint")) : nullptr;
+  if (entry == nullptr) return std::nullopt;  // the copy stays loaded: a library may run threads of its own
+  // Its set-up as the station gives it (terminator, send, done, then 10 and 8), then key and unkey.
+  std::string sent;
+  plugin_sent = &sent;
+  uint8_t terminator = 0;
+  entry(4, &terminator);
+  entry(5, reinterpret_cast<void*>(&plugin_record));
+  entry(6, reinterpret_cast<void*>(&plugin_done));
+  entry(10, nullptr);
+  entry(8, nullptr);
+  CatKeyBytes keys;
+  sent.clear();
+  entry(1, nullptr);
+  keys.key = sent;
+  sent.clear();
+  entry(2, nullptr);
+  keys.unkey = sent;
+  plugin_sent = nullptr;
+  if (keys.key.empty() || keys.unkey.empty()) return std::nullopt;
+  return keys;
+}
+
+void sim_plugin_keys(SimInstallation& inst, const CatKeyBytes* keys) {
+  if (keys == nullptr || radio_type_row(inst.radio_type).family.ops != &kPluginLibraryOps) return;
+  inst.family = CatFamily::KeyBytes;
+  inst.keys = keys;
+  inst.reads_key = inst.keys_by_command;
 }
 
 // The Ten-Tec receivers are not read as the transceivers (their "#1" is no key, the TT-550's binary

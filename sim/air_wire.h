@@ -30,6 +30,7 @@
 
 #include <cstdint>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -62,6 +63,12 @@ SimInstallation sim_installation();
 CatFamily sim_cat_family(int radio_type);
 // A text radio's set, where the monitor reads its frequencies by it; null for other types.
 const CatTextSet* sim_text_set(int radio_type);
+// The key and unkey commands of the plug-in radio library `file` (found as the station finds
+// it), as a private copy of the library sends them when asked to key and unkey after its set-up;
+// none where it cannot be loaded or sends nothing for either.
+std::optional<CatKeyBytes> sim_plugin_key_bytes(const std::string& file);
+// The installation with the plug-in library's key commands `keys` read (a plug-in radio's).
+void sim_plugin_keys(SimInstallation& inst, const CatKeyBytes* keys);
 // What of the installation's radio the monitor cannot read from its wire ("its key", "its
 // frequency and mode", or both), with its type's name; empty when it reads all it takes.
 std::string sim_unwatched(const SimInstallation& inst);

@@ -12,7 +12,9 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <memory>
+#include <optional>
 #include <sstream>
 #include <thread>
 
@@ -37,6 +39,7 @@
 #include "platform/station.h"
 #include "platform/station_files.h"
 #include "radio/channel.h"
+#include "radio/drivers/radio_types.h"
 #include "radio/keying.h"
 #include "radio/serial_output.h"
 #include "radio/serial_queue.h"
@@ -96,6 +99,8 @@ struct SimStation {
   bool key_facts_fresh = false;
   // What of its radios the monitor cannot read from the wire (sim_unwatched), each once.
   std::vector<std::string> unwatched;
+  // The key commands of the plug-in radio libraries it was given, by file (none: not read).
+  std::map<std::string, std::optional<CatKeyBytes>> plugin_keys;
   int64_t frames_for_me = 0;       // its ALE frames addressed to it, as last seen
   int64_t data_frames_for_me = 0;  // its data link's frames addressed to it, as last seen
   // The answer slot (SWT, ms after the frame's end) a call addressed to it set since the last
@@ -123,6 +128,12 @@ SimKeyFacts key_facts_now(bool by_hand) {
 // Reads the current station's installation again; a radio type the monitor cannot read is noted.
 void read_installation(SimStation& s) {
   s.installation = sim_installation();
+  if (s.installation.radio_type == DB_DLL_RADIO) {
+    const std::string file = db_get_plugin_file();
+    if (s.plugin_keys.count(file) == 0) s.plugin_keys[file] = sim_plugin_key_bytes(file);
+    const std::optional<CatKeyBytes>& keys = s.plugin_keys[file];
+    sim_plugin_keys(s.installation, keys ? &*keys : nullptr);
+  }
   const std::string unwatched = sim_unwatched(s.installation);
   if (!unwatched.empty() && std::find(s.unwatched.begin(), s.unwatched.end(), unwatched) == s.unwatched.end())
     s.unwatched.push_back(unwatched);

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <functional>
 #include <initializer_list>
+#include <optional>
 #include <string>
 
 namespace vesk {
@@ -617,6 +618,27 @@ TEST(SimAirMonitor, ARadioTransmitsOnTheChannelsTransmitFrequencyByItsWire) {
     for (const SimViolation& v : m.finish(100000)) found += (found.empty() ? "" : " ") + v.check;
     EXPECT_EQ(found, c.found) << c.what;
   }
+}
+
+// The plug-in radio library's key commands are learned from a copy of the library, asked to key
+// and unkey; a library that cannot be loaded gives none (its key stays unwatched).
+TEST(SimAirMonitor, LearnsAPlugInLibrarysKeyCommands) {
+#ifdef VESK_TEST_RADIO_PLUGIN
+  const std::optional<CatKeyBytes> keys = sim_plugin_key_bytes(VESK_TEST_RADIO_PLUGIN);
+  ASSERT_TRUE(keys.has_value());
+  EXPECT_EQ(keys->key, "TX;");
+  EXPECT_EQ(keys->unkey, "RX;");
+  SimInstallation inst{.radio_type = 136, .radio_port = 1, .keys_by_command = true, .tunes_by_command = true,
+                       .line_port = 1};
+  sim_plugin_keys(inst, &*keys);
+  EXPECT_EQ(wire_checks(inst, {{10, 1, FakeSerialBackend::Kind::Write, "F7000000;", 0},
+                               {1000, 1, FakeSerialBackend::Kind::Write, "TX;", 0},
+                               {3000, 1, FakeSerialBackend::Kind::Write, "RX;", 0}}),
+            "");
+  EXPECT_EQ(sim_unwatched(inst), "radio type DLL-RADIO (136): its frequency and mode not read from its wire");
+#endif
+  EXPECT_FALSE(sim_plugin_key_bytes("/nonexistent/radio.so").has_value());
+  EXPECT_FALSE(sim_plugin_key_bytes("").has_value());
 }
 
 }  // namespace

@@ -71,6 +71,42 @@ TEST(KeyingSim, TwoRadiosKeyedByCommandLinkAndSendATextUnderTheWireMonitor) {
   }
 }
 
+#ifdef VESK_TEST_RADIO_PLUGIN
+// Two stations whose radios are the test plug-in library's, keyed by what the library sends ("TX;",
+// "RX;"), no keying line: the monitor learns those commands from a copy of the library and reads
+// each key from the wire (its sound would be unkeyed otherwise); the call links both ends, and the
+// verdict names what it cannot read (the library's tuning), not its key.
+TEST(KeyingSim, APlugInRadiosKeyIsReadFromItsWire) {
+  test::TempDir root;
+  const fs::path alfa = fs::path(root.path()) / "alfa", bravo = fs::path(root.path()) / "bravo";
+  const std::string channels = "ADD CHANNEL 7000000\nENABLE SCANNING\n";
+  // Under a path short enough for the option's field.
+  const std::string library = (fs::path(root.path()) / "p.so").string();
+  ASSERT_LT(library.size(), opt::PLUGIN_FILE_SIZE);
+  fs::copy_file(VESK_TEST_RADIO_PLUGIN, library);
+  const auto plugin = [&library] {
+    db_set_plugin_file(library.c_str());
+    db_set_radio_type(DB_DLL_RADIO);
+    db_set_radio_port(1);
+    db_set_rts_ptt(0);
+    db_set_dtr_ptt(0);
+  };
+  test::make_station_folder(alfa, plugin, "ADD OWN ALFA\nADD OTHER BRAVO\n" + channels);
+  test::make_station_folder(bravo, plugin, "ADD OWN BRAVO\nADD OTHER ALFA\n" + channels);
+  SimOptions o;
+  o.stations = {{"ALFA", alfa.string()}, {"BRAVO", bravo.string()}};
+  o.channel = "awgn";
+  o.snr_db = 15;
+  o.duration_ms = 30000;
+  o.commands = {{5000, "ALFA", "CALL BRAVO"}};
+  const test::SimRun r = test::sim_collect(o);
+  EXPECT_TRUE(r.linked("ALFA", "BRAVO") && r.linked("BRAVO", "ALFA")) << r.text;
+  EXPECT_NE(r.text.find("SIM UNWATCHED: ALFA: radio type DLL-RADIO (136): its frequency and mode not read from its wire"),
+            std::string::npos)
+      << r.text;
+}
+#endif
+
 // ALFA's FT-817 (one VFO, keyed by RTS) on a split channel, receiving on 7.1 MHz and transmitting
 // on 7.2 MHz; BRAVO (no radio) the other way round. The simulator tunes ALFA by what its radio was
 // told, so ALFA reaches BRAVO only when the radio is given the transmit frequency before each key
