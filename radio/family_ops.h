@@ -40,6 +40,10 @@ struct FamilyOps {
   // lines (`manual`: the operator's keying). False when the type has none: it is keyed by
   // `ptt_on` and `ptt_off` as any other.
   bool (*keying)(KeyPass pass, SerialLane lane, const RadioTypeRow& row, bool on, bool manual) = nullptr;
+  // How long the family's own keying sequence for the station's key (not the operator's) runs
+  // before the radio is keyed (its line raised, its key command sent): what must follow the key
+  // waits that long after it. Null: keyed at once.
+  int (*keying_lead_ms)(const RadioTypeRow& row) = nullptr;
   // Whether a raw command the operator sends the radio (its trailing CR and LF left out) is the
   // family's own key (1) or unkey (-1), or the one command that does both (kRawKeyToggles,
   // radio/drivers/driver_steps.h); 0 for any other. Null: the row's key texts are compared.

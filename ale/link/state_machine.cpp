@@ -31,6 +31,7 @@
 #include "modem/sound_card.h"
 #include "platform/station.h"
 #include "ale/link/state_machine_linked.h"
+#include "radio/drivers/driver_steps.h"
 #include "radio/serial_queue.h"
 #include "radio/serial_output.h"
 #include "radio/transmitter.h"
@@ -192,7 +193,13 @@ void ale_sm_key(int extra_ms) {
   // The key and the sound wait for the radio's pauses of that step.
   const int radio_ms = radio_sequence_lead_ms(SerialLane::here());
   m.keyed_for_frame = 1;
-  timer_start(TimerOwner::Link, EV_KEYDOWN_TIMER, db_get_ptt_delay() + extra_ms + radio_ms);
+  // A radio keyed through a keying sequence of its own is keyed only once that has run: the
+  // frame's sound waits for it, also where the frame would begin before its key is made (an
+  // answer's key-down comes 40 ms after this step, its key 370 ms after).
+  int key_down_ms = db_get_ptt_delay() + extra_ms + radio_ms;
+  if (const int keying_ms = driver_step_keying_lead_ms(); keying_ms > 0)
+    key_down_ms = std::max(key_down_ms, kKeyTransmitterMs + radio_ms + keying_ms);
+  timer_start(TimerOwner::Link, EV_KEYDOWN_TIMER, key_down_ms);
   // Without a linking-protection key for the channel the frame is refused word by word: the
   // states go through it, but the transmitter is not keyed for nothing.
   if (lp_tx_key_missing()) return;

@@ -60,6 +60,12 @@ int driver_step_ptt_off(KeyPass pass, SerialLane lane, const RadioTypeRow& row) 
 
 bool driver_step_hand_key_by_command() { return configured_radio().manual_ptt_command; }
 
+int driver_step_keying_lead_ms() {
+  const RadioTypeRow& row = configured_radio();
+  const FamilyOps& ops = radio_ops(row);
+  return ops.keying_lead_ms != nullptr ? ops.keying_lead_ms(row) : 0;
+}
+
 namespace {
 bool same_text(const char* text, const uint8_t* bytes, int length) {
   return text != nullptr && std::strlen(text) == static_cast<std::size_t>(length) &&

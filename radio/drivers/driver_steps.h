@@ -30,6 +30,9 @@ int driver_step_ptt_off(KeyPass pass, SerialLane lane, const RadioTypeRow& row);
 // Whether the operator's key (and unkey) of the configured radio sends its key command: a type
 // keyed by hand through its keying lines alone does not.
 bool driver_step_hand_key_by_command();
+// How long after the station's own key (driver_step_ptt_on, not by hand) the configured radio is
+// keyed: the run of its family's keying sequence; 0 when the key goes on at once.
+int driver_step_keying_lead_ms();
 // A raw command the operator sends the radio (RADCMD, HEXRADCMD): 1 when it keys the configured
 // radio in its family's own command set, -1 when it unkeys it, kRawKeyToggles when it is the one
 // command that both keys and unkeys the radio (it keys an unkeyed radio and unkeys a keyed one),

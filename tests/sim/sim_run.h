@@ -101,10 +101,6 @@ struct MonitorAllowance {
   const char* fault;
 };
 inline const std::vector<MonitorAllowance> kMonitorAllowances = {
-    {"AlkLineKeying.TheCallsSoundFollowsTheKeyingSequence", "sound-unkeyed",
-     "an answer's frame (the ACK) on an RF-350 ALK keyed by its RTS line begins about 0.2 s before the "
-     "keying sequence (\",0\", \"'1\", \"\\\"1\", 200 ms apart) raises the line; seen since the monitor reads that "
-     "radio's key from its wire, not from the station's keying flag"},
 };
 
 // `o` with the checks allowed for the running test.

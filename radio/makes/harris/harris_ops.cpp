@@ -9,6 +9,7 @@
 #include <atomic>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "db/options.h"
 #include "db/scan.h"
@@ -160,6 +161,29 @@ int raw_key(const RadioTypeRow& row, const uint8_t* bytes, int length) {
 
 bool line_keying() { return db_get_rts_ptt() == 1 || db_get_dtr_ptt() == 1; }
 
+// A command of the RF-350 ALK's key and the pause after it.
+struct AlkStep {
+  const char* command;
+  int pause_ms;
+};
+// The station's own key of an RF-350 ALK: by its keying line, these steps and then the line (the
+// TNC variant selects its second input once more); by command, these and then the letter "K".
+std::vector<AlkStep> alk_key_steps(const RadioTypeRow& row) {
+  if (!line_keying()) return {{",0", 400}};
+  std::vector<AlkStep> steps{{",0", 200}};
+  if (alk_tnc(row)) steps.push_back({",0", 200});
+  steps.insert(steps.end(), {{"'1", 200}, {"\"1", 200}});
+  return steps;
+}
+
+// How long the station's own key runs before the radio is keyed.
+int keying_lead_ms(const RadioTypeRow& row) {
+  if (!alk(row)) return 0;
+  int ms = 0;
+  for (const AlkStep& step : alk_key_steps(row)) ms += step.pause_ms;
+  return ms;
+}
+
 // The RF-350 ALK's keying sequences (whatever the keying lines; they are part of them). The
 // other Harris types have none: they take "K On", "$1,K1" and their unkeys as key commands.
 // The keying lines and the sound follow a sequence's pauses (radio/keying.cpp, the key-down).
@@ -170,15 +194,11 @@ bool keying(KeyPass, SerialLane lane, const RadioTypeRow& row, bool on, bool man
     if (manual) {
       h.line_keyed = 1;
       alk_send(lane, ",0"), radio_pause_ms(lane, 200), alk_send(lane, "'1"), radio_pause_ms(lane, 200), alk_quote(lane, '1'), radio_pause_ms(lane, 200);
-    } else if (line_keying()) {
-      alk_send(lane, ",0"), radio_pause_ms(lane, 200);
-      h.line_keyed = 1;
-      if (alk_tnc(row)) alk_send(lane, ",0"), radio_pause_ms(lane, 200);
-      alk_send(lane, "'1"), radio_pause_ms(lane, 200), alk_quote(lane, '1'), radio_pause_ms(lane, 200);
-    } else {
-      alk_send(lane, ",0"), radio_pause_ms(lane, 400);
-      alk_send(lane, "K"), alk_poll(lane, 'K');
+      return true;
     }
+    if (line_keying()) h.line_keyed = 1;
+    for (const AlkStep& step : alk_key_steps(row)) alk_send(lane, step.command), radio_pause_ms(lane, step.pause_ms);
+    if (!line_keying()) alk_send(lane, "K"), alk_poll(lane, 'K');
     return true;
   }
   if (manual) {
@@ -428,6 +448,7 @@ const FamilyOps kHarrisOps{
     .ptt_on = ptt_on,
     .ptt_off = ptt_off,
     .keying = keying,
+    .keying_lead_ms = keying_lead_ms,
     .raw_key = raw_key,
     .channel_freq_mode = channel_freq_mode,
     .tune_channel = tune_channel,
