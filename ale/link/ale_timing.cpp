@@ -284,6 +284,23 @@ void ale_twrn_group(const AddressList& list, const char* own, int lqa) {
   t.twrn_ms = tw * kAleTwMs;
 }
 
+bool ale_net_answer_slot_tw(int net, const std::string& caller, const std::string& member, int lqa, int* start_tw,
+                            int* length_tw) {
+  const NetView v = net_view(net);
+  // The slots before the member's, the caller's own among them, from after the caller's turn.
+  int tw = rw(caller, caller, lqa) - 3;
+  for (std::size_t i = 0; i < v.names.size(); ++i) {
+    if (v.names[i].empty()) continue;
+    if (v.names[i] == member && static_cast<int>(i) != v.own_slot) {
+      *start_tw = tw;
+      *length_tw = rw(caller, member, lqa);
+      return true;
+    }
+    tw += rw(caller, v.names[i], lqa);
+  }
+  return false;
+}
+
 int ale_answer_slots_tw(const std::string& caller, const AddressList& answering, int lqa) {
   int tw = rw(caller, caller, lqa);
   for (const std::string& name : answering)

@@ -71,4 +71,10 @@ void ale_twrn_group(const AddressList& list, const char* own, int lqa);
 // member without a record) has no slot.
 int ale_answer_slots_tw(const std::string& caller, const AddressList& answering, int lqa);
 
+// The answer slot of `member` after a net call of `caller` on net `net` (NORMAL signalling, no
+// slot-width agreement), as the member counts it: its start after the call's end and its
+// length, in word times, with `lqa` as in the answers. False when `member` has no slot there.
+bool ale_net_answer_slot_tw(int net, const std::string& caller, const std::string& member, int lqa, int* start_tw,
+                            int* length_tw);
+
 }  // namespace vesk

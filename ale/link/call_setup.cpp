@@ -816,6 +816,10 @@ void ale_log_call_failed() {
   ale_amd_not_answered(call_setup().call_addresses, call_setup().call_text, "");
 }
 
+void ale_call_text_not_answered() {
+  ale_amd_not_answered(call_setup().call_addresses, call_setup().call_text, "");
+}
+
 void ale_call_text_answered() {
   call_setup().call_text.clear();
   call_setup().call_addresses.clear();

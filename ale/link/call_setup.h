@@ -169,8 +169,11 @@ int ale_next_call_channel();
 void ale_call_failed();
 // The FAILED line with the called addresses, and the AMD text the call carried said failed.
 void ale_log_call_failed();
-// A station linked: the AMD text of the call under way has reached it.
+// The station called answered: the AMD text of the call under way has reached it.
 void ale_call_text_answered();
+// This station links as the answering one (its call given up for another's, say): the AMD text
+// its own call carried reached no one, and is said failed.
+void ale_call_text_not_answered();
 
 // The other-address index of the station being called, or -1 (a pseudo address, no call).
 int ale_call_peer_index();

@@ -226,7 +226,6 @@ void ale_sm_log_linked(const std::string& address, bool aqc) {
 void ale_sm_linked_with(const std::string& address, bool aqc, LinkEntry entry) {
   const bool joins = ale_linked_absent(address.c_str()) != 0;
   ale_linked_add(address.c_str());
-  ale_call_text_answered();
   if (joins || entry == LinkEntry::NewLink) ale_sm_log_linked(address, aqc);
 }
 

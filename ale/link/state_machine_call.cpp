@@ -39,6 +39,7 @@ void go(int state) { ale_set_link_state(state); }
 
 // The responder has the caller's acknowledgement: the link stands.
 void responder_linked(const std::string& caller, bool aqc) {
+  ale_call_text_not_answered();
   ale_sm_linked_with(caller, aqc);
   radio_on_linked();
   call_hook(link_state().hooks.data_link_up, caller.c_str(), true);
@@ -49,6 +50,7 @@ void responder_linked(const std::string& caller, bool aqc) {
 // The caller has the response: acknowledge it.
 void caller_answered(const std::string& responder, bool aqc, int extra_ms) {
   ale_called_remove(responder.c_str());
+  ale_call_text_answered();
   ale_sm_linked_with(responder, aqc);
   go(ALE_STATE_IND_WAIT_COMPLETION_OF_ACK);
   ale_sm_key(extra_ms);
@@ -406,6 +408,8 @@ void ale_sm_wait_response(int event) {
       return;
     case EV_FRAME_FOR_ME_CLEAR:
       ale_link_cleared(ale_frame_caller());
+      // The call ends unanswered: the AMD text it carried is said failed, as with a call failed.
+      ale_call_text_not_answered();
       ale_return_to_scan();
       return;
     case EV_TWRT_TIMER:

@@ -204,7 +204,8 @@ const CompletionRow kRows[] = {
              ale_return_to_linked();
            }
            return true;
-         }},
+         },
+     .other = ale_sm_clearing_frame_for_me},
 
     // The net, group, anycall and allcall handshakes.
     {.state = ALE_STATE_NET_WAIT_COMPLETION_OF_RESPONSE,
@@ -238,6 +239,7 @@ const CompletionRow kRows[] = {
              return true;
            }
            const int type = ale_call_type();
+           ale_sm_replies_begin();
            if (type == ALE_CALL_ALLCALL) {
              // An allcall asks no responses: the caller is linked once the call is out.
              const std::string called = ale_first_called_address();
@@ -261,6 +263,7 @@ const CompletionRow kRows[] = {
          [] {
            linked_states().key_after_reply = 0;
            linked_states().repliers.clear();
+           ale_sm_replies_begin();
            return false;
          },
      .next = ALE_STATE_NET_LINKED_WAIT_RESPONSE,

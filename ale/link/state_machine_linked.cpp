@@ -641,6 +641,50 @@ void ale_sm_linked_frame_given_up() {
   }
 }
 
+namespace {
+
+// Whether the clear about to go reaches `peer`: a station it calls, a member of a net it calls,
+// or, for a clear of the whole link, any station linked.
+bool clear_goes_to(const std::string& peer) {
+  if (called_by_own_frame(peer)) return true;
+  if (ale_end_link() != 0 && ale_linked_has(peer.c_str()) != 0) return true;
+  for (const char* called : ale_called_pointers()) {
+    const int net = db_find_net_index(called);
+    if (net < 0) continue;
+    const std::vector<std::string> members = db_net_other_members(net);
+    if (std::find(members.begin(), members.end(), peer) != members.end()) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+void ale_sm_clearing_frame_for_me(int event) {
+  if (event != EV_FRAME_FOR_ME || ale_frame_context().kind != FRAME_KIND_INDIVIDUAL) return;
+  StateMachineState& m = state_machine();
+  if (!m.key_held || m.keyed_for_frame != 0) return;
+  const std::string peer = ale_sm_linked_frame_partner();
+  if (peer.empty()) return;
+  // The clear still waits for a free channel, and a station it goes to sends this one a frame
+  // (a text, its AMD shown here already): the clear goes in this station's turn, as its answer.
+  // Held on, it went out long after the sender's wait for an answer, over its repeat.
+  if (clear_goes_to(peer)) {
+    ale_ack_sections_flush();
+    ale_sm_key();
+    return;
+  }
+  // A station the clear is not for: its frame is answered as in LINKED IDLE, and the clear
+  // waits for the end of that exchange. Unanswered, its text (shown here) was sent again, and
+  // shown again, or reported failed.
+  m.key_held = false;
+  m.key_hold.end();
+  timer_stop(EV_KEYDOWN_TIMER);
+  linked_states().clear_put_off = true;
+  timer_start(TimerOwner::Link, EV_INITIATE_CLEAR, kClearPutOffMs);
+  go(ALE_STATE_LINKED_IDLE);
+  frame_for_me_in_link();
+}
+
 void ale_sm_linked_after_own_frame() {
   ale_return_to_linked();
   linked_states().peer_turn_until_ms = station().clock().mono_ms() + kPeerTurnMs;
@@ -901,7 +945,10 @@ void ale_sm_linked_wait_response(int event) {
       if (ack_pending()) {
         // The peer sent a data block of its own (its frame crossed this one): whatever this
         // station waited for, the block is acknowledged; a block of this station still
-        // unacknowledged is repeated by a later send step.
+        // unacknowledged is repeated by a later send step. A frame of the station called that
+        // is no text of its own is its answer all the same: the text this frame carried has
+        // ended as sent (kept in hand, a later exchange's failure sent it again).
+        if (ale_data_message() == 0 || ale_ack_in_frame() != 0) ale_amd_handshake_answered();
         timer_start_twa();
         ale_sm_set_addresses_from_linked_frame();
         answer_in_link();
@@ -921,6 +968,14 @@ void ale_sm_linked_wait_response(int event) {
       // The clear of a station neither linked here nor called by the frame ends nothing.
       if (!from_the_link(ale_sm_linked_frame_partner())) {
         ale_sm_wait_on(EV_TWR_TIMER, ale_twr_period_ms());
+        return;
+      }
+      // The station called clears in its turn, in place of its answer: it heard the frame, and
+      // the text the frame carried (shown there) has ended as sent.
+      if (called_by_own_frame(ale_sm_linked_frame_partner())) {
+        ale_amd_handshake_answered();
+        ale_host_report_amd_sent();
+        if (!ale_sm_peer_cleared()) ale_return_to_linked();
         return;
       }
       // A linked station left instead of answering: the frame went unanswered, as at a frame

@@ -74,6 +74,10 @@ struct LinkedStatesState {
   // The stations that replied to a net caller's frame inside the link: its acknowledgement
   // goes to them, and with none there is nothing to acknowledge.
   std::vector<std::string> repliers;
+  // A net caller's wait for the slotted replies: when its call ended, and when the frame heard
+  // last began (monotonic ms; 0: none yet).
+  int64_t replies_from_ms = 0;
+  int64_t reply_began_ms = 0;
   // A station answering a net frame in its slot: the acknowledgements owed to the frame's
   // sender when the wait for the slot began (those of blocks from others heard since are not).
   int slot_acks = 0;
@@ -134,6 +138,18 @@ bool ale_sm_clear_put_off();
 // retry, or its failure line), an answer is not sent and the link stands; a clear is not sent,
 // and the link stands with the stations it was not for (none left: this station leaves it).
 void ale_sm_linked_frame_given_up();
+// A net caller's call has ended: the answer slots count from now.
+void ale_sm_replies_begin();
+// Whether the frame for this station just heard, from `member` of the net this station called,
+// began by the end of that member's answer slot (with the leeway of this station's decoding).
+// A member's own frame heard after its slot (its call, its text) is no reply.
+// True where the slots are not counted so (a group or any call, AQC-ALE, an agreed width).
+bool ale_sm_reply_in_its_slot(const std::string& member);
+// In LINKED BRINGING DOWN LINK, an event other than the clear's own: a frame for this station
+// heard while the clear's key waits for the channel keys the clear in this station's turn when
+// it comes from a station the clear goes to; from another it is answered first, the clear put
+// off until that exchange has ended.
+void ale_sm_clearing_frame_for_me(int event);
 // Back to LINKED IDLE after this station's own frame closed an exchange: the peer has the
 // first turn.
 void ale_sm_linked_after_own_frame();

@@ -30,6 +30,7 @@ void go(int state) { ale_set_link_state(state); }
 
 // A slotted responder has the caller's acknowledgement: the link stands.
 void responder_linked(const std::string& caller, bool aqc) {
+  ale_call_text_not_answered();
   ale_sm_linked_with(caller, aqc);
   radio_on_linked();
   ale_stop_link_timers();
@@ -41,6 +42,7 @@ void responder_linked(const std::string& caller, bool aqc) {
 // The caller collects one slotted response.
 void response_heard(const std::string& responder, bool aqc) {
   ale_called_remove(responder.c_str());
+  ale_call_text_answered();
   ale_sm_linked_with(responder, aqc);
   ale_host_report_linked(responder);
 }
@@ -120,10 +122,32 @@ bool aqc_back_to_linked(int event) {
 // reported the text dropped.
 void no_block_acknowledged() { ale_ack_sections_flush(); }
 
+// The leeway of a reply's start after its slot's end: the member counts its slot from its own
+// hearing of the call's end, and this station knows a frame has begun only once its first
+// words are in.
+constexpr int64_t kReplyLateMs = 3000;
+
 }  // namespace
 
+void ale_sm_replies_begin() {
+  LinkedStatesState& ls = linked_states();
+  ls.replies_from_ms = station().clock().mono_ms();
+  ls.reply_began_ms = 0;
+}
 
-
+bool ale_sm_reply_in_its_slot(const std::string& member) {
+  const LinkedStatesState& ls = linked_states();
+  const int net = call_setup().peer_net;
+  if (ale_call_type() != ALE_CALL_NET || net < 0 || ale_signalling_mode() != ALE_SIGNALLING_NORMAL ||
+      ale_slot_width_flag() != 0 || ls.reply_began_ms < ls.replies_from_ms || ls.replies_from_ms == 0)
+    return true;
+  // The members count the answers with an LQA word or without, as the call told them: the
+  // longer count bounds the slot.
+  int start = 0, length = 0;
+  if (!ale_net_answer_slot_tw(net, ale_own_address_text(), member, 1, &start, &length)) return true;
+  const int64_t at = ls.reply_began_ms - ls.replies_from_ms;
+  return at <= static_cast<int64_t>((start + length) * kAleTwMs) + kReplyLateMs;
+}
 
 void ale_sm_net_wait_ack(int event) {
   switch (event) {
@@ -187,6 +211,9 @@ void ale_sm_net_wait_ack(int event) {
 
 void ale_sm_net_wait_response(int event) {
   switch (event) {
+    case EV_RX_FRAME_BEGIN:
+      linked_states().reply_began_ms = station().clock().mono_ms();
+      return;
     case EV_FRAME_FOR_ME:
       no_block_acknowledged();
       // Only a station called answers: a caller word garbled by overlapping replies, or
@@ -195,7 +222,7 @@ void ale_sm_net_wait_response(int event) {
       // message, not an answer's acknowledgement of one), which wait for an answer of their own
       // and take the net's acknowledgement for no link.
       if (ale_sm_station_answers_the_call(ale_frame_caller(), false) && !ale_frame_is_scanning_call() &&
-          (ale_data_message() == 0 || ale_ack_in_frame() != 0))
+          (ale_data_message() == 0 || ale_ack_in_frame() != 0) && ale_sm_reply_in_its_slot(ale_frame_caller()))
         response_heard(ale_frame_caller(), false);
       if (ack_wait_taken()) responses_over();
       return;
@@ -334,6 +361,9 @@ void ale_sm_net_linked_wait_response(int event) {
     ale_sm_key();
   };
   switch (event) {
+    case EV_RX_FRAME_BEGIN:
+      ls.reply_began_ms = station().clock().mono_ms();
+      return;
     case EV_FRAME_FOR_ME:
       no_block_acknowledged();
       // Only the called stations' frames are replies: a linked station's own frame heard in
@@ -343,7 +373,8 @@ void ale_sm_net_linked_wait_response(int event) {
       // scanning call are no replies either: taken for one, the text this frame carried was
       // counted answered by a member that never heard it.
       if (ale_sm_frame_answers_the_call(false) && !ale_frame_is_scanning_call() &&
-          (ale_data_message() == 0 || ale_ack_in_frame() != 0)) {
+          (ale_data_message() == 0 || ale_ack_in_frame() != 0) &&
+          ale_sm_reply_in_its_slot(ale_sm_linked_frame_partner())) {
         const std::string replier = ale_sm_linked_frame_partner();
         if (std::find(ls.repliers.begin(), ls.repliers.end(), replier) == ls.repliers.end())
           ls.repliers.push_back(replier);

@@ -118,6 +118,7 @@ void accept_probe(int event) {
     case EV_AQC_ALLCALL_PROBE:
       ale_set_frame_kind(FRAME_KIND_ALLCALL);
       ale_sm_set_addresses_from_probe();
+      ale_call_text_not_answered();
       ale_sm_linked_with(info.caller, true);
       radio_on_linked();
       ale_enter_linked();
@@ -160,6 +161,7 @@ void ale_sm_accept_call(int kind) {
       break;
     case FRAME_KIND_ALLCALL: {
       const std::string caller = ale_frame_caller();
+      ale_call_text_not_answered();
       ale_sm_linked_with(caller, false);
       radio_on_linked();
       ale_enter_linked();

@@ -883,5 +883,71 @@ TEST_F(LinkedStatesTest, AClearPutOffForThePeersFrameGoesInTheStationsTurn) {
   }
 }
 
+
+// A clear whose key waits for the channel (others keep it busy) while a linked station's frame
+// for this station comes in: from the station the clear ends, the clear goes in this station's
+// turn as its answer; from another linked station, that frame is answered first and the clear
+// follows. (Held on, the clear went out long after the sender's wait for an answer: the text
+// the frame carried, shown here, was sent again and shown twice, or reported failed.)
+TEST_F(LinkedStatesTest, AClearWaitingForTheChannelTakesTheTurnAFrameForThisStationGives) {
+  db_set_option_int(opt::LINKED_TWX, 1);
+  struct Case {
+    const char* caller;
+    std::vector<std::string> sent;  // the frames' first addresses, in order
+  } cases[] = {{"ABC", {"ABC"}}, {"A1", {"A1@", "ABC"}}};  // a two-character address is padded
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.caller);
+    link_with_abc();
+    ale_linked_add("A1");
+    ale_terminate_address("ABC", "");
+    for (int i = 0; i < 30; ++i) {
+      channel_access_block(db_current_channel_index(), station().clock().mono_ms(), false, true);
+      run_ms(100);
+    }
+    ASSERT_EQ(ale_link_state(), ALE_STATE_LINKED_BRINGING_DOWN_LINK);
+    ASSERT_TRUE(frames.empty()) << "the clear waits for the channel";
+    receive_frame("ME", c.caller);
+    run_ms(900);
+    ASSERT_EQ(frames.size(), 1u) << "keyed in this station's turn";
+    EXPECT_EQ(first_address(frames[0]), c.sent[0]);
+    for (int i = 0; i < 300 && frames.size() < c.sent.size(); ++i) run_ms(100);
+    std::vector<std::string> sent;
+    for (const auto& f : frames) sent.push_back(first_address(f));
+    EXPECT_EQ(sent, c.sent);
+    EXPECT_EQ(ale_linked_has("ABC"), 0) << "the clear went out";
+    ale_abort();
+    run_ms(kChannelQuietMs + 500);
+  }
+}
+
+// The station a text went to clears in its turn, in place of its answer: it heard the frame,
+// and the text ends as sent (no retry, no failure line). Another linked station's clear heard
+// in the wait is no answer: the text goes unanswered, its retry armed.
+TEST_F(LinkedStatesTest, TheClearOfTheStationATextWentToEndsTheTextAsSent) {
+  db_set_option_int(opt::LINKED_TWX, 1);
+  struct Case {
+    const char* clearing;
+    bool answered;
+  } cases[] = {{"ABC", true}, {"A1", false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.clearing);
+    link_with_abc();
+    ale_linked_add("A1");
+    mark_log();
+    ale_send_amd_address("ABC", "HELLO");
+    run_ms(1000);
+    ASSERT_EQ(ale_link_state(), ALE_STATE_IND_LINKED_WAIT_RESPONSE);
+    receive_frame("ME", c.clearing, false);
+    EXPECT_EQ(ale_link_state(), ALE_STATE_LINKED_IDLE);
+    run_ms(1000);
+    const std::string log = new_log();
+    EXPECT_NE(log.find(std::string("[CLEARED ][") + c.clearing), std::string::npos);
+    EXPECT_EQ(log.find("AMD AUTO RETRY") == std::string::npos && log.find("[AMD FAILED]") == std::string::npos,
+              c.answered);
+    ale_abort();
+    run_ms(500);
+  }
+}
+
 }  // namespace
 }  // namespace vesk::test

@@ -653,5 +653,91 @@ TEST_F(LinkedStatesTest, ASlottedAnswerCarriesNoAcknowledgementOfAnotherStations
   EXPECT_EQ(ale_section_count(SECTIONS_ACK), 0);
 }
 
+
+// A member's frame for this station that begins after that member's answer slot has ended (its
+// own call or text, sent as the replies are still collected) is no reply to the net call, from
+// scanning or inside the link: it links no one and is not acknowledged as a reply. A reply in
+// its slot is. (A member's call heard 9 s after its slot was taken for its reply: the net's
+// text counted answered by a station that never showed it.) Members of three-word addresses
+// give slots short against the replies' whole time, as in a net of four.
+TEST_F(LinkedStatesTest, AMembersFrameAfterItsAnswerSlotIsNoReply) {
+  for (const char* name : {"BRAVOXYZ", "CHARLIEQ", "DELTAXYZ"}) db_add_other_address(name, 0, 0, 0);
+  const char* net[] = {"NETC", "ME", "BRAVOXYZ", "CHARLIEQ", "DELTAXYZ"};
+  ASSERT_EQ(db_add_net_from_list(net, 5), 1);
+  for (const bool in_link : {false, true}) {
+    SCOPED_TRACE(in_link ? "inside the link" : "from scanning");
+    const int waiting = in_link ? ALE_STATE_NET_LINKED_WAIT_RESPONSE : ALE_STATE_NET_WAIT_RESPONSE;
+    if (in_link) {
+      link_with_abc();
+      ale_send_amd_address("NETC", "HELLO");
+    } else {
+      start_scanning();
+      ale_call_address("NETC", "");
+    }
+    for (int ms = 0; ale_link_state() != waiting && ms < 10000; ms += 10) run_ms(10);
+    ASSERT_EQ(ale_link_state(), waiting);
+    int start = 0, length = 0;
+    ASSERT_TRUE(ale_net_answer_slot_tw(db_find_net_index("NETC"), "ME", "BRAVOXYZ", 1, &start, &length));
+    const int after_slot_ms = static_cast<int>((start + length) * kAleTwMs) + 3200;
+    ASSERT_LT(after_slot_ms + 1000, ale_twrn_period_ms()) << "the frame begins while the replies are collected";
+    receive_frame("ME", "CHARLIEQ");  // at once: in time for its slot
+    run_ms(after_slot_ms);
+    begin_frame();
+    run_ms(1000);
+    ale_frame_event_text(EV_RX_TO, "ME");
+    ale_frame_event_text(EV_RX_MESSAGE_SECTION, "");
+    ale_frame_event_text(EV_RX_THIS_IS, "BRAVOXYZ");
+    ale_frame_event_text(EV_RX_FRAME_END, "");
+    run_ms(20000);
+    EXPECT_EQ(ale_link_state(), ALE_STATE_LINKED_IDLE);
+    EXPECT_EQ(ale_linked_has("CHARLIEQ"), 1);
+    EXPECT_EQ(ale_linked_has("BRAVOXYZ"), 0);
+    EXPECT_FALSE(logged("[LINKED  ][BRAVOXYZ"));
+    ale_abort();
+    run_ms(500);
+    frames.clear();
+  }
+}
+
+// The AMD text a call carries ends once: a response from the station called links and
+// delivers it; a clear in place of the response, or the station called calling its own net
+// (this station answers that call and links as a member), leaves it undelivered, and it is
+// reported failed. (Either way it was dropped in silence.)
+TEST_F(LinkedStatesTest, ACallsTextNotAnsweredByTheStationCalledIsReportedFailed) {
+  struct Case {
+    const char* what;
+    const char* called;
+    bool delivered;
+  } cases[] = {{"the response", "ABC", true}, {"a clear", "ABC", false}, {"the station called's net call", "CAL", false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    start_scanning();
+    mark_log();
+    ale_send_amd_address(c.called, "HELLO");
+    run_ms(3000);
+    ASSERT_EQ(ale_link_state(), ALE_STATE_IND_WAIT_RESPONSE);
+    if (std::string(c.what) == "a clear") {
+      receive_frame("ME", c.called, false);
+    } else if (c.delivered) {
+      receive_frame("ME", c.called);
+      run_ms(1000);
+    } else {
+      receive_frame("NETB", c.called);
+      run_ms(5000);
+      ASSERT_EQ(ale_link_state(), ALE_STATE_NET_WAIT_ACK);
+      receive_frame("ME", c.called);
+      EXPECT_EQ(ale_linked_has(c.called), 1);
+    }
+    const std::string log = new_log();
+    const std::string failed = std::string("[AMD FAILED][") + c.called;
+    EXPECT_EQ(log.find(failed) != std::string::npos, !c.delivered);
+    EXPECT_EQ(log.find(failed), log.rfind(failed)) << "once";
+    ale_abort();
+    run_ms(500);
+    EXPECT_EQ(new_log().find(failed) != std::string::npos, !c.delivered) << "nothing more at the end";
+    frames.clear();
+  }
+}
+
 }  // namespace
 }  // namespace vesk::test
