@@ -41,10 +41,16 @@ void resume_scan(ScanMonitor& m) {
 bool ends_phase(int event) { return event == EV_RX_THIS_WAS || event == EV_RX_FRAME_END || event == EV_DWELL_TIMER; }
 
 // Whether the frame heard after a response is another answer to the call followed, not its
-// acknowledgement: a net call's members answer in turn, and only the caller acknowledges.
+// acknowledgement: a net call's members answer in turn, to the caller, and only the caller
+// acknowledges. A frame between other stations (another pair's exchange on the channel) answers
+// nothing here: it does not hold the pause as an answer would, frame after frame.
 bool another_answer(const ScanMonitor& m) {
   const std::string caller = ale_frame_caller();
-  return !m.call_from.empty() && !caller.empty() && caller != m.call_from;
+  if (m.call_from.empty() || caller.empty() || caller == m.call_from) return false;
+  const FrameContext& c = ale_frame_context();
+  for (int i = 0; i < c.called_count; ++i)
+    if (m.call_from == c.called[static_cast<std::size_t>(i)].data()) return true;
+  return false;
 }
 
 }  // namespace

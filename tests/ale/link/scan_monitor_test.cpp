@@ -166,6 +166,32 @@ TEST_F(ScanMonitorTest, ANetCallsSecondAnswerIsNotItsAcknowledgement) {
   EXPECT_EQ(frames.size(), sent + 1) << "the call went out after the acknowledgement";
 }
 
+// After a heard net call's answer, frames of another pair on the channel (not addressed to the
+// call's caller) answer nothing: the first moves the monitor on as the acknowledgement would,
+// and the pause ends at its dwell. Each held the pause 15 s more as another answer: a station
+// stayed 50 s on another pair's channel, deaf to calls for it elsewhere. A member's answer to
+// the caller still does.
+TEST_F(ScanMonitorTest, AnotherPairsFramesDoNotHoldThePauseAsAnswers) {
+  struct Case {
+    const char* called;
+    const char* caller;
+    int state;
+  } cases[] = {{"CHARLIE", "BRAVO", SCAN_MONITOR_RESPONSE_HEARD}, {"ECHO", "DELTA", SCAN_MONITOR_ACK_HEARD}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.caller);
+    receive_frame("TEAM", "CHARLIE");
+    receive_frame("CHARLIE", "ALFA");
+    ASSERT_EQ(ale_scan_monitor_state(), SCAN_MONITOR_RESPONSE_HEARD);
+    receive_frame(c.called, c.caller);
+    EXPECT_EQ(ale_scan_monitor_state(), c.state);
+    int ms = 0;
+    for (; paused() && ms < 60000; ms += 100) run_ms(100);
+    EXPECT_FALSE(paused());
+    EXPECT_LE(ms, 15000);
+    run_ms(3000);
+  }
+}
+
 // The station answers a call for itself while the monitor follows the link it heard: a call
 // typed then waits for that handshake, and the answer goes out on the channel it was heard on
 // (the call would have moved the radio to its own channel under the answer).
