@@ -81,6 +81,17 @@ void note_linked_station_heard(int event) {
   }
 }
 
+// A frame still being received when this station's own transmission ended was cut by it: its
+// end (told a word after its last word) was never heard. A frame that had named its caller
+// still tells that the station is there: a linked station's answer ending just before this
+// station's own slot, heard to its last word, would otherwise never count, and the station
+// timed out here while it kept this one linked.
+void note_cut_frame_heard() {
+  const FrameContext& c = ale_frame_context();
+  if (c.end_handled == 0 && c.caller_named != 0 && c.called_count > 0 && !ale_frame_is_scanning_call())
+    ale_linked_heard(c.caller.data());
+}
+
 constexpr int kActivityRecheckMs = 1000;
 
 // A frame for this station heard while it receives a serial-tone transmission of its own link:
@@ -136,8 +147,10 @@ void ale_link_handle_event(int event) {
   if (event == EV_INITIALISE) ale_set_link_state(ALE_STATE_SCANNING_STOPPED);
   // The blocks in the frame just ended went on the air whole, before anything this end causes.
   if (event == EV_TRANSMISSION_COMPLETE) dtm_dbm_transmission_complete();
+  const bool frame_cut = event == EV_TRANSMISSION_COMPLETE && s.in_frame.load() != 0;
   ale_track_in_frame(event);
   note_linked_station_heard(event);
+  if (frame_cut) note_cut_frame_heard();
   ale_trace_event(event);
   if (event == EV_TWA_TIMER) {
     // A manual transmission restarts the activity time-out while scanning; when it runs out

@@ -443,6 +443,7 @@ TEST_F(LinkedStatesTest, StationNotHeardForTheTimeOutLeavesTheLinkAlone) {
       {"never heard", nullptr, {"ABC"}},
       {"heard calling another station", "XYZ", {"ABC", "A1"}},
       {"heard calling this station", "ME", {"ABC", "A1"}},
+      {"heard to its last word, its end cut by this station's transmission", "CUT", {"ABC", "A1"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -452,7 +453,16 @@ TEST_F(LinkedStatesTest, StationNotHeardForTheTimeOutLeavesTheLinkAlone) {
     for (int t = 0; t < 4; ++t) {
       run_ms(20000);
       receive_frame("ME", "ABC");
-      if (t == 1 && c.a1_calls != nullptr) receive_frame(c.a1_calls, "A1");
+      if (t == 1 && c.a1_calls != nullptr && std::string(c.a1_calls) == "CUT") {
+        begin_frame();
+        ale_frame_event_text(EV_RX_TO, "ME");
+        ale_frame_event_text(EV_RX_MESSAGE_SECTION, "");
+        ale_frame_event_text(EV_RX_THIS_IS, "A1");
+        ale_link_event(EV_TRANSMISSION_COMPLETE);
+        ale_reset_modem();
+      } else if (t == 1 && c.a1_calls != nullptr) {
+        receive_frame(c.a1_calls, "A1");
+      }
     }
     run_ms(100);
     EXPECT_EQ(ale_link_state(), ALE_STATE_LINKED_IDLE);
