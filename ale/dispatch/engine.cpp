@@ -113,6 +113,10 @@ void ale_engine_pass() {
     engine_calls_worker_thread();
   }
   Clock& clock = station().clock();
+  // What the ports brought while this thread was away is read first: an answer that came within
+  // its wait (a radio refusing its key) is never taken for silence because the worker ran late
+  // and found the wait's expiry due as well.
+  port_poll_input();
   // The ticks whose time has come, before what is queued: their expiries are taken with it.
   timer_catch_up();
   ale_engine_step();
