@@ -10,9 +10,11 @@
 
 #include <atomic>
 #include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <fcntl.h>
 #include <sys/socket.h>
@@ -30,6 +32,7 @@
 #include "db/tables.h"
 #include "platform/station.h"
 #include "radio/drivers/radio_types.h"
+#include "radio/serial_queue.h"
 #include "tests/support/alsa_config.h"
 #include "tests/support/child_process.h"
 #include "tests/support/net.h"
@@ -611,17 +614,20 @@ struct KeyedKenwood {
 
 // A Kenwood whose transmitter is inhibited: it answers "?;" to each "TX;", at once as the radio
 // does or `late_ms` later (a radio busy with its own work), from a thread of its own; what the
-// station writes to it is the air monitor's.
+// station writes to it is the air monitor's. `on_key` runs on that thread as each "TX;" is read,
+// before its answer.
 class RefusingKenwood {
  public:
-  explicit RefusingKenwood(int late_ms = 0) : pty_({.raw = true, .nonblocking_master = true}) {
-    thread_ = std::thread([this, late_ms] {
+  explicit RefusingKenwood(int late_ms = 0, std::function<void()> on_key = {})
+      : pty_({.raw = true, .nonblocking_master = true}) {
+    thread_ = std::thread([this, late_ms, on_key = std::move(on_key)] {
       std::vector<int64_t> due;
       while (!stop_.load()) {
         for (auto it = due.begin(); it != due.end();) {
           if (steady_ms() < *it) break;
           const ssize_t w = ::write(pty_.master, "?;", 2);
           (void)w;
+          ++answers_;
           it = due.erase(it);
         }
         pollfd p{pty_.master, POLLIN, 0};
@@ -631,8 +637,10 @@ class RefusingKenwood {
         if (n <= 0) continue;
         const std::lock_guard<std::mutex> hold(lock_);
         got_.append(buf, static_cast<std::size_t>(n));
-        for (std::size_t at; (at = got_.find("TX;", answered_)) != std::string::npos; answered_ = at + 3)
+        for (std::size_t at; (at = got_.find("TX;", answered_)) != std::string::npos; answered_ = at + 3) {
+          if (on_key) on_key();
           due.push_back(steady_ms() + late_ms);
+        }
       }
     });
   }
@@ -646,10 +654,12 @@ class RefusingKenwood {
     const std::lock_guard<std::mutex> hold(lock_);
     return got_;
   }
+  int answers() const { return answers_.load(); }
 
  private:
   test::Pty pty_;
   std::atomic<bool> stop_{false};
+  std::atomic<int> answers_{0};
   std::mutex lock_;
   std::string got_;
   std::size_t answered_ = 0;
@@ -695,6 +705,38 @@ TEST(HeadlessRadio, AKeyTheRadioRefusesIsToldAndNotTakenAsKeyed) {
       }
     }
   }
+}
+
+// The station stalls (stopped by a signal) as the Kenwood reads its key, the refusal comes at
+// once, and the station runs again only once its wait for the radio's answer has passed: the
+// refusal that came within the wait is the key's answer, never taken for the radio's consent.
+TEST(HeadlessRadio, ARefusalThatCameInTimeIsHeardByAStationThatStalled) {
+  test::radio_air_allow("key-wire", "the radio refused its key: it never transmitted");
+  std::atomic<pid_t> station_pid{-1};
+  std::atomic<bool> stalled{false};
+  RefusingKenwood radio(0, [&] {
+    if (const pid_t pid = station_pid.load(); pid > 0 && !stalled.exchange(true)) ::kill(pid, SIGSTOP);
+  });
+  test::TempDir dir;
+  make_station(dir.path(), radio.path(), DB_KENWOOD, 7102500);
+  const int port = test::free_tcp_port();
+  auto p = start_with_host_port(dir.path(), port);
+  ASSERT_TRUE(test::wait_until([&] { return count_of(radio.received(), "RX;") > 0; }, 10000)) << radio.received();
+  int client = -1;
+  ASSERT_TRUE(test::wait_until([&] { return (client = test::connect_to(port)) >= 0; }, 30000));
+  station_pid = p->pid();
+  host_line(client, "CMD SET TRANSMIT ON");
+  const bool answered = test::wait_until([&] { return radio.answers() > 0; }, 20000);
+  // The stall outlasts the station's wait for the answer (its clock runs on meanwhile).
+  if (answered) std::this_thread::sleep_for(std::chrono::milliseconds(3 * kSerialQueueSpecs[SQ_RADIO].period_ms));
+  if (stalled.load()) ::kill(p->pid(), SIGCONT);
+  ASSERT_TRUE(answered) << radio.received() << p->output();
+  ASSERT_TRUE(p->wait_for_output("[PTT ERROR: No PTT. The radio refused the key.]", 20000))
+      << radio.received() << p->output();
+  EXPECT_EQ(p->output().find("PTT now ACTIVE"), std::string::npos) << p->output();
+  close(client);
+  p->signal(SIGTERM);
+  EXPECT_EQ(p->wait(20000), 0) << p->output();
 }
 
 // The Kenwood's commands are text: a byte of another make's binary frames is not.
