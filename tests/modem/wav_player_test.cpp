@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -78,12 +79,25 @@ TEST_P(WavPlayerTest, PlaysTheSoundThroughTheOutputWithoutEndingATransmission) {
   EXPECT_EQ(underruns_, 0);
   EXPECT_EQ(ptt_offs_, 0);
 
+  // The sound's blocks whole and in order, and silence after them (the ramp is never 0). On
+  // simulated time they follow each other at once. On the real clock a block that the audio
+  // thread handed over after the one before had played (a loaded machine) follows a gap of
+  // silence, as on a card: the blocks are then told apart by the gap alone.
   const std::vector<int16_t> out = output();
-  std::size_t first = 0;
-  while (first < out.size() && out[first] == 0) ++first;
-  ASSERT_LE(first + sound.size(), out.size());
-  EXPECT_TRUE(std::equal(sound.begin(), sound.end(), out.begin() + static_cast<std::ptrdiff_t>(first)));
-  for (std::size_t i = first + sound.size(); i < out.size(); ++i) ASSERT_EQ(out[i], 0) << i;
+  std::size_t at = 0;
+  while (at < out.size() && out[at] == 0) ++at;
+  for (std::size_t from = 0; from < sound.size(); from += kSndWordBlockSamples) {
+    if (threaded())
+      while (at < out.size() && out[at] == 0) ++at;
+    const std::size_t n = std::min<std::size_t>(kSndWordBlockSamples, sound.size() - from);
+    ASSERT_LE(at + n, out.size()) << "the block from sample " << from;
+    EXPECT_TRUE(std::equal(sound.begin() + static_cast<std::ptrdiff_t>(from),
+                           sound.begin() + static_cast<std::ptrdiff_t>(from + n),
+                           out.begin() + static_cast<std::ptrdiff_t>(at)))
+        << "the block from sample " << from;
+    at += n;
+  }
+  for (std::size_t i = at; i < out.size(); ++i) ASSERT_EQ(out[i], 0) << i;
 }
 
 TEST_P(WavPlayerTest, FailuresLeaveThePlayerFree) {
