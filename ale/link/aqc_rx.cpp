@@ -20,6 +20,8 @@
 #include "ale/messages/dbm.h"
 #include "ale/messages/dtm.h"
 #include "ale/messages/send_queue.h"
+#include "ale/words/ale_word.h"
+#include "ale/words/aqc_word.h"
 #include "ale/words/linking_protection.h"
 #include "db/crc16.h"
 #include "db/database.h"
@@ -492,6 +494,17 @@ void aqc_rx_frame_end() {
 }
 
 const AqcInlinkRecord& aqc_rx_last_inlink() { return rx().last_inlink; }
+
+void aqc_rx_await_acknowledgement() {
+  const char* answered = ale_first_called_address();
+  if (ale_link_state() != ALE_STATE_IND_WAIT_ACK || ale_signalling_mode() != ALE_SIGNALLING_ALTERNATE ||
+      ale_sm_listening_for_next_frame() || answered == nullptr || answered[0] == '\0') {
+    ale_word_set_awaited(0, 0);
+    return;
+  }
+  const std::string six = aqc_six_chars(answered);
+  ale_word_set_awaited(aqc_address_word(ALE_TIS, six.substr(0, 3), 0), aqc_address_word(ALE_FROM, six.substr(3), 0));
+}
 
 bool aqc_rx_inlink_ends_link(const AqcInlinkRecord& r) { return r.second_flag == 0 || r.code == AQC_CODE_TERMINATE; }
 

@@ -41,6 +41,11 @@ void aqc_rx_frame_start();
 void aqc_rx_frame_end();
 int aqc_rx_frame_open();
 const AqcInlinkRecord& aqc_rx_last_inlink();
+// Tells the word receiver the two words of the acknowledgement that this station awaits after
+// answering an AQC-ALE call (its caller's TIS pair, data elements 0) while it waits for it, and
+// that none is awaited otherwise. The link state calls it at each change, the wait when it
+// becomes the longer listen for the caller's next frame.
+void aqc_rx_await_acknowledgement();
 // Acts on the last received in-link frame; the answer the link state machine sends: 0 none,
 // 1 an individual response, 2 a slotted response.
 int aqc_rx_inlink_reply();

@@ -5,6 +5,7 @@
 #include "ale/link/amd_retry.h"
 #include "ale/link/ale_timing.h"
 #include "ale/engine/requests.h"
+#include "ale/link/aqc_rx.h"
 #include "ale/link/aqc_slots.h"
 #include "ale/link/call_setup.h"
 #include "ale/link/channel_quality.h"
@@ -213,6 +214,7 @@ void tell_words() {
                                           (s >= ALE_STATE_NET_WAIT_COMPLETION_OF_RESPONSE && s <= ALE_STATE_NET_WAIT_RESPONSE));
   const bool sounding = !alternate && (s == ALE_STATE_TWAS_SOUND_IN_PROGRESS || s == ALE_STATE_TIS_SOUND_IN_PROGRESS);
   ale_word_set_exchange(ale_is_idle() == 0 && !alternate, aqc_exchange, sounding, alternate);
+  aqc_rx_await_acknowledgement();
 }
 
 }  // namespace

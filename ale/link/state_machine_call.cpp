@@ -265,6 +265,7 @@ void ack_wait_timed_out(bool listening_for_next) {
   const bool aqc = ale_signalling_mode() == ALE_SIGNALLING_ALTERNATE;
   if ((m.ack_wait_unread_frame || aqc) && !listening_for_next)
     m.ack_wait_listen_until_ms = now + std::min(ale_twa_period_ms(), kNextFrameListenLongestMs);
+  aqc_rx_await_acknowledgement();
   if (m.ack_wait_listen_until_ms > now) {
     timer_start(TimerOwner::Link, EV_TWR_TIMER, static_cast<int>(m.ack_wait_listen_until_ms - now));
     return;

@@ -25,6 +25,27 @@ void ale_word_set_exchange(bool normal_exchange, bool aqc_exchange, bool soundin
   st.alternate.store(alternate ? 1 : 0);
 }
 
+void ale_word_set_awaited(AleWord first, AleWord second) {
+  AleWordState& st = word_state();
+  st.awaited[0].store(first & kAleWordBits, std::memory_order_relaxed);
+  st.awaited[1].store(second & kAleWordBits, std::memory_order_relaxed);
+}
+
+bool ale_word_awaited(AleWord word) {
+  const AleWordState& st = word_state();
+  const AleWord w = word & kAleWordBits;
+  for (const std::atomic<uint32_t>& a : st.awaited) {
+    const uint32_t v = a.load(std::memory_order_relaxed);
+    if (v != 0 && v == w) return true;
+  }
+  return false;
+}
+
+bool ale_word_awaited_any() {
+  const AleWordState& st = word_state();
+  return st.awaited[0].load(std::memory_order_relaxed) != 0 || st.awaited[1].load(std::memory_order_relaxed) != 0;
+}
+
 bool ale_word_alternate_signalling() { return word_state().alternate.load() != 0; }
 
 int ale_aqc_transmission() {

@@ -11,6 +11,7 @@
 // bits 20 and 19 are equal, which no basic-38 first character gives.
 #pragma once
 
+#include <array>
 #include <atomic>
 #include <cstdint>
 
@@ -72,12 +73,21 @@ struct AleWordState {
   std::atomic<int> alternate{0};
   // The frame parser is reading a DBM (the receiver then never waits out a burst).
   std::atomic<int> dbm_mode{0};
+  // The two words of a reply awaited and known to the bit (0: none): see ale_word_awaited.
+  std::array<std::atomic<uint32_t>, 2> awaited{};
 };
 
 AleWordState& ale_word_state();
 
 // Set by the link state at each change of its state or signalling mode.
 void ale_word_set_exchange(bool normal_exchange, bool aqc_exchange, bool sounding, bool alternate);
+// The words of the reply that the link awaits, known in advance (an AQC-ALE acknowledgement):
+// the word receiver begins a frame on either at the limits of the words inside a frame, not
+// only at the stricter ones of a synchronisation. 0 and 0 when none is awaited.
+void ale_word_set_awaited(AleWord first, AleWord second);
+// Whether `word` is one of the awaited words, and whether any is awaited.
+bool ale_word_awaited(AleWord word);
+bool ale_word_awaited_any();
 // Whether AQC-ALE signalling is selected, as the link state last told.
 bool ale_word_alternate_signalling();
 // Whether the words now sent or heard belong to an exchange that carries the AQC-ALE burst.

@@ -221,17 +221,27 @@ namespace {
 
 // Searching: each window takes the symbol at its phase; the best window whose copies agree and
 // decode (and that linking protection reads) is chosen, or -1 when none is. The `candidate`
-// windows are those that passed.
+// windows are those that passed. A word that the link awaits and knows to the bit (an AQC-ALE
+// acknowledgement, two words long, often too faded for a synchronisation while its voted code
+// words still decode to it) passes at the limits of the words inside a frame: noise decodes to
+// one given word far too seldom to begin frames of its own. Without linking protection only
+// (whose words on the air are not the words awaited).
 int search_windows(WordRxState& s, const FskSymbol& symbol) {
   const int sync_votes = db_get_sync_votes();
   const int sync_errors = db_get_sync_errors();
+  const bool awaiting = db_get_lp() == 0 && ale_word_awaited_any();
+  const int votes_limit = awaiting ? std::max(sync_votes, db_get_frame_votes()) : sync_votes;
   std::array<bool, ALE_RX_WINDOWS> candidate{};
   for (int w = 0; w < ALE_RX_WINDOWS; ++w) {
     AleRxWindow& win = s.windows[w];
     const int place = s.phases[w] & 63;
     ale_rx_window_push(win, symbol.decision[place], symbol.energy[place]);
     // Too many disagreements rule the window out whatever the decode finds.
-    if (ale_rx_window_vote(win) > sync_votes || ale_rx_window_decode(win) > sync_errors) continue;
+    const int votes = ale_rx_window_vote(win);
+    if (votes > votes_limit) continue;
+    const int errors = ale_rx_window_decode(win);
+    const bool synchronised = votes <= sync_votes && errors <= sync_errors;
+    if (!synchronised && !(awaiting && errors <= db_get_frame_errors() && ale_word_awaited(win.word_a))) continue;
     // Linking protection tries its seeds; the window keeps the word as transmitted until it
     // wins.
     uint32_t reading = 0;

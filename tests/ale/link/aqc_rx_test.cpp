@@ -12,6 +12,7 @@
 #include "ale/frames/frame_build.h"
 #include "ale/link/aqc.h"
 #include "ale/link/aqc_slots.h"
+#include "ale/words/ale_word.h"
 #include "ale/words/aqc_word.h"
 #include "ale/words/word_build.h"
 #include "db/log.h"
@@ -159,7 +160,8 @@ TEST_F(AqcRxTest, TheKeptGroupsAreBounded) {
 // FROM with ABC's address, data elements 0. A frame in that wait that brings one of its words
 // (the other lost, or read as another word) is the acknowledgement: the station links, as ABC
 // did on the response. Words that are not the acknowledgement's, or come once the wait has
-// become the longer listen for ABC's next frame, link nothing.
+// become the longer listen for ABC's next frame, link nothing. The word receiver is told the
+// acknowledgement's two words for the wait, and no longer.
 TEST_F(AqcRxTest, AnAcknowledgementOneOfWhoseWordsIsLostLinks) {
   const std::string abc = aqc_six_chars("ABC"), me = aqc_six_chars("ME");
   const AleWord tis = aqc_address_word(ALE_TIS, abc.substr(0, 3), 0);
@@ -192,6 +194,8 @@ TEST_F(AqcRxTest, AnAcknowledgementOneOfWhoseWordsIsLostLinks) {
     ASSERT_EQ(ale_link_state(), ALE_STATE_IND_WAIT_ACK) << "the call answered";
     for (int i = 0; i < 600 && c.after_the_wait && !ale_sm_listening_for_next_frame(); ++i) run_ms(100);
     ASSERT_EQ(ale_sm_listening_for_next_frame(), c.after_the_wait);
+    // The word receiver is told the acknowledgement's words while the wait lasts.
+    EXPECT_EQ(ale_word_awaited(tis) && ale_word_awaited(from), !c.after_the_wait);
     ale_frame_event_text(EV_AQC_FRAME_BEGIN, "");
     for (AleWord w : c.words) word(w);
     RxWordRecord lost;
@@ -200,6 +204,7 @@ TEST_F(AqcRxTest, AnAcknowledgementOneOfWhoseWordsIsLostLinks) {
     EXPECT_EQ(aqc_rx_frame_open(), 0) << "the bad words end the frame";
     EXPECT_EQ(ale_link_state() == ALE_STATE_LINKED_IDLE, c.links);
     EXPECT_EQ(logged("[AQC LINKED  ][ABC"), c.links);
+    EXPECT_EQ(ale_word_awaited(tis), !c.links && !c.after_the_wait);
     ale_abort();
     run_ms(1000);
   }

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "ale/engine/engine_queue.h"
+#include "ale/words/ale_word.h"
 #include "ale/words/linking_protection.h"
 #include "ale/words/word_events.h"
 #include "db/database.h"
@@ -189,6 +190,51 @@ TEST_F(WordRxDirect, AWordWithDisagreeingCopiesAloneBeginsTheFrame) {
   EXPECT_EQ(posted[0].vote_disagreements, 4);
   EXPECT_EQ(posted[1].word, second);
   EXPECT_EQ(posted[1].vote_disagreements, 0);
+}
+
+// A word whose copies disagree beyond a synchronisation's limit (its vote still right) begins a
+// frame only when the link awaits that very word, and then within the limit of the words inside
+// a frame; without linking protection.
+TEST_F(WordRxDirect, AnAwaitedWordBeginsTheFrameAtTheLimitsOfAFramesWords) {
+  db_open();
+  const AleWord word = ale_make_word(ALE_TIS, 'A', 'B', 'C'), other = ale_make_word(ALE_TIS, 'A', 'B', 'D');
+  struct Case {
+    const char* what;
+    int disagreements;  // places of the first copy flipped
+    AleWord awaited;
+    bool lp;
+    bool begins;
+  } cases[] = {
+      {"nothing awaited", 15, 0, false, false},
+      {"the word awaited", 15, word, false, true},
+      {"another word awaited", 15, other, false, false},
+      {"beyond a frame's limit", 31, word, false, false},
+      {"under linking protection", 15, word, true, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    if (c.lp) {
+      db_enable_lp();
+      lp_init();
+    } else {
+      db_disable_lp();
+    }
+    ale_reset_receiver();
+    posted.clear();
+    ale_word_set_awaited(c.awaited, 0);
+    std::vector<uint8_t> syms = symbols_of(word);
+    for (int bit = 0; bit < c.disagreements; ++bit)
+      syms[static_cast<std::size_t>(bit / 3)] ^= static_cast<uint8_t>(4 >> (bit % 3));
+    play(syms, {1, 1, 1, 1}, {false, true, false, false});
+    ASSERT_EQ(posted.size(), c.begins ? 1u : 0u);
+    if (c.begins) {
+      EXPECT_EQ(posted[0].word, word);
+      EXPECT_EQ(posted[0].vote_disagreements, c.disagreements);
+      EXPECT_EQ(posted[0].bad, 0);
+    }
+    play(std::vector<uint8_t>(ALE_WORD_SYMBOLS, 0), {0, 0, 0, 0}, {false, false, false, false});
+  }
+  ale_word_set_awaited(0, 0);
 }
 
 // AQC-ALE words: the top two bits of the first character are equal.
