@@ -229,13 +229,19 @@ TEST_F(HeadlessQueue, EveryRadioCommandReachesASilentRadioInOrder) {
 // keying sequence goes ahead of them, and its pauses of 200 ms reach the radio all the same
 // (not shorter than 180 ms; a gap may look 50 ms shorter when this test's reader noted its
 // first command late). The five wait behind two releases of the transmitter (420 ms of pauses
-// each), longer than the host port takes for the lines (it rests 100 ms after each reply).
+// each); the key is asked for as soon as the station has queued them.
 TEST_F(HeadlessQueue, Rf350AlkKeyingPausesReachTheRadio) {
   ASSERT_NO_FATAL_FAILURE(start_rf350alk());
   const std::size_t from = radio_.received().size();
-  std::string lines = "CMD SET TRANSMIT OFF\nCMD SET TRANSMIT OFF\n";
-  for (int i = 0; i < 5; ++i) lines += "CMD RADCMD X" + std::to_string(i) + " LF1\n";
-  send_line(lines + "CMD SET TRANSMIT ON");
+  std::string lines = "CMD SET TRANSMIT OFF\nCMD SET TRANSMIT OFF";
+  for (int i = 0; i < 5; ++i) lines += "\nCMD RADCMD X" + std::to_string(i) + " LF1";
+  send_line(lines);
+  // The key is asked for once the station has queued the five (its line for the last), not after
+  // a time the host port may take longer for on a loaded machine.
+  ASSERT_TRUE(test::wait_until([&] { return station_->output().find("Sent radio command X4") != std::string::npos; },
+                               30000))
+      << station_->output();
+  send_line("CMD SET TRANSMIT ON");
   ASSERT_TRUE(reached(radio_, "X4\n", 30000)) << radio_.received();
   const std::string got = radio_.received();
   // The key: the ",0" that the "'1" follows (the releases send ",0" too, never "'1").
