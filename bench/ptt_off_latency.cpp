@@ -22,6 +22,7 @@
 #include "platform/station.h"
 #include "radio/drivers/radio_types.h"
 #include "radio/keying.h"
+#include "radio/keying_wire.h"
 #include "radio/serial_output.h"
 #include "radio/serial_queue.h"
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <memory>
 #include <mutex>
@@ -664,11 +665,34 @@ void snd_write_burst_block(int tag) {
 
 namespace {
 
-// The held first block of a serial-tone transmission: silence while the radio's keying
-// sequence runs, then the block. False when a KILL dropped it.
-bool write_held_modem_block(SoundCardState& sc) {
+// The held first block of a serial-tone transmission: silence while the transmitter's answer to
+// its key is awaited and while the radio's keying sequence runs, then the block. False when a
+// KILL dropped it; a key refused ends the transmission there (`*tag` last, carrying nothing).
+bool write_held_modem_block(SoundCardState& sc, int* tag, bool* carries) {
   sc.modem_held = sc.modem_aborts.load() == sc.modem_held_aborts;
-  if (!sc.modem_held) return false;
+  if (!sc.modem_held) {
+    sc.burst_waiting = false;
+    return false;
+  }
+  if (sc.burst_waiting) {
+    const int answer = sc.burst_answer.load();
+    if (answer == kBurstKeyPending) {
+      snd_write_pcm_block(silence_block(), BLOCK_TAG_MORE, true);
+      *tag = BLOCK_TAG_MORE;
+      return true;
+    }
+    sc.burst_waiting = false;
+    const int lead_ms = snd_m110_tx_started(sc.burst_mode, answer);
+    if (lead_ms < 0) {
+      sc.modem_held = false;
+      *tag = BLOCK_TAG_LAST;
+      *carries = false;
+      snd_write_pcm_block(silence_block(), BLOCK_TAG_LAST, false);
+      return true;
+    }
+    sc.modem_held_until_ns = station().clock().mono_ns() + int64_t{lead_ms} * 1000000;
+  }
+  *tag = BLOCK_TAG_MORE;
   if (station().clock().mono_ns() < sc.modem_held_until_ns) {
     snd_write_pcm_block(silence_block(), BLOCK_TAG_MORE, true);
     return true;
@@ -678,22 +702,36 @@ bool write_held_modem_block(SoundCardState& sc) {
   return true;
 }
 
-// A serial-tone block. At the start of a transmission the transmitter is keyed first, and
-// while the radio's keying sequence runs the block is held and silence goes out. False when
-// the transmitter was not keyed: the transmission is given up, and idle silence goes out.
+// Holds the first block of a transmission: silence goes out instead until `until_ns`.
+void hold_first_block(SoundCardState& sc, const float* block, int64_t until_ns) {
+  std::copy_n(block, kModemBlockSamples, sc.modem_held_block.begin());
+  sc.modem_held = true;
+  sc.modem_held_until_ns = until_ns;
+  sc.modem_held_aborts = sc.modem_aborts.load();
+  snd_write_pcm_block(silence_block(), BLOCK_TAG_MORE, true);
+}
+
+// A serial-tone block. At the start of a transmission the transmitter is asked for its key
+// first, and while its answer is awaited and the radio's keying sequence runs the block is held
+// and silence goes out. False when the transmitter was not keyed: the transmission is given up,
+// and idle silence goes out.
 bool write_modem_block(SoundCardState& sc, const float* block, const M110TxWorker::BlockInfo& info) {
   if (info.first && sc.last_submitted_tag != BLOCK_TAG_MORE) {
-    const int lead_ms = snd_m110_tx_started(info.mode);
+    snd_m110_ask_key();
+    const int answer = sc.burst_answer.load();
+    if (answer == kBurstKeyPending) {
+      sc.burst_waiting = true;
+      sc.burst_mode = info.mode;
+      hold_first_block(sc, block, INT64_MAX);
+      return true;
+    }
+    const int lead_ms = snd_m110_tx_started(info.mode, answer);
     if (lead_ms < 0) {
       snd_write_pcm_block(silence_block(), BLOCK_TAG_LAST, false);
       return false;
     }
     if (lead_ms > 0) {
-      std::copy_n(block, kModemBlockSamples, sc.modem_held_block.begin());
-      sc.modem_held = true;
-      sc.modem_held_until_ns = station().clock().mono_ns() + int64_t{lead_ms} * 1000000;
-      sc.modem_held_aborts = sc.modem_aborts.load();
-      snd_write_pcm_block(silence_block(), BLOCK_TAG_MORE, true);
+      hold_first_block(sc, block, station().clock().mono_ns() + int64_t{lead_ms} * 1000000);
       return true;
     }
   }
@@ -711,8 +749,7 @@ void snd_write_next_tx_block() {
   std::array<float, kModemBlockSamples> block;
   M110TxWorker::BlockInfo info;
   if (symbols_pending(sc) == ALE_TX_DRAINED) {
-    if (sc.modem_held && write_held_modem_block(sc)) {
-      tag = BLOCK_TAG_MORE;
+    if (sc.modem_held && write_held_modem_block(sc, &tag, &carries)) {
     } else if (snd_m110_next_block(block.data(), &info)) {
       tag = BLOCK_TAG_MORE;
       if (!write_modem_block(sc, block.data(), info)) {

@@ -115,9 +115,11 @@ struct SoundCardRadioHooks {
   // Whether a transmission may begin now (radio/keying.h ptt_can_key): a modem message waits
   // until it may. Empty: always.
   std::function<bool()> can_key;
-  // The key of a serial-tone transmission: the ms until the radio's keying sequence has run, 0
-  // when the sound may follow at once.
-  std::function<int()> key_burst;
+  // The key of a serial-tone transmission, asked of the transmitter: it answers through the
+  // function given, with the ms until the radio's keying sequence has run (0 when the sound may
+  // follow at once), or -1 when nothing was keyed. Until the answer the burst's first block is
+  // held and silence goes out.
+  std::function<void(std::function<void(int lead_ms)> keyed)> key_burst;
   // A transmission's last block has played: its key is released.
   std::function<void()> sound_drained;
   // A device the transmission needs is lost: the transmission under way ends, its sound and its
@@ -358,6 +360,14 @@ struct SoundCardState {
   std::array<float, kModemBlockSamples> modem_held_block{};
   int64_t modem_held_until_ns = 0;
   int modem_held_aborts = 0;
+  // The held block waits for the transmitter's answer to its key (`burst_answer`, which the
+  // transmitter sets from its own thread; kBurstKeyPending until then) for a burst of
+  // `burst_mode`. `burst_asks` numbers the keys asked, so that a late answer to an older one
+  // is not taken.
+  bool burst_waiting = false;
+  int burst_mode = 0;
+  std::atomic<int> burst_answer{0};
+  std::atomic<uint64_t> burst_asks{0};
   // A modem transmission was cut: its end is still to be reported (under the output's `use`).
   bool modem_cut = false;
   std::atomic<int> modem_aborts{0};
@@ -523,9 +533,14 @@ void snd_fsk_rx_block(const int16_t* samples, int count);
 // A received block for the serial-tone receiver, when snd_m110_listening() said it takes it.
 void snd_m110_rx_block(const int16_t* samples, int count);
 bool snd_m110_next_block(float* block, M110TxWorker::BlockInfo* info);
-// Keys the transmitter for a transmission in `mode`; returns the ms its keying sequence still runs,
-// or -1 when nothing was keyed: the transmission is then given up unplayed (its end reported).
-int snd_m110_tx_started(int mode);
+// Asks the transmitter to key for a serial-tone transmission; its answer comes to `burst_answer`
+// (at once when the transmitter runs its queue on the calling thread), kBurstKeyPending until then.
+inline constexpr int kBurstKeyPending = -2;
+void snd_m110_ask_key();
+// The transmitter's answer to the key of a transmission in `mode` (`lead_ms`: the ms its keying
+// sequence still runs, or -1 when nothing was keyed: the transmission is then given up unplayed,
+// its end reported); returns `lead_ms`.
+int snd_m110_tx_started(int mode, int lead_ms);
 void snd_m110_tx_ended();
 int16_t snd_float_to_pcm16(float x);
 

@@ -231,9 +231,21 @@ bool snd_m110_next_block(float* block, M110TxWorker::BlockInfo* info) {
 }
 
 // The start and the end of a modem transmission on the air.
-int snd_m110_tx_started(int mode) {
+void snd_m110_ask_key() {
   SoundCardState& sc = sound_card();
-  const int lead_ms = sc.radio_hooks.key_burst ? sc.radio_hooks.key_burst() : 0;
+  const uint64_t ask = ++sc.burst_asks;
+  if (!sc.radio_hooks.key_burst) {
+    sc.burst_answer = 0;
+    return;
+  }
+  sc.burst_answer = kBurstKeyPending;
+  sc.radio_hooks.key_burst([&sc, ask](int lead_ms) {
+    if (sc.burst_asks.load() == ask) sc.burst_answer = lead_ms;
+  });
+}
+
+int snd_m110_tx_started(int mode, int lead_ms) {
+  SoundCardState& sc = sound_card();
   if (lead_ms < 0) {
     // Nothing keyed: none of it plays (it played whole, unkeyed), and the data link hears of
     // its end as of any transmission's.

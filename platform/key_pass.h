@@ -1,6 +1,8 @@
 // Leave to key a transmitter: to set a serial port's RTS or DTR (either may key one) and to send
-// a radio's key or unkey command. Only the transmitter (radio/transmitter.h, `class Transmitter`)
-// makes one, so the compiler keeps the rest of the station off the keying lines and commands.
+// a radio's key or unkey command. Only its issuer makes one: `KeyPassIssuer` is declared here and
+// defined in one place of the station, the code that owns the transmitter, so the compiler keeps
+// the rest of the station off the keying lines and commands (no other file may define it: the
+// structure check fails one that does).
 //
 // The tests and tools that drive a port or a radio's commands by themselves, with no station
 // around them, are built with VESK_OUTSIDE_THE_STATION and take `key_pass_outside_the_station()`;
@@ -9,12 +11,12 @@
 
 namespace vesk {
 
-class Transmitter;
+struct KeyPassIssuer;
 
 class KeyPass {
  private:
   KeyPass() = default;
-  friend class Transmitter;
+  friend struct KeyPassIssuer;
   friend KeyPass key_pass_outside_the_station();
 };
 

@@ -1,5 +1,6 @@
 // Transmitter keying, the transmit frequency before a transmission and the tuner's tune.
-#include "radio/keying.h"
+#define VESK_TRANSMITTER_WIRE
+#include "radio/keying_wire.h"
 
 #include <atomic>
 #include <functional>
@@ -24,7 +25,6 @@
 #include "radio/serial_poll.h"
 #include "radio/serial_queue.h"
 #include "radio/setup_table.h"
-#include "radio/transmitter.h"
 
 namespace vesk {
 
@@ -438,6 +438,8 @@ int unkey_by_hand(KeyPass pass, SerialLane lane) {
 
 }  // namespace
 
+int wire_key_by_hand(KeyPass pass, SerialLane lane) { return key_by_hand(pass, lane); }
+
 int ptt_on_manual(KeyPass pass) { return ptt_on_manual(pass, SerialLane::here()); }
 
 int ptt_on_manual(KeyPass pass, SerialLane lane) {
@@ -455,25 +457,21 @@ int ptt_on_manual_lead_ms(KeyPass pass, int* lead_ms) {
   return keyed;
 }
 
-namespace {
-
 // The operator's unkey. While a transmission is under way (a key the station made for it, or
 // a sound playing under the operator's key) it is that transmission's end: the sound stops
 // first, then the unkey on the wire keyed; the link is told when its transmission was cut.
-int unkey_by_operator(KeyPass pass, SerialLane lane) {
+int wire_unkey_by_operator(KeyPass pass, SerialLane lane) {
   if (radio_flags().ptt_active_flag.load() == 0) return unkey_by_hand(pass, lane);
   const bool station_keyed = !wire_to_unkey(true).by_hand;
   if (!station_keyed && !snd_transmission_under_way()) return unkey_by_hand(pass, lane);
-  if (station_keyed) transmitter_cut(lane);
+  if (station_keyed) wire_cut(pass, lane);
   else transmission_end(pass, lane);
   return radio_open() ? 1 : 0;
 }
 
-}  // namespace
-
-void transmitter_cut(SerialLane lane) {
+void wire_cut(KeyPass pass, SerialLane lane) {
   const bool own = radio_flags().ptt_active_flag.load() != 0 && !wire_to_unkey(true).by_hand;
-  transmission_end(Transmitter::pass(), lane);
+  transmission_end(pass, lane);
   if (own)
     if (auto& cut = radio_hooks().transmission_cut) cut(false);
 }
@@ -481,7 +479,7 @@ void transmitter_cut(SerialLane lane) {
 int ptt_off_manual(KeyPass pass) { return ptt_off_manual(pass, SerialLane::here()); }
 int ptt_off_manual(KeyPass pass, SerialLane lane) {
   int released = 0;
-  radio_on_owner(lane, [&released, pass](SerialLane lane) { released = unkey_by_operator(pass, lane); });
+  radio_on_owner(lane, [&released, pass](SerialLane lane) { released = wire_unkey_by_operator(pass, lane); });
   return released;
 }
 
@@ -493,16 +491,15 @@ void transmission_end(KeyPass pass, SerialLane lane) {
   else ptt_off(pass, lane);
 }
 
-void transmitter_close(SerialLane lane) {
-  keying().closed = true;
-  transmission_end(Transmitter::pass(), lane);
+void wire_close() { keying().closed = true; }
+
+void wire_toggle_by_hand(KeyPass pass, SerialLane lane) {
+  if (radio_flags().ptt_active_flag.load() == 1) wire_unkey_by_operator(pass, lane);
+  else key_by_hand(pass, lane);
 }
 
 void ptt_toggle(KeyPass pass) {
-  radio_on_owner(SerialLane::here(), [pass](SerialLane lane) {
-    if (radio_flags().ptt_active_flag.load() == 1) unkey_by_operator(pass, lane);
-    else key_by_hand(pass, lane);
-  });
+  radio_on_owner(SerialLane::here(), [pass](SerialLane lane) { wire_toggle_by_hand(pass, lane); });
 }
 
 void radio_set_operator_call_flag(int on) { keying().operator_call = on; }

@@ -1,17 +1,17 @@
-// The transmitter's wire: its keying and unkeying, and the antenna tuner's tune before a
-// transmission. Product code asks the transmitter (radio/transmitter.h) for a key or an end; the
-// key and unkey below are its own steps, each taking its pass (platform/key_pass.h), which no
-// other product code can make (the tests drive them with theirs).
+// The transmitter's wire: what it keyed and whether it may key, and the antenna tuner's tune
+// before a transmission. Product code asks the transmitter (radio/transmitter.h) for a key or an
+// end; the key and unkey themselves are its consumer's own steps (radio/keying_wire.h, which no
+// other product code may include), each taking its pass (platform/key_pass.h), which no other
+// product code can make (the tests drive them with theirs).
 //
 // Keying is a CAT command of the radio's own set (radio/drivers/driver_steps.h), or the RTS
 // and/or DTR line of a serial port (`radio_line_port`), or both, after a radio's own keying
 // sequence where it has one. Nothing here waits: the lines and the PTT log line follow the
 // sequence's pauses (radio/serial_queue.h `serial_sequence_then`), and what must follow the
 // keying (a key-down, the modem's or a voice identification's sound) is held for the keying
-// sequence's lead. Keying by hand runs on the thread that owns radio control (the engine's
-// worker); a transmission's own key and unkey run where the transmission is (the worker, the
-// audio thread at the end of every ALE transmission): they only queue the key in the ports'
-// urgent lane and change lines, under each port queue's own lock.
+// sequence's lead. Every key and unkey runs on the transmitter's consumer, in the lane of the
+// request it serves (a hand key is asked from the thread that owns radio control): they only
+// queue the key in the ports' urgent lane and change lines, under each port queue's own lock.
 //
 // The tuner helpers drive the AT200PC (bytes framed by RTS pulses on the tuner port) and the
 // line-driven tuners (DTR and RTS pulses); channel setting and muting use them too.
@@ -20,7 +20,6 @@
 #include <cstdint>
 #include <string>
 
-#include "platform/key_pass.h"
 #include "radio/serial_lane.h"
 
 namespace vesk {
@@ -64,37 +63,6 @@ inline constexpr const char* kTransmitterClosed = "the station is ending";
 // no channel selected at all), the log says why: "[PTT ERROR: No PTT. Receive-only channel.]"
 // or "[PTT ERROR: No PTT. No channel selected.]". Nothing is keyed there, and no sound may go out.
 bool ptt_channel_allows_key_or_tell();
-// 1 when the transmitter was keyed (unkeyed); 0 when the channel is receive-only, the radio
-// port is closed (logged; an unkey then still drops the keying lines and counts the
-// transmitter released), ptt_can_key() says no, or nothing is keyed on a wire (ptt_by_vox).
-int ptt_on(KeyPass pass);
-int ptt_off(KeyPass pass);
-// The same in the urgent lane of `lane`'s sequence (nested in a set-up or a shut-down).
-int ptt_on(KeyPass pass, SerialLane lane);
-int ptt_off(KeyPass pass, SerialLane lane);
-// Keying by hand (the operator, a command, a voice identification): on the thread that owns
-// radio control, the caller waiting for it to be handed to the ports. The unkey by hand while
-// a transmission is under way (its sound playing, or a key the station made for it) is an end
-// of that transmission (transmission_end): its sound stops, then the unkey, and the link is
-// told that what it sent was cut.
-int ptt_on_manual(KeyPass pass);
-int ptt_on_manual(KeyPass pass, SerialLane lane);
-int ptt_off_manual(KeyPass pass);
-int ptt_off_manual(KeyPass pass, SerialLane lane);
-// Keys by hand and tells, in `*lead_ms`, how long the radio's keying sequence runs before a
-// sound may follow it (0 when nothing was keyed).
-int ptt_on_manual_lead_ms(KeyPass pass, int* lead_ms);
-// A port was lost: when it is the radio port or the port whose lines key, the transmission
-// under way ends at once (transmission_end).
-void ptt_port_lost(KeyPass pass, SerialPortRole role);
-// Ends the transmission under way, whatever asked for its end (a command, a set-up of the radio,
-// the options or the resources, a device lost, the link's end): its sound stops first (the ALE
-// words, the serial-tone modem's transmission, a sound file played: modem/sound_card.h
-// snd_end_transmission), then the transmitter is unkeyed on the wire it was keyed on (the radio
-// type, keying lines and port taken at the key, by hand or not as it was keyed), whatever the
-// options say now. Every key's unkey goes to that wire, this end's or a transmission's own.
-void transmission_end(KeyPass pass, SerialLane lane);
-void ptt_toggle(KeyPass pass);
 void atu_tune_before_tx();
 void radio_prepare_tx_freq(SerialLane lane);
 

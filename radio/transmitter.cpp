@@ -1,42 +1,210 @@
-// The transmitter's requests: see transmitter.h. The wire itself is keying.cpp's.
+// The transmitter's queue, its consumer and its requests: see transmitter.h. The wire itself is
+// keying.cpp's.
 #include "radio/transmitter.h"
 
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
 #include <exception>
+#include <mutex>
+#include <thread>
 #include <utility>
 
 #include "db/options.h"
 #include "modem/wav_player.h"
 #include "platform/serial_port.h"
+#include "platform/station.h"
+#include "platform/thread.h"
 #include "radio/drivers/driver_steps.h"
+#include "radio/radio_hooks.h"
 #include "radio/serial_output.h"
 #include "radio/serial_queue.h"
+#define VESK_TRANSMITTER_WIRE
+#include "radio/keying_wire.h"
 
 namespace vesk {
 
-int transmitter_key_frame() { return ptt_on(Transmitter::pass()); }
+// The issuer of the pass that keys: defined here alone, so only the transmitter's consumer and
+// the line steps below make one.
+struct KeyPassIssuer {
+  static KeyPass pass() { return KeyPass(); }
+};
 
-int transmitter_key_burst() {
-  if (!ptt_can_key_or_tell() || !ptt_channel_allows_key_or_tell()) return -1;
-  // The transmit frequency goes on the radio first, as before an ALE frame: a radio that
-  // transmits on its second VFO while scanning would send the burst on whatever that held.
-  radio_prepare_tx_freq(SerialLane::here().urgent());
-  // A transmitter keyed by its own VOX has no wire to key: the burst's sound keys it.
-  if (ptt_on(Transmitter::pass()) == 0) return ptt_by_vox() ? 0 : -1;
-  return radio_sequence_lead_ms(SerialLane::here());
+namespace {
+
+KeyPass pass() { return KeyPassIssuer::pass(); }
+
+// The one transmit queue, and who consumes it.
+struct TransmitterState {
+  std::mutex mutex;
+  std::condition_variable work;  // the consumer's thread waits for a request
+  std::condition_variable done;  // a requester waits for its request's turn to end
+  std::deque<std::function<void()>> queue;
+  uint64_t queued = 0;  // requests put on the queue so far
+  uint64_t ran = 0;     // requests run so far (in the queue's order)
+  bool threaded = false;  // the consumer's thread takes the requests
+  bool draining = false;  // a thread runs the queue now
+  bool wake = false;      // the consumer's thread is asked to return from its wait
+  std::thread::id consumer;  // the thread running the queue now
+  StationThread thread;  // last: it ends before the rest goes
+};
+TransmitterState& transmitter() { return station().state<TransmitterState>(); }
+
+// Runs what waits on the queue, in order, on the calling thread, until it is empty. Under
+// `lock`, released around each request.
+void drain(TransmitterState& t, std::unique_lock<std::mutex>& lock) {
+  t.draining = true;
+  t.consumer = std::this_thread::get_id();
+  while (!t.queue.empty()) {
+    std::function<void()> request = std::move(t.queue.front());
+    t.queue.pop_front();
+    lock.unlock();
+    try {
+      request();
+    } catch (const std::exception& e) {
+      thread_report_fault("transmitter", e.what());
+    } catch (...) {
+      thread_report_fault("transmitter", "unknown exception");
+    }
+    lock.lock();
+    ++t.ran;
+    t.done.notify_all();
+  }
+  t.draining = false;
+  t.consumer = std::thread::id();
 }
 
-int transmitter_key_by_hand(SerialLane lane) { return ptt_on_manual(Transmitter::pass(), lane); }
+// Puts a request on the queue. `wait`: the caller returns once it has run. A request made by
+// the consumer itself, inside one of its steps, runs at once. With no consumer thread, the
+// caller runs the queue unless another thread runs it now.
+void request(std::function<void()> work, bool wait) {
+  TransmitterState& t = transmitter();
+  std::unique_lock<std::mutex> lock(t.mutex);
+  if (t.draining && t.consumer == std::this_thread::get_id()) {
+    lock.unlock();
+    work();
+    return;
+  }
+  t.queue.push_back(std::move(work));
+  const uint64_t ticket = ++t.queued;
+  if (t.threaded) {
+    t.work.notify_one();
+  } else if (!t.draining) {
+    drain(t, lock);
+    return;
+  }
+  if (wait) t.done.wait(lock, [&] { return t.ran >= ticket; });
+}
 
-int transmitter_unkey_by_hand(SerialLane lane) { return ptt_off_manual(Transmitter::pass(), lane); }
+void request_and_wait(std::function<void()> work) { request(std::move(work), true); }
 
-void transmitter_toggle_by_hand() { ptt_toggle(Transmitter::pass()); }
+// The consumer thread's step: waits for a request, then runs the queue.
+void consumer_step() {
+  TransmitterState& t = transmitter();
+  std::unique_lock<std::mutex> lock(t.mutex);
+  t.work.wait(lock, [&] { return !t.queue.empty() || t.wake; });
+  t.wake = false;
+  drain(t, lock);
+}
+
+}  // namespace
+
+int transmitter_step() {
+  TransmitterState& t = transmitter();
+  std::unique_lock<std::mutex> lock(t.mutex);
+  if (t.draining) return 0;
+  const uint64_t before = t.ran;
+  drain(t, lock);
+  return static_cast<int>(t.ran - before);
+}
+
+bool transmitter_run_thread() {
+  TransmitterState& t = transmitter();
+  {
+    std::lock_guard<std::mutex> lock(t.mutex);
+    if (t.threaded) return false;
+    t.threaded = true;
+  }
+  return t.thread.start(station(), "transmitter", consumer_step, [&t] {
+    std::lock_guard<std::mutex> lock(t.mutex);
+    t.wake = true;
+    t.work.notify_all();
+  });
+}
+
+void transmitter_stop_thread() {
+  TransmitterState& t = transmitter();
+  {
+    std::lock_guard<std::mutex> lock(t.mutex);
+    if (!t.threaded) return;
+    t.threaded = false;
+  }
+  t.thread.stop();
+  // What came after its last step is run here; from now on the requesters' threads run it.
+  transmitter_step();
+}
+
+bool transmitter_thread_running() {
+  TransmitterState& t = transmitter();
+  std::lock_guard<std::mutex> lock(t.mutex);
+  return t.threaded;
+}
+
+// ---- the requests ----
+
+int transmitter_key_frame() {
+  const SerialLane lane = SerialLane::here();
+  int keyed = 0;
+  request_and_wait([&] { keyed = ptt_on(pass(), lane); });
+  return keyed;
+}
+
+void transmitter_key_burst(std::function<void(int lead_ms)> keyed) {
+  const SerialLane lane = SerialLane::here();
+  request(
+      [lane, keyed = std::move(keyed)] {
+        int lead_ms = -1;
+        if (ptt_can_key_or_tell() && ptt_channel_allows_key_or_tell()) {
+          // The transmit frequency goes on the radio first, as before an ALE frame: a radio that
+          // transmits on its second VFO while scanning would send the burst on whatever that held.
+          radio_prepare_tx_freq(lane.urgent());
+          // A transmitter keyed by its own VOX has no wire to key: the burst's sound keys it.
+          if (ptt_on(pass(), lane) == 0) lead_ms = ptt_by_vox() ? 0 : -1;
+          else lead_ms = radio_sequence_lead_ms(lane);
+        }
+        keyed(lead_ms);
+      },
+      false);
+}
+
+int transmitter_key_by_hand(SerialLane lane) {
+  int keyed = 0;
+  radio_on_owner(lane, [&](SerialLane lane) { request_and_wait([&] { keyed = wire_key_by_hand(pass(), lane); }); });
+  return keyed;
+}
+
+int transmitter_unkey_by_hand(SerialLane lane) {
+  int released = 0;
+  radio_on_owner(lane,
+                 [&](SerialLane lane) { request_and_wait([&] { released = wire_unkey_by_operator(pass(), lane); }); });
+  return released;
+}
+
+void transmitter_toggle_by_hand() {
+  radio_on_owner(SerialLane::here(),
+                 [](SerialLane lane) { request_and_wait([lane] { wire_toggle_by_hand(pass(), lane); }); });
+}
 
 int transmitter_raw_command(SerialLane lane, const uint8_t* bytes, int length) {
   int key = driver_step_raw_key(bytes, length);
   if (key == kRawKeyToggles) key = ptt_is_active() != 0 ? -1 : 1;
   // A radio whose hand key sends no key command is keyed as the station keys it, by its command,
   // which every end then unkeys: the operator asked for the command.
-  if (key > 0 && !driver_step_hand_key_by_command()) return ptt_on(Transmitter::pass(), lane) != 0 ? 1 : -1;
+  if (key > 0 && !driver_step_hand_key_by_command()) {
+    int keyed = 0;
+    request_and_wait([&] { keyed = ptt_on(pass(), lane); });
+    return keyed != 0 ? 1 : -1;
+  }
   if (key > 0) return transmitter_key_by_hand(lane) != 0 ? 1 : -1;
   if (key < 0) transmitter_unkey_by_hand(lane);  // a closed port still drops the lines
   return key != 0 ? 1 : 0;
@@ -44,7 +212,14 @@ int transmitter_raw_command(SerialLane lane, const uint8_t* bytes, int length) {
 
 int transmitter_send_sound_file(const std::string& file, std::string* error) {
   int lead_ms = 0;
-  if (ptt_on_manual_lead_ms(Transmitter::pass(), &lead_ms) == 0) return -1;
+  int keyed = 0;
+  radio_on_owner(SerialLane::here(), [&](SerialLane lane) {
+    request_and_wait([&] {
+      keyed = wire_key_by_hand(pass(), lane);
+      lead_ms = keyed != 0 ? radio_sequence_lead_ms(lane) : 0;
+    });
+  });
+  if (keyed == 0) return -1;
   // The sound follows the keying (the player holds it while a radio's keying sequence runs its
   // pauses); the key is released however the sound ends.
   int result = WAV_PLAY_NO_FILE;
@@ -56,7 +231,11 @@ int transmitter_send_sound_file(const std::string& file, std::string* error) {
   }
   // Released here unless the transmission was ended meanwhile: its end released it, and the
   // station may have keyed for its own since.
-  if (ptt_is_active() != 0 && ptt_keyed_wire().by_hand) ptt_off_manual(Transmitter::pass());
+  radio_on_owner(SerialLane::here(), [](SerialLane lane) {
+    request_and_wait([lane] {
+      if (ptt_is_active() != 0 && ptt_keyed_wire().by_hand) wire_unkey_by_operator(pass(), lane);
+    });
+  });
   return result;
 }
 
@@ -65,34 +244,60 @@ int transmitter_play_frame_sound(const std::string& file, std::function<void()> 
 }
 
 void transmitter_key_state_again(SerialLane lane) {
-  if (ptt_is_active() != 0) ptt_on_manual(Transmitter::pass(), lane);
-  else ptt_off(Transmitter::pass(), lane);
+  if (ptt_is_active() != 0)
+    radio_on_owner(lane, [](SerialLane lane) { request_and_wait([lane] { wire_key_by_hand(pass(), lane); }); });
+  else
+    request_and_wait([lane] { ptt_off(pass(), lane); });
 }
 
 void transmitter_sound_drained() {
-  if (ptt_is_active() != 0) ptt_off(Transmitter::pass());
+  const SerialLane lane = SerialLane::here();
+  request(
+      [lane] {
+        if (ptt_is_active() != 0) ptt_off(pass(), lane);
+      },
+      false);
 }
 
-void transmitter_end(SerialLane lane) { transmission_end(Transmitter::pass(), lane); }
+void transmitter_end(SerialLane lane) {
+  request_and_wait([lane] { transmission_end(pass(), lane); });
+}
+
+void transmitter_cut(SerialLane lane) {
+  request_and_wait([lane] { wire_cut(pass(), lane); });
+}
+
+void transmitter_close(SerialLane lane) {
+  request_and_wait([lane] {
+    wire_close();
+    transmission_end(pass(), lane);
+  });
+}
 
 void transmitter_release(SerialLane lane) {
-  if (ptt_is_active() != 0) transmission_end(Transmitter::pass(), lane);
-  else ptt_off(Transmitter::pass(), lane);
+  request_and_wait([lane] {
+    if (ptt_is_active() != 0) transmission_end(pass(), lane);
+    else ptt_off(pass(), lane);
+  });
 }
 
 void transmitter_unkey_returned(SerialLane lane) {
-  const KeyPass pass = Transmitter::pass();
-  driver_step_ptt_off(pass, lane);
-  SerialPort& lines = radio_line_port();
-  if (db_get_rts_ptt() == 1) lines.set_rts(false, pass);
-  if (db_get_dtr_ptt() == 1) lines.set_dtr(false, pass);
+  request_and_wait([lane] {
+    const KeyPass p = pass();
+    driver_step_ptt_off(p, lane);
+    SerialPort& lines = radio_line_port();
+    if (db_get_rts_ptt() == 1) lines.set_rts(false, p);
+    if (db_get_dtr_ptt() == 1) lines.set_dtr(false, p);
+  });
 }
 
-void transmitter_port_lost(SerialPortRole role) { ptt_port_lost(Transmitter::pass(), role); }
+void transmitter_port_lost(SerialPortRole role) {
+  request_and_wait([role] { ptt_port_lost(pass(), role); });
+}
 
 void transmitter_lines_low(SerialPort& port) {
-  port.set_rts(false, Transmitter::pass());
-  port.set_dtr(false, Transmitter::pass());
+  port.set_rts(false, pass());
+  port.set_dtr(false, pass());
 }
 
 namespace {
@@ -119,15 +324,15 @@ int set_line(KeyPass pass, SerialPort& port, SerialLine line, bool on) {
 }  // namespace
 
 int transmitter_setup_line(SerialPort& port, SerialLine line, bool on) {
-  return set_line(Transmitter::pass(), port, line, on && !may_key_transmitter(port, line));
+  return set_line(pass(), port, line, on && !may_key_transmitter(port, line));
 }
 
 int transmitter_other_line(SerialPort& port, SerialLine line, bool on) {
-  if (!is_keying_line(port, line)) return set_line(Transmitter::pass(), port, line, on);
+  if (!is_keying_line(port, line)) return set_line(pass(), port, line, on);
   // The keying line (an older file may give it a second use) is never raised for another use,
   // nor dropped under a key: that key ends as every key does, its sound first.
   if (ptt_is_active() != 0) return 0;
-  return set_line(Transmitter::pass(), port, line, false);
+  return set_line(pass(), port, line, false);
 }
 
 }  // namespace vesk

@@ -1,17 +1,26 @@
 // The transmitter: the one owner of every key, every unkey and the end of the transmit sound.
 //
-// An ALE frame, a serial-tone burst, the hand key (the operator, the emulation port, a voice
-// identification) and a set-up of the radio are requests to it; it keys the wire (the radio's
-// command, its keying line, or both, radio/keying.h), holds the sound behind the radio's keying
-// sequence, releases the key when the sound has played out, and ends a transmission in one call
-// that stops the sound first and then unkeys the wire it keyed. Nothing else in the station keys,
-// unkeys, ends the transmit sound or sets a serial line that may key a transmitter: the key and
-// unkey of its wire (radio/keying.h), the families' key commands and the serial ports' RTS and
-// DTR each take the transmitter's pass (platform/key_pass.h), which only the requests below can
-// make (class Transmitter), so the compiler fails any other code that tries. The structure
-// check (scripts/transmitter_only) fails what the compiler cannot see: a key command written to
-// the radio as raw bytes, a keying line raised through the ports' sequences, the transmit
-// sound's end.
+// An ALE frame, a serial-tone burst, the hand key (the operator, the emulation port, a raw key
+// command, a voice identification), a set-up of the radio and every end are requests put on the
+// transmitter's one queue. One consumer takes them in turn and alone keys the wire (the radio's
+// command, its keying line, or both: radio/keying_wire.h, which no other code may include),
+// holds the sound behind the radio's keying sequence, releases the key when the sound has played
+// out, and ends a transmission in one step that stops the sound first and then unkeys the wire it
+// keyed. In real time the consumer is the station's "transmitter" thread
+// (`transmitter_run_thread`); in a stepped run, and before that thread starts or after it ends,
+// the thread that puts a request on the queue runs what waits there, in order, as the
+// consumer (`transmitter_step`), so a simulated run stays the same for its seed. A request made
+// by a step of the consumer itself (an end a hook asks for while a key is made) runs at once,
+// inside that step. The consumer waits for nobody; the requesters that need its answer wait for
+// it.
+//
+// Nothing else in the station keys, unkeys, ends the transmit sound or sets a serial line that
+// may key a transmitter: the key and unkey of its wire, the families' key commands and the
+// serial ports' RTS and DTR each take a pass (platform/key_pass.h) that only the transmitter
+// issues, so the compiler fails any other code that tries. The structure check
+// (scripts/transmitter_only) fails what the compiler cannot see: a key command written to the
+// radio as raw bytes, a keying line raised through the ports' sequences, the transmit sound's
+// end, the wire's header included or the pass's issuer defined elsewhere.
 //
 // The listen-before-key rule (modem/channel_access.h) is asked by the requests' callers before
 // they ask for a key: an answer in its slot and what opens an exchange differ only there.
@@ -21,7 +30,6 @@
 #include <functional>
 #include <string>
 
-#include "platform/key_pass.h"
 #include "radio/keying.h"
 #include "radio/serial_lane.h"
 
@@ -42,7 +50,9 @@ int transmitter_key_frame();
 // its own VOX, whose sound keys it). -1 when nothing was keyed (a
 // channel that may not transmit, or the transmitter not ready; the log says why): then none of
 // the burst's sound may play.
-int transmitter_key_burst();
+// The answer comes from the consumer through `keyed` (at once in a stepped run), never on the
+// caller's thread in real time: the sound card holds the burst's first block until then.
+void transmitter_key_burst(std::function<void(int lead_ms)> keyed);
 // The hand key (SET TRANSMIT, the PTT button, the emulation port), on the thread that owns radio
 // control, the caller waiting for it. The unkey by hand during a transmission is its end
 // (transmitter_end) and the link is told that what it sent was cut. 1 when keyed (released).
@@ -100,6 +110,18 @@ void transmitter_unkey_returned(SerialLane lane);
 // way ends at once.
 void transmitter_port_lost(SerialPortRole role);
 
+// ---- the consumer ----
+
+// Runs every request waiting on the queue, in order; the number run. The stepped harness's step.
+int transmitter_step();
+// Starts the consumer's thread ("transmitter"), which runs the requests from then on; false when
+// it already runs. Its stop runs what is still queued and hands the queue back to the
+// requesters' threads.
+bool transmitter_run_thread();
+void transmitter_stop_thread();
+// Whether the consumer's thread runs.
+bool transmitter_thread_running();
+
 // ---- the lines of the radio's ports ----
 
 // Both lines of `port` down: a port opened (before its device opens, so it opens with them low)
@@ -112,35 +134,5 @@ int transmitter_setup_line(SerialPort& port, SerialLine line, bool on);
 // A line of another use (muting, an interface's power, the emulation port): never raised where it
 // is the keying line chosen on that port, nor dropped there under a key. 0 when the port took it.
 int transmitter_other_line(SerialPort& port, SerialLine line, bool on);
-
-// The maker of the transmitter's pass: its one member only the requests above reach. (Another
-// class of this name elsewhere would break the one-definition rule: the structure check fails
-// it.)
-class Transmitter {
- public:
-  Transmitter() = delete;
-
- private:
-  static KeyPass pass() { return KeyPass(); }
-
-  friend int transmitter_key_frame();
-  friend int transmitter_key_burst();
-  friend int transmitter_key_by_hand(SerialLane lane);
-  friend int transmitter_unkey_by_hand(SerialLane lane);
-  friend void transmitter_toggle_by_hand();
-  friend int transmitter_raw_command(SerialLane lane, const uint8_t* bytes, int length);
-  friend int transmitter_send_sound_file(const std::string& file, std::string* error);
-  friend void transmitter_key_state_again(SerialLane lane);
-  friend void transmitter_sound_drained();
-  friend void transmitter_end(SerialLane lane);
-  friend void transmitter_cut(SerialLane lane);
-  friend void transmitter_close(SerialLane lane);
-  friend void transmitter_release(SerialLane lane);
-  friend void transmitter_unkey_returned(SerialLane lane);
-  friend void transmitter_port_lost(SerialPortRole role);
-  friend void transmitter_lines_low(SerialPort& port);
-  friend int transmitter_setup_line(SerialPort& port, SerialLine line, bool on);
-  friend int transmitter_other_line(SerialPort& port, SerialLine line, bool on);
-};
 
 }  // namespace vesk

@@ -187,6 +187,7 @@ int station_app_start(const StationAppConfig& config) {
 void station_app_step() {
   ale_engine_step();
   snd_step();
+  transmitter_step();
   while (mmi_executor_step()) {
   }
 }

@@ -116,7 +116,7 @@ void wire_modem() {
   SoundCardRadioHooks& radio = sound_card().radio_hooks;
   // The modem's sound follows the keying: the card holds it while a keying sequence runs.
   radio.can_key = [] { return ptt_can_key(); };
-  radio.key_burst = transmitter_key_burst;
+  radio.key_burst = [](std::function<void(int)> keyed) { transmitter_key_burst(std::move(keyed)); };
   radio.sound_drained = transmitter_sound_drained;
   radio.end_transmission = [] { transmitter_end(SerialLane::here()); };
   // The serial-tone modem's receptions and transmissions go to the data link.
@@ -356,6 +356,9 @@ StationThread* station_start(EngineRun run) {
       engine_calls_worker_thread();
     }
     for (const StartStep& step : kStartOrder) step.run();
+    // In real time the transmitter's requests are its own thread's from now on; a stepped run
+    // runs them on the harness's thread.
+    if (!s.stepped) transmitter_run_thread();
   }
   return ale_engine_start_worker(run);
 }
@@ -364,6 +367,8 @@ int station_stop() {
   mail_stop();
   host_stop();
   const int ended = ale_engine_stop();
+  // Once the worker has ended, what it still asks of the transmitter runs on the caller's thread.
+  transmitter_stop_thread();
   // Once the worker has ended, a message still queued, or sent and not yet acknowledged, is
   // named, one line each, rather than vanishing with the station.
   if (ended != 0) {

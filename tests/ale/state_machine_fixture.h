@@ -24,6 +24,7 @@
 #include "db/tables.h"
 #include "platform/serial_fake.h"
 #include "radio/keying.h"
+#include "radio/keying_wire.h"
 #include "radio/radio_setup.h"
 #include "radio/serial_queue.h"
 #include "tests/ale/engine_fixture.h"

@@ -25,6 +25,7 @@
 #include "radio/channel.h"
 #include "radio/drivers/radio_types.h"
 #include "radio/keying.h"
+#include "radio/keying_wire.h"
 #include "radio/makes/kenwood/kenwood_identify.h"
 #include "radio/radio_setup.h"
 #include "radio/serial_output.h"

@@ -292,7 +292,7 @@ TEST_P(SoundCardModemFeed, EachMessageIsATransmissionOfItsOwn) {
   SoundCardRadioHooks& radio = sound_card().radio_hooks;
   SoundCardDataLinkHooks& data_link = sound_card().data_link_hooks;
   ale.link_ready = [&] { return c.link_ready; };
-  radio.key_burst = [&] { return ++ptt_ons, 0; };
+  radio.key_burst = [&](std::function<void(int)> keyed) { ++ptt_ons, keyed(0); };
   data_link.tx_end = [&] { ++tx_ends; };
   int not_sent = 0;
   log_set_sink([&](LogText, const std::string& line) {
@@ -349,7 +349,7 @@ INSTANTIATE_TEST_SUITE_P(Modem, SoundCardModemFeed,
 TEST_F(SoundCardTest, AModemMessageWaitsForTheChannelNoLongerThanItsLongest) {
   db_set_twx_mode(2);
   int keys = 0, cuts = 0, busy_lines = 0;
-  sound_card().radio_hooks.key_burst = [&] { return ++keys, 0; };
+  sound_card().radio_hooks.key_burst = [&](std::function<void(int)> keyed) { ++keys, keyed(0); };
   sound_card().data_link_hooks.tx_cut = [&] { ++cuts; };
   log_set_sink([&](LogText, const std::string& line) {
     busy_lines += line.find("[CHANNEL BUSY: NOT FREE WITHIN 30 S]") != std::string::npos;

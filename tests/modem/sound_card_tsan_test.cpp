@@ -126,7 +126,7 @@ TEST(SoundCardThreads, ModemMessagesFromAnotherThread) {
   install(w);
   db_set_twx_mode(2);
   std::atomic<int> keyings{0}, tx_ends{0};
-  sound_card().radio_hooks.key_burst = [&] { return ++keyings, 0; };
+  sound_card().radio_hooks.key_burst = [&](std::function<void(int)> keyed) { ++keyings, keyed(0); };
   sound_card().data_link_hooks.tx_end = [&] { ++tx_ends; };
   snd_set_device_specs("null", "wav:" + dir.path() + "/out.wav");
   snd_open();

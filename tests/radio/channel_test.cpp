@@ -13,6 +13,7 @@
 #include "radio/drivers/radio_types.h"
 #include "radio/family_ops.h"
 #include "radio/keying.h"
+#include "radio/keying_wire.h"
 #include "radio/makes/kenwood/kenwood_identify.h"
 #include "radio/radio_hooks.h"
 #include "radio/setup_table.h"

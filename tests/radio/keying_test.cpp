@@ -1,11 +1,17 @@
 // Transmitter keying: CAT and line keying as the serial fake sees them, the line port
 // choice, the transmit frequency before a transmission, and the closed-port rules.
 #include "radio/keying.h"
+#include "radio/keying_wire.h"
 
 #include <gtest/gtest.h>
 
+#include <pthread.h>
+
 #include <functional>
+#include <mutex>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "db/scan.h"
 #include "db/tables.h"
@@ -340,6 +346,53 @@ TEST_F(KeyingTest, AKenwoodModelLeftFromAnEarlierRadioDoesNotStopAnotherTypesPre
   EXPECT_EQ(radio_flags().radio_last_tx_freq.load(), 7100000);
 }
 
+// Every key, unkey and end is the transmitter's consumer's: with its thread running, a frame's key,
+// the hand key and their ends asked from another thread are made on that thread, one at a time
+// in the order asked, each requester waiting for its own; with the thread stopped, the requester's
+// thread runs them. The wire sees each key ended before the next.
+TEST_F(KeyingTest, RequestsFromAnyThreadAreMadeByTheOneConsumerInTheirOrder) {
+  db_set_radio_type(DB_IC7000);
+  db_set_rts_ptt(1);
+  std::mutex mutex;
+  std::vector<std::string> made_on;  // the thread that logged each PTT line
+  log_set_sink([&](LogText, const std::string& line) {
+    if (line.find("PTT now") == std::string::npos) return;
+    char name[16] = {};
+    pthread_getname_np(pthread_self(), name, sizeof name);
+    std::lock_guard<std::mutex> lock(mutex);
+    made_on.push_back(std::string(line.find("ACTIVE") != std::string::npos ? "key on " : "unkey on ") + name);
+  });
+  ASSERT_TRUE(transmitter_run_thread());
+  EXPECT_FALSE(transmitter_run_thread());
+  const std::string trace = trace_of([&] {
+    for (int round = 0; round < 3; ++round) {
+      std::thread requester([&] {
+        StationScope scope(station());
+        EXPECT_EQ(round % 2 == 0 ? transmitter_key_frame() : transmitter_key_by_hand(SerialLane::here()), 1);
+        transmitter_end(SerialLane::here());
+      });
+      requester.join();
+      run_ms(100);
+    }
+  });
+  transmitter_stop_thread();
+  EXPECT_FALSE(transmitter_thread_running());
+  EXPECT_EQ(trace,
+            "0 ms COM1 RTS on\n0 ms COM1 write FE FE 70 E0 1C 00 00 FD\n0 ms COM1 RTS off\n"
+            "100 ms COM1 RTS on\n100 ms COM1 write FE FE 70 E0 1C 00 00 FD\n100 ms COM1 RTS off\n"
+            "200 ms COM1 RTS on\n200 ms COM1 write FE FE 70 E0 1C 00 00 FD\n200 ms COM1 RTS off\n");
+  // Afterwards the requester's own thread is the consumer.
+  char own[16] = {};
+  pthread_getname_np(pthread_self(), own, sizeof own);
+  EXPECT_EQ(transmitter_key_frame(), 1);
+  transmitter_end(SerialLane::here());
+  std::lock_guard<std::mutex> lock(mutex);
+  const std::vector<std::string> want = {"key on transmitter", "unkey on transmitter", "key on transmitter",
+                                         "unkey on transmitter", "key on transmitter", "unkey on transmitter",
+                                         "key on " + std::string(own), "unkey on " + std::string(own)};
+  EXPECT_EQ(made_on, want);
+}
+
 // A serial-tone burst's key puts the transmit frequency on the radio first, as an ALE frame's
 // does: a Kenwood transmits on VFO B while scanning, and its key went out with VFO B never given
 // the channel's frequency.
@@ -348,7 +401,9 @@ TEST_F(KeyingTest, ASerialToneBurstPutsTheTransmitFrequencyOnTheRadioBeforeItsKe
   db_set_rts_ptt(0);
   radio_flags().radio_last_tx_freq = 0;
   fake().clear_events();
-  ASSERT_GE(transmitter_key_burst(), 0);
+  int lead_ms = -1;
+  transmitter_key_burst([&](int lead) { lead_ms = lead; });
+  ASSERT_GE(lead_ms, 0);
   run_ms(2000);
   const std::string wire = fake().written(1);
   ASSERT_NE(wire.find("TX;"), std::string::npos) << wire;

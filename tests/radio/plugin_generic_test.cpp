@@ -19,6 +19,7 @@
 #include "radio/family_ops.h"
 #include "radio/generic_radio.h"
 #include "radio/keying.h"
+#include "radio/keying_wire.h"
 #include "radio/radio_setup.h"
 #include "radio/radio_shutdown.h"
 #include "radio/serial_poll.h"

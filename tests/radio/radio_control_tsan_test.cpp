@@ -21,6 +21,7 @@
 #include "radio/channel.h"
 #include "radio/drivers/radio_types.h"
 #include "radio/keying.h"
+#include "radio/keying_wire.h"
 #include "radio/dispatch.h"
 #include "radio/muting.h"
 #include "radio/radio_hooks.h"

@@ -13,6 +13,7 @@
 #include "radio/channel.h"
 #include "radio/drivers/radio_types.h"
 #include "radio/keying.h"
+#include "radio/keying_wire.h"
 #include "radio/radio_setup.h"
 #include "radio/setup_table.h"
 

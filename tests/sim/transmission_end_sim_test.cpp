@@ -24,6 +24,7 @@
 #include "modem/sound_card.h"
 #include "platform/station.h"
 #include "radio/keying.h"
+#include "radio/keying_wire.h"
 #include "radio/port_reopen.h"
 #include "radio/serial_output.h"
 #include "sim/multi_station.h"

@@ -19,6 +19,7 @@
 #include "platform/serial_fake.h"
 #include "platform/station.h"
 #include "radio/keying.h"
+#include "radio/keying_wire.h"
 #include "tests/support/alsa_config.h"
 #include "tests/support/child_process.h"
 
