@@ -19,8 +19,11 @@
 // its scan on plain noise before the call.
 // net: RUNS seeds (default 24) of a text with ARQ to a net of three (AWGN 10 dB): each member
 // shows it once, the caller logs it sent once, no failed handshake, and no two transmissions
-// on the air at once. aqcnet: the same with AQC-ALE. net4, aqcnet4: the same with a net of four
-// (DELTA too). Each seed's listen findings (keys over heard transmissions) are counted and named.
+// on the air at once; a member that never showed it is marked "(named)" when the caller names it
+// as not acknowledging it, and counted when the text was reported sent without that. aqcnet:
+// the same with AQC-ALE. net4, aqcnet4: the same with a net of four (DELTA too). Each seed's
+// listen findings (keys over heard transmissions) are counted and named; LOGDIR keeps each
+// run's lines.
 // orders: RUNS seeds (default 40) each of the AQC-ALE orders at 20 dB: an ACK request the
 // operator confirms (no NAK follows), and terminate-other (both ends unlinked).
 // lp: RUNS seeds (default 40) each of linking protection at 20 dB: AL1 with AQC-ALE (a Quick
@@ -292,7 +295,7 @@ int listen_findings(const Lines& l, bool named) {
   return n;
 }
 
-int net(const fs::path& root, int seeds, int from, bool aqc, int members) {
+int net(const fs::path& root, int seeds, int from, bool aqc, int members, const std::string& logdir) {
   std::vector<std::string> names = {"ALFA", "BRAVO", "CHARLIE", "DELTA"};
   names.resize(static_cast<std::size_t>(members));
   std::string team;
@@ -308,13 +311,19 @@ int net(const fs::path& root, int seeds, int from, bool aqc, int members) {
     config << "ADD NET TEAM" << team << "\nENABLE SCANNING\n";
     stations.push_back({n, dir.string()});
   }
-  int good = 0, overlaps_all = 0, listen_all = 0;
+  int good = 0, overlaps_all = 0, listen_all = 0, confirmed_unshown = 0;
   std::printf("a text with ARQ to a net of %s%s, AWGN 10 dB\n", members == 4 ? "four" : "three",
               aqc ? " in AQC-ALE" : "");
   std::vector<vesk::SimCommand> commands = vesk::test::net_text_script(aqc);
   if (aqc && members == 4) commands.push_back({1000, "DELTA", "@AQC 1"});
   for (int seed = from; seed < from + seeds; ++seed) {
     const Lines l = run(stations, "awgn", 10, static_cast<uint64_t>(seed), 100000, commands, true);
+    if (!logdir.empty()) {
+      fs::create_directories(logdir);
+      std::ofstream log(fs::path(logdir) / ((aqc ? "aqcnet" : "net") + std::to_string(members) + "-" +
+                                            std::to_string(seed) + ".log"));
+      for (const std::string& line : l.all) log << line << "\n";
+    }
     const std::vector<vesk::test::OnAir> air = vesk::test::on_air(l.all, 40);
     int overlaps = 0;
     for (std::size_t i = 0; i < air.size(); ++i)
@@ -326,6 +335,16 @@ int net(const fs::path& root, int seeds, int from, bool aqc, int members) {
       const int n = l.count(names[k], "]<< HELLO NET");
       shown += " " + names[k] + " " + std::to_string(n);
       each_once = each_once && n == 1;
+      // A member that never showed the text is named at its sender as not acknowledging it.
+      bool named = false;
+      for (const std::string& line : l.all) {
+        const std::size_t at = line.find("TO TEAM NOT ACKNOWLEDGED BY");
+        if (at == std::string::npos || line.find(" ALFA ") == std::string::npos) continue;
+        const std::string list = line.substr(at + 27, line.find(']', at) - at - 27) + " ";
+        named = named || list.find(" " + names[k] + " ") != std::string::npos;
+      }
+      if (n == 0 && named) shown += " (named)";
+      confirmed_unshown += n == 0 && !named && l.count("ALFA", "[MSG SENT][TEAM") > 0 ? 1 : 0;
     }
     const int sent = l.count("ALFA", "[MSG SENT][TEAM"), failed = l.count("", "HANDSHAKE FAILED");
     const bool ok = each_once && sent == 1 && failed == 0 && overlaps == 0;
@@ -338,8 +357,9 @@ int net(const fs::path& root, int seeds, int from, bool aqc, int members) {
     listen_findings(l, true);
     std::fflush(stdout);
   }
-  std::printf("all: %d of %d good; overlapping transmissions %d; listen findings %d\n", good, seeds, overlaps_all,
-              listen_all);
+  std::printf("all: %d of %d good; overlapping transmissions %d; listen findings %d; members that never showed the "
+              "text reported sent and not named %d\n",
+              good, seeds, overlaps_all, listen_all, confirmed_unshown);
   return 0;
 }
 
@@ -1026,7 +1046,8 @@ int main(int argc, char** argv) {
   else if (what == "first")
     rc = first(root, runs > 0 ? runs : 20, from);
   else if (what == "net" || what == "aqcnet" || what == "net4" || what == "aqcnet4")
-    rc = net(root, runs > 0 ? runs : 24, from, what.rfind("aqc", 0) == 0, what.back() == '4' ? 4 : 3);
+    rc = net(root, runs > 0 ? runs : 24, from, what.rfind("aqc", 0) == 0, what.back() == '4' ? 4 : 3,
+             argc > 4 ? argv[4] : "");
   else if (what == "orders")
     rc = orders(root, runs > 0 ? runs : 40, from);
   else if (what == "lp")

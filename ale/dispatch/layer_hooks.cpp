@@ -20,6 +20,7 @@
 #include "ale/messages/dtm.h"
 #include "ale/messages/file_transfer.h"
 #include "ale/messages/send_queue.h"
+#include "ale/words/aqc_word.h"
 #include "ale/words/word_queue.h"
 #include "db/database.h"
 #include "db/tables.h"
@@ -101,6 +102,16 @@ void ale_bind_layer_hooks() {
     if (db_find_net_index(address) < 0) return false;
     const std::vector<std::string> linked = ale_linked_name_list();
     return std::find(linked.begin(), linked.end(), sender) != linked.end();
+  };
+  send.unconfirmed_by = [](const char* address, const char* sender) {
+    // Only an AQC-ALE net's block is confirmed by one member for the others: those linked kept
+    // silent, and those that never answered the call were not linked to hear it.
+    std::vector<std::string> silent;
+    const int net = db_find_net_index(address);
+    if (net < 0 || ale_signalling_mode() != ALE_SIGNALLING_ALTERNATE) return silent;
+    for (const std::string& member : db_net_other_members(net))
+      if (member != sender && aqc_strip_fill(aqc_six_chars(member)) != sender) silent.push_back(member);
+    return silent;
   };
   FrameSectionHooks& sections = frame_sections().hooks;
   sections.dtm_block = dtm_transmit;

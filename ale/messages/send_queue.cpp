@@ -127,6 +127,14 @@ std::string unacknowledged(const MessageBlock& b) {
   return missing;
 }
 
+// Names the members of a net (`members`, each after a space) that did not acknowledge a
+// message to it; nothing when there are none.
+void log_not_acknowledged(const char* type, const char* destination, const std::string& members) {
+  if (members.empty()) return;
+  log_printf("[%s][%s][DATA: %s MESSAGE TO %s NOT ACKNOWLEDGED BY%s]\n", log_time_stamp().c_str(),
+             log_current_channel_stamp().c_str(), type, destination, members.c_str());
+}
+
 // Frees the waiting blocks and everything queued. Each queue's blocks (a waiting block first,
 // in front of the rest of its message) are read as messages, which end at a block with nothing
 // more to follow; the messages dropped are returned, except the one holding `skip`.
@@ -229,7 +237,16 @@ void frame_ack_from(MessageBlock*& waiting, int& retries, const char* sender) {
   if (waiting == nullptr || !waiting->ack_heard || !waiting->acks_due.empty()) return;
   waiting->ack_heard = false;
   if (sender == nullptr || sender[0] == '\0' || !answers_for(*waiting, sender)) return;
-  if (waiting->more_follow == 0) message_sent(waiting->destination);
+  if (waiting->more_follow == 0) {
+    message_sent(waiting->destination);
+    // The members the answer did not stand for are named, as a net's missing acknowledgements
+    // are: a block they never showed is not confirmed for them.
+    const SendQueueHooks& hooks = send_queue_state().hooks;
+    std::string silent;
+    if (hooks.unconfirmed_by)
+      for (const std::string& member : hooks.unconfirmed_by(waiting->destination, sender)) silent += " " + member;
+    log_not_acknowledged(waiting->kind == SECTION_DTM_BLOCK ? "DTM" : "DBM", waiting->destination, silent);
+  }
   release(waiting);
   retries = 0;
 }
@@ -460,9 +477,7 @@ void log_dropped_messages(const std::vector<DroppedMessage>& dropped, const char
       log_printf("[%s][%s][DATA: UNSENT %s MESSAGE TO %s DROPPED%s]\n", log_time_stamp().c_str(),
                  log_current_channel_stamp().c_str(), m.type, m.destination.c_str(), why);
     // A net's members that acknowledged the block showed it; the others are named.
-    if (!m.unacknowledged.empty())
-      log_printf("[%s][%s][DATA: %s MESSAGE TO %s NOT ACKNOWLEDGED BY%s]\n", log_time_stamp().c_str(),
-                 log_current_channel_stamp().c_str(), m.type, m.destination.c_str(), m.unacknowledged.c_str());
+    log_not_acknowledged(m.type, m.destination.c_str(), m.unacknowledged);
   }
 }
 

@@ -39,6 +39,10 @@ struct SendQueueHooks {
   // Whether `sender`'s acknowledgement counts for a block sent to `address` (unbound: the
   // sender is the address).
   std::function<bool(const char* address, const char* sender)> answers_for;
+  // The members of the net `address` whose acknowledgement `sender`'s does not stand for: in
+  // AQC-ALE one member answers for a net while the others keep silent, so whether they showed
+  // the block is not known (unbound: none).
+  std::function<std::vector<std::string>(const char* address, const char* sender)> unconfirmed_by;
 };
 
 struct SendQueueState {

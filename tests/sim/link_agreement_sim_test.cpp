@@ -585,13 +585,16 @@ TEST_F(LinkAgreementSimTest, NetArqRepliesKeepToTheirSlots) {
 }
 
 // The same in AQC-ALE: the caller hears the answer out, which the first member after it sends
-// for the net; the text is sent once and nothing is on the air twice at a time.
+// for the net; the text is sent once and nothing is on the air twice at a time. The answer
+// does not stand for the member that kept silent: the caller names it as not acknowledging it.
 TEST_F(LinkAgreementSimTest, AqcNetArqIsAnsweredByOneMember) {
   net_of_three();
   const test::SimRun r = run("awgn", 10, 1, 70, test::net_text_script(true));
   ASSERT_GE(r.at("ALFA", "[AQC LINKED  ][CHARLI"), 0) << r.text;
   for (const char* member : {"BRAVO", "CHARLIE"}) EXPECT_EQ(r.count_of(member, "]<< HELLO NET"), 1) << member;
   EXPECT_EQ(r.count_of("ALFA", "[MSG SENT][TEAM"), 1) << r.text;
+  EXPECT_EQ(r.count_of("ALFA", "[DATA: DTM MESSAGE TO TEAM NOT ACKNOWLEDGED BY CHARLIE]"), 1) << r.text;
+  EXPECT_GE(r.at("ALFA", "NOT ACKNOWLEDGED BY"), r.at("ALFA", "[MSG SENT][TEAM"));
   EXPECT_EQ(r.count("DTM FAIL"), 0);
   const std::vector<test::OnAir> air = test::on_air(r.lines, 40);
   ASSERT_EQ(air.size(), 2u) << "the text and one answer";
