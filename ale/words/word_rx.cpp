@@ -26,17 +26,18 @@ namespace {
 // The AQC-ALE burst after a FROM word delays the next word by 7 symbols (21 bits).
 constexpr int kAqcRetryBitCount = ALE_WORD_BITS - 21;
 // The repetition pattern: this many newest bits each equal the bit one copy (49 bits) back.
-constexpr int kSyncPatternBits = 16;
+constexpr int kSyncPatternBits = 24;
 // The symbols a word found with disagreeing copies is held for a better reading of it.
 constexpr int kHoldSymbols = 6;
 // A window samples well inside the symbols when its place's smoothed tone energy is at least
 // this share of the best of the four places: the place a quarter symbol from the best reads
 // about three quarters of it, a place where the tones change little more than half.
 constexpr float kCentredShare = 0.7f;
-// The symbols that hold those bits (the newest six). Sixteen bits, not fewer: random noise
-// matches ten of them in about a third of the one-second dwells, and each such match pauses
-// the scan.
-constexpr unsigned kSyncPatternSymbols = 0x3F;
+// The symbols that hold those bits (the newest eight). Twenty-four bits, not fewer: noise
+// matches sixteen in about one dwell of three hundred (ten in a third of them), and each such
+// match pauses the scan for a second, long enough to miss a call on another channel. A word's
+// copies hold the pattern for 25 of its 49 symbols.
+constexpr unsigned kSyncPatternSymbols = 0xFF;
 constexpr int kNoToneSymbol = 8;
 
 [[maybe_unused]] int majority(uint8_t a, uint8_t b, uint8_t c) { return (a + b + c) >= 2 ? 1 : 0; }

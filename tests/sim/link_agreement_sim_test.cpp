@@ -193,6 +193,35 @@ TEST_F(LinkAgreementSimTest, AqcFirstCallBetweenScanningStationsLinksAtOnce) {
   EXPECT_LT(r.count_of("BRAVO", "STATUS 1: PAUSING"), r.count_of("BRAVO", "STATUS 0: FRQ") / 4) << r.text;
 }
 
+// A scanning station pauses for a call under way on its channel and for nothing on a channel
+// of plain noise: a pause there would hold it for a second away from a call on another
+// channel. The noise of seeds 27 and 29 holds chance repetitions that a shorter pattern took
+// for a word.
+TEST_F(LinkAgreementSimTest, ScanPausesForACallUnderWayNotForNoise) {
+  station("ALFA", {"BRAVO", "CHARLIE"});
+  station("BRAVO", {"ALFA"});
+  const struct {
+    const char* name;
+    uint64_t seed;
+    std::vector<SimCommand> commands;
+    bool pauses;
+  } cases[] = {
+      {"noise", 27, {}, false},
+      {"noise", 29, {}, false},
+      {"a call to a third station", 27, {{10000, "ALFA", "CALL CHARLIE"}}, true},
+  };
+  for (const auto& c : cases) {
+    std::vector<SimCommand> commands = {{1000, "ALFA", "@AQC 1"}, {1000, "BRAVO", "@AQC 1"}};
+    commands.insert(commands.end(), c.commands.begin(), c.commands.end());
+    const test::SimRun r = run("awgn", 20, c.seed, 40, commands);
+    EXPECT_GT(r.count_of("BRAVO", "STATUS 0: FRQ"), 40) << c.name << ", seed " << c.seed;
+    EXPECT_EQ(r.count_of("BRAVO", "STATUS 1: PAUSING") > 0, c.pauses) << c.name << ", seed " << c.seed << "\n" << r.text;
+    if (!c.pauses) {
+      EXPECT_EQ(r.count_of("ALFA", "STATUS 1: PAUSING"), 0) << c.name << ", seed " << c.seed;
+    }
+  }
+}
+
 // An AQC-ALE called station whose acknowledgement arrives garbled stops its reply timer at
 // the frame's first word; the frame's end starts it again, so the wait ends within the reply
 // time, and the caller's later CLEAR (an in-link termination) makes no link.

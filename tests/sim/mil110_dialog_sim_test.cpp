@@ -102,10 +102,22 @@ TEST_F(Mil110DialogSimTest, MessagesGivenWhileIdleReachEachStationInTurn) {
   ASSERT_NE(bravo_cleared, -1);
   ASSERT_NE(charlie_linked, -1);
   EXPECT_GT(charlie_linked, bravo_cleared - 5);
+  // (The return to scan is shown with the unlink, at the same time.)
   for (const std::string& n : names_) {
     const double unlinked = r.at(n, "UNLINKED.DAT");
     ASSERT_NE(unlinked, -1) << n;
-    EXPECT_NE(r.at(n, "STATUS 1: SCANNING", unlinked), -1) << n;
+    std::string last;
+    double last_at = -1;
+    for (const std::string& l : r.lines) {
+      double t = 0;
+      char name[32] = {};
+      const auto pos = l.find(" STATUS 1: ");
+      if (pos == std::string::npos || std::sscanf(l.c_str(), "%lf %31s", &t, name) != 2 || n != name) continue;
+      last = l.substr(pos + 11);
+      last_at = t;
+    }
+    EXPECT_GE(last_at, unlinked) << n;
+    EXPECT_EQ(last.rfind("SCANNING", 0), 0u) << n << ": " << last;
   }
 }
 

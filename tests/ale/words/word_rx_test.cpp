@@ -307,14 +307,25 @@ TEST(WordRxWindow, VotesAndDecodesTheThreeCopies) {
 
 TEST_F(WordRxDirect, SyncPatternSeenOnlyInReceivedBits) {
   const auto word = symbols_of(ale_make_word(2, 'A', 'B', 'C'));
+  // Noise symbols whose newest sixteen bits happen to equal those one copy back, as noise's do
+  // in about one dwell of three hundred: too few to be a word's copies.
+  std::vector<uint8_t> bits(ALE_WORD_BITS);
+  std::mt19937 random(3);
+  for (std::size_t i = 0; i < bits.size(); ++i) bits[i] = static_cast<uint8_t>(random() & 1);
+  for (std::size_t i = bits.size() - 16; i < bits.size(); ++i) bits[i] = bits[i - 49];
+  bits[bits.size() - 17] = static_cast<uint8_t>(1 - bits[bits.size() - 17 - 49]);
+  std::vector<uint8_t> chance;
+  for (std::size_t i = 0; i < bits.size(); i += 3)
+    chance.push_back(static_cast<uint8_t>(bits[i] << 2 | bits[i + 1] << 1 | bits[i + 2]));
   const struct {
     const char* name;
     std::vector<uint8_t> symbols;
     bool seen;
   } cases[] = {
-      {"a word's first 24 symbols", std::vector<uint8_t>(word.begin(), word.begin() + 24), true},
+      {"a word's first 25 symbols", std::vector<uint8_t>(word.begin(), word.begin() + 25), true},
+      {"noise repeating sixteen bits one copy back", chance, false},
       {"one zero symbol after a reset", {0}, false},
-      {"zero symbols short of a copy and the pattern", std::vector<uint8_t>(21, 0), false},
+      {"zero symbols short of a copy and the pattern", std::vector<uint8_t>(24, 0), false},
   };
   for (const auto& c : cases) {
     ale_reset_receiver();
@@ -326,11 +337,11 @@ TEST_F(WordRxDirect, SyncPatternSeenOnlyInReceivedBits) {
 }
 
 // Plain noise (random symbols) through dwells of half a second, each after a reset: the pattern
-// shows in few of them, as chance matches of the newest bits only.
-TEST_F(WordRxDirect, NoiseRarelyShowsTheSyncPattern) {
+// shows in none of them (each would pause the scan for a second).
+TEST_F(WordRxDirect, NoiseDoesNotShowTheSyncPattern) {
   std::mt19937 random(7);
   std::uniform_int_distribution<int> symbol(0, 7);
-  constexpr int kDwells = 300, kDwellSymbols = 62;
+  constexpr int kDwells = 3000, kDwellSymbols = 62;
   int seen = 0;
   for (int d = 0; d < kDwells; ++d) {
     ale_reset_receiver();
@@ -341,7 +352,7 @@ TEST_F(WordRxDirect, NoiseRarelyShowsTheSyncPattern) {
     }
     if (ale_rx_sync_seen()) ++seen;
   }
-  EXPECT_LT(seen, kDwells / 4) << seen << " of " << kDwells;
+  EXPECT_EQ(seen, 0) << seen << " of " << kDwells;
 }
 
 // Words through the modulator, the demodulator and the word receiver at 8 kHz.
