@@ -10,6 +10,7 @@
 #include "radio/channel.h"
 #include "radio/drivers/radio_types.h"
 #include "radio/family_ops.h"
+#include "radio/keying.h"
 #include "radio/muting.h"
 #include "radio/radio_hooks.h"
 
@@ -104,18 +105,22 @@ void radio_reset_alechan(SerialLane lane) {
     if (db_copy_channel(db_current_scan_channel(), &ch) == 0) set_freq_mode(lane, ch);
   });
 }
-// The emulation port's requests come on the worker, which owns radio control.
+// The emulation port's requests come on the worker, which owns radio control. A program tunes
+// the radio as a channel setting does: in the urgent lane, so that a key it asks next (urgent
+// too) finds the radio on the frequency and mode it was told, not behind a backlog.
 bool radio_set_mode(int mode) {
   dispatch().emul_mode = mode;
   const RadioTypeRow& row = configured_radio();
   if (!row.emulation_sets_mode || radio_ops(row).set_mode == nullptr) return false;
-  radio_ops(row).set_mode(SerialLane::here(), row, mode);
+  radio_ops(row).set_mode(SerialLane::here().urgent(), row, mode);
   return true;
 }
 bool radio_set_freq(int hz) {
   const RadioTypeRow& row = configured_radio();
   if (!row.emulation_sets_freq || radio_ops(row).set_freq == nullptr) return false;
-  radio_ops(row).set_freq(SerialLane::here(), row, static_cast<uint32_t>(hz));
+  radio_ops(row).set_freq(SerialLane::here().urgent(), row, static_cast<uint32_t>(hz));
+  const auto transmits = radio_ops(row).freq_set_transmits;
+  radio_freq_set_by_program(hz, transmits == nullptr || transmits());
   return true;
 }
 // The FT757GX's refresh step sends nothing; the SKANTI-8250's is its family's.

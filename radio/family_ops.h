@@ -60,6 +60,9 @@ struct FamilyOps {
   // The model the radio identified as is given no transmit frequency (it has no split), beside
   // the types marked so in their rows.
   bool (*model_transmits_on_rx_freq)() = nullptr;
+  // Whether the radio transmits on the frequency `set_freq` puts there (false: on another VFO,
+  // given the transmit frequency). Null: it does.
+  bool (*freq_set_transmits)() = nullptr;
   void (*scan_split)(SerialLane lane, const RadioTypeRow& row, bool on) = nullptr;
 
   // Receiver, antenna and tuner. The tuner step returns 1 when a command went out.

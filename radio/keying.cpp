@@ -33,6 +33,8 @@ namespace {
 struct KeyingState {
   std::atomic<int> operator_call{0};
   std::atomic<int> tuned_tx_hz{0};
+  // The radio transmits on a frequency a program put there (tuned_tx_hz), not the channel's.
+  std::atomic<bool> program_tx_freq{false};
   // Keeps apart the threads that key and unkey (the engine's worker, the audio thread at the end
   // of a transmission, the sound card's device thread at a loss).
   std::mutex wire_mutex;
@@ -100,6 +102,12 @@ std::string ptt_stamp() {
   return radio_scanning() ? log_tuned_freq_stamp(db_current_channel_number()) : working_tx_stamp();
 }
 
+// The stamp of the hand key's lines: the frequency a program put on the radio while it
+// transmits on that, else the working channel's.
+std::string hand_stamp() {
+  return keying().program_tx_freq.load() ? log_tuned_freq_stamp(db_current_channel_number()) : working_tx_stamp();
+}
+
 int scan_channel_tx_mode() {
   ChannelRecord ch{};
   if (db_copy_channel(db_current_scan_channel(), &ch) < 0) return -1;
@@ -123,7 +131,17 @@ KeyedWire ptt_released_wire() {
 }
 
 int radio_tuned_tx_freq() { return keying().tuned_tx_hz.load(); }
-void radio_set_tuned_tx_freq(int hz) { keying().tuned_tx_hz = hz; }
+void radio_set_tuned_tx_freq(int hz) {
+  keying().tuned_tx_hz = hz;
+  keying().program_tx_freq = false;
+}
+void radio_freq_set_by_program(int hz, bool transmits) {
+  if (!transmits) return;
+  // The transmit frequency on the radio now: the next transmit preparation compares with it.
+  radio_flags().radio_last_tx_freq = hz;
+  keying().tuned_tx_hz = hz;
+  keying().program_tx_freq = true;
+}
 int radio_transmit_freq(int rx_hz, int tx_hz) { return transmits_on_rx_freq() ? rx_hz : tx_hz; }
 
 namespace {
@@ -370,7 +388,7 @@ int key_by_hand(KeyPass pass, SerialLane lane) {
   if (db_current_channel_tx_allowed() == 0) return 0;
   // Without the radio port it says so below.
   if (std::string why; !ptt_can_key(&why) && why != kRadioPortNotReady) {
-    tell_not_keyed(why, working_tx_stamp());
+    tell_not_keyed(why, hand_stamp());
     return 0;
   }
   lane = lane.urgent();
@@ -395,14 +413,14 @@ int key_by_hand(KeyPass pass, SerialLane lane) {
       driver_step_ptt_on(pass, lane, db_get_current_tx_mode());
     }
     std::function<void()> log_line;
-    const std::string stamp = working_tx_stamp();
+    const std::string stamp = hand_stamp();
     if (db_get_ptt_status_display() == 1) log_line = [stamp] { ptt_log("RADIO: PTT now ACTIVE", stamp); };
     if (by_command && key_told_after_answer(lane, since, key, stamp, log_line)) return 1;
     ptt_lines_then(pass, lane, true, wire, std::move(log_line));
     return 1;
   }
   log_printf("[%s][%s][PTT ERROR: No PTT. Radio port closed.]\n", log_time_stamp().c_str(),
-             working_tx_stamp().c_str());
+             hand_stamp().c_str());
   return 0;
 }
 
@@ -410,7 +428,7 @@ int unkey_by_hand(KeyPass pass, SerialLane lane) {
   lane = lane.urgent();
   const KeyedWire wire = wire_to_unkey(true);
   if (!radio_open()) {
-    release_without_radio_port(pass, wire, working_tx_stamp());
+    release_without_radio_port(pass, wire, hand_stamp());
     if (auto& twa = serial_poll_hooks().timer_start_twa) twa();
     return 0;
   }
@@ -427,7 +445,7 @@ int unkey_by_hand(KeyPass pass, SerialLane lane) {
   }
   std::function<void()> log_line;
   if (db_get_ptt_status_display() == 1)
-    log_line = [stamp = working_tx_stamp()] {
+    log_line = [stamp = hand_stamp()] {
       log_printf("[%s][%s][RADIO: PTT now RELEASED] \n", log_time_stamp().c_str(), stamp.c_str());
     };
   ptt_lines_then(pass, lane, false, wire, std::move(log_line));

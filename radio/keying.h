@@ -113,6 +113,10 @@ int radio_cat_tuner_stop(SerialLane lane);
 // frequency comes with its channel and no transmit preparation runs.
 int radio_tuned_tx_freq();
 void radio_set_tuned_tx_freq(int hz);
+// A program on the emulation port put `hz` on the radio (`transmits`: on the VFO it transmits
+// on). Where it transmits on it, `hz` is the transmit frequency last put on the radio, and until
+// the next tune or transmit preparation the hand key's lines show it.
+void radio_freq_set_by_program(int hz, bool transmits);
 // The frequency the configured radio transmits on for a channel of `rx_hz` and `tx_hz`: the
 // receive frequency on a radio that is given no transmit frequency, else `tx_hz`.
 int radio_transmit_freq(int rx_hz, int tx_hz);

@@ -13,9 +13,12 @@
 #include <thread>
 #include <vector>
 
+#include "db/log.h"
+#include "db/options.h"
 #include "db/scan.h"
 #include "db/tables.h"
 #include "radio/channel.h"
+#include "radio/dispatch.h"
 #include "radio/drivers/radio_types.h"
 #include "radio/makes/kenwood/kenwood_identify.h"
 #include "radio/port_reopen.h"
@@ -330,6 +333,37 @@ TEST_F(KeyingTest, KenwoodModelsFourAndFiveOnlyRecordTheFrequency) {
   radio_flags().radio_last_tx_freq = 0;
   EXPECT_EQ(trace_of([] { radio_prepare_tx_freq(SerialLane::here()); }), "");
   EXPECT_EQ(radio_flags().radio_last_tx_freq.load(), 7100000);
+}
+
+// A program on the emulation port puts a frequency on the Kenwood's VFO A: while the radio
+// transmits on VFO A the hand key's lines show that frequency and it is the transmit frequency
+// on the radio; once a transmit preparation has put the radio on VFO B, a frequency set on A
+// leaves the key on the channel's transmit frequency.
+TEST_F(KeyingTest, TheHandKeyShowsTheFrequencyAProgramPutOnTheVfoItTransmitsOn) {
+  db_set_radio_type(DB_KENWOOD);
+  db_set_rts_ptt(0);
+  kenwood_set_model(9);  // one with split VFOs
+  db_set_option_int(opt::FREQ_DISPLAY, 1);
+  log_hooks().tuned_tx_freq_hz = radio_tuned_tx_freq;  // as the station wires it
+  struct Step {
+    bool prepared_first;
+    int told_hz;
+    const char* stamp;
+    int last_tx_hz;
+  };
+  for (const Step& s : {Step{false, 14070000, "[FRQ 14070000]", 14070000}, Step{true, 10140000, "[FRQ 07100000]", 7100000}}) {
+    SCOPED_TRACE(s.told_hz);
+    clear();
+    if (s.prepared_first) radio_prepare_tx_freq(SerialLane::here());
+    ASSERT_TRUE(radio_set_freq(s.told_hz));
+    EXPECT_EQ(radio_flags().radio_last_tx_freq.load(), s.last_tx_hz);
+    EXPECT_EQ(ptt_on_manual(key_pass_outside_the_station()), 1);
+    run_ms(500);
+    ptt_off_manual(key_pass_outside_the_station());
+    run_ms(500);
+    EXPECT_TRUE(log_has(std::string(s.stamp) + "[RADIO: PTT now ACTIVE]")) << log();
+    EXPECT_TRUE(log_has(std::string(s.stamp) + "[RADIO: PTT now RELEASED]")) << log();
+  }
 }
 
 // The model a Kenwood identified as is the Kenwood family's: another type configured after it

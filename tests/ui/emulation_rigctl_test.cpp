@@ -87,10 +87,15 @@ struct EmulationStation {
         std::vector<std::string>{test::program_path("app/vesk-ale-headless"), "--dir", dir.path()});
     return station->wait_for_output("started", 10000);
   }
-  bool start_kenwood() {
-    if (!start(DB_KENWOOD) || !radio.wait_for("RX;", 10000)) return false;
+  bool start_kenwood(bool radio_server = false) {
+    if (!start(DB_KENWOOD, radio_server) || !radio.wait_for("RX;", 10000)) return false;
     from = radio.received().size();
     return true;
+  }
+  // The start-up has put the working channel on the radio (its mode twice, USB): a program's
+  // frequency set is not then retuned by it.
+  bool start_kenwood_tuned(bool radio_server = false) {
+    return start_kenwood(radio_server) && test::wait_until([&] { return count_of(wire(), "MD2;") >= 2; }, 20000);
   }
   std::string output() const { return station ? station->output() : "no terminals"; }
   // What the radio received since `from`.
@@ -114,19 +119,21 @@ TEST(EmulationRigctl, Ic746ProReadsFrequencyAndMode) {
 }
 
 // As a TS-480 (text commands): rigctl sets the frequency and the mode, reads them back (the
-// radio server mode answers the requested values) and keys and releases the station.
+// radio server mode answers the requested values) and keys and releases the station. The key's
+// lines show the frequency rigctl put on the radio, which it transmits on, not the channel's.
 TEST(EmulationRigctl, Ts480SetsReadsAndKeys) {
   if (!test::have_rigctl()) GTEST_SKIP() << "rigctl (libhamlib-utils) is not installed";
   EmulationStation k;
-  ASSERT_TRUE(k.start(DB_KENWOOD, /*radio_server=*/true)) << k.output();
+  ASSERT_TRUE(k.start_kenwood_tuned(/*radio_server=*/true)) << k.radio.received() << k.output();
   test::Relay relay(k.station_side.master, k.program_side.master);
   test::ChildProcess rig({"/usr/bin/rigctl", "-m", "2028", "-r", k.program_side.name, "-s", "19200", "F", "14070000",
                           "M", "LSB", "0", "f", "m", "T", "1", "T", "0"});
   ASSERT_EQ(rig.wait(30000), 0) << rig.output();
   EXPECT_NE(rig.output().find("14070000"), std::string::npos) << rig.output();
   EXPECT_NE(rig.output().find("LSB"), std::string::npos) << rig.output();
-  EXPECT_TRUE(k.station->wait_for_output("PTT now ACTIVE", 5000)) << k.output();
-  EXPECT_TRUE(k.station->wait_for_output("PTT now RELEASED", 5000)) << k.output();
+  EXPECT_NE(k.wire().find("FA00014070000;"), std::string::npos) << k.wire();
+  EXPECT_TRUE(k.station->wait_for_output("[FRQ 14070000][RADIO: PTT now ACTIVE]", 20000)) << k.output();
+  EXPECT_TRUE(k.station->wait_for_output("[FRQ 14070000][RADIO: PTT now RELEASED]", 20000)) << k.output();
   k.stop();
 }
 

@@ -1,5 +1,6 @@
 // The Kenwood ASCII family's operations (the eight Kenwood types). What an identified model
 // takes is read from the quirks of the model the identity reply left (radio/makes/kenwood/kenwood_identify.h).
+#include <atomic>
 #include <string_view>
 
 #include "db/options.h"
@@ -21,6 +22,17 @@ namespace {
 
 // The identified model's quirks (its row in kKenwoodModels).
 const KenwoodModelQuirks& model_quirks() { return kenwood_model_quirks(kenwood_model()); }
+
+// The VFO the radio transmits on (0: A, 1: B), as last told: the emulation port's frequency
+// (VFO A) is the one a hand key transmits on only while it is 0.
+struct KenwoodTxVfo {
+  std::atomic<int> vfo{0};
+};
+KenwoodTxVfo& tx_vfo() { return station().state<KenwoodTxVfo>(); }
+void set_tx_vfo(SerialLane lane, int vfo) {
+  kenwood_set_tx_vfo(lane, cat_slot_next(), vfo);
+  tx_vfo().vfo = vfo;
+}
 
 void set_freq(SerialLane lane, const RadioTypeRow&, uint32_t hz) { kenwood_set_vfo_a_freq(lane, cat_slot_next(), hz); }
 void set_mode(SerialLane lane, const RadioTypeRow&, int mode) { kenwood_set_mode(lane, cat_slot_next(), mode); }
@@ -53,14 +65,14 @@ void channel_freq_mode(SerialLane lane, const RadioTypeRow&, const ChannelRecord
     const bool slow = model_quirks().slow_mode_switch;
     kenwood_set_rx_vfo(lane, cat_slot_next(), 1);
     radio_pause_ms(lane, 100);
-    kenwood_set_tx_vfo(lane, cat_slot_next(), 0);
+    set_tx_vfo(lane, 0);
     radio_pause_ms(lane, 100);
     kenwood_set_mode(lane, cat_slot_next(), ch.tx_mode);
     radio_pause_ms(lane, 200);
     if (slow) radio_pause_ms(lane, 500);
     kenwood_set_rx_vfo(lane, cat_slot_next(), 0);
     radio_pause_ms(lane, 200);
-    kenwood_set_tx_vfo(lane, cat_slot_next(), 0);
+    set_tx_vfo(lane, 0);
     radio_pause_ms(lane, 200);
   }
   if (radio_mode_due(ch)) {
@@ -86,12 +98,12 @@ void split_freq_mode(SerialLane lane, const RadioTypeRow&, const ChannelRecord& 
   kenwood_set_mode(lane, cat_slot_next(), w.rx_mode), radio_pause_ms(lane, 100);
   kenwood_set_vfo_a_freq(lane, cat_slot_next(), static_cast<uint32_t>(w.rx_freq_hz)), radio_pause_ms(lane, 100);
   kenwood_set_rx_vfo(lane, cat_slot_next(), 1), radio_pause_ms(lane, 100);
-  kenwood_set_tx_vfo(lane, cat_slot_next(), 0), radio_pause_ms(lane, 100);
+  set_tx_vfo(lane, 0), radio_pause_ms(lane, 100);
   kenwood_set_mode(lane, cat_slot_next(), w.tx_mode), radio_pause_ms(lane, 100);
   kenwood_set_vfo_b_freq(lane, cat_slot_next(), static_cast<uint32_t>(w.tx_freq_hz)), radio_pause_ms(lane, 100);
   if (slow) radio_pause_ms(lane, 500);
   kenwood_set_rx_vfo(lane, cat_slot_next(), 0), radio_pause_ms(lane, 100);
-  kenwood_set_tx_vfo(lane, cat_slot_next(), 1), radio_pause_ms(lane, 100);
+  set_tx_vfo(lane, 1), radio_pause_ms(lane, 100);
 }
 
 // Receive on VFO A, the transmit frequency and mode on VFO B, transmit on B; sent before
@@ -103,7 +115,7 @@ void prepare_tx(SerialLane lane, const RadioTypeRow& row, int tx_hz, int tx_mode
   const bool slow = model_quirks().slow_mode_switch;
   kenwood_set_rx_vfo(lane, cat_slot_next(), 1);
   radio_pause_ms(lane, hs ? 100 : 25);
-  kenwood_set_tx_vfo(lane, cat_slot_next(), 0);
+  set_tx_vfo(lane, 0);
   radio_pause_ms(lane, hs ? 300 : 100);
   kenwood_set_mode(lane, cat_slot_next(), tx_mode);
   radio_pause_ms(lane, hs ? 100 : 25);
@@ -112,7 +124,7 @@ void prepare_tx(SerialLane lane, const RadioTypeRow& row, int tx_hz, int tx_mode
   if (slow) radio_pause_ms(lane, hs ? 500 : 125);
   kenwood_set_rx_vfo(lane, cat_slot_next(), 0);
   radio_pause_ms(lane, hs ? 100 : 25);
-  kenwood_set_tx_vfo(lane, cat_slot_next(), 1);
+  set_tx_vfo(lane, 1);
   radio_pause_ms(lane, hs ? 100 : 25);
 }
 
@@ -120,11 +132,11 @@ void scan_split(SerialLane lane, const RadioTypeRow&, bool on) {
   if (on) {
     if (!model_quirks().no_split) {
       kenwood_set_rx_vfo(lane, cat_slot_next(), 0), radio_pause_ms(lane, 200);
-      kenwood_set_tx_vfo(lane, cat_slot_next(), 1), radio_pause_ms(lane, 200);
+      set_tx_vfo(lane, 1), radio_pause_ms(lane, 200);
     }
   } else {
     kenwood_set_rx_vfo(lane, cat_slot_next(), 0), radio_pause_ms(lane, 200);
-    kenwood_set_tx_vfo(lane, cat_slot_next(), 0), radio_pause_ms(lane, 200);
+    set_tx_vfo(lane, 0), radio_pause_ms(lane, 200);
   }
 }
 
@@ -163,18 +175,18 @@ int tuner(SerialLane lane, const RadioTypeRow&, TunerStep step) {
 void tnc_split_mode(SerialLane lane, const RadioTypeRow& row, int mode) {
   set_mode(lane, row, mode);
   kenwood_set_rx_vfo(lane, cat_slot_next(), 1), radio_pause_ms(lane, 100);
-  kenwood_set_tx_vfo(lane, cat_slot_next(), 0), radio_pause_ms(lane, 100);
+  set_tx_vfo(lane, 0), radio_pause_ms(lane, 100);
   set_mode(lane, row, mode), radio_pause_ms(lane, 100);
   radio_pause_ms(lane, 500);
   kenwood_set_rx_vfo(lane, cat_slot_next(), 0), radio_pause_ms(lane, 100);
-  kenwood_set_tx_vfo(lane, cat_slot_next(), 1), radio_pause_ms(lane, 100);
+  set_tx_vfo(lane, 1), radio_pause_ms(lane, 100);
 }
 void tnc_split_shift(SerialLane lane, const RadioTypeRow& row, uint32_t hz) {
   set_freq(lane, row, hz), radio_pause_ms(lane, 100);
   set_vfo_b_freq(lane, row, hz), radio_pause_ms(lane, 100);
   radio_pause_ms(lane, 500);
   kenwood_set_rx_vfo(lane, cat_slot_next(), 0), radio_pause_ms(lane, 100);
-  kenwood_set_tx_vfo(lane, cat_slot_next(), 1), radio_pause_ms(lane, 100);
+  set_tx_vfo(lane, 1), radio_pause_ms(lane, 100);
 }
 
 // The set-up's start steps: 0 asks the radio's identity ("ID;"); 1 tells a radio that has not
@@ -189,7 +201,7 @@ void setup_start(SerialLane lane, const RadioTypeRow&, int step) {
   if (db_get_resources() == 1) return;
   kenwood_set_rx_vfo(lane, cat_slot_next(), 0);
   radio_pause_ms(lane, kSequencePauseMs);
-  kenwood_set_tx_vfo(lane, cat_slot_next(), 0);
+  set_tx_vfo(lane, 0);
   radio_pause_ms(lane, kSequencePauseMs);
 }
 
@@ -197,7 +209,7 @@ void setup_start(SerialLane lane, const RadioTypeRow&, int step) {
 void shutdown(SerialLane lane, const RadioTypeRow&) {
   kenwood_set_rx_vfo(lane, cat_slot_next(), 0);
   radio_pause_ms(lane, kSequencePauseMs);
-  kenwood_set_tx_vfo(lane, cat_slot_next(), 0);
+  set_tx_vfo(lane, 0);
   radio_pause_ms(lane, kSequencePauseMs);
 }
 
@@ -218,6 +230,7 @@ const FamilyOps kKenwoodOps{
     .split_freq_mode = split_freq_mode,
     .prepare_tx = prepare_tx,
     .model_transmits_on_rx_freq = [] { return model_quirks().no_split; },
+    .freq_set_transmits = [] { return tx_vfo().vfo.load() == 0; },
     .scan_split = scan_split,
     .attenuator = attenuator,
     .set_af_gain = set_af_gain,
