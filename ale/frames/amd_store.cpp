@@ -26,10 +26,34 @@ AmdStoreEntry make_entry(const FrameContext& c, const char* text) {
   return e;
 }
 
+// The same station: a caller address may come with its last word lost ("ALF" for "ALFA").
+bool same_caller(const std::string& a, const std::string& b) {
+  if (a.empty() || b.empty()) return false;
+  return a.size() <= b.size() ? b.compare(0, a.size(), a) == 0 : a.compare(0, b.size(), b) == 0;
+}
+
+// Whether the frame's texts repeat those last shown from its caller; otherwise they are the
+// ones last shown.
+bool repeated(const FrameContext& c, int count) {
+  AmdRepeatState& r = amd_repeat_state();
+  std::vector<std::string> texts;
+  for (int i = 0; i < count; ++i) texts.emplace_back(c.amd_texts[static_cast<std::size_t>(i)].data());
+  const std::string caller = c.caller.data();
+  if (!texts.empty() && texts == r.texts && same_caller(caller, r.caller)) return true;
+  r.caller = caller;
+  r.texts = std::move(texts);
+  return false;
+}
+
 void flush(bool aqc) {
   FrameEventState& st = frame_event_state();
   FrameContext& c = st.ctx;
   const int count = c.amd_count < kFrameAmdMax ? c.amd_count : kFrameAmdMax;
+  if (repeated(c, count)) {
+    for (int i = 0; i < count; ++i) c.amd_texts[static_cast<std::size_t>(i)] = {};
+    c.amd_count = 0;
+    return;
+  }
   for (int i = 0; i < count; ++i) {
     FrameAmdText& text = c.amd_texts[static_cast<std::size_t>(i)];
     const AmdStoreEntry entry = make_entry(c, text.data());
@@ -47,6 +71,15 @@ void flush(bool aqc) {
 }
 
 }  // namespace
+
+AmdRepeatState& amd_repeat_state() { return station().state<AmdRepeatState>(); }
+
+void ale_amd_repeat_clear(const char* caller) {
+  AmdRepeatState& r = amd_repeat_state();
+  if (caller != nullptr && !same_caller(caller, r.caller)) return;
+  r.caller.clear();
+  r.texts.clear();
+}
 
 void ale_amd_store_flush() { flush(false); }
 void aqc_amd_store_flush() { flush(true); }

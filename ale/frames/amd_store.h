@@ -3,7 +3,24 @@
 // remote-command interpreter.
 #pragma once
 
+#include <string>
+#include <vector>
+
 namespace vesk {
+
+// The AMD texts last shown from a station, until its next frame for this station without them.
+// Their sender, not having heard this station's answer (or the answer not sent: the frame's end
+// was lost), sends the same frame again (its automatic retry, or its operator): that repeat is
+// answered as any frame, not shown a second time.
+struct AmdRepeatState {
+  std::string caller;
+  std::vector<std::string> texts;
+};
+AmdRepeatState& amd_repeat_state();
+
+// A frame for this station from `caller` carried no AMD text, or the link ended (`caller`
+// null): texts shown from then on are new.
+void ale_amd_repeat_clear(const char* caller = nullptr);
 
 // Flushes the AMD texts of the current 141A frame.
 void ale_amd_store_flush();

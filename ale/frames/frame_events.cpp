@@ -424,6 +424,7 @@ void frame_end(int, const char*) {
       event = tis ? EV_RX_THIS_IS_SOUND : EV_RX_THIS_WAS_SOUND;
     }
     if (c.for_me != 0 && c.amd_count > 0) ale_amd_store_flush();
+    else if (c.for_me != 0) ale_amd_repeat_clear(c.caller.data());
     c.previous_caller = {};
     c.endings_seen = 0;
     raise(event);

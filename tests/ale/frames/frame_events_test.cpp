@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "ale/engine/events.h"
+#include "ale/frames/amd_store.h"
 #include "ale/frames/frame_events.h"
 #include "ale/frames/rx_parser.h"
 #include "ale/link/link_state.h"
@@ -248,6 +249,48 @@ TEST_F(FrameEventTest, AmdTextsAreStoredAndShown) {
   // A frame not for this station keeps no AMD.
   run({{EV_RX_FRAME_BEGIN, ""}, {EV_RX_TO, "XYZ"}, {EV_RX_AMD, "NOT MINE"}, {EV_RX_THIS_IS, "ABC"}, {EV_RX_FRAME_END, ""}});
   EXPECT_EQ(db_get_amd_store_index(), kFrameAmdMax);
+}
+
+// A sender that did not hear this station's answer sends its frame again: the same texts from
+// the same station, before any other frame of its for this station, are answered but shown once.
+TEST_F(FrameEventTest, AmdRepeatedBeforeTheCallersNextFrameIsShownOnce) {
+  db_add_other_address("ALFA", 0, 0, 0);
+  db_add_other_address("XYZ", 0, 0, 0);
+  // A frame for this station from `caller`, with `text` ("" for none), or the link's end (null).
+  struct Frame {
+    const char* caller;
+    const char* text;
+  };
+  struct Case {
+    const char* what;
+    std::vector<Frame> frames;
+    int shown;
+  };
+  const Case cases[] = {
+      {"sent again, its answer unheard", {{"ABC", "HELLO"}, {"ABC", "HELLO"}, {"ABC", "HELLO"}}, 1},
+      {"sent again with the caller's last word lost", {{"ALFA", "HELLO"}, {"ALF", "HELLO"}}, 1},
+      {"sent again after the caller's acknowledgement", {{"ABC", "HELLO"}, {"ABC", ""}, {"ABC", "HELLO"}}, 2},
+      {"sent again in a new link", {{"ABC", "HELLO"}, {nullptr, nullptr}, {"ABC", "HELLO"}}, 2},
+      {"another station's", {{"ABC", "HELLO"}, {"XYZ", "HELLO"}}, 2},
+      {"another text between", {{"ABC", "HELLO"}, {"ABC", "OTHER"}, {"ABC", "HELLO"}}, 3},
+      {"another station's acknowledgement between", {{"ABC", "HELLO"}, {"XYZ", ""}, {"ABC", "HELLO"}}, 1},
+  };
+  for (const Case& c : cases) {
+    ale_amd_repeat_clear();
+    const int before = db_get_amd_store_index();
+    for (const Frame& f : c.frames) {
+      if (f.caller == nullptr) {
+        ale_amd_repeat_clear();
+        continue;
+      }
+      std::vector<Step> steps = {{EV_RX_FRAME_BEGIN, ""}, {EV_RX_TO, "ME"}, {EV_RX_MESSAGE_SECTION, ""}};
+      if (f.text[0] != '\0') steps.push_back({EV_RX_AMD, f.text});
+      steps.push_back({EV_RX_THIS_IS, f.caller});
+      steps.push_back({EV_RX_FRAME_END, ""});
+      run(steps);
+    }
+    EXPECT_EQ(db_get_amd_store_index() - before, c.shown) << c.what;
+  }
 }
 
 TEST_F(FrameEventTest, AqcProbesAndParserErrors) {
