@@ -17,6 +17,18 @@ namespace {
 
 void amd_failed() { ale_amd_in_hand_failed(""); }
 
+// The text in hand has ended: the wait for its last late answer too.
+void end_last_wait() {
+  AmdRetryState& s = amd_retry_state();
+  {
+    std::lock_guard<std::mutex> lock(s.mutex);
+    if (!s.last_wait) return;
+    s.last_wait = false;
+    s.counter = -1;
+  }
+  timer_stop(kAmdRetryTimerEvent);
+}
+
 }  // namespace
 
 AmdRetryState& amd_retry_state() { return station().state<AmdRetryState>(); }
@@ -47,21 +59,33 @@ void ale_amd_handshake_failed() {
   // A text still waiting for its frame (put off, or its retry not out yet) was not in the
   // exchange that failed: it waits for its own.
   const bool in_hand = !c.inlink_text.empty() && !ale_link_message_waiting();
-  bool arm = false;
+  bool arm = false, last_wait = false, was_waiting = false;
   {
     AmdRetryState& s = amd_retry_state();
     std::lock_guard<std::mutex> lock(s.mutex);
-    if (in_hand && s.counter >= 0 && linked > 0 &&
-        (state == ALE_STATE_LINKED_IDLE || state == ALE_STATE_IND_LINKED_WAIT_RESPONSE) && retries > 0) {
+    was_waiting = s.last_wait;
+    const bool may_retry = in_hand && s.counter >= 0 && !s.last_wait && linked > 0 &&
+                           (state == ALE_STATE_LINKED_IDLE || state == ALE_STATE_IND_LINKED_WAIT_RESPONSE) &&
+                           retries > 0;
+    if (may_retry) {
       ++s.counter;
       arm = retries >= s.counter;
+      // Its retries spent after one at least, the text waits for the last one's late answer.
+      last_wait = !arm;
     }
     // Its retries spent (or none to make), the text in hand has failed.
-    if (in_hand && !arm && s.counter >= 0) s.counter = -1;
-    if (arm) s.awaited = called == nullptr ? "" : called;
+    if (in_hand && !arm && !last_wait && s.counter >= 0) {
+      s.counter = -1;
+      s.last_wait = false;
+    }
+    if (arm || last_wait) s.awaited = called == nullptr ? "" : called;
+    s.last_wait = last_wait;
   }
+  // Another exchange failed while the text waited for its late answer: it has failed now.
+  if (was_waiting && !last_wait) timer_stop(kAmdRetryTimerEvent);
   if (!arm) {
-    if (in_hand) amd_failed();
+    if (last_wait) timer_start(TimerOwner::AmdRetry, kAmdRetryTimerEvent, kAmdRetryDelayMs);
+    else if (in_hand) amd_failed();
     log_handshake_failed();
     return;
   }
@@ -79,6 +103,7 @@ void ale_amd_not_answered(AddressList& to, std::string& text, const char* why) {
 
 void ale_amd_in_hand_failed(const char* why) {
   CallSetupState& c = call_setup();
+  end_last_wait();
   ale_amd_not_answered(c.inlink_addresses, c.inlink_text, why);
 }
 
@@ -98,6 +123,7 @@ void ale_amd_handshake_answered() {
   // The answer of another exchange (a call inside the link, say) while the text waits for its
   // frame: forgotten, the text went out later all the same, unfollowed.
   if (ale_link_message_waiting()) return;
+  end_last_wait();
   ale_set_amd_retry_counter(-1);
   call_setup().inlink_text.clear();
   call_setup().inlink_addresses.clear();
@@ -110,6 +136,7 @@ bool ale_amd_retry_answered_late(const std::string& caller) {
     std::lock_guard<std::mutex> lock(s.mutex);
     if (s.counter < 0 || caller != s.awaited) return false;
     s.counter = -1;
+    s.last_wait = false;
   }
   call_setup().inlink_text.clear();
   call_setup().inlink_addresses.clear();
@@ -118,6 +145,14 @@ bool ale_amd_retry_answered_late(const std::string& caller) {
 }
 
 void ale_amd_auto_retry_send() {
+  bool last_wait = false;
+  {
+    AmdRetryState& s = amd_retry_state();
+    std::lock_guard<std::mutex> lock(s.mutex);
+    last_wait = s.last_wait;
+  }
+  // No late answer came to the last try.
+  if (last_wait) return amd_failed();
   // An exchange of the link under way (this station answers another's frame): the retry waits
   // for its end. Sent now, it readdressed the answer to the text's stations.
   if (ale_linked_count() > 0 && ale_link_state() != ALE_STATE_LINKED_IDLE) {

@@ -26,6 +26,9 @@ struct AmdRetryState {
   int counter = -1;
   // The station the text went to when its retry was armed: its answer, late, ends the retry.
   std::string awaited;
+  // The retries spent, the retry timer waits once more for that late answer before the text is
+  // reported failed (it may have been shown there, the answer lost or still on its way).
+  bool last_wait = false;
 };
 
 AmdRetryState& amd_retry_state();
@@ -33,7 +36,8 @@ AmdRetryState& amd_retry_state();
 void ale_set_amd_retry_counter(int value);
 int ale_amd_retry_counter();
 // A failed AMD handshake: arms a retry (linked, in LINKED IDLE or IND LINKED WAIT RESPONSE,
-// retries left) or writes HANDSHAKE FAILED.
+// retries left) or writes HANDSHAKE FAILED; an AMD text in hand whose retries are spent is
+// reported failed when its late answer has not come in the retry's delay.
 void ale_amd_handshake_failed();
 // The AMD text in hand did not reach the stations it went to: said with its first address, its
 // text and `why`, and forgotten, so that no later failed handshake sends it again.
@@ -48,7 +52,8 @@ void ale_amd_link_ended();
 // This station's answer to another station's frame went unacknowledged: HANDSHAKE FAILED. The
 // AMD text in hand, which went in none of this station's answers, waits for its own exchange.
 void ale_answer_unacknowledged();
-// The AMD retry timer expired: resend the kept AMD text to the first linked station.
+// The AMD retry timer expired: resend the kept AMD text to the first linked station, or, its
+// retries spent, report it failed.
 void ale_amd_auto_retry_send();
 // An in-link handshake was answered: the AMD text in hand has arrived, and a later failed
 // handshake (another station's call, a data frame) does not send it again.

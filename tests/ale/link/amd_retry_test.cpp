@@ -74,6 +74,10 @@ TEST_F(AmdRetryTest, AsManyRetriesAsTheOptionAllows) {
     ale_amd_handshake_failed();
     EXPECT_EQ(newest(), line(expected));
   }
+  // Another exchange that fails in the wait for the last try's late answer ends the text.
+  ale_amd_handshake_failed();
+  EXPECT_EQ(count_in_log("[AMD FAILED][ABC            ][HELLO] NOT ANSWERED"), 1) << log_monitor_text();
+  EXPECT_FALSE(timer_is_running(kAmdRetryTimerEvent));
   EXPECT_EQ(ale_amd_retry_counter(), -1);
   db_set_amd_retries(0);  // no retries at all
   amd_in_hand();

@@ -586,6 +586,52 @@ TEST_F(LinkedStatesTest, ALateAnswerToAnAmdStopsItsArmedRetry) {
   }
 }
 
+// The last try of an AMD text goes unanswered too: its answer may still come late, as a
+// retry's does (the text shown there, the answer lost or slow), and only when none has come in
+// the retry's delay is the text reported failed. (It was reported failed at once, and the
+// operator sent again a text already shown.)
+TEST_F(LinkedStatesTest, TheLastTryOfAnAmdWaitsForItsLateAnswerBeforeItFails) {
+  db_set_option_int(opt::LINKED_TWX, 1);
+  struct Case {
+    const char* name;
+    const char* answers;  // the station whose frame comes after the last wait, or null
+    bool failed;
+  } cases[] = {
+      {"no answer", nullptr, true},
+      {"a late answer", "ABC", false},
+      {"another station's frame", "A1", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ale_return_to_scan();
+    display_clear_monitor();
+    link_with_abc();
+    ale_linked_add("A1");
+    ale_set_amd_retry_counter(0);  // as the AMD command does
+    ale_send_amd_address("ABC", "HELLO");
+    run_ms(1000);
+    run_ms(ale_twr_period_ms() + 100);
+    ASSERT_TRUE(logged("AMD AUTO RETRY IN 3 SECONDS"));
+    run_ms(kAmdRetryDelayMs + 1000);
+    ASSERT_EQ(ale_link_state(), ALE_STATE_IND_LINKED_WAIT_RESPONSE);
+    run_ms(ale_twr_period_ms() + 100);
+    ASSERT_TRUE(logged("HANDSHAKE FAILED"));
+    EXPECT_FALSE(logged("[AMD FAILED]"));
+    if (c.answers != nullptr) {
+      ale_frame_event_text(EV_RX_FRAME_BEGIN, "");
+      ale_frame_event_text(EV_RX_TO, "ME");
+      ale_frame_event_text(EV_RX_MESSAGE_SECTION, "");
+      ale_frame_event_text(EV_RX_THIS_IS, c.answers);
+      ale_frame_event_text(EV_RX_FRAME_END, "");
+    }
+    run_ms(kAmdRetryDelayMs + 1000);
+    EXPECT_EQ(logged("[AMD FAILED][ABC            ][HELLO] NOT ANSWERED"), c.failed);
+    EXPECT_EQ(ale_amd_retry_counter(), -1);
+    ale_abort();
+    run_ms(500);
+  }
+}
+
 // A linked station's clear heard while this station waits for an answer inside the link ends
 // the link with it (the clear ends its frame in place of the frame end, and the wait stood
 // until the link's time-out, the station kept): with no station left the link ends, with one
