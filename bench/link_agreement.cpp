@@ -535,7 +535,9 @@ int poor(int calls, int seed, const std::string& log_dir) {
         o.commands.push_back({at - 3000, "BRAVO", "@AQC 1"});
       }
       o.commands.push_back({at, "ALFA", "CALL BRAVO"});
-      if (text) o.commands.push_back({at + 20000, "ALFA", "AMD BRAVO HELLO"});
+      // Each call's text its own (none the start of another), so that each is followed to its
+      // own end.
+      if (text) o.commands.push_back({at + 20000, "ALFA", "AMD BRAVO HELLO" + std::to_string(100 + k)});
       o.commands.push_back({at + kSlotMs - 1500, "ALFA", "KILL"});
       o.commands.push_back({at + kSlotMs - 1500, "BRAVO", "KILL"});
     }

@@ -309,7 +309,7 @@ bool SimMessageLedger::logged_link(Station& s, int64_t ms, const std::string& li
   // (one naming no station ends every link), the return to scanning.
   if (const std::size_t at = line.find("LINKED  ]["); at != std::string::npos && at > 0 &&
       (line[at - 1] == '[' || line[at - 1] == ' ')) {
-    s.link_lines.push_back({ms, upper(field_at(line, at + 10)), true});
+    s.link_lines.push_back({ms, upper(field_at(line, at + 10)), true, at >= 4 && line.compare(at - 4, 4, "AQC ") == 0});
     if (s.collecting) s.answers.emplace_back(ms, upper(field_at(line, at + 10)));
     return true;
   }
@@ -436,6 +436,10 @@ bool SimMessageLedger::logged_amd(Station& s, const std::string& station, int64_
       if (excused(s, upper(field_at(line, to + 2)), ms, line)) s.amd_excused.push_back(s.amd_failed.back());
       return true;
     }
+  if (const std::size_t at = line.find("[AMD HELD]["); at != std::string::npos && line.find("] GOES NOW", at) != std::string::npos) {
+    s.amd_goes.emplace_back(ms, upper(field_at(line, at + 11)));
+    return true;
+  }
   if (const std::size_t at = line.find("[FAILED  ] - UNKNOWN ADDRESS "); at != std::string::npos) {
     s.amd_failed.emplace_back(upper(line.substr(at + 29, 15)), "");
     return true;
@@ -448,7 +452,13 @@ bool SimMessageLedger::logged_amd(Station& s, const std::string& station, int64_
     }
   if (const std::size_t at = line.find("][AMD]["); at != std::string::npos) {
     const std::size_t text_at = line.find("][", at + 7);
-    if (text_at != std::string::npos) shown(station, ms, normal(field_at(line, text_at + 2)), "AMD");
+    // An AQC-ALE text whose check failed is shown marked so: damaged on the air, not delivered.
+    if (text_at == std::string::npos || line.find("[CRC BAD]", text_at) != std::string::npos) return true;
+    const std::string text = normal(field_at(line, text_at + 2));
+    const bool typed = std::any_of(messages_.begin(), messages_.end(),
+                                   [&text](const Message& m) { return m.kind == "AMD" && m.text == text; });
+    if (!typed) s.untyped_amd.push_back({ms, upper(field_at(line, at + 7)), text});
+    shown(station, ms, text, "AMD");
     return true;
   }
   return false;
@@ -553,18 +563,18 @@ void SimMessageLedger::nets(const std::string& station, const std::map<std::stri
   }
 }
 
-bool SimMessageLedger::linked_at(const Station& s, const std::string& peer, int64_t ms) const {
+int SimMessageLedger::link_at(const Station& s, const std::string& peer, int64_t ms) const {
   const auto names = [&s, &peer](const std::string& to) {
     if (to.empty() || to == peer) return true;
     const auto net = s.nets.find(to);
     return net != s.nets.end() && std::find(net->second.begin(), net->second.end(), peer) != net->second.end();
   };
-  bool linked = false;
+  int link = 0;
   for (const Station::LinkLine& l : s.link_lines) {
     if (l.ms > ms) break;
-    if (l.up ? !l.peer.empty() && names(l.peer) : names(l.peer)) linked = l.up;
+    if (l.up ? !l.peer.empty() && names(l.peer) : names(l.peer)) link = !l.up ? 0 : l.aqc ? 2 : 1;
   }
-  return linked;
+  return link;
 }
 
 void SimMessageLedger::check_net_members(std::vector<SimViolation>& out) {
@@ -616,7 +626,57 @@ void SimMessageLedger::numbered(const std::string& station, int count, const std
   it->second.addressees = addressees;
 }
 
+namespace {
+
+// Whether `shown` may be `typed` altered on the air: at most a word's three characters lost
+// or changed, or only some of its words heard (a text goes three characters a word).
+bool altered_from(const std::string& shown, const std::string& typed) {
+  if (shown.size() >= 2)
+    for (std::size_t at = 0; at < typed.size(); at += 3)
+      if (typed.compare(at, shown.size(), shown) == 0) return true;
+  if (shown.empty() || shown.size() + 3 < typed.size() || typed.size() + 3 < shown.size()) return false;
+  std::size_t differ = std::max(shown.size(), typed.size()) - std::min(shown.size(), typed.size());
+  for (std::size_t i = 0; i < std::min(shown.size(), typed.size()); ++i) differ += shown[i] != typed[i] ? 1 : 0;
+  return differ <= 3;
+}
+
+// A caller's address as shown may have lost its last word ("ALF" for "ALFA").
+bool names_caller(const std::string& shown, const std::string& caller) {
+  return !shown.empty() && caller.compare(0, shown.size(), shown) == 0;
+}
+
+}  // namespace
+
+int SimMessageLedger::shown_altered(const std::string& from, const std::vector<std::string>& members,
+                                    const std::string& text, const std::vector<const Message*>& typings,
+                                    std::map<std::string, std::vector<bool>>& used) {
+  int n = 0;
+  for (const Message* m : typings) {
+    // Before the sender's next AMD text.
+    int64_t next = INT64_MAX;
+    for (const Message& other : messages_)
+      if (other.from == from && other.kind == "AMD" && other.at_ms > m->at_ms) next = std::min(next, other.at_ms);
+    bool found = false;
+    for (const std::string& member : members) {
+      const auto at = stations_.find(member);
+      if (at == stations_.end()) continue;
+      std::vector<bool>& taken = used[member];
+      taken.resize(at->second.untyped_amd.size());
+      for (std::size_t i = 0; i < at->second.untyped_amd.size() && !found; ++i) {
+        const Station::Untyped& u = at->second.untyped_amd[i];
+        if (taken[i] || u.ms < m->at_ms || u.ms >= next || !names_caller(u.caller, from) || !altered_from(u.text, text))
+          continue;
+        taken[i] = found = true;
+      }
+      if (found) break;
+    }
+    n += found ? 1 : 0;
+  }
+  return n;
+}
+
 void SimMessageLedger::check_amd_ends(std::vector<SimViolation>& out) {
+  std::map<std::string, std::vector<bool>> used;  // the altered shows taken, per station
   // Per sender, addressee (a group: its stations) and text: each typing, the last typing.
   std::map<std::tuple<std::string, std::string, std::string>, std::vector<const Message*>> typed;
   std::map<std::string, std::vector<std::string>> groups;
@@ -653,7 +713,23 @@ void SimMessageLedger::check_amd_ends(std::vector<SimViolation>& out) {
           ++failures;
           break;
         }
-    const int lost = static_cast<int>(list.size()) - shows - failures;
+    // Sent inside an AQC-ALE link with its addressee, in a frame that asks no answer: as it was
+    // typed, or as it went after an exchange that held it.
+    const Station& sender = stations_[from];
+    const auto went_out = [&](const Message* m) {
+      for (std::size_t i = 0; i < list.size(); ++i)
+        if (list[i] == m) {
+          const int64_t next = i + 1 < list.size() ? list[i + 1]->at_ms : INT64_MAX;
+          for (const auto& [ms, held_to] : sender.amd_goes)
+            if (ms >= m->at_ms && ms < next && held_to == to.substr(0, 15)) return ms;
+        }
+      return m->at_ms;
+    };
+    const int unanswered = static_cast<int>(std::count_if(list.begin(), list.end(), [&](const Message* m) {
+      return members.size() == 1 && (link_at(sender, to, m->at_ms) == 2 || link_at(sender, to, went_out(m)) == 2);
+    }));
+    int lost = static_cast<int>(list.size()) - shows - failures - unanswered;
+    if (lost > 0) lost -= shown_altered(from, members, text, list, used);
     // Failures that name the text, not the run's or the operator's end of it (see
     // check_shown_then_failed).
     int named = 0;

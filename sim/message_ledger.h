@@ -15,7 +15,12 @@
 //                     than texts;
 //   amd-no-end        an AMD text never shown at its addressee (at any station, for a net or a
 //                     station not on the air) nor named by a failure line at its sender (failed,
-//                     refused, held and dropped, or its call failed);
+//                     refused, held and dropped, or its call failed). A text typed inside an
+//                     AQC-ALE link goes in a frame that asks no answer: sent once, it may be lost
+//                     on the air without its sender knowing, and its loss is no fault. A 141A
+//                     text has no check: shown at its addressee from its sender altered (a word
+//                     lost or changed on the air, no text typed), before the sender's next, it
+//                     has reached its end there;
 //   confirmed-unheard a text with acknowledgement reported sent ("[MSG SENT][X]") before the
 //                     sender's texts for X had been shown there as often, or with no
 //                     transmission of X (of any other station, for a net) ending in the few
@@ -123,6 +128,14 @@ class SimMessageLedger {
     // failed, a held call dropped).
     std::vector<std::pair<std::string, std::string>> amd_failed;
     std::vector<std::pair<std::string, std::string>> amd_excused;  // those at the shut-down or after a cut
+    // AMD texts shown here that no one typed: when, the caller named, the text.
+    struct Untyped {
+      int64_t ms;
+      std::string caller, text;
+    };
+    std::vector<Untyped> untyped_amd;
+    // AMD texts held while an exchange went on, and gone since: when, and their addressee.
+    std::vector<std::pair<int64_t, std::string>> amd_goes;
     // Failures (as counted in `failed`) reported at the shut-down or after the operator cut the
     // link (KILL, CLEAR) since the last text for that station: not the station's own end of it.
     std::map<std::string, int> excused;
@@ -155,6 +168,7 @@ class SimMessageLedger {
       int64_t ms;
       std::string peer;
       bool up;
+      bool aqc = false;  // an AQC-ALE link ("[AQC LINKED  ]")
     };
     std::vector<LinkLine> link_lines;
     // Its DTM and DBM texts' ends at it, in order: reported sent, or dropped (`aired`: sent
@@ -177,7 +191,9 @@ class SimMessageLedger {
     bool collecting = false;  // its state shown: waiting for the answers to its own call
   };
   // Whether `s` was linked with `peer` at `ms`, by its link lines.
-  bool linked_at(const Station& s, const std::string& peer, int64_t ms) const;
+  bool linked_at(const Station& s, const std::string& peer, int64_t ms) const { return link_at(s, peer, ms) != 0; }
+  // 0 when `s` was not linked with `peer` at `ms`, 1 by a plain link, 2 by an AQC-ALE link.
+  int link_at(const Station& s, const std::string& peer, int64_t ms) const;
   void check_net_members(std::vector<SimViolation>& out);
   void check_amd_members(std::vector<SimViolation>& out);
   void add(const std::string& from, int64_t ms, const std::string& to, const std::string& text, const std::string& kind,
@@ -191,6 +207,10 @@ class SimMessageLedger {
   bool is_station(const std::string& name) const { return stations_.count(name) != 0; }
   void shown(const std::string& station, int64_t ms, const std::string& text, const char* kind);
   void check_amd_ends(std::vector<SimViolation>& out);
+  // How many of `typings` (from `from`, of `text`) were shown altered at one of `members`; each
+  // such show is taken once (`used`).
+  int shown_altered(const std::string& from, const std::vector<std::string>& members, const std::string& text,
+                    const std::vector<const Message*>& typings, std::map<std::string, std::vector<bool>>& used);
   void check_shown_then_failed(std::vector<SimViolation>& out);
   // The parts of logged(), each true when the line was its kind.
   bool logged_data_text(Station& s, const std::string& station, int64_t ms, const std::string& line);

@@ -169,6 +169,69 @@ TEST(SimMessageLedger, FollowsEachAmdToItsShowingOrAFailureLine) {
   for (const Case& c : cases) EXPECT_EQ(checks(c.lines), c.found) << c.what;
 }
 
+// How the air may end an AMD text: inside an AQC-ALE link it goes in a frame that asks no
+// answer, and may be lost unknown to its sender; an AQC-ALE text whose check failed was not
+// delivered; a 141A text (which has no check) may be shown with a word lost or changed.
+TEST(SimMessageLedger, JudgesAnAmdByWhatTheAirMayDoToIt) {
+  struct Case {
+    const char* what;
+    std::vector<Line> lines;
+    const char* found;
+  };
+  const Line aqc_link = {"ALFA", 14000, "[00:00:14][FRQ 14109000][AQC LINKED  ][BRAVO ]"};
+  const Line link = {"ALFA", 14000, "[00:00:14][FRQ 14109000][LINKED  ][BRAVO          ]"};
+  const Line typed = {"ALFA", 25000, "AMD BRAVO HELLO106", true};
+  const Case cases[] = {
+      {"inside an AQC-ALE link, lost", {aqc_link, typed}, ""},
+      {"inside a 141A link, lost", {link, typed}, "amd-no-end"},
+      {"held before an AQC-ALE link, gone inside it, lost",
+       {{"ALFA", 10000, "AMD BRAVO HELLO106", true},
+        {"ALFA", 10000, "[00:00:10][FRQ 14109000][AMD HELD][BRAVO          ][HELLO106] UNTIL THE EXCHANGE UNDER WAY ENDS"},
+        aqc_link,
+        {"ALFA", 16000, "[00:00:16][FRQ 14109000][AMD HELD][BRAVO          ] GOES NOW: THE EXCHANGE HAS ENDED"}},
+       ""},
+      {"held before a 141A link, gone inside it, lost",
+       {{"ALFA", 10000, "AMD BRAVO HELLO106", true},
+        {"ALFA", 10000, "[00:00:10][FRQ 14109000][AMD HELD][BRAVO          ][HELLO106] UNTIL THE EXCHANGE UNDER WAY ENDS"},
+        link,
+        {"ALFA", 16000, "[00:00:16][FRQ 14109000][AMD HELD][BRAVO          ] GOES NOW: THE EXCHANGE HAS ENDED"}},
+       "amd-no-end"},
+      {"after the AQC-ALE link ended, lost",
+       {aqc_link, {"ALFA", 20000, "STATUS 1: SCANNING"}, typed},
+       "amd-no-end"},
+      {"inside an AQC-ALE link, shown, and once more with its check failed",
+       {aqc_link, typed,
+        {"BRAVO", 29000, "[00:00:29][FRQ 14109000][AMD][ALFA  ][HELLO106][CRC OK]"},
+        {"BRAVO", 33000, "[00:00:33][FRQ 14109000][AMD][ALFA  ][HELLO106][CRC BAD]"}},
+       ""},
+      {"shown with its check failed only, outside an AQC-ALE link",
+       {typed, {"BRAVO", 29000, "[00:00:29][FRQ 14109000][AMD][ALFA  ][HELLO106][CRC BAD]"}},
+       "amd-no-end"},
+      {"shown with its last word lost, the caller's too",
+       {link, typed, {"BRAVO", 29000, "[00:00:29][FRQ 14109000][AMD][ALF            ][HELLO1]"}},
+       ""},
+      {"shown with its last word only",
+       {link, typed, {"BRAVO", 29000, "[00:00:29][FRQ 14109000][AMD][ALFA           ][06 ]"}},
+       ""},
+      {"shown with a piece of it that is not a word",
+       {link, typed, {"BRAVO", 29000, "[00:00:29][FRQ 14109000][AMD][ALFA           ][ELLO]"}},
+       "amd-no-end"},
+      {"shown with a character changed",
+       {link, typed, {"BRAVO", 29000, "[00:00:29][FRQ 14109000][AMD][ALFA           ][HELLV106]"}},
+       ""},
+      {"shown altered after the sender's next text, which is lost",
+       {link, typed, {"ALFA", 40000, "AMD BRAVO HELLO107", true},
+        {"BRAVO", 44000, "[00:00:44][FRQ 14109000][AMD][ALFA           ][HELLO10]"}},
+       "amd-no-end"},
+      {"another text shown", {link, typed, {"BRAVO", 29000, "[00:00:29][FRQ 14109000][AMD][ALFA           ][GOODBYE]"}},
+       "amd-no-end"},
+      {"shown altered from another station",
+       {link, typed, {"BRAVO", 29000, "[00:00:29][FRQ 14109000][AMD][CHARLIE        ][HELLO1]"}},
+       "amd-no-end"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(checks(c.lines), c.found) << c.what;
+}
+
 // A text with acknowledgement is reported sent only after its addressee showed it, and with
 // the addressee's transmission (that carried the acknowledgement) just ended.
 TEST(SimMessageLedger, TakesAConfirmationOnlyFromTheStationWhoseAcknowledgementWasHeard) {
