@@ -7,6 +7,7 @@
 #include <filesystem>
 
 #include "db/options.h"
+#include "db/tables.h"
 #include "radio/drivers/radio_types.h"
 #include "radio/makes/alinco_skanti/alinco_skanti_record.h"
 #include "radio/makes/framed/framed_record.h"
@@ -216,9 +217,9 @@ CatFamily sim_cat_family(int radio_type) {
   if (ops == &kYaesuAsciiOps) return CatFamily::YaesuText;
   if (ops == &kYaesuFiveByteOps && cat_five_byte_set(radio_type) != nullptr) return CatFamily::YaesuFiveByte;
   if (ops == &kIcomCivOps) return CatFamily::IcomCiv;
+  if (cat_tentec_set(radio_type) != nullptr) return CatFamily::TenTec;
   if (sim_text_set(radio_type) != nullptr) return CatFamily::TextSet;
   if (ops == &kIcomMarineOps) return CatFamily::IcomMarine;
-  if (ops == &kTenTecOps) return CatFamily::TenTec;
   if (ops == &kFramedBinaryOps && framed_record(row).set == FramedSet::Sgc2000) return CatFamily::Sgc;
   if (cat_key_bytes(radio_type) != nullptr) return CatFamily::KeyBytes;
   if (ops == &kHarrisOps && harris_record(row).set == HarrisSet::Rf5022) return CatFamily::HarrisText;
@@ -236,13 +237,14 @@ SimInstallation sim_installation() {
                   ? cat_key_bytes(inst.radio_type)
                   : nullptr;
   inst.text = inst.family == CatFamily::TextSet ? sim_text_set(inst.radio_type) : nullptr;
+  inst.tentec = inst.family == CatFamily::TenTec ? cat_tentec_set(inst.radio_type) : nullptr;
   const RadioTypeRow& row = radio_type_row(inst.radio_type);
   inst.keys_by_command = row.ptt_command;
   inst.reads_key = inst.keys_by_command && inst.family != CatFamily::Other;
   const FamilyOps& ops = radio_ops(row);
   inst.tunes_by_command = ops.built && (ops.set_freq != nullptr || ops.channel_freq_mode != nullptr ||
                                         ops.tune_channel != nullptr || ops.set_freq_mode != nullptr);
-  inst.reads_tuning = inst.tunes_by_command && cat_family_reads_tuning(inst.family);
+  inst.reads_tuning = inst.tunes_by_command && (cat_family_reads_tuning(inst.family) || inst.tentec != nullptr);
   const int alt = db_get_alt_ptt_port();
   inst.line_port = alt == 0 ? inst.radio_port : alt;
   inst.rts = db_get_rts_ptt() == 1;
@@ -276,7 +278,7 @@ int sim_plain_mode(const std::string& name) {
 void SimWireWatch::Told::set_up(const SimInstallation& inst) {
   vfo_hz[0] = vfo_hz[1] = -1;
   rx_vfo = inst.five != nullptr && inst.five->receives_on_b ? 1 : 0;
-  split = inst.five != nullptr && inst.five->split_at_setup;
+  split = (inst.five != nullptr && inst.five->split_at_setup) || (inst.tentec != nullptr && inst.tentec->transmits_on_b);
   tx_vfo = split ? 1 - rx_vfo : rx_vfo;
   mode[0].clear(), mode[1].clear();
 }
@@ -298,6 +300,20 @@ void SimWireWatch::Told::take(const CatTold& c) {
       tx_vfo = split ? 1 - rx_vfo : rx_vfo;
       break;
     case CatTold::Mode: mode[c.vfo] = c.mode.empty() ? "?" : c.mode; break;
+    case CatTold::Channel: {
+      // A memory the wire never wrote holds the station's channel, as its operator stored it.
+      ChannelRecord ch{};
+      if (db_copy_channel(c.vfo, &ch) < 0 || ch.in_use == 0) break;
+      vfo_hz[0] = ch.rx_freq_hz, vfo_hz[1] = ch.tx_freq_hz;
+      split = ch.tx_freq_hz != ch.rx_freq_hz;
+      tx_vfo = split ? 1 - rx_vfo : rx_vfo;
+      mode[0] = mode[1] = "?";
+      for (const auto& [number, name] : kPlainModes) {
+        if (number == ch.rx_mode) mode[0] = name;
+        if (number == ch.tx_mode) mode[1] = name;
+      }
+      break;
+    }
     case CatTold::Key: keyed = true; break;
     case CatTold::Unkey: keyed = false; break;
   }
@@ -311,7 +327,7 @@ SimWireWatch::Told& SimWireWatch::told_on(int port, const SimInstallation& inst)
     const bool keyed = t.keyed;
     t = Told{};
     t.radio_type = inst.radio_type;
-    t.reader = CatWireReader(inst.family, inst.five, inst.keys, inst.text);
+    t.reader = CatWireReader(inst.family, inst.five, inst.keys, inst.text, inst.tentec);
     t.keyed = keyed;
     t.set_up(inst);
   }

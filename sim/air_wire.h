@@ -48,6 +48,7 @@ struct SimInstallation {
   const CatFiveByteSet* five = nullptr;  // a five-byte type's set
   const CatKeyBytes* keys = nullptr;     // the key commands of a type read by their bytes
   const CatTextSet* text = nullptr;      // a text radio's set
+  const CatTenTecSet* tentec = nullptr;  // a Ten-Tec radio's set
   bool keys_by_command = false;         // the type keys by a command
   bool reads_key = false;               // ... and the monitor reads it from the wire
   bool tunes_by_command = false;        // the type takes frequencies by command

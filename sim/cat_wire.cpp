@@ -5,7 +5,9 @@
 #include <cmath>
 #include <cstdlib>
 #include <map>
+#include <span>
 #include <sstream>
+#include <cstring>
 
 namespace vesk {
 
@@ -155,35 +157,160 @@ std::size_t five_byte_told(const CatFiveByteSet& set, const std::string& wire, s
   return at;
 }
 
-// The Ten-Tec sets, frames ended by CR: "*A" and four bytes of frequency (binary, most
-// significant first) where the radio takes it so (the Pegasus is tuned by factors, "N" and six
-// bytes, which are not read); "*M" and the receive and transmit modes; the keys "#1" (Argonaut),
-// "Q1" (Pegasus), "*1" (Omni VII) and their unkeys with 0.
-std::size_t tentec_told(const std::string& wire, std::vector<CatTold>& out) {
-  static const char* const kModes = "0:AM 1:USB 2:LSB 3:CW 4:FM";
+// A Ten-Tec set read where the radio type's own is not known: the keys of every model, "*A" and
+// "*M", the tuning words passed over.
+constexpr CatTenTecSet kTenTecAny{CatTenTecSet::Star, "0:AM 1:USB 2:LSB 3:CW 4:FM"};
+
+// The frames of a Ten-Tec set whose parameters are binary (a byte of them may be a CR), by their
+// start and whole size; the others are text ended by CR.
+struct TenTecFrame {
+  const char* start;
+  std::size_t size;
+};
+constexpr TenTecFrame kStarFrames[] = {{"*A", 7},   {"*B", 7},   {"*@", 23},  {"*R", 4},   {"*U", 4},
+                                       {"*I", 4},   {"*H", 4},   {"*W", 4},   {"*O", 4},   {"*P", 5},
+                                       {"*K", 6},   {"*L", 6},   {"*C1A", 6}, {"*C1V", 6}, {"*C1O", 6}};
+constexpr TenTecFrame kWordFrames[] = {{"N", 8}, {"T", 8}, {"V", 4}, {"A", 4}, {"O", 4}, {"K", 4},
+                                       {"W", 3}, {"C", 3}, {"P", 3}, {"B", 3}, {"S", 3}};
+
+// The size of the frame at `at`: 0 for a text frame, npos where too few bytes tell which.
+std::size_t tentec_frame_size(const CatTenTecSet& set, const std::string& wire, std::size_t at) {
+  const std::size_t left = wire.size() - at;
+  const auto match = [&](std::span<const TenTecFrame> frames) -> std::size_t {
+    for (const TenTecFrame& f : frames) {
+      const std::size_t n = std::char_traits<char>::length(f.start);
+      if (wire.compare(at, std::min(n, left), f.start, std::min(n, left)) != 0) continue;
+      return left < n ? std::string::npos : f.size;
+    }
+    return 0;
+  };
+  const std::size_t star = set.form == CatTenTecSet::Words ? 0 : match(kStarFrames);
+  if (star != 0) return star;
+  // The words' frames; where the set is not known, only the tuning words.
+  if (set.form == CatTenTecSet::Words) return match(kWordFrames);
+  return &set == &kTenTecAny ? match(std::span(kWordFrames, 2)) : 0;
+}
+
+// Where the tuning words were computed for a mode: the offset (Hz) of the frequency they stand
+// for from the one they were computed for, by mode character, for the TT-550's receive and
+// transmit words and the RX-320's receive words (a sideband's filter centre, CW's offset).
+struct WordsOffset {
+  char mode;
+  int tt550_rx, tt550_tx, rx320_rx;
+};
+constexpr WordsOffset kWordsOffsets[] = {
+    {'0', 0, 0, 0}, {'1', 1700, 1700, 1550}, {'2', -1700, -1700, -1550}, {'3', -950, -1500, -950}, {'4', 0, 0, 0}};
+
+// The frequency three tuning words stand for (coarse, fine, BFO; each high byte first), read
+// against the mode character they were computed for; -1 where the mode is not known. The coarse
+// word counts 2.5 kHz steps from -45 MHz + 1.25 kHz, the fine one 1/5.46 of 1 Hz within the step
+// (cut down, so the frequency is rounded to the hertz).
+long long tentec_words_hz(const std::string& words, char mode, bool transmit, bool rx320) {
+  for (const WordsOffset& o : kWordsOffsets) {
+    if (o.mode != mode) continue;
+    const auto word = [&](int i) { return static_cast<uint8_t>(words[2 * i]) << 8 | static_cast<uint8_t>(words[2 * i + 1]); };
+    const double x_hz = (word(0) - 18000) * 2500.0 + word(1) / 5.46;
+    return std::llround(x_hz + 1250 - (rx320 ? o.rx320_rx : transmit ? o.tt550_tx : o.tt550_rx));
+  }
+  return -1;
+}
+
+// The frequency the words of `vfo` stand for, as far as both words and mode are known.
+void tentec_words_told(const CatTenTecSet& set, const CatWireReader::TenTecState& st, int vfo, std::size_t at,
+                       std::vector<CatTold>& out) {
+  if (st.words[vfo].empty() || st.modes[vfo] == 0) return;
+  const long long hz = tentec_words_hz(st.words[vfo], st.modes[vfo], vfo == 1, set.rx320);
+  if (hz >= 0) out.push_back({CatTold::Freq, at, vfo, hz});
+}
+
+long long be32(const std::string& bytes, std::size_t i) {
+  long long v = 0;
+  for (std::size_t k = 0; k < 4; ++k) v = v << 8 | static_cast<uint8_t>(bytes[i + k]);
+  return v;
+}
+
+// A TT-516 memory recalled: its frame "*@", number, 01, split, 01 24 00 00 00, receive mode,
+// receive frequency, 02, transmit mode, transmit frequency, 02, CR.
+void tentec_memory_told(const CatTenTecSet& set, const std::string& frame, std::size_t at, std::vector<CatTold>& out) {
+  out.push_back({CatTold::Freq, at, 0, be32(frame, 11)});
+  out.push_back({CatTold::Freq, at, 1, be32(frame, 17)});
+  out.push_back({CatTold::Split, at, frame[4] != 0 ? 1 : 0});
+  out.push_back({CatTold::Mode, at, 0, 0, mode_name(set.modes, std::string(1, frame[10]))});
+  out.push_back({CatTold::Mode, at, 1, 0, mode_name(set.modes, std::string(1, frame[16]))});
+}
+
+// The TT-585's front-panel keys, one a byte: a frequency's digits, "W" after the tens and units
+// of MHz, "@" after the 100 kHz to 10 Hz ones; N LSB, O USB, P CW, L FM, M AM, X (and P) FSK,
+// Q tune.
+std::size_t tentec_keys_told(CatWireReader::TenTecState& st, const std::string& wire, std::vector<CatTold>& out) {
+  static const char* const kModes = "N:LSB O:USB P:CW L:FM M:AM X: Q:";
+  for (std::size_t at = 0; at < wire.size(); ++at) {
+    const char c = wire[at];
+    if ((c >= '0' && c <= '9') || c == 'W') {
+      st.keys += c;
+    } else if (c == '@') {
+      if (st.keys.size() == 8 && st.keys[2] == 'W' && digits(st.keys.substr(0, 2)) && digits(st.keys.substr(3)))
+        out.push_back({CatTold::Freq, at - 8, 0, std::atoll((st.keys.substr(0, 2) + st.keys.substr(3)).c_str()) * 10});
+      st.keys.clear();
+    } else if (!(c == 'P' && st.last_key == 'X')) {  // FSK is "X" then "P"
+      st.keys.clear();
+      const std::string key(1, c);
+      if (std::string(kModes).find(key + ":") != std::string::npos) out.push_back({CatTold::Mode, at, 0, 0, mode_name(kModes, key)});
+    }
+    st.last_key = c;
+  }
+  return wire.size();
+}
+
+// The Ten-Tec sets (CatTenTecSet), frames ended by CR.
+std::size_t tentec_told(const CatTenTecSet& set, CatWireReader::TenTecState& st, const std::string& wire,
+                        std::vector<CatTold>& out) {
+  if (set.form == CatTenTecSet::Keys) return tentec_keys_told(st, wire, out);
   std::size_t at = 0;
   while (at < wire.size()) {
-    const auto byte = [&](std::size_t i) { return static_cast<uint8_t>(wire[at + i]); };
-    std::size_t end;
-    // A frame of binary bytes is read whole, its end come or not.
-    if (wire.compare(at, 2, "*A") == 0 || (wire.size() - at < 2 && wire[at] == '*')) {
-      if (at + 7 > wire.size()) break;
-      end = at + 6;
-      out.push_back({CatTold::Freq, at, 0,
-                     (static_cast<long long>(byte(2)) << 24) | (byte(3) << 16) | (byte(4) << 8) | byte(5)});
-    } else if (wire[at] == 'N' && (at + 8 > wire.size() || wire[at + 7] == '\r')) {
-      if (at + 8 > wire.size()) break;
-      end = at + 7;
-    } else {
-      end = wire.find('\r', at);
+    std::size_t size = tentec_frame_size(set, wire, at);
+    if (size == std::string::npos || (size != 0 && at + size > wire.size())) break;
+    if (size != 0 && wire[at + size - 1] != '\r') size = 0;  // not the frame it began as: read to its CR
+    if (size == 0) {
+      const std::size_t end = wire.find('\r', at);
       if (end == std::string::npos) break;
-      const std::string frame = wire.substr(at, end - at);
-      if (frame == "#1" || frame == "Q1" || frame == "*1") out.push_back({CatTold::Key, at});
-      else if (frame == "#0" || frame == "Q0" || frame == "*0") out.push_back({CatTold::Unkey, at});
-      else if (frame.size() == 4 && frame.compare(0, 2, "*M") == 0)
-        out.push_back({CatTold::Mode, at, 0, 0, mode_name(kModes, frame.substr(3, 1))});
+      size = end + 1 - at;
     }
-    at = end + 1;
+    const std::string frame = wire.substr(at, size - 1);
+    const auto is = [&](const char* start) { return frame.compare(0, std::strlen(start), start) == 0; };
+    const bool any_key = &set == &kTenTecAny && (frame == "#1" || frame == "Q1" || frame == "*1");
+    const bool any_unkey = &set == &kTenTecAny && (frame == "#0" || frame == "Q0" || frame == "*0");
+    if (any_key || (set.key != nullptr && frame == set.key)) {
+      out.push_back({CatTold::Key, at});
+    } else if (any_unkey || (set.unkey != nullptr && frame == set.unkey)) {
+      out.push_back({CatTold::Unkey, at});
+    } else if (set.form == CatTenTecSet::Words) {
+      if ((is("N") || is("T")) && frame.size() == 7) {
+        const int vfo = is("T") ? 1 : 0;
+        st.words[vfo] = frame.substr(1);
+        tentec_words_told(set, st, vfo, at, out);
+      } else if (is("M") && (frame.size() == 2 || frame.size() == 3)) {
+        for (std::size_t vfo = 0; vfo + 1 < frame.size(); ++vfo) {
+          st.modes[vfo] = frame[vfo + 1];
+          out.push_back({CatTold::Mode, at, static_cast<int>(vfo), 0, mode_name(set.modes, frame.substr(vfo + 1, 1))});
+          tentec_words_told(set, st, static_cast<int>(vfo), at, out);
+        }
+      }
+    } else if ((is("*A") || is("*B")) && frame.size() == 6) {
+      out.push_back({CatTold::Freq, at, is("*B") ? 1 : 0, be32(frame, 2)});
+    } else if (is("*M") && frame.size() == 4) {
+      out.push_back({CatTold::Mode, at, 0, 0, mode_name(set.modes, frame.substr(2, 1))});
+      if (&set != &kTenTecAny) out.push_back({CatTold::Mode, at, 1, 0, mode_name(set.modes, frame.substr(3, 1))});
+    } else if (is("*O") && frame.size() == 3 && static_cast<uint8_t>(frame[2]) <= 1) {
+      out.push_back({CatTold::Split, at, frame[2]});
+    } else if (is("*@") && frame.size() == 22) {
+      st.memories[static_cast<uint8_t>(frame[2])] = frame;
+    } else if (is("*R") && frame.size() == 3) {
+      const auto memory = st.memories.find(static_cast<uint8_t>(frame[2]));
+      if (memory != st.memories.end()) tentec_memory_told(set, memory->second, at, out);
+      else out.push_back({CatTold::Channel, at, static_cast<uint8_t>(frame[2]) - 1});
+    }
+    at += size;
   }
   return at;
 }
@@ -383,7 +510,6 @@ const KeyBytesType kKeyBytesTypes[] = {
     {{99}, {"$1,K1\r", "$1,K0\r"}},         // RF-350 KWT
     {{101}, {"TX;", "RX;"}},                // SDR-1000
     {{109}, {"X1\r", "X0\r"}},              // XK-2100
-    {{104, 105}, {"Q1\r", "Q0\r"}},         // TT-550 (its "#1" asks the radio for its state)
     {{108}, {std::string("\x16\x00\x01", 3), std::string("\x16\x00\x02", 3)}},  // TT-586: CI-V 16 00 01, 16 00 02
     {{100}, {"K On\r", "K Off\r"}},        // RF-5022
     {{41, 42, 43, 44, 45, 46}, {"TRX,TX\r\n", "TRX,RX\r\n"}},  // Icom marine: a sentence's last fields
@@ -451,7 +577,33 @@ constexpr FiveByteType kFiveByteTypes[] = {
     {{86}, five_byte(F::C, 0x01, 0, 0x07, "00:LSB 01:USB 02:CW 88:FM 04:AM", nullptr, kNone, kNone)},
 };
 
+// The Ten-Tec sets by radio type, from the models' command tables: the TT-516's mode characters
+// (the TT-538's and RX-350's too), the TT-588's in its radio and remote port sets, the TT-550's
+// and the RX-320's.
+struct TenTecType {
+  int types[2];
+  CatTenTecSet set;
+};
+constexpr const char* kTt516Modes = "0:AM 1:USB 2:LSB 3:CW 4:FM";
+const TenTecType kTenTecTypes[] = {
+    {{102}, {CatTenTecSet::Star, kTt516Modes, "#1", "#0"}},                     // TT-516: memories, "*O" split
+    {{103}, {CatTenTecSet::Star, kTt516Modes, nullptr, nullptr, true}},         // TT-538
+    {{121}, {CatTenTecSet::Star, kTt516Modes}},                                 // RX-350
+    {{151}, {CatTenTecSet::Star, "0:AM 1:USB 2:LSB 3:CW 4:FM", "*1", "*0", true}},  // TT-588, radio port
+    {{152}, {CatTenTecSet::Star, "0:AM 1:USB 2:LSB 5:CW 4:FM", "*1", "*0", true}},  // TT-588, remote port
+    {{104, 105}, {CatTenTecSet::Words, "0:AM 1:USB 2:LSB 3:CW 4:FM", "Q1", "Q0", true}},  // TT-550
+    {{117}, {CatTenTecSet::Words, "0:AM 1:USB 2:LSB 3:CW", nullptr, nullptr, false, true}},  // RX-320
+    {{107}, {CatTenTecSet::Keys, ""}},                                          // TT-585
+};
+
 }  // namespace
+
+const CatTenTecSet* cat_tentec_set(int radio_type) {
+  for (const TenTecType& t : kTenTecTypes)
+    for (int type : t.types)
+      if (type != 0 && type == radio_type) return &t.set;
+  return nullptr;
+}
 
 const CatKeyBytes* cat_key_bytes(int radio_type) {
   for (const KeyBytesType& t : kKeyBytesTypes)
@@ -485,7 +637,7 @@ std::vector<CatTold> CatWireReader::read(const std::string& bytes) {
       if (five_ == nullptr) return out;
       taken = five_byte_told(*five_, pending_, out);
       break;
-    case CatFamily::TenTec: taken = tentec_told(pending_, out); break;
+    case CatFamily::TenTec: taken = tentec_told(tentec_ != nullptr ? *tentec_ : kTenTecAny, tentec_state_, pending_, out); break;
     case CatFamily::KeyBytes:
       if (keys_ == nullptr) return out;
       taken = key_bytes_told(*keys_, toggled_, pending_, out);
@@ -503,8 +655,8 @@ std::vector<CatTold> CatWireReader::read(const std::string& bytes) {
 }
 
 std::vector<CatTold> cat_wire_told(CatFamily family, const std::string& wire, const CatFiveByteSet* five,
-                                   const CatKeyBytes* keys, const CatTextSet* text) {
-  CatWireReader reader(family, five, keys, text);
+                                   const CatKeyBytes* keys, const CatTextSet* text, const CatTenTecSet* tentec) {
+  CatWireReader reader(family, five, keys, text, tentec);
   return reader.read(wire);
 }
 

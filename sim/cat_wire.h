@@ -22,7 +22,7 @@ enum class CatFamily {
   YaesuText,      // "FA", "MD0n", "TX1", "TX0", ended by ";"
   IcomCiv,        // CI-V frames
   YaesuFiveByte,  // the five-byte sets, each model's own (CatFiveByteSet)
-  TenTec,         // keys "#1", "Q1", "*1", unkeys with 0; "*A" frequency, "*M" modes
+  TenTec,         // each model's own set (CatTenTecSet); with none, keys "#1", "Q1", "*1", unkeys with 0
   KenwoodTk,      // keys "TX", unkeys "RX", tunes by "FA" and "MD", ended by CR or ";"
   Jrc,            // keys "X1", unkeys "X0", tunes by "F" and "D", ended by CR
   HarrisText,     // keys "K On", unkeys "K Off", ended by CR
@@ -63,7 +63,8 @@ const CatKeyBytes* cat_key_bytes(int radio_type);
 // unkey; the VFO it receives on (and transmits on too, unless split), split on (`vfo` 1: it
 // transmits on the VFO it does not receive on) or off (0).
 struct CatTold {
-  enum Kind { SetUp, Freq, TxVfo, Mode, Key, Unkey, RxVfo, Split } kind;
+  // Channel: a memory recalled that the wire never wrote, holding the station's channel `vfo`.
+  enum Kind { SetUp, Freq, TxVfo, Mode, Key, Unkey, RxVfo, Split, Channel } kind;
   std::size_t at;  // the byte of the wire it begins at
   int vfo = 0;
   long long hz = 0;
@@ -94,11 +95,29 @@ struct CatFiveByteSet {
 // The set of a five-byte radio type; null where it is not read.
 const CatFiveByteSet* cat_five_byte_set(int radio_type);
 
+// A Ten-Tec model's set. Star: frames "*" and a letter with binary parameters, ended by CR; "*A"
+// and "*B" four bytes of frequency for VFO A and B (most significant first), "*M" the receive and
+// transmit mode, "*O" split, "*@" writes a memory (its number, split, the receive and transmit
+// modes and frequencies), "*R" recalls one. Words: the frequency as three 16-bit tuning words,
+// "N" the receive ones, "T" the transmit ones, read against the mode each was computed for ("M"
+// and the receive mode, then the transmit one where the set has it). Keys: one front-panel key a
+// byte, the frequency as digits "W" digits "@", a letter a mode.
+struct CatTenTecSet {
+  enum Form : uint8_t { Star, Words, Keys } form;
+  const char* modes;           // the mode characters' plain modes ("0:AM 1:USB ...")
+  const char* key = nullptr;   // the key and unkey frames, CR left out; null: keyed by lines
+  const char* unkey = nullptr;
+  bool transmits_on_b = false; // VFO B (the "T" words) is the one it transmits on
+  bool rx320 = false;          // Words: the receive words of the RX-320 (else the TT-550's)
+};
+// The set of a Ten-Tec radio type; null where it is not read so.
+const CatTenTecSet* cat_tentec_set(int radio_type);
+
 class CatWireReader {
  public:
   explicit CatWireReader(CatFamily family, const CatFiveByteSet* five = nullptr, const CatKeyBytes* keys = nullptr,
-                         const CatTextSet* text = nullptr)
-      : family_(family), five_(five), keys_(keys), text_(text) {}
+                         const CatTextSet* text = nullptr, const CatTenTecSet* tentec = nullptr)
+      : family_(family), five_(five), keys_(keys), text_(text), tentec_(tentec) {}
   CatFamily family() const { return family_; }
   // What the bytes complete, written after all given before, in order.
   std::vector<CatTold> read(const std::string& bytes);
@@ -107,12 +126,22 @@ class CatWireReader {
     long long rx_hz, tx_hz;
     uint8_t mode;
   };
+  // What a Ten-Tec radio was told that later frames are read against.
+  struct TenTecState {
+    std::string words[2];                 // the last receive and transmit tuning words
+    char modes[2] = {0, 0};               // the last receive and transmit mode characters
+    std::map<int, std::string> memories;  // the memories written, by number
+    std::string keys;                     // the front-panel keys of a frequency not ended yet
+    char last_key = 0;
+  };
 
  private:
   CatFamily family_;
   const CatFiveByteSet* five_;
   const CatKeyBytes* keys_;
   const CatTextSet* text_;
+  const CatTenTecSet* tentec_;
+  TenTecState tentec_state_;
   bool toggled_ = false;    // a toggling key command's key on
   std::string pending_;     // the start of a frame not ended yet
   std::size_t base_ = 0;    // the wire's byte that pending_ begins at
@@ -122,7 +151,8 @@ class CatWireReader {
 
 // What a whole wire told.
 std::vector<CatTold> cat_wire_told(CatFamily family, const std::string& wire, const CatFiveByteSet* five = nullptr,
-                                   const CatKeyBytes* keys = nullptr, const CatTextSet* text = nullptr);
+                                   const CatKeyBytes* keys = nullptr, const CatTextSet* text = nullptr,
+                                   const CatTenTecSet* tentec = nullptr);
 
 // Whether the family's frequencies (for the VFO it transmits on) and modes are read.
 bool cat_family_reads_tuning(CatFamily family);

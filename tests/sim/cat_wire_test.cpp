@@ -5,11 +5,31 @@
 
 #include <gtest/gtest.h>
 
+#include "radio/drivers/radio_types.h"
+#include "radio/makes/tentec/tentec.h"
+
 #include <string>
 #include <vector>
 
 namespace vesk {
 namespace {
+
+// The bytes of the driver's own commands, in order.
+std::string sent(const std::vector<CatCommand>& commands) {
+  std::string out;
+  for (const CatCommand& c : commands) out += c.text();
+  return out;
+}
+CatCommand words(char letter, TuningSide side, uint32_t hz, int mode) {
+  return tentec_tuning_command(letter, tentec_tuning_words(side, hz, mode));
+}
+ChannelRecord tt516_channel() {
+  ChannelRecord ch{};
+  ch.number = 2, ch.in_use = 1;
+  ch.rx_freq_hz = 7102500, ch.rx_mode = MODE_USB;
+  ch.tx_freq_hz = 7200000, ch.tx_mode = MODE_LSB;
+  return ch;
+}
 
 std::string text_of(const std::vector<CatTold>& told) {
   std::string out;
@@ -27,6 +47,7 @@ TEST(CatWire, AWireSplitAnywhereReadsAsTheWholeWire) {
     const CatFiveByteSet* five = nullptr;
     const CatKeyBytes* keys = nullptr;
     const CatTextSet* text = nullptr;
+    const CatTenTecSet* tentec = nullptr;
   } cases[] = {
       {CatFamily::Kenwood, "ID;FA00007000000;FT1;FB00010145000;MD2;TX;RX;FR1;",
        "0@0:0:0: 1@3:0:7000000: 2@17:1:0: 1@21:1:10145000: 3@35:0:0:USB 4@39:0:0: 5@42:0:0: 7@45:0:0: 6@45:1:0: "},
@@ -87,11 +108,40 @@ TEST(CatWire, AWireSplitAnywhereReadsAsTheWholeWire) {
       {CatFamily::TextSet, "FA00007100000;ZZMD01;TX;RX;", "1@0:0:7100000: 3@14:0:0:USB 4@21:0:0: 5@24:0:0: ", nullptr, cat_key_bytes(101), sim_text_set(101)},
       {CatFamily::TextSet, "freq 7100\rmode lsb\rptt on voice\rptt off\r", "1@0:0:7100000: 3@10:0:0:LSB/CW 4@19:0:0: 5@32:0:0: ", nullptr, cat_key_bytes(2),
        sim_text_set(2)},
+      // The Ten-Tec sets, from their drivers' own builders. TT-538: both VFOs (7,100,941 Hz is
+      // 00 6C 56 0D, a CR among its bytes) and the mode pair.
+      {CatFamily::TenTec,
+       sent({tentec_freq('A', 7100941), tentec_freq('B', 7200000),
+             tentec_mode_pair(TenTecModeTable::Tt516, MODE_USB, MODE_LSB)}),
+       "1@0:0:7100941: 1@7:1:7200000: 3@14:0:0:USB 3@14:1:0:LSB ", nullptr, nullptr, nullptr, cat_tentec_set(103)},
+      // TT-588 remote port: its CW is "5", its mode pair after "*C1A"; keyed and unkeyed.
+      {CatFamily::TenTec,
+       sent({tentec_freq('A', 7100941)}) + sent(tt588_remote_mode_pair(MODE_CW, MODE_USB)) + "*1\r*0\r",
+       "1@0:0:7100941: 3@13:0:0:CW 3@13:1:0:USB 4@18:0:0: 5@21:0:0: ", nullptr, nullptr, nullptr, cat_tentec_set(152)},
+      // TT-516: memory 3 written and recalled, memory 5 (never written) recalled, keyed.
+      {CatFamily::TenTec, sent({tt516_memory_frame(tt516_channel()), tentec_cmd("*R", {3}), tentec_cmd("*R", {5})}) +
+                              "#1\r#0\r",
+       "1@23:0:7102500: 1@23:1:7200000: 7@23:1:0: 3@23:0:0:USB 3@23:1:0:LSB 8@27:4:0: 4@31:0:0: 5@34:0:0: ", nullptr,
+       nullptr, nullptr, cat_tentec_set(102)},
+      // TT-550: receive words before the mode they were computed for (read when it comes), then
+      // the transmit words; keyed.
+      {CatFamily::TenTec,
+       sent({words('N', TuningSide::Tt550Rx, 14100000, MODE_USB), CatCommand{}.put("M13\r"),
+             words('T', TuningSide::Tt550Tx, 14100500, MODE_CW)}) + "Q1\rQ0\r",
+       "3@8:0:0:USB 1@8:0:14100000: 3@8:1:0:CW 1@12:1:14100500: 4@20:0:0: 5@23:0:0: ", nullptr, nullptr, nullptr,
+       cat_tentec_set(104)},
+      // RX-320: its mode, then its receive words (an offset of its own).
+      {CatFamily::TenTec, sent({CatCommand{}.put("M2\r"), words('N', TuningSide::Rx320Rx, 7100000, MODE_LSB)}),
+       "3@0:0:0:LSB 1@3:0:7100000: ", nullptr, nullptr, nullptr, cat_tentec_set(117)},
+      // TT-585: a frequency and a mode keyed one key at a time; FSK is "X" then "P".
+      {CatFamily::TenTec, tt585_freq_keys(7102500) + tt585_mode_key(MODE_USB) + "XP",
+       "1@0:0:7102500: 3@9:0:0:USB 3@10:0:0: ", nullptr, nullptr, nullptr, cat_tentec_set(107)},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(text_of(cat_wire_told(c.family, c.wire, c.five, c.keys, c.text)), c.whole) << static_cast<int>(c.family);
+    EXPECT_EQ(text_of(cat_wire_told(c.family, c.wire, c.five, c.keys, c.text, c.tentec)), c.whole)
+        << static_cast<int>(c.family);
     for (std::size_t cut = 1; cut < c.wire.size(); ++cut) {
-      CatWireReader reader(c.family, c.five, c.keys, c.text);
+      CatWireReader reader(c.family, c.five, c.keys, c.text, c.tentec);
       std::vector<CatTold> told = reader.read(c.wire.substr(0, cut));
       for (const CatTold& t : reader.read(c.wire.substr(cut))) told.push_back(t);
       EXPECT_EQ(text_of(told), c.whole) << static_cast<int>(c.family) << " cut at " << cut;

@@ -35,7 +35,7 @@ namespace {
 using Told = CatTold;
 
 std::vector<Told> told_of(const RadioAirSet& set, const std::string& wire) {
-  return cat_wire_told(set.family, wire, set.five, set.keys);
+  return cat_wire_told(set.family, wire, set.five, set.keys, nullptr, set.tentec);
 }
 bool reads_tuning(const RadioAirSet& set) {
   return cat_family_reads_tuning(set.family) && (set.family != CatFamily::YaesuFiveByte || set.five != nullptr);
@@ -82,7 +82,8 @@ std::vector<RadioAirViolation> radio_air_check(const RadioAirSet& set, const std
       }
       case Told::Unkey: keyed = false; break;
       case Told::RxVfo:
-      case Told::Split: break;  // the VFOs are told apart by the transmit VFO alone here
+      case Told::Split:
+      case Told::Channel: break;  // the VFOs are told apart by the transmit VFO alone here
     }
   }
   if (keyed && stopped_in_order)

@@ -46,11 +46,12 @@ using RadioAirCat = CatFamily;
 // alone reads nothing of a five-byte set.
 struct RadioAirSet {
   RadioAirSet(CatFamily family = CatFamily::Other, const CatFiveByteSet* five = nullptr,
-              const CatKeyBytes* keys = nullptr)
-      : family(family), five(five), keys(keys) {}
+              const CatKeyBytes* keys = nullptr, const CatTenTecSet* tentec = nullptr)
+      : family(family), five(five), keys(keys), tentec(tentec) {}
   CatFamily family;
   const CatFiveByteSet* five;
   const CatKeyBytes* keys;
+  const CatTenTecSet* tentec;
 };
 
 // The checks over one radio's wire (the bytes the station wrote to it, in order) and the output

@@ -60,7 +60,7 @@ inline test::RadioAirSet radio_air_cat(int type) {
   if (ops == &kKenwoodOps) return test::RadioAirCat::Kenwood;
   if (ops == &kYaesuAsciiOps) return test::RadioAirCat::YaesuText;
   if (ops == &kIcomCivOps) return test::RadioAirCat::IcomCiv;
-  if (ops == &kTenTecOps) return test::RadioAirCat::TenTec;
+  if (cat_tentec_set(type) != nullptr) return {test::RadioAirCat::TenTec, nullptr, nullptr, cat_tentec_set(type)};
   if (ops == &kKenwoodTkOps) return test::RadioAirCat::KenwoodTk;
   if (ops == &kIcomMarineOps) return test::RadioAirCat::IcomMarine;
   if (cat_key_bytes(type) != nullptr) return {test::RadioAirCat::KeyBytes, nullptr, cat_key_bytes(type)};
