@@ -205,10 +205,9 @@ void sim_plugin_keys(SimInstallation& inst, const CatKeyBytes* keys) {
   inst.reads_key = inst.keys_by_command;
 }
 
-// The Ten-Tec receivers are not read as the transceivers (their "#1" is no key, the TT-550's binary
-// frames are not read), nor the Harris and framed radios other than the RF-5022 and the SGC-2000,
-// nor the text radios whose frequency command is not plain text: of these only the key commands
-// listed in sim/cat_wire.cpp are read.
+// The Harris and framed radios other than the RF-5022 and the SGC-2000 are not read, nor the text
+// radios whose frequency command is not plain text: of these only the key commands listed in
+// sim/cat_wire.cpp are read.
 CatFamily sim_cat_family(int radio_type) {
   const RadioTypeRow& row = radio_type_row(radio_type);
   const FamilyOps* ops = row.family.ops;

@@ -15,11 +15,11 @@
 // the frequencies its channel shows.
 //
 // The command sets read (`sim_cat_family`): the Kenwood, Kenwood TK, Yaesu text and five-byte,
-// Icom CI-V and marine, Ten-Tec transceiver, Harris RF-5022, JRC JST-245 and SGC-2000 sets, the
-// text radios' sets whose frequency command is text (read by the sets their drivers write by,
-// `sim_text_set`), and the key commands of the types listed in sim/cat_wire.cpp
-// (`cat_key_bytes`); the frequencies and modes of all of them but the marine, Ten-Tec, Harris and
-// key-command sets. A radio type whose commands
+// Icom CI-V and marine, Ten-Tec (each model's own, `cat_tentec_set`), Harris RF-5022, JRC JST-245
+// and SGC-2000 sets, the text radios' sets whose frequency command is text (read by the sets their
+// drivers write by, `sim_text_set`), and the key commands of the types listed in
+// sim/cat_wire.cpp (`cat_key_bytes`); the frequencies and modes of all of them but the marine,
+// Harris and key-command sets. A radio type whose commands
 // the monitor does not read (its key, or its frequency and mode) is unwatched (`sim_unwatched`):
 // the run names it, its key is taken from the station's keying flag and its frequency from its
 // channel. A channel that shows a mode other than the plain ones (LSB, USB, CW, FM, AM) gets no

@@ -5,8 +5,11 @@
 
 #include <gtest/gtest.h>
 
+#include "db/options.h"
+#include "platform/station.h"
 #include "radio/drivers/radio_types.h"
 #include "radio/makes/tentec/tentec.h"
+#include "tests/support/child_process.h"
 
 #include <string>
 #include <vector>
@@ -147,6 +150,41 @@ TEST(CatWire, AWireSplitAnywhereReadsAsTheWholeWire) {
       EXPECT_EQ(text_of(told), c.whole) << static_cast<int>(c.family) << " cut at " << cut;
     }
   }
+}
+
+// Every radio type that takes commands has its key, frequency and mode read from its wire, but
+// these, which a run names as unwatched: the generic radio and the plug-in library (their bytes
+// are the operator's own file's), the radios tuned by binary frames not read and the channel
+// radios told a channel only.
+TEST(CatWire, OnlyTheTypesNotReadAreNamedUnwatched) {
+  test::TempDir dir;
+  Station station(dir.path());
+  StationScope scope(station);
+  std::string named;
+  for (int type = 0; type < radio_type_count(); ++type) {
+    db_set_radio_type(type);
+    const std::string unwatched = sim_unwatched(sim_installation());
+    if (!unwatched.empty()) named += unwatched.substr(unwatched.find('(')) + "\n";
+  }
+  EXPECT_EQ(named,
+            "(3): its frequency and mode not read from its wire\n"
+            "(49): its frequency and mode not read from its wire\n"
+            "(59): its frequency and mode not read from its wire\n"
+            "(95): its frequency and mode not read from its wire\n"
+            "(96): its frequency and mode not read from its wire\n"
+            "(97): its frequency and mode not read from its wire\n"
+            "(98): its frequency and mode not read from its wire\n"
+            "(112): its frequency and mode not read from its wire\n"
+            "(113): its frequency and mode not read from its wire\n"
+            "(122): its frequency and mode not read from its wire\n"
+            "(126): its frequency and mode not read from its wire\n"
+            "(128): its frequency and mode not read from its wire\n"
+            "(135): its frequency and mode not read from its wire\n"
+            "(136): its key, frequency and mode not read from its wire\n"
+            "(145): its frequency and mode not read from its wire\n"
+            "(150): its frequency and mode not read from its wire\n"
+            "(153): its frequency and mode not read from its wire\n"
+            "(154): its frequency and mode not read from its wire\n");
 }
 
 }  // namespace
