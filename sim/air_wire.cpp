@@ -79,6 +79,8 @@ struct TextRow {
   double unit_hz;
   const char* tx;
   const char* modes;
+  const char* starts = "";   // CatTextSet::starts
+  const char* channel = "";  // CatTextSet::channel_head
 };
 constexpr const char* kHarrisModes = "MODE LS:LSB|MODE US:USB|MODE CW:CW|MODE AM:AM";
 constexpr const char* kDigitModes = "D6:LSB|D7:USB|D3:CW|D2:FM|D1:AM";
@@ -88,6 +90,12 @@ constexpr TextRow kTextRows[] = {
     {{138}, "", "RXFREQ ", 1e6, "TXFREQ ", kHarrisModes},       // RF-5800
     {{123}, "$1,", "F", 1e6, "", kDigitModes},                  // RF-590A
     {{118, 119, 120}, "$1", "F ", 1e6, "", kDigitModes},        // RX-330, RX-331, RX-340
+    {{3}, "", "AL0A", 1, "", "AL2G0:LSB|AL2G1:USB|AL2G2:CW|AL2G4:AM|AL2G5:FM"},  // DX-77T
+    // Skanti 8250: ":" receive, ";" transmit frequency in hundreds of hertz, between commands of a
+    // byte; no mode command (it is tuned by whole channels).
+    {{126}, "", ":", 100, ";", "", ":;"},
+    // RF3200: tuned by its channel ("CH 07"), no mode command.
+    {.types = {154}, .head = "", .rx = "", .unit_hz = 1, .tx = "", .modes = "", .channel = "CH "},
 };
 
 CatTextSet text_set_of(const TextRow& row) {
@@ -97,6 +105,8 @@ CatTextSet text_set_of(const TextRow& row) {
   out.freq_head = row.rx;
   out.freq_unit_hz = row.unit_hz;
   out.tx_freq_head = row.tx;
+  out.starts = row.starts;
+  out.channel_head = row.channel;
   std::istringstream modes(row.modes);
   for (std::string mode; std::getline(modes, mode, '|');)
     out.modes.emplace_back(mode.substr(0, mode.find(':')), mode.substr(mode.find(':') + 1));
@@ -243,6 +253,8 @@ SimInstallation sim_installation() {
   const FamilyOps& ops = radio_ops(row);
   inst.tunes_by_command = ops.built && (ops.set_freq != nullptr || ops.channel_freq_mode != nullptr ||
                                         ops.tune_channel != nullptr || ops.set_freq_mode != nullptr);
+  // A Harris radio of no command set (the RF-350) is sent no frequency or mode: its operator tunes it.
+  if (row.family.ops == &kHarrisOps && harris_record(row).set == HarrisSet::None) inst.tunes_by_command = false;
   inst.reads_tuning = inst.tunes_by_command && (cat_family_reads_tuning(inst.family) || inst.tentec != nullptr);
   const int alt = db_get_alt_ptt_port();
   inst.line_port = alt == 0 ? inst.radio_port : alt;
@@ -401,7 +413,8 @@ void SimWireWatch::update(int64_t ms, const SimInstallation& inst, const SimKeyF
                                                           : SimKeyFacts::kFreqNotTold;
     // The mode of the VFO it receives on, where the station shows the channel's receive mode.
     const std::string mode = t != nullptr ? t->mode[t->rx_vfo] : "";
-    if (f.shown_mode == 0 || f.shown_mode == 1 || f.shown_mode == 2 || f.shown_mode == 3 || f.shown_mode == 5) {
+    const bool takes_modes = inst.text == nullptr || !inst.text->modes.empty();
+    if (takes_modes && (f.shown_mode == 0 || f.shown_mode == 1 || f.shown_mode == 2 || f.shown_mode == 3 || f.shown_mode == 5)) {
       // A command that stands for several modes ("LSB/CW") tells the one the station shows, if it
       // is among them.
       int told = SimKeyFacts::kModeOther;

@@ -435,11 +435,13 @@ std::size_t text_set_told(const CatTextSet& set, const CatKeyBytes* keys, const 
   const char end = set.tail.empty() ? ';' : set.tail.back();
   std::size_t start = 0;
   for (std::size_t stop; (stop = wire.find(end, start)) != std::string::npos; start = stop + 1) {
-    const std::string raw = wire.substr(start, stop + 1 - start);
+    const std::size_t first = set.starts.empty() ? start : wire.find_first_of(set.starts, start);
+    if (first > stop) continue;
+    const std::string raw = wire.substr(first, stop + 1 - first);
     std::string frame = raw;
     if (frame.compare(0, set.head.size(), set.head) == 0) frame.erase(0, set.head.size());
     if (keys != nullptr && (frame == keys->key || frame == keys->unkey || raw == keys->key || raw == keys->unkey)) {
-      out.push_back({frame == keys->key || raw == keys->key ? CatTold::Key : CatTold::Unkey, start});
+      out.push_back({frame == keys->key || raw == keys->key ? CatTold::Key : CatTold::Unkey, first});
       continue;
     }
     const std::string& tail = set.tail.empty() ? std::string(1, end) : set.tail;
@@ -461,14 +463,19 @@ std::size_t text_set_told(const CatTextSet& set, const CatKeyBytes* keys, const 
         const std::size_t number_end = at == std::string::npos ? at : command.find_first_not_of("0123456789.", at);
         const std::string number = at == std::string::npos ? "" : command.substr(at, number_end - at);
         if (number.find_first_of("0123456789") == std::string::npos) return true;
-        out.push_back({CatTold::Freq, start, vfo, std::llround(std::strtold(number.c_str(), nullptr) * set.freq_unit_hz)});
-        if (!set.tx_freq_head.empty()) out.push_back({CatTold::Split, start, 1});
+        out.push_back({CatTold::Freq, first, vfo, std::llround(std::strtold(number.c_str(), nullptr) * set.freq_unit_hz)});
+        if (!set.tx_freq_head.empty()) out.push_back({CatTold::Split, first, 1});
         return true;
       };
       if (freq(set.freq_head, 0) || freq(set.tx_freq_head, 1)) continue;
+      if (!set.channel_head.empty() && command.compare(0, set.channel_head.size(), set.channel_head) == 0 &&
+          digits(command.substr(set.channel_head.size()))) {
+        out.push_back({CatTold::Channel, first, std::atoi(command.c_str() + set.channel_head.size())});
+        continue;
+      }
       for (const auto& [text, names] : set.modes)
         if (command == text) {
-          out.push_back({CatTold::Mode, start, 0, 0, names});
+          out.push_back({CatTold::Mode, first, 0, 0, names});
           break;
         }
     }

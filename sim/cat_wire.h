@@ -48,6 +48,11 @@ struct CatTextSet {
   std::vector<std::pair<std::string, std::string>> modes;
   std::string joins = ",";
   char checksum = 0;  // 0: none
+  // Non-empty: a frame begins at one of these characters; the bytes before one are commands of a
+  // byte each, not read.
+  std::string starts;
+  // Non-empty: the command that tunes the radio to the station's channel of the number after it.
+  std::string channel_head;
 };
 
 // The key and unkey commands of a radio type read by their bytes alone; the same bytes for both

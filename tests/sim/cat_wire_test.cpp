@@ -8,6 +8,8 @@
 #include "db/options.h"
 #include "platform/station.h"
 #include "radio/drivers/radio_types.h"
+#include "radio/makes/alinco_skanti/alinco_skanti.h"
+#include "radio/makes/harris/harris.h"
 #include "radio/makes/tentec/tentec.h"
 #include "tests/support/child_process.h"
 
@@ -139,6 +141,16 @@ TEST(CatWire, AWireSplitAnywhereReadsAsTheWholeWire) {
       // TT-585: a frequency and a mode keyed one key at a time; FSK is "X" then "P".
       {CatFamily::TenTec, tt585_freq_keys(7102500) + tt585_mode_key(MODE_USB) + "XP",
        "1@0:0:7102500: 3@9:0:0:USB 3@10:0:0: ", nullptr, nullptr, nullptr, cat_tentec_set(107)},
+      // DX-77T: its VFO pair, the frequency on VFO A and B, a mode.
+      {CatFamily::TextSet, sent({dx77t_text("AL1A1"), dx77t_freq('A', 7102500), dx77t_freq('B', 7102500), dx77t_text("AL2G1")}),
+       "1@6:0:7102500: 3@32:0:0:USB ", nullptr, nullptr, sim_text_set(3)},
+      // Skanti 8250: its set-up's one-byte commands, then receive and transmit frequencies with a
+      // mute byte between.
+      {CatFamily::TextSet, "\x01\x02lKXB:" + skanti_freq_field(7102500) + "l;" + skanti_freq_field(7102500),
+       "1@6:0:7102500: 7@6:1:0: 1@15:1:7102500: 7@15:1:0: ", nullptr, nullptr, sim_text_set(126)},
+      // RF3200: its channel 7.
+      {CatFamily::TextSet, sent({harris_text(rf3200_channel_text(7))}), "8@0:7:0: ", nullptr, nullptr,
+       sim_text_set(154)},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(text_of(cat_wire_told(c.family, c.wire, c.five, c.keys, c.text, c.tentec)), c.whole)
@@ -167,24 +179,20 @@ TEST(CatWire, OnlyTheTypesNotReadAreNamedUnwatched) {
     if (!unwatched.empty()) named += unwatched.substr(unwatched.find('(')) + "\n";
   }
   EXPECT_EQ(named,
-            "(3): its frequency and mode not read from its wire\n"
             "(49): its frequency and mode not read from its wire\n"
             "(59): its frequency and mode not read from its wire\n"
             "(95): its frequency and mode not read from its wire\n"
-            "(96): its frequency and mode not read from its wire\n"
             "(97): its frequency and mode not read from its wire\n"
             "(98): its frequency and mode not read from its wire\n"
             "(112): its frequency and mode not read from its wire\n"
             "(113): its frequency and mode not read from its wire\n"
             "(122): its frequency and mode not read from its wire\n"
-            "(126): its frequency and mode not read from its wire\n"
             "(128): its frequency and mode not read from its wire\n"
             "(135): its frequency and mode not read from its wire\n"
             "(136): its key, frequency and mode not read from its wire\n"
             "(145): its frequency and mode not read from its wire\n"
             "(150): its frequency and mode not read from its wire\n"
-            "(153): its frequency and mode not read from its wire\n"
-            "(154): its frequency and mode not read from its wire\n");
+            "(153): its frequency and mode not read from its wire\n");
 }
 
 }  // namespace
