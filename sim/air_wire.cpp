@@ -81,6 +81,11 @@ struct TextRow {
   const char* modes;
   const char* starts = "";   // CatTextSet::starts
   const char* channel = "";  // CatTextSet::channel_head
+  const char* tail = "\r";
+  int freq_digits = 0, mode_at = 0;                   // CatTextSet's
+  int rx_field = -1, tx_field = -1, mode_field = -1;  // CatTextSet's
+  char checksum = 0;
+  bool keys_anywhere = false;  // CatTextSet's
 };
 constexpr const char* kHarrisModes = "MODE LS:LSB|MODE US:USB|MODE CW:CW|MODE AM:AM";
 constexpr const char* kDigitModes = "D6:LSB|D7:USB|D3:CW|D2:FM|D1:AM";
@@ -96,17 +101,34 @@ constexpr TextRow kTextRows[] = {
     {{126}, "", ":", 100, ";", "", ":;"},
     // RF3200: tuned by its channel ("CH 07"), no mode command.
     {.types = {154}, .head = "", .rx = "", .unit_hz = 1, .tx = "", .modes = "", .channel = "CH "},
+    // PCR-1000, PCR-1500: "K0", ten digits of hertz, the mode's two digits, the filter's, "00", LF.
+    {.types = {112, 113}, .head = "", .rx = "K0", .unit_hz = 1, .tx = "", .modes = "00:LSB|01:USB|03:CW|05:FM|02:AM|06:",
+     .tail = "\n", .freq_digits = 10, .mode_at = 12},
+    // RF-350 ALK: "F" and seven digits of tens of hertz, "M" and a mode digit, "C" and a memory
+    // channel, each ended by LF, among poll letters and commands of its own; keyed by "K" and
+    // unkeyed by "U" wherever they fall.
+    {.types = {97, 98}, .head = "", .rx = "F", .unit_hz = 10, .tx = "", .modes = "M2:LSB|M1:USB|M4:CW|M3:AM|M6:",
+     .starts = "FMC", .channel = "C", .tail = "\n", .keys_anywhere = true},
+    // LCR-2000: STX "001", "F" and eight digits of hertz or "M" and the mode's letter, CR.
+    {.types = {145}, .head = "\x02" "001", .rx = "F", .unit_hz = 1, .tx = "", .modes = "ML:LSB|MU:USB|MC:CW|MF:FM|MA:AM|MI:"},
+    // SEA 235: "$PSEAS,15,,<rx>,<tx>,,R,H,<U or L>*<sum>", in hertz; its "L" is every mode but USB.
+    {.types = {153}, .head = "$PSEAS,15,", .rx = "", .unit_hz = 1, .tx = "", .modes = "U:USB|L:LSB/CW/FM/AM",
+     .rx_field = 1, .tx_field = 2, .mode_field = 6, .checksum = '*'},
 };
 
 CatTextSet text_set_of(const TextRow& row) {
   CatTextSet out;
   out.head = row.head;
-  out.tail = "\r";
+  out.tail = row.tail;
   out.freq_head = row.rx;
   out.freq_unit_hz = row.unit_hz;
   out.tx_freq_head = row.tx;
   out.starts = row.starts;
   out.channel_head = row.channel;
+  out.freq_digits = row.freq_digits, out.mode_at = row.mode_at;
+  out.rx_field = row.rx_field, out.tx_field = row.tx_field, out.mode_field = row.mode_field;
+  out.checksum = row.checksum;
+  out.keys_anywhere = row.keys_anywhere;
   std::istringstream modes(row.modes);
   for (std::string mode; std::getline(modes, mode, '|');)
     out.modes.emplace_back(mode.substr(0, mode.find(':')), mode.substr(mode.find(':') + 1));
@@ -227,9 +249,14 @@ CatFamily sim_cat_family(int radio_type) {
   if (ops == &kYaesuFiveByteOps && cat_five_byte_set(radio_type) != nullptr) return CatFamily::YaesuFiveByte;
   if (ops == &kIcomCivOps) return CatFamily::IcomCiv;
   if (cat_tentec_set(radio_type) != nullptr) return CatFamily::TenTec;
+  if (ops == &kChannelRadioOps && text_record(row).channel_set == ChannelSet::Hf90m) return CatFamily::Hf90m;
   if (sim_text_set(radio_type) != nullptr) return CatFamily::TextSet;
   if (ops == &kIcomMarineOps) return CatFamily::IcomMarine;
   if (ops == &kFramedBinaryOps && framed_record(row).set == FramedSet::Sgc2000) return CatFamily::Sgc;
+  if (ops == &kFramedBinaryOps && framed_record(row).set == FramedSet::K505dsp) return CatFamily::Kachina;
+  if (ops == &kFramedBinaryOps && framed_record(row).set == FramedSet::Micom) return CatFamily::Micom;
+  // The WJCSMA's frames are CI-V's (FE FE 10 F1 ... FD), its frequency and mode commands 00 and 01.
+  if (ops == &kFramedBinaryOps && framed_record(row).set == FramedSet::Wjcsma) return CatFamily::IcomCiv;
   if (cat_key_bytes(radio_type) != nullptr) return CatFamily::KeyBytes;
   if (ops == &kHarrisOps && harris_record(row).set == HarrisSet::Rf5022) return CatFamily::HarrisText;
   if (ops == &kJrcReceiverOps && &text_record(row) == &kTextRadioJst245) return CatFamily::Jrc;
@@ -242,7 +269,8 @@ SimInstallation sim_installation() {
   inst.radio_port = db_get_radio_port();
   inst.family = sim_cat_family(inst.radio_type);
   inst.five = inst.family == CatFamily::YaesuFiveByte ? cat_five_byte_set(inst.radio_type) : nullptr;
-  inst.keys = inst.family == CatFamily::KeyBytes || inst.family == CatFamily::IcomCiv || inst.family == CatFamily::TextSet
+  inst.keys = inst.family == CatFamily::KeyBytes || inst.family == CatFamily::IcomCiv || inst.family == CatFamily::TextSet ||
+                      inst.family == CatFamily::Kachina || inst.family == CatFamily::Micom
                   ? cat_key_bytes(inst.radio_type)
                   : nullptr;
   inst.text = inst.family == CatFamily::TextSet ? sim_text_set(inst.radio_type) : nullptr;

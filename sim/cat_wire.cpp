@@ -8,6 +8,7 @@
 #include <span>
 #include <sstream>
 #include <cstring>
+#include <cctype>
 
 namespace vesk {
 
@@ -263,8 +264,8 @@ std::size_t tentec_keys_told(CatWireReader::TenTecState& st, const std::string& 
 }
 
 // The Ten-Tec sets (CatTenTecSet), frames ended by CR.
-std::size_t tentec_told(const CatTenTecSet& set, CatWireReader::TenTecState& st, const std::string& wire,
-                        std::vector<CatTold>& out) {
+std::size_t tentec_told(const CatTenTecSet& set, CatWireReader::TenTecState& st,
+                        std::map<int, std::string>& memories, const std::string& wire, std::vector<CatTold>& out) {
   if (set.form == CatTenTecSet::Keys) return tentec_keys_told(st, wire, out);
   std::size_t at = 0;
   while (at < wire.size()) {
@@ -304,10 +305,10 @@ std::size_t tentec_told(const CatTenTecSet& set, CatWireReader::TenTecState& st,
     } else if (is("*O") && frame.size() == 3 && static_cast<uint8_t>(frame[2]) <= 1) {
       out.push_back({CatTold::Split, at, frame[2]});
     } else if (is("*@") && frame.size() == 22) {
-      st.memories[static_cast<uint8_t>(frame[2])] = frame;
+      memories[static_cast<uint8_t>(frame[2])] = frame;
     } else if (is("*R") && frame.size() == 3) {
-      const auto memory = st.memories.find(static_cast<uint8_t>(frame[2]));
-      if (memory != st.memories.end()) tentec_memory_told(set, memory->second, at, out);
+      const auto memory = memories.find(static_cast<uint8_t>(frame[2]));
+      if (memory != memories.end()) tentec_memory_told(set, memory->second, at, out);
       else out.push_back({CatTold::Channel, at, static_cast<uint8_t>(frame[2]) - 1});
     }
     at += size;
@@ -427,6 +428,129 @@ std::size_t sgc_told(const std::string& wire, bool& keyed, std::map<int, CatWire
   return at;
 }
 
+// The HF90M's channel memories, lines ended by CR LF: Intel HEX records of 13 bytes (":" and
+// their hex digits: 08, the address, 00, the flags (10 simplex, 08 USB, else LSB), the receive and
+// transmit frequencies in hundreds of hertz, 20 bits each (the receive one's low 16, then its high
+// 4 bits with the transmit one's low 4, then its other 16), the channel's number + 1, 00 00 and
+// the sum); "C" and a number in hex selects the memory of that number.
+std::size_t hf90m_told(const std::string& wire, std::map<int, std::string>& memories, std::vector<CatTold>& out) {
+  const auto hex = [](const std::string& text, std::size_t i) {
+    const std::string pair = text.substr(i, 2);
+    return pair.size() == 2 && std::isxdigit(static_cast<unsigned char>(pair[0])) &&
+                   std::isxdigit(static_cast<unsigned char>(pair[1]))
+               ? static_cast<int>(std::strtol(pair.c_str(), nullptr, 16))
+               : -1;
+  };
+  std::size_t start = 0;
+  for (std::size_t end; (end = wire.find('\r', start)) != std::string::npos; start = end + 1) {
+    std::string line = wire.substr(start, end - start);
+    if (!line.empty() && line[0] == '\n') line.erase(0, 1);
+    const std::size_t at = start + (wire[start] == '\n' ? 1 : 0);
+    if (line.size() == 27 && line[0] == ':' && hex(line, 1) == 0x08) {
+      std::string bytes;
+      for (std::size_t i = 1; i < line.size(); i += 2) bytes += static_cast<char>(hex(line, i));
+      memories[static_cast<uint8_t>(bytes[10])] = bytes;
+    } else if (line.size() == 3 && line[0] == 'C' && hex(line, 1) >= 0) {
+      const auto memory = memories.find(hex(line, 1));
+      if (memory == memories.end()) {
+        out.push_back({CatTold::Channel, at, hex(line, 1) - 1});
+        continue;
+      }
+      const auto b = [&](int i) { return static_cast<long long>(static_cast<uint8_t>(memory->second[i])); };
+      out.push_back({CatTold::Freq, at, 0, (b(5) | b(6) << 8 | (b(7) & 0x0F) << 16) * 100});
+      out.push_back({CatTold::Freq, at, 1, (b(7) >> 4 | b(8) << 4 | b(9) << 12) * 100});
+      out.push_back({CatTold::Split, at, (b(4) & 0x10) != 0 ? 0 : 1});
+      out.push_back({CatTold::Mode, at, 0, 0, (b(4) & 0x08) != 0 ? "USB" : "LSB"});
+    }
+  }
+  return start;
+}
+
+// The Kachina 505DSP's frames: STX, a letter, its data, ETX. "R" and "T" give the receive and
+// transmit frequency as a word of (Hz + 75 MHz) x 2.2369621333 (cut down; its top byte's bit 6 set,
+// four bytes), "M" the mode; the others have a byte of data. Its key frames are `keys`.
+std::size_t kachina_told(const std::string& wire, const CatKeyBytes* keys, std::vector<CatTold>& out) {
+  static const char* const kModes = "5:LSB 4:USB 2:CW 3:FM 1:AM";
+  std::size_t at = 0;
+  while ((at = wire.find('\x02', at)) != std::string::npos) {
+    if (at + 2 > wire.size()) return at;
+    const bool word = wire[at + 1] == 'R' || wire[at + 1] == 'T';
+    const std::size_t size = word ? 7 : 4;
+    if (at + size > wire.size()) return at;
+    const std::string frame = wire.substr(at, size);
+    if (frame.back() != '\x03') {
+      ++at;
+      continue;
+    }
+    const auto b = [&](std::size_t i) { return static_cast<uint8_t>(frame[i]); };
+    if (keys != nullptr && (frame == keys->key || frame == keys->unkey)) {
+      out.push_back({frame == keys->key ? CatTold::Key : CatTold::Unkey, at});
+    } else if (word) {
+      const long long v = static_cast<long long>(b(2) & 0x3F) << 24 | b(3) << 16 | b(4) << 8 | b(5);
+      const int vfo = frame[1] == 'T' ? 1 : 0;
+      out.push_back({CatTold::Freq, at, vfo, std::llround(v / 2.2369621333 - 75000000.0)});
+      if (vfo == 1) out.push_back({CatTold::Split, at, 1});
+    } else if (frame[1] == 'M') {
+      out.push_back({CatTold::Mode, at, 0, 0, mode_name(kModes, std::to_string(b(2)))});
+    }
+    at += size;
+  }
+  return wire.empty() ? 0 : wire.size();
+}
+
+// The MICOM's frames: "$", the count of opcode and data bytes, 18, the opcode, the data, the sum of
+// all before it, ETX. 05: 00 and the frequency (four bytes, most significant first); 03: 00 and
+// the sideband (0 LSB, 1 any other mode); 0D: 00, the mode (1 FM, 2 AM, 0 a sideband, which
+// follows), 00; 01: 00 00 and the station's channel. Its key frames are `keys`.
+std::size_t micom_told(const std::string& wire, const CatKeyBytes* keys, std::vector<CatTold>& out) {
+  std::size_t at = 0;
+  while ((at = wire.find('$', at)) != std::string::npos) {
+    if (at + 2 > wire.size()) return at;
+    const std::size_t size = static_cast<uint8_t>(wire[at + 1]) + 5;
+    if (at + size > wire.size()) return at;
+    const std::string frame = wire.substr(at, size);
+    const auto b = [&](std::size_t i) { return static_cast<uint8_t>(frame[i]); };
+    uint8_t sum = 0;
+    for (std::size_t i = 0; i + 2 < size; ++i) sum = static_cast<uint8_t>(sum + b(i));
+    if (b(2) != 0x18 || frame.back() != '\x03' || sum != b(size - 2)) {
+      ++at;
+      continue;
+    }
+    const std::size_t data = size - 6;  // data bytes after the opcode
+    if (keys != nullptr && (frame == keys->key || frame == keys->unkey)) {
+      out.push_back({frame == keys->key ? CatTold::Key : CatTold::Unkey, at});
+    } else if (b(3) == 0x05 && data == 5) {
+      out.push_back({CatTold::Freq, at, 0, be32(frame, 5)});
+    } else if (b(3) == 0x03 && data == 2) {
+      out.push_back({CatTold::Mode, at, 0, 0, b(5) == 0 ? "LSB" : "USB/CW/FM/AM"});
+    } else if (b(3) == 0x0D && data == 3 && (b(5) == 1 || b(5) == 2)) {
+      out.push_back({CatTold::Mode, at, 0, 0, b(5) == 1 ? "FM" : "AM"});
+    } else if (b(3) == 0x01 && data == 3) {
+      out.push_back({CatTold::Channel, at, b(6)});
+    }
+    at += size;
+  }
+  return wire.empty() ? 0 : wire.size();
+}
+
+// A sentence of fields read by their places (CatTextSet::rx_field): the receive frequency, the
+// transmit one and the mode; a sentence whose receive field is no number is another command.
+void fields_told(const CatTextSet& set, const std::vector<std::string>& fields, std::size_t at,
+                 std::vector<CatTold>& out) {
+  const auto field = [&](int i) { return i >= 0 && i < static_cast<int>(fields.size()) ? fields[i] : std::string(); };
+  if (!digits(field(set.rx_field))) return;
+  out.push_back({CatTold::Freq, at, 0, std::llround(std::atoll(field(set.rx_field).c_str()) * set.freq_unit_hz)});
+  if (digits(field(set.tx_field))) {
+    out.push_back({CatTold::Freq, at, 1, std::llround(std::atoll(field(set.tx_field).c_str()) * set.freq_unit_hz)});
+    out.push_back({CatTold::Split, at, 1});
+  }
+  for (const auto& [text, names] : set.modes)
+    if (field(set.mode_field) == text) {
+      out.push_back({CatTold::Mode, at, 0, 0, names});
+      break;
+    }
+}
+
 // A set given as data (CatTextSet): each frame ends with the last character of its tail (a ";"
 // where the texts carry their own end); a frame that is a key or unkey command (its head left out)
 // keys or unkeys; the others' commands tune.
@@ -456,17 +580,28 @@ std::size_t text_set_told(const CatTextSet& set, const CatKeyBytes* keys, const 
       if (join == std::string::npos) break;
       from = join + set.joins.size();
     }
+    if (set.rx_field >= 0) {
+      fields_told(set, commands, first, out);
+      continue;
+    }
     for (const std::string& command : commands) {
       const auto freq = [&](const std::string& head, int vfo) {
         if (head.empty() || command.compare(0, head.size(), head) != 0) return false;
         const std::size_t at = command.find_first_not_of(' ', head.size());
         const std::size_t number_end = at == std::string::npos ? at : command.find_first_not_of("0123456789.", at);
-        const std::string number = at == std::string::npos ? "" : command.substr(at, number_end - at);
+        std::string number = at == std::string::npos ? "" : command.substr(at, number_end - at);
+        if (set.freq_digits > 0) number = number.substr(0, set.freq_digits);
         if (number.find_first_of("0123456789") == std::string::npos) return true;
         out.push_back({CatTold::Freq, first, vfo, std::llround(std::strtold(number.c_str(), nullptr) * set.freq_unit_hz)});
         if (!set.tx_freq_head.empty()) out.push_back({CatTold::Split, first, 1});
         return true;
       };
+      if (set.mode_at > 0 && !set.freq_head.empty() && command.compare(0, set.freq_head.size(), set.freq_head) == 0)
+        for (const auto& [text, names] : set.modes)
+          if (command.compare(set.mode_at, text.size(), text) == 0) {
+            out.push_back({CatTold::Mode, first, 0, 0, names});
+            break;
+          }
       if (freq(set.freq_head, 0) || freq(set.tx_freq_head, 1)) continue;
       if (!set.channel_head.empty() && command.compare(0, set.channel_head.size(), set.channel_head) == 0 &&
           digits(command.substr(set.channel_head.size()))) {
@@ -638,13 +773,28 @@ std::vector<CatTold> CatWireReader::read(const std::string& bytes) {
     case CatFamily::Sgc: taken = sgc_told(pending_, toggled_, sgc_memories_, out); break;
     case CatFamily::TextSet:
       if (text_ == nullptr) return out;
-      taken = text_set_told(*text_, keys_, pending_, out);
+      taken = text_set_told(*text_, text_->keys_anywhere ? nullptr : keys_, pending_, out);
+      if (text_->keys_anywhere && keys_ != nullptr) {
+        key_pending_ += bytes;
+        std::vector<CatTold> keyed;
+        const std::size_t key_taken = key_bytes_told(*keys_, toggled_, key_pending_, keyed);
+        for (CatTold& t : keyed) t.at += key_base_ - base_;
+        out.insert(out.end(), keyed.begin(), keyed.end());
+        std::stable_sort(out.begin(), out.end(), [](const CatTold& a, const CatTold& b) { return a.at < b.at; });
+        key_pending_.erase(0, key_taken);
+        key_base_ += key_taken;
+      }
       break;
     case CatFamily::YaesuFiveByte:
       if (five_ == nullptr) return out;
       taken = five_byte_told(*five_, pending_, out);
       break;
-    case CatFamily::TenTec: taken = tentec_told(tentec_ != nullptr ? *tentec_ : kTenTecAny, tentec_state_, pending_, out); break;
+    case CatFamily::TenTec:
+      taken = tentec_told(tentec_ != nullptr ? *tentec_ : kTenTecAny, tentec_state_, memories_, pending_, out);
+      break;
+    case CatFamily::Hf90m: taken = hf90m_told(pending_, memories_, out); break;
+    case CatFamily::Kachina: taken = kachina_told(pending_, keys_, out); break;
+    case CatFamily::Micom: taken = micom_told(pending_, keys_, out); break;
     case CatFamily::KeyBytes:
       if (keys_ == nullptr) return out;
       taken = key_bytes_told(*keys_, toggled_, pending_, out);
@@ -670,7 +820,8 @@ std::vector<CatTold> cat_wire_told(CatFamily family, const std::string& wire, co
 bool cat_family_reads_tuning(CatFamily family) {
   return family == CatFamily::Kenwood || family == CatFamily::YaesuText || family == CatFamily::IcomCiv ||
          family == CatFamily::YaesuFiveByte || family == CatFamily::KenwoodTk || family == CatFamily::Jrc ||
-         family == CatFamily::Sgc || family == CatFamily::TextSet;
+         family == CatFamily::Sgc || family == CatFamily::TextSet || family == CatFamily::Hf90m ||
+         family == CatFamily::Kachina || family == CatFamily::Micom;
 }
 
 }  // namespace vesk

@@ -31,6 +31,10 @@ enum class CatFamily {
   Sgc,            // a count, a command, its data and their sum: 93 toggles the key, 85 tunes,
                   // 84 writes a memory, 81 selects one
   TextSet,        // text commands of a form given as data (CatTextSet), keys by CatKeyBytes
+  Hf90m,          // channel memories written as hex records, selected by "C" and the number
+  Kachina,        // STX, a letter, its data, ETX: "R" and "T" frequency words, "M" the mode
+  Micom,          // "$", a count, 18, an opcode, its data, a sum, ETX: 05 frequency, 03 and 0D mode,
+                  // 01 channel; keys by CatKeyBytes
 };
 
 // A text command set as data: every command is `head`, the command, then `tail` (its last
@@ -46,6 +50,8 @@ struct CatTextSet {
   double freq_unit_hz = 1;
   std::string tx_freq_head;  // empty: none
   std::vector<std::pair<std::string, std::string>> modes;
+  // The key commands (CatKeyBytes) are read by their bytes wherever they fall, not as frames.
+  bool keys_anywhere = false;
   std::string joins = ",";
   char checksum = 0;  // 0: none
   // Non-empty: a frame begins at one of these characters; the bytes before one are commands of a
@@ -53,6 +59,13 @@ struct CatTextSet {
   std::string starts;
   // Non-empty: the command that tunes the radio to the station's channel of the number after it.
   std::string channel_head;
+  // A frequency command of a fixed number of digits (0: any), followed by its mode's text at
+  // `mode_at` (0: a mode is a command of its own).
+  int freq_digits = 0;
+  int mode_at = 0;
+  // A sentence of fields in fixed places (the command joins them): the receive frequency's, the
+  // transmit one's and the mode's (-1: none; a receive field read this way replaces the commands).
+  int rx_field = -1, tx_field = -1, mode_field = -1;
 };
 
 // The key and unkey commands of a radio type read by their bytes alone; the same bytes for both
@@ -133,10 +146,9 @@ class CatWireReader {
   };
   // What a Ten-Tec radio was told that later frames are read against.
   struct TenTecState {
-    std::string words[2];                 // the last receive and transmit tuning words
-    char modes[2] = {0, 0};               // the last receive and transmit mode characters
-    std::map<int, std::string> memories;  // the memories written, by number
-    std::string keys;                     // the front-panel keys of a frequency not ended yet
+    std::string words[2];    // the last receive and transmit tuning words
+    char modes[2] = {0, 0};  // the last receive and transmit mode characters
+    std::string keys;        // the front-panel keys of a frequency not ended yet
     char last_key = 0;
   };
 
@@ -147,6 +159,9 @@ class CatWireReader {
   const CatTextSet* text_;
   const CatTenTecSet* tentec_;
   TenTecState tentec_state_;
+  std::map<int, std::string> memories_;  // a radio's memories as written, by number
+  std::string key_pending_;              // the key commands' own reading (CatTextSet::keys_anywhere)
+  std::size_t key_base_ = 0;
   bool toggled_ = false;    // a toggling key command's key on
   std::string pending_;     // the start of a frame not ended yet
   std::size_t base_ = 0;    // the wire's byte that pending_ begins at

@@ -9,7 +9,10 @@
 #include "platform/station.h"
 #include "radio/drivers/radio_types.h"
 #include "radio/makes/alinco_skanti/alinco_skanti.h"
+#include "radio/makes/framed/framed_binary.h"
 #include "radio/makes/harris/harris.h"
+#include "radio/makes/icom/icom_marine.h"
+#include "radio/makes/text/channel_radios.h"
 #include "radio/makes/tentec/tentec.h"
 #include "tests/support/child_process.h"
 
@@ -27,6 +30,13 @@ std::string sent(const std::vector<CatCommand>& commands) {
 }
 CatCommand words(char letter, TuningSide side, uint32_t hz, int mode) {
   return tentec_tuning_command(letter, tentec_tuning_words(side, hz, mode));
+}
+CatCommand sea235(int rx_hz, int tx_hz, int mode) {
+  ChannelRecord ch{};
+  ch.rx_freq_hz = rx_hz, ch.tx_freq_hz = tx_hz, ch.rx_mode = ch.tx_mode = mode;
+  CatCommand c;
+  sea235_tune(ch, c);
+  return c;
 }
 ChannelRecord tt516_channel() {
   ChannelRecord ch{};
@@ -148,6 +158,35 @@ TEST(CatWire, AWireSplitAnywhereReadsAsTheWholeWire) {
       // mute byte between.
       {CatFamily::TextSet, "\x01\x02lKXB:" + skanti_freq_field(7102500) + "l;" + skanti_freq_field(7102500),
        "1@6:0:7102500: 7@6:1:0: 1@15:1:7102500: 7@15:1:0: ", nullptr, nullptr, sim_text_set(126)},
+      // PCR-1000: 7,102,500 Hz CW (its mode digits after the frequency's), a volume.
+      {CatFamily::TextSet, sent({pcr_freq_mode(7102500, MODE_CW), pcr_hex("J40", 0x7F)}), "3@0:0:0:CW 1@0:0:7102500: ",
+       nullptr, nullptr, sim_text_set(112)},
+      // SEA 235: receive and transmit frequencies and the mode in one sentence.
+      {CatFamily::TextSet, sent({sea235(7102500, 7200000, MODE_USB), sea235(7102500, 7102500, MODE_CW)}),
+       "1@0:0:7102500: 1@0:1:7200000: 7@0:1:0: 3@0:0:0:USB 1@37:0:7102500: 1@37:1:7102500: 7@37:1:0: 3@37:0:0:LSB/CW/FM/AM ",
+       nullptr, nullptr, sim_text_set(153)},
+      // RF-350 ALK: a poll letter before a mode, the frequency, memory channel 5, keyed and unkeyed
+      // by letters of their own.
+      {CatFamily::TextSet, "KM1\n" + rf350alk_freq_text(7102500) + "\nC05\nK\nU,0\n",
+       "4@0:0:0: 3@1:0:0:USB 1@4:0:7102500: 8@13:5:0: 4@17:0:0: 5@19:0:0: ", nullptr, cat_key_bytes(97), sim_text_set(97)},
+      // HF90M: its memory load (channel 2 written), channel 2 selected, then channel 4 (not written).
+      {CatFamily::Hf90m, "L1808\r\n" + sent({hf90m_memory_record(tt516_channel())}) + ":00000001FF\r\nC03\r\nC05\r\n",
+       "1@49:0:7102500: 1@49:1:7200000: 7@49:1:0: 3@49:0:0:USB 8@54:4:0: "},
+      // Kachina 505DSP: receive and transmit words, USB, keyed and unkeyed.
+      {CatFamily::Kachina,
+       sent({kachina_freq('R', 7102500), kachina_freq('T', 7200000), kachina_frame('M', {kachina_mode_byte(MODE_USB)}),
+             kachina_frame('x', {1}), kachina_frame('x', {0})}),
+       "1@0:0:7102500: 1@7:1:7200000: 7@7:1:0: 3@14:0:0:USB 4@18:0:0: 5@22:0:0: ", nullptr, cat_key_bytes(49)},
+      // MICOM: a frequency, a sideband, channel 4, keyed and unkeyed.
+      {CatFamily::Micom,
+       sent({micom_frame(0x05, {0x00, 0x00, 0x6C, 0x60, 0x24}), micom_frame(0x03, {0x00, micom_sideband(MODE_USB)}),
+             micom_frame(0x01, {0x00, 0x00, 4}), micom_frame(0x13, {}), micom_frame(0x14, {})}),
+       "1@0:0:7102500: 3@11:0:0:USB/CW/FM/AM 8@19:4:0: 4@28:0:0: 5@34:0:0: ", nullptr, cat_key_bytes(59)},
+      // WJCSMA: CI-V frames of its own address.
+      {CatFamily::IcomCiv, sent({wjcsma_freq(7102500), wjcsma_frame(0x01, {0x01, 0x03})}), "1@0:0:7102500: 3@11:0:0:USB "},
+      // LCR-2000.
+      {CatFamily::TextSet, sent({lcr_freq(7102500), lcr_text("MU")}), "1@0:0:7102500: 3@14:0:0:USB ", nullptr, nullptr,
+       sim_text_set(145)},
       // RF3200: its channel 7.
       {CatFamily::TextSet, sent({harris_text(rf3200_channel_text(7))}), "8@0:7:0: ", nullptr, nullptr,
        sim_text_set(154)},
@@ -179,20 +218,10 @@ TEST(CatWire, OnlyTheTypesNotReadAreNamedUnwatched) {
     if (!unwatched.empty()) named += unwatched.substr(unwatched.find('(')) + "\n";
   }
   EXPECT_EQ(named,
-            "(49): its frequency and mode not read from its wire\n"
-            "(59): its frequency and mode not read from its wire\n"
-            "(95): its frequency and mode not read from its wire\n"
-            "(97): its frequency and mode not read from its wire\n"
-            "(98): its frequency and mode not read from its wire\n"
-            "(112): its frequency and mode not read from its wire\n"
-            "(113): its frequency and mode not read from its wire\n"
             "(122): its frequency and mode not read from its wire\n"
             "(128): its frequency and mode not read from its wire\n"
             "(135): its frequency and mode not read from its wire\n"
-            "(136): its key, frequency and mode not read from its wire\n"
-            "(145): its frequency and mode not read from its wire\n"
-            "(150): its frequency and mode not read from its wire\n"
-            "(153): its frequency and mode not read from its wire\n");
+            "(136): its key, frequency and mode not read from its wire\n");
 }
 
 }  // namespace
