@@ -259,6 +259,7 @@ CatFamily sim_cat_family(int radio_type) {
   if (ops == &kFramedBinaryOps && framed_record(row).set == FramedSet::Wjcsma) return CatFamily::IcomCiv;
   if (cat_key_bytes(radio_type) != nullptr) return CatFamily::KeyBytes;
   if (ops == &kHarrisOps && harris_record(row).set == HarrisSet::Rf5022) return CatFamily::HarrisText;
+  if (ops == &kHarrisOps && harris_record(row).set == HarrisSet::Rf590) return CatFamily::Rf590;
   if (ops == &kJrcReceiverOps && &text_record(row) == &kTextRadioJst245) return CatFamily::Jrc;
   return CatFamily::Other;
 }
@@ -297,14 +298,28 @@ SimInstallation sim_installation() {
   return inst;
 }
 
+namespace {
+
+// Why a radio type's frequencies and modes are not read from its wire, where it is known.
+const char* unread_tuning_reason(const RadioTypeRow& row) {
+  if (row.family.ops == &kGenericFileOps) return "its commands are its command file's own";
+  if (row.family.ops == &kPluginLibraryOps) return "its commands are its plug-in library's own";
+  if (row.family.ops == &kFramedBinaryOps && framed_record(row).set == FramedSet::Ar7030)
+    return "its tuning word steps 2.66 Hz, too coarse to give back the hertz it was told";
+  return nullptr;
+}
+
+}  // namespace
+
 std::string sim_unwatched(const SimInstallation& inst) {
   const bool key = inst.keys_by_command && !inst.reads_key;
   const bool tuning = inst.tunes_by_command && !inst.reads_tuning;
   if (!key && !tuning) return {};
   const char* name = radio_type_options_text(inst.radio_type);
+  const char* reason = tuning ? unread_tuning_reason(radio_type_row(inst.radio_type)) : nullptr;
   return "radio type " + std::string(name != nullptr ? name : "?") + " (" + std::to_string(inst.radio_type) + "): " +
          (key && tuning ? "its key, frequency and mode" : key ? "its key" : "its frequency and mode") +
-         " not read from its wire";
+         " not read from its wire" + (reason != nullptr ? std::string(" (") + reason + ")" : "");
 }
 
 int sim_plain_mode(const std::string& name) {

@@ -15,14 +15,15 @@
 // the frequencies its channel shows.
 //
 // The command sets read (`sim_cat_family`): the Kenwood, Kenwood TK, Yaesu text and five-byte,
-// Icom CI-V and marine, Ten-Tec (each model's own, `cat_tentec_set`), Harris RF-5022, JRC JST-245
-// and SGC-2000 sets, the text radios' sets whose frequency command is text (read by the sets their
-// drivers write by, `sim_text_set`), and the key commands of the types listed in
-// sim/cat_wire.cpp (`cat_key_bytes`); the frequencies and modes of all of them but the marine,
-// Harris and key-command sets. A radio type whose commands
-// the monitor does not read (its key, or its frequency and mode) is unwatched (`sim_unwatched`):
-// the run names it, its key is taken from the station's keying flag and its frequency from its
-// channel. A channel that shows a mode other than the plain ones (LSB, USB, CW, FM, AM) gets no
+// Icom CI-V (the WJCSMA's too) and marine, Ten-Tec (each model's own, `cat_tentec_set`), Harris
+// RF-5022 and RF-590, JRC JST-245, SGC-2000, Kachina, MICOM and HF90M sets, the text radios' sets
+// (read by the sets their drivers write by, `sim_text_set`), and the key commands of the types
+// listed in sim/cat_wire.cpp (`cat_key_bytes`). A radio tuned to a channel of its own (a memory
+// the wire never wrote, a channel number) is on the station's channel of that number. A radio
+// type whose commands the monitor does not read (its key, or its frequency and mode) is unwatched
+// (`sim_unwatched`): the run names it, with the reason where one is known, its key is taken from
+// the station's keying flag and its frequency from its channel. A channel that shows a mode other
+// than the plain ones (LSB, USB, CW, FM, AM), or a radio whose set has no mode command, gets no
 // mode check. A port that closes drops its lines, as a serial port does. A radio that no command
 // and no line keys is keyed by its transmitter's VOX: each transmission of the station's sound is
 // its key (SimAirMonitor::sound_keyed).

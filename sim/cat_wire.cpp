@@ -533,6 +533,30 @@ std::size_t micom_told(const std::string& wire, const CatKeyBytes* keys, std::ve
   return wire.empty() ? 0 : wire.size();
 }
 
+// The RF-590's frames: FF F5 01 01 02 02, a command, its value and two bytes of CRC. C1, C3, C5
+// and C7 set two BCD digits each of the frequency's eight (tens of MHz first): the radio is on the
+// frequency they make once all four were told. C9 sets the mode.
+std::size_t rf590_told(const std::string& wire, int (&pairs)[4], std::vector<CatTold>& out) {
+  static const char* const kModes = "4:LSB 3:USB 0:CW 8:FM 2:AM 5:";
+  static const std::string kHead("\xFF\xF5\x01\x01\x02\x02", 6);
+  std::size_t at = 0;
+  for (; (at = wire.find(kHead, at)) != std::string::npos; at += 10) {
+    if (at + 10 > wire.size()) return at;
+    const uint8_t command = static_cast<uint8_t>(wire[at + 6]), value = static_cast<uint8_t>(wire[at + 7]);
+    if (command == 0xC1 || command == 0xC3 || command == 0xC5 || command == 0xC7) {
+      pairs[(command - 0xC1) / 2] = bcd(value);
+      long long hz = 0;
+      for (int pair : pairs) hz = pair < 0 || hz < 0 ? -1 : hz * 100 + pair;
+      if (hz >= 0) out.push_back({CatTold::Freq, at, 0, hz});
+    } else if (command == 0xC9) {
+      out.push_back({CatTold::Mode, at, 0, 0, mode_name(kModes, std::to_string(value))});
+    }
+  }
+  // A last byte or few may begin the next frame.
+  const std::size_t keep = std::min<std::size_t>(wire.size(), kHead.size() - 1);
+  return wire.size() - keep;
+}
+
 // A sentence of fields read by their places (CatTextSet::rx_field): the receive frequency, the
 // transmit one and the mode; a sentence whose receive field is no number is another command.
 void fields_told(const CatTextSet& set, const std::vector<std::string>& fields, std::size_t at,
@@ -794,6 +818,7 @@ std::vector<CatTold> CatWireReader::read(const std::string& bytes) {
       break;
     case CatFamily::Hf90m: taken = hf90m_told(pending_, memories_, out); break;
     case CatFamily::Kachina: taken = kachina_told(pending_, keys_, out); break;
+    case CatFamily::Rf590: taken = rf590_told(pending_, digit_pairs_, out); break;
     case CatFamily::Micom: taken = micom_told(pending_, keys_, out); break;
     case CatFamily::KeyBytes:
       if (keys_ == nullptr) return out;
@@ -821,7 +846,7 @@ bool cat_family_reads_tuning(CatFamily family) {
   return family == CatFamily::Kenwood || family == CatFamily::YaesuText || family == CatFamily::IcomCiv ||
          family == CatFamily::YaesuFiveByte || family == CatFamily::KenwoodTk || family == CatFamily::Jrc ||
          family == CatFamily::Sgc || family == CatFamily::TextSet || family == CatFamily::Hf90m ||
-         family == CatFamily::Kachina || family == CatFamily::Micom;
+         family == CatFamily::Kachina || family == CatFamily::Micom || family == CatFamily::Rf590;
 }
 
 }  // namespace vesk

@@ -35,6 +35,7 @@ enum class CatFamily {
   Kachina,        // STX, a letter, its data, ETX: "R" and "T" frequency words, "M" the mode
   Micom,          // "$", a count, 18, an opcode, its data, a sum, ETX: 05 frequency, 03 and 0D mode,
                   // 01 channel; keys by CatKeyBytes
+  Rf590,          // FF F5 01 01 02 02, a command, its value, a CRC: C1 to C7 a frequency's digits
 };
 
 // A text command set as data: every command is `head`, the command, then `tail` (its last
@@ -160,6 +161,7 @@ class CatWireReader {
   const CatTenTecSet* tentec_;
   TenTecState tentec_state_;
   std::map<int, std::string> memories_;  // a radio's memories as written, by number
+  int digit_pairs_[4] = {-1, -1, -1, -1};  // an RF-590's frequency digits as told, two a command
   std::string key_pending_;              // the key commands' own reading (CatTextSet::keys_anywhere)
   std::size_t key_base_ = 0;
   bool toggled_ = false;    // a toggling key command's key on

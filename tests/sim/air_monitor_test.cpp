@@ -635,7 +635,8 @@ TEST(SimAirMonitor, LearnsAPlugInLibrarysKeyCommands) {
                                {1000, 1, FakeSerialBackend::Kind::Write, "TX;", 0},
                                {3000, 1, FakeSerialBackend::Kind::Write, "RX;", 0}}),
             "");
-  EXPECT_EQ(sim_unwatched(inst), "radio type DLL-RADIO (136): its frequency and mode not read from its wire");
+  EXPECT_EQ(sim_unwatched(inst), "radio type DLL-RADIO (136): its frequency and mode not read from its wire (its "
+                                 "commands are its plug-in library's own)");
 #endif
   EXPECT_FALSE(sim_plugin_key_bytes("/nonexistent/radio.so").has_value());
   EXPECT_FALSE(sim_plugin_key_bytes("").has_value());

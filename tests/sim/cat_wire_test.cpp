@@ -187,6 +187,11 @@ TEST(CatWire, AWireSplitAnywhereReadsAsTheWholeWire) {
       // LCR-2000.
       {CatFamily::TextSet, sent({lcr_freq(7102500), lcr_text("MU")}), "1@0:0:7102500: 3@14:0:0:USB ", nullptr, nullptr,
        sim_text_set(145)},
+      // RF-590: the frequency's four pairs of digits (read once all are told), then LSB.
+      {CatFamily::Rf590,
+       sent({rf590_frame(0xC1, 0x07), rf590_frame(0xC3, 0x10), rf590_frame(0xC5, 0x25), rf590_frame(0xC7, 0x00),
+             rf590_frame(0xC9, static_cast<uint8_t>(rf590_mode_value(MODE_LSB)))}),
+       "1@30:0:7102500: 3@40:0:0:LSB "},
       // RF3200: its channel 7.
       {CatFamily::TextSet, sent({harris_text(rf3200_channel_text(7))}), "8@0:7:0: ", nullptr, nullptr,
        sim_text_set(154)},
@@ -204,9 +209,8 @@ TEST(CatWire, AWireSplitAnywhereReadsAsTheWholeWire) {
 }
 
 // Every radio type that takes commands has its key, frequency and mode read from its wire, but
-// these, which a run names as unwatched: the generic radio and the plug-in library (their bytes
-// are the operator's own file's), the radios tuned by binary frames not read and the channel
-// radios told a channel only.
+// these, which a run names as unwatched with the reason: the AR7030 (its tuning word is coarser
+// than a hertz), the generic radio and the plug-in library (their bytes are the operator's file's).
 TEST(CatWire, OnlyTheTypesNotReadAreNamedUnwatched) {
   test::TempDir dir;
   Station station(dir.path());
@@ -218,10 +222,10 @@ TEST(CatWire, OnlyTheTypesNotReadAreNamedUnwatched) {
     if (!unwatched.empty()) named += unwatched.substr(unwatched.find('(')) + "\n";
   }
   EXPECT_EQ(named,
-            "(122): its frequency and mode not read from its wire\n"
-            "(128): its frequency and mode not read from its wire\n"
-            "(135): its frequency and mode not read from its wire\n"
-            "(136): its key, frequency and mode not read from its wire\n");
+            "(128): its frequency and mode not read from its wire (its tuning word steps 2.66 Hz, too coarse to give "
+            "back the hertz it was told)\n"
+            "(135): its frequency and mode not read from its wire (its commands are its command file's own)\n"
+            "(136): its key, frequency and mode not read from its wire (its commands are its plug-in library's own)\n");
 }
 
 }  // namespace

@@ -93,7 +93,7 @@ TEST(MultiStationProgram, TwoStationsRepeatByteForByte) {
 }
 
 // A station whose radio type's wire the monitor cannot read (the AR7030's frequencies go out as
-// binary tuning words, which are not read) is named in the run's verdict, not passed in silence;
+// tuning words coarser than a hertz) is named in the run's verdict with the reason, not passed in silence;
 // one whose wire it reads (the FT-817) is not named.
 TEST(MultiStationProgram, TheVerdictNamesARadioTypeTheMonitorCannotRead) {
   test::TempDir root;
@@ -106,7 +106,8 @@ TEST(MultiStationProgram, TheVerdictNamesARadioTypeTheMonitorCannotRead) {
                           "BRAVO:" + b.string(), "--seconds", "3"});
   EXPECT_EQ(sim.wait(60000), 0) << sim.output();
   const std::string& out = sim.output();
-  EXPECT_NE(out.find("SIM UNWATCHED: ALFA: radio type AR7030 (128): its frequency and mode not read from its wire\n"),
+  EXPECT_NE(out.find("SIM UNWATCHED: ALFA: radio type AR7030 (128): its frequency and mode not read from its wire (its "
+                     "tuning word steps 2.66 Hz, too coarse to give back the hertz it was told)\n"),
             std::string::npos)
       << out;
   EXPECT_EQ(out.find("SIM UNWATCHED: BRAVO"), std::string::npos) << out;
