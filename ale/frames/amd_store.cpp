@@ -39,7 +39,11 @@ bool repeated(const FrameContext& c, int count) {
   std::vector<std::string> texts;
   for (int i = 0; i < count; ++i) texts.emplace_back(c.amd_texts[static_cast<std::size_t>(i)].data());
   const std::string caller = c.caller.data();
-  if (!texts.empty() && texts == r.texts && same_caller(caller, r.caller)) return true;
+  const int64_t now = station().clock().mono_ms();
+  const bool again = !texts.empty() && texts == r.texts && same_caller(caller, r.caller) &&
+                     now - r.last_ms <= kAmdRepeatWindowMs;
+  r.last_ms = now;
+  if (again) return true;
   r.caller = caller;
   r.texts = std::move(texts);
   return false;

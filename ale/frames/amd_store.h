@@ -3,6 +3,7 @@
 // remote-command interpreter.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -11,10 +12,13 @@ namespace vesk {
 // The AMD texts last shown from a station, until its next frame for this station without them.
 // Their sender, not having heard this station's answer (or the answer not sent: the frame's end
 // was lost), sends the same frame again (its automatic retry, or its operator): that repeat is
-// answered as any frame, not shown a second time.
+// answered as any frame, not shown a second time. Only within kAmdRepeatWindowMs of the last
+// copy: the automatic retry comes well inside it, and the same text typed again later is new.
+inline constexpr int64_t kAmdRepeatWindowMs = 60000;
 struct AmdRepeatState {
   std::string caller;
   std::vector<std::string> texts;
+  int64_t last_ms = 0;  // when the last copy was received (station clock)
 };
 AmdRepeatState& amd_repeat_state();
 

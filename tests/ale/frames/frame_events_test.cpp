@@ -256,10 +256,12 @@ TEST_F(FrameEventTest, AmdTextsAreStoredAndShown) {
 TEST_F(FrameEventTest, AmdRepeatedBeforeTheCallersNextFrameIsShownOnce) {
   db_add_other_address("ALFA", 0, 0, 0);
   db_add_other_address("XYZ", 0, 0, 0);
-  // A frame for this station from `caller`, with `text` ("" for none), or the link's end (null).
+  // A frame for this station from `caller`, with `text` ("" for none), or the link's end (null),
+  // `after_ms` after the one before.
   struct Frame {
     const char* caller;
     const char* text;
+    int64_t after_ms = 10000;
   };
   struct Case {
     const char* what;
@@ -274,11 +276,14 @@ TEST_F(FrameEventTest, AmdRepeatedBeforeTheCallersNextFrameIsShownOnce) {
       {"another station's", {{"ABC", "HELLO"}, {"XYZ", "HELLO"}}, 2},
       {"another text between", {{"ABC", "HELLO"}, {"ABC", "OTHER"}, {"ABC", "HELLO"}}, 3},
       {"another station's acknowledgement between", {{"ABC", "HELLO"}, {"XYZ", ""}, {"ABC", "HELLO"}}, 1},
+      {"retried twice, each inside the window", {{"ABC", "HELLO"}, {"ABC", "HELLO", 50000}, {"ABC", "HELLO", 50000}}, 1},
+      {"typed again two minutes later", {{"ABC", "HELLO"}, {"ABC", "HELLO", 120000}}, 2},
   };
   for (const Case& c : cases) {
     ale_amd_repeat_clear();
     const int before = db_get_amd_store_index();
     for (const Frame& f : c.frames) {
+      station_.sim_clock()->advance_ms(f.after_ms);
       if (f.caller == nullptr) {
         ale_amd_repeat_clear();
         continue;
