@@ -143,8 +143,10 @@ void ale_bind_layer_hooks() {
     const bool ending_sure = !ale_rx_ending_doubtful();
     dtm_rx_frame_end(sender, ending_sure);
     dbm_rx_frame_end(sender);
-    // An acknowledgement counts only from the caller as named.
+    // An acknowledgement counts only from the caller as named, and the frame's blocks are
+    // acknowledged to it alone.
     dtm_dbm_frame_acks_from(ending_sure ? caller.c_str() : "");
+    ale_ack_sections_owed_to(ending_sure ? caller : "");
   };
   parser.frame_ended = xfer_frame_ended;
   xfer_state().hooks.file_payload = xfer_receive;

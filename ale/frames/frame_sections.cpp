@@ -10,12 +10,14 @@
 
 #include "ale/frames/address_match.h"
 #include "ale/frames/frame_build.h"
+#include "ale/words/aqc_word.h"
 #include "ale/words/word_build.h"
 #include "db/scan.h"
 #include "ale/words/linking_protection.h"
 #include "db/locked_queue.h"
 #include "db/log.h"
 #include "db/options.h"
+#include "db/tables.h"
 #include "db/log_lines.h"
 #include "modem/wav_player.h"
 #include "platform/station.h"
@@ -262,6 +264,66 @@ void ale_ack_sections_keep(int keep) {
     if (s->kind == SECTION_DTM_CONTROL && hooks.dtm_ack_dropped) hooks.dtm_ack_dropped(s->value);
     free_section(s);
   }
+}
+
+namespace {
+
+bool is_ack(const FrameSection& s) { return s.kind == SECTION_DTM_CONTROL || s.kind == SECTION_DBM_ACK; }
+
+bool same_station(const std::string& a, const std::string& b) {
+  // An AQC-ALE frame names a station by its first six characters.
+  return a == b || aqc_strip_fill(aqc_six_chars(a)) == b || aqc_strip_fill(aqc_six_chars(b)) == a;
+}
+
+// Whether the frame about to be sent reaches `station`: it calls it, or a net it is a member of.
+bool reaches(const std::vector<const char*>& called, const std::string& station) {
+  for (const char* c : called) {
+    if (same_station(c, station)) return true;
+    const int net = db_find_net_index(c);
+    if (net < 0) continue;
+    for (const std::string& member : db_net_other_members(net))
+      if (same_station(member, station)) return true;
+  }
+  return false;
+}
+
+template <typename Owed>
+void drop_acks_unless(Owed owed) {
+  LockedQueue* q = frame_sections().queues[SECTIONS_ACK];
+  if (q == nullptr) return;
+  const FrameSectionHooks& hooks = frame_sections().hooks;
+  // Pops every section once and puts back, in order, those that stay.
+  for (int n = queue_count(q); n > 0; --n) {
+    auto* s = static_cast<FrameSection*>(queue_pop(q));
+    if (s == nullptr) break;
+    const bool elsewhere = is_ack(*s) && !s->to.empty() && !owed(s->to);
+    if (!elsewhere && queue_push(q, s) != nullptr) continue;
+    if (s->kind == SECTION_DTM_CONTROL && hooks.dtm_ack_dropped) hooks.dtm_ack_dropped(s->value);
+    free_section(s);
+  }
+}
+
+}  // namespace
+
+void ale_ack_sections_owed_to(const std::string& sender) {
+  LockedQueue* q = frame_sections().queues[SECTIONS_ACK];
+  if (q == nullptr || sender.empty()) return;
+  // Pops every section once and puts each back, in order.
+  for (int n = queue_count(q); n > 0; --n) {
+    auto* s = static_cast<FrameSection*>(queue_pop(q));
+    if (s == nullptr) break;
+    if (is_ack(*s) && s->to.empty()) s->to = sender;
+    if (queue_push(q, s) == nullptr) free_section(s);
+  }
+}
+
+void ale_ack_sections_drop_owed_elsewhere() {
+  const std::vector<const char*> called = ale_called_pointers();
+  drop_acks_unless([&called](const std::string& owner) { return reaches(called, owner); });
+}
+
+void ale_ack_sections_drop_not_owed_to(const std::string& peer) {
+  drop_acks_unless([&peer](const std::string& owner) { return same_station(owner, peer); });
 }
 
 int ale_sections_pending() {

@@ -77,7 +77,8 @@ struct FrameSection {
   void* block = nullptr;            // DTM or DBM MessageBlock: not owned
   std::vector<AleWord> words;       // ready-made words
   // A link message (a text sent inside the link): the station or net its send called, or empty
-  // for one that goes with any frame (the clear's own text).
+  // for one that goes with any frame (the clear's own text). An acknowledgement: the station
+  // whose block it acknowledges, or empty where that is not known.
   std::string to;
 };
 
@@ -139,6 +140,16 @@ void ale_ack_sections_flush();
 // The link messages (a text sent inside the link) of a frame given up unsent: its retry queues
 // them again.
 void ale_link_message_sections_flush();
+// The acknowledgements of the frame heard last are owed to `sender`, the station its ending
+// named (those of earlier frames keep theirs).
+void ale_ack_sections_owed_to(const std::string& sender);
+// The acknowledgements owed to a station the frame about to be sent does not reach (neither a
+// station it calls nor a member of a net it calls) are dropped unsent, as by the flush: carried
+// in it they were heard as another's, the block reported failed at its sender although shown
+// here. Unanswered, the sender repeats the block to this station, which acknowledges it then.
+void ale_ack_sections_drop_owed_elsewhere();
+// The same for a frame heard from `peer`, about to be answered: those owed to another station.
+void ale_ack_sections_drop_not_owed_to(const std::string& peer);
 // The acknowledgements owed past the first `keep` are dropped unsent (as by the flush): those
 // of a frame that this station's next frame does not answer.
 void ale_ack_sections_keep(int keep);

@@ -454,6 +454,7 @@ void aqc_rx_frame_end() {
   dtm_rx_frame_end(sender);
   dbm_rx_frame_end(sender);
   dtm_dbm_frame_acks_from(sender.c_str());
+  ale_ack_sections_owed_to(sender);
   FrameContext& c = frame_event_state().ctx;
   if (ack_from_one_word(s)) event = s.event;
   const bool sounding = event == EV_AQC_TIS_SOUND_PROBE || event == EV_AQC_TWS_SOUND_PROBE;

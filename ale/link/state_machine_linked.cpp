@@ -253,6 +253,9 @@ void frame_for_me_in_link() {
   // known here has no sender to answer. Its blocks are not acknowledged, so not shown; their
   // sender, hearing no acknowledgement, sends them again.
   if (ack_pending() && !frame_sender_known()) ale_ack_sections_flush();
+  // Nor does an answer to this frame acknowledge another station's block (one heard while this
+  // station was busy in another exchange): that station hears it as a frame to another.
+  ale_ack_sections_drop_not_owed_to(ale_sm_linked_frame_partner());
   switch (ale_frame_context().kind) {
     case FRAME_KIND_INDIVIDUAL:
       // A frame that carried a DTM or DBM message and left nothing to send is not answered;
@@ -889,7 +892,9 @@ void ale_sm_linked_wait_ack(int event) {
       const bool calls_anew = !ls.fresh_call_from.empty() && ls.fresh_call_from == peer;
       ls.fresh_call_from.clear();
       ale_sm_linked_with(peer, false, calls_anew ? LinkEntry::NewLink : LinkEntry::Joined);
-      // The frame brought a data block of the peer's own: it gets its acknowledgement.
+      // The frame brought a data block of the peer's own: it gets its acknowledgement (one
+      // owed to another station does not go to this one).
+      ale_ack_sections_drop_not_owed_to(peer);
       if (ack_pending()) {
         timer_start_twa();
         ale_sm_set_addresses_from_linked_frame();
@@ -942,6 +947,9 @@ void ale_sm_linked_wait_response(int event) {
         ale_sm_wait_on(EV_TWR_TIMER, ale_twr_period_ms());
         return;
       }
+      // A block of another station, heard before this exchange, is not acknowledged to the
+      // station called: its answer is no data block of its own.
+      ale_ack_sections_drop_not_owed_to(peer);
       if (ack_pending()) {
         // The peer sent a data block of its own (its frame crossed this one): whatever this
         // station waited for, the block is acknowledged; a block of this station still

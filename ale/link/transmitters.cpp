@@ -1,6 +1,7 @@
 // The call transmitters: see transmitters.h.
 #include "ale/link/transmitters.h"
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 #include <initializer_list>
@@ -115,6 +116,7 @@ void aqc_inlink_frame(std::initializer_list<int> queues) {
   FrameSectionState& s = frame_sections();
   if (s.called_count > 0 && std::strcmp(s.called[0].data(), "?@?") == 0) s.called_count = 0;
   int sections = 0;
+  if (std::find(queues.begin(), queues.end(), SECTIONS_ACK) != queues.end()) ale_ack_sections_drop_owed_elsewhere();
   for (int q : queues) sections += ale_section_count(q);
   aqc_set_first_word_code(sections);
   const auto list = ale_called_pointers();
@@ -151,6 +153,7 @@ void calling_frame(bool sclc) {
 }
 
 void normal_response() {
+  ale_ack_sections_drop_owed_elsewhere();
   leading_call();
   // The caller's wait has room for an LQA word only when its call carried one.
   message_words(ale_frame_call_lqa() != 0 ? 1 : -1, {SECTIONS_ACK});

@@ -129,6 +129,27 @@ TEST_F(LinkAgreementSimTest, TextGoesToItsAddresseeWhenAnotherStationIsCalledBef
   EXPECT_EQ(r.count_of("ALFA", "[MSG SENT][BRAVO"), 1);
 }
 
+// A text that reaches its addressee while it calls another station (its call held for the
+// handshake that brought the text's link up) is acknowledged to its sender, never inside the
+// frames of that other exchange: the frame that carries the acknowledgement (the text is shown
+// as it goes out) is addressed to the sender. BRAVO hears every frame.
+TEST_F(LinkAgreementSimTest, AcknowledgementGoesToTheTextsSenderNotToAnotherStationCalled) {
+  const std::vector<std::string> all = {"ALFA", "BRAVO", "CHARLIE", "DELTA"};
+  for (const std::string& n : all) station(n, all);
+  const test::SimRun r = run("awgn", 15, 1, 100,
+                             {{10000, "ALFA", "DTMARQ DELTA HELLO DELTA"}, {20000, "DELTA", "CALL CHARLIE"}});
+  ASSERT_GT(r.at("DELTA", "[CALL HELD][CHARLIE        ] GOES NOW"), 0) << r.text;
+  const double shown = r.at("DELTA", "]<< HELLO DELTA");
+  ASSERT_GT(shown, 0) << r.text;
+  EXPECT_EQ(r.count_of("DELTA", "]<< HELLO DELTA"), 1);
+  const double to_alfa = r.at("BRAVO", "[TO ][ALFA           ][TIS][DELTA", shown);
+  const double to_charlie = r.at("BRAVO", "[TO ][CHARLIE        ][TIS][DELTA", shown);
+  ASSERT_GT(to_alfa, 0) << r.text;
+  EXPECT_TRUE(to_charlie < 0 || to_alfa < to_charlie) << "shown at " << shown << "\n" << r.text;
+  EXPECT_EQ(r.count_of("ALFA", "[MSG SENT][DELTA"), 1) << r.text;
+  EXPECT_EQ(r.count("DTM FAIL") + r.count("NOT CONFIRMED"), 0);
+}
+
 // An AMD that arrived is not sent again when a later handshake of the link fails: the call of
 // a station that is not on the air arms no retry of the text already delivered.
 TEST_F(LinkAgreementSimTest, AnAmdThatArrivedIsNotRetriedAfterAnotherHandshakeFails) {
