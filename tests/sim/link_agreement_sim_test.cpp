@@ -605,13 +605,14 @@ TEST_F(LinkAgreementSimTest, AqcTextToAnotherStationIsNotShownAtTheLinkedOne) {
 // A text with ARQ to a net of three: each member answers in its own slot with its
 // acknowledgement, the slots leave room for that word, the members wait for the caller's
 // acknowledgement, the caller keys it only once the last answer is over, and counts the text
-// sent once both members have acknowledged it.
+// sent once both members have acknowledged it: no member is named as not acknowledging it.
 TEST_F(LinkAgreementSimTest, NetArqRepliesKeepToTheirSlots) {
   net_of_three();
   const test::SimRun r = run("awgn", 10, 1, 90, test::net_text_script(false));
   ASSERT_TRUE(r.linked("ALFA", "BRAVO") && r.linked("ALFA", "CHARLIE")) << r.text;
   for (const char* member : {"BRAVO", "CHARLIE"}) EXPECT_EQ(r.count_of(member, "]<< HELLO NET"), 1) << member;
   EXPECT_EQ(r.count_of("ALFA", "[MSG SENT][TEAM"), 1) << r.text;
+  EXPECT_EQ(r.count("NOT ACKNOWLEDGED BY"), 0) << r.text;
   EXPECT_EQ(r.count("HANDSHAKE FAILED"), 0);
   const std::vector<test::OnAir> air = test::on_air(r.lines, 40);
   int replies = 0;
