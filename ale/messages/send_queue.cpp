@@ -256,6 +256,13 @@ void ack_from(MessageBlock*& waiting, int& retries, const char* caller) {
   waiting->ack_heard = false;
   std::vector<std::string>& by = waiting->acked_by;
   if (std::find(by.begin(), by.end(), caller) == by.end()) by.emplace_back(caller);
+  // A member that joined the link after the block went out (its call answered meanwhile) never
+  // had it: confirmed now, the text would count as shown there. It is owed the block too, which
+  // the next send step repeats to the net.
+  std::vector<std::string>& due = waiting->acks_due;
+  if (!due.empty())
+    for (const std::string& member : acks_expected(*waiting))
+      if (std::find(due.begin(), due.end(), member) == due.end()) due.push_back(member);
   for (const std::string& member : waiting->acks_due)
     if (std::find(by.begin(), by.end(), member) == by.end()) return;
   if (waiting->more_follow == 0) message_sent(waiting->destination);

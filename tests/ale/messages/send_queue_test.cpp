@@ -219,6 +219,28 @@ TEST_F(SendQueueTest, ANetBlockWaitsForTheMembersLinkedWhenItWentOut) {
   EXPECT_EQ(lines("[MSG SENT][CREW           ]"), 1);
 }
 
+// A member that joins the link after the block went out, before the members it went to have
+// all acknowledged it, never had it: the block is not reported sent until it is repeated and
+// that member acknowledges it too.
+TEST_F(SendQueueTest, ANetBlockIsOwedToAMemberThatJoinedBeforeItWasConfirmed) {
+  auto linked = std::make_shared<std::vector<std::string>>(std::vector<std::string>{"CHARLIE"});
+  send_queue_state().hooks.acks_expected = [linked](const char*) { return *linked; };
+  xfer_set_dest_address("TEAM");
+  queue_text("HELLO TEAM");
+  const auto sent = step();
+  ASSERT_EQ(sent.size(), 1u);
+  const int toggles = sent[0]->header & kKdToggles;
+  *linked = {"CHARLIE", "ALFA"};  // ALFA's call answered while the block was on its way
+  dtm_ack_received(toggles);
+  dtm_dbm_acks_from("CHARLIE");
+  EXPECT_EQ(lines("[MSG SENT]"), 0);
+  EXPECT_EQ(step().size(), 1u);  // repeated
+  dtm_ack_received(toggles);
+  dtm_dbm_acks_from("ALFA");
+  EXPECT_EQ(lines("[MSG SENT][TEAM           ]"), 1);
+  EXPECT_TRUE(step().empty());
+}
+
 TEST_F(SendQueueTest, AFullQueueRefusesTheWholeMessage) {
   for (int i = 0; i < 98; ++i) queue_text("X");
   const std::string three_blocks(250, 'Y');
