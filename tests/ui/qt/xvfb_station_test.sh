@@ -215,15 +215,25 @@ wait_until() {
 }
 # The window $1 lies within the screen, with the frame round it ($placed tells where it is).
 inside_screen() {
-  local info x y w h left right top bottom
+  local info line extents x="" y="" w="" h="" left="" right="" top="" bottom=""
   info=$(xwininfo -id "$1") || return 1
-  x=$(awk '/Absolute upper-left X/ { print $NF }' <<< "$info")
-  y=$(awk '/Absolute upper-left Y/ { print $NF }' <<< "$info")
-  w=$(awk '/Width:/ { print $NF }' <<< "$info")
-  h=$(awk '/Height:/ { print $NF }' <<< "$info")
-  # The frame's left, right, top and bottom, as the window manager gives them.
-  read -r left right top bottom < <(xprop -id "$1" _NET_FRAME_EXTENTS 2>/dev/null |
-    awk -F' = ' 'NF == 2 { gsub(/,/, "", $2); print $2 }')
+  # Read by the shell itself: the walk asks this of every dialog, and each program started
+  # costs a loaded machine a tenth of a second.
+  while IFS= read -r line; do
+    case "$line" in
+      *"Absolute upper-left X:"*) x=${line##* } ;;
+      *"Absolute upper-left Y:"*) y=${line##* } ;;
+      *"Width:"*) w=${line##* } ;;
+      *"Height:"*) h=${line##* } ;;
+    esac
+  done <<< "$info"
+  # The frame's left, right, top and bottom, as the window manager gives them
+  # ("_NET_FRAME_EXTENTS(CARDINAL) = 1, 1, 20, 4").
+  extents=$(xprop -id "$1" _NET_FRAME_EXTENTS 2>/dev/null)
+  if [[ $extents == *" = "* ]]; then
+    extents=${extents#* = }
+    read -r left right top bottom <<< "${extents//,/}"
+  fi
   x=$((x - ${left:-0})) y=$((y - ${top:-0})) w=$((w + ${left:-0} + ${right:-0})) h=$((h + ${top:-0} + ${bottom:-0}))
   placed="${w}x${h}+${x}+${y}"
   [ "$x" -ge 0 ] && [ "$y" -ge 0 ] && [ $((x + w)) -le "$screen_w" ] && [ $((y + h)) -le "$screen_h" ]
