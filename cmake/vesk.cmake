@@ -84,6 +84,11 @@ function(vesk_subsystem name)
     add_library(${name} STATIC ${srcs})
     target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
     target_link_libraries(${name} PUBLIC ${ARG_DEPS})
+    if(VESK_PCH)
+      target_precompile_headers(${name} PRIVATE <algorithm> <array> <atomic> <chrono> <cmath> <condition_variable>
+                                <cstdint> <cstdio> <cstring> <deque> <filesystem> <functional> <map> <memory> <mutex>
+                                <optional> <string> <string_view> <thread> <vector>)
+    endif()
   else()
     add_library(${name} INTERFACE)
     target_include_directories(${name} INTERFACE ${PROJECT_SOURCE_DIR})
