@@ -296,8 +296,10 @@ void transmitter_port_lost(SerialPortRole role) {
 }
 
 void transmitter_lines_low(SerialPort& port) {
-  port.set_rts(false, pass());
-  port.set_dtr(false, pass());
+  request_and_wait([&port] {
+    port.set_rts(false, pass());
+    port.set_dtr(false, pass());
+  });
 }
 
 namespace {
@@ -324,15 +326,20 @@ int set_line(KeyPass pass, SerialPort& port, SerialLine line, bool on) {
 }  // namespace
 
 int transmitter_setup_line(SerialPort& port, SerialLine line, bool on) {
-  return set_line(pass(), port, line, on && !may_key_transmitter(port, line));
+  int result = 0;
+  request_and_wait([&] { result = set_line(pass(), port, line, on && !may_key_transmitter(port, line)); });
+  return result;
 }
 
 int transmitter_other_line(SerialPort& port, SerialLine line, bool on) {
-  if (!is_keying_line(port, line)) return set_line(pass(), port, line, on);
-  // The keying line (an older file may give it a second use) is never raised for another use,
-  // nor dropped under a key: that key ends as every key does, its sound first.
-  if (ptt_is_active() != 0) return 0;
-  return set_line(pass(), port, line, false);
+  int result = 0;
+  request_and_wait([&] {
+    if (!is_keying_line(port, line)) result = set_line(pass(), port, line, on);
+    // The keying line (an older file may give it a second use) is never raised for another
+    // use, nor dropped under a key: that key ends as every key does, its sound first.
+    else if (ptt_is_active() == 0) result = set_line(pass(), port, line, false);
+  });
+  return result;
 }
 
 }  // namespace vesk

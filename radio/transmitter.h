@@ -124,6 +124,9 @@ bool transmitter_thread_running();
 
 // ---- the lines of the radio's ports ----
 
+// Each is a request the consumer runs, the caller waiting for it (at once when the caller is the
+// consumer): a line that may key a transmitter is set nowhere else.
+
 // Both lines of `port` down: a port opened (before its device opens, so it opens with them low)
 // or about to close, keyed by nothing.
 void transmitter_lines_low(SerialPort& port);

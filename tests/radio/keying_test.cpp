@@ -8,9 +8,11 @@
 #include <pthread.h>
 
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "db/log.h"
@@ -425,6 +427,93 @@ TEST_F(KeyingTest, RequestsFromAnyThreadAreMadeByTheOneConsumerInTheirOrder) {
                                          "unkey on transmitter", "key on transmitter", "unkey on transmitter",
                                          "key on " + std::string(own), "unkey on " + std::string(own)};
   EXPECT_EQ(made_on, want);
+}
+
+// The fake's devices, each line change named with the thread that made it.
+class LineThreadsBackend : public SerialBackend {
+ public:
+  explicit LineThreadsBackend(std::shared_ptr<SerialBackend> fake) : fake_(std::move(fake)) {}
+  std::unique_ptr<SerialDevice> open(int port_number, std::string* error) override {
+    std::unique_ptr<SerialDevice> device = fake_->open(port_number, error);
+    if (!device) return nullptr;
+    return std::make_unique<Device>(std::move(device), this);
+  }
+  std::vector<std::string> take() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return std::exchange(made_on_, {});
+  }
+
+ private:
+  struct Device : SerialDevice {
+    Device(std::unique_ptr<SerialDevice> d, LineThreadsBackend* b) : device(std::move(d)), backend(b) {}
+    int configure(const SerialSettings& s, int handshaking) override { return device->configure(s, handshaking); }
+    int write_some(const uint8_t* bytes, int count) override { return device->write_some(bytes, count); }
+    int read(uint8_t* bytes, int max) override { return device->read(bytes, max); }
+    int waiting() override { return device->waiting(); }
+    int clear(bool input, bool output) override { return device->clear(input, output); }
+    bool count_unread(std::atomic<int>* unread) override { return device->count_unread(unread); }
+    int set_line(SerialLine line, bool on) override {
+      char name[16] = {};
+      pthread_getname_np(pthread_self(), name, sizeof name);
+      {
+        std::lock_guard<std::mutex> lock(backend->mutex_);
+        backend->made_on_.push_back(std::string(line == SerialLine::Rts ? "RTS" : "DTR") + " on " + name);
+      }
+      return device->set_line(line, on);
+    }
+    std::unique_ptr<SerialDevice> device;
+    LineThreadsBackend* backend;
+  };
+  std::shared_ptr<SerialBackend> fake_;
+  std::mutex mutex_;
+  std::vector<std::string> made_on_;
+};
+
+// Every line of the radio's ports that another use sets (the set-up, muting, a line the ports'
+// sequence sets, both lines dropped at a close) is set by the transmitter's consumer: asked from
+// another thread while its thread runs, the line is set on that thread, the asker waiting for
+// it, and the consumer's own step sets one at once.
+TEST_F(KeyingTest, TheLinesOfTheRadiosPortsAreSetByTheConsumer) {
+  db_set_radio_type(DB_IC7000);
+  db_set_rts_ptt(1);
+  db_set_dtr_mute(1);
+  auto lines = std::make_shared<LineThreadsBackend>(serial_backend());
+  serial_set_backend(lines);
+  SerialPort& port = serial_control(SERIAL_ROLE_RADIO);
+  port.close();
+  open(SERIAL_ROLE_RADIO, 1);
+  lines->take();
+  ASSERT_TRUE(transmitter_run_thread());
+  const struct {
+    const char* what;
+    std::function<void()> set;
+    std::vector<std::string> want;
+  } cases[] = {
+      {"a set-up's line", [&] { EXPECT_EQ(transmitter_setup_line(port, SerialLine::Dtr, true), 0); },
+       {"DTR on transmitter"}},
+      {"the keying line held down at a set-up", [&] { transmitter_setup_line(port, SerialLine::Rts, true); },
+       {"RTS on transmitter"}},
+      {"muting", [] { radio_mute_lines_on(); }, {"DTR on transmitter"}},
+      {"a line of the ports' sequence",
+       [] { serial_line_then(SerialLane::here(), SERIAL_ROLE_RADIO, SerialLine::Dtr, false); }, {"DTR on transmitter"}},
+      {"both lines down", [&] { transmitter_lines_low(port); }, {"RTS on transmitter", "DTR on transmitter"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::thread asker([&] {
+      StationScope scope(station());
+      c.set();
+    });
+    asker.join();
+    EXPECT_EQ(lines->take(), c.want);
+  }
+  // The lines asked for by a step of the consumer itself (the end of a key) are set there at once.
+  EXPECT_EQ(transmitter_key_frame(), 1);
+  transmitter_end(SerialLane::here());
+  transmitter_stop_thread();
+  run_ms(100);
+  EXPECT_EQ(lines->take(), (std::vector<std::string>{"RTS on transmitter", "RTS on transmitter"}));
+  EXPECT_FALSE(port.rts());
 }
 
 // A serial-tone burst's key puts the transmit frequency on the radio first, as an ALE frame's
