@@ -1,8 +1,9 @@
 // Leave to key a transmitter: to set a serial port's RTS or DTR (either may key one) and to send
-// a radio's key or unkey command. Only its issuer makes one: `KeyPassIssuer` is declared here and
-// defined in one place of the station, the code that owns the transmitter, so the compiler keeps
-// the rest of the station off the keying lines and commands (no other file may define it: the
-// structure check fails one that does).
+// a radio's key or unkey command. Only its issuer makes one: `key_pass_issued_by_transmitter`, a
+// function named here only as the pass's friend (no code can call it without declaring it
+// itself) and defined, not inline, in one place of the station, the code that owns the
+// transmitter. A second definition anywhere in the station is a duplicate symbol, so the link
+// fails; a declaration of it elsewhere is named by the structure check.
 //
 // The tests and tools that drive a port or a radio's commands by themselves, with no station
 // around them, are built with VESK_OUTSIDE_THE_STATION and take `key_pass_outside_the_station()`;
@@ -11,12 +12,10 @@
 
 namespace vesk {
 
-struct KeyPassIssuer;
-
 class KeyPass {
  private:
   KeyPass() = default;
-  friend struct KeyPassIssuer;
+  friend KeyPass key_pass_issued_by_transmitter();
   friend KeyPass key_pass_outside_the_station();
 };
 

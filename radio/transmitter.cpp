@@ -24,15 +24,13 @@
 
 namespace vesk {
 
-// The issuer of the pass that keys: defined here alone, so only the transmitter's consumer and
-// the line steps below make one.
-struct KeyPassIssuer {
-  static KeyPass pass() { return KeyPass(); }
-};
+// The issuer of the pass that keys: defined here alone (not inline: a second definition is a
+// duplicate symbol at the link), so only the transmitter's consumer makes one.
+KeyPass key_pass_issued_by_transmitter() { return KeyPass(); }
 
 namespace {
 
-KeyPass pass() { return KeyPassIssuer::pass(); }
+KeyPass pass() { return key_pass_issued_by_transmitter(); }
 
 // The one transmit queue, and who consumes it.
 struct TransmitterState {

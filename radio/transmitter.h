@@ -20,7 +20,8 @@
 // issues, so the compiler fails any other code that tries. The structure check
 // (scripts/transmitter_only) fails what the compiler cannot see: a key command written to the
 // radio as raw bytes, a keying line raised through the ports' sequences, the transmit sound's
-// end, the wire's header included or the pass's issuer defined elsewhere.
+// end, the wire's header included or the pass's issuer named elsewhere (a second definition of
+// it fails the link).
 //
 // The listen-before-key rule (modem/channel_access.h) is asked by the requests' callers before
 // they ask for a key: an answer in its slot and what opens an exchange differ only there.
