@@ -331,7 +331,7 @@ int ptt_on(KeyPass pass, SerialLane lane) {
   }
   // A transmitter keyed by its own VOX needs no port: its sound keys it, and there is no fault
   // to tell.
-  if (!keying_needs_radio_port()) return 0;
+  if (!keying_needs_radio_port()) return kKeyedBySound;
   // Nothing can key the transmitter: the caller is told, and the log says so.
   log_printf("[%s][%s][PTT ERROR: No PTT. Radio port closed.]\n", log_time_stamp().c_str(),
              ptt_stamp().c_str());

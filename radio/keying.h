@@ -57,6 +57,9 @@ bool ptt_can_key_or_tell();
 // Whether the transmitter keys by its own VOX: the radio type opens no port and no keying line
 // is chosen, so nothing is keyed on a wire and the transmission's sound keys it.
 bool ptt_by_vox();
+// A key's answer for a transmitter keyed by its own VOX: nothing was keyed on a wire, and the
+// transmission's sound, which keys it, may go out at once (1 is a key on the wire, 0 none).
+inline constexpr int kKeyedBySound = 2;
 inline constexpr const char* kRadioPortNotReady = "the radio port is not ready";
 inline constexpr const char* kTransmitterClosed = "the station is ending";
 // Whether the working channel lets the station transmit; when not (a receive-only channel, or

@@ -15,9 +15,10 @@
 
 namespace vesk {
 
-// 1 when the transmitter was keyed (unkeyed); 0 when the channel is receive-only, the radio
-// port is closed (logged; an unkey then still drops the keying lines and counts the
-// transmitter released), ptt_can_key() says no, or nothing is keyed on a wire (ptt_by_vox).
+// 1 when the transmitter was keyed (unkeyed); kKeyedBySound when the transmitter keys by its own
+// VOX (ptt_by_vox): nothing is keyed on a wire, the transmission's sound keys it; 0 when the
+// channel is receive-only, the radio port is closed (logged; an unkey then still drops the keying
+// lines and counts the transmitter released), or ptt_can_key() says no.
 int ptt_on(KeyPass pass);
 int ptt_off(KeyPass pass);
 // The same in the urgent lane of `lane`'s sequence (nested in a set-up or a shut-down).

@@ -167,8 +167,9 @@ void transmitter_key_burst(std::function<void(int lead_ms)> keyed) {
           // transmits on its second VFO while scanning would send the burst on whatever that held.
           radio_prepare_tx_freq(lane.urgent());
           // A transmitter keyed by its own VOX has no wire to key: the burst's sound keys it.
-          if (ptt_on(pass(), lane) == 0) lead_ms = ptt_by_vox() ? 0 : -1;
-          else lead_ms = radio_sequence_lead_ms(lane);
+          const int key = ptt_on(pass(), lane);
+          if (key == kKeyedBySound) lead_ms = 0;
+          else if (key != 0) lead_ms = radio_sequence_lead_ms(lane);
         }
         keyed(lead_ms);
       },
@@ -201,7 +202,7 @@ int transmitter_raw_command(SerialLane lane, const uint8_t* bytes, int length) {
   if (key > 0 && !driver_step_hand_key_by_command()) {
     int keyed = 0;
     request_and_wait([&] { keyed = ptt_on(pass(), lane); });
-    return keyed != 0 ? 1 : -1;
+    return keyed == 1 ? 1 : -1;
   }
   if (key > 0) return transmitter_key_by_hand(lane) != 0 ? 1 : -1;
   if (key < 0) transmitter_unkey_by_hand(lane);  // a closed port still drops the lines

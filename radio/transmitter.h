@@ -43,8 +43,9 @@ enum SerialPortRole : int;
 // ---- keys ----
 
 // An ALE frame's key at its key-down time (its words follow from the word queue; a tuner's lead
-// sound is the frame's own). 1 when keyed; 0 when nothing was (a receive-only channel, a radio
-// port closed, logged; or ptt_can_key says no).
+// sound is the frame's own). 1 when keyed; kKeyedBySound for a transmitter keyed by its own VOX
+// (its sound keys it); 0 when nothing was (a receive-only channel, a radio port closed, logged;
+// or ptt_can_key says no).
 int transmitter_key_frame();
 // A serial-tone burst's key, as its first block goes to the sound card: how long the radio's
 // keying sequence runs before the sound may follow (0: at once; so for a transmitter keyed by

@@ -253,9 +253,7 @@ void ale_sm_key_transmitter() {
   std::string why;
   if (db_current_channel_tx_allowed() == 0)
     ptt_channel_allows_key_or_tell();
-  else if (ptt_can_key(&why))
-    return;
-  else if (why != kRadioPortNotReady)
+  else if (!ptt_can_key(&why) && why != kRadioPortNotReady)
     ptt_can_key_or_tell();
   engine_queue_post(WaitedRequest{0, SoundOutputLost{true}});
 }

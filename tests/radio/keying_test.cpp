@@ -249,7 +249,8 @@ TEST_F(KeyingTest, ClosedRadioPortKeysNothingAndSaysSo) {
 
 // Nothing keys, and no transmission may begin, while the radio port the station keys through is
 // not there; a radio type that opens no port, with no keying line, is keyed by its own VOX and
-// needs none.
+// needs none. The key itself answers which it was: keyed on the wire, keyed by the sound (a
+// frame's or a burst's sound may go out at once), or nothing keyed (none of the sound may).
 TEST_F(KeyingTest, ATransmissionBeginsOnlyWithTheRadioPortItKeysThrough) {
   const struct {
     const char* what;
@@ -257,13 +258,14 @@ TEST_F(KeyingTest, ATransmissionBeginsOnlyWithTheRadioPortItKeysThrough) {
     bool rts;
     bool open;
     bool may_key;
+    int key;
   } cases[] = {
       // The fixture's port open first, then closed for the rest.
-      {"keyed by command, port open", DB_IC7000, false, true, true},
-      {"keyed by command, port closed", DB_IC7000, false, false, false},
-      {"keyed by RTS, port closed", DB_IC7000, true, false, false},
-      {"no radio type, keyed by RTS", 0, true, false, false},
-      {"no radio type, no keying line (VOX)", 0, false, false, true},
+      {"keyed by command, port open", DB_IC7000, false, true, true, 1},
+      {"keyed by command, port closed", DB_IC7000, false, false, false, 0},
+      {"keyed by RTS, port closed", DB_IC7000, true, false, false, 0},
+      {"no radio type, keyed by RTS", 0, true, false, false, 0},
+      {"no radio type, no keying line (VOX)", 0, false, false, true, kKeyedBySound},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -274,6 +276,15 @@ TEST_F(KeyingTest, ATransmissionBeginsOnlyWithTheRadioPortItKeysThrough) {
     std::string why;
     EXPECT_EQ(ptt_can_key(&why), c.may_key);
     EXPECT_EQ(why, c.may_key ? "" : kRadioPortNotReady);
+    EXPECT_EQ(transmitter_key_frame(), c.key);
+    transmitter_end(SerialLane::here());
+    int lead_ms = -2;
+    transmitter_key_burst([&](int lead) { lead_ms = lead; });
+    transmitter_end(SerialLane::here());
+    if (c.key == kKeyedBySound) EXPECT_EQ(lead_ms, 0);
+    else if (c.key == 0) EXPECT_EQ(lead_ms, -1);
+    else EXPECT_GE(lead_ms, 0);
+    EXPECT_EQ(ptt_is_active(), 0);
   }
 }
 
