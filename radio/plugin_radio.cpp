@@ -44,7 +44,11 @@ struct PluginState {
   SerialLane lane;
   // The radio's own key and unkey are whatever the library sends when told to key (command 1)
   // or release (2); kept from its last such call, so a raw command can be known for one of them.
+  // Before the station has keyed, the library is asked for them once: told to key and release
+  // with what it sends kept and not sent (`asking`), and its completions then passed over.
   int keying_call = 0;  // the command whose sends are being kept, 0 for none
+  bool asking = false;
+  bool asked = false;  // since the library was loaded
   std::vector<uint8_t> sent_in_call, key_sent, unkey_sent;
 };
 PluginState& plugin() { return station().state<PluginState>(); }
@@ -67,11 +71,20 @@ extern "C" void vesk_plugin_send(const uint8_t* bytes, int length) {
     if (p.calls > 0 && p.caller == std::this_thread::get_id()) {
       lane = p.lane;
       if (p.keying_call != 0) p.sent_in_call.insert(p.sent_in_call.end(), bytes, bytes + (length > 0 ? length : 0));
+      if (p.asking) return;
     }
   }
   cat_send(lane, bytes, length);
 }
-extern "C" void vesk_plugin_done(int result) { result == 1 ? cat_ack() : cat_nak(); }
+extern "C" void vesk_plugin_done(int result) {
+  PluginState& p = plugin();
+  {
+    // Nothing was sent while the library was asked for its key: no answer is owed to it.
+    std::lock_guard<std::mutex> g(p.lock);
+    if (p.asking && p.calls > 0 && p.caller == std::this_thread::get_id()) return;
+  }
+  result == 1 ? cat_ack() : cat_nak();
+}
 
 }  // namespace
 
@@ -81,6 +94,7 @@ bool radio_plugin_load(const std::string& file) {
     std::lock_guard<std::mutex> g(p.lock);
     p.entry = nullptr;
     p.key_sent.clear(), p.unkey_sent.clear();
+    p.asked = false;
   }
   void* handle = nullptr;
   const std::filesystem::path name(file);
@@ -142,26 +156,39 @@ void channel(SerialLane lane, const RadioTypeRow&, const ChannelRecord& ch) {
   radio_plugin_call(lane, 0, &copy);
 }
 // Key (1) or release (2), keeping what the library sent for it (the calls are one at a time, so
-// only this call's own sends are kept).
-void keying_call(SerialLane lane, int command) {
+// only this call's own sends are kept); `asking`: kept only, nothing reaches the radio.
+void keying_call(SerialLane lane, int command, bool asking = false) {
   PluginState& p = plugin();
   std::lock_guard<std::recursive_mutex> one_call(p.call);
   {
     std::lock_guard<std::mutex> g(p.lock);
     p.keying_call = command;
+    p.asking = asking;
     p.sent_in_call.clear();
   }
   radio_plugin_call(lane, command, nullptr);
   std::lock_guard<std::mutex> g(p.lock);
   if (!p.sent_in_call.empty()) (command == 1 ? p.key_sent : p.unkey_sent) = p.sent_in_call;
   p.keying_call = 0;
+  p.asking = false;
 }
 void ptt_on(KeyPass, SerialLane lane, const RadioTypeRow&, int) { keying_call(lane, 1); }
 void ptt_off(KeyPass, SerialLane lane, const RadioTypeRow&) { keying_call(lane, 2); }
-// The library's own key or unkey as it last sent them (a key it has not been asked for yet is
-// not known); one command sent for both keys a released radio and releases a keyed one.
+// The library's own key or unkey as it last sent them, or as it answered when asked (once, when
+// a raw command comes before the station has keyed); one command sent for both keys a released
+// radio and releases a keyed one.
 int raw_key(const RadioTypeRow&, const uint8_t* bytes, int length) {
   PluginState& p = plugin();
+  bool ask = false;
+  {
+    std::lock_guard<std::mutex> g(p.lock);
+    ask = p.entry != nullptr && !p.asked && (p.key_sent.empty() || p.unkey_sent.empty());
+    p.asked = p.asked || ask;
+  }
+  if (ask) {
+    keying_call(SerialLane::here(), 1, true);
+    keying_call(SerialLane::here(), 2, true);
+  }
   CatCommand key, unkey;
   {
     std::lock_guard<std::mutex> g(p.lock);

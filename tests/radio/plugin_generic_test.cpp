@@ -93,7 +93,8 @@ TEST_F(PluginGenericTest, PluginSetUpCommandsPortAndKeying) {
 }
 
 // What the library sends to key and to release the radio, sent raw, is the hand key and its
-// release: the release is known from the set-up's, the key from the first key the station made.
+// release, known before the station's first key: the library is asked for both once, and what
+// it sends then never reaches the radio.
 TEST_F(PluginGenericTest, ThePluginsOwnKeySentRawIsTheHandKey) {
   db_set_plugin_file("vesk_test_radio_plugin.so");
   db_set_radio_type(DB_DLL_RADIO);
@@ -104,19 +105,19 @@ TEST_F(PluginGenericTest, ThePluginsOwnKeySentRawIsTheHandKey) {
     return transmitter_raw_command(SerialLane::here(), reinterpret_cast<const uint8_t*>(text),
                                    static_cast<int>(std::strlen(text)));
   };
-  EXPECT_EQ(raw("RX;"), 1);
-  EXPECT_EQ(raw("TX;"), 0) << "no key asked of the library yet";
-  ptt_on(key_pass_outside_the_station());
-  ptt_off(key_pass_outside_the_station());
-  run_ms(200);
   fake().clear_events();
-  EXPECT_EQ(raw("TX;\r"), 1);
+  const std::size_t before = plugin_commands().size();
+  EXPECT_EQ(raw("TX;\r"), 1) << "the key is known before the station has keyed";
   EXPECT_EQ(radio_flags().ptt_active_flag.load(), 1);
   EXPECT_EQ(raw("RX;"), 1);
   EXPECT_EQ(radio_flags().ptt_active_flag.load(), 0);
-  run_ms(200);
-  EXPECT_EQ(writes(), "TX;|RX;");
   EXPECT_EQ(raw("TX"), 0);
+  run_ms(200);
+  // Asked once (1, 2), then the hand key and its release.
+  const std::vector<int> after = plugin_commands();
+  EXPECT_EQ(std::vector<int>(after.begin() + static_cast<std::ptrdiff_t>(before), after.end()),
+            (std::vector<int>{1, 2, 1, 2}));
+  EXPECT_EQ(writes(), "TX;|RX;");
 }
 
 // A library that cannot be loaded: one notice, and the radio port stays closed.
