@@ -651,6 +651,12 @@ std::size_t key_bytes_told(const CatKeyBytes& keys, bool& toggled, const std::st
     if (key == std::string::npos && unkey == std::string::npos) break;
     const bool is_key = key <= unkey;
     const std::size_t found = is_key ? key : unkey;
+    const std::size_t end = found + (is_key ? keys.key : keys.unkey).size();
+    if (!keys.not_before.empty() && end == wire.size()) return found;  // the next byte tells
+    if (!keys.not_before.empty() && keys.not_before.find(wire[end]) != std::string::npos) {
+      at = found + 1;
+      continue;
+    }
     if (keys.key == keys.unkey) {
       toggled = !toggled;
       out.push_back({toggled ? CatTold::Key : CatTold::Unkey, found});
@@ -672,7 +678,7 @@ const KeyBytesType kKeyBytesTypes[] = {
     {{2}, {"ptt on voice\r", "ptt off\r"}},                                                    // Codan
     {{49}, {std::string("\x02x\x01\x03", 4), std::string("\x02x\x00\x03", 4)}},                // K505DSP
     {{59}, {std::string("$\x01\x18\x13\x50\x03", 6), std::string("$\x01\x18\x14\x51\x03", 6)}},  // Micom
-    {{97, 98}, {"K", "U"}},                 // RF-350 ALK: "K" (and its poll), "U"
+    {{97, 98}, {"K", "U", "P"}},            // RF-350 ALK: "K" (and its poll), "U" (not its "UP")
     {{99}, {"$1,K1\r", "$1,K0\r"}},         // RF-350 KWT
     {{101}, {"TX;", "RX;"}},                // SDR-1000
     {{109}, {"X1\r", "X0\r"}},              // XK-2100

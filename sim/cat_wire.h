@@ -74,6 +74,9 @@ struct CatTextSet {
 // 1C 00 01 and 1C 00 00.
 struct CatKeyBytes {
   std::string key, unkey;
+  // A key or unkey followed by one of these begins another command (the RF-350 ALK's "U" its
+  // memory records' "UP").
+  std::string not_before = {};
 };
 // The key commands of a radio type read so; null where its key is not read by its bytes.
 const CatKeyBytes* cat_key_bytes(int radio_type);

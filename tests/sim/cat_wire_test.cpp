@@ -165,10 +165,11 @@ TEST(CatWire, AWireSplitAnywhereReadsAsTheWholeWire) {
       {CatFamily::TextSet, sent({sea235(7102500, 7200000, MODE_USB), sea235(7102500, 7102500, MODE_CW)}),
        "1@0:0:7102500: 1@0:1:7200000: 7@0:1:0: 3@0:0:0:USB 1@37:0:7102500: 1@37:1:7102500: 7@37:1:0: 3@37:0:0:LSB/CW/FM/AM ",
        nullptr, nullptr, sim_text_set(153)},
-      // RF-350 ALK: a poll letter before a mode, the frequency, memory channel 5, keyed and unkeyed
-      // by letters of their own.
-      {CatFamily::TextSet, "KM1\n" + rf350alk_freq_text(7102500) + "\nC05\nK\nU,0\n",
-       "4@0:0:0: 3@1:0:0:USB 1@4:0:7102500: 8@13:5:0: 4@17:0:0: 5@19:0:0: ", nullptr, cat_key_bytes(97), sim_text_set(97)},
+      // RF-350 ALK: a poll letter before a mode, the frequency, memory channel 5, keyed, a memory
+      // record (its "U" no unkey, its frequency not read), unkeyed by a letter of its own.
+      {CatFamily::TextSet,
+       "KM1\n" + rf350alk_freq_text(7102500) + "\nC05\nK\n" + rf350alk_memory_record(tt516_channel()) + "\nU,0\n",
+       "4@0:0:0: 3@1:0:0:USB 1@4:0:7102500: 8@13:5:0: 4@17:0:0: 5@32:0:0: ", nullptr, cat_key_bytes(97), sim_text_set(97)},
       // HF90M: its memory load (channel 2 written), channel 2 selected, then channel 4 (not written).
       {CatFamily::Hf90m, "L1808\r\n" + sent({hf90m_memory_record(tt516_channel())}) + ":00000001FF\r\nC03\r\nC05\r\n",
        "1@49:0:7102500: 1@49:1:7200000: 7@49:1:0: 3@49:0:0:USB 8@54:4:0: "},
