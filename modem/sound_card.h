@@ -120,6 +120,13 @@ struct SoundCardRadioHooks {
   // follow at once), or -1 when nothing was keyed. Until the answer the burst's first block is
   // held and silence goes out.
   std::function<void(std::function<void(int lead_ms)> keyed)> key_burst;
+  // A message's ask for the channel `channel` (radio/transmitter.h transmitter_ask_channel_async):
+  // an answer in its slot, or what opens an exchange from the channel the station stands on. Its
+  // ticket; `decided` is called once (true: it may start; false: given up, the channel busy, said
+  // by the transmitter), never on the feed's thread in real time. Empty: always at once.
+  std::function<uint64_t(int channel, bool answer, std::function<void(bool go)> decided)> ask_channel;
+  // A message's ask withdrawn (the message aborted, none left to send).
+  std::function<void(uint64_t ticket)> withdraw_channel;
   // A transmission's last block has played: its key is released.
   std::function<void()> sound_drained;
   // A device the transmission needs is lost: the transmission under way ends, its sound and its
@@ -347,10 +354,13 @@ struct SoundCardState {
   // Until then (monotonic ms) the next message to start is an answer in its slot, which does
   // not wait for the channel to be free (set by the sender, taken by the feed).
   std::atomic<int64_t> modem_answer_until_ms{INT64_MIN};
-  // The next message's hold for the channel to be free (channel_access_hold_ms; the feed's). A
-  // channel never free holds it kChannelWaitLongestMs at most. An abort since (`modem_aborts`
-  // moved on) begins the next message's wait anew.
-  ChannelHold modem_hold;
+  // The next message's ask for the channel (SoundCardRadioHooks::ask_channel; the feed's): none
+  // asked, held by the transmitter (`modem_channel_ticket`), let go, or given up (the answer
+  // stored from the transmitter's thread for ask number `modem_channel_asks`). An abort since
+  // (`modem_aborts` moved on) withdraws it: the next message asks anew.
+  std::atomic<int> modem_channel{0};
+  uint64_t modem_channel_ticket = 0;
+  std::atomic<uint64_t> modem_channel_asks{0};
   int modem_wait_aborts = 0;
   bool last_finished_modem = false;
   // A serial-tone transmission's first block, held while the radio's keying sequence runs:

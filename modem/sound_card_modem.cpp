@@ -160,33 +160,51 @@ bool modem_waits_for_link(const SoundCardState& sc) {
   return db_get_twx_mode() == 1 && m110_is_active() == 0 && sc.ale_hooks.in_link && sc.ale_hooks.in_link();
 }
 
-// A message that opens an exchange waits for the channel to be free; the answer due to a
-// transmission heard goes in its slot.
-bool modem_waits_for_channel(SoundCardState& sc) {
-  const int64_t now = station().clock().mono_ms();
-  if (now < sc.modem_answer_until_ms.load()) return false;
-  return channel_access_hold_ms(sc.modem_hold, db_current_channel_index(), now, false) > 0;
+// The next message's ask for the channel (SoundCardState::modem_channel).
+enum ModemChannel { kChannelNotAsked = 0, kChannelHeld, kChannelGo, kChannelGivenUp };
+
+void withdraw_channel_ask(SoundCardState& sc) {
+  if (sc.modem_channel.load() == kChannelHeld && sc.radio_hooks.withdraw_channel)
+    sc.radio_hooks.withdraw_channel(sc.modem_channel_ticket);
+  ++sc.modem_channel_asks;
+  sc.modem_channel_ticket = 0;
+  sc.modem_channel = kChannelNotAsked;
 }
 
-// A message has waited for the channel its longest: it is given up, with those queued after it
-// (they would wait on the same channel), and their end is reported as a cut transmission's.
-bool modem_channel_wait_spent(SoundCardState& sc) {
-  const int64_t now = station().clock().mono_ms();
-  if (!sc.m110_tx->busy()) {
-    sc.modem_hold.end();
-    return false;
-  }
-  if (sc.modem_wait_aborts != sc.modem_aborts.load()) {
+// Whether the next message waits for the channel: it asks the transmitter (an answer due to a
+// transmission heard goes in its slot; one that opens an exchange waits for the channel to be
+// free), and starts once it is let go. Given up, it is cut, with those queued after it (they
+// would wait on the same channel), and their end is reported as a cut transmission's.
+bool modem_waits_for_channel(SoundCardState& sc) {
+  if (!sc.m110_tx->busy() || sc.modem_wait_aborts != sc.modem_aborts.load()) {
     sc.modem_wait_aborts = sc.modem_aborts.load();
-    sc.modem_hold.since_ms = now;
+    withdraw_channel_ask(sc);
+    if (!sc.m110_tx->busy()) return false;
   }
-  if (!sc.modem_hold.spent(now)) return false;
-  channel_access_log_busy();
-  sc.modem_hold.end();
-  m110_tx_abort();
-  if (sc.data_link_hooks.tx_cut) sc.data_link_hooks.tx_cut();
-  else if (sc.data_link_hooks.tx_end) sc.data_link_hooks.tx_end();
-  return true;
+  switch (sc.modem_channel.load()) {
+    case kChannelHeld:
+      return true;
+    case kChannelGo:
+      return false;
+    case kChannelGivenUp:
+      withdraw_channel_ask(sc);
+      m110_tx_abort();
+      sc.modem_wait_aborts = sc.modem_aborts.load();
+      if (sc.data_link_hooks.tx_cut) sc.data_link_hooks.tx_cut();
+      else if (sc.data_link_hooks.tx_end) sc.data_link_hooks.tx_end();
+      return true;
+    default:
+      break;
+  }
+  if (!sc.radio_hooks.ask_channel) return false;
+  const bool answer = station().clock().mono_ms() < sc.modem_answer_until_ms.load();
+  const uint64_t ask = ++sc.modem_channel_asks;
+  sc.modem_channel = kChannelHeld;
+  sc.modem_channel_ticket = sc.radio_hooks.ask_channel(db_current_channel_index(), answer, [&sc, ask](bool go) {
+    int held = kChannelHeld;
+    if (sc.modem_channel_asks.load() == ask) sc.modem_channel.compare_exchange_strong(held, go ? kChannelGo : kChannelGivenUp);
+  });
+  return sc.modem_channel.load() != kChannelGo;
 }
 
 }  // namespace
@@ -202,10 +220,7 @@ bool snd_m110_next_block(float* block, M110TxWorker::BlockInfo* info) {
   if (!sc.modem_in_message && !(sc.last_submitted_idle && sc.audio_state.load() == AUDIO_RX)) return false;
   if (!sc.modem_in_message && modem_waits_for_link(sc)) return false;
   // Nor over what is heard on the channel, or into the answer due to it.
-  if (!sc.modem_in_message && modem_waits_for_channel(sc)) {
-    modem_channel_wait_spent(sc);
-    return false;
-  }
+  if (!sc.modem_in_message && modem_waits_for_channel(sc)) return false;
   // Nothing keys while the input is lost (the station could not hear the answer): a message
   // waits for its return, as it waits for a lost output's.
   if (!sc.modem_in_message && snd_input_lost()) return false;
@@ -220,7 +235,7 @@ bool snd_m110_next_block(float* block, M110TxWorker::BlockInfo* info) {
   sc.modem_in_message = !info->last;
   if (info->first) {
     sc.modem_answer_until_ms = INT64_MIN;  // the answer has its slot
-    sc.modem_hold.end();
+    withdraw_channel_ask(sc);  // the next message asks anew
   }
   if (m110_is_active()) return true;
   if (info->first)

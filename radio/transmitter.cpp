@@ -2,6 +2,9 @@
 // keying.cpp's.
 #include "radio/transmitter.h"
 
+#include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
@@ -9,8 +12,11 @@
 #include <mutex>
 #include <thread>
 #include <utility>
+#include <vector>
 
 #include "db/options.h"
+#include "modem/channel_access.h"
+#include "modem/sound_card.h"
 #include "modem/wav_player.h"
 #include "platform/serial_port.h"
 #include "platform/station.h"
@@ -44,9 +50,61 @@ struct TransmitterState {
   bool draining = false;  // a thread runs the queue now
   bool wake = false;      // the consumer's thread is asked to return from its wait
   std::thread::id consumer;  // the thread running the queue now
+  // The requests held for the channel (the consumer's alone), and when one was last let go.
+  struct Held {
+    uint64_t ticket = 0;
+    ChannelAsk ask;
+    ChannelHold hold;
+    std::function<void(bool go)> decided;
+  };
+  std::vector<Held> held;
+  int64_t last_go_ms = INT64_MIN;
   StationThread thread;  // last: it ends before the rest goes
 };
 TransmitterState& transmitter() { return station().state<TransmitterState>(); }
+
+// After a request was let go, the others wait this long at least: by then the station's own key
+// is heard on the channel as its transmission, which holds them for its answer.
+constexpr int64_t kAfterGoMs = 1000;
+// The shortest wait between two looks at a held request (the station's tick).
+constexpr int64_t kLookMs = 10;
+
+// How long a held request waits still at `now` (0: it may key now).
+int64_t channel_wait_ms(TransmitterState& t, TransmitterState::Held& h, int64_t now) {
+  const ChannelAsk& a = h.ask;
+  // Nothing is keyed over a serial-tone transmission being received on the channel: its sender
+  // would not hear it, and the station would lose the rest of it.
+  const bool burst = m110_receiving(a.channel);
+  if (a.turn == ChannelTurn::Answer) return burst ? kLookMs : 0;
+  int64_t wait = channel_access_hold_ms(h.hold, a.channel, now, a.after_tune);
+  if (a.not_before_ms != INT64_MIN) wait = std::max(wait, a.not_before_ms - now);
+  if (burst) wait = std::max<int64_t>(wait, kLookMs);
+  if (wait == 0 && t.last_go_ms != INT64_MIN && now - t.last_go_ms < kAfterGoMs) wait = t.last_go_ms + kAfterGoMs - now;
+  return wait;
+}
+
+// Looks again at the requests held: each that may key now is let go, each held its longest is
+// given up with the busy line. The consumer's; returns the shortest wait still (INT64_MAX: none).
+int64_t recheck_held(TransmitterState& t) {
+  const int64_t now = station().clock().mono_ms();
+  int64_t shortest = INT64_MAX;
+  for (std::size_t i = 0; i < t.held.size();) {
+    TransmitterState::Held& h = t.held[i];
+    const int64_t wait = channel_wait_ms(t, h, now);
+    const bool spent = !h.ask.never_given_up && now - h.ask.since_ms >= kChannelWaitLongestMs;
+    if (wait > 0 && !spent) {
+      shortest = std::min(shortest, wait);
+      ++i;
+      continue;
+    }
+    if (wait > 0) channel_access_log_busy();
+    else t.last_go_ms = now;
+    std::function<void(bool)> decided = std::move(h.decided);
+    t.held.erase(t.held.begin() + static_cast<std::ptrdiff_t>(i));
+    if (decided) decided(wait == 0);
+  }
+  return shortest;
+}
 
 // Runs what waits on the queue, in order, on the calling thread, until it is empty. Under
 // `lock`, released around each request.
@@ -96,11 +154,34 @@ void request(std::function<void()> work, bool wait) {
 
 void request_and_wait(std::function<void()> work) { request(std::move(work), true); }
 
-// The consumer thread's step: waits for a request, then runs the queue.
+// Looks again at the requests held, as a step of the consumer. Under `lock`, released around
+// it; the shortest wait still.
+int64_t recheck(TransmitterState& t, std::unique_lock<std::mutex>& lock) {
+  if (t.held.empty()) return INT64_MAX;
+  t.draining = true;
+  t.consumer = std::this_thread::get_id();
+  lock.unlock();
+  int64_t shortest = INT64_MAX;
+  try {
+    shortest = recheck_held(t);
+  } catch (const std::exception& e) {
+    thread_report_fault("transmitter", e.what());
+  }
+  lock.lock();
+  t.draining = false;
+  t.consumer = std::thread::id();
+  return shortest;
+}
+
+// The consumer thread's step: waits for a request, or for the next look at those held for the
+// channel, then runs the queue and looks again.
 void consumer_step() {
   TransmitterState& t = transmitter();
   std::unique_lock<std::mutex> lock(t.mutex);
-  t.work.wait(lock, [&] { return !t.queue.empty() || t.wake; });
+  const int64_t wait = recheck(t, lock);
+  const auto ready = [&] { return !t.queue.empty() || t.wake; };
+  if (wait == INT64_MAX) t.work.wait(lock, ready);
+  else t.work.wait_for(lock, std::chrono::milliseconds(std::clamp<int64_t>(wait, kLookMs, 200)), ready);
   t.wake = false;
   drain(t, lock);
 }
@@ -113,6 +194,10 @@ int transmitter_step() {
   if (t.draining) return 0;
   const uint64_t before = t.ran;
   drain(t, lock);
+  if (!t.threaded) {
+    recheck(t, lock);
+    drain(t, lock);  // what came meanwhile
+  }
   return static_cast<int>(t.ran - before);
 }
 
@@ -146,6 +231,73 @@ bool transmitter_thread_running() {
   TransmitterState& t = transmitter();
   std::lock_guard<std::mutex> lock(t.mutex);
   return t.threaded;
+}
+
+// ---- channel access ----
+
+namespace {
+
+// The consumer takes the ask `h`: true when it may key now; else it is held.
+bool take_ask(TransmitterState::Held h) {
+  TransmitterState& t = transmitter();
+  const int64_t now = station().clock().mono_ms();
+  if (h.ask.since_ms == INT64_MIN || h.ask.since_ms > now) h.ask.since_ms = now;
+  // Another request held for the same channel goes first: this one waits its turn behind it.
+  const bool behind = h.ask.turn == ChannelTurn::Opens &&
+                      std::any_of(t.held.begin(), t.held.end(), [&](const TransmitterState::Held& o) {
+                        return o.ask.channel == h.ask.channel && o.ask.turn == ChannelTurn::Opens;
+                      });
+  if (!behind && channel_wait_ms(t, h, now) == 0) {
+    if (h.ask.turn == ChannelTurn::Opens) t.last_go_ms = now;
+    return true;
+  }
+  if (behind) h.hold.contended = true;
+  t.held.push_back(std::move(h));
+  t.work.notify_one();
+  return false;
+}
+
+uint64_t next_ticket() {
+  static std::atomic<uint64_t> tickets{0};
+  return ++tickets;
+}
+
+}  // namespace
+
+uint64_t transmitter_ask_channel(const ChannelAsk& ask, std::function<void(bool go)> decided) {
+  const uint64_t ticket = next_ticket();
+  bool now = false;
+  request_and_wait([&] { now = take_ask(TransmitterState::Held{ticket, ask, ChannelHold{}, std::move(decided)}); });
+  return now ? 0 : ticket;
+}
+
+uint64_t transmitter_ask_channel_async(const ChannelAsk& ask, std::function<void(bool go)> decided) {
+  const uint64_t ticket = next_ticket();
+  request(
+      [ticket, ask, decided = std::move(decided)]() mutable {
+        std::function<void(bool)> told = decided;
+        if (take_ask(TransmitterState::Held{ticket, ask, ChannelHold{}, std::move(decided)})) told(true);
+      },
+      false);
+  return ticket;
+}
+
+void transmitter_withdraw_channel(uint64_t ticket) {
+  if (ticket == 0) return;
+  request(
+      [ticket] {
+        std::vector<TransmitterState::Held>& held = transmitter().held;
+        held.erase(std::remove_if(held.begin(), held.end(),
+                                  [ticket](const TransmitterState::Held& h) { return h.ticket == ticket; }),
+                   held.end());
+      },
+      false);
+}
+
+int transmitter_channel_requests_held() {
+  int n = 0;
+  request_and_wait([&] { n = static_cast<int>(transmitter().held.size()); });
+  return n;
 }
 
 // ---- the requests ----

@@ -23,8 +23,10 @@
 // end, the wire's header included or the pass's issuer named elsewhere (a second definition of
 // it fails the link).
 //
-// The listen-before-key rule (modem/channel_access.h) is asked by the requests' callers before
-// they ask for a key: an answer in its slot and what opens an exchange differ only there.
+// Channel access is the consumer's too: a request to transmit asks for the channel first
+// (transmitter_ask_channel), saying what it is; the consumer holds it until the listen-before-key
+// rule (modem/channel_access.h) lets it go, or gives it up at the longest wait and says so. The
+// serial-tone modem's messages ask it so; the link state machine still asks the rule itself.
 #pragma once
 
 #include <cstdint>
@@ -111,6 +113,51 @@ void transmitter_unkey_returned(SerialLane lane);
 // A port was lost: when it is the radio port or the port whose lines key, the transmission under
 // way ends at once.
 void transmitter_port_lost(SerialPortRole role);
+
+// ---- channel access ----
+
+// What a request to transmit is, for when it may key.
+enum class ChannelTurn : uint8_t {
+  // It opens an exchange (a call, a sounding, a text or a serial-tone message that starts the
+  // station's turn, a clear outside its own turn): held until the channel is free of anything
+  // heard for the turnaround, listened to long enough, and past the answer slots of a net or
+  // group call heard there; one that waited for others then waits the slots it draws and listens
+  // again. Given up at the longest wait (kChannelWaitLongestMs), with the busy line.
+  Opens,
+  // An answer in its slot (right after the peer's frame for this station, or at its own slot
+  // of a net or group call), or a frame inside the station's own link in its own turn: it goes
+  // at once, unless a serial-tone transmission is being received on the channel (its sender
+  // would not hear it): then at that transmission's end.
+  Answer,
+};
+
+struct ChannelAsk {
+  ChannelTurn turn = ChannelTurn::Opens;
+  int channel = -1;
+  // Opens: also listened to long enough since the channel was tuned (what stops on a channel to
+  // open an exchange there); a station sending from the channel it stands on waits for quiet only.
+  bool after_tune = true;
+  // Held as long as it takes, never given up (a clear inside the station's own link).
+  bool never_given_up = false;
+  // Since when the request waits (its longest counts from there; INT64_MIN: from the ask).
+  int64_t since_ms = INT64_MIN;
+  // Opens: not before then either (the turn of the station's own peer, which answers within it).
+  int64_t not_before_ms = INT64_MIN;
+};
+
+// Asks for the channel. 0: the request may key now (`decided` is not called). Otherwise the
+// request is held and the ticket returned: `decided` is called once, on the consumer's thread,
+// with true when it may key, or false when it was given up (the busy line written).
+uint64_t transmitter_ask_channel(const ChannelAsk& ask, std::function<void(bool go)> decided);
+// The same for a requester that may not wait for the consumer (the sound card's feed): the ask
+// goes on the queue and `decided` is always called once, also when it may key at once (in a
+// stepped run before this returns). Its ticket.
+uint64_t transmitter_ask_channel_async(const ChannelAsk& ask, std::function<void(bool go)> decided);
+// A held request its requester no longer wants (its call ended, its message aborted): dropped,
+// never decided. A ticket already decided or 0 is ignored.
+void transmitter_withdraw_channel(uint64_t ticket);
+// How many requests the consumer holds for the channel now.
+int transmitter_channel_requests_held();
 
 // ---- the consumer ----
 

@@ -117,6 +117,14 @@ void wire_modem() {
   // The modem's sound follows the keying: the card holds it while a keying sequence runs.
   radio.can_key = [] { return ptt_can_key(); };
   radio.key_burst = [](std::function<void(int)> keyed) { transmitter_key_burst(std::move(keyed)); };
+  radio.ask_channel = [](int channel, bool answer, std::function<void(bool)> decided) {
+    ChannelAsk ask;
+    ask.turn = answer ? ChannelTurn::Answer : ChannelTurn::Opens;
+    ask.channel = channel;
+    ask.after_tune = false;  // sent from the channel the station stands on
+    return transmitter_ask_channel_async(ask, std::move(decided));
+  };
+  radio.withdraw_channel = transmitter_withdraw_channel;
   radio.sound_drained = transmitter_sound_drained;
   radio.end_transmission = [] { transmitter_end(SerialLane::here()); };
   // The serial-tone modem's receptions and transmissions go to the data link.

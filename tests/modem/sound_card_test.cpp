@@ -343,39 +343,57 @@ INSTANTIATE_TEST_SUITE_P(Modem, SoundCardModemFeed,
                                            ModemFeedCase{"LinkedNotReady", 1, 0, false}, ModemFeedCase{"Off", 0, 1, false}),
                          [](const auto& info) { return std::string(info.param.name); });
 
-// A channel never free (a signal heard on it without a pause): the messages waiting for it are
-// given up by the wait's longest, the station says the channel is busy, nothing keys, and the
-// data link hears of their end once. A message queued after the channel has come free goes.
-TEST_F(SoundCardTest, AModemMessageWaitsForTheChannelNoLongerThanItsLongest) {
+// A message asks the transmitter for the channel and starts only once let go. Given up (the
+// channel never free), it is cut with those queued after it: nothing keys and the data link
+// hears of their end once. The next message asks anew; an ask left held when its message is
+// aborted is withdrawn.
+TEST_F(SoundCardTest, AModemMessageStartsWhenTheTransmitterLetsItGo) {
   db_set_twx_mode(2);
-  int keys = 0, cuts = 0, busy_lines = 0;
-  sound_card().radio_hooks.key_burst = [&](std::function<void(int)> keyed) { ++keys, keyed(0); };
+  int keys = 0, cuts = 0;
+  std::vector<std::function<void(bool)>> asks;
+  std::vector<uint64_t> withdrawn;
+  SoundCardRadioHooks& radio = sound_card().radio_hooks;
+  radio.key_burst = [&](std::function<void(int)> keyed) { ++keys, keyed(0); };
+  radio.ask_channel = [&](int, bool answer, std::function<void(bool)> decided) {
+    EXPECT_FALSE(answer);
+    asks.push_back(std::move(decided));
+    return static_cast<uint64_t>(asks.size());
+  };
+  radio.withdraw_channel = [&](uint64_t ticket) { withdrawn.push_back(ticket); };
   sound_card().data_link_hooks.tx_cut = [&] { ++cuts; };
-  log_set_sink([&](LogText, const std::string& line) {
-    busy_lines += line.find("[CHANNEL BUSY: NOT FREE WITHIN 30 S]") != std::string::npos;
-  });
   open();
   run_ms(100);
   const std::string text = "A MESSAGE FOR A BUSY CHANNEL";
   const auto* bytes = reinterpret_cast<const uint8_t*>(text.data());
   ASSERT_TRUE(m110_transmit(bytes, text.size(), "600S"));
   ASSERT_TRUE(m110_transmit(bytes, text.size(), "600S"));
-  int ms = 0;
-  for (; ms < 3 * kChannelWaitLongestMs && cuts == 0; ms += 100) {
-    channel_access_block(db_current_channel_index(), station().clock().mono_ms(), false, true);
-    run_ms(100);
-  }
+  run_ms(2000);
+  ASSERT_EQ(asks.size(), 1u) << "one ask, held";
+  EXPECT_EQ(keys, 0);
+  asks[0](false);
+  run_ms(500);
   EXPECT_EQ(cuts, 1);
-  EXPECT_EQ(busy_lines, 1);
-  EXPECT_GE(ms, kChannelWaitLongestMs);
-  EXPECT_LE(ms, kChannelWaitLongestMs + 1000);
   EXPECT_EQ(keys, 0);
   EXPECT_TRUE(sound_card().m110_tx->wait_idle(20000));
   ASSERT_TRUE(m110_transmit(bytes, text.size(), "600S"));
+  run_ms(1000);
+  ASSERT_EQ(asks.size(), 2u) << "the next message asks anew";
+  EXPECT_EQ(keys, 0);
+  asks[0](true);  // a stale answer keys nothing
+  run_ms(500);
+  EXPECT_EQ(keys, 0);
+  asks[1](true);
   for (int t = 0; t < 10000 && keys == 0; t += 100) run_ms(100);
-  EXPECT_EQ(keys, 1) << "the channel free, the next message goes";
-  EXPECT_EQ(busy_lines, 1);
-  log_set_sink({});
+  EXPECT_EQ(keys, 1) << "let go, the message goes";
+  EXPECT_EQ(cuts, 1);
+  // Held again, then aborted: the ask is withdrawn.
+  for (int t = 0; t < 20000 && m110_tx_under_way(); t += 100) run_ms(100);
+  ASSERT_TRUE(m110_transmit(bytes, text.size(), "600S"));
+  run_ms(1000);
+  ASSERT_EQ(asks.size(), 3u);
+  m110_tx_abort();
+  run_ms(500);
+  EXPECT_NE(std::find(withdrawn.begin(), withdrawn.end(), uint64_t{3}), withdrawn.end());
 }
 
 // Receive: a serial-tone transmission captured at 48 kHz reaches the modem's receiver at
