@@ -693,8 +693,12 @@ void SimMessageLedger::check_amd_ends(std::vector<SimViolation>& out) {
     std::vector<const Message*>& list = typed[{m.from, key, m.text}];
     if (list.empty() || list.back()->at_ms != m.at_ms) list.push_back(&m);
   }
-  for (const auto& [key, list] : typed) {
-    const auto& [from, to, text] = key;
+  for (const auto& entry : typed) {
+    // Plain references, not bindings: the lambdas below capture them.
+    const std::vector<const Message*>& list = entry.second;
+    const std::string& from = std::get<0>(entry.first);
+    const std::string& to = std::get<1>(entry.first);
+    const std::string& text = std::get<2>(entry.first);
     const auto group = groups.find(to);
     std::vector<std::string> members = group == groups.end() ? std::vector<std::string>{to} : group->second;
     // Shown at its addressee (a group's: at any of its stations); for a net or a station not on
