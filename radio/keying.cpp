@@ -181,26 +181,33 @@ SerialPort& radio_line_port() {
 
 namespace {
 
+// The keying lines set now (on the transmitter's consumer), the key's log line after them and
+// the unkey's before them.
+void ptt_lines_now(KeyPass pass, bool on, const KeyedWire& wire, const std::function<void()>& log_line) {
+  if (!on && log_line) log_line();
+  SerialPort& port = serial_control(wire.line_role);
+  // A keying line the device did not carry is told, never taken as keyed; an unkey only when
+  // the device failed it (one without the line, or a closed port, has none left raised).
+  bool carried = true;
+  for (const auto& [line, name, used] :
+       {std::tuple{SerialLine::Rts, "RTS", wire.rts}, std::tuple{SerialLine::Dtr, "DTR", wire.dtr}}) {
+    if (!used) continue;
+    std::string why;
+    const SerialPort::LineChange change = port.set_line_carried(line, on, &why, pass);
+    if (change == SerialPort::LineChange::Carried || (!on && change == SerialPort::LineChange::NoLine)) continue;
+    carried = false;
+    log_printf("[%s][%s][PTT ERROR: %s not %s (%s).]\n", log_time_stamp().c_str(), ptt_stamp().c_str(), name,
+               on ? "raised. No PTT" : "dropped. Unkey not sent", why.c_str());
+  }
+  if (on && carried && log_line) log_line();
+}
+
 // The keying lines and their log line follow the keying sequence: they go when the pauses the
-// calling thread kept before them have run.
+// calling thread kept before them have run, set by the transmitter's consumer whichever thread
+// runs the sequence then.
 void ptt_lines_then(KeyPass pass, SerialLane lane, bool on, const KeyedWire& wire, std::function<void()> log_line) {
   serial_sequence_then(lane, [pass, on, wire, log_line = std::move(log_line)](SerialLane) {
-    if (!on && log_line) log_line();
-    SerialPort& port = serial_control(wire.line_role);
-    // A keying line the device did not carry is told, never taken as keyed; an unkey only when
-    // the device failed it (one without the line, or a closed port, has none left raised).
-    bool carried = true;
-    for (const auto& [line, name, used] :
-         {std::tuple{SerialLine::Rts, "RTS", wire.rts}, std::tuple{SerialLine::Dtr, "DTR", wire.dtr}}) {
-      if (!used) continue;
-      std::string why;
-      const SerialPort::LineChange change = port.set_line_carried(line, on, &why, pass);
-      if (change == SerialPort::LineChange::Carried || (!on && change == SerialPort::LineChange::NoLine)) continue;
-      carried = false;
-      log_printf("[%s][%s][PTT ERROR: %s not %s (%s).]\n", log_time_stamp().c_str(), ptt_stamp().c_str(), name,
-                 on ? "raised. No PTT" : "dropped. Unkey not sent", why.c_str());
-    }
-    if (on && carried && log_line) log_line();
+    transmitter_consumer_runs([&] { ptt_lines_now(pass, on, wire, log_line); });
   });
 }
 

@@ -9,6 +9,8 @@
 #error "radio/keying_wire.h is the transmitter's own: ask radio/transmitter.h for a key or an end"
 #endif
 
+#include <functional>
+
 #include "platform/key_pass.h"
 #include "radio/keying.h"
 #include "radio/serial_lane.h"
@@ -60,5 +62,9 @@ void wire_toggle_by_hand(KeyPass pass, SerialLane lane);
 void wire_cut(KeyPass pass, SerialLane lane);
 // The station ends: nothing keys again.
 void wire_close();
+
+// Runs `step` on the transmitter's consumer, the caller waiting for it (at once when the caller is
+// the consumer): the keying lines of a key or unkey whose sequence reached them on another thread.
+void transmitter_consumer_runs(const std::function<void()>& step);
 
 }  // namespace vesk

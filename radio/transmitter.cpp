@@ -482,6 +482,8 @@ int transmitter_setup_line(SerialPort& port, SerialLine line, bool on) {
   return result;
 }
 
+void transmitter_consumer_runs(const std::function<void()>& step) { request_and_wait(step); }
+
 int transmitter_other_line(SerialPort& port, SerialLine line, bool on) {
   int result = 0;
   request_and_wait([&] {

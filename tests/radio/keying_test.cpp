@@ -480,10 +480,10 @@ class LineThreadsBackend : public SerialBackend {
   std::vector<std::string> made_on_;
 };
 
-// Every line of the radio's ports that another use sets (the set-up, muting, a line the ports'
-// sequence sets, both lines dropped at a close) is set by the transmitter's consumer: asked from
-// another thread while its thread runs, the line is set on that thread, the asker waiting for
-// it, and the consumer's own step sets one at once.
+// Every line of the radio's ports is set by the transmitter's consumer: the lines another use sets
+// (the set-up, muting, a line the ports' sequence sets, both lines dropped at a close), asked from
+// another thread while its thread runs, are set on that thread, the asker waiting for them; so
+// are the keying lines.
 TEST_F(KeyingTest, TheLinesOfTheRadiosPortsAreSetByTheConsumer) {
   db_set_radio_type(DB_IC7000);
   db_set_rts_ptt(1);
@@ -518,12 +518,19 @@ TEST_F(KeyingTest, TheLinesOfTheRadiosPortsAreSetByTheConsumer) {
     asker.join();
     EXPECT_EQ(lines->take(), c.want);
   }
-  // The lines asked for by a step of the consumer itself (the end of a key) are set there at once.
-  EXPECT_EQ(transmitter_key_frame(), 1);
-  transmitter_end(SerialLane::here());
+  // The keying line of a key and of its end is the consumer's too: set in its step where nothing
+  // goes before it (keyed by RTS), and where a radio's keying sequence runs first (an RF-350 ALK
+  // keyed by the line), whichever thread runs the sequence on to it.
+  for (const int type : {DB_IC7000, DB_RF350ALK}) {
+    SCOPED_TRACE(type);
+    db_set_radio_type(type);
+    EXPECT_EQ(transmitter_key_frame(), 1);
+    run_ms(800);
+    transmitter_end(SerialLane::here());
+    run_ms(800);
+    EXPECT_EQ(lines->take(), (std::vector<std::string>{"RTS on transmitter", "RTS on transmitter"}));
+  }
   transmitter_stop_thread();
-  run_ms(100);
-  EXPECT_EQ(lines->take(), (std::vector<std::string>{"RTS on transmitter", "RTS on transmitter"}));
   EXPECT_FALSE(port.rts());
 }
 
