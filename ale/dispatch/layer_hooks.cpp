@@ -49,37 +49,8 @@ std::string block_sender(const std::string& caller) {
   return begins == 1 ? begun : caller;
 }
 
-}  // namespace
-
-void ale_bind_layer_hooks() {
-  // The word layer's events (received words, frame begins and ends, underruns) go on the
-  // engine's queue, in the order posted with everything else.
-  word_queue_state().hooks.post_event = engine_queue_post_word;
-  FrameEventHooks& frames = frame_event_state().hooks;
-  frames.frame_kind = ale_set_frame_kind;
-  frames.link_event = ale_link_event;
-  frames.scanning = [] { return ale_scan_mode() == ALE_SCAN_MODE_SCANNING; };
-  frames.aqc_frame_start = aqc_rx_frame_start;
-  frames.heard_call_ended = [](int event) {
-    ale_heard_call_ended(event);
-    ale_scan_monitor_event(event);
-  };
-  frames.slots_net = [](int net, const char* caller) {
-    ale_swt_net(net, caller);
-    ale_twan_net(net, caller);
-  };
-  frames.slots_group = [](const AddressList& list, const char* caller) {
-    ale_swt_group(list, caller);
-    ale_twan_group(list, caller);
-  };
-  frames.slots_anycall = [] {
-    ale_swt_random();
-    ale_twan_anycall();
-  };
-  frames.slots_aqc = [](int slot) {
-    ale_swt_aqc_slot(slot);
-    ale_twan_aqc_slot(slot);
-  };
+// The send queue asks the link to carry its traffic and who must acknowledge it.
+void bind_send_queue_hooks() {
   SendQueueHooks& send = send_queue_state().hooks;
   send.send_traffic = [](const char* address, bool asks_ack) { ale_send_in_link({address}, "", asks_ack ? 1 : 0); };
   send.acks_expected = [](const char* address) {
@@ -113,12 +84,10 @@ void ale_bind_layer_hooks() {
       if (member != sender && aqc_strip_fill(aqc_six_chars(member)) != sender) silent.push_back(member);
     return silent;
   };
-  FrameSectionHooks& sections = frame_sections().hooks;
-  sections.dtm_block = dtm_transmit;
-  sections.dtm_ack = dtm_build_ack;
-  sections.dtm_ack_dropped = dtm_rx_ack_dropped;
-  sections.dbm_block = dbm_transmit;
-  sections.dbm_ack = dbm_build_ack;
+}
+
+// The receive parser hands message words and frame ends to the message layers.
+void bind_rx_parser_hooks() {
   RxParserHooks& parser = rx_parser_state().hooks;
   parser.aqc_word = aqc_rx_word;
   parser.dbm_group = dbm_rx_group;
@@ -149,6 +118,47 @@ void ale_bind_layer_hooks() {
     ale_ack_sections_owed_to(ending_sure ? caller : "");
   };
   parser.frame_ended = xfer_frame_ended;
+}
+
+}  // namespace
+
+void ale_bind_layer_hooks() {
+  // The word layer's events (received words, frame begins and ends, underruns) go on the
+  // engine's queue, in the order posted with everything else.
+  word_queue_state().hooks.post_event = engine_queue_post_word;
+  FrameEventHooks& frames = frame_event_state().hooks;
+  frames.frame_kind = ale_set_frame_kind;
+  frames.link_event = ale_link_event;
+  frames.scanning = [] { return ale_scan_mode() == ALE_SCAN_MODE_SCANNING; };
+  frames.aqc_frame_start = aqc_rx_frame_start;
+  frames.heard_call_ended = [](int event) {
+    ale_heard_call_ended(event);
+    ale_scan_monitor_event(event);
+  };
+  frames.slots_net = [](int net, const char* caller) {
+    ale_swt_net(net, caller);
+    ale_twan_net(net, caller);
+  };
+  frames.slots_group = [](const AddressList& list, const char* caller) {
+    ale_swt_group(list, caller);
+    ale_twan_group(list, caller);
+  };
+  frames.slots_anycall = [] {
+    ale_swt_random();
+    ale_twan_anycall();
+  };
+  frames.slots_aqc = [](int slot) {
+    ale_swt_aqc_slot(slot);
+    ale_twan_aqc_slot(slot);
+  };
+  bind_send_queue_hooks();
+  FrameSectionHooks& sections = frame_sections().hooks;
+  sections.dtm_block = dtm_transmit;
+  sections.dtm_ack = dtm_build_ack;
+  sections.dtm_ack_dropped = dtm_rx_ack_dropped;
+  sections.dbm_block = dbm_transmit;
+  sections.dbm_ack = dbm_build_ack;
+  bind_rx_parser_hooks();
   xfer_state().hooks.file_payload = xfer_receive;
   XferFileHooks& file = xfer_file_state().hooks;
   file.call_unless_linked = [](const char* address) {
