@@ -117,6 +117,7 @@ int ale_rx_cmd_word(const RxWordRecord& record) {
   }
   CmdWordState& s = cmd_word_state();
   s.ring_index = 0;
+  s.body_words = 0;
   ring_store(s, word);
   const int c1 = ale_word_char1(word), c2 = ale_word_char2(word), c3 = ale_word_char3(word);
 
@@ -179,6 +180,14 @@ int ale_rx_cmd_word(const RxWordRecord& record) {
         s.state = CMD_CHECK;
         ale_rx_frame_crc_reset();
         ale_rx_clear_current_word();
+      } else if (record.bad != 0) {
+        // A damaged word that names no command: an AMD text's first word, when words of
+        // text follow it (its end decides). Its words are then shown with that one marked
+        // lost, never the rest taken for a text of their own.
+        s.state = CMD_AMD;
+        ale_rx_amd_start_first_lost();
+        lp_rx_expect_text();
+        return PARSER_AMD;
       }
       break;
   }
@@ -186,6 +195,13 @@ int ale_rx_cmd_word(const RxWordRecord& record) {
 }
 
 int ale_rx_cmd_word_forced(const RxWordRecord& record) {
+  // REP stands for the preamble of the word before it: after the command word it repeats CMD
+  // (a second command), after a DATA word it carries the command's body on. Taken as a command
+  // there, the tail of a text whose command word was damaged would open an AMD of its own.
+  if (cmd_word_state().body_words > 0) {
+    ale_rx_message_word(record);
+    return 0;
+  }
   RxWordRecord forced = record;
   forced.word = (record.word & ~(7u << kAlePreambleShift)) | (static_cast<AleWord>(ALE_CMD) << kAlePreambleShift);
   return ale_rx_cmd_word(forced);
@@ -193,6 +209,7 @@ int ale_rx_cmd_word_forced(const RxWordRecord& record) {
 
 void ale_rx_message_word(const RxWordRecord& record) {
   CmdWordState& s = cmd_word_state();
+  ++s.body_words;
   if (s.state == CMD_AMD) {
     ale_rx_amd_add();
   } else if (s.state == CMD_DTM) {
@@ -211,7 +228,10 @@ void ale_cmd_close() {
   cmd_word_state().state = CMD_NONE;
 }
 
-void ale_cmd_reset() { cmd_word_state().state = CMD_NONE; }
+void ale_cmd_reset() {
+  cmd_word_state().state = CMD_NONE;
+  cmd_word_state().body_words = 0;
+}
 int ale_cmd_state() { return cmd_word_state().state; }
 AleWord ale_cmd_last_lqa_word() { return cmd_word_state().ring[kLqaRingPlace]; }
 AleWord ale_cmd_ring_word(int index) {

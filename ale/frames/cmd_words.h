@@ -41,6 +41,7 @@ struct CmdWordState {
   int state = CMD_NONE;
   std::array<AleWord, kCmdRingSize + 1> ring{};  // the last place holds the last LQA word
   uint8_t ring_index = 0;
+  int body_words = 0;  // DATA and REP words since the last command word
 
   // Monitor collection.
   std::array<AleWord, kMonitorWordsMax> monitor{};

@@ -474,20 +474,35 @@ void ale_rx_strip_address(char* text) {
 
 // ---- AMD text ----
 
-void ale_rx_amd_start() {
-  RxParserState& p = rx_parser_state();
-  p.amd_coded = 0;
+namespace {
+
+void amd_clear(RxParserState& p, int coded) {
+  p.amd_coded = coded;
+  p.amd_first_lost = false;
+  p.amd_damaged_words = 0;
   p.accumulator_length = 0;
   p.accumulator[0] = '\0';
+}
+
+}  // namespace
+
+void ale_rx_amd_start() {
+  amd_clear(rx_parser_state(), 0);
   ale_rx_amd_add();
 }
 
 void ale_rx_qamd_start() {
-  RxParserState& p = rx_parser_state();
-  p.amd_coded = 1;
-  p.accumulator_length = 0;
-  p.accumulator[0] = '\0';
+  amd_clear(rx_parser_state(), 1);
   ale_rx_amd_add();
+}
+
+void ale_rx_amd_start_first_lost() {
+  RxParserState& p = rx_parser_state();
+  amd_clear(p, 0);
+  p.amd_first_lost = true;
+  std::memset(p.accumulator.data(), kAmdBadCharacter, 3);
+  p.accumulator[3] = '\0';
+  p.accumulator_length = 3;
 }
 
 void ale_rx_amd_add() {
@@ -502,6 +517,7 @@ void ale_rx_amd_add() {
     for (int& x : c) x += 128;
   } else if (!ale_text_word_valid(w)) {
     c[0] = c[1] = c[2] = kAmdBadCharacter;
+    ++p.amd_damaged_words;
     parser_error();
   }
   char* a = p.accumulator.data() + p.accumulator_length;
@@ -513,6 +529,9 @@ void ale_rx_amd_add() {
 void ale_rx_amd_end() {
   RxParserState& p = rx_parser_state();
   if (p.accumulator_length < 1 || p.accumulator_length > kAmdTextMax) return;
+  // A text that lost its first word is one only when words of text followed, every one whole:
+  // a damaged command word alone, or one followed by words that are no text, was no AMD.
+  if (p.amd_first_lost && (p.accumulator_length <= 3 || p.amd_damaged_words > 0)) return;
   if (p.amd_coded != 0) {
     raise(EV_RX_QAMD);
     return;

@@ -91,6 +91,10 @@ struct RxParserState {
   int disagreement_sum = 0;
   int words_summed = 0;
   int amd_coded = 0;
+  // The AMD text being gathered began with a damaged command word (its first word lost), and
+  // how many of its words failed the text check.
+  bool amd_first_lost = false;
+  int amd_damaged_words = 0;
   unsigned resets = 0;  // counts parser resets, so that a step can tell the frame handler reset it
   // A DTM block's check word was the last word: the next one begins the frame's ending or
   // another section (a CMD word). Any other word (or a bad one) there means another station's
@@ -155,6 +159,8 @@ void ale_rx_strip_address(char* text);
 
 // AMD text gathering (the command-word decoder).
 void ale_rx_amd_start();
+// A text whose first word arrived damaged: that word stands as three marked characters.
+void ale_rx_amd_start_first_lost();
 void ale_rx_qamd_start();
 void ale_rx_amd_add();
 void ale_rx_amd_end();

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "ale/engine/events.h"
+#include "ale/frames/amd_store.h"
 #include "ale/frames/message_block.h"
 #include "ale/frames/pid_dispatch.h"
 #include "ale/link/link_state.h"
@@ -98,6 +99,56 @@ TEST_F(RxParserTest, WordSequencesMakeFrames) {
   // A frame cut off by an error is over when the receiver finds the next one.
   begin();
   EXPECT_EQ(ale_parser_state(), PARSER_IDLE);
+}
+
+// An AMD text in a call to this station (XYZ) from B2, with a word marked bad by the receiver
+// where the case says: the text the frame holds, and what the station shows of it (its monitor
+// line's text field; none when it shows no AMD).
+struct DamagedAmdCase {
+  const char* name;
+  std::vector<std::pair<AleWord, bool>> words;  // a word and whether it arrived bad
+  const char* amd;
+  const char* shown;
+};
+
+TEST_F(RxParserTest, AnAmdWhoseFirstWordArrivedDamagedIsShownMarkedOrNotAtAll) {
+  const AleWord to = w(ALE_TO, "XYZ"), tis = w(ALE_TIS, "B2@");
+  const DamagedAmdCase cases[] = {
+      {"whole", {{to, false}, {w(ALE_CMD, "HEL"), false}, {w(ALE_DATA, "LO1"), false}, {w(ALE_REP, "02 "), false},
+                 {tis, false}}, "HELLO102 ", "HELLO102 "},
+      // The command word damaged into a character that names no command: the text's tail
+      // with its lost word marked, never the tail alone as a text of its own.
+      {"first word damaged", {{to, false}, {w(ALE_CMD, "l\x05L"), true}, {w(ALE_DATA, "LO1"), false},
+                              {w(ALE_REP, "02 "), false}, {tis, false}},
+       "\x95\x95\x95LO102 ", "\\x95\\x95\\x95LO102 "},
+      {"first word damaged into a command", {{to, false}, {w(ALE_CMD, "cEL"), true}, {w(ALE_DATA, "LO1"), false},
+                                             {w(ALE_REP, "02 "), false}, {tis, false}}, "", nullptr},
+      {"a damaged word alone", {{to, false}, {w(ALE_CMD, "l\x05L"), true}, {tis, false}}, "", nullptr},
+      {"a damaged word before words that are no text",
+       {{to, false}, {w(ALE_CMD, "l\x05L"), true}, {w(ALE_DATA, "lqz"), false}, {tis, false}}, "", nullptr},
+      {"an undamaged word of no command", {{to, false}, {w(ALE_CMD, "l\x05L"), false}, {w(ALE_DATA, "LO1"), false},
+                                           {w(ALE_REP, "02 "), false}, {tis, false}}, "", nullptr},
+      // REP straight after a command word is a second command: an AMD after an LQA word.
+      {"a text after a one-word command", {{to, false}, {w(ALE_CMD, "a9\x05"), false}, {w(ALE_REP, "HEL"), false},
+                                           {w(ALE_DATA, "LO "), false}, {tis, false}}, "HELLO ", "HELLO "},
+  };
+  for (const DamagedAmdCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    frame_event_state().ctx = {};
+    ale_amd_repeat_clear(nullptr);
+    begin();
+    for (const auto& [word, bad] : c.words) ale_rx_parse_word(rec(word, bad));
+    feed_bad(1);
+    EXPECT_STREQ(ale_frame_context().last_amd.data(), c.amd);
+    const std::string log = log_monitor_text();
+    const std::size_t at = log.find("][AMD][B2");
+    if (c.shown == nullptr) {
+      EXPECT_EQ(at, std::string::npos) << log;
+    } else {
+      ASSERT_NE(at, std::string::npos) << log;
+      EXPECT_NE(log.find(std::string("][") + c.shown + "]\n", at), std::string::npos) << log;
+    }
+  }
 }
 
 TEST_F(RxParserTest, AFrameStoppingInsideAToAddressEndsAtTheSixthBadWord) {
