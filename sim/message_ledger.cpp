@@ -630,7 +630,12 @@ namespace {
 
 // Whether `shown` may be `typed` altered on the air: at most a word's three characters lost
 // or changed, or only some of its words heard (a text goes three characters a word).
-bool altered_from(const std::string& shown, const std::string& typed) {
+bool altered_from(const std::string& shown_line, const std::string& typed) {
+  // A word that arrived damaged is shown as three marked characters, each written "\X95" in
+  // the line: one character apiece.
+  std::string shown = shown_line;
+  for (std::size_t at = shown.find("\\X95"); at != std::string::npos; at = shown.find("\\X95", at + 1))
+    shown.replace(at, 4, 1, '\x95');
   if (shown.size() >= 2)
     for (std::size_t at = 0; at < typed.size(); at += 3)
       if (typed.compare(at, shown.size(), shown) == 0) return true;
