@@ -123,6 +123,10 @@ void ale_amd_handshake_answered() {
   // The answer of another exchange (a call inside the link, say) while the text waits for its
   // frame: forgotten, the text went out later all the same, unfollowed.
   if (ale_link_message_waiting()) return;
+  // Nor did a text whose retry is armed go in the exchange answered (a net call of the link, say,
+  // answered by others): it waits for its retry, or for its last late answer, and ends there.
+  // Forgotten here, its retry found no text, and it ended neither shown nor reported failed.
+  if (timer_is_running(kAmdRetryTimerEvent) != 0) return;
   end_last_wait();
   ale_set_amd_retry_counter(-1);
   call_setup().inlink_text.clear();

@@ -12,6 +12,7 @@
 #include "ale/engine/events.h"
 #include "ale/frames/frame_events.h"
 #include "ale/frames/frame_sections.h"
+#include "ale/frames/rx_parser.h"
 #include "ale/link/link_state.h"
 #include "ale/link/state_machine.h"
 #include "ale/link/state_machine_linked.h"
@@ -106,6 +107,14 @@ bool caller_acknowledged_others(int event) {
   const char* answered = ale_first_called_address();
   return c.caller_named != 0 && answered != nullptr && answered[0] != '\0' &&
          std::strcmp(ale_frame_caller(), answered) == 0;
+}
+
+// Whether the frame for this station brought an AMD text (shown here as it ended) from a station
+// linked or entered here, its ending whole: one this station can answer.
+bool brought_text_from_known_station() {
+  const std::string caller = ale_frame_caller();
+  return ale_frame_last_amd() != nullptr && !ale_rx_ending_doubtful() && !caller.empty() &&
+         ale_sm_linked_frame_partner() == caller;
 }
 
 // An AQC-ALE word ends a net exchange inside the link.
@@ -260,11 +269,17 @@ void ale_sm_net_linked_wait_ack(int event) {
     case EV_FRAME_FOR_ME: {
       // Only the caller this station answered acknowledges its answer; another station's frame
       // for it (its own net call, say) is not the acknowledgement, and links no one: the wait
-      // goes on after it as after any frame.
+      // goes on after it as after any frame. One that brought a text from a station known here
+      // ends the wait, and is answered as in the link: the text was shown, and unanswered its
+      // sender reported it failed. The caller's acknowledgement, if it follows, is answered in
+      // its turn.
       if (!ale_sm_from_the_answered(ale_frame_caller())) {
-        if (!ack_wait_taken()) return;
+        const bool text_to_answer = brought_text_from_known_station();
+        if (!ack_wait_taken() && !text_to_answer) return;
+        ale_ack_wait_set(0);
         ale_answer_unacknowledged();
         ale_return_to_linked();
+        if (text_to_answer) ale_sm_linked_idle(event);
         return;
       }
       if (ale_frame_context().kind == FRAME_KIND_NET) {

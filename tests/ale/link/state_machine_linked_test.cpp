@@ -586,6 +586,31 @@ TEST_F(LinkedStatesTest, ALateAnswerToAnAmdStopsItsArmedRetry) {
   }
 }
 
+// An AMD text whose retry is armed went in none of the frames of an exchange that another send
+// opens meanwhile (the operator's net call of the link, answered by a member): the answers to
+// that exchange do not end it. Its retry goes, and unanswered it is reported failed. (It was
+// forgotten as answered, its retry found no text, and it ended neither shown nor reported.)
+TEST_F(LinkedStatesTest, AnotherExchangeAnsweredLeavesAnAmdWhoseRetryIsArmed) {
+  db_set_option_int(opt::LINKED_TWX, 1);
+  link_with_abc();
+  ale_linked_add("A1");
+  ale_set_amd_retry_counter(0);  // as the AMD command does
+  ale_send_amd_address("A1", "HELLO");
+  run_ms(1000);
+  ASSERT_EQ(ale_link_state(), ALE_STATE_IND_LINKED_WAIT_RESPONSE);
+  run_ms(ale_twr_period_ms() + 100);
+  ASSERT_TRUE(logged("AMD AUTO RETRY IN 3 SECONDS"));
+  ale_call_address("NETA", "");
+  run_ms(3000);
+  ASSERT_EQ(ale_link_state(), ALE_STATE_NET_LINKED_WAIT_RESPONSE);
+  receive_frame("ME", "A2");
+  run_ms(20000);
+  EXPECT_TRUE(logged("AMD AUTO RETRY SENDING"));
+  run_ms(ale_twr_period_ms() + 2 * kAmdRetryDelayMs);
+  EXPECT_TRUE(logged("[AMD FAILED][A1             ][HELLO] NOT ANSWERED"));
+  EXPECT_EQ(ale_amd_retry_counter(), -1);
+}
+
 // The last try of an AMD text goes unanswered too: its answer may still come late, as a
 // retry's does (the text shown there, the answer lost or slow), and only when none has come in
 // the retry's delay is the text reported failed. (It was reported failed at once, and the

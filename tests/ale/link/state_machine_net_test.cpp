@@ -551,6 +551,48 @@ TEST_F(LinkedStatesTest, LinkedNetResponderTakesOnlyItsCallersAcknowledgement) {
   }
 }
 
+// A member inside a link waiting for its caller's acknowledgement hears another station's frame
+// for it that brings a text (shown here as the frame ended): the wait ends and that frame is
+// answered, so that its sender does not report failed a text shown here. A text under a caller
+// word known nowhere here (a damaged one) has no station to answer: the wait goes on.
+TEST_F(LinkedStatesTest, LinkedNetResponderAnswersAnotherStationsFrameThatBringsAText) {
+  db_set_option_int(opt::LINKED_TWX, 1);
+  struct Case {
+    const char* caller;
+    bool answered;
+  } cases[] = {{"A1", true}, {"CA", false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.caller);
+    display_clear_monitor();
+    link_with_abc();
+    receive_frame("NETB", "CAL");
+    run_ms(5000);
+    ASSERT_EQ(ale_link_state(), ALE_STATE_NET_LINKED_WAIT_ACK);
+    const std::size_t sent = frames.size();
+    begin_frame();
+    ale_frame_event_text(EV_RX_TO, "ME");
+    ale_frame_event_text(EV_RX_MESSAGE_SECTION, "");
+    ale_frame_event_text(EV_RX_AMD, "HI THERE");
+    ale_frame_event_text(EV_RX_THIS_IS, c.caller);
+    ale_frame_event_text(EV_RX_FRAME_END, "");
+    ASSERT_TRUE(logged("HI THERE"));
+    if (c.answered) {
+      EXPECT_EQ(ale_link_state(), ALE_STATE_IND_LINKED_WAIT_COMPLETION_OF_RESPONSE);
+      for (int ms = 0; ms < 20000 && ale_link_state() != ALE_STATE_IND_LINKED_WAIT_ACK; ms += 100) run_ms(100);
+      ASSERT_EQ(ale_link_state(), ALE_STATE_IND_LINKED_WAIT_ACK);
+      EXPECT_EQ(frames.size(), sent + 1) << "the answer to A1";
+      receive_frame("ME", "A1");
+      EXPECT_EQ(ale_link_state(), ALE_STATE_LINKED_IDLE);
+      EXPECT_TRUE(logged("[LINKED  ][A1 "));
+    } else {
+      EXPECT_EQ(ale_link_state(), ALE_STATE_NET_LINKED_WAIT_ACK);
+      EXPECT_EQ(frames.size(), sent);
+    }
+    ale_abort();
+    run_ms(500);
+  }
+}
+
 // A member inside a link whose wait for the acknowledgement runs out while another station's
 // frame is heard (a long call that holds the channel) waits for that frame's end: the caller
 // keys its acknowledgement only once it is over. The acknowledgement that follows links the
