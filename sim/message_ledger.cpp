@@ -776,9 +776,17 @@ void SimMessageLedger::check_amd_members(std::vector<SimViolation>& out) {
         next = messages_[k].at_ms;
         break;
       }
+    // A text held while an exchange went on goes when it is over: the answers to that exchange
+    // (whose call it was never in) are not its own.
+    int64_t start = m.at_ms;
+    for (const auto& [ms, held_to] : s.amd_goes)
+      if (ms >= m.at_ms && ms < next && held_to == m.to.substr(0, 15)) {
+        start = ms;
+        break;
+      }
     int64_t first = -1, end = next;
     for (const auto& [ms, who] : s.answers)
-      if (ms >= m.at_ms && ms < next && std::find(members.begin(), members.end(), who) != members.end()) {
+      if (ms >= start && ms < next && std::find(members.begin(), members.end(), who) != members.end()) {
         first = ms;
         break;
       }
