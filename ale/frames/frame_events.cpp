@@ -423,7 +423,9 @@ void frame_end(int, const char*) {
       }
       event = tis ? EV_RX_THIS_IS_SOUND : EV_RX_THIS_WAS_SOUND;
     }
-    if (c.for_me != 0 && c.amd_count > 0) ale_amd_store_flush();
+    // Texts are shown only from a frame that ended with its caller's address: one cut off
+    // before it is not answered, so its sender sends the text again or reports it failed.
+    if (c.for_me != 0 && c.amd_count > 0 && c.endings_seen > 0) ale_amd_store_flush();
     else if (c.for_me != 0) ale_amd_repeat_clear(c.caller.data());
     c.previous_caller = {};
     c.endings_seen = 0;

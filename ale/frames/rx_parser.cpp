@@ -349,10 +349,14 @@ bool parser_step(int input) {
   if (ops & DTIS) ending_done(p, true);
   if (ops & DTWAS) ending_done(p, false);
   if (ops & AMDEND) {
-    if (input == ALE_CMD)
+    if (input == ALE_CMD) {
+      // A text whose first word was lost is taken only up to the frame's ending: followed by
+      // another command, its words belonged to some other message.
+      if (p.amd_first_lost) p.accumulator_length = 0;
       ale_cmd_close();
-    else
+    } else {
       ale_cmd_amd_finish();
+    }
   }
   if (ops & CMDFIN) ale_cmd_close();
   if (ops & MSG) message_section();
@@ -484,6 +488,17 @@ void amd_clear(RxParserState& p, int coded) {
   p.accumulator[0] = '\0';
 }
 
+// A text that lost its first word is one only when words of text followed it, every one whole,
+// and not all of address characters: a damaged command word alone, or one followed by words
+// that are no text, was no AMD, and a damaged address word is followed by the rest of its
+// address.
+bool first_lost_text_whole(const RxParserState& p) {
+  if (p.accumulator_length <= 3 || p.amd_damaged_words > 0) return false;
+  for (int i = 3; i < p.accumulator_length; ++i)
+    if (!ale_char_in_38set(ale_char_code(p.accumulator[static_cast<std::size_t>(i)]))) return true;
+  return false;
+}
+
 }  // namespace
 
 void ale_rx_amd_start() {
@@ -529,9 +544,7 @@ void ale_rx_amd_add() {
 void ale_rx_amd_end() {
   RxParserState& p = rx_parser_state();
   if (p.accumulator_length < 1 || p.accumulator_length > kAmdTextMax) return;
-  // A text that lost its first word is one only when words of text followed, every one whole:
-  // a damaged command word alone, or one followed by words that are no text, was no AMD.
-  if (p.amd_first_lost && (p.accumulator_length <= 3 || p.amd_damaged_words > 0)) return;
+  if (p.amd_first_lost && !first_lost_text_whole(p)) return;
   if (p.amd_coded != 0) {
     raise(EV_RX_QAMD);
     return;

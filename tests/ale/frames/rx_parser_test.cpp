@@ -101,7 +101,7 @@ TEST_F(RxParserTest, WordSequencesMakeFrames) {
   EXPECT_EQ(ale_parser_state(), PARSER_IDLE);
 }
 
-// An AMD text in a call to this station (XYZ) from B2, with a word marked bad by the receiver
+// An AMD text in a call to this station (XYZ) from B2, with words marked bad by the receiver
 // where the case says: the text the frame holds, and what the station shows of it (its monitor
 // line's text field; none when it shows no AMD).
 struct DamagedAmdCase {
@@ -128,6 +128,16 @@ TEST_F(RxParserTest, AnAmdWhoseFirstWordArrivedDamagedIsShownMarkedOrNotAtAll) {
        {{to, false}, {w(ALE_CMD, "l\x05L"), true}, {w(ALE_DATA, "lqz"), false}, {tis, false}}, "", nullptr},
       {"an undamaged word of no command", {{to, false}, {w(ALE_CMD, "l\x05L"), false}, {w(ALE_DATA, "LO1"), false},
                                            {w(ALE_REP, "02 "), false}, {tis, false}}, "", nullptr},
+      {"a damaged address word and the rest of its address",
+       {{to, false}, {w(ALE_CMD, "l\x05L"), true}, {w(ALE_DATA, "VO@"), false}, {tis, false}}, "", nullptr},
+      {"first word damaged, another command after the text",
+       {{to, false}, {w(ALE_CMD, "l\x05L"), true}, {w(ALE_DATA, "LO1"), false}, {w(ALE_REP, "02 "), false},
+        {w(ALE_CMD, "a9\x05"), false}, {tis, false}}, "", nullptr},
+      // A frame cut off before its ending is not answered: its sender sends the text again.
+      {"whole, the frame cut off before its ending",
+       {{to, false}, {w(ALE_CMD, "HEL"), false}, {w(ALE_DATA, "LO "), false}, {w(ALE_CMD, "a9\x05"), false},
+        {w(ALE_DATA, "ZZZ"), true}, {w(ALE_REP, "ZZZ"), true}, {w(ALE_DATA, "ZZZ"), true}, {w(ALE_REP, "ZZZ"), true},
+        {w(ALE_DATA, "ZZZ"), true}}, "HELLO ", nullptr},
       // REP straight after a command word is a second command: an AMD after an LQA word.
       {"a text after a one-word command", {{to, false}, {w(ALE_CMD, "a9\x05"), false}, {w(ALE_REP, "HEL"), false},
                                            {w(ALE_DATA, "LO "), false}, {tis, false}}, "HELLO ", "HELLO "},
@@ -141,7 +151,7 @@ TEST_F(RxParserTest, AnAmdWhoseFirstWordArrivedDamagedIsShownMarkedOrNotAtAll) {
     feed_bad(1);
     EXPECT_STREQ(ale_frame_context().last_amd.data(), c.amd);
     const std::string log = log_monitor_text();
-    const std::size_t at = log.find("][AMD][B2");
+    const std::size_t at = log.find("][AMD][");
     if (c.shown == nullptr) {
       EXPECT_EQ(at, std::string::npos) << log;
     } else {
