@@ -23,6 +23,11 @@ void channel_access_block(int channel, int64_t now_ms, bool transmitting, bool h
     a.others_heard_ms = INT64_MIN;
     a.reserved_until_ms = INT64_MIN;
   }
+  if (a.tuning) {
+    // What it hears is still the frequency before: the listen begins once the radio is there.
+    a.listening_since_ms = now_ms;
+    return;
+  }
   if (transmitting) {
     // Deaf while it sends; the answer to it is due at its end.
     a.listening_since_ms = now_ms;
@@ -30,6 +35,14 @@ void channel_access_block(int channel, int64_t now_ms, bool transmitting, bool h
     return;
   }
   if (heard) a.heard_ms = a.others_heard_ms = now_ms;
+}
+
+void channel_access_tuning(bool tuning) {
+  ChannelAccessState& a = channel_access();
+  const int64_t now_ms = station().clock().mono_ms();
+  std::lock_guard<std::mutex> g(a.lock);
+  a.tuning = tuning;
+  a.listening_since_ms = std::max(a.listening_since_ms, now_ms);
 }
 
 void channel_access_reserve(int channel, int64_t until_ms) {
@@ -60,6 +73,8 @@ int64_t channel_access_wait_ms(int channel, int64_t now_ms, bool after_tune, int
   int64_t listening_since, heard, reserved;
   {
     std::lock_guard<std::mutex> g(a.lock);
+    // Not on the channel yet: what stops there to open an exchange waits for the radio.
+    if (a.tuning && after_tune) return kChannelListenMs;
     listened = a.channel;
     listening_since = a.listening_since_ms;
     heard = a.heard_ms;

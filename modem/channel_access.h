@@ -41,6 +41,8 @@ struct ChannelAccessState {
   // Until when the answer slots of a net or group call heard between others hold it (its quiet
   // spells included; INT64_MIN: none).
   int64_t reserved_until_ms = INT64_MIN;
+  // The radio is still being told the channel (channel_access_tuning).
+  bool tuning = false;
 };
 
 ChannelAccessState& channel_access();
@@ -48,6 +50,10 @@ ChannelAccessState& channel_access();
 // One received block on `channel` at `now_ms`: `transmitting` while the station's own
 // transmission is on the air (it hears nothing), `heard` when the block carries a signal.
 void channel_access_block(int channel, int64_t now_ms, bool transmitting, bool heard);
+// The radio is being told its channel (`tuning`: commands paced by its family still wait), or
+// the last of them has left: until then it is not on the channel the station shows, so nothing
+// heard counts for it and its listen before a key has not begun; it begins when the tune ends.
+void channel_access_tuning(bool tuning);
 // A net or group call heard on `channel` between others holds it for its answer slots and its
 // acknowledgement until `until_ms` (INT64_MIN: no longer): what opens an exchange there waits
 // for that too.

@@ -11,6 +11,7 @@
 #include "db/options.h"
 #include "db/scan.h"
 #include "db/tables.h"
+#include "modem/channel_access.h"
 #include "modem/sound_card_mixer.h"
 #include "platform/station.h"
 #include "radio/dispatch.h"
@@ -43,6 +44,7 @@ struct ChannelState {
   bool tune_sent_attenuator = false;
   bool tune_sent_antenna = false;
   std::atomic<uint64_t> tunes{0};  // tunes begun
+  std::atomic<bool> paced_tune{false};  // a paced tune's commands still wait (radio_paced_tune)
 };
 ChannelState& chan() { return station().state<ChannelState>(); }
 
@@ -263,6 +265,13 @@ void radio_forget_told() {
 }
 
 uint64_t radio_tune_count() { return chan().tunes.load(); }
+
+void radio_paced_tune(bool waiting) {
+  if (chan().paced_tune.exchange(waiting) == waiting) return;
+  channel_access_tuning(waiting);
+}
+
+bool radio_paced_tune_waiting() { return chan().paced_tune.load(); }
 
 SerialLane radio_tune_begin(SerialLane lane) {
   int superseded = 0;

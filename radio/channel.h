@@ -22,6 +22,13 @@ namespace vesk {
 // Begins one: returns the lane (of `lane`'s sequence) its messages go in.
 SerialLane radio_tune_begin(SerialLane lane);
 
+// A radio whose family paces a tune's commands on its own timer (keyed one at a time, like its
+// front panel) says while any are still to be written (`waiting`), and when the last has left:
+// it is not on the channel asked before then, so the scan's dwell and the listen before a key
+// count from then. Any set-up ends it. On the thread that owns radio control; read anywhere.
+void radio_paced_tune(bool waiting);
+bool radio_paced_tune_waiting();
+
 // How many tunes (channel settings, manual tunes, frequency-and-mode settings) have begun: while
 // it stays the same, no tune has changed the radio's frequency or mode.
 uint64_t radio_tune_count();

@@ -184,6 +184,9 @@ void setup_start(SerialLane lane, std::vector<SetupStepFn> steps, bool whole) {
   }
   ++s.run;
   s.whole = whole;
+  // A paced tune of the radio before (another type, perhaps) ends with its set-up: the first
+  // tune after it says again what it paces.
+  if (whole) radio_paced_tune(false);
   s.steps.assign(std::make_move_iterator(steps.begin()), std::make_move_iterator(steps.end()));
   run_steps(lane);
 }

@@ -2,6 +2,7 @@
 #include "radio/serial_output.h"
 
 #include "platform/station.h"
+#include "radio/channel.h"
 #include "radio/emulation.h"
 #include "radio/family_ops.h"
 #include "radio/radio_events.h"
@@ -48,6 +49,7 @@ int radio_sequence_lead_ms(SerialLane lane) {
 }
 
 bool radio_tune_waiting() {
+  if (radio_paced_tune_waiting()) return true;
   for (int id = 0; id < SQ_COUNT; ++id)
     if (serial_queue_tune_waiting(static_cast<SerialQueueId>(id))) return true;
   return false;

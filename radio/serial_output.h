@@ -48,8 +48,8 @@ int64_t radio_sequence_ms(SerialLane lane);
 // How far the sequence of `lane` runs ahead of the clock (0 when its pauses have run): what
 // follows the sequence and is not in the radio queue waits this long.
 int radio_sequence_lead_ms(SerialLane lane);
-// True while a channel tune has a message not yet written on any port: the radio is not yet
-// on the channel asked.
+// True while a channel tune has a message not yet written on any port, or keys its family paces
+// (radio_paced_tune): the radio is not yet on the channel asked.
 bool radio_tune_waiting();
 
 uint8_t* emul_slot_next();

@@ -49,6 +49,24 @@ TEST(ChannelAccess, OpeningWaitsForListeningAndQuiet) {
   }
 }
 
+// A radio told its channel slowly (keyed like its front panel) is not on it while the keys go
+// out: what stops there to open an exchange waits for as long as that lasts, what is heard
+// meanwhile (the frequency before) does not count, and the listen begins when the tune ends.
+TEST(ChannelAccess, TheListenBeginsOnceTheRadioIsOnTheChannel) {
+  test::TempDir dir;
+  Station st(dir.path(), std::make_unique<SimClock>());
+  StationScope scope(st);
+  channel_access_block(1, 1000, false, false);
+  channel_access_tuning(true);
+  for (int64_t ms : {1100, 2000, 3000, 9000}) channel_access_block(2, ms, false, true);
+  EXPECT_EQ(channel_access_wait_ms(2, 9000, true), kChannelListenMs) << "long after the retune, still tuning";
+  EXPECT_EQ(channel_access_wait_ms(2, 9000, false), 0) << "the frequency before was heard, not this channel";
+  channel_access_tuning(false);
+  channel_access_block(2, 9100, false, false);
+  EXPECT_EQ(channel_access_wait_ms(2, 9500, true), 1000);
+  EXPECT_EQ(channel_access_wait_ms(2, 10500, true), 0);
+}
+
 // Two stations that waited for the same end draw their extra waits apart, in whole slots.
 TEST(ChannelAccess, TheSpreadIsDrawnInSteps) {
   test::TempDir dir;

@@ -43,5 +43,39 @@ TEST(TenTecSim, Tt550WatchdogAsksWhileTheEngineAnswersACall) {
   EXPECT_TRUE(r.linked("ALFA", "BRAVO"));
 }
 
+// ALFA's TT-585 is tuned by its front-panel keys, about 1.5 s a channel at the radio's pace,
+// longer than the scan's dwell of a second, so ALFA's scan of four channels takes about 10 s;
+// BRAVO (keyed by a line, tuned by its channel; its scanning calls made that long) calls it, ALFA sends it a text, clears, and calls it again from its
+// scan. The simulator tunes ALFA by the keys on its wire: the scan keeps pace with the radio,
+// and ALFA keys only once the radio is on the channel, so both calls link, the text arrives and
+// the air monitor (the receive frequency while listening, the transmit one at each key) is clean.
+TEST(TenTecSim, ATt585KeyedByItsPanelKeepsUpWithTheScanAndKeysOnItsChannel) {
+  test::TempDir root;
+  const fs::path alfa = fs::path(root.path()) / "alfa";
+  const fs::path bravo = fs::path(root.path()) / "bravo";
+  const std::string channels =
+      "ADD CHANNEL 7000000\nADD CHANNEL 10145000\nADD CHANNEL 14109000\nADD CHANNEL 18106000\nENABLE SCANNING\n";
+  test::make_station_folder(alfa, [] { db_set_radio_type(DB_TT585); }, "ADD OWN ALFA\nADD OTHER BRAVO\n" + channels);
+  test::make_station_folder(bravo, [] {
+    db_enable_limit_calling();
+    db_set_min_call_time(12);
+    db_set_max_call_time(20);
+  }, "ADD OWN BRAVO\nADD OTHER ALFA\n" + channels);
+  SimOptions o;
+  o.stations = {{"ALFA", alfa.string()}, {"BRAVO", bravo.string()}};
+  o.channel = "awgn";
+  o.snr_db = 15;
+  o.duration_ms = 90000;
+  o.commands = {{8000, "BRAVO", "CALL ALFA"},
+                {35000, "ALFA", "AMD BRAVO \"TUNED BY ITS KEYS\""},
+                {50000, "ALFA", "CLEAR BRAVO"},
+                {62000, "ALFA", "CALL BRAVO"}};
+  const test::SimRun r = test::sim_collect(o);
+  EXPECT_TRUE(r.linked("ALFA", "BRAVO")) << r.text;
+  EXPECT_GE(r.at("BRAVO", "[AMD][ALFA", 35), 0) << r.text;
+  EXPECT_GE(r.at("ALFA", "[LINKED  ][BRAVO", 62), 0) << r.text;
+  EXPECT_EQ(r.count("SIM UNWATCHED"), 0) << r.text;
+}
+
 }  // namespace
 }  // namespace vesk

@@ -64,40 +64,76 @@ void lines(std::initializer_list<const char*> texts) {
 // ======================= transceivers =======================
 
 // ---- TT-585: one key at a time on the model timer ----
+//
+// A frequency takes nine keys and a mode one or two, about 1.5 s at the radio's pace, longer
+// than a scan's dwell. A frequency or mode asked supersedes one of its kind still waiting (only
+// the latest matters); one whose keys have begun is keyed to its end, so the radio never takes
+// two entries run together. While keys wait the radio is not yet on the channel the station
+// shows: radio control is told (`radio_paced_tune`), and the scan's dwell and the listen before
+// a key count from the last key.
 
 constexpr int kTt585KeyMs = 150;
 
+struct Tt585Entry {
+  bool freq = false;  // a frequency's keys, else a mode's
+  std::vector<std::pair<uint8_t, int>> keys;  // key, pause after it
+};
 struct Tt585Keys {
-  std::deque<std::pair<uint8_t, int>> keys;  // key, pause after it
-  bool running = false;
+  std::deque<Tt585Entry> entries;  // the front one is being keyed when `keyed` > 0
+  std::size_t keyed = 0;           // keys of the front entry written
+  bool running = false;            // the model timer runs for the next key
+  int64_t due_ms = 0;              // ... and runs out then
 };
 Tt585Keys& tt585() { return station().state<Tt585Keys>(); }
 
 void tt585_next(SerialLane lane, Tt585Keys& k) {
-  if (k.keys.empty()) {
+  while (!k.entries.empty() && k.keyed >= k.entries.front().keys.size()) {
+    k.entries.pop_front();
+    k.keyed = 0;
+  }
+  if (k.entries.empty()) {
     k.running = false;
+    radio_paced_tune(false);
     return;
   }
-  const auto [key, pause] = k.keys.front();
-  k.keys.pop_front();
+  const auto [key, pause] = k.entries.front().keys[k.keyed++];
   k.running = true;
   CatCommand c;
   c.put(key);
   send_now(lane, c);
+  k.due_ms = station().clock().mono_ms() + pause;
   timer_start(EV_SKANTI_TIMER, pause);  // the model timer; only one radio type is configured
 }
-void tt585_keys(SerialLane lane, const std::string& keys, int last_pause = kTt585KeyMs) {
+void tt585_enter(SerialLane lane, Tt585Entry entry) {
   Tt585Keys& k = tt585();
-  for (std::size_t i = 0; i < keys.size(); ++i)
-    k.keys.emplace_back(static_cast<uint8_t>(keys[i]), i + 1 == keys.size() ? last_pause : kTt585KeyMs);
-  if (!k.running) tt585_next(lane, k);
+  // What waits of the same kind, not begun, is superseded.
+  const auto begun = k.keyed > 0 ? k.entries.begin() + 1 : k.entries.begin();
+  k.entries.erase(std::remove_if(begun, k.entries.end(), [&](const Tt585Entry& e) { return e.freq == entry.freq; }),
+                  k.entries.end());
+  k.entries.push_back(std::move(entry));
+  radio_paced_tune(true);
+  // A timer long overdue was lost (another radio type configured meanwhile took its expiry).
+  if (!k.running || station().clock().mono_ms() > k.due_ms + 1000) tt585_next(lane, k);
 }
 void tt585_mode(SerialLane lane, int mode) {
   const char key = tt585_mode_key(mode);
-  if (key == 'X') tt585_keys(lane, "X", kTt585KeyMs + 200), tt585_keys(lane, "P");
-  else tt585_keys(lane, std::string(1, key));
+  Tt585Entry e;
+  if (key == 'X') e.keys = {{'X', kTt585KeyMs + 200}, {'P', kTt585KeyMs}};
+  else e.keys = {{static_cast<uint8_t>(key), kTt585KeyMs}};
+  tt585_enter(lane, std::move(e));
 }
-void tt585_freq(SerialLane lane, uint32_t hz) { tt585_keys(lane, tt585_freq_keys(hz)); }
+void tt585_freq(SerialLane lane, uint32_t hz) {
+  Tt585Entry e;
+  e.freq = true;
+  for (char key : tt585_freq_keys(hz)) e.keys.emplace_back(static_cast<uint8_t>(key), kTt585KeyMs);
+  tt585_enter(lane, std::move(e));
+}
+// A set-up: what was waiting to be keyed is forgotten with the rest the radio was told.
+void tt585_forget() {
+  Tt585Keys& k = tt585();
+  if (k.entries.empty()) return;
+  k.entries.erase(k.keyed > 0 ? k.entries.begin() + 1 : k.entries.begin(), k.entries.end());
+}
 
 // ---- TT-588: the remote set's mode pair ----
 
@@ -252,7 +288,10 @@ void tx_setup_commands(SerialLane lane, const RadioTypeRow& row, const RadioSetu
       radio_setup_line("TT516 has been initialized");
       return;
     case TenTecSet::Tt538: tt538_setup(lane, "TT538", false); return;
-    case TenTecSet::Tt585: lines({"Ten-Tec Paragon I TT585 being initialized", "Ten-Tec Paragon I TT585 has been initialized"}); return;
+    case TenTecSet::Tt585:
+      tt585_forget();
+      lines({"Ten-Tec Paragon I TT585 being initialized", "Ten-Tec Paragon I TT585 has been initialized"});
+      return;
     case TenTecSet::Tt588Radio:
       if (disabled) radio_setup_line(kPreconfigDisabledLine);
       else line_then(lane, "TT588 BAND WIDTH set to 2800hz", tentec_cmd("*W", {16}));
