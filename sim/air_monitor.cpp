@@ -46,7 +46,9 @@ std::string sim_violation_line(const SimViolation& v) {
 }
 
 int SimAirMonitor::add_station(std::string name) {
-  stations_.push_back({std::move(name), {}, {}, {}, {}, {}, {}});
+  Station s;
+  s.name = std::move(name);
+  stations_.push_back(std::move(s));
   return static_cast<int>(stations_.size()) - 1;
 }
 
@@ -141,6 +143,28 @@ void SimAirMonitor::released(int index, int64_t ms, const SimKeyWire& wire) {
     s.wire_faults.push_back({"key-wire", s.name, ms,
                              "keyed at " + seconds(static_cast<double>(k.from_ms)) + " s on " + k.wire.text() +
                                  ", released on " + wire.text()});
+}
+
+void SimAirMonitor::listening(int index, int64_t ms, int shown_hz, int told_hz, int64_t tune_ms) {
+  Station& s = stations_[static_cast<std::size_t>(index)];
+  // A key ends it: a radio may transmit elsewhere, and is told the receive frequency after.
+  const bool keyed = !s.keys.empty() && s.keys.back().to_ms == kOpen;
+  if (keyed || shown_hz <= 0 || told_hz == shown_hz) {
+    s.off_since_ms = INT64_MIN;
+    return;
+  }
+  if (s.off_since_ms == INT64_MIN) {
+    s.off_since_ms = ms;
+    s.off_named = false;
+  }
+  if (s.off_named || ms - s.off_since_ms <= tune_ms) return;
+  s.off_named = true;
+  const std::string told = told_hz == SimKeyFacts::kFreqNotTold ? std::string("no frequency put on the radio since its set-up")
+                                                                : std::to_string(told_hz) + " Hz last put on the radio";
+  s.wire_faults.push_back({"rx-frequency", s.name, s.off_since_ms,
+                           "listening on " + std::to_string(shown_hz) + " Hz at " + seconds(static_cast<double>(ms)) +
+                               " s with " + told + " since " + seconds(static_cast<double>(s.off_since_ms)) +
+                               " s (its tune allowed: " + seconds(static_cast<double>(tune_ms)) + " s)"});
 }
 
 void SimAirMonitor::slot(int index, int64_t ms, int64_t slot_ms) {

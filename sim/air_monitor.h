@@ -16,6 +16,9 @@
 //                  the radio to transmit on is not the channel's transmit frequency;
 //   mode           a key while the radio was last told another mode than the station shows
 //                  (or none since its set-up, where its type takes a mode by command);
+//   rx-frequency   a station listening (not keyed) while its radio was last told another
+//                  frequency than the receive frequency of the channel it shows (or none since
+//                  its set-up), for longer than its radio type takes to be told a channel;
 //   key-lead       sound that starts later after its key than the lead allowed;
 //   key-left-up    a key held longer than its sound with the lead and the tail allowed, or
 //                  still down when the run and the station's shut-down are over;
@@ -77,7 +80,7 @@ struct SimKeyFacts {
 };
 
 struct SimViolation {
-  std::string check;    // sound-unkeyed, key-wire, key-silent, frequency, mode, key-lead, key-left-up
+  std::string check;    // sound-unkeyed, key-wire, key-silent, frequency, rx-frequency, mode, key-lead, key-left-up, listen
   std::string station;
   int64_t at_ms = 0;    // when it began
   std::string text;     // the report line, without the check's name
@@ -146,6 +149,10 @@ class SimAirMonitor {
   }
   // Released at `ms`; `wire`: the wire the unkey went to.
   void released(int index, int64_t ms, const SimKeyWire& wire);
+  // Station `index` at `ms`, not keyed, listens on `shown_hz` (the receive frequency of the
+  // channel it shows; 0: none, or not listening), its radio last told `told_hz` (SimKeyFacts::kFreqNotTold: none
+  // since its set-up); its radio type takes up to `tune_ms` to be told a channel.
+  void listening(int index, int64_t ms, int shown_hz, int told_hz, int64_t tune_ms);
   // The checks, for a run that ended at `end_ms` (what was played past it is not looked at). A
   // key not released by then is looked at as it was when the run ended; one still down after
   // the stations' shut-down (told after the run's end) was left up.
@@ -187,6 +194,10 @@ class SimAirMonitor {
     std::vector<AddressedSpan> addressed;
     std::vector<SimViolation> wire_faults;  // seen at the release
     std::map<int, Level> levels;  // by sender
+    // Since when its radio has been on another frequency than it listens on (INT64_MIN: it is
+    // not), and whether that was named.
+    int64_t off_since_ms = INT64_MIN;
+    bool off_named = false;
   };
   std::vector<Station> stations_;
   std::map<std::string, int> counted_;  // by check, at the last finish()

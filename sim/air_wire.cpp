@@ -295,6 +295,10 @@ SimInstallation sim_installation() {
     inst.reads_key = inst.keys_by_command;
   }
   inst.by_sound = !inst.keys_by_command && !inst.rts && !inst.dtr;
+  // A tune's commands leave the radio queue one every 50 ms or so, with the pauses of its steps
+  // (an antenna, a tuner); a radio keyed like its front panel takes a key every 150 ms, and
+  // keys an entry it has begun (up to nine keys) before the frequency asked (nine more).
+  inst.tune_ms = inst.tentec != nullptr && inst.tentec->form == CatTenTecSet::Keys ? 3000 : 1000;
   return inst;
 }
 

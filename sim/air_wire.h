@@ -57,6 +57,7 @@ struct SimInstallation {
   int line_port = 0;                    // the port whose keying lines key the radio
   bool rts = false, dtr = false;        // its keying lines
   bool by_sound = false;                // no wire keys it: its transmitter keys on its sound (VOX)
+  int tune_ms = 0;                      // how long its radio may take to be told a channel
 };
 
 // The current station's installation, read from its options.

@@ -41,6 +41,7 @@
 #include "radio/channel.h"
 #include "radio/drivers/radio_types.h"
 #include "radio/keying.h"
+#include "radio/radio_setup.h"
 #include "radio/serial_output.h"
 #include "radio/serial_queue.h"
 #include "sim/air_monitor.h"
@@ -179,12 +180,21 @@ void watch_key(SimAirMonitor& monitor, SimStation& s, bool by_hand) {
   // nothing changes.
   if (!events.empty() || flag != s.wire.keyed()) read_installation(s);
   const SimInstallation& inst = s.installation;
-  if (events.empty() && !(inst.keys_by_command && !inst.reads_key)) return;
-  SimKeyFacts facts = s.key_facts_fresh ? s.key_facts : key_facts_now(false);
-  facts.shown_mode = db_current_channel().rx_mode;
-  const bool was_keyed = s.wire.keyed();
-  s.wire.read(events, s.fake->origin_ns(), inst, facts, flag, now, monitor, s.monitored);
-  if (s.wire.keyed() && !was_keyed) s.key_facts_fresh = false;
+  if (!events.empty() || (inst.keys_by_command && !inst.reads_key)) {
+    SimKeyFacts facts = s.key_facts_fresh ? s.key_facts : key_facts_now(false);
+    facts.shown_mode = db_current_channel().rx_mode;
+    const bool was_keyed = s.wire.keyed();
+    s.wire.read(events, s.fake->origin_ns(), inst, facts, flag, now, monitor, s.monitored);
+    if (s.wire.keyed() && !was_keyed) s.key_facts_fresh = false;
+  }
+  // Listening, its radio on the channel it shows (where its frequencies are read). A radio is
+  // told its channel after its set-up, once the set-up's commands have left the radio queue.
+  int told_rx_hz = 0, told_tx_hz = 0;
+  if (s.wire.tuned(inst, SimKeyFacts::kFreqNotTold, &told_rx_hz, &told_tx_hz)) {
+    const bool setting_up = radio_setup_running() ||
+                            (told_rx_hz == SimKeyFacts::kFreqNotTold && serial_queue_count(SQ_RADIO) > 0);
+    monitor.listening(s.monitored, now, setting_up ? 0 : db_get_current_rx_freq(), told_rx_hz, inst.tune_ms);
+  }
 }
 
 // Tells the air monitor when the current station hears a frame addressed to it: ALE words whose

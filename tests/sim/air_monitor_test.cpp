@@ -183,6 +183,68 @@ TEST(SimAirMonitor, NamesEachRuleBroken) {
   for (const Case& c : cases) EXPECT_EQ(checks(c.spans), c.found) << c.what;
 }
 
+// ALFA listening from `from_ms` to `to_ms`, looked at every 10 ms as the simulator does: on
+// `shown_hz`, its radio told `told_hz`.
+void listen_ms(SimAirMonitor& m, int64_t from_ms, int64_t to_ms, int shown_hz, int told_hz, int64_t tune_ms = 1000) {
+  for (int64_t t = from_ms; t < to_ms; t += 10) m.listening(0, t, shown_hz, told_hz, tune_ms);
+}
+
+// A run made up by hand, and the checks it should be found to break ("" for none).
+struct Case {
+  const char* what;
+  std::function<void(SimAirMonitor&)> air;
+  const char* found;
+};
+
+TEST(SimAirMonitor, NamesARadioNotOnTheChannelItListensOn) {
+  constexpr int k10 = 10145000, k14 = 14109000, kNotTold = SimKeyFacts::kFreqNotTold;
+  const Case cases[] = {
+      {"told the channel within its tune", [](SimAirMonitor& m) {
+         listen_ms(m, 0, 1000, kHz, kHz);
+         listen_ms(m, 1000, 1900, k10, kHz);
+         listen_ms(m, 1900, 5000, k10, k10);
+       }, ""},
+      {"a retune never told", [](SimAirMonitor& m) {
+         listen_ms(m, 0, 1000, kHz, kHz);
+         listen_ms(m, 1000, 5000, k10, kHz);
+       }, "rx-frequency"},
+      {"told another frequency", [](SimAirMonitor& m) { listen_ms(m, 0, 3000, k10, k14); }, "rx-frequency"},
+      {"no frequency since its set-up", [](SimAirMonitor& m) { listen_ms(m, 0, 3000, kHz, kNotTold); }, "rx-frequency"},
+      // Each channel told 1.5 s after it was asked, the scan stepping every second: never on
+      // the channel it listens on, though each tune takes less than the allowance.
+      {"a radio falling behind the scan", [](SimAirMonitor& m) {
+         const int channels[] = {kHz, k10, k14, kHz, k10};
+         for (int i = 1; i < 5; ++i) {
+           listen_ms(m, i * 1000, i * 1000 + 500, channels[i], channels[i - 2 < 0 ? 0 : i - 2]);
+           listen_ms(m, i * 1000 + 500, i * 1000 + 1000, channels[i], channels[i - 1]);
+         }
+       }, "rx-frequency"},
+      {"a slow radio within its own tune", [](SimAirMonitor& m) {
+         listen_ms(m, 0, 2500, k10, kHz, 3000);
+         listen_ms(m, 2500, 5000, k10, k10, 3000);
+       }, ""},
+      {"the same beyond it, named once", [](SimAirMonitor& m) { listen_ms(m, 0, 9000, k10, kHz, 3000); }, "rx-frequency"},
+      // A split channel's transmit frequency put on the radio for the key, the receive one back
+      // after the unkey.
+      {"keyed on the transmit frequency", [](SimAirMonitor& m) {
+         listen_ms(m, 0, 1000, kHz, kHz);
+         m.keyed(0, 1000, cat_wire(), facts(k10));
+         sound_ms(m, 1060, 4000, k10);
+         m.released(0, 4000, cat_wire());
+         listen_ms(m, 4000, 4300, kHz, k10);
+         listen_ms(m, 4300, 6000, kHz, kHz);
+       }, ""},
+      {"not told the receive frequency after the unkey", [](SimAirMonitor& m) {
+         m.keyed(0, 1000, cat_wire(), facts(k10));
+         sound_ms(m, 1060, 4000, k10);
+         m.released(0, 4000, cat_wire());
+         listen_ms(m, 4000, 6000, kHz, k10);
+       }, "rx-frequency"},
+      {"no channel shown", [](SimAirMonitor& m) { listen_ms(m, 0, 3000, 0, kHz); }, ""},
+  };
+  for (const Case& c : cases) EXPECT_EQ(checks(c.air), c.found) << c.what;
+}
+
 // ALFA's keys against what it heard of BRAVO (1) and CHARLIE (2): the listening checks alone,
 // each key carrying sound from its start to its end.
 std::string listen_checks(const std::function<void(SimAirMonitor&)>& air) {
@@ -232,11 +294,6 @@ void net_call(SimAirMonitor& m) {
 }
 
 TEST(SimAirMonitor, NamesAKeyOverWhatTheStationHeard) {
-  struct Case {
-    const char* what;
-    std::function<void(SimAirMonitor&)> air;
-    const char* found;
-  };
   const Case cases[] = {
       {"keyed 3 s into a transmission it hears", [](SimAirMonitor& m) {
          heard_ms(m, 1, 10000, 20000);
