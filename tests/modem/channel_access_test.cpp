@@ -59,7 +59,7 @@ TEST(ChannelAccess, TheListenBeginsOnceTheRadioIsOnTheChannel) {
   channel_access_block(1, 1000, false, false);
   channel_access_tuning(true);
   for (int64_t ms : {1100, 2000, 3000, 9000}) channel_access_block(2, ms, false, true);
-  EXPECT_EQ(channel_access_wait_ms(2, 9000, true), kChannelListenMs) << "long after the retune, still tuning";
+  EXPECT_EQ(channel_access_wait_ms(2, 9400, true), kChannelListenMs) << "long after the retune, still tuning";
   EXPECT_EQ(channel_access_wait_ms(2, 9000, false), 0) << "the frequency before was heard, not this channel";
   channel_access_tuning(false);
   channel_access_block(2, 9100, false, false);

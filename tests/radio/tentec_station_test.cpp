@@ -17,6 +17,7 @@
 #include "radio/keying.h"
 #include "radio/muting.h"
 #include "radio/radio_setup.h"
+#include "radio/serial_output.h"
 
 namespace vesk {
 namespace {
@@ -108,6 +109,32 @@ TEST_F(TenTecStationTest, Tt585KeysLeaveOnTheTimerNotOnTheCaller) {
       2000);
   EXPECT_EQ(held, 0);
   EXPECT_EQ(w, "0 30 | 150 37 | 300 57 | 450 31 | 600 32 | 750 33 | 900 34 | 1050 35 | 1200 40 | 1350 4E");
+}
+
+// Channels asked faster than the TT-585 takes its keys: the frequency begun is keyed to its end,
+// then only the last channel asked (the one between never reaches the radio), and radio control
+// counts a tune waiting until the last key has left.
+TEST_F(TenTecStationTest, Tt585KeysOnlyTheLatestChannelAskedWhileItWasBusy) {
+  set_up(DB_TT585, kSetUpMs);
+  const ChannelRecord asked[] = {channel(1, 7123450, MODE_LSB), channel(2, 10145000, MODE_AM), channel(3, 14109000, MODE_USB)};
+  for (const ChannelRecord& ch : asked) db_store_channel(ch.number, ch);
+  bool waiting_between = false;
+  const std::string w = writes_of(
+      [&] {
+        radio_set_channel(1, asked[0]);
+        clock().sleep_ms(300);
+        radio_set_channel(2, asked[1]);
+        radio_set_channel(3, asked[2]);
+        clock().sleep_ms(2000);
+        waiting_between = radio_tune_waiting();
+      },
+      1000);
+  EXPECT_TRUE(waiting_between);
+  EXPECT_FALSE(radio_tune_waiting());
+  // 07W12345@ (its "N" dropped), then 14W10900@ and "O" (USB).
+  EXPECT_EQ(w,
+            "0 30 | 150 37 | 300 57 | 450 31 | 600 32 | 750 33 | 900 34 | 1050 35 | 1200 40 | "
+            "1350 31 | 1500 34 | 1650 57 | 1800 31 | 1950 30 | 2100 39 | 2250 30 | 2400 30 | 2550 40 | 2700 4F");
 }
 
 // Receiver muting: the RX-320 mutes with volume 0 and restores its level; the TT-550 mutes by
