@@ -1001,6 +1001,41 @@ TEST_F(LinkedStatesTest, AClearWaitingForTheChannelTakesTheTurnAFrameForThisStat
   }
 }
 
+// A linked station's clear heard while this station's own frame of the link waits for the
+// channel (others keep it busy) ends that station's link here too: missed, it stayed linked at
+// this end alone. With no station left the link ends, and the frame is not sent.
+TEST_F(LinkedStatesTest, AClearHeardWhileAFrameWaitsForTheChannelEndsThatStationsLink) {
+  db_set_option_int(opt::LINKED_TWX, 1);
+  struct Case {
+    const char* clearing;
+    bool a1_linked;
+    std::vector<std::string> left;  // linked after the clear
+  } cases[] = {{"A1", true, {"ABC"}}, {"ABC", false, {}}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.clearing);
+    display_clear_monitor();
+    link_with_abc();
+    if (c.a1_linked) ale_linked_add("A1");
+    ale_send_amd_address("ABC", "HELLO");
+    for (int i = 0; i < 30; ++i) {
+      channel_access_block(db_current_channel_index(), station().clock().mono_ms(), false, true);
+      run_ms(100);
+    }
+    ASSERT_EQ(ale_link_state(), ALE_STATE_IND_LINKED_WAIT_COMPLETION_OF_INITIAL_FRAME);
+    ASSERT_TRUE(frames.empty()) << "the frame waits for the channel";
+    receive_frame("ME", c.clearing, false);
+    EXPECT_TRUE(logged(std::string("[CLEARED ][") + c.clearing));
+    EXPECT_EQ(ale_linked_name_list(), c.left);
+    run_ms(5000);
+    if (c.left.empty()) {
+      EXPECT_TRUE(frames.empty()) << "no link left to send it in";
+      EXPECT_EQ(ale_link_state(), ALE_STATE_SCANNING);
+    }
+    ale_abort();
+    run_ms(kChannelQuietMs + 500);
+  }
+}
+
 // The station a text went to clears in its turn, in place of its answer: it heard the frame,
 // and the text ends as sent (no retry, no failure line). Another linked station's clear heard
 // in the wait is no answer: the text goes unanswered, its retry armed.
