@@ -361,6 +361,20 @@ void hold_send(int event, int64_t not_before_ms) {
   if (k->ticket == 0) send_decided(event, number, true);
 }
 
+// The link's own exchanges are no busy channel: a send held for the channel while the station
+// takes part in one is withdrawn and put off, and asks anew after it, its longest counted from
+// then.
+void put_off_held_sends() {
+  for (LinkedStatesState::KeptSend& k : linked_states().kept_sends) {
+    if (k.ticket == 0) continue;
+    transmitter_withdraw_channel(k.ticket);
+    k.ticket = 0;
+    k.channel_since_ms = INT64_MIN;
+    timer_start(TimerOwner::Link, k.event, kInitiateRetryMs + kInitiateRetryStepMs * retry_spread());
+    k.generation = timer_generation(k.event);
+  }
+}
+
 // The transmitter's answer for the send held: its event comes again, now.
 void send_decided(int event, uint64_t ask, bool go) {
   auto k = kept_send(event);
@@ -743,6 +757,7 @@ void ale_linked_states_handle(int event) {
   // went out in whatever frame of the link came next, minutes later and to other stations.
   // (The traffic's own frames are asked for again by the link's next send step.)
   const bool traffic = event == EV_INITIATE_FRAME || event == EV_INITIATE_DATA_FRAME;
+  if (ale_link_state() != ALE_STATE_LINKED_IDLE) put_off_held_sends();
   if (is_initiate(event) && !traffic && ale_link_state() != ALE_STATE_LINKED_IDLE) {
     put_off(event, kInitiateRetryMs + kInitiateRetryStepMs * retry_spread());
     // The link's own exchanges are no busy channel: the send's longest wait for the channel
