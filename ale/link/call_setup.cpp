@@ -588,7 +588,10 @@ void ale_terminate_link(const AddressList& addresses, const char* message) {
         const std::string own = net_own_address(net);
         if (!own.empty()) ale_set_own_address(own.c_str());
         ale_queue_message(target.text, ale_section_push_link_message);
-        ale_linked_clear();
+        // The net's members leave the link; a station linked by a call of its own stays (it
+        // does not hear a clear of a net it is not in).
+        for (const std::string& m : db_net_other_members(net))
+          if (ale_linked_has(m.c_str()) != 0) ale_linked_remove(m.c_str());
       }
       break;
     }

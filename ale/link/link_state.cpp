@@ -83,6 +83,17 @@ void note_linked_station_heard(int event) {
   }
 }
 
+// A linked station's clear for this one ends the link with it in every state: one heard while
+// this station's own call or text to another waits for the channel, or is under way, was
+// passed over by that exchange, and the peer stayed linked here until its time-out, long after
+// it had gone. (The states that take a clear themselves have removed it by now.)
+void note_linked_station_cleared() {
+  const char* caller = ale_frame_caller();
+  if (caller[0] == '\0' || ale_linked_has(caller) == 0) return;
+  ale_linked_remove(caller);
+  ale_link_cleared(caller);
+}
+
 // A frame still being received when this station's own transmission ended was cut by it: its
 // end (told a word after its last word) was never heard. A frame that had named its caller
 // still tells that the station is there: a linked station's answer ending just before this
@@ -187,6 +198,7 @@ void ale_link_handle_event(int event) {
     s.frame_for_me_from = event == EV_FRAME_FOR_ME ? std::string(c.caller.data()) : c.aqc.caller;
   }
   if (!heard_over_link_reception(event)) ale_state_machine_handle(event);
+  if (event == EV_FRAME_FOR_ME_CLEAR) note_linked_station_cleared();
   ale_release_held_amd();
   if (ale_link_state() != s.last_state_shown) ale_refresh_status_bar();
 }

@@ -402,17 +402,38 @@ TEST_F(LinkedStatesTest, ClearLeavesTheLinkUpWhileStationsRemain) {
   EXPECT_EQ(ale_link_state(), ALE_STATE_SCANNING);
 }
 
+// A linked station's clear heard while this station's own call of another is under way (still
+// listening before it keys, or keyed and waiting for the answer) ends the link with it here too:
+// it has gone, and kept linked here it stayed so until the link's time-out.
+TEST_F(LinkedStatesTest, APeersClearHeardDuringAnotherCallEndsItsLink) {
+  for (const bool call_sent : {false, true}) {
+    SCOPED_TRACE(call_sent ? "the call sent" : "the call not yet keyed");
+    ale_return_to_scan();
+    display_clear_monitor();
+    link_with_abc();
+    ale_call_address("A1", "");
+    run_ms(100);
+    for (int i = 0; call_sent && frames.empty() && i < 100; ++i) run_ms(100);
+    ASSERT_EQ(frames.size(), call_sent ? 1u : 0u);
+    ASSERT_NE(ale_link_state(), ALE_STATE_LINKED_IDLE) << "the call of A1 is under way";
+    receive_frame("ME", "ABC", false);
+    EXPECT_TRUE(logged("[CLEARED ][ABC"));
+    EXPECT_EQ(ale_linked_has("ABC"), 0);
+  }
+}
+
 // A clear is asked for while a frame is heard, so it waits; meanwhile a station it ends joins
 // the link again: A2, a member of the net NETA cleared (its answer to a text for the net, say),
 // or ABC itself (a call of it). The clear, once out and logged, ends the link with that station
-// too, which heard it (it stayed linked here alone); A1, not cleared, stays.
+// too, which heard it (it stayed linked here alone); a station it was not for stays: A1 when ABC
+// is cleared, ABC (linked by a call of its own, not a member) when the net is.
 TEST_F(LinkedStatesTest, AClearEndsTheLinkWithAStationThatJoinedWhileItWaited) {
   struct Case {
     const char* cleared;
     const char* joined;
     std::vector<std::string> left;
   };
-  const Case cases[] = {{"NETA", "A2", {}}, {"ABC", "ABC", {"A1"}}};
+  const Case cases[] = {{"NETA", "A2", {"ABC"}}, {"ABC", "ABC", {"A1"}}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.cleared);
     ale_return_to_scan();
