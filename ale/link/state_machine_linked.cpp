@@ -986,57 +986,66 @@ void ale_sm_linked_wait_ack(int event) {
   }
 }
 
+namespace {
+
+// A frame for this station while it waits for the answer to its own frame of the link: the
+// answer, another linked station's frame in its place, or a frame of a station not called.
+void wait_response_frame_for_me() {
+  const std::string peer = ale_sm_linked_frame_partner();
+  if (!called_by_own_frame(peer) && ale_linked_has(ale_frame_caller()) != 0) {
+    // Another linked station's frame (its net call, its own text) came in the answer's
+    // place: the frame went unanswered, and that station's frame is answered as in LINKED
+    // IDLE. Taken for the answer, the acknowledgement went to the station called, which
+    // would take it for a call.
+    ale_amd_handshake_failed();
+    return_unanswered(true);
+    frame_for_me_in_link();
+    return;
+  }
+  if (!called_by_own_frame(peer)) {
+    // A frame of a station not called by this frame (outside the link, or a caller word
+    // too damaged to tell) is not the answer either. The wait goes on after it (the
+    // caller calls again).
+    ale_ack_sections_flush();
+    ale_sm_wait_on(EV_TWR_TIMER, ale_twr_period_ms());
+    return;
+  }
+  // A block of another station, heard before this exchange, is not acknowledged to the
+  // station called: its answer is no data block of its own.
+  ale_ack_sections_drop_not_owed_to(peer);
+  if (ack_pending()) {
+    // The peer sent a data block of its own (its frame crossed this one): whatever this
+    // station waited for, the block is acknowledged; a block of this station still
+    // unacknowledged is repeated by a later send step. A frame of the station called that
+    // is no text of its own is its answer all the same: the text this frame carried has
+    // ended as sent (kept in hand, a later exchange's failure sent it again).
+    if (ale_data_message() == 0 || ale_ack_in_frame() != 0) ale_amd_handshake_answered();
+    timer_start_twa();
+    ale_sm_set_addresses_from_linked_frame();
+    answer_in_link();
+  } else if (ale_ack_in_frame() != 0 || ale_data_message() != 0) {
+    ale_amd_handshake_answered();
+    ale_return_to_linked();
+  } else {
+    // A handshake: the station answered is acknowledged, and links (a text that the answer
+    // acknowledged needs no acknowledgement, and links no one).
+    ale_amd_handshake_answered();
+    acknowledge_answer();
+  }
+  ale_host_report_amd_sent();
+}
+
+}  // namespace
+
 void ale_sm_linked_wait_response(int event) {
   switch (event) {
     case EV_RX_FRAME_BEGIN:
     case EV_AQC_FRAME_BEGIN:
       timer_stop(EV_TWR_TIMER);
       return;
-    case EV_FRAME_FOR_ME: {
-      const std::string peer = ale_sm_linked_frame_partner();
-      if (!called_by_own_frame(peer) && ale_linked_has(ale_frame_caller()) != 0) {
-        // Another linked station's frame (its net call, its own text) came in the answer's
-        // place: the frame went unanswered, and that station's frame is answered as in LINKED
-        // IDLE. Taken for the answer, the acknowledgement went to the station called, which
-        // would take it for a call.
-        ale_amd_handshake_failed();
-        return_unanswered(true);
-        frame_for_me_in_link();
-        return;
-      }
-      if (!called_by_own_frame(peer)) {
-        // A frame of a station not called by this frame (outside the link, or a caller word
-        // too damaged to tell) is not the answer either. The wait goes on after it (the
-        // caller calls again).
-        ale_ack_sections_flush();
-        ale_sm_wait_on(EV_TWR_TIMER, ale_twr_period_ms());
-        return;
-      }
-      // A block of another station, heard before this exchange, is not acknowledged to the
-      // station called: its answer is no data block of its own.
-      ale_ack_sections_drop_not_owed_to(peer);
-      if (ack_pending()) {
-        // The peer sent a data block of its own (its frame crossed this one): whatever this
-        // station waited for, the block is acknowledged; a block of this station still
-        // unacknowledged is repeated by a later send step. A frame of the station called that
-        // is no text of its own is its answer all the same: the text this frame carried has
-        // ended as sent (kept in hand, a later exchange's failure sent it again).
-        if (ale_data_message() == 0 || ale_ack_in_frame() != 0) ale_amd_handshake_answered();
-        timer_start_twa();
-        ale_sm_set_addresses_from_linked_frame();
-        answer_in_link();
-      } else if (ale_ack_in_frame() != 0 || ale_data_message() != 0) {
-        ale_amd_handshake_answered();
-        ale_return_to_linked();
-      } else {
-        // A handshake: the station answered is acknowledged, and links (a text that the answer
-        // acknowledged needs no acknowledgement, and links no one).
-        ale_amd_handshake_answered();
-        acknowledge_answer();
-      }
-      ale_host_report_amd_sent();
+    case EV_FRAME_FOR_ME:
+      wait_response_frame_for_me();
       return;
-    }
     case EV_FRAME_FOR_ME_CLEAR:
       // The clear of a station neither linked here nor called by the frame ends nothing.
       if (!from_the_link(ale_sm_linked_frame_partner())) {
