@@ -128,7 +128,10 @@ int ale_rx_cmd_word(const RxWordRecord& record) {
       ale_rx_qamd_start();
       lp_rx_expect_following();
     } else {
-      ale_rx_amd_start();
+      if (record.bad != 0)
+        ale_rx_amd_start_damaged();
+      else
+        ale_rx_amd_start();
       lp_rx_expect_text();
     }
     return PARSER_AMD;
@@ -182,8 +185,8 @@ int ale_rx_cmd_word(const RxWordRecord& record) {
         ale_rx_clear_current_word();
       } else if (record.bad != 0) {
         // A damaged word that names no command: an AMD text's first word, when words of
-        // text follow it (its end decides). Its words are then shown with that one marked
-        // lost, never the rest taken for a text of their own.
+        // text follow it (its end decides). The text is then shown with that word marked
+        // lost, never its rest taken for a text of its own.
         s.state = CMD_AMD;
         ale_rx_amd_start_first_lost();
         lp_rx_expect_text();
@@ -192,6 +195,18 @@ int ale_rx_cmd_word(const RxWordRecord& record) {
       break;
   }
   return PARSER_COMMAND;
+}
+
+bool ale_cmd_word_names_command(AleWord word) {
+  const int c1 = ale_word_char1(word);
+  if (ale_char_in_64set(c1) || c1 == 0) return false;
+  switch (c1) {
+    case 'a': case 'b': case 'c': case 'd': case 'f': case 'm': case 'n': case 'p': case 'r': case 't': case 'v':
+    case 124:
+      return true;
+    default:
+      return is_check_char(c1);
+  }
 }
 
 int ale_rx_cmd_word_forced(const RxWordRecord& record) {

@@ -57,6 +57,8 @@ CmdWordState& cmd_word_state();
 int ale_rx_cmd_word(const RxWordRecord& record);
 int ale_rx_cmd_word_forced(const RxWordRecord& record);
 void ale_rx_message_word(const RxWordRecord& record);
+// Whether a CMD word's first character names a command other than AMD text.
+bool ale_cmd_word_names_command(AleWord word);
 void ale_cmd_amd_finish();
 void ale_cmd_close();
 void ale_cmd_reset();

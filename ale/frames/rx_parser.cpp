@@ -93,6 +93,7 @@ constexpr Cell kTable[kParserStateCount][8] = {
 };
 
 bool in_ending_state(int state) { return state >= PARSER_TIS && state <= PARSER_TIS_REP; }
+bool in_amd_state(int state) { return state >= PARSER_AMD && state <= PARSER_AMD_REP; }
 bool in_tis_state(int state) { return state == PARSER_TIS || state == PARSER_TIS_DATA || state == PARSER_TIS_REP; }
 
 bool chars_in_38set(AleWord w) {
@@ -114,6 +115,18 @@ bool continues_ending(int state, int input, AleWord word) {
   if (ops == ERR) return false;
   return chars_in_38set(word);
 }
+
+// Whether a word inside an AMD text is a damaged word of that text: an address word of no
+// address characters, or a word that failed its check read as a command word that names no
+// command. Taken for what its preamble says, it would end the text there, which would then be
+// shown as if whole.
+bool damaged_text_word(const RxWordRecord& record, int input) {
+  if (starts_address(input)) return !chars_in_38set(record.word);
+  return input == ALE_CMD && record.bad != 0 && !ale_cmd_word_names_command(record.word);
+}
+
+// The preamble the text's next word has in `state`, DATA and REP alternating.
+int text_preamble(int state) { return state == PARSER_AMD_DATA ? ALE_REP : ALE_DATA; }
 
 void raise(int event) { ale_frame_event(event); }
 
@@ -278,6 +291,7 @@ void ale_rx_parse_word(const RxWordRecord& record) {
   RxParserState& p = rx_parser_state();
   p.current = record;
   int input = static_cast<int>(ale_word_type(record.word));
+  const bool text_word = in_amd_state(p.state) && damaged_text_word(record, input);
   if (p.after_data_check) {
     p.after_data_check = false;
     if (record.bad != 0 || (input != ALE_CMD && input != ALE_TIS && input != ALE_TWAS)) p.ending_doubtful = true;
@@ -294,7 +308,7 @@ void ale_rx_parse_word(const RxWordRecord& record) {
     // after the last word): the frame ended with its ending. Taken into the frame, it would
     // reset the receiver with the ending unfinished, or replace the caller's address.
     if (!continues_ending(p.state, input, record.word)) input = PARSER_END_OF_FRAME;
-  } else if (starts_address(input) && p.state != PARSER_IDLE && p.state != PARSER_DTM &&
+  } else if (!text_word && starts_address(input) && p.state != PARSER_IDLE && p.state != PARSER_DTM &&
              !chars_in_38set(record.word)) {
     // An address word whose characters no address holds is a damaged word: passed over like
     // a word that failed its vote, so one bad word does not cut the address it interrupts.
@@ -306,6 +320,10 @@ void ale_rx_parse_word(const RxWordRecord& record) {
     return;
   } else {
     p.bad_words = 0;
+  }
+  if (text_word && input != PARSER_END_OF_FRAME) {
+    input = text_preamble(p.state);
+    p.current.word = (p.current.word & ~(7u << kAlePreambleShift)) | (static_cast<AleWord>(input) << kAlePreambleShift);
   }
   if (input == PARSER_END_OF_FRAME) {
     ale_parser_step(PARSER_END_OF_FRAME);
@@ -350,9 +368,9 @@ bool parser_step(int input) {
   if (ops & DTWAS) ending_done(p, false);
   if (ops & AMDEND) {
     if (input == ALE_CMD) {
-      // A text whose first word was lost is taken only up to the frame's ending: followed by
-      // another command, its words belonged to some other message.
-      if (p.amd_first_lost) p.accumulator_length = 0;
+      // A text whose first word arrived damaged is taken only up to the frame's ending:
+      // followed by another command, its words belonged to some other message.
+      if (p.amd_first_damaged) p.accumulator_length = 0;
       ale_cmd_close();
     } else {
       ale_cmd_amd_finish();
@@ -482,17 +500,17 @@ namespace {
 
 void amd_clear(RxParserState& p, int coded) {
   p.amd_coded = coded;
-  p.amd_first_lost = false;
+  p.amd_first_damaged = false;
   p.amd_damaged_words = 0;
   p.accumulator_length = 0;
   p.accumulator[0] = '\0';
 }
 
-// A text that lost its first word is one only when words of text followed it, every one whole,
-// and not all of address characters: a damaged command word alone, or one followed by words
-// that are no text, was no AMD, and a damaged address word is followed by the rest of its
-// address.
-bool first_lost_text_whole(const RxParserState& p) {
+// A text whose first word arrived damaged is one only when words of text followed it, every
+// one whole, and not all of address characters: a damaged word alone (an LQA word, say), or one
+// followed by words that are no text, was no AMD, and a damaged address word is followed by the
+// rest of its address.
+bool damaged_start_text_whole(const RxParserState& p) {
   if (p.accumulator_length <= 3 || p.amd_damaged_words > 0) return false;
   for (int i = 3; i < p.accumulator_length; ++i)
     if (!ale_char_in_38set(ale_char_code(p.accumulator[static_cast<std::size_t>(i)]))) return true;
@@ -511,10 +529,18 @@ void ale_rx_qamd_start() {
   ale_rx_amd_add();
 }
 
+void ale_rx_amd_start_damaged() {
+  RxParserState& p = rx_parser_state();
+  amd_clear(p, 0);
+  ale_rx_amd_add();
+  p.amd_first_damaged = true;
+  p.amd_damaged_words = 0;
+}
+
 void ale_rx_amd_start_first_lost() {
   RxParserState& p = rx_parser_state();
   amd_clear(p, 0);
-  p.amd_first_lost = true;
+  p.amd_first_damaged = true;
   std::memset(p.accumulator.data(), kAmdBadCharacter, 3);
   p.accumulator[3] = '\0';
   p.accumulator_length = 3;
@@ -544,7 +570,7 @@ void ale_rx_amd_add() {
 void ale_rx_amd_end() {
   RxParserState& p = rx_parser_state();
   if (p.accumulator_length < 1 || p.accumulator_length > kAmdTextMax) return;
-  if (p.amd_first_lost && !first_lost_text_whole(p)) return;
+  if (p.amd_first_damaged && !damaged_start_text_whole(p)) return;
   if (p.amd_coded != 0) {
     raise(EV_RX_QAMD);
     return;

@@ -91,9 +91,9 @@ struct RxParserState {
   int disagreement_sum = 0;
   int words_summed = 0;
   int amd_coded = 0;
-  // The AMD text being gathered began with a damaged command word (its first word lost), and
-  // how many of its words failed the text check.
-  bool amd_first_lost = false;
+  // The AMD text being gathered began with a damaged command word, and how many of the words
+  // after it failed the text check.
+  bool amd_first_damaged = false;
   int amd_damaged_words = 0;
   unsigned resets = 0;  // counts parser resets, so that a step can tell the frame handler reset it
   // A DTM block's check word was the last word: the next one begins the frame's ending or
@@ -159,7 +159,10 @@ void ale_rx_strip_address(char* text);
 
 // AMD text gathering (the command-word decoder).
 void ale_rx_amd_start();
-// A text whose first word arrived damaged: that word stands as three marked characters.
+// A text whose first word arrived damaged: as received, or (naming no command, its text lost)
+// as three marked characters. Such a text is shown only when whole words of text, not all
+// address characters, follow it up to the frame's ending.
+void ale_rx_amd_start_damaged();
 void ale_rx_amd_start_first_lost();
 void ale_rx_qamd_start();
 void ale_rx_amd_add();

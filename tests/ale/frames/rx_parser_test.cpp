@@ -111,7 +111,7 @@ struct DamagedAmdCase {
   const char* shown;
 };
 
-TEST_F(RxParserTest, AnAmdWhoseFirstWordArrivedDamagedIsShownMarkedOrNotAtAll) {
+TEST_F(RxParserTest, AnAmdWithADamagedWordIsShownWholeMarkedOrNotAtAll) {
   const AleWord to = w(ALE_TO, "XYZ"), tis = w(ALE_TIS, "B2@");
   const DamagedAmdCase cases[] = {
       {"whole", {{to, false}, {w(ALE_CMD, "HEL"), false}, {w(ALE_DATA, "LO1"), false}, {w(ALE_REP, "02 "), false},
@@ -121,6 +121,12 @@ TEST_F(RxParserTest, AnAmdWhoseFirstWordArrivedDamagedIsShownMarkedOrNotAtAll) {
       {"first word damaged", {{to, false}, {w(ALE_CMD, "l\x05L"), true}, {w(ALE_DATA, "LO1"), false},
                               {w(ALE_REP, "02 "), false}, {tis, false}},
        "\x95\x95\x95LO102 ", "\\x95\\x95\\x95LO102 "},
+      {"first word damaged, still text", {{to, false}, {w(ALE_CMD, "HEM"), true}, {w(ALE_DATA, "LO1"), false},
+                                          {w(ALE_REP, "02 "), false}, {tis, false}},
+       "HEMLO102 ", "HEMLO102 "},
+      {"a damaged word read as text, alone", {{to, false}, {w(ALE_CMD, "S9\""), true}, {tis, false}}, "", nullptr},
+      {"a damaged address word read as text before the rest of its address",
+       {{to, false}, {w(ALE_CMD, "DLF"), true}, {w(ALE_DATA, "A@@"), false}, {tis, false}}, "", nullptr},
       {"first word damaged into a command", {{to, false}, {w(ALE_CMD, "cEL"), true}, {w(ALE_DATA, "LO1"), false},
                                              {w(ALE_REP, "02 "), false}, {tis, false}}, "", nullptr},
       {"a damaged word alone", {{to, false}, {w(ALE_CMD, "l\x05L"), true}, {tis, false}}, "", nullptr},
@@ -133,6 +139,20 @@ TEST_F(RxParserTest, AnAmdWhoseFirstWordArrivedDamagedIsShownMarkedOrNotAtAll) {
       {"first word damaged, another command after the text",
        {{to, false}, {w(ALE_CMD, "l\x05L"), true}, {w(ALE_DATA, "LO1"), false}, {w(ALE_REP, "02 "), false},
         {w(ALE_CMD, "a9\x05"), false}, {tis, false}}, "", nullptr},
+      // A later word of the text damaged: a word of the text, never the end of it, which would
+      // show its start as if whole. One that is no text is an error that ends the frame.
+      {"a later word damaged into a command of no kind",
+       {{to, false}, {w(ALE_CMD, "HEL"), false}, {w(ALE_DATA, "LO1"), false}, {w(ALE_CMD, "\x0B" "3d"), true},
+        {tis, false}}, "HELLO1\x95\x95\x95", nullptr},
+      {"a later word damaged, read as a command word",
+       {{to, false}, {w(ALE_CMD, "HEL"), false}, {w(ALE_DATA, "LO1"), false}, {w(ALE_CMD, "02 "), true},
+        {tis, false}}, "HELLO102 ", "HELLO102 "},
+      {"a later word read as an ending of no address characters",
+       {{to, false}, {w(ALE_CMD, "HEL"), false}, {w(ALE_DATA, "LO1"), false}, {w(ALE_TIS, "02 "), false},
+        {tis, false}}, "HELLO102 ", "HELLO102 "},
+      {"a damaged LQA word after the text",
+       {{to, false}, {w(ALE_CMD, "HEL"), false}, {w(ALE_DATA, "LO "), false}, {w(ALE_CMD, "a9\x05"), true},
+        {tis, false}}, "HELLO ", "HELLO "},
       // A frame cut off before its ending is not answered: its sender sends the text again.
       {"whole, the frame cut off before its ending",
        {{to, false}, {w(ALE_CMD, "HEL"), false}, {w(ALE_DATA, "LO "), false}, {w(ALE_CMD, "a9\x05"), false},
