@@ -84,14 +84,18 @@ void note_linked_station_heard(int event) {
 }
 
 // A linked station's clear for this one ends the link with it in every state: one heard while
-// this station's own call or text to another waits for the channel, or is under way, was
-// passed over by that exchange, and the peer stayed linked here until its time-out, long after
-// it had gone. (The states that take a clear themselves have removed it by now.)
+// this station's own call, text or frame of the link waits for the channel, or is under way,
+// was passed over by that exchange, and the peer stayed linked here until its time-out, long
+// after it had gone, and was sent texts it never answered. (The states that take a clear
+// themselves have removed it by now.) With no station left, a link whose own frame waits for
+// the channel ends, and the frame with it; a call to another station goes on.
 void note_linked_station_cleared() {
   const char* caller = ale_frame_caller();
   if (caller[0] == '\0' || ale_linked_has(caller) == 0) return;
   ale_linked_remove(caller);
   ale_link_cleared(caller);
+  if (ale_linked_count() == 0 && is_linked_state(ale_link_state()) && state_machine().keyed_for_frame.load() == 0)
+    ale_leave_link();
 }
 
 // A frame still being received when this station's own transmission ended was cut by it: its

@@ -830,11 +830,6 @@ void ale_sm_linked_wait_completion_of_initial(int event) {
     ale_sm_end_refused_frame();
   } else if (event == EV_TRANSMISSION_COMPLETE) {
     ale_sm_transmission_complete();
-  } else if (event == EV_FRAME_FOR_ME_CLEAR && state_machine().keyed_for_frame.load() == 0) {
-    // A linked station's clear heard while this station's frame waits for the channel: that
-    // station has left the link, here too (missed, it stayed linked at this end alone, and was
-    // sent texts it never answered). With none left the link ends, and the frame with it.
-    ale_sm_peer_cleared();
   } else if (event == EV_KEYUP_TIMER) {
     if (ale_signalling_mode() == ALE_SIGNALLING_ALTERNATE) {
       ale_channel_meet();
