@@ -25,6 +25,7 @@
 #include "ale/link/ale_timing.h"
 #include "ale/link/link_state.h"
 #include "ale/link/state_machine.h"
+#include "ale/link/state_machine_linked.h"
 #include "command/host_port.h"
 #include "command/interpreter.h"
 #include "datalink/fs1052_binding.h"
@@ -47,6 +48,7 @@
 #include "sim/air_monitor.h"
 #include "sim/air_wire.h"
 #include "sim/ether.h"
+#include "sim/link_monitor.h"
 #include "sim/message_ledger.h"
 #include "ui/message_dialogs.h"
 #include "ui/station_app.h"
@@ -107,6 +109,7 @@ struct SimStation {
   // The answer slot (SWT, ms after the frame's end) a call addressed to it set since the last
   // look, -1 for none.
   int64_t slot_ms = -1;
+  AddressList linked;  // its linked-station table, as last seen
 };
 
 // How much longer than the PTT delay option and the radio's keying sequence a key may run ahead
@@ -214,6 +217,14 @@ void watch_addressed(SimAirMonitor& monitor, SimStation& s) {
     monitor.slot(s.monitored, now, s.slot_ms);
     s.slot_ms = -1;
   }
+}
+
+// Tells the link monitor the current station's linked-station table when it changed.
+void watch_links(SimLinkMonitor& links, SimStation& s) {
+  AddressList now = ale_linked_name_list();
+  if (now == s.linked) return;
+  s.linked = std::move(now);
+  links.linked(s.name, s.st->clock().mono_ms(), s.linked);
 }
 
 // Each answer slot a call sets at the station is told to the air monitor with the frame
@@ -428,10 +439,12 @@ struct Reporter {
 // A station on the ether (its lines printed after the time and its name) started as the
 // program starts it.
 void start_station(SimStation& s, const SimOptions& options, SimEther& ether, SimAirMonitor& monitor,
-                   SimMessageLedger& ledger, const Print& print, std::vector<Reporter>& reporters) {
+                   SimMessageLedger& ledger, SimLinkMonitor& links, const Print& print,
+                   std::vector<Reporter>& reporters) {
   Station* st = s.st.get();
   s.monitored = monitor.add_station(s.name);
   ledger.add_station(s.name);
+  links.add_station(s.name);
   SimStation* self = &s;
   const int index = ether.add_station(
       [st, self] {
@@ -448,7 +461,7 @@ void start_station(SimStation& s, const SimOptions& options, SimEther& ether, Si
   FakeSerialBackend::install();
   const std::string name = s.name;
   if (options.spectrum) reporters.push_back({st, name});
-  log_set_sink([st, name, &print, &ledger](LogText, const std::string& line) {
+  log_set_sink([st, name, &print, &ledger, &links](LogText, const std::string& line) {
     // A block of lines (a listing) is printed line by line, each after the time and name.
     const int64_t now = st->clock().mono_ms();
     const std::string prefix = time_prefix(now) + name + " ";
@@ -456,13 +469,15 @@ void start_station(SimStation& s, const SimOptions& options, SimEther& ether, Si
     do {
       const std::size_t end = std::min(line.find('\n', at), line.size());
       ledger.logged(name, now, line.substr(at, end - at));
+      links.logged(name, now, line.substr(at, end - at));
       print(prefix + line.substr(at, end - at));
       at = end + 1;
     } while (at < line.size());
   });
   // Every message asked of the engine, whoever typed it (a command line, the host port).
-  api_state().hooks.asked = [st, name, &ledger](const EngineRequest& request) {
+  api_state().hooks.asked = [st, name, &ledger, &links](const EngineRequest& request) {
     ledger.requested(name, st->clock().mono_ms(), request, db_get_data_link_mode() == kDataLinkFs1052);
+    if (std::holds_alternative<AbortLink>(request)) links.operator_end(name, st->clock().mono_ms());
   };
   sound_card().device_hooks.make_device = [&ether, index](AudioDirection dir) {
     return ether.device(index, dir, station().clock());
@@ -534,7 +549,8 @@ bool read_station_file(const fs::path& folder, const std::string& name, std::str
 }
 
 // Runs a command line on station `s` now.
-void run_line(SimStation& s, const std::string& line, SimAirMonitor& monitor, SimMessageLedger& ledger) {
+void run_line(SimStation& s, const std::string& line, SimAirMonitor& monitor, SimMessageLedger& ledger,
+              SimLinkMonitor& links) {
   with_own_time(s, [&] {
     if (line == kSimSignal) {
       // As the station program takes a stop signal: the orderly shut-down, then the program ends.
@@ -548,6 +564,9 @@ void run_line(SimStation& s, const std::string& line, SimAirMonitor& monitor, Si
       run_command(line);
     }
     watch_key(monitor, s, true);
+    // A station the line ended (EXIT, QUIT, a stop signal) is no longer watched: its links end
+    // with it.
+    if (!s.ended) watch_links(links, s);
   });
 }
 
@@ -555,7 +574,7 @@ void run_line(SimStation& s, const std::string& line, SimAirMonitor& monitor, Si
 // on its station at its time.
 // Returns the simulated time of the last step.
 int64_t run_steps(const SimOptions& options, Stations& stations, SimAirMonitor& monitor, SimMessageLedger& ledger,
-                  const SimStep& on_step, const std::function<bool()>& until) {
+                  SimLinkMonitor& links, const SimStep& on_step, const std::function<bool()>& until) {
   const auto wall_start = std::chrono::steady_clock::now();
   std::vector<SimCommand> commands = options.commands;
   std::size_t next_command = 0;
@@ -581,9 +600,11 @@ int64_t run_steps(const SimOptions& options, Stations& stations, SimAirMonitor& 
       clock->set_auto_advance(false);
       watch_addressed(monitor, s);
       watch_key(monitor, s, false);
+      if (!s.ended) watch_links(links, s);
       if (on_step) {
         on_step(now, s.name);
         watch_key(monitor, s, true);
+        if (!s.ended) watch_links(links, s);
       }
     }
     while (next_command < commands.size() && commands[next_command].at_ms <= now)
@@ -596,19 +617,22 @@ int64_t run_steps(const SimOptions& options, Stations& stations, SimAirMonitor& 
         ++c;
         continue;
       }
-      if (at != nullptr) run_line(*at, c->line, monitor, ledger);
+      if (at != nullptr) run_line(*at, c->line, monitor, ledger, links);
       c = waiting.erase(c);
     }
   }
   return last;
 }
 
-void end_stations(Stations& stations, SimAirMonitor& monitor, SimMessageLedger& ledger,
+void end_stations(Stations& stations, SimAirMonitor& monitor, SimMessageLedger& ledger, SimLinkMonitor& links,
                   const std::function<void(const std::string& station)>& at_end) {
   for (auto& sp : stations) {
     if (!sp->ended) {
       with_own_time(*sp, [&] {
         if (at_end) at_end(sp->name);
+        // A clear still under way when the run ends has not been given up.
+        if (ale_link_state() == ALE_STATE_LINKED_BRINGING_DOWN_LINK || timer_is_running(EV_INITIATE_CLEAR) != 0)
+          links.clearing(sp->name, linked_states().clear_called, linked_states().clear_end_link != 0);
         station_app_shutdown();
         // A key the shut-down released ends here; one it left up stays open.
         watch_key(monitor, *sp, false);
@@ -638,6 +662,7 @@ void end_stations(Stations& stations, SimAirMonitor& monitor, SimMessageLedger& 
       if (!address.empty()) nets[address] = db_net_other_members(i);
     }
     ledger.nets(sp->name, nets);
+    links.nets(sp->name, nets);
   }
 }
 
@@ -670,6 +695,7 @@ int sim_run(const SimOptions& options, const std::function<void(const std::strin
   }
   SimAirMonitor monitor;
   SimMessageLedger ledger;
+  SimLinkMonitor links;
   ledger.read_files([&stations](const std::string& station, const std::string& path, std::string* bytes) {
     for (const auto& sp : stations)
       if (sp->name == station) return read_station_file(sp->work, path, bytes);
@@ -701,9 +727,9 @@ int sim_run(const SimOptions& options, const std::function<void(const std::strin
   });
   bool violated = false;
   if (rc == 0) {
-    for (auto& sp : stations) start_station(*sp, options, ether, monitor, ledger, print, reporters);
-    const int64_t end_ms = run_steps(options, stations, monitor, ledger, on_step, until);
-    end_stations(stations, monitor, ledger, at_end);
+    for (auto& sp : stations) start_station(*sp, options, ether, monitor, ledger, links, print, reporters);
+    const int64_t end_ms = run_steps(options, stations, monitor, ledger, links, on_step, until);
+    end_stations(stations, monitor, ledger, links, at_end);
     // What the monitors found, each named; an allowed check is reported and does not fail the run.
     // The radio types whose wire the monitor cannot read, named: their runs are not watched
     // there (a key taken from the station's flag, a frequency from its channel).
@@ -711,6 +737,7 @@ int sim_run(const SimOptions& options, const std::function<void(const std::strin
       for (const std::string& what : sp->unwatched) print("SIM UNWATCHED: " + sp->name + ": " + what);
     std::vector<SimViolation> found = monitor.finish(end_ms);
     for (SimViolation& v : ledger.finish()) found.push_back(std::move(v));
+    for (SimViolation& v : links.finish()) found.push_back(std::move(v));
     const auto named = [](const std::vector<std::string>& checks, const std::string& check) {
       return std::find(checks.begin(), checks.end(), check) != checks.end();
     };
@@ -721,7 +748,7 @@ int sim_run(const SimOptions& options, const std::function<void(const std::strin
     }
     std::string findings;
     for (const std::string& check : options.monitor_findings)
-      if (const int n = monitor.counted(check); n > 0) findings += (findings.empty() ? "" : ", ") + std::to_string(n) + " " + check;
+      if (const int n = check == kSimLinkDroppedSilently ? links.counted() : monitor.counted(check); n > 0) findings += (findings.empty() ? "" : ", ") + std::to_string(n) + " " + check;
     if (!findings.empty()) print("SIM FINDINGS: " + findings);
   }
   // Stations go before their folders.
