@@ -2,7 +2,8 @@
 //
 // The simulator tells it each station's linked-station table as it changes (the stations it
 // counts itself linked with), every line the station logs, the nets it knows, and each end of
-// its links its operator asked for (a KILL, whoever typed it). At the end of the run it names
+// its links its operator asked for (a KILL, a reset of the options that cuts the frame under
+// way; whoever typed it). At the end of the run it names
 // each link a station left in silence while its peer still counted it:
 //   link-dropped-silently  a station (of the run) left the table while that station's own
 //                          table held this one, and this one said nothing of it: no CLEARED line
@@ -42,7 +43,7 @@ class SimLinkMonitor {
   void linked(const std::string& station, int64_t ms, const std::vector<std::string>& peers);
   // A line `station` logged at `ms` (without the simulator's time and name).
   void logged(const std::string& station, int64_t ms, const std::string& line);
-  // `station`'s operator ended its links at `ms` (a KILL).
+  // `station`'s operator ended its links at `ms` (a KILL, a reset).
   void operator_end(const std::string& station, int64_t ms);
   // The nets `station` knows: each net's address and its other members.
   void nets(const std::string& station, const std::map<std::string, std::vector<std::string>>& nets);

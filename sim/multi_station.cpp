@@ -477,7 +477,9 @@ void start_station(SimStation& s, const SimOptions& options, SimEther& ether, Si
   // Every message asked of the engine, whoever typed it (a command line, the host port).
   api_state().hooks.asked = [st, name, &ledger, &links](const EngineRequest& request) {
     ledger.requested(name, st->clock().mono_ms(), request, db_get_data_link_mode() == kDataLinkFs1052);
-    if (std::holds_alternative<AbortLink>(request)) links.operator_end(name, st->clock().mono_ms());
+    // A KILL, or a reset of the options that cuts the frame under way, ends the links.
+    if (std::holds_alternative<AbortLink>(request) || std::holds_alternative<TransmissionCut>(request))
+      links.operator_end(name, st->clock().mono_ms());
   };
   sound_card().device_hooks.make_device = [&ether, index](AudioDirection dir) {
     return ether.device(index, dir, station().clock());
