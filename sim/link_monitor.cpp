@@ -79,8 +79,9 @@ bool SimLinkMonitor::held_at(const Station& s, const std::string& peer, int64_t 
 }
 
 bool SimLinkMonitor::said(const Station& s, const std::string& peer, int64_t ms, int64_t until_ms) {
+  // The operator's KILL ends every link, a clear still waiting for its turn with it.
   for (int64_t asked : s.operator_ends)
-    if (asked <= ms && ms - asked <= kSaidMs) return true;
+    if (asked >= ms - kSaidMs && asked <= until_ms) return true;
   for (const EndLine& e : s.ends) {
     if (e.ms < ms - kSaidMs) continue;
     if (e.ms > until_ms) break;

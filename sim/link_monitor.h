@@ -2,20 +2,21 @@
 //
 // The simulator tells it each station's linked-station table as it changes (the stations it
 // counts itself linked with), every line the station logs, the nets it knows, and each end of
-// its links its operator asked for (a KILL, a reset of the options that cuts the frame under
-// way; whoever typed it). At the end of the run it names
-// each link a station left in silence while its peer still counted it:
-//   link-dropped-silently  a station (of the run) left the table while that station's own
-//                          table held this one, and this one said nothing of it: no CLEARED line
-//                          naming the peer or a net it knows the peer in (its own clear sent,
-//                          the peer's heard) or a TIME OUT line naming the peer, from kSaidMs
-//                          before the drop until the peer next leaves the table (a clear asked
-//                          takes the peer out at once and waits for its turn, after a call or
-//                          an exchange under way), no TIME OUT line naming none (the link's own
-//                          time-out) within kSaidMs of the drop, and no end its operator asked
-//                          for in the kSaidMs before it.
-// A clear given up unsent (the channel never freed) is such a drop: the peer stays linked and
-// the operator reads that the channel was busy, not that the link is still up there.
+// its links its operator asked for (a KILL, or a reset of the options that cuts the frame under
+// way; whoever typed it). At the end of the run it names each link a station left in silence
+// while its peer still counted it:
+//   link-dropped-silently  a peer (a station of the run) left the station's table while the
+//                          peer's own table held the station, and the station said nothing of
+//                          it: no CLEARED line naming the peer or a net it knows the peer in (its
+//                          own clear sent, the peer's heard), no TIME OUT line naming the peer,
+//                          and no end its operator asked for, from kSaidMs before the drop until
+//                          the peer next leaves the table (a clear asked takes the peer out at
+//                          once and waits for its turn, after a call or an exchange under way,
+//                          or until a KILL ends the link), and no TIME OUT line naming none (the
+//                          link's own time-out) within kSaidMs of the drop.
+// A clear given up unsent (the channel never freed, or another peer's clear ended the link
+// first) is such a drop: the peer stays linked, and the operator is not told that the link is
+// still up there.
 // It holds no station: the simulator reads the stations and hands it plain values.
 #pragma once
 

@@ -84,6 +84,7 @@ TEST(SimLinkMonitor, NamesALinkLeftWithoutAWordWhileThePeerKeepsIt) {
       {"the link's time-out", with(linked_pair(), {line("ALFA", 80000, "[00:01:20][FRQ 07000000][TIME OUT][               ]"), table("ALFA", 80000, {})}), ""},
       {"the peer timed out alone", with(linked_pair(), {table("ALFA", 80000, {}), line("ALFA", 80000, "[00:01:20][FRQ 07000000][TIME OUT][BRAVO          ]")}), ""},
       {"the operator's KILL", with(linked_pair(), {kill("ALFA", 40000), table("ALFA", 40001, {})}), ""},
+      {"the operator's KILL while its clear waits", with(linked_pair(), {table("ALFA", 40000, {}), kill("ALFA", 44000)}), ""},
       {"the peer had left already",
        with(linked_pair(), {table("BRAVO", 39000, {}), line("BRAVO", 39000, "[00:00:39][FRQ 07000000][CLEARED ][ALFA           ]"),
                             table("ALFA", 40000, {})}),
