@@ -204,6 +204,11 @@ bool call_waits(int state) {
 // reported failed): sent now, it took the place of that text, whose retry and failure were lost.
 bool amd_waits(int state) { return exchange_under_way(state) || !call_setup().inlink_text.empty(); }
 
+// A clear of the link's waits for its turn (put off for a frame heard or an exchange of the
+// link): another clear asked now would readdress it, and the stations it was for were never
+// told.
+bool clear_waits() { return linked_states().clear_put_off && timer_is_running(EV_INITIATE_CLEAR) != 0; }
+
 void log_held(const char* what, const AddressList& addresses) {
   const std::string first = addresses.empty() ? std::string() : addresses[0].substr(0, 15);
   log_printf("[%s][%s][%s HELD][%-15s] UNTIL THE EXCHANGE UNDER WAY ENDS\n", log_time_stamp().c_str(),
@@ -215,7 +220,7 @@ void log_held(const char* what, const AddressList& addresses) {
 bool hold_during_handshake(HeldKind kind, const AddressList& addresses, const char* message) {
   CallSetupState& c = call_setup();
   const int state = ale_link_state();
-  const bool busy = kind == HeldKind::Call ? call_waits(state) : handshake_under_way(state);
+  const bool busy = kind == HeldKind::Call ? call_waits(state) : handshake_under_way(state) || clear_waits();
   if (!busy || c.held_amd.size() >= kHeldAmdMax) return false;
   c.held_amd.push_back({addresses, message == nullptr ? "" : message, kind});
   c.exchange_seen = true;
@@ -475,7 +480,7 @@ void ale_release_held_amd() {
   const HeldKind first_kind = c.held_amd.empty() ? HeldKind::Clear : c.held_amd.front().kind;
   c.exchange_seen = first_kind == HeldKind::Call  ? call_waits(state)
                     : first_kind == HeldKind::Amd ? amd_waits(state)
-                                                  : exchange_under_way(state);
+                                                  : exchange_under_way(state) || clear_waits();
   if (!was || c.exchange_seen || c.held_amd.empty()) return;
   // One at a time: the call it starts is an exchange, whose end releases the next.
   const HeldAmd& h = c.held_amd.front();
@@ -572,12 +577,12 @@ void ale_terminate_link(const AddressList& addresses, const char* message) {
   CallSetupState& c = call_setup();
   const CallTarget target = begin_call(addresses, message);
   timer_stop(EV_SM_POLL_TIMER);
+  // The stations the clear ends stay linked until it has gone out (then they heard it): a clear
+  // that never goes (replaced by another, the link ended first) leaves them linked here as at
+  // their end, where removed now they were dropped without a word.
   switch (target.cls) {
     case CALL_CLASS_INDIVIDUAL:
-      if (db_find_other_address_index(target.first.c_str()) >= 0) {
-        if (ale_linked_has(target.first.c_str())) ale_linked_remove(target.first.c_str());
-        ale_set_called(target.first.c_str());
-      }
+      if (db_find_other_address_index(target.first.c_str()) >= 0) ale_set_called(target.first.c_str());
       break;
     case CALL_CLASS_NET: {
       const int net = db_find_net_index(target.first.c_str());
@@ -588,16 +593,11 @@ void ale_terminate_link(const AddressList& addresses, const char* message) {
         const std::string own = net_own_address(net);
         if (!own.empty()) ale_set_own_address(own.c_str());
         ale_queue_message(target.text, ale_section_push_link_message);
-        // The net's members leave the link; a station linked by a call of its own stays (it
-        // does not hear a clear of a net it is not in).
-        for (const std::string& m : db_net_other_members(net))
-          if (ale_linked_has(m.c_str()) != 0) ale_linked_remove(m.c_str());
       }
       break;
     }
     case CALL_CLASS_GROUP: {
       ale_set_called_list(target.list);
-      for (const std::string& a : target.list) ale_linked_remove(a.c_str());
       break;
     }
     case CALL_CLASS_ANYCALL:
@@ -608,7 +608,6 @@ void ale_terminate_link(const AddressList& addresses, const char* message) {
       set_pseudo_peer(target.first.c_str());
       ale_queue_message(target.text, ale_section_push_link_message);
       ale_set_called(target.first.c_str());
-      ale_linked_clear();
       break;
     default:
       break;

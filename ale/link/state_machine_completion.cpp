@@ -8,6 +8,7 @@
 #include "ale/engine/timer.h"
 #include "ale/frames/frame_events.h"
 #include "ale/frames/frame_sections.h"
+#include "ale/link/call_setup.h"
 #include "ale/link/transmitters.h"
 #include "ale/link/ale_timing.h"
 #include "ale/engine/host_reports.h"
@@ -93,12 +94,18 @@ void linked_slot_starts(int event) {
   slot_starts(event);
 }
 
-// The clear, once out, ends the link with every station it went to, and with every linked
-// member of a net it went to: they heard it. One that joined the link again while the clear
-// waited for its turn (a call of it, a member's answer to a text for the net) was removed when
-// the clear was asked for, and stayed linked here alone, minutes after the CLEARED line.
+// The clear, once out, ends the link with every station it went to, with every linked member
+// of a net it went to, and with every station when it went to a global or in-link address:
+// they heard it. (A station joined while the clear waited for its turn, a call of it or a
+// member's answer to a text for the net, heard it too.)
 void remove_cleared_stations() {
   for (const char* called : ale_called_pointers()) {
+    AddressList one{called};
+    const int cls = ale_classify_call(one);
+    if (cls == CALL_CLASS_ANYCALL || cls == CALL_CLASS_ALLCALL || cls == CALL_CLASS_NULL_ADDRESS || cls == CALL_CLASS_INLINK) {
+      ale_linked_clear();
+      return;
+    }
     if (ale_linked_has(called) != 0) ale_linked_remove(called);
     const int net = db_find_net_index(called);
     if (net < 0) continue;

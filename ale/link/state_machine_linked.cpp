@@ -619,15 +619,13 @@ void ale_sm_linked_frame_given_up() {
       return_unanswered(false);
       return;
     case ALE_STATE_LINKED_BRINGING_DOWN_LINK:
-      // The stations the clear was for left the link here when it was asked for; they are not
-      // told, and leave it by its time-out. With none left (or the whole link ended), so does
-      // this station.
-      if (ale_end_link() == 0 && ale_linked_count() != 0) {
+      // The clear did not go: the stations it was for stay linked here, as they are at their
+      // end, until the link's time-out or another clear. With none linked the link ends.
+      ale_end_link_set(0);
+      if (ale_linked_count() != 0) {
         ale_return_to_linked();
         return;
       }
-      ale_end_link_set(0);
-      ale_linked_clear();
       ale_leave_link();
       return;
     case ALE_STATE_IND_LINKED_WAIT_COMPLETION_OF_ACK:

@@ -132,7 +132,9 @@ TEST_F(CallSetupTest, TerminateSendsTheClearAlsoToAStationNotLinked) {
   EXPECT_EQ(std::string(ale_first_called_address()), "ABC");
   EXPECT_EQ(ale_linked_name_list(), std::vector<std::string>{"XYZ"});
   ale_terminate_address("XYZ", "");
-  EXPECT_EQ(ale_linked_count(), 0);
+  EXPECT_EQ(std::string(ale_first_called_address()), "XYZ");
+  // A linked station leaves the table when its clear has gone out (it heard it), not before.
+  EXPECT_EQ(ale_linked_name_list(), std::vector<std::string>{"XYZ"});
 }
 
 TEST_F(CallSetupTest, AllcallOutsideTheScanGroupIsRefused) {

@@ -448,6 +448,45 @@ TEST_F(LinkedStatesTest, AClearEndsTheLinkWithAStationThatJoinedWhileItWaited) {
   }
 }
 
+// A clear of ABC asked while a frame is heard waits for its turn; before it goes, A1 (also
+// linked) leaves the link by a path of its own: the operator clears A1 too, or A1 clears. ABC
+// stays linked here until a clear has reached it, and every station leaves with its CLEARED
+// line. (Taken from the table when its clear was asked, ABC was dropped without a word: the
+// second clear took the first one's place, or the link ended with A1's clear and ABC's was
+// refused, while ABC stayed linked at its end.)
+TEST_F(LinkedStatesTest, AClearWaitingForItsTurnKeepsItsStationLinkedUntilItGoes) {
+  struct Case {
+    const char* what;
+    void (*meanwhile)();
+    std::vector<std::string> sent;  // the frames' first addresses, in order
+  } cases[] = {
+      {"the operator clears A1 too", [] { ale_terminate_address("A1", ""); }, {"ABC", "A1@"}},
+      {"A1 clears", [] { receive_frame("ME", "A1", false); }, {"ABC"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    display_clear_monitor();
+    link_with_abc();
+    ale_linked_add("A1");
+    begin_frame();
+    ale_terminate_address("ABC", "");
+    run_ms(200);
+    c.meanwhile();
+    ale_frame_event_text(EV_RX_FRAME_END, "");
+    for (int i = 0; i < 400 && ale_link_state() != ALE_STATE_SCANNING; ++i) run_ms(100);
+    std::vector<std::string> sent;
+    for (const auto& f : frames) sent.push_back(first_address(f));
+    EXPECT_EQ(sent, c.sent);
+    EXPECT_TRUE(logged("[CLEARED ][ABC"));
+    EXPECT_TRUE(logged("[CLEARED ][A1"));
+    EXPECT_FALSE(logged("NO LINK LEFT TO END"));
+    EXPECT_EQ(ale_link_state(), ALE_STATE_SCANNING);
+    EXPECT_EQ(ale_linked_count(), 0);
+    ale_abort();
+    run_ms(kChannelQuietMs + 500);
+  }
+}
+
 // A station of the link not heard from for the link's time-out, while the traffic with another
 // keeps the link up, times out alone (its TIME OUT line names it) and the link goes on with the
 // station heard; one heard meanwhile, in a frame to anyone, stays. The last station heard is
