@@ -422,6 +422,13 @@ void ale_linked_clear() {
   s.unanswered_ms = 0;
 }
 
+void ale_linked_time_out_left() {
+  const AddressList left = ale_linked_name_list();
+  ale_linked_clear();
+  for (const std::string& name : left) log_time_out(name.c_str());
+  if (!left.empty()) call_hook(link_state().hooks.link_cleared);
+}
+
 int ale_linked_count() {
   LinkState& s = link_state();
   std::lock_guard<std::mutex> hold(s.tables_mutex);
@@ -600,7 +607,11 @@ void ale_link_station_timed_out(const char* address) {
   call_hook(link_state().hooks.link_cleared);
 }
 
-void ale_link_timed_out() { ale_link_station_timed_out(""); }
+void ale_link_timed_out() {
+  // The line names the whole link: every station in it has left.
+  ale_link_station_timed_out("");
+  ale_linked_clear();
+}
 
 namespace {
 
@@ -638,7 +649,7 @@ void ale_leave_link() {
   ale_set_link_state(s.return_state.load());
   call_hook(s.hooks.data_link_down);
   api_post_link_down();
-  ale_linked_clear();
+  ale_linked_time_out_left();
   ale_amd_repeat_clear();
   radio_on_unlinked();
   ale_run_link_scripts(kUnlinkedScript, db_get_unlinked_batch());

@@ -218,6 +218,10 @@ int ale_linked_absent(const char* address);
 int ale_linked_has(const char* address);
 void ale_linked_remove(const char* address);
 void ale_linked_clear();
+// Ends the link with every station still in the table, each with its TIME OUT line: the link is
+// left, or a fresh call starts, with no clear heard from it or sent to it. No station leaves the
+// table without a line.
+void ale_linked_time_out_left();
 int ale_linked_count();
 // A frame whose caller is `caller` was heard: the linked station it names (by its whole name,
 // or else by its first three characters, as a caller word cut short reads) was heard now.

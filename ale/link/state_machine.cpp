@@ -274,7 +274,7 @@ void ale_sm_start_call(int event) {
   state_machine().listen_busy = false;
   state_machine().lp_refusal_logged = false;
   ale_set_call_type(call_type_of(event));
-  ale_linked_clear();
+  ale_linked_time_out_left();
   ale_set_link_state(ALE_STATE_LISTEN_BEFORE_CALL);
   ale_sm_listen_begins();
   timer_start(TimerOwner::Link, EV_TWT_TIMER, ale_twt_period_ms());
@@ -338,8 +338,10 @@ void ale_sm_key_given_up() {
       ale_sm_next_channel_or_fail(false);
       return;
     case ALE_STATE_IND_WAIT_COMPLETION_OF_ACK:
-      // The station called hears no acknowledgement and links no one: nor does the caller.
+      // The station called hears no acknowledgement and links no one: nor does the caller. The
+      // FAILED line names it, and it leaves the table its response put it in.
       ale_call_failed();
+      for (const char* called : ale_called_pointers()) ale_linked_remove(called);
       ale_return_to_scan();
       return;
     case ALE_STATE_NET_WAIT_COMPLETION_OF_RESPONSE:

@@ -13,6 +13,7 @@
 #include "ale/link/link_state.h"
 #include "ale/link/state_machine.h"
 #include "ale/engine/timer.h"
+#include "db/log.h"
 #include "db/lqa.h"
 #include "db/options.h"
 #include "modem/channel_access.h"
@@ -555,6 +556,75 @@ TEST_F(StateMachineTest, AnAnswerHeldForASerialToneTransmissionEndsByItsLongest)
     EXPECT_EQ(frames.size(), sent);
     EXPECT_FALSE(keyed());
     sc.modem_rx_on = false;
+  }
+}
+
+// A text typed during this station's call of ABC is held until the handshake ends. When the
+// link forms it goes inside it, to ABC. When the acknowledgement is given up (a serial-tone
+// transmission heard holds it its longest) no link formed: the FAILED line names ABC, which
+// leaves the table its response put it in, and the text goes as a fresh call. (Left in the
+// table while scanning, ABC was dropped without a word by that fresh call's start.)
+TEST_F(StateMachineTest, ATextHeldDuringTheHandshakeGoesInTheLinkItFormed) {
+  struct Case {
+    const char* what;
+    bool ack_held;
+    std::vector<std::string> linked;  // once the text has gone
+  } cases[] = {{"the link formed", false, {"ABC"}}, {"the acknowledgement given up", true, {}}};
+  SoundCardState& sc = sound_card();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    start_scanning();
+    display_clear_monitor();
+    frames.clear();
+    enter_handshake_with_abc(true);
+    ASSERT_EQ(ale_link_state(), ALE_STATE_IND_WAIT_RESPONSE);
+    ale_send_amd_address("ABC", "HELLO");
+    ASSERT_TRUE(logged("[AMD HELD][ABC"));
+    sc.modem_rx_channel = db_current_channel_index();
+    sc.modem_rx_on = c.ack_held;
+    receive_frame("ME", "ABC");
+    for (int ms = 0; ms < 2 * kChannelWaitLongestMs && ale_link_state() == ALE_STATE_IND_WAIT_COMPLETION_OF_ACK; ms += 100)
+      run_ms(100);
+    sc.modem_rx_on = false;
+    EXPECT_EQ(logged("[FAILED  ][ABC"), c.ack_held);
+    if (c.ack_held) EXPECT_EQ(ale_linked_count(), 0) << "no link formed";
+    run_ms(200);
+    EXPECT_EQ(ale_link_state() == ALE_STATE_LISTEN_BEFORE_CALL, c.ack_held) << "a fresh call, only without a link";
+    // The call, then the acknowledgement and the text in the link, or the text's own call.
+    const std::size_t sent = c.ack_held ? 2u : 3u;
+    for (int i = 0; i < 50 && frames.size() < sent; ++i) run_ms(100);
+    EXPECT_EQ(frames.size(), sent);
+    EXPECT_EQ(ale_linked_name_list(), c.linked);
+    EXPECT_FALSE(logged("[TIME OUT]")) << "no station left the table unnamed";
+    ale_abort();
+    run_ms(kChannelQuietMs + 500);
+  }
+}
+
+// However a fresh call starts (a call, a net call, a poll) with a station still in the linked
+// table, that link ends with its line: the station is named, never dropped without a word.
+TEST_F(StateMachineTest, AFreshCallEndsALinkLeftInTheTableWithItsLine) {
+  db_add_other_address("A1", 0, 0, 0);
+  const char* net[] = {"NETA", "ME", "ABC"};
+  ASSERT_EQ(db_add_net_from_list(net, 3), 1);
+  struct Case {
+    const char* what;
+    void (*start)();
+  } cases[] = {{"a call", [] { ale_call_address("ABC", ""); }},
+               {"a net call", [] { ale_call_address("NETA", ""); }},
+               {"a poll", [] { ale_start_poll("ABC", db_current_channel_index()); }}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    start_scanning();
+    display_clear_monitor();
+    ale_linked_add("A1");
+    c.start();
+    run_ms(300);
+    ASSERT_EQ(ale_link_state(), ALE_STATE_LISTEN_BEFORE_CALL);
+    EXPECT_EQ(ale_linked_count(), 0);
+    EXPECT_TRUE(logged("[TIME OUT][A1"));
+    ale_abort();
+    run_ms(kChannelQuietMs + 500);
   }
 }
 
