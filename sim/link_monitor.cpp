@@ -28,9 +28,13 @@ std::vector<std::string> names_at(const std::string& line, std::size_t at) {
 
 }  // namespace
 
-void SimLinkMonitor::add_station(const std::string& name) { stations_[name]; }
+void SimLinkMonitor::add_station(const std::string& name) {
+  std::lock_guard<std::mutex> hold(mutex_);
+  stations_[name];
+}
 
 void SimLinkMonitor::linked(const std::string& station, int64_t ms, const std::vector<std::string>& peers) {
+  std::lock_guard<std::mutex> hold(mutex_);
   Station& s = stations_[station];
   std::set<std::string> now;
   for (const std::string& p : peers) now.insert(upper(p));
@@ -39,6 +43,7 @@ void SimLinkMonitor::linked(const std::string& station, int64_t ms, const std::v
 }
 
 void SimLinkMonitor::logged(const std::string& station, int64_t ms, const std::string& line) {
+  std::lock_guard<std::mutex> hold(mutex_);
   for (const char* mark : {"[CLEARED ][", "[TIME OUT]["})
     if (const std::size_t at = line.find(mark); at != std::string::npos) {
       stations_[station].ends.push_back({ms, mark[1] == 'T', names_at(line, at + 11)});
@@ -47,16 +52,19 @@ void SimLinkMonitor::logged(const std::string& station, int64_t ms, const std::s
 }
 
 void SimLinkMonitor::operator_end(const std::string& station, int64_t ms) {
+  std::lock_guard<std::mutex> hold(mutex_);
   stations_[station].operator_ends.push_back(ms);
 }
 
 void SimLinkMonitor::nets(const std::string& station, const std::map<std::string, std::vector<std::string>>& nets) {
+  std::lock_guard<std::mutex> hold(mutex_);
   std::map<std::string, std::vector<std::string>>& known = stations_[station].nets;
   for (const auto& [net, members] : nets)
     for (const std::string& m : members) known[upper(net)].push_back(upper(m));
 }
 
 void SimLinkMonitor::clearing(const std::string& station, const std::vector<std::string>& addresses, bool whole_link) {
+  std::lock_guard<std::mutex> hold(mutex_);
   Station& s = stations_[station];
   s.clearing = true;
   s.clearing_all = whole_link;
@@ -94,6 +102,7 @@ bool SimLinkMonitor::said(const Station& s, const std::string& peer, int64_t ms,
 }
 
 std::vector<SimViolation> SimLinkMonitor::finish() {
+  std::lock_guard<std::mutex> hold(mutex_);
   std::vector<SimViolation> found;
   // The stations by their addresses as tables hold them.
   std::map<std::string, std::pair<std::string, const Station*>> by_address;
@@ -131,7 +140,8 @@ std::vector<SimViolation> SimLinkMonitor::finish() {
                         other->second.first.c_str(), other->second.first.c_str());
         else
           std::snprintf(text, sizeof text, "left its link with %s without a word; %s stayed linked with it %.1f s more",
-                        other->second.first.c_str(), other->second.first.c_str(), static_cast<double>(kept_until - ms) / 1000.0);
+                        other->second.first.c_str(), other->second.first.c_str(),
+                        static_cast<double>(kept_until - ms) / 1000.0);
         found.push_back({kSimLinkDroppedSilently, name, ms, text});
       }
     }

@@ -22,6 +22,7 @@
 
 #include <cstdint>
 #include <map>
+#include <mutex>
 #include <set>
 #include <string>
 #include <vector>
@@ -54,7 +55,10 @@ class SimLinkMonitor {
   void clearing(const std::string& station, const std::vector<std::string>& addresses, bool whole_link);
   std::vector<SimViolation> finish();
   // How many silent drops the last finish() found.
-  int counted() const { return counted_; }
+  int counted() {
+    std::lock_guard<std::mutex> hold(mutex_);
+    return counted_;
+  }
 
  private:
   struct Change {
@@ -81,6 +85,8 @@ class SimLinkMonitor {
   static bool held_at(const Station& s, const std::string& peer, int64_t ms);
   // Whether `s` said its drop of `peer` at `ms`, by `until_ms`.
   static bool said(const Station& s, const std::string& peer, int64_t ms, int64_t until_ms);
+  // The host port's thread asks and logs beside the simulator's.
+  std::mutex mutex_;
   std::map<std::string, Station> stations_;
   int counted_ = 0;
 };

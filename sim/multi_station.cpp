@@ -749,8 +749,10 @@ int sim_run(const SimOptions& options, const std::function<void(const std::strin
       print(sim_violation_line(v) + (allowed ? " (allowed)" : finding ? " (finding)" : ""));
     }
     std::string findings;
-    for (const std::string& check : options.monitor_findings)
-      if (const int n = check == kSimLinkDroppedSilently ? links.counted() : monitor.counted(check); n > 0) findings += (findings.empty() ? "" : ", ") + std::to_string(n) + " " + check;
+    for (const std::string& check : options.monitor_findings) {
+      const int n = check == kSimLinkDroppedSilently ? links.counted() : monitor.counted(check);
+      if (n > 0) findings += (findings.empty() ? "" : ", ") + std::to_string(n) + " " + check;
+    }
     if (!findings.empty()) print("SIM FINDINGS: " + findings);
   }
   // Stations go before their folders.

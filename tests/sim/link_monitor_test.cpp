@@ -38,10 +38,14 @@ std::string found(std::vector<Step> steps) {
   for (const char* n : {"ALFA", "BRAVO", "CHARLIE"}) monitor.add_station(n);
   monitor.nets("ALFA", {{"TEAM", {"BRAVO", "CHARLIE"}}});
   for (const Step& s : steps) {
-    if (s.clearing) monitor.clearing(s.station, s.peers, s.whole);
-    else if (s.kill) monitor.operator_end(s.station, s.ms);
-    else if (s.line != nullptr) monitor.logged(s.station, s.ms, s.line);
-    else monitor.linked(s.station, s.ms, s.peers);
+    if (s.clearing)
+      monitor.clearing(s.station, s.peers, s.whole);
+    else if (s.kill)
+      monitor.operator_end(s.station, s.ms);
+    else if (s.line != nullptr)
+      monitor.logged(s.station, s.ms, s.line);
+    else
+      monitor.linked(s.station, s.ms, s.peers);
   }
   std::string out;
   for (const SimViolation& v : monitor.finish())
@@ -62,32 +66,45 @@ TEST(SimLinkMonitor, NamesALinkLeftWithoutAWordWhileThePeerKeepsIt) {
   };
   const Case cases[] = {
       {"its own clear, sent at once",
-       with(linked_pair(), {table("ALFA", 40000, {}), line("ALFA", 43000, "[00:00:43][FRQ 07000000][CLEARED ][BRAVO          ]")}),
+       with(linked_pair(),
+            {table("ALFA", 40000, {}), line("ALFA", 43000, "[00:00:43][FRQ 07000000][CLEARED ][BRAVO          ]")}),
        ""},
       {"its own clear, sent once the channel freed a minute later",
-       with(linked_pair(), {table("ALFA", 40000, {}), line("ALFA", 101000, "[00:01:41][FRQ 07000000][CLEARED ][BRAVO          ]")}),
+       with(linked_pair(),
+            {table("ALFA", 40000, {}), line("ALFA", 101000, "[00:01:41][FRQ 07000000][CLEARED ][BRAVO          ]")}),
        ""},
       {"its clear put off by a call to the peer, sent after the new link",
        with(linked_pair(), {table("ALFA", 40000, {}), table("ALFA", 62000, {"BRAVO"}), table("ALFA", 72000, {}),
                             line("ALFA", 72000, "[00:01:12][FRQ 07000000][CLEARED ][BRAVO          ]")}),
        ""},
       {"the peer's clear heard",
-       with(linked_pair(), {table("BRAVO", 40000, {}), line("BRAVO", 43000, "[00:00:43][FRQ 07000000][CLEARED ][ALFA           ]"),
-                            line("ALFA", 43400, "[00:00:43][FRQ 07000000][CLEARED ][BRAVO          ]"), table("ALFA", 43400, {})}),
+       with(linked_pair(),
+            {table("BRAVO", 40000, {}), line("BRAVO", 43000, "[00:00:43][FRQ 07000000][CLEARED ][ALFA           ]"),
+             line("ALFA", 43400, "[00:00:43][FRQ 07000000][CLEARED ][BRAVO          ]"), table("ALFA", 43400, {})}),
        ""},
       {"a clear of several stations",
-       with(linked_pair(), {table("ALFA", 40000, {}), line("ALFA", 43000, "[00:00:43][FRQ 07000000][CLEARED ][CHARLIE BRAVO ]")}),
+       with(linked_pair(),
+            {table("ALFA", 40000, {}), line("ALFA", 43000, "[00:00:43][FRQ 07000000][CLEARED ][CHARLIE BRAVO ]")}),
        ""},
       {"a clear of a net the peer is in",
-       with(linked_pair(), {table("ALFA", 40000, {}), line("ALFA", 43000, "[00:00:43][FRQ 07000000][CLEARED ][TEAM           ]")}),
+       with(linked_pair(),
+            {table("ALFA", 40000, {}), line("ALFA", 43000, "[00:00:43][FRQ 07000000][CLEARED ][TEAM           ]")}),
        ""},
-      {"the link's time-out", with(linked_pair(), {line("ALFA", 80000, "[00:01:20][FRQ 07000000][TIME OUT][               ]"), table("ALFA", 80000, {})}), ""},
-      {"the peer timed out alone", with(linked_pair(), {table("ALFA", 80000, {}), line("ALFA", 80000, "[00:01:20][FRQ 07000000][TIME OUT][BRAVO          ]")}), ""},
+      {"the link's time-out",
+       with(linked_pair(),
+            {line("ALFA", 80000, "[00:01:20][FRQ 07000000][TIME OUT][               ]"), table("ALFA", 80000, {})}),
+       ""},
+      {"the peer timed out alone",
+       with(linked_pair(),
+            {table("ALFA", 80000, {}), line("ALFA", 80000, "[00:01:20][FRQ 07000000][TIME OUT][BRAVO          ]")}),
+       ""},
       {"the operator's KILL", with(linked_pair(), {kill("ALFA", 40000), table("ALFA", 40001, {})}), ""},
-      {"the operator's KILL while its clear waits", with(linked_pair(), {table("ALFA", 40000, {}), kill("ALFA", 44000)}), ""},
+      {"the operator's KILL while its clear waits",
+       with(linked_pair(), {table("ALFA", 40000, {}), kill("ALFA", 44000)}), ""},
       {"the peer had left already",
-       with(linked_pair(), {table("BRAVO", 39000, {}), line("BRAVO", 39000, "[00:00:39][FRQ 07000000][CLEARED ][ALFA           ]"),
-                            table("ALFA", 40000, {})}),
+       with(linked_pair(),
+            {table("BRAVO", 39000, {}), line("BRAVO", 39000, "[00:00:39][FRQ 07000000][CLEARED ][ALFA           ]"),
+             table("ALFA", 40000, {})}),
        ""},
       {"its clear still waiting for the channel at the run's end",
        with(linked_pair(), {table("ALFA", 40000, {}), clearing_at_end("ALFA", {"BRAVO"})}), ""},
@@ -97,21 +114,26 @@ TEST(SimLinkMonitor, NamesALinkLeftWithoutAWordWhileThePeerKeepsIt) {
        with(linked_pair(), {table("ALFA", 40000, {}), clearing_at_end("ALFA", {"@?@"}, true)}), ""},
       {"a station not on the air", {table("ALFA", 20000, {"DELTA"}), table("ALFA", 40000, {})}, ""},
       {"a clear given up unsent",
-       with(linked_pair(), {table("ALFA", 40000, {}), line("ALFA", 70000, "[00:01:10][FRQ 07000000][CHANNEL BUSY: NOT FREE WITHIN 30 S]")}),
+       with(linked_pair(), {table("ALFA", 40000, {}),
+                            line("ALFA", 70000, "[00:01:10][FRQ 07000000][CHANNEL BUSY: NOT FREE WITHIN 30 S]")}),
        "link-dropped-silently ALFA 40"},
       {"another station's clear said, not the peer's",
-       with(linked_pair(), {table("ALFA", 20000, {"BRAVO", "CHARLIE"}), table("CHARLIE", 21000, {"ALFA"}),
-                            line("ALFA", 40000, "[00:00:40][FRQ 07000000][CLEARED ][CHARLIE        ]"), table("ALFA", 40000, {})}),
+       with(linked_pair(),
+            {table("ALFA", 20000, {"BRAVO", "CHARLIE"}), table("CHARLIE", 21000, {"ALFA"}),
+             line("ALFA", 40000, "[00:00:40][FRQ 07000000][CLEARED ][CHARLIE        ]"), table("ALFA", 40000, {})}),
        "link-dropped-silently ALFA 40"},
       {"a clear of another station under way at the run's end",
        with(linked_pair(), {table("ALFA", 40000, {}), clearing_at_end("ALFA", {"CHARLIE"})}),
        "link-dropped-silently ALFA 40"},
       {"a time-out long after the drop",
-       with(linked_pair(), {table("ALFA", 40000, {}), line("ALFA", 80000, "[00:01:20][FRQ 07000000][TIME OUT][               ]")}),
+       with(linked_pair(),
+            {table("ALFA", 40000, {}), line("ALFA", 80000, "[00:01:20][FRQ 07000000][TIME OUT][               ]")}),
        "link-dropped-silently ALFA 40"},
-      {"a KILL long before the drop", with(linked_pair(), {kill("ALFA", 30000), table("ALFA", 40000, {})}), "link-dropped-silently ALFA 40"},
+      {"a KILL long before the drop", with(linked_pair(), {kill("ALFA", 30000), table("ALFA", 40000, {})}),
+       "link-dropped-silently ALFA 40"},
       {"a clear of the peer heard before the drop was said for the link before",
-       with(linked_pair(), {line("ALFA", 30000, "[00:00:30][FRQ 07000000][CLEARED ][BRAVO          ]"), table("ALFA", 40000, {})}),
+       with(linked_pair(),
+            {line("ALFA", 30000, "[00:00:30][FRQ 07000000][CLEARED ][BRAVO          ]"), table("ALFA", 40000, {})}),
        "link-dropped-silently ALFA 40"},
   };
   for (const Case& c : cases) EXPECT_EQ(found(c.steps), c.expected) << c.what;
