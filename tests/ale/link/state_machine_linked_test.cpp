@@ -487,6 +487,26 @@ TEST_F(LinkedStatesTest, AClearWaitingForItsTurnKeepsItsStationLinkedUntilItGoes
   }
 }
 
+// A clear to a global or in-link address reaches every station of the link: once it has gone
+// out, none is left linked, and the link ends with the one CLEARED line naming the address.
+TEST_F(LinkedStatesTest, AClearToAGlobalAddressEndsEveryLinkOnceItHasGone) {
+  for (const char* address : {"@?@", "?@?", "@@@"}) {
+    SCOPED_TRACE(address);
+    display_clear_monitor();
+    link_with_abc();
+    ale_linked_add("A1");
+    ale_terminate_address(address, "");
+    for (int i = 0; i < 100 && ale_link_state() != ALE_STATE_SCANNING; ++i) run_ms(100);
+    EXPECT_EQ(frames.size(), 1u) << "the clear";
+    EXPECT_TRUE(logged(std::string("[CLEARED ][") + address));
+    EXPECT_FALSE(logged("[TIME OUT]"));
+    EXPECT_EQ(ale_link_state(), ALE_STATE_SCANNING);
+    EXPECT_EQ(ale_linked_count(), 0);
+    ale_abort();
+    run_ms(kChannelQuietMs + 500);
+  }
+}
+
 // A station of the link not heard from for the link's time-out, while the traffic with another
 // keeps the link up, times out alone (its TIME OUT line names it) and the link goes on with the
 // station heard; one heard meanwhile, in a frame to anyone, stays. The last station heard is
