@@ -50,7 +50,6 @@
 #include <unistd.h>
 
 #include "bench/bench_args.h"
-#include "sim/link_monitor.h"
 #include "sim/multi_station.h"
 #include "tests/support/link_scripts.h"
 
@@ -112,7 +111,7 @@ struct Lines {
 // `done`, when given, ends the run at the first whole second at which it holds.
 Lines run(const std::vector<vesk::SimStationSpec>& stations, const std::string& channel, double snr, uint64_t seed,
           int64_t ms, const std::vector<vesk::SimCommand>& commands, bool spectrum = false,
-          const std::function<bool(const Lines&)>& done = nullptr, const std::vector<std::string>& also_findings = {}) {
+          const std::function<bool(const Lines&)>& done = nullptr) {
   vesk::SimOptions o;
   o.stations = stations;
   o.channel = channel;
@@ -121,7 +120,6 @@ Lines run(const std::vector<vesk::SimStationSpec>& stations, const std::string& 
   o.duration_ms = ms;
   o.commands = commands;
   o.spectrum = spectrum;
-  o.monitor_findings.insert(o.monitor_findings.end(), also_findings.begin(), also_findings.end());
   Lines out;
   std::function<bool()> until;
   if (done) until = [&] { return done(out); };
@@ -282,23 +280,20 @@ int first(const fs::path& root, int seeds, int from) {
   return 0;
 }
 
-// The findings of `check` in a run, as its "SIM FINDINGS:" line counts them; with `named`, each
-// one named is printed.
-int findings(const Lines& l, const std::string& check, bool named) {
+// The listen findings of a run (keys over transmissions the station heard, sim/air_monitor.h),
+// as its "SIM FINDINGS:" line counts them; with `named`, each one named is printed.
+int listen_findings(const Lines& l, bool named) {
   int n = 0;
   for (const std::string& line : l.all) {
-    if (named && line.rfind("SIM MONITOR: " + check + " ", 0) == 0) std::printf("  %s\n", line.c_str());
+    if (named && line.rfind("SIM MONITOR: listen ", 0) == 0) std::printf("  %s\n", line.c_str());
     if (line.rfind("SIM FINDINGS: ", 0) != 0) continue;
-    const std::size_t at = line.find(" " + check);
+    const std::size_t at = line.find(" listen");
     std::size_t digits = at;
     while (digits != std::string::npos && digits > 0 && std::isdigit(static_cast<unsigned char>(line[digits - 1]))) --digits;
     if (at != std::string::npos && digits < at) n += std::atoi(line.c_str() + digits);
   }
   return n;
 }
-
-// The listen findings of a run: keys over transmissions the station heard (sim/air_monitor.h).
-int listen_findings(const Lines& l, bool named) { return findings(l, "listen", named); }
 
 int net(const fs::path& root, int seeds, int from, bool aqc, int members, const std::string& logdir) {
   std::vector<std::string> names = {"ALFA", "BRAVO", "CHARLIE", "DELTA"};
@@ -596,9 +591,9 @@ int poor(int calls, int seed, const std::string& log_dir) {
 // reported sent but not confirmed (and of those the ones shown), stuck waits (link time-outs; a station's
 // own time-out inside a link that goes on is named apart), overlapping transmissions (two
 // stations keyed at once on the same channel), listen findings (keys over heard
-// transmissions) and links dropped without a word (the link monitor's findings: a station left
-// a link its peer still counted, and said nothing of it). With LOGDIR, each run's lines go to LOGDIR/busy-SEED.log and every case is
-// named.
+// transmissions) and links dropped without a word (a station left a link its peer still
+// counted, and said nothing of it: the link monitor's, which fail the run). With LOGDIR, each
+// run's lines go to LOGDIR/busy-SEED.log and every case is named.
 
 constexpr int64_t kBusyRunMs = 1800000;
 
@@ -1002,11 +997,7 @@ int busy(int seeds, int from, const std::string& log_dir) {
     std::vector<BusyText> sends;
     std::vector<vesk::SimCommand> commands;
     busy_script(network, seed, &sends, &commands);
-    // Links left without a word are counted, not failing the run: a station's own clear still
-    // waiting for its turn when another peer's clear ends its link is never sent, and the
-    // stations it was for stay linked (the link state's fault, being mended).
-    const Lines l = run(stations, "good", 15, static_cast<uint64_t>(seed), kBusyRunMs, commands, true, nullptr,
-                        {vesk::kSimLinkDroppedSilently});
+    const Lines l = run(stations, "good", 15, static_cast<uint64_t>(seed), kBusyRunMs, commands, true);
     if (verbose) {
       std::ofstream log(fs::path(log_dir) / ("busy-" + std::to_string(seed) + ".log"));
       for (const std::string& line : l.all) log << line << "\n";
@@ -1018,7 +1009,7 @@ int busy(int seeds, int from, const std::string& log_dir) {
     c.kept = busy_kept_links(l, network, verbose);
     c.overlaps = busy_overlaps(l, verbose);
     c.listen = listen_findings(l, verbose);
-    c.silent = findings(l, vesk::kSimLinkDroppedSilently, verbose);
+    c.silent = l.count("", "SIM MONITOR: link-dropped-silently ");
     // A link's own time-out names no station; one naming a station is that station dropped
     // from a link that went on with the others.
     const std::string link_time_out = "[TIME OUT][               ]";
