@@ -4,7 +4,6 @@
 
 #include "db/database.h"
 #include "db/log.h"
-#include "db/scan.h"
 #include "db/tables.h"
 #include "platform/station.h"
 
@@ -21,7 +20,6 @@ void channel_access_block(int channel, int64_t now_ms, bool transmitting, bool h
     a.listening_since_ms = now_ms;
     a.heard_ms = INT64_MIN;
     a.others_heard_ms = INT64_MIN;
-    a.reserved_until_ms = INT64_MIN;
   }
   if (a.tuning) {
     // What it hears is still the frequency before: the listen begins once the radio is there.
@@ -48,20 +46,26 @@ void channel_access_tuning(bool tuning) {
 void channel_access_reserve(int channel, int64_t until_ms) {
   ChannelAccessState& a = channel_access();
   std::lock_guard<std::mutex> g(a.lock);
-  if (a.channel == channel) a.reserved_until_ms = until_ms;
+  a.reserved_channel = channel;
+  a.reserved_until_ms = until_ms;
 }
 
 namespace {
+
+// Until when `channel` is held for a heard call's answers (INT64_MIN: not); under the lock.
+int64_t reserved_locked(const ChannelAccessState& a, int channel) {
+  return a.reserved_channel == channel ? a.reserved_until_ms : INT64_MIN;
+}
 
 // How long the channel is still busy with what others sent, or held for the answers to a call
 // heard: 0 when it is free of them.
 int64_t others_busy_ms(int channel, int64_t now_ms) {
   ChannelAccessState& a = channel_access();
   std::lock_guard<std::mutex> g(a.lock);
-  if (a.channel != channel) return 0;
   int64_t busy = 0;
-  if (a.others_heard_ms != INT64_MIN) busy = a.others_heard_ms + kChannelQuietMs - now_ms;
-  if (a.reserved_until_ms != INT64_MIN) busy = std::max(busy, a.reserved_until_ms - now_ms);
+  if (a.channel == channel && a.others_heard_ms != INT64_MIN) busy = a.others_heard_ms + kChannelQuietMs - now_ms;
+  if (const int64_t reserved = reserved_locked(a, channel); reserved != INT64_MIN)
+    busy = std::max(busy, reserved - now_ms);
   return std::max<int64_t>(busy, 0);
 }
 
@@ -78,15 +82,15 @@ int64_t channel_access_wait_ms(int channel, int64_t now_ms, bool after_tune, int
     listened = a.channel;
     listening_since = a.listening_since_ms;
     heard = a.heard_ms;
-    reserved = a.reserved_until_ms;
+    reserved = reserved_locked(a, channel);
   }
+  int64_t wait = reserved != INT64_MIN ? reserved + more_quiet_ms - now_ms : 0;
   // Before the first block received the station has no ears at all: that is the input's
   // readiness to refuse. A channel tuned since is listened to from its first block.
-  if (listened == -1) return 0;
-  if (listened != channel) return after_tune ? kChannelListenMs : 0;
-  int64_t wait = after_tune ? listening_since + kChannelListenMs - now_ms : 0;
+  if (listened == -1) return std::max<int64_t>(wait, 0);
+  if (listened != channel) return std::max<int64_t>(wait, after_tune ? kChannelListenMs : 0);
+  if (after_tune) wait = std::max(wait, listening_since + kChannelListenMs - now_ms);
   if (heard != INT64_MIN) wait = std::max(wait, heard + kChannelQuietMs + more_quiet_ms - now_ms);
-  if (reserved != INT64_MIN) wait = std::max(wait, reserved + more_quiet_ms - now_ms);
   return std::max<int64_t>(wait, 0);
 }
 
@@ -120,10 +124,6 @@ int64_t channel_access_draw_spread_ms() {
   return kChannelSpreadStepMs * (1 + static_cast<int64_t>((x * 0x2545F4914F6CDD1Dull >> 33) % kChannelSpreadSteps));
 }
 
-int64_t channel_access_wait_ms() {
-  return channel_access_wait_ms(db_current_channel_index(), station().clock().mono_ms());
-}
-
 int64_t channel_access_hold_ms(ChannelHold& hold, int channel, int64_t now_ms, bool after_tune) {
   const int64_t wait = channel_access_wait_ms(channel, now_ms, after_tune);
   if (wait > 0 && !hold.held()) hold.since_ms = now_ms;
@@ -137,10 +137,6 @@ int64_t channel_access_hold_ms(ChannelHold& hold, int channel, int64_t now_ms, b
   if (!hold.contended) return wait;
   if (hold.spread_ms < 0) hold.spread_ms = channel_access_draw_spread_ms();
   return channel_access_wait_ms(channel, now_ms, after_tune, hold.spread_ms);
-}
-
-int64_t channel_access_hold_ms(ChannelHold& hold, bool after_tune) {
-  return channel_access_hold_ms(hold, db_current_channel_index(), station().clock().mono_ms(), after_tune);
 }
 
 void channel_access_log_busy() {

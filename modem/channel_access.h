@@ -10,8 +10,8 @@
 // frame inside the station's own link in its own turn (right after its peer's frame for it), do
 // not wait. What is heard is charged to the channel it was heard on.
 //
-// The audio thread notes each received block; the transmitter's paths (the link state
-// machine's key, the serial-tone modem's next message) ask how long to wait.
+// The audio thread notes each received block; the transmitter's consumer alone asks how long a
+// request it holds waits (radio/transmitter.h), and gives it up at the longest.
 #pragma once
 
 #include <cstdint>
@@ -38,8 +38,10 @@ struct ChannelAccessState {
   int64_t heard_ms = 0;
   // When another station's signal was last heard on it (the station's own transmission aside).
   int64_t others_heard_ms = 0;
-  // Until when the answer slots of a net or group call heard between others hold it (its quiet
-  // spells included; INT64_MIN: none).
+  // Until when the answer slots of a net or group call heard between others hold the channel
+  // `reserved_channel` (its quiet spells included; INT64_MIN: none): kept while the station
+  // listens elsewhere meanwhile.
+  int reserved_channel = -1;
   int64_t reserved_until_ms = INT64_MIN;
   // The radio is still being told the channel (channel_access_tuning).
   bool tuning = false;
@@ -82,8 +84,6 @@ inline constexpr int64_t kChannelSpreadStepMs = 1500;
 inline constexpr int kChannelSpreadSteps = 4;
 // The spread drawn for this station (deterministic on simulated time, from its own address).
 int64_t channel_access_draw_spread_ms();
-// The same for the current channel now.
-int64_t channel_access_wait_ms();
 
 // A request held for the channel (a frame's key, a serial-tone message): since when it waits,
 // and the slots it drew once the channel freed.
@@ -106,8 +106,6 @@ struct ChannelHold {
 // once it frees. A request keyed or given up ends its hold. (Held only by the station's own
 // transmission, or by the listen after tuning, it draws nothing: no one else waited for that.)
 int64_t channel_access_hold_ms(ChannelHold& hold, int channel, int64_t now_ms, bool after_tune = true);
-// The same on the current channel now.
-int64_t channel_access_hold_ms(ChannelHold& hold, bool after_tune = true);
 
 // A request given up because the channel was not free within its longest: the line that says
 // so (the one place it is written).

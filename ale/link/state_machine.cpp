@@ -70,57 +70,64 @@ bool key_down_put_off() {
   return true;
 }
 
-// A key put off for a serial-tone transmission heard looks again: it keys once the transmission
-// has ended, unless the state has gone back to scanning meanwhile (the frame is not sent).
-// A channel never free for long enough holds it no longer than kChannelWaitLongestMs: the frame
-// is given up. A clear inside the link is not: it waits as long as the link stands.
-bool key_still_held() {
+void key_now(int extra_ms);
+
+// The transmitter's answer to the key's ask `ask`: let go, the key is made (in the state it was
+// let go into); given up, the frame is not sent. An answer to an ask since withdrawn, or one
+// whose exchange ended meanwhile, keys nothing.
+void channel_decided(uint64_t ask, bool go) {
   StateMachineState& m = state_machine();
-  if (!m.key_held) return false;
+  if (!m.key_held || m.key_asks != ask) return;
   m.key_held = false;
-  if (scanning_state(ale_link_state())) {
-    m.key_hold.end();
-    return true;
-  }
-  if (ale_link_state() != ALE_STATE_LINKED_BRINGING_DOWN_LINK && m.key_hold.spent(station().clock().mono_ms())) {
+  m.key_ticket = 0;
+  if (timer_generation(EV_KEYDOWN_TIMER) != m.key_held_generation || scanning_state(ale_link_state())) return;
+  // A listen's call or sounding is no longer wanted once the listen has ended, or heard a frame.
+  if (m.key_held_then >= 0 && (ale_link_state() != m.key_held_state || m.listen_busy)) return;
+  if (!go) {
     ale_sm_key_given_up();
-    return true;
-  }
-  m.key_looking_again = true;
-  if (m.key_held_opens) ale_sm_key_opening(m.key_held_extra_ms);
-  else ale_sm_key(m.key_held_extra_ms);
-  m.key_looking_again = false;
-  return true;
-}
-
-// The key waits `wait_ms` for the channel, at most until its longest.
-void hold_key(bool opens, int extra_ms, int64_t wait_ms) {
-  StateMachineState& m = state_machine();
-  const int64_t now = station().clock().mono_ms();
-  if (!m.key_hold.held()) m.key_hold.since_ms = now;
-  m.key_held = true;
-  m.key_held_opens = opens;
-  m.key_held_extra_ms = extra_ms;
-  int64_t ms = wait_ms;
-  if (ale_link_state() != ALE_STATE_LINKED_BRINGING_DOWN_LINK)
-    ms = std::min(ms, m.key_hold.since_ms + kChannelWaitLongestMs - now);
-  timer_start(TimerOwner::Link, EV_KEYDOWN_TIMER, static_cast<int>(std::max<int64_t>(kTickMs, ms)));
-}
-
-void key_opening(int extra_ms) {
-  StateMachineState& m = state_machine();
-  m.key_held = false;
-  if (const int64_t wait = channel_access_hold_ms(m.key_hold); wait > 0) {
-    hold_key(true, extra_ms, wait);
     return;
   }
-  ale_sm_key(extra_ms);
+  if (m.key_held_then >= 0) {
+    timer_stop(EV_TWT_TIMER);  // the listen ends
+    ale_set_link_state(m.key_held_then);
+  }
+  key_now(m.key_held_extra_ms);
+}
+
+// Asks the transmitter for the channel for the key: made at once when it may go now, else when
+// the transmitter lets it go.
+void ask_channel(ChannelTurn turn, int extra_ms, int then_state, int64_t since_ms) {
+  StateMachineState& m = state_machine();
+  ale_sm_key_withdraw();
+  ChannelAsk ask;
+  ask.turn = turn;
+  ask.channel = db_current_channel_index();
+  // A clear waits for its turn or the free channel as long as the link stands.
+  ask.never_given_up = ale_link_state() == ALE_STATE_LINKED_BRINGING_DOWN_LINK;
+  // Only a listen's call or sounding stopped on the channel to open an exchange there.
+  ask.after_tune = then_state >= 0;
+  ask.since_ms = since_ms;
+  const uint64_t number = ++m.key_asks;
+  timer_stop(EV_KEYDOWN_TIMER);
+  const uint64_t ticket = transmitter_ask_channel(ask, [number](bool go) {
+    engine_queue_post(HandedWork{0, [number, go] { channel_decided(number, go); }});
+  });
+  if (ticket == 0) {
+    if (then_state >= 0) ale_set_link_state(then_state);
+    key_now(extra_ms);
+    return;
+  }
+  m.key_held = true;
+  m.key_ticket = ticket;
+  m.key_held_extra_ms = extra_ms;
+  m.key_held_state = ale_link_state();
+  m.key_held_then = then_state;
+  m.key_held_generation = timer_generation(EV_KEYDOWN_TIMER);
 }
 
 }  // namespace
 
 void ale_state_machine_handle(int event) {
-  if (event == EV_KEYDOWN_TIMER && key_still_held()) return;
   if (event == EV_KEYDOWN_TIMER && key_down_put_off()) return;
   if (event == EV_INITIATE_CLEAR && ale_sm_clear_put_off()) return;
   switch (ale_link_state()) {
@@ -168,17 +175,12 @@ void ale_state_machine_handle(int event) {
 
 // ---- shared steps ----
 
-void ale_sm_key(int extra_ms) {
+void ale_sm_key(int extra_ms) { ask_channel(ChannelTurn::Answer, extra_ms, -1, INT64_MIN); }
+
+namespace {
+
+void key_now(int extra_ms) {
   StateMachineState& m = state_machine();
-  m.key_held = false;
-  if (!m.key_looking_again) m.key_hold.end();
-  // Nothing is keyed over a serial-tone transmission being received on the channel (an answer,
-  // an acknowledgement, a frame of the link): its sender would not hear this frame, and this
-  // station would lose the rest of it. The key waits for the transmission's end.
-  if (m110_receiving(db_current_channel_index())) {
-    hold_key(false, extra_ms, kHeardBurstLookMs);
-    return;
-  }
   // No keying without the sound devices and the radio port: the frame is given up as a KILL would
   // end it, before any of its sound is played.
   // Nor on a channel that may not transmit (receive-only, or none selected): the frame would play
@@ -187,7 +189,6 @@ void ale_sm_key(int extra_ms) {
     engine_queue_post(WaitedRequest{0, SoundOutputLost{true}});
     return;
   }
-  m.key_hold.end();
   // The tuner's step also puts the transmit frequency on the radio where the state needs it.
   atu_tune_before_tx();
   // The key and the sound wait for the radio's pauses of that step.
@@ -206,15 +207,24 @@ void ale_sm_key(int extra_ms) {
   timer_start(TimerOwner::KeyTransmitter, kKeyTransmitterTimer, kKeyTransmitterMs + radio_ms);
 }
 
-void ale_sm_key_opening(int extra_ms) {
-  // A request of its own: a hold left by one before it is not its.
-  if (!state_machine().key_looking_again) state_machine().key_hold.end();
-  key_opening(extra_ms);
+}  // namespace
+
+void ale_sm_key_opening(int extra_ms) { ask_channel(ChannelTurn::Opens, extra_ms, -1, INT64_MIN); }
+
+void ale_sm_key_after_listen(int then_state) {
+  // A listen that already waits for the channel keeps its place.
+  const StateMachineState& m = state_machine();
+  if (m.key_held && m.key_held_state == ale_link_state() && m.key_held_then == then_state) return;
+  ask_channel(ChannelTurn::Opens, kKeyDownExtraMs, then_state, m.listen_since_ms);
 }
 
-void ale_sm_key_opening_after_listen() { key_opening(kKeyDownExtraMs); }
-
-int64_t ale_sm_listen_hold_ms() { return channel_access_hold_ms(state_machine().key_hold); }
+void ale_sm_key_withdraw() {
+  StateMachineState& m = state_machine();
+  if (!m.key_held) return;
+  m.key_held = false;
+  transmitter_withdraw_channel(m.key_ticket);
+  m.key_ticket = 0;
+}
 
 int ale_sm_slot_key_delay_ms() { return std::max(kTickMs, ale_swt_period_ms() - kKeyDownExtraMs); }
 
@@ -260,6 +270,11 @@ void ale_sm_key_transmitter() {
 
 void ale_sm_release_unsent() {
   StateMachineState& m = state_machine();
+  // A key held for the channel whose exchange ended (back to scanning, its key-down timer
+  // stopped) is withdrawn: the transmitter would key it, or give it up, for nothing.
+  if (m.key_held &&
+      (scanning_state(ale_link_state()) || timer_generation(EV_KEYDOWN_TIMER) != m.key_held_generation))
+    ale_sm_key_withdraw();
   if (m.keyed_for_frame.load() == 0 || !scanning_state(ale_link_state())) return;
   m.keyed_for_frame = 0;
   timer_stop(kKeyTransmitterTimer);
@@ -329,13 +344,15 @@ void ale_sm_frame_begins() {
 }
 
 void ale_sm_key_given_up() {
-  StateMachineState& m = state_machine();
-  channel_access_log_busy();
-  m.key_hold.end();
   switch (ale_link_state()) {
+    case ALE_STATE_LISTEN_BEFORE_CALL:
     case ALE_STATE_IND_WAIT_COMPLETION_OF_CALL:
     case ALE_STATE_NET_WAIT_COMPLETION_OF_CALL:
       ale_sm_next_channel_or_fail(false);
+      return;
+    case ALE_STATE_LISTEN_BEFORE_TWAS_SOUND:
+    case ALE_STATE_LISTEN_BEFORE_TIS_SOUND:
+      ale_return_to_scan();
       return;
     case ALE_STATE_IND_WAIT_COMPLETION_OF_ACK:
       // The station called hears no acknowledgement and links no one: nor does the caller. The
@@ -362,12 +379,7 @@ void ale_sm_key_given_up() {
 
 void ale_sm_listen_begins() {
   state_machine().listen_since_ms = station().clock().mono_ms();
-  state_machine().key_hold.end();
-}
-
-int ale_sm_listen_wait_ms(int64_t wait_ms) {
-  const int64_t left = state_machine().listen_since_ms + kChannelWaitLongestMs - station().clock().mono_ms();
-  return left <= 0 ? 0 : static_cast<int>(std::max<int64_t>(kTickMs, std::min(left, wait_ms)));
+  ale_sm_key_withdraw();
 }
 
 bool ale_sm_wait_may_go_on() {

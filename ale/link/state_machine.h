@@ -50,32 +50,29 @@ struct StateMachineState {
   int rx_catch_up_timer = 0;
   uint64_t rx_catch_up_generation = 0;
   int64_t rx_catch_up_since_ms = 0;
-  // A key put off while a serial-tone transmission is heard on the channel: the key-down timer
-  // looks again, and keys with `key_held_extra_ms` once the transmission has ended.
+  // A key the transmitter holds for the channel (radio/transmitter.h transmitter_ask_channel):
+  // its ticket and its ask's number (the answer to an older ask is stale), the key-down's extra,
+  // the state it was asked in and the state it goes to once let go (a listen's call or sounding;
+  // -1: none), and the key-down timer's generation when it was asked: a stop of that timer since,
+  // as every end of an exchange stops it, withdraws the ask.
   bool key_held = false;
+  uint64_t key_ticket = 0;
+  uint64_t key_asks = 0;
   int key_held_extra_ms = 0;
-  // The key held opens an exchange: it waits for the channel to be free, not only for the
-  // transmission's end.
-  bool key_held_opens = false;
-  // The frame's hold for the channel (modem/channel_access.h), from the listen before a call or a
-  // sounding on: however busy the channel, the frame is given up by its longest
-  // (ale_sm_key_given_up), a clear inside the link excepted. Looking again keeps it.
-  ChannelHold key_hold;
-  bool key_looking_again = false;
+  int key_held_state = 0;
+  int key_held_then = -1;
+  uint64_t key_held_generation = 0;
   // The responder's wait for the acknowledgement: whether the frame heard last was read (a
   // frame begun and ended unread is the acknowledgement garbled, most likely), whether such a
   // frame was heard, and, once the reply time has run out, until when the responder listens
   // on the channel for the caller's next frame (station's ms; 0 while it has not).
-  // When the listen before the station's own call (on its channel) or sounding began: the wait
-  // for the channel to be free ends by kChannelWaitLongestMs after it, however busy the channel.
+  // When the listen before the station's own call (on its channel) or sounding began: its wait
+  // for the channel counts from there.
   int64_t listen_since_ms = 0;
   bool ack_wait_frame_read = false;
   bool ack_wait_unread_frame = false;
   int64_t ack_wait_listen_until_ms = 0;
 };
-
-// How often a key put off for a serial-tone transmission heard looks again for its end.
-inline constexpr int kHeardBurstLookMs = 200;
 
 // The longest a responder that missed its acknowledgement listens for the caller's next
 // frame: the default link activity time-out, after which the caller's link has ended.
@@ -109,18 +106,22 @@ StateMachineState& state_machine();
 void ale_state_machine_handle(int event);
 
 // Steps shared with the linked states.
-// Key: the tuner's step, then key-down at the PTT delay plus `extra_ms` and keying at 370 ms.
+// Key an answer in its slot, or a frame inside the link in the station's own turn: the
+// transmitter lets it go at once (after a serial-tone transmission being received on the
+// channel; inside the station's own link never given up), then the tuner's step, key-down at
+// the PTT delay plus `extra_ms` and keying at 370 ms.
 void ale_sm_key(int extra_ms = kKeyDownExtraMs);
 // The key of a frame that opens an exchange (a call, a sounding, a frame or a clear inside a
-// link): held until the channel is free and the slots drawn by a held request have passed
-// (channel_access_hold_ms), then ale_sm_key. An answer in its slot, and a frame inside the link
-// in the station's own turn, key with ale_sm_key. After the listen before a call or a
-// sounding, the hold the listen began goes on.
+// link outside its own turn): the transmitter holds it until the channel may be keyed, then as
+// ale_sm_key; given up, the frame goes as one unanswered (ale_sm_key_given_up). A clear is
+// never given up.
 void ale_sm_key_opening(int extra_ms = kKeyDownExtraMs);
-void ale_sm_key_opening_after_listen();
-// How long the listen before a call or a sounding waits still for the channel (the hold it
-// began, slots drawn included): 0 when the channel may be keyed now.
-int64_t ale_sm_listen_hold_ms();
+// The same at the end of the listen before a call or a sounding: held in the listen's state
+// (a frame heard meanwhile is heard as by the listen), counted from the listen's start, and let
+// go into `then_state`.
+void ale_sm_key_after_listen(int then_state);
+// A key held for the channel is no longer wanted: withdrawn from the transmitter.
+void ale_sm_key_withdraw();
 // The wait from the end of a call answered in a slot until this station keys its answer: the
 // slot's start (SWT, less the PTT delay) less the key-down's own lead, so that the answer is
 // handed to the modem as its slot begins, where the caller's slot arithmetic counts it. Keyed
@@ -150,17 +151,13 @@ void ale_sm_start_call(int event);
 bool ale_sm_listening_for_next_frame();
 // Whether a wait for a frame may go on past its own time (kReplyWaitLongestMs).
 bool ale_sm_wait_may_go_on();
-// A key held for the channel (to be free, or a serial-tone transmission heard to end) for
-// kChannelWaitLongestMs: the frame is not sent. The station says the channel is busy and goes on as
-// when its frame goes unanswered: a call to its next channel or its failure, a frame of the link
-// to its retry or its failure line, an answer back to where the exchange began, a clear to the
-// link's end here with the stations it was for.
+// A key held for the channel was given up by the transmitter (which said the channel is busy):
+// the frame is not sent, and the station goes on as when its frame goes unanswered: a call to
+// its next channel or its failure, a sounding back to scanning, a frame of the link to its retry
+// or its failure line, an answer back to where the exchange began.
 void ale_sm_key_given_up();
 // A listen before a call or a sounding begins on the channel now tuned.
 void ale_sm_listen_begins();
-// How long the listen waits on for the channel to be free: `wait_ms`, cut to what is left of
-// its longest (kChannelWaitLongestMs); 0 once that is spent.
-int ale_sm_listen_wait_ms(int64_t wait_ms);
 // The wait's timer `timer` starts again for `ms`, cut to what is left of its longest.
 void ale_sm_wait_on(int timer, int ms);
 // The frame's own address and its caller become the own address and the called address of

@@ -152,26 +152,10 @@ void ale_sm_listen_before_call(int event) {
         ale_sm_next_channel_or_fail(false);
         return;
       }
-      {
-        // Not listened long enough yet to have detected a transmission under way, or one
-        // heard too lately for its answer to have come: the listen goes on until the channel
-        // is free. What is heard meanwhile makes it busy. A net or group call heard here may
-        // still be under way, its answer slots and its acknowledgement after quiet spells that
-        // the listen may have fallen on: the listen goes on until they can have ended.
-        int64_t wait = channel_access_wait_ms();
-        if (const int64_t held = ale_heard_call_holds_until_ms() - station().clock().mono_ms(); held > 0)
-          wait = std::max<int64_t>(wait, held + ale_twt_period_ms());
-        if (wait > 0) {
-          if (const int ms = ale_sm_listen_wait_ms(wait); ms > 0) {
-            timer_start(TimerOwner::Link, EV_TWT_TIMER, ms);
-          } else {
-            // Never free for long enough: the call goes to the next channel, or fails.
-            channel_access_log_busy();
-            m.key_hold.end();
-            ale_sm_next_channel_or_fail(false);
-          }
-          return;
-        }
+      if (m.key_held) {
+        // Still waiting for the channel: the listen goes on.
+        timer_start(TimerOwner::Link, EV_TWT_TIMER, ale_twt_period_ms());
+        return;
       }
       if (lp_tx_key_missing()) {
         // Nothing can be sent on this channel: the call goes on to the next, or fails.
@@ -181,15 +165,14 @@ void ale_sm_listen_before_call(int event) {
         return;
       }
       {
-        // The channel is quiet.
+        // The call goes once the transmitter finds the channel free (the listen goes on until
+        // then: what is heard meanwhile makes it busy); given up, to the next channel or failed.
         const int type = ale_call_type();
-        if (type == ALE_CALL_INDIVIDUAL || type == ALE_CALL_POLL) {
-          go(ALE_STATE_IND_WAIT_COMPLETION_OF_CALL);
-          ale_sm_key_opening_after_listen();
-        } else if (type >= ALE_CALL_NET && type <= ALE_CALL_ALLCALL) {
-          go(ALE_STATE_NET_WAIT_COMPLETION_OF_CALL);
-          ale_sm_key_opening_after_listen();
-        }
+        if (type == ALE_CALL_INDIVIDUAL || type == ALE_CALL_POLL)
+          ale_sm_key_after_listen(ALE_STATE_IND_WAIT_COMPLETION_OF_CALL);
+        else if (type >= ALE_CALL_NET && type <= ALE_CALL_ALLCALL)
+          ale_sm_key_after_listen(ALE_STATE_NET_WAIT_COMPLETION_OF_CALL);
+        if (m.key_held) timer_start(TimerOwner::Link, EV_TWT_TIMER, ale_twt_period_ms());
       }
       return;
     default:

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "ale/engine/engine_queue.h"
 #include "ale/link/ale_timing.h"
 #include "ale/link/aqc.h"
 #include "ale/link/call_setup.h"
@@ -287,6 +288,12 @@ std::vector<LinkedStatesState::KeptSend>::iterator kept_send(int event) {
   return std::find_if(kept.begin(), kept.end(), [event](const LinkedStatesState::KeptSend& k) { return k.event == event; });
 }
 
+// The kept send leaves: its ask for the channel, if held, is withdrawn.
+void erase_kept(std::vector<LinkedStatesState::KeptSend>::iterator k) {
+  transmitter_withdraw_channel(k->ticket);
+  linked_states().kept_sends.erase(k);
+}
+
 void keep_addresses(LinkedStatesState::KeptSend& k) {
   k.called.clear();
   for (const char* a : ale_called_pointers()) k.called.emplace_back(a);
@@ -316,7 +323,7 @@ void put_off(int event, int ms) {
 void forget_addresses_of_others(int event) {
   auto k = kept_send(event);
   if (k == linked_states().kept_sends.end()) return;
-  if (k->generation != timer_generation(event) || timer_is_running(event) != 0) linked_states().kept_sends.erase(k);
+  if (k->generation != timer_generation(event) || timer_is_running(event) != 0) erase_kept(k);
 }
 
 // The send goes out to the addresses kept for it.
@@ -325,23 +332,62 @@ void restore_send_addresses(int event) {
   if (k == linked_states().kept_sends.end()) return;
   ale_set_called_list(k->called);
   ale_set_own_address(k->own.c_str());
-  linked_states().kept_sends.erase(k);
+  erase_kept(k);
 }
 
-// Whether the send `event` (not the clear), put off for the frames and turns of others on the
-// channel, has waited for them its longest (kChannelWaitLongestMs from its first put-off).
-bool put_off_longest_spent(int event) {
-  const int64_t now = station().clock().mono_ms();
+void send_decided(int event, uint64_t ask, bool go);
+
+// The send `event` (not the clear) waits for the channel: for the frames and turns of others on
+// it, and for the peer's turn until `not_before_ms`. The transmitter holds it (its longest
+// counted from its first wait) and answers; the event then comes again, to send it or give it up.
+void hold_send(int event, int64_t not_before_ms) {
+  LinkedStatesState& ls = linked_states();
+  timer_stop(event);
   keep_send(event, false);
-  int64_t& since = kept_send(event)->channel_since_ms;
-  if (since == INT64_MIN) since = now;
-  return now - since >= kChannelWaitLongestMs;
+  auto k = kept_send(event);
+  if (k->channel_since_ms == INT64_MIN) k->channel_since_ms = station().clock().mono_ms();
+  transmitter_withdraw_channel(k->ticket);
+  k->granted = false;
+  k->given_up = false;
+  ChannelAsk ask;
+  ask.channel = db_current_channel_index();
+  ask.after_tune = false;  // the link's own channel
+  ask.since_ms = k->channel_since_ms;
+  ask.not_before_ms = not_before_ms;
+  const uint64_t number = k->ask = ++ls.send_asks;
+  k->ticket = transmitter_ask_channel(ask, [event, number](bool go) {
+    engine_queue_post(HandedWork{0, [event, number, go] { send_decided(event, number, go); }});
+  });
+  if (k->ticket == 0) send_decided(event, number, true);
 }
 
-// A send put off for its longest is given up: the station says the channel is busy, and the
-// send goes unanswered (its AMD retry, or its failure line).
-void give_up_put_off(int event) {
-  channel_access_log_busy();
+// The link's own exchanges are no busy channel: a send held for the channel while the station
+// takes part in one is withdrawn and put off, and asks anew after it, its longest counted from
+// then.
+void put_off_held_sends() {
+  for (LinkedStatesState::KeptSend& k : linked_states().kept_sends) {
+    if (k.ticket == 0) continue;
+    transmitter_withdraw_channel(k.ticket);
+    k.ticket = 0;
+    k.channel_since_ms = INT64_MIN;
+    timer_start(TimerOwner::Link, k.event, kInitiateRetryMs + kInitiateRetryStepMs * retry_spread());
+    k.generation = timer_generation(k.event);
+  }
+}
+
+// The transmitter's answer for the send held: its event comes again, now.
+void send_decided(int event, uint64_t ask, bool go) {
+  auto k = kept_send(event);
+  if (k == linked_states().kept_sends.end() || k->ask != ask) return;
+  k->ticket = 0;
+  (go ? k->granted : k->given_up) = true;
+  timer_start(TimerOwner::Link, event, kTickMs);
+  k->generation = timer_generation(event);
+}
+
+// A send given up by the transmitter (which said the channel is busy) goes unanswered: its AMD
+// retry, or its failure line.
+void give_up_send(int event) {
   restore_send_addresses(event);
   ale_link_message_sections_flush();
   ale_amd_handshake_failed();
@@ -373,42 +419,51 @@ void initiate_in_link(int event) {
   forget_addresses_of_others(event);
   const int64_t now = station().clock().mono_ms();
   const bool clear = event == EV_INITIATE_CLEAR;
-  // The peer's turn, and the answer slots and acknowledgement of a net or group call heard
-  // between others, which leave the channel quiet for seconds at a time. However busy the
-  // channel keeps them, a send waits for them no longer than its longest. A clear waits for
-  // its turn (the peer's frame answered in its place) or the free channel as long as the link
-  // stands: it is not given up, and its waits are no activity of the link, whose time-out ends
-  // a link whose channel others keep busy.
-  const int64_t held = std::max(linked_states().peer_turn_until_ms, ale_heard_call_holds_until_ms());
-  if (ale_in_frame() == 0 && now < held) {
-    if (!clear && put_off_longest_spent(event)) {
-      give_up_put_off(event);
+  // A send waits for the peer's turn and for the channel (the frames of others, the answer
+  // slots of a net or group call heard): the transmitter holds it, and gives it up at its
+  // longest. The clear waits for its turn (the peer's frame answered in its place) or the free
+  // channel as long as the link stands: it is never given up, and its waits are no activity of
+  // the link, whose time-out ends a link whose channel others keep busy.
+  auto k = kept_send(event);
+  const bool kept = !clear && k != linked_states().kept_sends.end();
+  if (kept && k->given_up) {
+    give_up_send(event);
+    return;
+  }
+  // Let go by the transmitter: sent now.
+  const bool granted = kept && k->granted;
+  if (kept) k->granted = false;
+  const int64_t peer_turn = linked_states().peer_turn_until_ms;
+  if (!granted && ale_in_frame() == 0 && now < peer_turn) {
+    if (!clear) {
+      hold_send(event, peer_turn + kDataFrameDelayMs);
       return;
     }
-    if (clear) linked_states().clear_put_off = true;
-    put_off(event, static_cast<int>(held - now) + kDataFrameDelayMs);
+    linked_states().clear_put_off = true;
+    put_off(event, static_cast<int>(peer_turn - now) + kDataFrameDelayMs);
     return;
   }
-  // A clear is not keyed over a serial-tone transmission heard either: the station sending it
-  // would not hear the clear, and would go on with its transfer.
-  const bool burst_heard = clear && m110_heard_within(db_current_channel_index(), 0);
-  if (!clear && ale_in_frame() != 0 && put_off_longest_spent(event)) {
-    give_up_put_off(event);
-    return;
-  }
-  if (ale_in_frame() != 0 || burst_heard) {
-    // Never transmit over a frame being received: try again 5.0 to 6.5 s later.
-    if (clear) {
-      linked_states().clear_put_off = true;
-      // The data link goes quiet at once: its answer at the end of the transmission heard
-      // would only bring the next, and the clear would wait on.
-      if (burst_heard) call_hook(link_state().hooks.data_link_down);
-    }
+  if (ale_in_frame() != 0) {
+    // Never transmit over a frame being received: a send waits for the channel to be free (the
+    // transmitter holds it); a clear waits for its turn, unless the frame is for this station.
     if (event == EV_INITIATE_DATA_FRAME) ale_data_message_set();
     if (event != EV_INITIATE_FRAME && event != EV_INITIATE_DATA_FRAME && !clear) timer_start_twa();
+    if (!clear) {
+      // The frame is heard on the channel until its end, whatever its sound showed so far.
+      channel_access_block(db_current_channel_index(), now, false, true);
+      hold_send(event, INT64_MIN);
+      return;
+    }
+    linked_states().clear_put_off = true;
     put_off(event, kInitiateRetryMs + kInitiateRetryStepMs * retry_spread());
     return;
   }
+  // A clear is not keyed over a serial-tone transmission heard either: the station sending it
+  // would not hear the clear, and would go on with its transfer. The data link goes quiet at
+  // once (its answer at the end of the transmission heard would only bring the next), and the
+  // clear waits for the channel with any other station's held there.
+  const bool burst_heard = clear && m110_heard_within(db_current_channel_index(), 0);
+  if (burst_heard) call_hook(link_state().hooks.data_link_down);
   if (m110_tx_under_way()) {
     // Nothing goes over the station's own serial-tone transmission, which it would cut. A frame
     // of the link goes at its end; a call is refused (at the transmission's end it would meet
@@ -422,14 +477,13 @@ void initiate_in_link(int event) {
       const AddressList called = ale_called_list();
       log_printf("[%s][%s][CALL REFUSED][%-15s] OWN SERIAL-TONE TRANSMISSION UNDER WAY\n", log_time_stamp().c_str(),
                  log_current_channel_stamp().c_str(), called.empty() ? "" : called.front().c_str());
-      auto k = kept_send(event);
-      if (k != linked_states().kept_sends.end()) linked_states().kept_sends.erase(k);
+      if (auto kept_now = kept_send(event); kept_now != linked_states().kept_sends.end()) erase_kept(kept_now);
       return;
     }
     transmitter_end(SerialLane::here());
   }
   if (clear) {
-    key_clear(ale_turn_after_frame_for_me(kChannelQuietMs));
+    key_clear(!burst_heard && ale_turn_after_frame_for_me(kChannelQuietMs));
     return;
   }
   restore_send_addresses(event);
@@ -445,7 +499,7 @@ void initiate_in_link(int event) {
   // A frame that follows the peer's frame for this station at once, in its slot (the next block
   // after the acknowledgement of the last), is this station's turn in that exchange; any other
   // opens one, as does one after another station's transmission or this station's own answer.
-  if (ale_turn_after_frame_for_me(kChannelQuietMs)) ale_sm_key();
+  if (granted || ale_turn_after_frame_for_me(kChannelQuietMs)) ale_sm_key();
   else ale_sm_key_opening();
 }
 
@@ -677,8 +731,7 @@ void ale_sm_clearing_frame_for_me(int event) {
   // A station the clear is not for: its frame is answered as in LINKED IDLE, and the clear
   // waits for the end of that exchange. Unanswered, its text (shown here) was sent again, and
   // shown again, or reported failed.
-  m.key_held = false;
-  m.key_hold.end();
+  ale_sm_key_withdraw();
   timer_stop(EV_KEYDOWN_TIMER);
   linked_states().clear_put_off = true;
   timer_start(TimerOwner::Link, EV_INITIATE_CLEAR, kClearPutOffMs);
@@ -702,11 +755,18 @@ void ale_linked_states_handle(int event) {
   // went out in whatever frame of the link came next, minutes later and to other stations.
   // (The traffic's own frames are asked for again by the link's next send step.)
   const bool traffic = event == EV_INITIATE_FRAME || event == EV_INITIATE_DATA_FRAME;
+  if (ale_link_state() != ALE_STATE_LINKED_IDLE) put_off_held_sends();
   if (is_initiate(event) && !traffic && ale_link_state() != ALE_STATE_LINKED_IDLE) {
     put_off(event, kInitiateRetryMs + kInitiateRetryStepMs * retry_spread());
     // The link's own exchanges are no busy channel: the send's longest wait for the channel
-    // counts from the end of them.
-    if (auto k = kept_send(event); k != linked_states().kept_sends.end()) k->channel_since_ms = INT64_MIN;
+    // counts from the end of them, and it asks for the channel anew.
+    if (auto k = kept_send(event); k != linked_states().kept_sends.end()) {
+      transmitter_withdraw_channel(k->ticket);
+      k->ticket = 0;
+      k->granted = false;
+      k->given_up = false;
+      k->channel_since_ms = INT64_MIN;
+    }
     return;
   }
   switch (ale_link_state()) {

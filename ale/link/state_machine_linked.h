@@ -97,7 +97,15 @@ struct LinkedStatesState {
     std::vector<std::string> called;
     std::string own;
     int64_t channel_since_ms = INT64_MIN;
+    // Its ask for the channel, held by the transmitter (radio/transmitter.h): the ticket, the
+    // ask's number, and the answer once come (let go: it is sent when its event comes again;
+    // given up: it goes unanswered).
+    uint64_t ticket = 0;
+    uint64_t ask = 0;
+    bool granted = false;
+    bool given_up = false;
   };
+  uint64_t send_asks = 0;
   std::vector<KeptSend> kept_sends;
   // The station outside the link whose answer to this station's frame did not come in the
   // wait, and until when (monotonic ms) its late answer is taken.

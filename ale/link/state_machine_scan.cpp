@@ -361,15 +361,9 @@ void ale_sm_pause_scan_sync(int event) {
 void ale_sm_listen_before_sound(int event) {
   const bool twas = ale_link_state() == ALE_STATE_LISTEN_BEFORE_TWAS_SOUND;
   if (event == EV_TWT_TIMER || event == EV_VOICE_DETECTED) {
-    // The listen goes on until the channel is free: a frame begun meanwhile ends the sounding,
-    // and so does a channel not free within the listen's longest.
-    if (const int64_t wait = ale_sm_listen_hold_ms(); event == EV_TWT_TIMER && wait > 0) {
-      if (const int ms = ale_sm_listen_wait_ms(wait); ms > 0) timer_start(TimerOwner::Link, EV_TWT_TIMER, ms);
-      else ale_return_to_scan();
-      return;
-    }
-    go(twas ? ALE_STATE_TWAS_SOUND_IN_PROGRESS : ALE_STATE_TIS_SOUND_IN_PROGRESS);
-    ale_sm_key_opening_after_listen();
+    // The listen goes on until the transmitter finds the channel free: a frame begun meanwhile
+    // ends the sounding, and so does a channel not free within the longest wait.
+    ale_sm_key_after_listen(twas ? ALE_STATE_TWAS_SOUND_IN_PROGRESS : ALE_STATE_TIS_SOUND_IN_PROGRESS);
   } else if (ale_sm_is_frame_begin(event)) {
     ale_return_to_scan();
   }

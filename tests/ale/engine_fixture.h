@@ -19,6 +19,7 @@
 #include "ale/words/word_queue.h"
 #include "db/log.h"
 #include "platform/station.h"
+#include "radio/transmitter.h"
 #include "tests/support/child_process.h"
 
 namespace vesk::test {
@@ -52,6 +53,12 @@ class EngineFixture : public ::testing::Test {
   // Advances one 10 ms tick and lets the worker handle what it posted.
   void tick_and_run() {
     clock().advance_ms(kTickMs);
+    run_worker();
+    // The transmitter looks again at what it holds for the channel, as the station's step has
+    // it; its answers are handed to the worker.
+    transmitter_step();
+    while (engine_queue_any([](const EngineItem& i) { return std::holds_alternative<HandedWork>(i); }))
+      ale_engine_step();
     run_worker();
   }
   // The monitor lines written since the last mark_log(), newest first.

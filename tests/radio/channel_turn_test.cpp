@@ -141,5 +141,26 @@ TEST_F(ChannelTurnTest, TwoHeldOpenersGoInTurnAndAWithdrawnOneNever) {
   EXPECT_EQ(transmitter_channel_requests_held(), 0);
 }
 
+// A net call heard on the channel holds it for its answer slots also while the station listens
+// on other channels meanwhile (a scan): back on it, an opener keeps out of those slots still.
+TEST_F(ChannelTurnTest, AHeardNetCallHoldsItsChannelAcrossAScan) {
+  step_ms(5000, [](int64_t) { return false; });
+  const int64_t t0 = now();
+  channel_access_reserve(kChannel, t0 + 12000);
+  for (int channel : {kChannel + 1, kChannel + 2}) {
+    for (const int64_t end = now() + 2000; now() < end;) {
+      clock().advance_to_ns((now() + 10) * 1000000);
+      channel_access_block(channel, now(), false, false);
+    }
+  }
+  step_ms(2000, [](int64_t) { return false; });  // back, and listened to long enough
+  Decision d;
+  ASSERT_NE(ask(ChannelTurn::Opens, false, &d, &clock()), 0u) << "held for the call's slots";
+  for (int64_t t = 0; t < 30000 && d.count == 0; t += 10) step_ms(10, [](int64_t) { return false; });
+  EXPECT_TRUE(d.go);
+  EXPECT_GE(d.at - t0, 12000);
+  EXPECT_EQ(busy_lines(), 0);
+}
+
 }  // namespace
 }  // namespace vesk

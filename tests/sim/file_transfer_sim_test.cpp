@@ -171,7 +171,7 @@ TEST_F(FileTransferSimTest, TwoFilesBackToBackArriveUnderTheirOwnNames) {
   EXPECT_EQ(r.count_of("BRAVO", "[LOCAL][SAVED] download/Mixed.Bin"), 1) << r.text;
   EXPECT_EQ(r.count_of("ALFA", "[REMOTE][TRANSFER] OK download/m1.txt"), 1);
   EXPECT_EQ(r.count_of("ALFA", "[REMOTE][TRANSFER] OK download/Mixed.Bin"), 1);
-  EXPECT_EQ(r.count("FAIL"), 0);
+  EXPECT_EQ(r.count("FAIL"), 0) << r.text;
   EXPECT_TRUE(got["download/m1.txt"] == first) << "the first file differs";
   EXPECT_TRUE(got["download/Mixed.Bin"] == binary_bytes(400)) << "the second file differs";
   EXPECT_TRUE(r.keyings_released());

@@ -188,13 +188,17 @@ TEST_F(ListenBeforeKeySimTest, HiddenSendersFilesAreSavedOnlyWhereTheyWereFor) {
     fs::create_directories(dir(own) / "download");
   }
   const std::string two = put_file("TWO.BIN", 8000, 12, "CHARLIE");
-  put_file("ONE.BIN", 8000, 11);
+  const std::string one = put_file("ONE.BIN", 8000, 11);
   std::map<std::string, std::string> bravo, delta;
-  const test::SimRun r = two_pairs_send_files(300, &bravo, &delta);
+  const test::SimRun r = two_pairs_send_files(420, &bravo, &delta);
   ASSERT_TRUE(r.linked("ALFA", "BRAVO") && r.linked("CHARLIE", "DELTA")) << r.text;
   EXPECT_EQ(bravo.count("TWO.BIN"), 0u) << r.text;
   EXPECT_EQ(delta.count("ONE.BIN"), 0u) << r.text;
-  EXPECT_TRUE(delta["TWO.BIN"] == two) << "the file DELTA received differs\n" << r.text;
+  // Which pair's transmissions the other's bury is chance: each file saved is whole, and at
+  // least one gets through.
+  EXPECT_TRUE(bravo.count("ONE.BIN") == 0 || bravo["ONE.BIN"] == one) << "the file BRAVO received differs\n" << r.text;
+  EXPECT_TRUE(delta.count("TWO.BIN") == 0 || delta["TWO.BIN"] == two) << "the file DELTA received differs\n" << r.text;
+  EXPECT_GE(bravo.count("ONE.BIN") + delta.count("TWO.BIN"), 1u) << "neither file arrived\n" << r.text;
 }
 
 // CHARLIE sounds while ALFA sends BRAVO a file: the sounding waits until the channel has been

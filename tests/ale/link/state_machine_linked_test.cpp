@@ -319,6 +319,8 @@ TEST_F(LinkedStatesTest, InLinkFrameWithoutLinkedTwxIsNotAnswered) {
   EXPECT_EQ(states, (std::vector<int>{11, 12, 11}));
 }
 
+// A send asked for while a frame is heard waits for the channel: the frame's end, the quiet in
+// which its answer is due, and the slots drawn by a request that waited for others.
 TEST_F(LinkedStatesTest, InitiateDuringAReceivedFrameIsRetriedLater) {
   link_with_abc();
   begin_frame();
@@ -326,10 +328,12 @@ TEST_F(LinkedStatesTest, InitiateDuringAReceivedFrameIsRetriedLater) {
   run_ms(4900);
   EXPECT_EQ(ale_link_state(), ALE_STATE_LINKED_IDLE);
   EXPECT_TRUE(frames.empty());
+  // The frame's sound heard to its end, as the sound card notes it.
+  channel_access_block(db_current_channel_index(), station().clock().mono_ms(), false, true);
   ale_frame_event_text(EV_RX_FRAME_END, "");
-  run_ms(1700);  // at most 6.5 s after the first try, plus the 100 ms initiate delay
-  EXPECT_NE(ale_link_state(), ALE_STATE_LINKED_IDLE);
-  run_ms(3000);
+  run_ms(kChannelQuietMs - 100);
+  EXPECT_EQ(ale_link_state(), ALE_STATE_LINKED_IDLE) << "the answer's turn after the frame heard";
+  run_ms(kChannelSpreadSteps * kChannelSpreadStepMs + 3000);
   EXPECT_EQ(frames.size(), 1u);
 }
 
@@ -954,7 +958,8 @@ TEST_F(LinkedStatesTest, AKeyHeldInsideTheLinkIsGivenUpByItsLongest) {
     EXPECT_EQ(key_count(), keys);
     sc.modem_rx_on = false;
     ale_abort();
-    run_ms(500);
+    // The channel free again for the next case's call (quiet, and the slots of one that waited).
+    run_ms(kChannelQuietMs + kChannelSpreadSteps * kChannelSpreadStepMs);
   }
 }
 

@@ -62,7 +62,8 @@ TEST_F(StateMachineTest, CallerLinksThroughTheThreeWayHandshake) {
 
 // A call heard on the channel to an address unknown here may be a net's, whose answers and
 // acknowledgement follow quiet spells: a call of this station's listens on until they can have
-// ended, and goes out then when nothing was heard meanwhile. A call heard to a known station
+// ended and the slots it drew for having waited have passed, and goes out then when nothing was
+// heard meanwhile. A call heard to a known station
 // holds nothing (its response follows at once, and a listen hears it).
 TEST_F(StateMachineTest, ACallListensOnWhileANetCallHeardMayStillBeAnswered) {
   struct Case {
@@ -82,7 +83,7 @@ TEST_F(StateMachineTest, ACallListensOnWhileANetCallHeardMayStillBeAnswered) {
     run_ms(2000);  // initiate, TWT 784 ms, keying: the call is queued
     EXPECT_EQ(frames.size(), c.held ? 0u : 1u);
     EXPECT_EQ(ale_link_state(), c.held ? ALE_STATE_LISTEN_BEFORE_CALL : ALE_STATE_IND_WAIT_RESPONSE);
-    run_ms(8000);
+    run_ms(8000 + kChannelSpreadSteps * kChannelSpreadStepMs);  // and the slots of one that waited
     EXPECT_EQ(frames.size(), 1u) << "the call goes once the net's answers could have ended";
   }
 }
