@@ -124,9 +124,25 @@ int64_t channel_access_draw_spread_ms() {
   return kChannelSpreadStepMs * (1 + static_cast<int64_t>((x * 0x2545F4914F6CDD1Dull >> 33) % kChannelSpreadSteps));
 }
 
+namespace {
+
+// Whether `now_ms` falls in the slots drawn after what others last sent on `channel`.
+bool in_others_slots(int channel, int64_t now_ms) {
+  ChannelAccessState& a = channel_access();
+  std::lock_guard<std::mutex> g(a.lock);
+  return a.channel == channel && a.others_heard_ms != INT64_MIN &&
+         now_ms < a.others_heard_ms + kChannelQuietMs + kChannelSpreadStepMs * kChannelSpreadSteps;
+}
+
+}  // namespace
+
 int64_t channel_access_hold_ms(ChannelHold& hold, int channel, int64_t now_ms, bool after_tune) {
   const int64_t wait = channel_access_wait_ms(channel, now_ms, after_tune);
   if (wait > 0 && !hold.held()) hold.since_ms = now_ms;
+  if (!hold.looked) {
+    hold.looked = true;
+    if (in_others_slots(channel, now_ms)) hold.contended = true;
+  }
   if (others_busy_ms(channel, now_ms) > 0) {
     // Busy with what others sent (again, when another held station keyed first): the slots
     // are drawn anew once it frees.

@@ -79,9 +79,10 @@ inline constexpr int64_t kChannelWaitLongestMs = 30000;
 // this length to wait longer still. A slot is long enough for a station that keys at its start
 // to be heard before the next begins (from the decision to key to its sound detected elsewhere,
 // about 0.8 s with the radio's lead); none is drawn at the channel's freeing itself, which is
-// the turn of the station whose exchange goes on.
+// the turn of the station whose exchange goes on. Six slots: two held stations meet in one
+// draw of six (with four, one of four; a busy net met that often enough to lose its texts).
 inline constexpr int64_t kChannelSpreadStepMs = 1500;
-inline constexpr int kChannelSpreadSteps = 4;
+inline constexpr int kChannelSpreadSteps = 6;
 // The spread drawn for this station (deterministic on simulated time, from its own address).
 int64_t channel_access_draw_spread_ms();
 
@@ -91,6 +92,7 @@ struct ChannelHold {
   int64_t since_ms = INT64_MIN;  // INT64_MIN: not held
   int64_t spread_ms = -1;        // -1: none drawn since the channel was last heard busy
   bool contended = false;        // it waited for what others sent: it draws its slots
+  bool looked = false;           // the rule has looked at it once
   bool held() const { return since_ms != INT64_MIN; }
   // How long it has been held at `now_ms` (0 when it is not).
   int64_t held_ms(int64_t now_ms) const { return held() ? now_ms - since_ms : 0; }
@@ -103,7 +105,9 @@ struct ChannelHold {
 // still (0: it keys now). It waits for the channel free (channel_access_wait_ms); one that had
 // to wait for what others sent then waits the slots it draws and listens again, so that two held
 // requests do not key together at the end of what held them; heard busy again, it draws again
-// once it frees. A request keyed or given up ends its hold. (Held only by the station's own
+// once it frees. One that comes while others' slots after such an end still run (within
+// kChannelSpreadSteps slots of its quiet) draws its own too: keyed at once, it would meet the
+// held request keyed in its slot. A request keyed or given up ends its hold. (Held only by the station's own
 // transmission, or by the listen after tuning, it draws nothing: no one else waited for that.)
 int64_t channel_access_hold_ms(ChannelHold& hold, int channel, int64_t now_ms, bool after_tune = true);
 

@@ -2,6 +2,7 @@
 // was tuned, and once nothing has been heard (nor sent by itself) for the turnaround.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <vector>
 
@@ -127,6 +128,45 @@ TEST(ChannelAccess, AHeldRequestWaitsItsSlotsAfterWhatOthersSent) {
     EXPECT_FALSE(hold.spent(t + 1000 + kChannelWaitLongestMs - 1));
     EXPECT_TRUE(hold.spent(t + 1000 + kChannelWaitLongestMs));
     t = other_key + 60000;
+  }
+}
+
+// A request that comes once the channel is free, while the slots of those held by what others
+// sent still run, draws its own: keyed at once, it would meet one of them in its slot. Once
+// the last of those slots has passed, or after the station's own transmission, it goes at once.
+TEST(ChannelAccess, ARequestComingDuringOthersSlotsDrawsItsOwn) {
+  struct Case {
+    const char* what;
+    bool others;     // the last transmission heard was another station's
+    int64_t after;   // how long after the channel freed the request comes
+    bool draws;
+  } cases[] = {
+      {"just after the channel freed", true, 100, true},
+      {"in the last slot", true, kChannelSpreadStepMs * kChannelSpreadSteps - 100, true},
+      {"after the last slot", true, kChannelSpreadStepMs * kChannelSpreadSteps, false},
+      {"after the station's own transmission", false, 100, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    test::TempDir dir;
+    Station st(dir.path(), std::make_unique<SimClock>());
+    StationScope scope(st);
+    for (int64_t ms = 0; ms <= 10000; ms += 100) channel_access_block(1, ms, !c.others && ms > 9000, c.others && ms > 9000);
+    const int64_t now = 10000 + kChannelQuietMs + c.after;
+    for (int64_t ms = 10100; ms <= now; ms += 100) channel_access_block(1, ms, false, false);
+    ChannelHold hold;
+    const int64_t wait = channel_access_hold_ms(hold, 1, now, false);
+    EXPECT_EQ(hold.contended, c.draws);
+    if (!c.draws) {
+      EXPECT_EQ(wait, 0);
+      continue;
+    }
+    // Its slots count from the channel's freeing, as the held requests' do (a slot drawn that
+    // has passed already lets it go now).
+    EXPECT_EQ(wait, std::max<int64_t>(hold.spread_ms - c.after, 0));
+    if (c.after < kChannelSpreadStepMs) {
+      EXPECT_GT(wait, 0);
+    }
   }
 }
 

@@ -68,16 +68,18 @@ TEST_F(ChannelTurnTest, EachRequestGoesAtItsTimeOrIsGivenUpOnce) {
     int64_t go_from, go_by;                           // -1: given up at the longest
   } cases[] = {
       {"an opener on a free channel goes at once", ChannelTurn::Opens, false, 0, 0, 0, 0, 0},
-      {"an opener waits for quiet, then slots", ChannelTurn::Opens, false, 8000, 0, 0, 8000 + 2000 + 1500, 8000 + 2000 + 6000 + 20},
-      {"an opener keeps out of a heard net call's answer slots", ChannelTurn::Opens, false, 0, 0, 12000, 12000 + 1500,
-       12000 + 6000 + 20},
+      {"an opener waits for quiet, then slots", ChannelTurn::Opens, false, 8000, 0, 0, 8000 + 2000 + kChannelSpreadStepMs,
+       8000 + 2000 + kChannelSpreadStepMs * kChannelSpreadSteps + 20},
+      {"an opener keeps out of a heard net call's answer slots", ChannelTurn::Opens, false, 0, 0, 12000, 12000 + kChannelSpreadStepMs,
+       12000 + kChannelSpreadStepMs * kChannelSpreadSteps + 20},
       {"an opener never free is given up at the longest", ChannelTurn::Opens, false, 90000, 0, 0, -1, -1},
       {"an answer goes at once into a busy channel", ChannelTurn::Answer, false, 90000, 0, 90000, 0, 0},
       {"an answer waits for a serial-tone reception's end", ChannelTurn::Answer, false, 0, 7000, 0, 7000, 7000 + 20},
       {"a clear in the own turn waits for the peer's long transmission, never given up",
        ChannelTurn::Answer, true, 0, 75000, 0, 75000, 75000 + 20},
       {"a clear outside its turn waits as long as the channel is busy, never given up", ChannelTurn::Opens, true,
-       70000, 0, 0, 70000 + 2000 + 1500, 70000 + 2000 + 6000 + 20},
+       70000, 0, 0, 70000 + 2000 + kChannelSpreadStepMs,
+       70000 + 2000 + kChannelSpreadStepMs * kChannelSpreadSteps + 20},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

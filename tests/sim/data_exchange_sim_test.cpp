@@ -68,9 +68,9 @@ struct BothWaysCase {
 // 20 seeds is bench/arq_both_ways.
 TEST(DataExchangeSimTest, ArqTextsBothWaysBothArriveOnceAndAreReportedSent) {
   const BothWaysCase cases[] = {
-      {"DTMARQ", 1, 40000, 40000, 40},
+      {"DTMARQ", 1, 40000, 40000, 45},
       {"DBMARQ", 1, 40000, 40000, 90},
-      {"DTMARQ", 3, 40700, 41900, 40},
+      {"DTMARQ", 3, 40700, 41900, 45},
       {"DTMARQ", 13, 41220, 40808, 60},
       {"DBMARQ", 2, 41807, 41700, 90},
   };

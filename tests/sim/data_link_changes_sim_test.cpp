@@ -166,13 +166,13 @@ TEST_F(DataLinkChangesSimTest, AKillBeforeTheConfirmationOfATextSentWholeIsNoFai
     std::ofstream(dir("ALFA") / "msgC.txt") << same_size;
     const test::SimRun r = run({"ALFA", "BRAVO"}, 250,
                                {{10000, "ALFA", "@MIL110 BRAVO msgA.txt"},
-                                {95000, "ALFA", "KILL"},
-                                {105000, "ALFA", c.lines == 5 ? "@MIL110 BRAVO msgB.txt" : "@MIL110 BRAVO msgC.txt"}});
+                                {97000, "ALFA", "KILL"},
+                                {107000, "ALFA", c.lines == 5 ? "@MIL110 BRAVO msgB.txt" : "@MIL110 BRAVO msgC.txt"}});
     for (int i = 0; i < 80; ++i) EXPECT_EQ(r.count_of("BRAVO", "]<< A-LINE " + std::to_string(i) + " OF"), 1) << i;
     const double killed =
         r.at("ALFA", "[FS-1052 Message ID 0 not confirmed BRAVO] the link ended after its last part went on the air");
     ASSERT_NE(killed, -1) << r.text;
-    EXPECT_LT(killed, 96) << r.text;
+    EXPECT_LT(killed, 98) << r.text;
     EXPECT_NE(r.at("ALFA", "[TRANSFER NOT CONFIRMED: MESSAGE 0 FOR BRAVO]"), -1) << r.text;
     EXPECT_EQ(r.count_of("ALFA", "failed"), 0) << r.text;
     EXPECT_EQ(r.count_of("ALFA", "TRANSFER FAILED"), 0) << r.text;

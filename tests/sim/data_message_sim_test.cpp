@@ -68,10 +68,12 @@ TEST_F(DataMessageSimTest, DtmAndDbmArriveWholeInsideALink) {
   const std::string dbm = "PACK MY BOX WITH FIVE DOZEN LIQUOR JUGS AND THEN SOME MORE TEXT SO THAT THE MESSAGE "
                           "NEEDS MORE THAN ONE DBM BLOCK TO GET THERE";
   for (const auto& [channel, snr] : std::vector<std::pair<std::string, double>>{{"awgn", 10}, {"poor", 5}}) {
-    const test::SimRun r = run(channel, snr, 150,
+    // The DBM text once the DTM text has ended (on the poor channel after its repeats): typed
+    // while a DTM block is repeated, its blocks share that frame.
+    const test::SimRun r = run(channel, snr, 190,
                                {{10000, "ALFA", "CALL BRAVO"},
                                 {30000, "ALFA", "DTMARQ BRAVO \"" + dtm + "\""},
-                                {60000, "ALFA", "DBMARQ BRAVO \"" + dbm + "\""}});
+                                {100000, "ALFA", "DBMARQ BRAVO \"" + dbm + "\""}});
     ASSERT_TRUE(r.linked("BRAVO", "ALFA")) << channel << r.text;
     const std::string text = pane(r, "BRAVO");
     std::string joined;  // each block is a line of its own
@@ -190,7 +192,7 @@ TEST_F(DataMessageSimTest, ADbmRightAfterADtmIsAcknowledgedAtOnce) {
   station("a", "ALFA", {"BRAVO"});
   station("b", "BRAVO", {"ALFA"});
   const test::SimRun r =
-      run("awgn", 10, 45, {{1000, "ALFA", "CALL BRAVO"}, {14000, "ALFA", "DBMARQ BRAVO WORLD"}, {15000, "ALFA", "DTMARQ BRAVO HELLO"}});
+      run("awgn", 10, 60, {{1000, "ALFA", "CALL BRAVO"}, {14000, "ALFA", "DBMARQ BRAVO WORLD"}, {15000, "ALFA", "DTMARQ BRAVO HELLO"}});
   EXPECT_EQ(pane(r, "BRAVO"), "HELLO \nWORLD \n") << r.text;
   EXPECT_EQ(r.count_of("ALFA", "[MSG SENT][BRAVO          ]"), 2) << r.text;
   EXPECT_EQ(r.count("HANDSHAKE FAILED"), 0);

@@ -133,7 +133,7 @@ TEST_F(FileTransferSimTest, RefusedNamesAndFilesTooLarge) {
   put_file("X..Y", 100);
   put_file("BIG.BIN", 600000);
   std::map<std::string, std::string> got;
-  const test::SimRun r = run(90,
+  const test::SimRun r = run(120,
                              {{10000, "ALFA", "CALL BRAVO"},
                               {30000, "ALFA", "DBMFTP BRAVO BIG.BIN"},
                               {31000, "ALFA", kSimSendFile},

@@ -557,9 +557,11 @@ TEST_F(LinkAgreementSimTest, AClearOfAnotherStationDoesNotEndTheWaitForTheAcknow
     ASSERT_TRUE(r.linked("DELTA", "CHARLIE")) << r.text;
     const double waits = r.at("BRAVO", "STATUS 1: WAIT ACK", 40);
     ASSERT_GT(waits, 0) << r.text;
-    // CHARLIE's clear was on the air while BRAVO waited.
-    const double cleared = r.at("ALFA", "[TWS][CHARLIE", waits);
-    ASSERT_GT(cleared, 0) << clear << "\n" << r.text;
+    // CHARLIE's clear was on the air while BRAVO waited (ALFA, keyed slowly, may not hear it).
+    const double clearing = r.at("CHARLIE", "STATUS 1: CLEARING", waits - 5);
+    ASSERT_GT(clearing, 0) << clear << "\n" << r.text;
+    const double cleared = r.at("CHARLIE", "PTT now RELEASED", clearing);
+    ASSERT_GT(cleared, waits) << clear << "\n" << r.text;
     const double linked = r.at("BRAVO", "[LINKED  ][ALFA", waits);
     EXPECT_GT(linked, cleared) << clear << "\n" << r.text;
     const double scans = r.at("BRAVO", "STATUS 1: SCANNING", waits);

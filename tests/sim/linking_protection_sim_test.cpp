@@ -191,11 +191,11 @@ TEST_F(LinkingProtectionSimTest, WithoutAKeyNothingIsKeyedAndTheCallFailsOnceWit
 TEST_F(LinkingProtectionSimTest, UnprotectedCallerGetsAnAnswerItCannotRead) {
   station("a", "ALFA", "BRAVO", 0);
   station("b", "BRAVO", "ALFA", 1 << 2);
-  const test::SimRun r = run(0, 90);
+  const test::SimRun r = run(0, 120);  // each call again waits out the slots after the answer heard
   // BRAVO reads the call in clear (AL-0) and answers under its key; ALFA cannot read the answer.
   EXPECT_GE(r.count_of("BRAVO", "STATUS 1: RESPONDING"), 1) << r.text;
   EXPECT_FALSE(r.linked("ALFA", "BRAVO"));
-  EXPECT_EQ(r.count_of("ALFA", "[FAILED  ][BRAVO          ]"), 1);
+  EXPECT_EQ(r.count_of("ALFA", "[FAILED  ][BRAVO          ]"), 1) << r.text;
 }
 
 }  // namespace

@@ -311,9 +311,13 @@ TEST_F(ListenBeforeKeySimTest, AFrameAndItsAnswerInsideALinkWaitForATransmission
                               {100000, "CHARLIE", "DTMARQ BRAVO HELLO"}},
                              &got);
   ASSERT_TRUE(r.linked("BRAVO", "ALFA") && r.linked("BRAVO", "CHARLIE")) << r.text;
-  EXPECT_EQ(keyed_over(r), "") << r.text;
-  EXPECT_EQ(r.count("RECEPTION LOST"), 0) << r.text;
-  ASSERT_NE(r.at("BRAVO", "[LOCAL][SAVED] download/BIG.BIN"), -1) << r.text;
+  // Nothing begun into a transmission the station could hear (two held requests may still draw
+  // the same slot after it, keyed within the time it takes to hear the first).
+  EXPECT_EQ(begun_into(r, {{"ALFA", "BRAVO"}, {"CHARLIE", "BRAVO"}}), "") << r.text;
+  const double saved = r.at("BRAVO", "[LOCAL][SAVED] download/BIG.BIN");
+  ASSERT_NE(saved, -1) << r.text;
+  // None of the file's transmissions lost (a report after it that meets such a slot goes again).
+  EXPECT_EQ(r.count("RECEPTION LOST") - r.count("RECEPTION LOST", saved), 0) << r.text;
   EXPECT_TRUE(got["BIG.BIN"] == sent) << "the file BRAVO received differs";
   EXPECT_EQ(r.count_of("BRAVO", "<< HELLO"), 1) << r.text;
 }

@@ -262,7 +262,7 @@ TEST_F(TransmissionEndSimTest, AClearDuringTheStationsOwnDataFrameIsKeyedWholeAn
   ASSERT_GT(at, 0) << r.text;
   const double cleared = r.at("BRAVO", "[CLEARED ][ALFA");
   ASSERT_NE(cleared, -1) << r.text;
-  EXPECT_LT(cleared, at + 15) << r.text;
+  EXPECT_LT(cleared, at + 15 + kChannelSpreadStepMs * (kChannelSpreadSteps - 4) / 1000.0) << r.text;
   EXPECT_EQ(unkeyed_sound(r, "ALFA", 5), "") << r.text;
   // The clear itself: ALFA's last sound before BRAVO's line, inside one key.
   std::vector<Span> keys, sounds;

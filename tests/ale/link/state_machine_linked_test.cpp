@@ -1082,7 +1082,7 @@ TEST_F(LinkedStatesTest, AClearWaitingForTheChannelTakesTheTurnAFrameForThisStat
     EXPECT_EQ(sent, c.sent);
     EXPECT_EQ(ale_linked_has("ABC"), 0) << "the clear went out";
     ale_abort();
-    run_ms(kChannelQuietMs + 500);
+    run_ms(kChannelQuietMs + kChannelSpreadStepMs * kChannelSpreadSteps + 500);  // past every slot drawn
   }
 }
 
