@@ -200,6 +200,9 @@ void ale_link_handle_event(int event) {
     s.frame_for_me_ms = station().clock().mono_ms();
     const FrameContext& c = ale_frame_context();
     s.frame_for_me_from = event == EV_FRAME_FOR_ME ? std::string(c.caller.data()) : c.aqc.caller;
+    s.frame_for_me_alone = event == EV_FRAME_FOR_ME
+                               ? (c.kind == FRAME_KIND_INDIVIDUAL || c.kind == FRAME_KIND_INLINK) && c.called_count <= 1
+                               : c.aqc.net_call == 0;
   }
   if (!heard_over_link_reception(event)) ale_state_machine_handle(event);
   if (event == EV_FRAME_FOR_ME_CLEAR) note_linked_station_cleared();
@@ -292,7 +295,9 @@ constexpr int64_t kTurnHeardMarginMs = 300;
 bool ale_turn_after_frame_for_me(int64_t within_ms) {
   const LinkState& s = link_state();
   const int64_t at = s.frame_for_me_ms;
-  if (at == INT64_MIN || station().clock().mono_ms() - at >= within_ms || s.frame_for_me_from.empty()) return false;
+  if (at == INT64_MIN || station().clock().mono_ms() - at >= within_ms || s.frame_for_me_from.empty() ||
+      !s.frame_for_me_alone)
+    return false;
   bool peer = ale_linked_absent(s.frame_for_me_from.c_str()) == 0;
   for (const std::string& called : ale_called_list()) {
     peer = peer || called == s.frame_for_me_from;

@@ -136,9 +136,11 @@ struct LinkState {
 
   // Flags that other layers set for the machine.
   std::atomic<int> in_frame{0};
-  // When the last frame for this station was heard (monotonic ms; on the worker), and whose.
+  // When the last frame for this station was heard (monotonic ms; on the worker), whose, and
+  // whether it named this station alone (a net's or a group's frame asks its answers in slots).
   int64_t frame_for_me_ms = INT64_MIN;
   std::string frame_for_me_from;
+  bool frame_for_me_alone = false;
   std::atomic<int> ack_wait{0};
 
   // Tables. Keeps apart the engine's worker, which changes them, and the threads
@@ -202,11 +204,12 @@ void ale_forget_state_shown();
 // Flags.
 int ale_in_frame();
 // Whether what this station sends now is its turn after a frame for it (the next data block
-// after the acknowledgement of the last): that frame came from a station it is linked with or
-// calls now, within `within_ms`, the frame goes to stations of this station's link only (a call
-// to others, a net's name among them, opens an exchange of its own), and nothing was heard on
-// the channel or sent by this station since (another station's transmission, or this station's
-// own answer, took that turn).
+// after the acknowledgement of the last): that frame named this station alone (after a frame to
+// a net or a group, every member would take the turn at once) and came from a station it is
+// linked with or calls now, within `within_ms`, the frame goes to stations of this station's
+// link only (a call to others, a net's name among them, opens an exchange of its own), and
+// nothing was heard on the channel or sent by this station since (another station's
+// transmission, or this station's own answer, took that turn).
 bool ale_turn_after_frame_for_me(int64_t within_ms);
 int ale_ack_wait();
 void ale_ack_wait_set(int value);

@@ -4,12 +4,14 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <thread>
 
 #include "ale/engine/events.h"
 #include "ale/engine/timer.h"
+#include "ale/frames/frame_events.h"
 #include "db/scan.h"
 #include "ale/frames/frame_sections.h"
 #include "ale/link/state_machine_states.h"
@@ -85,6 +87,7 @@ TEST_F(LinkStateTest, ATurnFollowsThePeersFrameForThisStationWithNothingBetween)
     int64_t heard_after;   // something heard this long after it ended (-1: nothing)
     bool sent_after;       // heard_after is this station's own transmission
     bool turn;
+    bool alone = true;     // the frame named this station alone
   };
   const Case cases[] = {
       {"the linked peer's frame just ended", "BRAVO", "BRAVO", 500, -1, false, true},
@@ -95,6 +98,8 @@ TEST_F(LinkStateTest, ATurnFollowsThePeersFrameForThisStationWithNothingBetween)
       {"a station neither linked nor called", "ECHO", "DELTA", 500, -1, false, false},
       {"the turnaround is over", "BRAVO", "BRAVO", kChannelQuietMs + 100, -1, false, false},
       {"a call to others (a net) after the peer's frame", "BRAVO", "CREW", 500, -1, false, false},
+      {"the peer's frame named others too: every one of them would take the turn", "BRAVO", "BRAVO", 500, -1,
+       false, false, false},
   };
   auto& clock = static_cast<SimClock&>(station().clock());
   for (const Case& c : cases) {
@@ -110,9 +115,31 @@ TEST_F(LinkStateTest, ATurnFollowsThePeersFrameForThisStationWithNothingBetween)
     channel_access_block(channel, frame_end - 100, false, true);  // the frame's own tones
     link_state().frame_for_me_ms = frame_end;
     link_state().frame_for_me_from = c.from;
+    link_state().frame_for_me_alone = c.alone;
     if (c.heard_after >= 0) channel_access_block(channel, frame_end + c.heard_after, c.sent_after, !c.sent_after);
     clock.advance_ms(c.since_ms);
     EXPECT_EQ(ale_turn_after_frame_for_me(kChannelQuietMs), c.turn);
+  }
+}
+
+// A frame for this station names it alone when it was an individual or in-link frame with one
+// called address; a net's or group's frame (its members answer in slots) does not.
+TEST_F(LinkStateTest, AFrameForThisStationIsNotedWithWhetherItNamedItAlone) {
+  const struct {
+    int kind, called;
+    bool alone;
+  } cases[] = {{FRAME_KIND_INDIVIDUAL, 1, true}, {FRAME_KIND_INLINK, 1, true}, {FRAME_KIND_GROUP, 3, false},
+               {FRAME_KIND_NET, 1, false},       {FRAME_KIND_ALLCALL, 0, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.kind);
+    FrameContext& ctx = frame_event_state().ctx;
+    ctx.kind = c.kind;
+    ctx.called_count = c.called;
+    std::snprintf(ctx.caller.data(), ctx.caller.size(), "BRAVO");
+    link_state().frame_for_me_alone = !c.alone;
+    ale_link_handle_event(EV_FRAME_FOR_ME);
+    EXPECT_EQ(link_state().frame_for_me_alone, c.alone);
+    EXPECT_EQ(link_state().frame_for_me_from, "BRAVO");
   }
 }
 
