@@ -748,6 +748,37 @@ void ale_sm_linked_after_own_frame() {
 
 // ---- dispatch ----
 
+namespace {
+
+// A text of the link that still waits for the channel (not keyed yet) yields to a frame for
+// this station heard meanwhile: that frame is answered as in LINKED IDLE, and the text, which
+// never went out, is held until that exchange ends, as one typed during it. Held on for the
+// channel, the caller's frame went unanswered and its sender reported its text failed. (Blocks
+// of a message left queued go by the link's next send step.)
+bool own_frame_yields() {
+  const int state = ale_link_state();
+  if (state != ALE_STATE_IND_LINKED_WAIT_COMPLETION_OF_INITIAL_FRAME &&
+      state != ALE_STATE_NET_LINKED_WAIT_COMPLETION_OF_INITIAL_FRAME)
+    return false;
+  CallSetupState& c = call_setup();
+  const bool traffic = ale_traffic_first_block() != nullptr;
+  if (!state_machine().key_held || (c.inlink_text.empty() && !traffic)) return false;
+  ale_sm_key_withdraw();
+  timer_stop(EV_KEYDOWN_TIMER);
+  const AddressList to = c.inlink_addresses;
+  const std::string text = c.inlink_text;
+  c.inlink_text.clear();
+  c.inlink_addresses.clear();
+  ale_link_message_sections_flush();
+  go(ALE_STATE_LINKED_IDLE);
+  if (traffic) return_unanswered(true);
+  frame_for_me_in_link();
+  if (!text.empty()) ale_send_amd(to, text.c_str());
+  return true;
+}
+
+}  // namespace
+
 void ale_linked_states_handle(int event) {
   // A call or text asked for inside the link, put off for a frame heard, comes due while this
   // station answers that frame (or waits in another exchange of the link): it waits for the
@@ -769,6 +800,7 @@ void ale_linked_states_handle(int event) {
     }
     return;
   }
+  if (event == EV_FRAME_FOR_ME && own_frame_yields()) return;
   switch (ale_link_state()) {
     case ALE_STATE_LINKED_IDLE:
       ale_sm_linked_idle(event);
