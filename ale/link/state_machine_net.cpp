@@ -381,6 +381,17 @@ void ale_sm_net_linked_wait_response(int event) {
       return;
     case EV_FRAME_FOR_ME:
       no_block_acknowledged();
+      if (ls.repliers.empty() && brought_text_from_known_station()) {
+        // A member's own text, come in a reply's slot (it never heard this call): no reply,
+        // which would count this frame's text answered by a station that never had it. The
+        // call went unanswered (its retry), and the member's text is answered as in the link.
+        ls.key_after_reply = 0;
+        timer_stop(EV_TWRN_TIMER);
+        ale_amd_handshake_failed();
+        ale_return_to_linked();
+        ale_sm_linked_idle(event);
+        return;
+      }
       // Only the called stations' frames are replies: a linked station's own frame heard in
       // the wait (a text it sends, say) is not acknowledged as one, nor does it make the net's
       // acknowledgement go out when no member replied. A member's own text (a DTM or DBM
