@@ -206,8 +206,12 @@ void ale_link_handle_event(int event) {
   }
   if (!heard_over_link_reception(event)) ale_state_machine_handle(event);
   if (event == EV_FRAME_FOR_ME_CLEAR) note_linked_station_cleared();
+  ale_link_step_done();
+}
+
+void ale_link_step_done() {
   ale_release_held_amd();
-  if (ale_link_state() != s.last_state_shown) ale_refresh_status_bar();
+  if (ale_link_state() != link_state().last_state_shown) ale_refresh_status_bar();
 }
 
 void ale_link_init() {

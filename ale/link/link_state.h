@@ -172,6 +172,10 @@ LinkState& link_state();
 void ale_link_event(int event);
 // The handler of one event: the common steps around the state's own handling.
 void ale_link_handle_event(int event);
+// What follows every step of the link, also one made outside an event (the transmitter's answer
+// to a key held for the channel): a call or text held for the exchange goes once it has ended,
+// and the status bar shows the state.
+void ale_link_step_done();
 void ale_link_init();
 
 // Queries.

@@ -110,7 +110,10 @@ void ask_channel(ChannelTurn turn, int extra_ms, int then_state, int64_t since_m
   const uint64_t number = ++m.key_asks;
   timer_stop(EV_KEYDOWN_TIMER);
   const uint64_t ticket = transmitter_ask_channel(ask, [number](bool go) {
-    engine_queue_post(HandedWork{0, [number, go] { channel_decided(number, go); }});
+    engine_queue_post(HandedWork{0, [number, go] {
+      channel_decided(number, go);
+      ale_link_step_done();
+    }});
   });
   if (ticket == 0) {
     if (then_state >= 0) ale_set_link_state(then_state);

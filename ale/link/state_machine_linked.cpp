@@ -356,7 +356,10 @@ void hold_send(int event, int64_t not_before_ms) {
   ask.not_before_ms = not_before_ms;
   const uint64_t number = k->ask = ++ls.send_asks;
   k->ticket = transmitter_ask_channel(ask, [event, number](bool go) {
-    engine_queue_post(HandedWork{0, [event, number, go] { send_decided(event, number, go); }});
+    engine_queue_post(HandedWork{0, [event, number, go] {
+      send_decided(event, number, go);
+      ale_link_step_done();
+    }});
   });
   if (k->ticket == 0) send_decided(event, number, true);
 }

@@ -591,9 +591,12 @@ TEST_F(StateMachineTest, ATextHeldDuringTheHandshakeGoesInTheLinkItFormed) {
     if (c.ack_held) EXPECT_EQ(ale_linked_count(), 0) << "no link formed";
     run_ms(200);
     EXPECT_EQ(ale_link_state() == ALE_STATE_LISTEN_BEFORE_CALL, c.ack_held) << "a fresh call, only without a link";
-    // The call, then the acknowledgement and the text in the link, or the text's own call.
+    // The call, then the acknowledgement and the text in the link, or the text's own call (after
+    // the slots it draws, ABC's response heard lately).
     const std::size_t sent = c.ack_held ? 2u : 3u;
-    for (int i = 0; i < 50 && frames.size() < sent; ++i) run_ms(100);
+    for (int i = 0; i < 50 + (kChannelQuietMs + kChannelSpreadStepMs * kChannelSpreadSteps) / 100 && frames.size() < sent;
+         ++i)
+      run_ms(100);
     EXPECT_EQ(frames.size(), sent);
     EXPECT_EQ(ale_linked_name_list(), c.linked);
     EXPECT_FALSE(logged("[TIME OUT]")) << "no station left the table unnamed";
