@@ -753,21 +753,22 @@ void ale_sm_linked_after_own_frame() {
 
 namespace {
 
-// A text of the link that still waits for the channel (not keyed yet) yields to a frame for
-// this station heard meanwhile: that frame is answered as in LINKED IDLE, and the text, which
-// never went out, is held until that exchange ends, as one typed during it. Held on for the
-// channel, the caller's frame went unanswered and its sender reported its text failed. (Blocks
-// of a message left queued go by the link's next send step.)
+// A frame of the link that still waits for the channel (not keyed yet) yields to a frame for
+// this station heard meanwhile: that frame is answered as in LINKED IDLE, and the own frame,
+// which never went out, is asked for again once that exchange ends (its text or call held, as
+// one typed during it; blocks of a message left queued go by the link's next send step). Held on
+// for the channel, the caller's frame went unanswered and its sender reported its text failed.
 bool own_frame_yields() {
   const int state = ale_link_state();
   if (state != ALE_STATE_IND_LINKED_WAIT_COMPLETION_OF_INITIAL_FRAME &&
       state != ALE_STATE_NET_LINKED_WAIT_COMPLETION_OF_INITIAL_FRAME)
     return false;
-  CallSetupState& c = call_setup();
-  const bool traffic = ale_traffic_first_block() != nullptr;
-  if (!state_machine().key_held || (c.inlink_text.empty() && !traffic)) return false;
+  if (!state_machine().key_held) return false;
   ale_sm_key_withdraw();
   timer_stop(EV_KEYDOWN_TIMER);
+  CallSetupState& c = call_setup();
+  const bool traffic = ale_traffic_first_block() != nullptr;
+  const AddressList called = ale_called_list();
   const AddressList to = c.inlink_addresses;
   const std::string text = c.inlink_text;
   c.inlink_text.clear();
@@ -777,6 +778,7 @@ bool own_frame_yields() {
   if (traffic) return_unanswered(true);
   frame_for_me_in_link();
   if (!text.empty()) ale_send_amd(to, text.c_str());
+  else if (!traffic && !called.empty()) ale_place_call(called, "");
   return true;
 }
 

@@ -1121,21 +1121,24 @@ TEST_F(LinkedStatesTest, AClearHeardWhileAFrameWaitsForTheChannelEndsThatStation
   }
 }
 
-// A text of the link that still waits for the channel yields to a frame for this station heard
-// meanwhile (a linked station's own call, a net call): that frame is answered as in LINKED IDLE,
-// and the text, which never went out, is held until that exchange ends, then sent. Held on, it
+// A text or call of the link that still waits for the channel yields to a frame for this station
+// heard meanwhile (a linked station's own call, a net call): that frame is answered as in LINKED
+// IDLE, and the own frame, which never went out, is held until that exchange ends, then sent. Held on, it
 // kept the channel its answer needed, and the caller reported its text failed.
 TEST_F(LinkedStatesTest, AFrameOfTheLinkWaitingForTheChannelYieldsToAFrameForThisStation) {
   db_set_option_int(opt::LINKED_TWX, 1);
   struct Case {
     const char* what;
+    const char* text;  // the own frame's text (empty: a call inside the link)
     const char* called;
     const char* caller;
     int answering;
   } cases[] = {
-      {"the station the text is for calls", "ME", "ABC", ALE_STATE_IND_LINKED_WAIT_COMPLETION_OF_RESPONSE},
-      {"another linked station calls", "ME", "A1", ALE_STATE_IND_LINKED_WAIT_COMPLETION_OF_RESPONSE},
-      {"a linked station's net call", "NETB", "A1", ALE_STATE_NET_LINKED_WAIT_COMPLETION_OF_RESPONSE},
+      {"the station the text is for calls", "HELLO", "ME", "ABC", ALE_STATE_IND_LINKED_WAIT_COMPLETION_OF_RESPONSE},
+      {"another linked station calls", "HELLO", "ME", "A1", ALE_STATE_IND_LINKED_WAIT_COMPLETION_OF_RESPONSE},
+      {"a linked station's net call", "HELLO", "NETB", "A1", ALE_STATE_NET_LINKED_WAIT_COMPLETION_OF_RESPONSE},
+      {"a call inside the link, another linked station calls", "", "ME", "A1",
+       ALE_STATE_IND_LINKED_WAIT_COMPLETION_OF_RESPONSE},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -1143,22 +1146,26 @@ TEST_F(LinkedStatesTest, AFrameOfTheLinkWaitingForTheChannelYieldsToAFrameForThi
     link_with_abc();
     ale_linked_add("A1");
     mark_log();
-    ale_send_amd_address("ABC", "HELLO");
+    if (c.text[0] != '\0') ale_send_amd_address("ABC", c.text);
+    else ale_call_address("ABC", "");
     for (int i = 0; i < 30; ++i) {
       channel_access_block(db_current_channel_index(), station().clock().mono_ms(), false, true);
       run_ms(100);
     }
     ASSERT_EQ(ale_link_state(), ALE_STATE_IND_LINKED_WAIT_COMPLETION_OF_INITIAL_FRAME);
-    ASSERT_TRUE(frames.empty()) << "the text waits for the channel";
+    ASSERT_TRUE(frames.empty()) << "the own frame waits for the channel";
     receive_frame(c.called, c.caller);
     EXPECT_EQ(ale_link_state(), c.answering);
     run_ms(20000);
     ASSERT_FALSE(frames.empty());
     EXPECT_EQ(first_address(frames[0]).rfind(c.caller, 0), 0u) << "the answer goes first";
     const std::string log = new_log();
-    EXPECT_NE(log.find("[AMD HELD][ABC            ][HELLO] UNTIL THE EXCHANGE UNDER WAY ENDS"), std::string::npos);
+    EXPECT_NE(log.find(c.text[0] != '\0' ? "[AMD HELD][ABC            ][HELLO] UNTIL THE EXCHANGE UNDER WAY ENDS"
+                                         : "[CALL HELD][ABC            ] UNTIL THE EXCHANGE UNDER WAY ENDS"),
+              std::string::npos)
+        << log;
     EXPECT_NE(log.find("GOES NOW"), std::string::npos);
-    EXPECT_EQ(first_address(frames.back()).rfind("ABC", 0), 0u) << "then the text, once that exchange ended";
+    EXPECT_EQ(first_address(frames.back()).rfind("ABC", 0), 0u) << "then the own frame, once that exchange ended";
     EXPECT_EQ(log.find("NOT FREE WITHIN"), std::string::npos);
     ale_abort();
     run_ms(kChannelQuietMs + 500);
