@@ -381,31 +381,35 @@ void ale_sm_net_linked_wait_response(int event) {
       return;
     case EV_FRAME_FOR_ME:
       no_block_acknowledged();
-      if (ls.repliers.empty() && brought_text_from_known_station()) {
-        // A member's own text, come in a reply's slot (it never heard this call): no reply,
-        // which would count this frame's text answered by a station that never had it. The
-        // call went unanswered (its retry), and the member's text is answered as in the link.
-        ls.key_after_reply = 0;
-        timer_stop(EV_TWRN_TIMER);
-        ale_amd_handshake_failed();
-        ale_return_to_linked();
-        ale_sm_linked_idle(event);
-        return;
-      }
-      // Only the called stations' frames are replies: a linked station's own frame heard in
-      // the wait (a text it sends, say) is not acknowledged as one, nor does it make the net's
-      // acknowledgement go out when no member replied. A member's own text (a DTM or DBM
-      // block, not a reply's acknowledgement of one: its frame crossed this station's) and its
-      // scanning call are no replies either: taken for one, the text this frame carried was
-      // counted answered by a member that never heard it.
-      if (ale_sm_frame_answers_the_call(false) && !ale_frame_is_scanning_call() &&
-          (ale_data_message() == 0 || ale_ack_in_frame() != 0) &&
-          ale_sm_reply_in_its_slot(ale_sm_linked_frame_partner())) {
-        const std::string replier = ale_sm_linked_frame_partner();
-        if (std::find(ls.repliers.begin(), ls.repliers.end(), replier) == ls.repliers.end())
-          ls.repliers.push_back(replier);
-        log_respond(ale_frame_caller());
-        ale_sm_link_with_answering_station(false);
+      {
+        // A member's own net call, or its own text, come in a reply's slot (it never heard this
+        // call): no reply, which would count this frame's text answered by a station that never
+        // had it. With no reply heard yet, the call went unanswered (its retry), and the
+        // member's frame is answered as in the link.
+        const bool own_call = ale_frame_context().kind == FRAME_KIND_NET;
+        if (ls.repliers.empty() && (own_call || brought_text_from_known_station())) {
+          ls.key_after_reply = 0;
+          timer_stop(EV_TWRN_TIMER);
+          ale_amd_handshake_failed();
+          ale_return_to_linked();
+          ale_sm_linked_idle(event);
+          return;
+        }
+        // Only the called stations' frames are replies: a linked station's own frame heard in
+        // the wait (a text it sends, say) is not acknowledged as one, nor does it make the
+        // net's acknowledgement go out when no member replied. A member's own text (a DTM or
+        // DBM block, not a reply's acknowledgement of one: its frame crossed this station's)
+        // and its scanning call are no replies either: taken for one, the text this frame
+        // carried was counted answered by a member that never heard it.
+        if (!own_call && ale_sm_frame_answers_the_call(false) && !ale_frame_is_scanning_call() &&
+            (ale_data_message() == 0 || ale_ack_in_frame() != 0) &&
+            ale_sm_reply_in_its_slot(ale_sm_linked_frame_partner())) {
+          const std::string replier = ale_sm_linked_frame_partner();
+          if (std::find(ls.repliers.begin(), ls.repliers.end(), replier) == ls.repliers.end())
+            ls.repliers.push_back(replier);
+          log_respond(ale_frame_caller());
+          ale_sm_link_with_answering_station(false);
+        }
       }
       dtm_dbm_acks_from(ale_frame_caller());
       if (ls.key_after_reply != 0) key_ack();

@@ -500,29 +500,44 @@ TEST_F(LinkedStatesTest, NetFrameInsideTheLinkWithoutRepliesIsNotAcknowledged) {
   EXPECT_EQ(ale_linked_name_list(), std::vector<std::string>{"ABC"});
 }
 
-// A member that never heard the net frame may send its own text inside the link in a reply's
-// slot: that frame is no reply (taken for one, the net's text was counted answered by a member
-// that never had it). The net frame went unanswered, said so, and the member's text is answered.
+// A member that never heard the net frame may send its own text inside the link, or call its own
+// net, in a reply's slot: that frame is no reply (taken for one, the net's text was counted
+// answered by a member that never had it). The net frame went unanswered, said so, and the
+// member's frame is answered.
 TEST_F(LinkedStatesTest, AMembersOwnTextInAReplysSlotIsNoReply) {
   db_set_option_int(opt::LINKED_TWX, 1);
-  display_clear_monitor();
-  link_with_abc();
-  ale_linked_add("A2");
-  ale_send_amd_address("NETA", "HELLO");
-  run_ms(3000);
-  ASSERT_EQ(ale_link_state(), ALE_STATE_NET_LINKED_WAIT_RESPONSE);
-  begin_frame();
-  ale_frame_event_text(EV_RX_TO, "ME");
-  ale_frame_event_text(EV_RX_MESSAGE_SECTION, "");
-  ale_frame_event_text(EV_RX_AMD, "HI THERE");
-  ale_frame_event_text(EV_RX_THIS_IS, "A2");
-  ale_frame_event_text(EV_RX_FRAME_END, "");
-  EXPECT_FALSE(logged("[RESPOND ][A2"));
-  EXPECT_TRUE(logged("[AMD FAILED][NETA") || logged("AMD AUTO RETRY"));
-  EXPECT_EQ(ale_link_state(), ALE_STATE_IND_LINKED_WAIT_COMPLETION_OF_RESPONSE) << "A2's text is answered";
-  run_ms(5000);
-  ASSERT_EQ(frames.size(), 2u);
-  EXPECT_EQ(first_address(frames[1]).rfind("A2", 0), 0u);
+  struct Case {
+    const char* what;
+    const char* called;  // the member's frame goes to
+    const char* text;    // and brings
+    int answering;
+  } cases[] = {
+      {"its text to this station", "ME", "HI THERE", ALE_STATE_IND_LINKED_WAIT_COMPLETION_OF_RESPONSE},
+      {"its own net call", "NETB", "", ALE_STATE_NET_LINKED_WAIT_COMPLETION_OF_RESPONSE},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    display_clear_monitor();
+    link_with_abc();
+    ale_linked_add("A2");
+    ale_send_amd_address("NETA", "HELLO");
+    run_ms(3000);
+    ASSERT_EQ(ale_link_state(), ALE_STATE_NET_LINKED_WAIT_RESPONSE);
+    begin_frame();
+    ale_frame_event_text(EV_RX_TO, c.called);
+    ale_frame_event_text(EV_RX_MESSAGE_SECTION, "");
+    if (c.text[0] != '\0') ale_frame_event_text(EV_RX_AMD, c.text);
+    ale_frame_event_text(EV_RX_THIS_IS, "A2");
+    ale_frame_event_text(EV_RX_FRAME_END, "");
+    EXPECT_FALSE(logged("[RESPOND ][A2"));
+    EXPECT_TRUE(logged("[AMD FAILED][NETA") || logged("AMD AUTO RETRY"));
+    EXPECT_EQ(ale_link_state(), c.answering) << "A2's frame is answered";
+    run_ms(8000);
+    ASSERT_EQ(frames.size(), 2u);
+    EXPECT_EQ(first_address(frames[1]).rfind("A2", 0), 0u);
+    ale_abort();
+    run_ms(kChannelQuietMs + kChannelSpreadStepMs * kChannelSpreadSteps + 500);
+  }
 }
 
 // Frames for this station heard while it waits for the replies to its net frame inside the
