@@ -107,7 +107,10 @@ std::vector<SimViolation> SimLinkMonitor::finish() {
   // The stations by their addresses as tables hold them.
   std::map<std::string, std::pair<std::string, const Station*>> by_address;
   for (const auto& [name, s] : stations_) by_address[upper(name)] = {name, &s};
-  for (const auto& [name, s] : stations_) {
+  for (const auto& entry : stations_) {
+    // Not a structured binding: the lambda below takes `s`, which some compilers refuse of one.
+    const std::string& name = entry.first;
+    const Station& s = entry.second;
     const std::string own = upper(name);
     for (std::size_t k = 0; k < s.tables.size(); ++k) {
       const std::set<std::string> before = k == 0 ? std::set<std::string>() : s.tables[k - 1].peers;

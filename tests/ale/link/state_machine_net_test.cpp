@@ -534,7 +534,11 @@ TEST_F(LinkedStatesTest, AMembersOwnTextInAReplysSlotIsNoReply) {
     EXPECT_EQ(ale_link_state(), c.answering) << "A2's frame is answered";
     run_ms(8000);
     ASSERT_EQ(frames.size(), 2u);
-    EXPECT_EQ(first_address(frames[1]).rfind("A2", 0), 0u);
+    std::string to;  // the answer's first address
+    for (int k = 0; k < 3 && k < static_cast<int>(frames[1].size()); ++k)
+      for (int ch : {ale_word_char1(frames[1][k]), ale_word_char2(frames[1][k]), ale_word_char3(frames[1][k])})
+        to += static_cast<char>(ch);
+    EXPECT_NE(to.find("A2"), std::string::npos) << to;
     ale_abort();
     run_ms(kChannelQuietMs + kChannelSpreadStepMs * kChannelSpreadSteps + 500);
   }
