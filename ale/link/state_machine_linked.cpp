@@ -294,6 +294,16 @@ void erase_kept(std::vector<LinkedStatesState::KeptSend>::iterator k) {
   linked_states().kept_sends.erase(k);
 }
 
+// The send's ask for the channel, if held, is withdrawn and its answer forgotten; with
+// `anew`, its longest wait counts again from its next ask.
+void withdraw_ask(LinkedStatesState::KeptSend& k, bool anew) {
+  transmitter_withdraw_channel(k.ticket);
+  k.ticket = 0;
+  k.granted = false;
+  k.given_up = false;
+  if (anew) k.channel_since_ms = INT64_MIN;
+}
+
 void keep_addresses(LinkedStatesState::KeptSend& k) {
   k.called.clear();
   for (const char* a : ale_called_pointers()) k.called.emplace_back(a);
@@ -346,9 +356,7 @@ void hold_send(int event, int64_t not_before_ms) {
   keep_send(event, false);
   auto k = kept_send(event);
   if (k->channel_since_ms == INT64_MIN) k->channel_since_ms = station().clock().mono_ms();
-  transmitter_withdraw_channel(k->ticket);
-  k->granted = false;
-  k->given_up = false;
+  withdraw_ask(*k, false);
   ChannelAsk ask;
   ask.channel = db_current_channel_index();
   ask.after_tune = false;  // the link's own channel
@@ -370,9 +378,7 @@ void hold_send(int event, int64_t not_before_ms) {
 void put_off_held_sends() {
   for (LinkedStatesState::KeptSend& k : linked_states().kept_sends) {
     if (k.ticket == 0) continue;
-    transmitter_withdraw_channel(k.ticket);
-    k.ticket = 0;
-    k.channel_since_ms = INT64_MIN;
+    withdraw_ask(k, true);
     timer_start(TimerOwner::Link, k.event, kInitiateRetryMs + kInitiateRetryStepMs * retry_spread());
     k.generation = timer_generation(k.event);
   }
@@ -796,13 +802,7 @@ void ale_linked_states_handle(int event) {
     put_off(event, kInitiateRetryMs + kInitiateRetryStepMs * retry_spread());
     // The link's own exchanges are no busy channel: the send's longest wait for the channel
     // counts from the end of them, and it asks for the channel anew.
-    if (auto k = kept_send(event); k != linked_states().kept_sends.end()) {
-      transmitter_withdraw_channel(k->ticket);
-      k->ticket = 0;
-      k->granted = false;
-      k->given_up = false;
-      k->channel_since_ms = INT64_MIN;
-    }
+    if (auto k = kept_send(event); k != linked_states().kept_sends.end()) withdraw_ask(*k, true);
     return;
   }
   if (event == EV_FRAME_FOR_ME && own_frame_yields()) return;
