@@ -278,6 +278,7 @@ void ale_sm_release_unsent() {
   if (m.key_held &&
       (scanning_state(ale_link_state()) || timer_generation(EV_KEYDOWN_TIMER) != m.key_held_generation))
     ale_sm_key_withdraw();
+  if (scanning_state(ale_link_state())) ale_sm_link_sends_end();
   if (m.keyed_for_frame.load() == 0 || !scanning_state(ale_link_state())) return;
   m.keyed_for_frame = 0;
   timer_stop(kKeyTransmitterTimer);
@@ -289,6 +290,7 @@ void ale_sm_release_unsent() {
 }
 
 void ale_sm_start_call(int event) {
+  ale_sm_link_call_addresses(event);
   state_machine().listen_busy = false;
   state_machine().lp_refusal_logged = false;
   ale_set_call_type(call_type_of(event));

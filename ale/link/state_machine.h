@@ -182,7 +182,7 @@ void ale_sm_accept_call(int kind);
 // time the receiver needs to take it in, until it has; the wait then ends as it would have.
 bool ale_sm_reply_wait_catches_up(int id);
 // Releases a transmitter keyed for a frame that will not be sent, when the machine is back
-// in a scanning state.
+// in a scanning state; the sends the link put off end with it (ale_sm_link_sends_end).
 void ale_sm_release_unsent();
 // A number from 0 to n - 1, from this station's own sequence. Unless seeded, the sequence
 // starts from the own address, mixed on real time with the clock: two stations draw

@@ -646,7 +646,38 @@ void ale_sm_clear_asked() {
   ls.clear_put_off = false;
 }
 
-void ale_sm_send_asked(int event) { keep_send(event, true); }
+void ale_sm_send_asked(int event) {
+  keep_send(event, true);
+  kept_send(event)->of_the_link = true;
+}
+
+void ale_sm_link_sends_end() {
+  std::vector<LinkedStatesState::KeptSend>& kept = linked_states().kept_sends;
+  for (auto k = kept.begin(); k != kept.end();) {
+    // Only the initiate this send put off is its own: one started since is another call's.
+    const bool pending = k->generation == timer_generation(k->event);
+    if (pending && !k->of_the_link) {
+      // The call asks for the channel as a call does, from its listen.
+      if (k->ticket != 0) {
+        withdraw_ask(*k, true);
+        timer_start(TimerOwner::Link, k->event, kTickMs);
+        k->generation = timer_generation(k->event);
+      }
+      ++k;
+      continue;
+    }
+    if (pending) timer_stop(k->event);
+    transmitter_withdraw_channel(k->ticket);
+    k = kept.erase(k);
+  }
+}
+
+void ale_sm_link_call_addresses(int event) {
+  auto k = kept_send(event);
+  if (k == linked_states().kept_sends.end()) return;
+  if (k->generation == timer_generation(event)) restore_send_addresses(event);
+  else erase_kept(k);
+}
 
 bool ale_sm_clear_put_off() {
   LinkedStatesState& ls = linked_states();

@@ -104,6 +104,8 @@ struct LinkedStatesState {
     uint64_t ask = 0;
     bool granted = false;
     bool given_up = false;
+    // Asked for as the link's own send (ale_sm_send_asked): it ends with the link.
+    bool of_the_link = false;
   };
   uint64_t send_asks = 0;
   std::vector<KeptSend> kept_sends;
@@ -136,6 +138,14 @@ void ale_sm_clear_asked();
 // A send inside the link was asked for (its addresses are set, its initiate `event` started):
 // they are kept for its frame, however long it is put off, whoever is answered meanwhile.
 void ale_sm_send_asked(int event);
+// Back in a scanning state: a send of the link put off (a text, traffic) ends with the link,
+// which reported it failed or dropped; a call put off goes on as a call of its own. Left
+// running, the send's initiate started a call of its kind to whatever the call state named by
+// then (the net just cleared, called as one station).
+void ale_sm_link_sends_end();
+// A call starts on initiate `event`: one that a link put off goes to the addresses it was asked
+// with.
+void ale_sm_link_call_addresses(int event);
 // EV_INITIATE_CLEAR outside LINKED IDLE: true when it is taken here. During an exchange it is
 // put off until the exchange is over; when the link has gone meanwhile, it is reported refused.
 bool ale_sm_clear_put_off();

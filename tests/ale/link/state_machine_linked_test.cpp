@@ -390,6 +390,49 @@ TEST_F(LinkedStatesTest, LinkEnds) {
   EXPECT_TRUE(logged("[CLEARED ][ABC"));
 }
 
+// What the link put off (a frame was heard) when the link ends before it goes: a text ends
+// with the link, reported failed; a call goes on, to the station it was asked for. The text's
+// put-off initiate started a call after the link had gone, to whatever the call state named by
+// then (the net just cleared, called as one station).
+TEST_F(LinkedStatesTest, WhatALinkPutOffWhenTheLinkEnds) {
+  struct Case {
+    const char* name;
+    void (*ask)();
+    bool calls;
+  } cases[] = {
+      {"a text", [] { ASSERT_TRUE(ale_send_in_link({"A1"}, "HELLO")); }, false},
+      {"a call", [] { ale_call_address("A1", ""); }, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    link_with_abc();
+    begin_frame();
+    c.ask();
+    run_ms(500);
+    ASSERT_TRUE(frames.empty()) << "put off";
+    // The frame heard is ABC's clear of this station.
+    ale_frame_event_text(EV_RX_TO, "ME");
+    ale_frame_event_text(EV_RX_MESSAGE_SECTION, "");
+    ale_frame_event_text(EV_RX_THIS_WAS, "ABC");
+    ale_frame_event_text(EV_RX_FRAME_END, "");
+    ASSERT_EQ(ale_link_state(), ALE_STATE_SCANNING);
+    states.clear();
+    std::string called;
+    for (int i = 0; i < 100 && called.empty(); ++i) {
+      run_ms(100);
+      if (ale_link_state() == ALE_STATE_LISTEN_BEFORE_CALL) called = ale_first_called_address();
+    }
+    if (c.calls) {
+      EXPECT_EQ(called, "A1");
+    } else {
+      EXPECT_EQ(std::count(states.begin(), states.end(), ALE_STATE_LISTEN_BEFORE_CALL), 0);
+      EXPECT_TRUE(logged("[AMD FAILED][A1")) << log_monitor_text();
+    }
+    ale_abort();
+    run_ms(500);
+  }
+}
+
 TEST_F(LinkedStatesTest, ClearLeavesTheLinkUpWhileStationsRemain) {
   link_with_abc();
   ale_linked_add("A1");
@@ -1157,7 +1200,7 @@ TEST_F(LinkedStatesTest, AFrameOfTheLinkWaitingForTheChannelYieldsToAFrameForThi
     receive_frame(c.called, c.caller);
     EXPECT_EQ(ale_link_state(), c.answering);
     run_ms(20000);
-    ASSERT_FALSE(frames.empty());
+    ASSERT_FALSE(frames.empty()) << log_monitor_text();
     EXPECT_EQ(first_address(frames[0]).rfind(c.caller, 0), 0u) << "the answer goes first";
     const std::string log = new_log();
     EXPECT_NE(log.find(c.text[0] != '\0' ? "[AMD HELD][ABC            ][HELLO] UNTIL THE EXCHANGE UNDER WAY ENDS"
