@@ -1084,7 +1084,10 @@ void wait_response_frame_for_me() {
     timer_start_twa();
     ale_sm_set_addresses_from_linked_frame();
     answer_in_link();
-  } else if (ale_ack_in_frame() != 0 || ale_data_message() != 0) {
+  } else if (ale_ack_in_frame() != 0 || ale_data_message() != 0 || ale_frame_context().kind == FRAME_KIND_GROUP) {
+    // An answer naming other stations too is the station called acknowledging its own net
+    // frame's replies and this station's text heard meanwhile: it awaits no acknowledgement,
+    // and one keyed at once would go in the slot of another station it named.
     ale_amd_handshake_answered();
     ale_return_to_linked();
   } else {

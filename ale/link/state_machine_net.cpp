@@ -409,6 +409,14 @@ void ale_sm_net_linked_wait_response(int event) {
             ls.repliers.push_back(replier);
           log_respond(ale_frame_caller());
           ale_sm_link_with_answering_station(false);
+        } else if (!ls.repliers.empty() && brought_text_from_known_station() &&
+                   ale_signalling_mode() == ALE_SIGNALLING_NORMAL) {
+          // A linked station's own text to this station, heard once the replies have begun, was
+          // shown here: the acknowledgement that ends the wait names its sender too, and is its
+          // answer. Left out of it, the sender heard no answer and reported the text failed.
+          const std::string sender = ale_sm_linked_frame_partner();
+          if (std::find(ls.repliers.begin(), ls.repliers.end(), sender) == ls.repliers.end())
+            ls.repliers.push_back(sender);
         }
       }
       dtm_dbm_acks_from(ale_frame_caller());

@@ -70,6 +70,40 @@ TEST_F(LinkedStatesTest, ExchangeInsideTheLinkWithLinkedTwx) {
   EXPECT_EQ(frames.size(), 3u);
 }
 
+// The station a text went to inside the link answers it in its own net frame's acknowledgement,
+// which names the members it heard and this station: the text was delivered, and no
+// acknowledgement follows (one keyed at once went in another named station's slot). An answer
+// naming this station alone is acknowledged.
+TEST_F(LinkedStatesTest, AnAnswerNamingOthersTooDeliversTheTextUnacknowledged) {
+  db_set_option_int(opt::LINKED_TWX, 1);
+  struct Case {
+    const char* what;
+    std::vector<const char*> called;  // the answer's address words (a list names each twice)
+    std::size_t frames;               // sent in all
+  } cases[] = {{"an acknowledgement naming others too", {"A2", "ME", "A2", "ME"}, 1}, {"an answer to this station", {"ME"}, 2}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    display_clear_monitor();
+    link_with_abc();
+    ale_send_amd_address("ABC", "HELLO");
+    run_ms(1000);
+    ASSERT_EQ(ale_link_state(), ALE_STATE_IND_LINKED_WAIT_RESPONSE);
+    ale_frame_event_text(EV_RX_FRAME_BEGIN, "");
+    for (const char* to : c.called) ale_frame_event_text(EV_RX_TO, to);
+    ale_frame_event_text(EV_RX_MESSAGE_SECTION, "");
+    ale_frame_event_text(EV_RX_THIS_IS, "ABC");
+    ale_frame_event_text(EV_RX_FRAME_END, "");
+    run_ms(15000);
+    EXPECT_EQ(ale_link_state(), ALE_STATE_LINKED_IDLE);
+    EXPECT_EQ(frames.size(), c.frames);
+    EXPECT_FALSE(logged("AMD FAILED"));
+    EXPECT_FALSE(logged("AMD AUTO RETRY"));
+    ale_abort();
+    run_ms(500);
+    frames.clear();
+  }
+}
+
 // A station waiting for the answer to its frame inside the link hears a frame between two other
 // stations end (a call or a clear, or the last words of one that named only its caller, also a
 // linked station other than the one called: its frame crossed this one, the called station's

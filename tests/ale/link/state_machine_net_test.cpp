@@ -562,6 +562,46 @@ TEST_F(LinkedStatesTest, OtherStationsFramesInTheNetsReplyWaitAreNoReplies) {
   EXPECT_EQ(ale_linked_name_list(), std::vector<std::string>{"ABC"});
 }
 
+// A linked station's own text to this station, heard once a member has replied to the net
+// frame, was shown here: the acknowledgement that ends the wait names its sender with the
+// members heard, and is its answer (left out, its sender reported failed a text shown here).
+// A frame of that station with no text is owed no answer.
+TEST_F(LinkedStatesTest, ALinkedStationsTextInTheNetsReplyWaitIsAnsweredByTheAcknowledgement) {
+  struct Case {
+    const char* what;
+    const char* text;  // the linked station's frame brings
+    bool named;        // in the acknowledgement
+  } cases[] = {{"its text", "HI THERE", true}, {"a frame without a text", "", false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    link_with_abc();
+    ale_send_amd_address("NETA", "HELLO");
+    run_ms(3000);
+    ASSERT_EQ(ale_link_state(), ALE_STATE_NET_LINKED_WAIT_RESPONSE);
+    receive_frame("ME", "A2");
+    begin_frame();
+    ale_frame_event_text(EV_RX_TO, "ME");
+    if (c.text[0] != '\0') {
+      ale_frame_event_text(EV_RX_MESSAGE_SECTION, "");
+      ale_frame_event_text(EV_RX_AMD, c.text);
+    }
+    ale_frame_event_text(EV_RX_THIS_IS, "ABC");
+    ale_frame_event_text(EV_RX_FRAME_END, "");
+    run_ms(20000);
+    EXPECT_EQ(ale_link_state(), ALE_STATE_LINKED_IDLE);
+    ASSERT_EQ(frames.size(), 2u) << "the net frame and its acknowledgement";
+    std::string ack;
+    for (AleWord w : frames[1])
+      for (int ch : {ale_word_char1(w), ale_word_char2(w), ale_word_char3(w)}) ack += static_cast<char>(ch);
+    EXPECT_NE(ack.find("A2"), std::string::npos) << ack;
+    EXPECT_EQ(ack.find("ABC") != std::string::npos, c.named) << ack;
+    EXPECT_FALSE(logged("[RESPOND ][ABC"));
+    ale_abort();
+    run_ms(500);
+    frames.clear();
+  }
+}
+
 // A member inside a link that answers another station's net call and has its answer
 // acknowledged is linked with that caller too, as the caller is with it.
 TEST_F(LinkedStatesTest, NetCallAnsweredInsideALinkLinksItsCaller) {
