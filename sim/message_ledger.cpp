@@ -431,6 +431,9 @@ bool SimMessageLedger::logged_amd(Station& s, const std::string& station, int64_
     if (const std::size_t at = line.find(mark); at != std::string::npos) {
       const std::size_t to = line.find("][", at + 1);
       const std::size_t text = to == std::string::npos ? to : line.find("][", to + 2);
+      if (std::string(mark) == "[HELD AMD DROPPED")
+        for (Station::HeldText& h : s.amd_held)
+          if (h.goes_ms == -1) h.goes_ms = -2;
       if (text == std::string::npos) return true;
       s.amd_failed.emplace_back(field_at(line, to + 2), normal(field_at(line, text + 2)));
       if (excused(s, upper(field_at(line, to + 2)), ms, line)) s.amd_excused.push_back(s.amd_failed.back());
@@ -438,6 +441,16 @@ bool SimMessageLedger::logged_amd(Station& s, const std::string& station, int64_
     }
   if (const std::size_t at = line.find("[AMD HELD]["); at != std::string::npos && line.find("] GOES NOW", at) != std::string::npos) {
     s.amd_goes.emplace_back(ms, upper(field_at(line, at + 11)));
+    for (Station::HeldText& h : s.amd_held)
+      if (h.goes_ms == -1 && h.to == s.amd_goes.back().second) {
+        h.goes_ms = ms;
+        break;
+      }
+    return true;
+  }
+  if (const std::size_t at = line.find("[AMD HELD]["); at != std::string::npos && line.find("] UNTIL ", at) != std::string::npos) {
+    const std::size_t text = line.find("][", at + 11);
+    if (text != std::string::npos) s.amd_held.push_back({ms, upper(field_at(line, at + 11)), normal(field_at(line, text + 2))});
     return true;
   }
   if (const std::size_t at = line.find("[FAILED  ] - UNKNOWN ADDRESS "); at != std::string::npos) {
@@ -768,22 +781,22 @@ void SimMessageLedger::check_amd_members(std::vector<SimViolation>& out) {
     // A group's text once, at its first station; a net's, among the nets its sender knows.
     if (!m.group.empty() ? m.group.front() != m.to : net == s.nets.end()) continue;
     const std::vector<std::string>& members = m.group.empty() ? net->second : m.group;
-    // The exchange's answers: from the typing until the sender settles after the first of
-    // them, before its next text.
+    // A text held while an exchange went on goes when it is over (after the texts held before
+    // it): the answers to that exchange (whose call it was never in) are not its own. One held
+    // and never gone has no exchange.
+    const auto went_at = [&s](const Message& x) -> int64_t {
+      for (const Station::HeldText& h : s.amd_held)
+        if (h.held_ms >= x.at_ms && h.held_ms <= x.at_ms + 1000 && h.to == upper(x.to.substr(0, 15)) && h.text == x.text)
+          return h.goes_ms >= 0 ? h.goes_ms : INT64_MAX;
+      return x.at_ms;
+    };
+    const int64_t start = went_at(m);
+    // The exchange's answers: from its start until the sender settles after the first of
+    // them, before its next text goes.
     int64_t next = INT64_MAX;
     for (std::size_t k = i + 1; k < messages_.size(); ++k)
-      if (messages_[k].from == m.from && messages_[k].at_ms > m.at_ms) {
-        next = messages_[k].at_ms;
-        break;
-      }
-    // A text held while an exchange went on goes when it is over: the answers to that exchange
-    // (whose call it was never in) are not its own.
-    int64_t start = m.at_ms;
-    for (const auto& [ms, held_to] : s.amd_goes)
-      if (ms >= m.at_ms && ms < next && held_to == m.to.substr(0, 15)) {
-        start = ms;
-        break;
-      }
+      if (messages_[k].from == m.from && messages_[k].at_ms > m.at_ms && went_at(messages_[k]) > start)
+        next = std::min(next, went_at(messages_[k]));
     int64_t first = -1, end = next;
     for (const auto& [ms, who] : s.answers)
       if (ms >= start && ms < next && std::find(members.begin(), members.end(), who) != members.end()) {

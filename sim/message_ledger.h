@@ -136,6 +136,14 @@ class SimMessageLedger {
     std::vector<Untyped> untyped_amd;
     // AMD texts held while an exchange went on, and gone since: when, and their addressee.
     std::vector<std::pair<int64_t, std::string>> amd_goes;
+    // Each AMD text held, in order: when, its addressee and text, and when it went (the held
+    // texts go one at a time, first held first; -1 while held, -2 dropped held).
+    struct HeldText {
+      int64_t held_ms;
+      std::string to, text;
+      int64_t goes_ms = -1;
+    };
+    std::vector<HeldText> amd_held;
     // Failures (as counted in `failed`) reported at the shut-down or after the operator cut the
     // link (KILL, CLEAR) since the last text for that station: not the station's own end of it.
     std::map<std::string, int> excused;
