@@ -522,7 +522,10 @@ void fs1052_modem_rx_end() {
   ale_rx_text_flush();
 }
 
-void fs1052_modem_tx_end() {
+namespace {
+
+// The end of the modem's transmission: played to its end (`whole`) or cut short.
+void modem_tx_ended(bool whole) {
   Fs1052Binding& b = binding();
   {
     std::string peer;
@@ -541,12 +544,16 @@ void fs1052_modem_tx_end() {
     from_link = b.tx_origin.front();
     b.tx_origin.pop_front();
   }
-  if (from_link) post(DataLinkTxComplete{});
+  if (from_link) post(DataLinkTxComplete{whole});
 }
+
+}  // namespace
+
+void fs1052_modem_tx_end() { modem_tx_ended(true); }
 
 void fs1052_modem_tx_cut() {
   // The transmissions the modem dropped end together with the one on the air: one end, the
-  // link's own when any of them was.
+  // link's own when any of them was. None of them played whole.
   Fs1052Binding& b = binding();
   {
     std::lock_guard<std::mutex> lock(b.tx_mutex);
@@ -555,7 +562,7 @@ void fs1052_modem_tx_cut() {
     b.tx_origin.clear();
     b.tx_origin.push_back(from_link);
   }
-  fs1052_modem_tx_end();
+  modem_tx_ended(false);
 }
 
 void fs1052_run_work(DataLinkWork& work) {
@@ -597,7 +604,7 @@ void fs1052_run_work(DataLinkWork& work) {
         } else if constexpr (std::is_same_v<R, DataLinkRxByte>) {
           l.rx_byte(r.byte);
         } else if constexpr (std::is_same_v<R, DataLinkTxComplete>) {
-          l.tx_complete();
+          l.tx_complete(r.whole);
         } else if constexpr (std::is_same_v<R, DataLinkModemWithdrawn>) {
           end_transfers(l, r.why, false);
         }

@@ -862,27 +862,28 @@ void Fs1052Link::append_series(std::vector<uint8_t>& out) {
   series_frames_ = n;
 }
 
-// How far the message has gone on the air: the series handed to the modem now is on the air
-// whole (but for the modem's closing tail) once its air time has passed, the series before it
-// then long since.
-void Fs1052Link::note_airing(int bits, const Fs1052Rate& rate) {
+// How far the series being built takes its message: counted once its transmission has played
+// whole (tx_complete), never on the time it should take, which says nothing of a transmission
+// that waited for the channel or was cut short.
+void Fs1052Link::note_airing() {
+  next_airing_ = Airing{};
   if (!cur_tx_ || sent_frames_ == 0) return;
   Fs1052MessageSlot& s = *cur_tx_;
-  if (s.airing_tick >= 0) s.aired = std::max(s.aired, s.airing_end);
-  s.airing_end = 0;
+  next_airing_.slot = &s;
   for (int k = 1; k <= sent_frames_; ++k)
-    if (sent_offset_[k] >= 0) s.airing_end = std::max(s.airing_end, std::min(sent_offset_[k] + tx_series_.bytes_per_frame, s.length));
-  s.airing_tick = tick_count_ + static_cast<int64_t>(std::ceil(air_time(bits, rate) * 100.0f));
+    if (sent_offset_[k] >= 0) next_airing_.end = std::max(next_airing_.end, std::min(sent_offset_[k] + tx_series_.bytes_per_frame, s.length));
 }
 
 void Fs1052Link::transmit(std::vector<uint8_t> bytes) {
   if (!bytes.empty() && hooks.transmit) {
     ++tx_outstanding_;
+    tx_airing_.push_back(next_airing_);
     tx_answers_ = answer_asked_;
     hooks.transmit(std::move(bytes));
     tx_answers_ = false;
   }
   answer_asked_ = false;
+  next_airing_ = Airing{};
   parser_.reset(frame_hooks_);
 }
 
@@ -908,7 +909,7 @@ void Fs1052Link::send_series() {
   append_series(out);
   // The series goes out at the rate its frames and its announcement name.
   if (hooks.set_mode) hooks.set_mode(rates_[FS_RATE_TX].mode);
-  note_airing(static_cast<int>(out.size() * 8), rates_[FS_RATE_TX]);
+  note_airing();
   transmit(std::move(out));
 }
 
@@ -923,7 +924,7 @@ void Fs1052Link::send_control_and_series() {
     fs1052_set_rate(cfg_.broadcast_rate, &rates_[FS_RATE_TX]);
   }
   if (hooks.set_mode) hooks.set_mode(rates_[FS_RATE_TX].mode);
-  note_airing(static_cast<int>(out.size() * 8), rates_[FS_RATE_TX]);
+  note_airing();
   transmit(std::move(out));
 }
 

@@ -122,6 +122,8 @@ void Fs1052Link::tracef(const char* fmt, ...) {
 
 void Fs1052Link::free_slot(Fs1052MessageSlot& s) {
   s = Fs1052MessageSlot{};
+  for (Airing& a : tx_airing_)
+    if (a.slot == &s) a.slot = nullptr;
   if (cur_tx_ == &s) cur_tx_ = nullptr;
   if (cur_rx_ == &s) cur_rx_ = nullptr;
 }
@@ -221,7 +223,6 @@ void Fs1052Link::fail_tx_slots(bool killed) {
     data.resize(static_cast<std::size_t>(s.length));
     post_indication(FS_IND_MESSAGE_FAILED, remote_address(), own_address(), &data, s.priority, s.user_id, s.contiguous,
                     s.length);
-    if (s.airing_tick >= 0 && tick_count_ >= s.airing_tick) s.aired = std::max(s.aired, s.airing_end);
     if (killed && !s.broadcast && s.length > 0 && s.aired >= s.length) indications_.back().last_part_aired = true;
     free_slot(s);
   }
@@ -443,10 +444,21 @@ void Fs1052Link::dispatch_timer_event(int event) {
   msm(event);
 }
 
-void Fs1052Link::tx_complete() {
+void Fs1052Link::tx_complete(bool whole) {
   // Only transmissions this link started advance its machines.
   if (tx_outstanding_ <= 0) return;
   --tx_outstanding_;
+  // A series played whole has put its frames on the air; one cut short has not (the peer lost
+  // its end), nor have those queued behind it, which the modem dropped.
+  if (!tx_airing_.empty()) {
+    const Airing a = tx_airing_.front();
+    tx_airing_.pop_front();
+    if (whole && a.slot != nullptr) a.slot->aired = std::max(a.slot->aired, a.end);
+  }
+  if (!whole) {
+    tx_airing_.clear();
+    tx_outstanding_ = 0;
+  }
   lsm(FS_EV_TX_COMPLETE, nullptr);
   dsm(FS_EV_TX_COMPLETE, nullptr, nullptr);
   msm(FS_EV_TX_COMPLETE);

@@ -135,9 +135,7 @@ struct Fs1052MessageSlot {
   int repeats_left = 0;
   int64_t deadline_tick = -1;  // TX: the tick by which it is confirmed or failed (-1: not started)
   int reported = 0;            // RX: the contiguous bytes last reported as progress
-  int aired = 0;               // TX: the end of the furthest frame on the air so far
-  int airing_end = 0;          // TX: the same for the last series handed to the modem...
-  int64_t airing_tick = -1;    // ...which is on the air whole by this tick (-1: none)
+  int aired = 0;               // TX: the end of the furthest frame the modem has played whole
 };
 
 // Reassembly of one direction: (offset, length) pairs, merged into a contiguous count.
@@ -233,7 +231,9 @@ class Fs1052Link {
   // is left of a broken earlier one cannot swallow it.
   void rx_begin() { parser_.begin(); }
   // The modem has sent a transmission this link started; ignored when none is under way.
-  void tx_complete();
+  // `whole`: its sound played to its end; otherwise it was cut short, and with it every
+  // transmission of the link's still queued at the modem (one end stands for them all).
+  void tx_complete(bool whole = true);
   // One 10 ms step of the protocol timers and the poll.
   void timer_tick();
   // Ticks from now until one at which timer_tick acts (a timer runs out, a message's deadline
@@ -385,8 +385,9 @@ class Fs1052Link {
   void append_control(std::vector<uint8_t>& out);
   void append_series(std::vector<uint8_t>& out);
   void transmit(std::vector<uint8_t> bytes);
-  // The series just built into a transmission of `bits` at `rate` goes to the modem now.
-  void note_airing(int bits, const Fs1052Rate& rate);
+  // The series just built goes to the modem with the next transmission: how far it takes its
+  // message once played whole.
+  void note_airing();
 
   Fs1052Config cfg_;
   Fs1052LinkState lsm_ = Fs1052LinkState::Idle;
@@ -449,6 +450,15 @@ class Fs1052Link {
   bool tx_answers_ = false;
   bool expect_series_ = false;
   int tx_outstanding_ = 0;
+  // For each transmission at the modem, oldest first: the message whose series it carries
+  // (null: none, or the message has ended since) and the end of the furthest frame of it. A
+  // message counts as on the air up to there once that transmission has played whole.
+  struct Airing {
+    Fs1052MessageSlot* slot = nullptr;
+    int end = 0;
+  };
+  std::deque<Airing> tx_airing_;
+  Airing next_airing_;  // the one the transmission being built carries
   uint64_t rng_ = 0x9E3779B97F4A7C15ull;
   // The last messages delivered (peer's id, size in bits, a digest of the bytes): one received
   // again whole (its acknowledgement was lost, and the peer sent it anew) is acknowledged but not

@@ -262,11 +262,15 @@ void snd_m110_ask_key() {
 int snd_m110_tx_started(int mode, int lead_ms) {
   SoundCardState& sc = sound_card();
   if (lead_ms < 0) {
-    // Nothing keyed: none of it plays (it played whole, unkeyed), and the data link hears of
-    // its end as of any transmission's.
+    // Nothing keyed: none of it plays, nor of those queued behind it, which go with it; the
+    // data link hears of their end as of a cut transmission's (nothing of them is on the air).
     m110_tx_abort();
     sc.modem_in_message = false;
-    snd_m110_tx_ended();
+    sc.modem_on_air = false;
+    sc.modem_tx_text.clear();
+    post_texts(sc);
+    if (sc.data_link_hooks.tx_cut) sc.data_link_hooks.tx_cut();
+    else if (sc.data_link_hooks.tx_end) sc.data_link_hooks.tx_end();
     return -1;
   }
   sc.modem_on_air = true;

@@ -38,8 +38,11 @@ struct DataLinkRxBegin {};
 struct DataLinkRxByte {
   uint8_t byte = 0;
 };
-// The modem has sent a transmission the link started.
-struct DataLinkTxComplete {};
+// The modem has sent a transmission the link started: played to its end (`whole`), or cut
+// short with those queued behind it.
+struct DataLinkTxComplete {
+  bool whole = true;
+};
 // The modem can no longer send (why: the reason the line gives).
 struct DataLinkModemWithdrawn {
   std::string why;

@@ -279,6 +279,49 @@ TEST(Fs1052Link, AMessageThePeerGaveUpIsSentAgainNotConfirmed) {
   EXPECT_EQ(received(p, 1), std::vector<std::vector<uint8_t>>{msg});
 }
 
+// A KILL once a message's only series went to the modem: the message counts as on the air (its
+// failure says the peer may hold it) only once that transmission has played whole. Still on the
+// air in its last interleaver block, past the time its bits alone take, or cut short there, it
+// failed. (The time the bits take was counted as on the air: a series whose preamble, lead or
+// wait for the channel made it end later was reported on the air while the peer lost its end.)
+TEST(Fs1052Link, AMessageCountsAsOnTheAirOnceItsSeriesHasPlayedWhole) {
+  enum End { StillPlaying, CutShort, PlayedWhole };
+  struct Case {
+    const char* what;
+    End end;
+    bool aired;
+  };
+  const Case cases[] = {{"its last block still playing", StillPlaying, false},
+                        {"cut short in its last block", CutShort, false},
+                        {"played whole, its confirmation to come", PlayedWhole, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    LinkPair p;
+    const auto msg = payload(100, 2);
+    p.link[0].send_message(msg.data(), static_cast<int>(msg.size()), 0, 1, 0);
+    // The announcement, its acknowledgement, then the series.
+    ASSERT_TRUE(p.run_until([&] { return p.port[0].transmissions == 2; }, 120));
+    const int64_t series_end = p.now_ms + static_cast<int64_t>(air_seconds(p.port[0].largest, p.port[0].mode) * 1000.0);
+    if (c.end == PlayedWhole) {
+      ASSERT_TRUE(p.run_until([&] { return p.link[0].transmissions_outstanding() == 0; }, 120));
+    } else {
+      p.run_for(static_cast<double>(series_end - 50 - p.now_ms) / 1000.0);
+      ASSERT_EQ(p.link[0].transmissions_outstanding(), 1);
+      if (c.end == CutShort) p.link[0].tx_complete(false);
+    }
+    ASSERT_EQ(p.count(0, FS_IND_MESSAGE_CONFIRM), 0);
+    p.link[0].disable(true);
+    Fs1052Indication ind;
+    int failed = 0;
+    while (p.link[0].pop_indication(&ind))
+      if (ind.type == FS_IND_MESSAGE_FAILED) {
+        ++failed;
+        EXPECT_EQ(ind.last_part_aired, c.aired);
+      }
+    EXPECT_EQ(failed, 1);
+  }
+}
+
 TEST(Fs1052Link, TransfersStartedTogetherBothArrive) {
   // Each station starts a message to the other 0, 1 or 3 s apart: deaf while it sends, each
   // misses the other's first announcements, and only drawn waits part them. On a full-duplex

@@ -127,7 +127,9 @@ TEST_F(DataLinkChangesSimTest, TheNextTextArrivesWholeWhateverTheMomentOfTheKill
     const char* what;
     int kill_s;
   };
-  for (const Case& c : {Case{"during the call", 20}, Case{"inside the series", 60}}) {
+  // In its last part: 1.5 s before that series' end, its last frames not yet played, which
+  // BRAVO never gets whole (ALFA reported the text not confirmed, on the air, instead of failed).
+  for (const Case& c : {Case{"during the call", 20}, Case{"inside the series", 60}, Case{"in its last part", 95}}) {
     SCOPED_TRACE(c.what);
     fs::remove_all(root_.path());
     stations();
@@ -137,6 +139,7 @@ TEST_F(DataLinkChangesSimTest, TheNextTextArrivesWholeWhateverTheMomentOfTheKill
                                 {c.kill_s * 1000LL, "ALFA", "KILL"},
                                 {(c.kill_s + 10) * 1000LL, "ALFA", "@MIL110 BRAVO msgB.txt"}});
     EXPECT_NE(r.at("ALFA", "[TRANSFER FAILED: MESSAGE 0 FOR BRAVO DROPPED]", c.kill_s - 1), -1) << r.text;
+    EXPECT_EQ(r.count_of("ALFA", "not confirmed"), 0) << r.text;
     for (int i = 0; i < 5; ++i) EXPECT_EQ(r.count_of("BRAVO", "]<< B-LINE " + std::to_string(i) + " OF THE SECOND"), 1) << i;
     EXPECT_EQ(r.count_of("BRAVO", "A-LINE"), 0) << r.text;
     EXPECT_EQ(r.count_of("ALFA", "[FS-1052 Message Confirm ID 1 BRAVO] message of 116 bytes"), 1) << r.text;
