@@ -101,15 +101,26 @@ void release(MessageBlock*& b) {
   b = nullptr;
 }
 
-MessageBlock* take(int first, int second) {
+// The next block of a type: the rest of its message under way first, else the first queue's
+// next message, else the second's. `continuing` follows the message taken from.
+MessageBlock* take(int first, int second, int& continuing) {
   SendQueueState& s = send_queue_state();
-  for (int i : {first, second}) {
+  for (int i : {continuing, first, second}) {
+    if (i < 0) continue;
     LockedQueue* q = s.queues[static_cast<std::size_t>(i)];
     if (q == nullptr) continue;
-    if (auto* b = static_cast<MessageBlock*>(queue_pop(q))) return b;
+    if (auto* b = static_cast<MessageBlock*>(queue_pop(q))) {
+      continuing = b->more_follow != 0 ? i : -1;
+      return b;
+    }
   }
+  continuing = -1;
   return nullptr;
 }
+
+// Whether a message of this type is under way: a block waits for its acknowledgement, or its
+// message has blocks still queued.
+bool under_way(const MessageBlock* waiting, int continuing) { return waiting != nullptr || continuing >= 0; }
 
 void message_sent(const char* destination) {
   const SendQueueHooks& hooks = send_queue_state().hooks;
@@ -180,6 +191,7 @@ std::vector<DroppedMessage> dtm_dbm_flush_except(const MessageBlock* skip) {
       if (b != waiting_dtm && b != waiting_dbm) delete b;
   s.dtm_retries = 0;
   s.dbm_retries = 0;
+  s.continuing = {-1, -1};
   return dropped;
 }
 
@@ -191,7 +203,10 @@ std::vector<std::string> acks_expected(const MessageBlock& b) {
 // The step for one type: true when it handed a block to the link.
 enum class Step { Nothing, Released, Handed, Failed };
 
-Step step(MessageBlock*& waiting, int& retries, int retries_option, void (*fail_line)(), int text_q, int binary_q) {
+// `other_under_way`: the other type's message is under way, and no message of this type starts
+// before it has ended (the receiver would show their blocks interleaved).
+Step step(MessageBlock*& waiting, int& retries, int& continuing, bool other_under_way, int retries_option,
+          void (*fail_line)(), int text_q, int binary_q) {
   if (waiting != nullptr) {
     if (!message_header_arq(waiting->header)) {
       if (waiting->more_follow == 0) message_sent(waiting->destination);
@@ -208,7 +223,8 @@ Step step(MessageBlock*& waiting, int& retries, int retries_option, void (*fail_
     hand_to_link(waiting);
     return Step::Handed;
   }
-  waiting = take(text_q, binary_q);
+  if (other_under_way && continuing < 0) return Step::Nothing;
+  waiting = take(text_q, binary_q, continuing);
   if (waiting == nullptr) return Step::Nothing;
   retries = 0;
   waiting->acks_due = acks_expected(*waiting);
@@ -416,12 +432,16 @@ int dbm_binary_ended_fits(int n) {
 
 void dtm_dbm_send_next() {
   SendQueueState& s = send_queue_state();
-  const Step dtm = step(s.waiting_dtm, s.dtm_retries, db_get_dtm_retries(), log_dtm_fail, SEND_DTM_TEXT, SEND_DTM_BINARY);
+  // One text at a time: a message of one type starts only once the other type's has ended, so
+  // a repeated block never shares its frame with the blocks of another text.
+  const Step dtm = step(s.waiting_dtm, s.dtm_retries, s.continuing[0], under_way(s.waiting_dbm, s.continuing[1]),
+                        db_get_dtm_retries(), log_dtm_fail, SEND_DTM_TEXT, SEND_DTM_BINARY);
   // A DTM block taken from its queue goes alone; a repeat, a release or a failure lets the DBM
   // step run too.
   if (dtm == Step::Handed && s.dtm_retries == 0) return;
   if (dtm == Step::Failed) return;
-  (void)step(s.waiting_dbm, s.dbm_retries, db_get_dbm_retries(), log_dbm_fail, SEND_DBM_TEXT, SEND_DBM_BINARY);
+  (void)step(s.waiting_dbm, s.dbm_retries, s.continuing[1], under_way(s.waiting_dtm, s.continuing[0]),
+             db_get_dbm_retries(), log_dbm_fail, SEND_DBM_TEXT, SEND_DBM_BINARY);
 }
 
 void dtm_ack_received(int header) { ack_match(send_queue_state().waiting_dtm, header); }

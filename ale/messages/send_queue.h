@@ -54,6 +54,9 @@ struct SendQueueState {
   std::array<LockedQueue*, 4> queues{};
   MessageBlock* waiting_dtm = nullptr;
   MessageBlock* waiting_dbm = nullptr;
+  // The queue whose message has blocks taken and more to come, for each type (DTM, DBM); -1:
+  // none. Its next block goes before any other message's.
+  std::array<int, 2> continuing{-1, -1};
   int dtm_retries = 0;
   int dbm_retries = 0;
   std::array<int, 4> block_toggle{};

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -44,7 +45,7 @@ class DataMessageSimTest : public ::testing::Test {
     config << "ENABLE SCANNING\n";
   }
   test::SimRun run(const std::string& channel, double snr_db, int seconds, const std::vector<SimCommand>& commands,
-                   std::vector<SimStationSpec> stations = {}) {
+                   std::vector<SimStationSpec> stations = {}, std::map<int64_t, double> snr_from_ms = {}) {
     SimOptions o;
     if (stations.empty())
       stations = {{"ALFA", (fs::path(root_.path()) / "a").string()}, {"BRAVO", (fs::path(root_.path()) / "b").string()}};
@@ -54,11 +55,17 @@ class DataMessageSimTest : public ::testing::Test {
     o.seed = 1;
     o.duration_ms = seconds * 1000LL;
     o.commands = commands;
+    o.snr_from_ms = std::move(snr_from_ms);
     return test::sim_collect(o);
   }
   test::TempDir root_;
 };
 
+// The DBM text is typed while the DTM text is under way, and BRAVO's acknowledgement of the
+// DTM's first block is lost (on the clear channel the fade is made; on the poor one the channel
+// loses what it loses): the DBM waits for the DTM text's end, and BRAVO shows each text whole.
+// (A repeated DTM block took the DBM's first block into its frame: BRAVO showed the two texts'
+// blocks interleaved.)
 TEST_F(DataMessageSimTest, DtmAndDbmArriveWholeInsideALink) {
   station("a", "ALFA", {"BRAVO"});
   station("b", "BRAVO", {"ALFA"});
@@ -67,21 +74,29 @@ TEST_F(DataMessageSimTest, DtmAndDbmArriveWholeInsideALink) {
                           "QUICKLY 9876543210";
   const std::string dbm = "PACK MY BOX WITH FIVE DOZEN LIQUOR JUGS AND THEN SOME MORE TEXT SO THAT THE MESSAGE "
                           "NEEDS MORE THAN ONE DBM BLOCK TO GET THERE";
-  for (const auto& [channel, snr] : std::vector<std::pair<std::string, double>>{{"awgn", 10}, {"poor", 5}}) {
-    // The DBM text once the DTM text has ended (on the poor channel after its repeats): typed
-    // while a DTM block is repeated, its blocks share that frame.
-    const test::SimRun r = run(channel, snr, 190,
+  struct Case {
+    const char* channel;
+    double snr;
+    std::map<int64_t, double> fade;  // while BRAVO acknowledges the first block
+  };
+  for (const Case& c : {Case{"awgn", 10, {{44000, -30}, {47500, 10}}}, Case{"poor", 5, {}}}) {
+    SCOPED_TRACE(c.channel);
+    const test::SimRun r = run(c.channel, c.snr, 190,
                                {{10000, "ALFA", "CALL BRAVO"},
                                 {30000, "ALFA", "DTMARQ BRAVO \"" + dtm + "\""},
-                                {100000, "ALFA", "DBMARQ BRAVO \"" + dbm + "\""}});
-    ASSERT_TRUE(r.linked("BRAVO", "ALFA")) << channel << r.text;
+                                {40000, "ALFA", "DBMARQ BRAVO \"" + dbm + "\""}},
+                               {}, c.fade);
+    ASSERT_TRUE(r.linked("BRAVO", "ALFA")) << r.text;
+    if (!c.fade.empty()) {
+      ASSERT_GT(r.count_of("ALFA", "HANDSHAKE FAILED"), 0) << "no acknowledgement lost\n" << r.text;
+    }
     const std::string text = pane(r, "BRAVO");
     std::string joined;  // each block is a line of its own
-    for (char c : text)
-      if (c != '\n') joined += c;
-    EXPECT_NE(joined.find(dtm + " "), std::string::npos) << channel << "\n" << text;
-    EXPECT_NE(joined.find(dbm + " "), std::string::npos) << channel << "\n" << text;
-    EXPECT_EQ(r.count_of("ALFA", "[MSG SENT][BRAVO          ]"), 2) << channel << r.text;
+    for (char ch : text)
+      if (ch != '\n') joined += ch;
+    EXPECT_NE(joined.find(dtm + " "), std::string::npos) << text;
+    EXPECT_NE(joined.find(dbm + " "), std::string::npos) << text;
+    EXPECT_EQ(r.count_of("ALFA", "[MSG SENT][BRAVO          ]"), 2) << r.text;
     EXPECT_EQ(r.count_of("ALFA", "FAIL]"), 0);
     EXPECT_TRUE(r.keyings_released());
   }

@@ -241,6 +241,53 @@ TEST_F(SendQueueTest, ANetBlockIsOwedToAMemberThatJoinedBeforeItWasConfirmed) {
   EXPECT_TRUE(step().empty());
 }
 
+// One text at a time: a message of the other type waits until the one under way has ended,
+// its last block acknowledged, also while a block of it is repeated (the receiver shows blocks
+// as they come: the two texts' blocks would interleave there). Each step's blocks by type
+// ("T" DTM, "B" DBM); an acknowledgement of what the step handed follows each step marked so.
+TEST_F(SendQueueTest, AMessageOfTheOtherTypeWaitsForTheOneUnderWay) {
+  struct Step {
+    std::string kinds;
+    bool acked;
+  };
+  struct Case {
+    const char* what;
+    bool dbm_first;  // the DBM text (two blocks) under way when the DTM text (one) is typed
+    std::vector<Step> steps;
+  };
+  const std::vector<Case> cases = {
+      {"DTM of two blocks, its first repeated", false,
+       {{"T", false}, {"T", true}, {"T", true}, {"B", true}, {"", false}}},
+      {"DBM of two blocks, its first repeated", true,
+       {{"B", false}, {"B", true}, {"B", true}, {"T", true}, {"", false}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    dtm_dbm_queues_init();
+    ale_section_queues_init();
+    const std::string dtm = c.dbm_first ? "HELLO" : std::string(100, 'T');
+    const std::string dbm = c.dbm_first ? std::string(200, 'B') : "WORLD";
+    auto queue_dbm = [&] { dbm_queue_text(reinterpret_cast<const uint8_t*>(dbm.data()), static_cast<int>(dbm.size())); };
+    if (c.dbm_first) queue_dbm();
+    else queue_text(dtm);
+    for (std::size_t i = 0; i < c.steps.size(); ++i) {
+      const auto handed = step();
+      if (i == 0) {
+        if (c.dbm_first) queue_text(dtm);
+        else queue_dbm();
+      }
+      std::string kinds;
+      for (const MessageBlock* b : handed) kinds += b->kind == SECTION_DTM_BLOCK ? "T" : "B";
+      EXPECT_EQ(kinds, c.steps[i].kinds) << "step " << i;
+      if (!c.steps[i].acked) continue;
+      for (const MessageBlock* b : handed)
+        (b->kind == SECTION_DTM_BLOCK ? dtm_ack_received : dbm_ack_received)(b->header & kKdToggles);
+      dtm_dbm_frame_acks_from("B2");
+    }
+  }
+  EXPECT_EQ(lines("[MSG SENT][B2             ]"), 4);
+}
+
 TEST_F(SendQueueTest, AFullQueueRefusesTheWholeMessage) {
   for (int i = 0; i < 98; ++i) queue_text("X");
   const std::string three_blocks(250, 'Y');
