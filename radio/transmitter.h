@@ -139,6 +139,11 @@ struct ChannelAsk {
   bool after_tune = true;
   // Held as long as it takes, never given up (a clear inside the station's own link).
   bool never_given_up = false;
+  // Opens: the next try of a call that went unanswered (or found its channel busy), on the
+  // next channel. It waits the slots it draws even on a free channel: two stations that called
+  // each other at the same moment, each deaf while the other called, would otherwise try again
+  // in step, on the same timers, channel after channel.
+  bool next_try = false;
   // Since when the request waits (its longest counts from there; INT64_MIN: from the ask).
   int64_t since_ms = INT64_MIN;
   // Opens: not before then either (the turn of the station's own peer, which answers within it).

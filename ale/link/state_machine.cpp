@@ -3,6 +3,7 @@
 #include "ale/link/state_machine.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "ale/engine/engine_queue.h"
 #include "ale/engine/requests.h"
@@ -107,6 +108,7 @@ void ask_channel(ChannelTurn turn, int extra_ms, int then_state, int64_t since_m
   // Only a listen's call or sounding stopped on the channel to open an exchange there.
   ask.after_tune = then_state >= 0;
   ask.since_ms = since_ms;
+  ask.next_try = then_state >= 0 && std::exchange(m.next_try, false);
   const uint64_t number = ++m.key_asks;
   timer_stop(EV_KEYDOWN_TIMER);
   const uint64_t ticket = transmitter_ask_channel(ask, [number](bool go) {
@@ -292,6 +294,7 @@ void ale_sm_release_unsent() {
 void ale_sm_start_call(int event) {
   ale_sm_link_call_addresses(event);
   state_machine().listen_busy = false;
+  state_machine().next_try = false;
   state_machine().lp_refusal_logged = false;
   ale_set_call_type(call_type_of(event));
   ale_linked_time_out_left();
@@ -446,11 +449,6 @@ void ale_sm_scan_active(bool on) {
 
 int ale_sm_listen_time_ms() { return db_get_listen_time_ms(); }
 
-namespace {
-constexpr int kCallRetrySpreadStepMs = 100;
-constexpr int kCallRetrySpreadSteps = 20;
-}  // namespace
-
 void ale_sm_next_channel_or_fail(bool from_response_wait) {
   state_machine().listen_busy = false;
   bool next = ale_scan_mode() == ALE_SCAN_MODE_SCANNING && ale_next_call_channel() == 0;
@@ -459,10 +457,8 @@ void ale_sm_next_channel_or_fail(bool from_response_wait) {
   if (next) {
     ale_set_link_state(ALE_STATE_LISTEN_BEFORE_CALL);
     ale_sm_listen_begins();
-    // The listen before the next try is drawn longer by a random part: two stations that
-    // call each other at the same moment would otherwise try in step, each deaf while the
-    // other calls, until both gave up.
-    timer_start(TimerOwner::Link, EV_TWT_TIMER, ale_twt_period_ms() + kCallRetrySpreadStepMs * ale_sm_random_below(kCallRetrySpreadSteps));
+    state_machine().next_try = true;  // the transmitter draws its slots
+    timer_start(TimerOwner::Link, EV_TWT_TIMER, ale_twt_period_ms());
     ale_vad_reset();
     return;
   }

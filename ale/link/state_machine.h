@@ -69,6 +69,8 @@ struct StateMachineState {
   // When the listen before the station's own call (on its channel) or sounding began: its wait
   // for the channel counts from there.
   int64_t listen_since_ms = 0;
+  // The listen before the call is its next try, on the next channel: its key draws slots.
+  bool next_try = false;
   bool ack_wait_frame_read = false;
   bool ack_wait_unread_frame = false;
   int64_t ack_wait_listen_until_ms = 0;

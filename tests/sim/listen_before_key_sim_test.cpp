@@ -509,6 +509,28 @@ TEST_F(ListenBeforeKeySimTest, WhatIsHeardIsChargedToTheChannelItWasHeardOn) {
   EXPECT_EQ(r.count_of("ALFA", "[FAILED]"), 0) << r.text;
 }
 
+// CHARLIE and DELTA, scanning the same channels in step, call each other on a free channel,
+// DELTA's longer call 0.4 s first: the two calls meet and end together, each deaf to the
+// other's, and both go unanswered, their timers in step. Each next call
+// waits the slots it draws, so the two do not call again in step on the same timers: they link.
+// (They called each other in step on channel after channel, each keyed while the other was.)
+TEST_F(ListenBeforeKeySimTest, TwoStationsWhoseCallsMetDoNotCallAgainInStep) {
+  scanning_station(dir("CHARLIE"), "CHARLIE", {7000000, 10145000, 14109000}, {"DELTA"});
+  scanning_station(dir("DELTA"), "DELTA", {7000000, 10145000, 14109000}, {"CHARLIE"});
+  const test::SimRun r = run({"CHARLIE", "DELTA"}, 90, {{10000, "DELTA", "CALL CHARLIE"}, {10400, "CHARLIE", "CALL DELTA"}});
+  int met = 0;
+  std::string again;
+  const std::vector<Keying> k = keyings(r);
+  for (const Keying& c : k)
+    for (const Keying& d : k)
+      if (c.who == "CHARLIE" && d.who == "DELTA" && c.from < d.to && d.from < c.to && met++ > 0)
+        again += "CHARLIE " + std::to_string(c.from) + "-" + std::to_string(c.to) + " with DELTA " +
+                 std::to_string(d.from) + "-" + std::to_string(d.to) + "\n";
+  ASSERT_GT(met, 0) << "the first calls meet\n" << r.text;
+  EXPECT_EQ(again, "") << r.text;
+  EXPECT_TRUE(r.linked("CHARLIE", "DELTA") || r.linked("DELTA", "CHARLIE")) << r.text;
+}
+
 // ALFA's operator clears the link while BRAVO sends ALFA a DTM text of several frames, each
 // acknowledged in ALFA's turn: the clear goes in ALFA's next turn, in place of the
 // acknowledgement, never held for the channel its own peer keeps busy. BRAVO hears it, and its

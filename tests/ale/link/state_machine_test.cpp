@@ -411,7 +411,7 @@ TEST_F(StateMachineTest, UnansweredCallTriesEveryChannelForEachAttemptThenFails)
   db_set_option_int(opt::SOUNDING_ATTEMPTS, 2);
   start_scanning();
   ale_call_address("ABC", "");
-  run_ms(60000);
+  run_ms(120000);  // each next try waits the slots it draws
   EXPECT_EQ(frames.size(), 6u);
   ASSERT_EQ(frame_channels.size(), 6u);
   std::vector<int> first(frame_channels.begin(), frame_channels.begin() + 3);
