@@ -247,8 +247,9 @@ bool take_ask(TransmitterState::Held h) {
                       std::any_of(t.held.begin(), t.held.end(), [&](const TransmitterState::Held& o) {
                         return o.ask.channel == h.ask.channel && o.ask.turn == ChannelTurn::Opens;
                       });
+  // A call's next try waits a draw of none to five slots.
   if (h.ask.turn == ChannelTurn::Opens && h.ask.next_try)
-    h.ask.not_before_ms = std::max(h.ask.not_before_ms, now + channel_access_draw_spread_ms());
+    h.ask.not_before_ms = std::max(h.ask.not_before_ms, now + channel_access_draw_spread_ms() - kChannelSpreadStepMs);
   if (!behind && channel_wait_ms(t, h, now) == 0) {
     if (h.ask.turn == ChannelTurn::Opens) t.last_go_ms = now;
     return true;

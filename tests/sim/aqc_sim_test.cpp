@@ -144,7 +144,7 @@ TEST_F(AqcSimTest, AqcCallToPlainStationDoesNotLink) {
   channels_ = "ADD CHANNEL 7000000\n";
   station("ALFA", {"BRAVO"}, true);
   station("BRAVO", {"ALFA"}, false);
-  const test::SimRun r = run(70, {{10000, "ALFA", "CALL BRAVO"}});
+  const test::SimRun r = run(100, {{10000, "ALFA", "CALL BRAVO"}});  // each next try waits its slots
   // BRAVO takes the AQC-ALE words as plain words of no call for it; ALFA's call fails.
   EXPECT_EQ(r.count("LINKED  ]"), 0) << r.text;
   EXPECT_EQ(r.count_of("BRAVO", "STATUS 1: RESPONDING"), 0);

@@ -88,7 +88,7 @@ TEST_F(LinkSimTest, ASoundingOnOneChannelIsHeardAndPreparesTheTransmitFrequencyO
 TEST_F(LinkSimTest, CallBelowTheModemsThresholdFailsCleanly) {
   station("a", "ALF", "BRV", {7000000});
   station("b", "BRV", "ALF", {7000000});
-  const SimRun r = run("awgn", -10, 80, "CALL BRV");
+  const SimRun r = run("awgn", -10, 110, "CALL BRV");  // each next try waits the slots it draws
   EXPECT_NE(r.at("ALFA", "[FAILED  ][BRV "), -1) << r.text;
   EXPECT_EQ(r.count("[LINKED  ]"), 0);
   EXPECT_EQ(r.count("ALFA STATUS 1: CALLING"), 5) << "five attempts on the one channel";

@@ -156,10 +156,13 @@ TEST_F(LinkingProtectionSimTest, DataMessagesInsideAProtectedLink) {
 TEST_F(LinkingProtectionSimTest, AnotherKeyDoesNotLink) {
   station("a", "ALFA", "BRAVO", 1 << 2);
   station("b", "BRAVO", "ALFA", 1 << 2, kOtherKey);
-  const test::SimRun r = run(0, 90);
+  const test::SimRun r = run(0, 120);  // each next try waits the slots it draws
   EXPECT_FALSE(r.linked("BRAVO", "ALFA"));
   EXPECT_EQ(r.count_of("ALFA", "[FAILED  ][BRAVO          ]"), 1) << r.text;
-  EXPECT_EQ(r.count_of("BRAVO", "[LP: PROTECTED WORDS HEARD THAT THIS CHANNEL'S KEY DOES NOT READ]"), 1);
+  // Said once a minute at most over the call's tries (about a minute and a half), not per word.
+  const int unreadable = r.count_of("BRAVO", "[LP: PROTECTED WORDS HEARD THAT THIS CHANNEL'S KEY DOES NOT READ]");
+  EXPECT_GE(unreadable, 1) << r.text;
+  EXPECT_LE(unreadable, 2) << r.text;
   EXPECT_EQ(r.count_of("BRAVO", "RESPONDING"), 0);
 }
 
