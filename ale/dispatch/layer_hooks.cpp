@@ -133,7 +133,7 @@ void ale_bind_layer_hooks() {
   frames.aqc_frame_start = aqc_rx_frame_start;
   frames.heard_call_ended = [](int event) {
     ale_heard_call_ended(event);
-    ale_scan_monitor_event(event);
+    if (event == EV_FRAME_NOT_FOR_ME || event == EV_FRAME_NOT_FOR_ME_CLEAR) ale_scan_monitor_event(event);
   };
   frames.slots_net = [](int net, const char* caller) {
     ale_swt_net(net, caller);

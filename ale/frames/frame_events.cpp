@@ -399,6 +399,8 @@ void frame_end(int, const char*) {
         } else {
           event = EV_FRAME_FOR_ME_CLEAR;
         }
+        if ((event == EV_FRAME_FOR_ME || event == EV_FRAME_FOR_ME_CLEAR) && hooks().heard_call_ended)
+          hooks().heard_call_ended(event);
       } else if (c.endings_seen == 1) {
         const std::string called = called_text();
         const char* amd = c.last_amd_flag != 0 ? c.last_amd.data() : nullptr;

@@ -112,7 +112,8 @@ struct FrameEventHooks {
   std::function<bool()> scanning;
   // An AQC-ALE frame begins.
   std::function<void()> aqc_frame_start;
-  // The end of a heard call (EV_FRAME_NOT_FOR_ME or EV_FRAME_NOT_FOR_ME_CLEAR), once per frame.
+  // The end of a heard call (EV_FRAME_NOT_FOR_ME or EV_FRAME_NOT_FOR_ME_CLEAR, or, for this
+  // station, EV_FRAME_FOR_ME or EV_FRAME_FOR_ME_CLEAR), once per frame.
   std::function<void(int event)> heard_call_ended;
   // The link timing sets this station's answer slot (SWT) and its wait for the caller's
   // acknowledgement (TWAN): in a net call, in a group call by `list`, in an anycall (a slot

@@ -106,6 +106,20 @@ void answer_heard(HeardNetCallState& h, const std::string& station) {
   hold_until(h, now + (group ? 0 : ale_tw_ms(2 * net_slot_tw(h))) + ack_ms(h));
 }
 
+// A net or group call that names this station: the members answer in their slots (this
+// station's own answer goes in its slot, whatever else it has to send), and the caller then
+// acknowledges them. What this station opens meanwhile (a clear it was about to send, a call)
+// waits for the slots and the acknowledgement, as after another station's call.
+void own_call_heard(HeardNetCallState& h, const std::string& caller, const AddressList& called) {
+  forget(h);
+  h.channel = db_current_channel_index();
+  h.caller = caller;
+  h.called = called;
+  h.lqa = ale_frame_context().lqa_word != 0 ? 1 : 0;
+  h.names_me = true;
+  hold_until(h, now_ms() + static_cast<int64_t>(timing_state().twan_ms) + ack_ms(h));
+}
+
 }  // namespace
 
 void ale_heard_call_ended(int event) {
@@ -116,6 +130,13 @@ void ale_heard_call_ended(int event) {
   if (caller.empty()) return;
   const AddressList called = frame_called();
   const bool open = h.channel >= 0;
+  if (event == EV_FRAME_FOR_ME) {
+    const int kind = ale_frame_context().kind;
+    if (kind == FRAME_KIND_NET || kind == FRAME_KIND_GROUP) own_call_heard(h, caller, called);
+    // The caller's next frame for this station (its acknowledgement) ends the handshake.
+    else if (open && caller == h.caller) forget(h);
+    return;
+  }
   if (event != EV_FRAME_NOT_FOR_ME) {
     // A clear: from the caller, it ends its call.
     if (open && caller == h.caller) forget(h);
@@ -130,6 +151,9 @@ void ale_heard_call_ended(int event) {
     answer_heard(h, caller);
     return;
   }
+  // After a call that named this station, the caller's next frame (its acknowledgement naming
+  // the others, another call) ends that call's handshake.
+  if (open && caller == h.caller && h.names_me) forget(h);
   call_heard(h, caller, called);
 }
 

@@ -12,8 +12,10 @@
 // member's slot and the acknowledgement after it. The caller's frame after the answers (its
 // acknowledgement), or its clear, ends the hold.
 //
-// Everything here runs on the engine worker, fed at the end of each heard frame that was not
-// for this station.
+// A net or group call that names this station holds the channel the same way for what this
+// station opens (its own answer goes in its slot), until the caller's next frame for it.
+//
+// Everything here runs on the engine worker, fed at the end of each heard frame.
 #pragma once
 
 #include <cstdint>
@@ -29,13 +31,15 @@ struct HeardNetCallState {
   AddressList called;     // as the call named them
   AddressList answering;  // the stations heard answering the caller
   int lqa = 0;            // the call carried an LQA word: so do the answers
+  bool names_me = false;  // the call named this station: the caller's next frame ends it
   int64_t until_ms = 0;   // monotonic
 };
 
 HeardNetCallState& heard_net_call();
 
-// A frame not for this station has ended (EV_FRAME_NOT_FOR_ME with a TIS ending,
-// EV_FRAME_NOT_FOR_ME_CLEAR with TWAS), its caller and called addresses in the frame context.
+// A frame has ended (EV_FRAME_NOT_FOR_ME or EV_FRAME_FOR_ME with a TIS ending,
+// EV_FRAME_NOT_FOR_ME_CLEAR or EV_FRAME_FOR_ME_CLEAR with TWAS), its caller and called
+// addresses in the frame context.
 void ale_heard_call_ended(int event);
 // Until when (monotonic ms) a net or group call heard holds the current channel; 0 when none.
 int64_t ale_heard_call_holds_until_ms();

@@ -23,10 +23,19 @@ class HeardNetCallTest : public test::LinkFixture {
     for (const char* name : {"ALF", "BRV", "CHL", "DLT"}) db_add_other_address(name, 0, 0, 0);
     frame_event_state().hooks.heard_call_ended = ale_heard_call_ended;
   }
-  // A frame from `caller` to `called`, ending with TIS (or TWAS), heard whole.
-  static void heard(const char* caller, std::initializer_list<const char*> called, bool tis = true) {
+  // A frame from `caller` to `called`, ending with TIS (or TWAS), heard whole; `section`: the
+  // parser found the called addresses (a frame that names this station is for it; a group's
+  // THRU words twice, its calling cycle closed).
+  static void heard(const char* caller, std::initializer_list<const char*> called, bool tis = true,
+                    bool section = false) {
     ale_frame_event_text(EV_RX_FRAME_BEGIN, "");
-    for (const char* a : called) ale_frame_event_text(EV_RX_TO, a);
+    if (section && called.size() > 1) {
+      for (int pass = 0; pass < 2; ++pass)
+        for (const char* a : called) ale_frame_event_text(EV_RX_THRU, a);
+    } else {
+      for (const char* a : called) ale_frame_event_text(EV_RX_TO, a);
+    }
+    if (section) ale_frame_event_text(EV_RX_MESSAGE_SECTION, "");
     ale_frame_event_text(tis ? EV_RX_THIS_IS : EV_RX_THIS_WAS, caller);
     ale_frame_event_text(EV_RX_FRAME_END, "");
   }
@@ -87,6 +96,38 @@ TEST_F(HeardNetCallTest, ACallToAnUnknownAddressIsHeldAsANetsUntilItsAcknowledge
     EXPECT_GE(held_ms(), 2 * slot_ms + 1000);
     if (c.clear) heard("ALF", {"BRV", "DLT"}, false);
     else heard("ALF", {"BRV", "DLT"});
+    EXPECT_EQ(held_ms(), 0);
+  }
+}
+
+// A net or group call that names this station holds the channel the same way for what this
+// station opens (its own answer goes in its slot): a member busy with its own exchange (a clear
+// waiting for the channel) keyed it into the other members' slots. The caller's next frame for
+// it, or one naming the others only, ends the hold.
+TEST_F(HeardNetCallTest, ACallNamingThisStationHoldsTheChannelUntilItsCallersNextFrame) {
+  db_add_own_address("ME");
+  const char* crew[] = {"CREW", "ALF", "ME", "BRV"};
+  ASSERT_EQ(db_add_net_from_list(crew, 4), 1);
+  FrameEventHooks& hooks = frame_event_state().hooks;
+  hooks.slots_net = [](int net, const char* caller) { ale_twan_net(net, caller); };
+  hooks.slots_group = [](const AddressList& list, const char* caller) { ale_twan_group(list, caller); };
+  struct Case {
+    const char* name;
+    std::initializer_list<const char*> call;
+    std::initializer_list<const char*> next;
+    bool next_tis;
+  };
+  for (const Case& c : {Case{"net call, acknowledged", {"CREW"}, {"ME"}, true},
+                        Case{"group call, the others acknowledged", {"ME", "BRV"}, {"BRV"}, true},
+                        Case{"net call, cleared", {"CREW"}, {"ME"}, false}}) {
+    SCOPED_TRACE(c.name);
+    heard("ALF", c.call, true, true);
+    const int twan = ale_twan_period_ms();
+    EXPECT_GT(held_ms(), twan + 1000) << "the slots, then the acknowledgement";
+    EXPECT_LT(held_ms(), twan + 10000) << "not for ever";
+    advance(twan);
+    const bool for_me = std::string(*c.next.begin()) == "ME";
+    heard("ALF", c.next, c.next_tis, for_me);
     EXPECT_EQ(held_ms(), 0);
   }
 }

@@ -15,6 +15,10 @@ namespace vesk::test {
 
 class LinkedStatesTest : public StateMachineFixture {
  protected:
+  // Past the answer slots and the acknowledgement of a net call heard (NETB's, this station
+  // among those called): a call of this station waits for them.
+  static constexpr int kSlotsOverMs = 15000;
+
   void SetUp() override {
     StateMachineFixture::SetUp();
     for (const char* name : {"A1", "A2", "A3", "CAL"}) db_add_other_address(name, 0, 0, 0);

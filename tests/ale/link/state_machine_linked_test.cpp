@@ -189,6 +189,8 @@ TEST_F(LinkedStatesTest, OnlyTheStationCalledAnswersAFrameInsideTheLink) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     ale_return_to_scan();
+    // The answer slots of a net call heard in the case before are over: the call to ABC goes.
+    run_ms(kSlotsOverMs);
     display_clear_monitor();
     link_with_abc();
     ale_linked_add("CAL");

@@ -648,6 +648,8 @@ TEST_F(LinkedStatesTest, LinkedNetResponderAnswersAnotherStationsFrameThatBrings
   for (const Case& c : cases) {
     SCOPED_TRACE(c.caller);
     display_clear_monitor();
+    // The answer slots of the net call heard in the case before are over: the call to ABC goes.
+    run_ms(kSlotsOverMs);
     link_with_abc();
     receive_frame("NETB", "CAL");
     run_ms(5000);
