@@ -1,11 +1,14 @@
 #include "ale/link/heard_net_call.h"
 
 #include <algorithm>
+#include <cstring>
+#include <utility>
 
 #include "ale/engine/events.h"
 #include "ale/frames/frame_events.h"
 #include "ale/frames/slot_width.h"
 #include "ale/link/ale_timing.h"
+#include "ale/link/link_state.h"
 #include "ale/link/state_machine.h"
 #include "ale/link/state_machine_linked.h"
 #include "db/database.h"
@@ -26,7 +29,9 @@ int64_t now_ms() { return station().clock().mono_ms(); }
 // The channel is no longer held for the call's answers (modem/channel_access.h).
 void forget(HeardNetCallState& h) {
   if (h.channel >= 0) channel_access_reserve(h.channel, INT64_MIN);
+  HeardNetCallState::Frame last = std::move(h.last_frame);
   h = HeardNetCallState{};
+  h.last_frame = std::move(last);
 }
 
 AddressList frame_called() {
@@ -67,12 +72,9 @@ void hold_until(HeardNetCallState& h, int64_t until) {
   channel_access_reserve(h.channel, h.until_ms);
 }
 
-// A call that asks for answers: a group call's slots are the stations it names; a net's are
-// unknown, and the first member's answer can come after the caller's own turn, its own place
-// in the net and that member's slot.
-void call_heard(HeardNetCallState& h, const std::string& caller, const AddressList& called) {
-  const bool group = called.size() > 1;
-  if (!group && (called.empty() || !may_be_a_net(called.front()))) return;
+// A new call heard on the current channel: what a call heard before still holds there stays
+// held.
+void open_call(HeardNetCallState& h, const std::string& caller, const AddressList& called) {
   const int64_t held = h.channel == db_current_channel_index() ? h.until_ms : 0;
   forget(h);
   h.channel = db_current_channel_index();
@@ -80,6 +82,64 @@ void call_heard(HeardNetCallState& h, const std::string& caller, const AddressLi
   h.called = called;
   h.lqa = ale_frame_context().lqa_word != 0 ? 1 : 0;
   h.until_ms = held;
+}
+
+void answer_heard(HeardNetCallState& h, const std::string& station);
+
+// Whether the frame from `from` to `to` ending now belongs to an exchange between the two
+// heard just before: it follows their last frame within the turnaround in which an answer is
+// due and the length of an answer.
+bool exchange_goes_on(const HeardNetCallState& h, const std::string& from, const std::string& to, int lqa) {
+  const HeardNetCallState::Frame& last = h.last_frame;
+  if (last.channel != db_current_channel_index() || last.ended_ms == INT64_MIN) return false;
+  const bool pair = (last.caller == from && last.called == to) || (last.caller == to && last.called == from);
+  return pair && now_ms() - last.ended_ms <= kChannelQuietMs + ale_tw_ms(rw(to, from, lqa));
+}
+
+// Whether this station knows a net that has both `a` and `b` among its members (other stations
+// of its own nets): a frame between them may be a member's answer to the other's net call.
+bool members_of_one_net(const std::string& a, const std::string& b) {
+  DbLock lock;
+  const StationDatabase& db = lock.db();
+  for (const NetRecord& n : db.nets) {
+    if (n.in_use == 0) continue;
+    bool has_a = false, has_b = false;
+    const int count = std::min<int>(n.member_count, kNetMemberSlots);
+    for (int i = 0; i < count; ++i) {
+      const int m = n.members[i];
+      if (i == n.own_slot || m < 0 || m >= kOtherAddressCount || db.other[m].in_use == 0) continue;
+      const char* address = db.other[m].address;
+      const std::string name(address, strnlen(address, sizeof db.other[m].address));
+      has_a = has_a || name == a;
+      has_b = has_b || name == b;
+    }
+    if (has_a && has_b) return true;
+  }
+  return false;
+}
+
+// A call that asks for answers: a group call's slots are the stations it names; a net's are
+// unknown, and the first member's answer can come after the caller's own turn, its own place
+// in the net and that member's slot. A frame to one station this one knows is a call to it, or
+// the answer to a call of that station: one between two members of a net this station knows
+// that answers nothing heard between the two may be the slotted answer to a net call this
+// station missed.
+void call_heard(HeardNetCallState& h, const std::string& caller, const AddressList& called) {
+  const bool group = called.size() > 1;
+  if (called.empty()) return;
+  if (!group && !may_be_a_net(called.front())) {
+    const int lqa = ale_frame_context().lqa_word != 0 ? 1 : 0;
+    // A station in a net exchange of its own heard that call: what follows is its answers.
+    const int state = ale_link_state();
+    const bool own_net_exchange = state >= ALE_STATE_NET_WAIT_COMPLETION_OF_RESPONSE && state <= ALE_STATE_NET_LINKED_WAIT_RESPONSE;
+    if (called.front() == caller || ale_frame_is_scanning_call() || own_net_exchange ||
+        exchange_goes_on(h, caller, called.front(), lqa) || !members_of_one_net(caller, called.front()))
+      return;
+    open_call(h, called.front(), {});
+    answer_heard(h, caller);
+    return;
+  }
+  open_call(h, caller, called);
   const int64_t now = now_ms();
   if (group) {
     int slots_tw = ale_answer_slots_tw(caller, called, h.lqa);
@@ -91,10 +151,11 @@ void call_heard(HeardNetCallState& h, const std::string& caller, const AddressLi
   }
 }
 
-// `station` answered the caller: a net's member, or the station an individual call named.
+// `station` answered the caller: a net's member, or the station an individual call named (a
+// call not heard names none).
 void answer_heard(HeardNetCallState& h, const std::string& station) {
   const bool group = h.called.size() > 1;
-  if (!group && station == h.called.front()) {
+  if (!group && !h.called.empty() && station == h.called.front()) {
     // An individual call to a station this one did not know: its acknowledgement follows at
     // once, as after any response.
     forget(h);
@@ -120,15 +181,8 @@ void own_call_heard(HeardNetCallState& h, const std::string& caller, const Addre
   hold_until(h, now_ms() + static_cast<int64_t>(timing_state().twan_ms) + ack_ms(h));
 }
 
-}  // namespace
-
-void ale_heard_call_ended(int event) {
-  HeardNetCallState& h = heard_net_call();
-  const int64_t now = now_ms();
-  if (h.channel >= 0 && (h.channel != db_current_channel_index() || now >= h.until_ms)) forget(h);
-  const std::string caller = ale_frame_caller();
-  if (caller.empty()) return;
-  const AddressList called = frame_called();
+// The frame from `caller` to `called` that ended now (`event` as ale_heard_call_ended's).
+void frame_heard(HeardNetCallState& h, int event, const std::string& caller, const AddressList& called) {
   const bool open = h.channel >= 0;
   if (event == EV_FRAME_FOR_ME) {
     const int kind = ale_frame_context().kind;
@@ -143,18 +197,48 @@ void ale_heard_call_ended(int event) {
     return;
   }
   if (open && caller == h.caller && !h.answering.empty()) {
-    // The caller's acknowledgement of the answers: the handshake is over.
+    // The caller's acknowledgement of the answers: the handshake is over. A frame of the caller
+    // that names another station is a call of its own.
+    const auto named = [&h](const std::string& a) {
+      return std::find(h.answering.begin(), h.answering.end(), a) != h.answering.end() ||
+             std::find(h.called.begin(), h.called.end(), a) != h.called.end();
+    };
+    const bool acknowledgement = std::all_of(called.begin(), called.end(), named);
     forget(h);
+    if (!acknowledgement) call_heard(h, caller, called);
     return;
   }
   if (open && caller != h.caller && called.size() == 1 && called.front() == h.caller) {
-    answer_heard(h, caller);
+    // A member answers a net call once: the same station again, where the call was not heard,
+    // is in an exchange with the caller.
+    const bool again = std::find(h.answering.begin(), h.answering.end(), caller) != h.answering.end();
+    if (again && h.called.empty()) forget(h);
+    else answer_heard(h, caller);
     return;
   }
   // After a call that named this station, the caller's next frame (its acknowledgement naming
   // the others, another call) ends that call's handshake.
-  if (open && caller == h.caller && h.names_me) forget(h);
+  if (open && caller == h.caller && h.names_me) {
+    forget(h);
+    // Its frame to one station it called is that acknowledgement, no answer.
+    if (called.size() == 1 && !may_be_a_net(called.front())) return;
+  }
   call_heard(h, caller, called);
+}
+
+}  // namespace
+
+void ale_heard_call_ended(int event) {
+  HeardNetCallState& h = heard_net_call();
+  const int64_t now = now_ms();
+  if (h.channel >= 0 && (h.channel != db_current_channel_index() || now >= h.until_ms)) forget(h);
+  const std::string caller = ale_frame_caller();
+  if (caller.empty()) return;
+  const AddressList called = frame_called();
+  frame_heard(h, event, caller, called);
+  // Frames between other stations only: an answer is told from their exchange by them.
+  if (event != EV_FRAME_FOR_ME && called.size() == 1)
+    h.last_frame = {db_current_channel_index(), caller, called.front(), now};
 }
 
 int64_t ale_heard_call_holds_until_ms() {

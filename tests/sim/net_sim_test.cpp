@@ -314,5 +314,50 @@ TEST_F(NetSimTest, ClearFromEitherSideEndsTheLinkOnBoth) {
   }
 }
 
+// ALFA calls net TEAM, whose members answer on a frequency apart (ALFA hears it): DELTA and
+// ECHO, linked with each other there, hear the answers but not the call, nor the
+// acknowledgement. ECHO, in a net of its own with ALFA, BRAVO and CHARLIE, knows BRAVO's answer
+// may be a slotted one: its text to DELTA, typed once that answer has been heard, waits past the
+// empty slots of FOXTROT and GOLF for CHARLIE's answer, which ALFA hears whole, then goes.
+TEST_F(NetSimTest, AStationThatHeardOnlyAnAnswerKeepsItsTextOutOfTheSlots) {
+  const char* const net = "ADD NET TEAM ALFA BRAVO FOXTROT GOLF CHARLIE\n";
+  struct Folder {
+    const char* own;
+    const char* channel;
+    const char* net;
+  };
+  const char* const crew = "ADD NET CREW ECHO ALFA BRAVO CHARLIE\n";
+  const Folder folders[] = {{"ALFA", "7050000 USB 7000000 USB", net},
+                            {"BRAVO", "7000000 USB 7050000 USB", net},
+                            {"CHARLIE", "7000000 USB 7050000 USB", net},
+                            {"DELTA", "7050000 USB 7050000 USB", ""},
+                            {"ECHO", "7050000 USB 7050000 USB", crew}};
+  SimOptions o;
+  for (const Folder& f : folders) {
+    const fs::path dir = fs::path(root_.path()) / "apart" / f.own;
+    fs::create_directories(dir);
+    std::ofstream config(dir / "CONFIG.DAT");
+    config << "ADD OWN " << f.own << "\nADD CHANNEL " << f.channel << "\n";
+    for (const char* other : {"ALFA", "BRAVO", "CHARLIE", "DELTA", "ECHO", "FOXTROT", "GOLF"})
+      if (std::string(other) != f.own) config << "ADD OTHER " << other << "\n";
+    config << f.net << "ENABLE SCANNING\n";
+    o.stations.push_back({f.own, dir.string()});
+  }
+  o.channel = "good";
+  o.snr_db = 20;
+  o.duration_ms = 85000;
+  o.spectrum = true;
+  o.commands = {{5000, "DELTA", "CALL ECHO"}, {20000, "ALFA", "CALL TEAM"}, {48500, "ECHO", "AMD DELTA HELLO"}};
+  const SimRun r = test::sim_collect(o);
+  const double bravo = r.at("ECHO", "[TO ][ALFA           ][TIS][BRAVO");
+  ASSERT_GT(bravo, 0) << r.text;
+  ASSERT_LT(bravo, 48.5) << "the text is typed after the answer is heard\n" << r.text;
+  const double charlie_ended = r.at("CHARLIE", "SIM: TRANSMISSION", bravo);
+  ASSERT_GT(charlie_ended, 0) << r.text;
+  EXPECT_GT(r.at("ECHO", "PTT now ACTIVE", 48.5), charlie_ended) << r.text;
+  EXPECT_NE(r.at("ALFA", "[LINKED  ][CHARLIE"), -1) << r.text;
+  EXPECT_NE(r.at("DELTA", "<<[ECHO]HELLO"), -1) << r.text;
+}
+
 }  // namespace
 }  // namespace vesk

@@ -6,6 +6,7 @@
 
 #include <initializer_list>
 #include <string>
+#include <vector>
 
 #include "ale/engine/events.h"
 #include "ale/frames/frame_events.h"
@@ -21,19 +22,24 @@ class HeardNetCallTest : public test::LinkFixture {
  protected:
   HeardNetCallTest() {
     for (const char* name : {"ALF", "BRV", "CHL", "DLT"}) db_add_other_address(name, 0, 0, 0);
+    db_set_own_address_at("ME", 0);
+    const char* net[] = {"SQUAD", "ME", "ALF", "BRV", "CHL"};
+    db_add_net_from_list(net, 5);
     frame_event_state().hooks.heard_call_ended = ale_heard_call_ended;
   }
   // A frame from `caller` to `called`, ending with TIS (or TWAS), heard whole; `section`: the
   // parser found the called addresses (a frame that names this station is for it; a group's
-  // THRU words twice, its calling cycle closed).
+  // THRU words twice, its calling cycle closed); `cycles` calling cycles of the called addresses
+  // (more than one: a scanning call).
   static void heard(const char* caller, std::initializer_list<const char*> called, bool tis = true,
-                    bool section = false) {
+                    bool section = false, int cycles = 1) {
     ale_frame_event_text(EV_RX_FRAME_BEGIN, "");
     if (section && called.size() > 1) {
       for (int pass = 0; pass < 2; ++pass)
         for (const char* a : called) ale_frame_event_text(EV_RX_THRU, a);
     } else {
-      for (const char* a : called) ale_frame_event_text(EV_RX_TO, a);
+      for (int i = 0; i < cycles; ++i)
+        for (const char* a : called) ale_frame_event_text(EV_RX_TO, a);
     }
     if (section) ale_frame_event_text(EV_RX_MESSAGE_SECTION, "");
     ale_frame_event_text(tis ? EV_RX_THIS_IS : EV_RX_THIS_WAS, caller);
@@ -130,6 +136,64 @@ TEST_F(HeardNetCallTest, ACallNamingThisStationHoldsTheChannelUntilItsCallersNex
     heard("ALF", c.next, c.next_tis, for_me);
     EXPECT_EQ(held_ms(), 0);
   }
+}
+
+// A station that missed a call hears only an answer: a frame between two members of a net it
+// knows that answers nothing it heard between the two may be a slotted answer, and holds the
+// channel as a member's answer does until the caller speaks again. One that follows a frame
+// between the same two stations is their own exchange; a scanning call is a call.
+TEST_F(HeardNetCallTest, AnAnswerToACallNotHeardHoldsTheChannelUntilTheCallerSpeaks) {
+  const int slot_ms = ale_tw_ms(ale_response_word_count("ALF", "BRV", 0));
+  struct Frame {
+    const char* from;
+    const char* to;
+    int64_t after_ms;  // heard this long after the frame before
+    int cycles = 1;
+  };
+  struct Case {
+    const char* name;
+    std::vector<Frame> frames;
+    bool held;  // after the last frame
+  };
+  const Case cases[] = {
+      {"an answer alone", {{"BRV", "ALF", 0}}, true},
+      {"the response to a call heard", {{"ALF", "BRV", 0}, {"BRV", "ALF", 500}}, false},
+      {"a reply inside a link", {{"BRV", "ALF", 0}, {"ALF", "BRV", 500}, {"BRV", "ALF", 500}}, false},
+      {"an answer long after the two last spoke", {{"ALF", "BRV", 0}, {"BRV", "ALF", 30000}}, true},
+      {"an answer after another pair's frame", {{"CHL", "DLT", 0}, {"BRV", "ALF", 500}}, true},
+      {"a second member's answer", {{"BRV", "ALF", 0}, {"CHL", "ALF", 2 * slot_ms}}, true},
+      {"the same answer again", {{"BRV", "ALF", 0}, {"BRV", "ALF", 1000}, {"BRV", "ALF", 1000}}, false},
+      {"a frame between stations of no net known here", {{"DLT", "ALF", 0}}, false},
+      {"the caller's acknowledgement", {{"BRV", "ALF", 0}, {"ALF", "BRV", 500}}, false},
+      {"a scanning call", {{"BRV", "ALF", 0, 3}}, false},
+      {"the caller's net call after the answer", {{"BRV", "ALF", 0}, {"ALF", "CREW", 500}}, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    db_select_channel(2);  // what was held on channel 1 before is not looked at
+    heard("DLT", {"CHL"});
+    db_select_channel(1);
+    advance(60000);
+    for (const Frame& f : c.frames) {
+      advance(f.after_ms);
+      heard(f.from, {f.to}, true, false, f.cycles);
+    }
+    if (c.held) {
+      EXPECT_GE(held_ms(), 2 * slot_ms + 1000) << "the caller's own place, a member's slot and the acknowledgement";
+      EXPECT_LT(held_ms(), 6 * slot_ms + 5000) << "not for ever";
+    } else {
+      EXPECT_EQ(held_ms(), 0);
+    }
+  }
+  // The hold is the channel's, and the caller's clear ends it.
+  advance(60000);
+  heard("BRV", {"ALF"});
+  db_select_channel(2);
+  EXPECT_EQ(held_ms(), 0);
+  db_select_channel(1);
+  EXPECT_GT(held_ms(), 0);
+  heard("ALF", {"BRV"}, false);
+  EXPECT_EQ(held_ms(), 0);
 }
 
 }  // namespace
