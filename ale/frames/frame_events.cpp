@@ -234,6 +234,7 @@ void frame_begin(int event, const char*) {
   c.lqa_word = 0;
   c.slot_width_heard = 0;
   c.previous_caller = {};
+  c.callers_mixed = 0;
   called_clear();
   c.amd_texts = {};
   c.amd_count = 0;
@@ -313,8 +314,17 @@ void message_section(int, const char*) {
   }
 }
 
+// Whether the ending heard names another known station than the one before it in an addressed
+// frame (noise decoded after the last word names none).
+void note_caller(FrameContext& c, const char* text) {
+  if (c.addressed != 0 && c.previous_caller[0] != '\0' && std::strncmp(c.previous_caller.data(), text, c.previous_caller.size()) != 0 &&
+      db_find_other_address_index(text) >= 0 && db_find_other_address_index(c.previous_caller.data()) >= 0)
+    c.callers_mixed = 1;
+}
+
 void this_is(int, const char* text) {
   FrameContext& c = ctx();
+  note_caller(c, text);
   ++c.endings_seen;
   c.caller_named = 1;
   set_text(c.caller, text);
@@ -361,6 +371,7 @@ void this_is(int, const char* text) {
 
 void this_was(int, const char* text) {
   FrameContext& c = ctx();
+  note_caller(c, text);
   ++c.endings_seen;
   c.caller_named = 1;
   set_text(c.caller, text);
@@ -389,7 +400,12 @@ void frame_end(int, const char*) {
     if (c.endings_seen > 0 && c.addressed != 0) {
       compute_scores();
       record_heard(kFrameNoise141a);
-      if (c.for_me != 0) {
+      if (c.for_me != 0 && c.callers_mixed != 0) {
+        // Two stations' frames mixed on the air: neither answered nor shown (its text, if any,
+        // may be lost or another's), so its sender does not count this station as having it.
+        c.amd_texts = {};
+        c.amd_count = 0;
+      } else if (c.for_me != 0) {
         ++frame_event_state().frames_for_me;
         if (tis) {
           event = EV_FRAME_FOR_ME;
@@ -428,7 +444,7 @@ void frame_end(int, const char*) {
     // Texts are shown only from a frame that ended with its caller's address: one cut off
     // before it is not answered, so its sender sends the text again or reports it failed.
     if (c.for_me != 0 && c.amd_count > 0 && c.endings_seen > 0) ale_amd_store_flush();
-    else if (c.for_me != 0) ale_amd_repeat_clear(c.caller.data());
+    else if (c.for_me != 0 && c.callers_mixed == 0) ale_amd_repeat_clear(c.caller.data());
     c.previous_caller = {};
     c.endings_seen = 0;
     raise(event);

@@ -81,6 +81,9 @@ struct FrameContext {
   // The frame named its caller (a TIS or TWAS word was heard since its begin); kept after its end.
   int caller_named = 0;
   FrameAddress previous_caller{};
+  // An addressed frame whose endings named two callers: another station's frame ran into it on
+  // the air (its words between may be either's), so it is no frame for this station.
+  int callers_mixed = 0;
   // Records the frame is addressed to, and the caller's: table indexes, -1 for none.
   int own_index = -1;
   int net_index = -1;

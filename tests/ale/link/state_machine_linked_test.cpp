@@ -104,6 +104,37 @@ TEST_F(LinkedStatesTest, AnAnswerNamingOthersTooDeliversTheTextUnacknowledged) {
   }
 }
 
+// A frame for this station whose ending names one caller and then another is two stations'
+// frames mixed on the air (a station keyed into it): its words between may be either's, its text
+// lost or another's. It is neither shown nor answered, so no sender counts this station as having
+// a text it never had. The same frame with one caller is shown and answered.
+TEST_F(LinkedStatesTest, AFrameWhoseEndingNamesTwoCallersIsNeitherShownNorAnswered) {
+  db_set_option_int(opt::LINKED_TWX, 1);
+  struct Case {
+    const char* what;
+    std::vector<const char*> callers;
+    bool taken;
+  } cases[] = {{"one caller", {"ABC"}, true}, {"two callers", {"CAL", "ABC"}, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    display_clear_monitor();
+    link_with_abc();
+    const std::size_t sent = frames.size();
+    ale_frame_event_text(EV_RX_FRAME_BEGIN, "");
+    ale_frame_event_text(EV_RX_TO, "ME");
+    ale_frame_event_text(EV_RX_MESSAGE_SECTION, "");
+    ale_frame_event_text(EV_RX_AMD, "HI THERE");
+    for (const char* caller : c.callers) ale_frame_event_text(EV_RX_THIS_IS, caller);
+    ale_frame_event_text(EV_RX_FRAME_END, "");
+    run_ms(5000);
+    EXPECT_EQ(logged("HI THERE"), c.taken);
+    EXPECT_EQ(frames.size(), sent + (c.taken ? 1 : 0)) << "the answer";
+    ale_abort();
+    run_ms(500);
+    frames.clear();
+  }
+}
+
 // A station waiting for the answer to its frame inside the link hears a frame between two other
 // stations end (a call or a clear, or the last words of one that named only its caller, also a
 // linked station other than the one called: its frame crossed this one, the called station's
