@@ -131,8 +131,9 @@ struct CallTarget {
 CallTarget begin_call(const AddressList& addresses, const char* message) {
   // The call goes out in AQC-ALE signalling when that option is on: its waits are reckoned so.
   ale_set_signalling_mode(db_get_aqc_mode() != 0 ? ALE_SIGNALLING_ALTERNATE : ALE_SIGNALLING_NORMAL);
-  call_setup().call_text.clear();
-  call_setup().call_addresses.clear();
+  // A text the last call still carried, neither answered nor said failed (its call ended in an
+  // exchange the station answered instead), is said failed, not dropped unsaid.
+  ale_call_text_not_answered();
   CallTarget target;
   target.text = message == nullptr ? "" : message;
   target.given = to_list(addresses);

@@ -565,6 +565,24 @@ TEST_F(StateMachineTest, AnAnswerHeldForASerialToneTransmissionEndsByItsLongest)
 // transmission heard holds it its longest) no link formed: the FAILED line names ABC, which
 // leaves the table its response put it in, and the text goes as a fresh call. (Left in the
 // table while scanning, ABC was dropped without a word by that fresh call's start.)
+// A call carrying a text is answered instead by the station it calls, calling this one during
+// the listen; that exchange ends with no link. The text never went: the next call says it failed
+// rather than dropping it unsaid.
+TEST_F(StateMachineTest, ATextWhoseCallWasAnsweredInsteadIsSaidFailedByTheNextCall) {
+  start_scanning();
+  ale_send_amd_address("ABC", "HELLO");
+  run_ms(200);
+  ASSERT_EQ(ale_link_state(), ALE_STATE_LISTEN_BEFORE_CALL);
+  receive_frame("ME", "ABC");
+  run_ms(1500);
+  ASSERT_NE(ale_link_state(), ALE_STATE_LISTEN_BEFORE_CALL) << "ABC's call is answered";
+  for (int ms = 0; ms < 60000 && ale_link_state() != ALE_STATE_SCANNING; ms += 100) run_ms(100);
+  ASSERT_EQ(ale_link_state(), ALE_STATE_SCANNING) << "no acknowledgement: no link";
+  ale_call_address("ABC", "");
+  run_ms(200);
+  EXPECT_TRUE(logged("[AMD FAILED][ABC            ][HELLO] NOT ANSWERED")) << log_monitor_text();
+}
+
 TEST_F(StateMachineTest, ATextHeldDuringTheHandshakeGoesInTheLinkItFormed) {
   struct Case {
     const char* what;
