@@ -72,15 +72,20 @@ void hold_until(HeardNetCallState& h, int64_t until) {
   channel_access_reserve(h.channel, h.until_ms);
 }
 
-// A new call heard on the current channel: what a call heard before still holds there stays
-// held.
-void open_call(HeardNetCallState& h, const std::string& caller, const AddressList& called) {
-  const int64_t held = h.channel == db_current_channel_index() ? h.until_ms : 0;
+// The call from `caller` to `called` heard on the current channel is the one followed now.
+void follow_call(HeardNetCallState& h, const std::string& caller, const AddressList& called) {
   forget(h);
   h.channel = db_current_channel_index();
   h.caller = caller;
   h.called = called;
   h.lqa = ale_frame_context().lqa_word != 0 ? 1 : 0;
+}
+
+// A new call heard on the current channel: what a call heard before still holds there stays
+// held.
+void open_call(HeardNetCallState& h, const std::string& caller, const AddressList& called) {
+  const int64_t held = h.channel == db_current_channel_index() ? h.until_ms : 0;
+  follow_call(h, caller, called);
   h.until_ms = held;
 }
 
@@ -172,11 +177,7 @@ void answer_heard(HeardNetCallState& h, const std::string& station) {
 // acknowledges them. What this station opens meanwhile (a clear it was about to send, a call)
 // waits for the slots and the acknowledgement, as after another station's call.
 void own_call_heard(HeardNetCallState& h, const std::string& caller, const AddressList& called) {
-  forget(h);
-  h.channel = db_current_channel_index();
-  h.caller = caller;
-  h.called = called;
-  h.lqa = ale_frame_context().lqa_word != 0 ? 1 : 0;
+  follow_call(h, caller, called);
   h.names_me = true;
   hold_until(h, now_ms() + static_cast<int64_t>(timing_state().twan_ms) + ack_ms(h));
 }
