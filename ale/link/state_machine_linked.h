@@ -159,8 +159,9 @@ void ale_sm_linked_frame_given_up();
 // A net caller's call has ended: the answer slots count from now.
 void ale_sm_replies_begin();
 // Whether the frame for this station just heard, from `member` of the net this station called,
-// began by the end of that member's answer slot (with the leeway of this station's decoding).
-// A member's own frame heard after its slot (its call, its text) is no reply.
+// began within that member's answer slot (with the leeway of this station's decoding).
+// A member's own frame heard after its slot (its call, its text), or begun before it (on the air
+// already as this station's call ended, or in an earlier member's slot), is no reply.
 // True where the slots are not counted so (a group or any call, AQC-ALE, an agreed width).
 bool ale_sm_reply_in_its_slot(const std::string& member);
 // In LINKED BRINGING DOWN LINK, an event other than the clear's own: a frame for this station

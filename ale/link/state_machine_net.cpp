@@ -135,6 +135,11 @@ void no_block_acknowledged() { ale_ack_sections_flush(); }
 // hearing of the call's end, and this station knows a frame has begun only once its first
 // words are in.
 constexpr int64_t kReplyLateMs = 3000;
+// The leeway of a reply's start before its slot's start, counted without the LQA word: a member
+// keys no sooner than its slot, counted from its own hearing of the call's end. A frame that
+// began sooner (one already on the air as this station's call ended, heard from its tail: a
+// member's scanning call to this station looks like its reply at the end) is no reply.
+constexpr int64_t kReplyEarlyMs = 1000;
 
 }  // namespace
 
@@ -151,10 +156,13 @@ bool ale_sm_reply_in_its_slot(const std::string& member) {
       ale_slot_width_flag() != 0 || ls.reply_began_ms < ls.replies_from_ms || ls.replies_from_ms == 0)
     return true;
   // The members count the answers with an LQA word or without, as the call told them: the
-  // longer count bounds the slot.
-  int start = 0, length = 0;
-  if (!ale_net_answer_slot_tw(net, ale_own_address_text(), member, 1, &start, &length)) return true;
+  // longer count bounds the slot's end, the shorter its start.
+  int start = 0, length = 0, earliest = 0, unused = 0;
+  if (!ale_net_answer_slot_tw(net, ale_own_address_text(), member, 1, &start, &length) ||
+      !ale_net_answer_slot_tw(net, ale_own_address_text(), member, 0, &earliest, &unused))
+    return true;
   const int64_t at = ls.reply_began_ms - ls.replies_from_ms;
+  if (at < static_cast<int64_t>(earliest * kAleTwMs) - kReplyEarlyMs) return false;
   return at <= static_cast<int64_t>((start + length) * kAleTwMs) + kReplyLateMs;
 }
 

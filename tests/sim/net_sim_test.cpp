@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -58,6 +59,7 @@ class NetSimTest : public ::testing::Test {
     o.duration_ms = seconds * 1000LL;
     o.commands = commands;
     o.spectrum = spectrum_;
+    o.snr_from_ms = snr_from_ms_;
     return test::sim_collect(o);
   }
 
@@ -111,6 +113,7 @@ class NetSimTest : public ::testing::Test {
 
   std::string extra_config_;
   bool spectrum_ = false;
+  std::map<int64_t, double> snr_from_ms_;
   test::TempDir root_;
 };
 
@@ -239,6 +242,20 @@ TEST_F(NetSimTest, AnAmdToTheNetOrToSeveralStationsReachesEveryMemberThatAnswere
     for (const char* member : {"BRV", "CHL"}) EXPECT_NE(r.at("ALF", std::string("[RESPOND ][") + member, 50), -1) << r.text;
     EXPECT_EQ(r.count_of("ALF", "[AMD FAILED]"), 0) << r.text;
   }
+}
+
+// A net text inside the link that no member heard (the channel faded under it): CHL's own call
+// to ALF, keyed as the text ended and heard by ALF from then on, ends as CHL's reply would, but
+// began before CHL's answer slot. It is no reply: ALF reports the text not answered, and the
+// message ledger finds no member that answered it unshown.
+TEST_F(NetSimTest, AMembersCallBeforeItsSlotIsNoAnswerToTheNetText) {
+  snr_from_ms_ = {{40000, -30}, {44400, 15}};  // ALF's text from 40.5 s to 44.3 s
+  const SimRun r = run(3, 60,
+                       {{10000, "ALF", "CALL TEAM"}, {40000, "ALF", "AMD TEAM \"HELLO NET\""}, {44400, "CHL", "CALL ALF"}});
+  ASSERT_GT(r.at("CHL", "PTT now ACTIVE", 44), 44) << r.text;
+  EXPECT_EQ(r.count_of("ALF", "[RESPOND ]"), 0) << r.text;
+  EXPECT_EQ(r.count_of("ALF", "[AMD FAILED][TEAM           ][HELLO NET] NOT ANSWERED"), 1) << r.text;
+  EXPECT_EQ(r.count("[AMD][ALF            ][HELLO NET]"), 0) << "faded out, the text reached no one";
 }
 
 // A member asks for an AMD to the net's caller while the caller's net frame is on the air: the

@@ -6,6 +6,11 @@
 #include <vector>
 
 #include "ale/engine/events.h"
+#include "ale/frames/slot_width.h"
+#include "ale/link/ale_timing.h"
+#include "ale/link/call_setup.h"
+#include "ale/link/state_machine_linked.h"
+#include "platform/station.h"
 #include "ale/link/link_state.h"
 #include "ale/link/state_machine.h"
 #include "db/tables.h"
@@ -29,6 +34,22 @@ class LinkedStatesTest : public StateMachineFixture {
   }
 
   static void begin_frame() { ale_frame_event_text(EV_RX_FRAME_BEGIN, ""); }
+
+  // Runs the clock to the start of `member`'s answer slot of the net call whose replies this
+  // station collects (counted from the call's end): a member keys its reply no sooner.
+  void run_to_slot_of(const char* member) {
+    int start = 0, length = 0;
+    if (!ale_net_answer_slot_tw(call_setup().peer_net, ale_own_address_text(), member, 0, &start, &length)) return;
+    const int64_t due = linked_states().replies_from_ms + static_cast<int64_t>(start * kAleTwMs);
+    const int64_t now = station().clock().mono_ms();
+    if (due > now) run_ms(static_cast<int>(due - now));
+  }
+
+  // `member`'s reply to this station's net call, heard in its slot.
+  void receive_reply(const char* member) {
+    run_to_slot_of(member);
+    receive_frame("ME", member);
+  }
 
   // A net member that answered CAL's net call, its acknowledgement wait run out while a frame
   // is being received.

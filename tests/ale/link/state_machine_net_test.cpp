@@ -32,7 +32,7 @@ TEST_F(LinkedStatesTest, NetCallCollectsSlottedResponsesAndAcknowledges) {
   run_ms(3000);
   ASSERT_EQ(ale_link_state(), ALE_STATE_NET_WAIT_RESPONSE);
   ASSERT_EQ(frames.size(), 1u);
-  for (const char* member : {"A1", "A2", "A3"}) receive_frame("ME", member);
+  for (const char* member : {"A1", "A2", "A3"}) receive_reply(member);
   EXPECT_EQ(ale_link_state(), ALE_STATE_NET_WAIT_RESPONSE) << "every slot is heard out";
   EXPECT_TRUE(ale_called_list().empty() || ale_called_list() == std::vector<std::string>{""});
   run_ms(20000);
@@ -54,7 +54,8 @@ TEST_F(LinkedStatesTest, AMembersOwnScanningCallIsNoAnswerToTheNetCall) {
   ale_call_address("NETA", "");
   run_ms(3000);
   ASSERT_EQ(ale_link_state(), ALE_STATE_NET_WAIT_RESPONSE);
-  receive_frame("ME", "A1");
+  receive_reply("A1");
+  run_to_slot_of("A2");
   begin_frame();
   for (int i = 0; i < 4; ++i) ale_frame_event_text(EV_RX_TO, "ME");
   ale_frame_event_text(EV_RX_MESSAGE_SECTION, "");
@@ -85,7 +86,8 @@ TEST_F(LinkedStatesTest, AMembersOwnTextIsNoAnswerToTheNetCall) {
     ale_call_address("NETA", "");
     run_ms(3000);
     ASSERT_EQ(ale_link_state(), ALE_STATE_NET_WAIT_RESPONSE);
-    receive_frame("ME", "A1");
+    receive_reply("A1");
+    run_to_slot_of("A2");
     begin_frame();
     ale_frame_event_text(EV_RX_TO, "ME");
     ale_frame_event_text(EV_RX_MESSAGE_SECTION, "");
@@ -118,6 +120,7 @@ TEST_F(LinkedStatesTest, ABlockHeardWhileTheNetsRepliesAreCollectedIsNotAcknowle
     }
     run_ms(3000);
     ASSERT_EQ(ale_link_state(), linked ? ALE_STATE_NET_LINKED_WAIT_RESPONSE : ALE_STATE_NET_WAIT_RESPONSE);
+    run_to_slot_of("A2");
     begin_frame();
     ale_frame_event_text(EV_RX_TO, "ME");
     auto* ack = new FrameSection;  // what the block of A2's frame leaves owed
@@ -139,7 +142,8 @@ TEST_F(LinkedStatesTest, CallerHearsTheLastSlotOutBeforeAcknowledging) {
   ale_call_address("NETA", "");
   run_ms(3000);
   ASSERT_EQ(ale_link_state(), ALE_STATE_NET_WAIT_RESPONSE);
-  receive_frame("ME", "A1");
+  receive_reply("A1");
+  run_to_slot_of("A3");
   begin_frame();  // A3's answer is still coming in when the wait runs out
   ale_link_event(EV_TWRN_TIMER);
   EXPECT_EQ(ale_link_state(), ALE_STATE_NET_WAIT_RESPONSE);
@@ -170,7 +174,7 @@ TEST_F(LinkedStatesTest, OnlyTheCalledStationsRepliesToACallFromScanningLink) {
     ale_place_call(c.called, "");
     run_ms(3000);
     ASSERT_EQ(ale_link_state(), ALE_STATE_NET_WAIT_RESPONSE);
-    for (const char* replier : c.replies) receive_frame("ME", replier);
+    for (const char* replier : c.replies) receive_reply(replier);
     run_ms(20000);
     EXPECT_EQ(ale_link_state(), ALE_STATE_LINKED_IDLE);
     EXPECT_EQ(ale_linked_name_list(), c.linked);
@@ -432,7 +436,7 @@ TEST_F(LinkedStatesTest, NetExchangeInsideTheLink) {
   ale_send_amd_address("NETA", "HELLO");
   run_ms(3000);
   ASSERT_EQ(ale_link_state(), ALE_STATE_NET_LINKED_WAIT_RESPONSE);
-  receive_frame("ME", "A2");
+  receive_reply("A2");
   EXPECT_TRUE(logged("[RESPOND ][A2"));
   run_ms(20000);
   EXPECT_EQ(ale_link_state(), ALE_STATE_LINKED_IDLE);
@@ -458,7 +462,7 @@ TEST_F(LinkedStatesTest, OnlyTheCalledNetsMembersLinkByTheirReplies) {
   ale_send_amd_address("NETA", "HELLO");
   run_ms(3000);
   ASSERT_EQ(ale_link_state(), ALE_STATE_NET_LINKED_WAIT_RESPONSE);
-  receive_frame("ME", "A2");
+  receive_reply("A2");
   receive_frame("ME", "CAL");
   EXPECT_TRUE(logged("[LINKED  ][A2"));
   EXPECT_FALSE(logged("[LINKED  ][CAL"));
@@ -473,8 +477,8 @@ TEST_F(LinkedStatesTest, NetFrameInsideTheLinkIsAcknowledgedToTheMembersHeard) {
   ale_send_amd_address("NETA", "HELLO");
   run_ms(3000);
   ASSERT_EQ(ale_link_state(), ALE_STATE_NET_LINKED_WAIT_RESPONSE);
-  receive_frame("ME", "A2");
-  receive_frame("ME", "A3");
+  receive_reply("A2");
+  receive_reply("A3");
   run_ms(20000);
   ASSERT_EQ(frames.size(), 2u);
   std::string ack;
@@ -578,7 +582,7 @@ TEST_F(LinkedStatesTest, ALinkedStationsTextInTheNetsReplyWaitIsAnsweredByTheAck
     ale_send_amd_address("NETA", "HELLO");
     run_ms(3000);
     ASSERT_EQ(ale_link_state(), ALE_STATE_NET_LINKED_WAIT_RESPONSE);
-    receive_frame("ME", "A2");
+    receive_reply("A2");
     begin_frame();
     ale_frame_event_text(EV_RX_TO, "ME");
     if (c.text[0] != '\0') {
@@ -808,8 +812,8 @@ TEST_F(LinkedStatesTest, AMembersFrameAfterItsAnswerSlotIsNoReply) {
     ASSERT_TRUE(ale_net_answer_slot_tw(db_find_net_index("NETC"), "ME", "BRAVOXYZ", 1, &start, &length));
     const int after_slot_ms = static_cast<int>((start + length) * kAleTwMs) + 3200;
     ASSERT_LT(after_slot_ms + 1000, ale_twrn_period_ms()) << "the frame begins while the replies are collected";
-    receive_frame("ME", "CHARLIEQ");  // at once: in time for its slot
-    run_ms(after_slot_ms);
+    receive_reply("CHARLIEQ");
+    run_ms(static_cast<int>(linked_states().replies_from_ms + after_slot_ms - station().clock().mono_ms()));
     begin_frame();
     run_ms(1000);
     ale_frame_event_text(EV_RX_TO, "ME");
@@ -821,6 +825,37 @@ TEST_F(LinkedStatesTest, AMembersFrameAfterItsAnswerSlotIsNoReply) {
     EXPECT_EQ(ale_linked_has("CHARLIEQ"), 1);
     EXPECT_EQ(ale_linked_has("BRAVOXYZ"), 0);
     EXPECT_FALSE(logged("[LINKED  ][BRAVOXYZ"));
+    ale_abort();
+    run_ms(500);
+    frames.clear();
+  }
+}
+
+// A member's frame for this station that begins before that member's answer slot is no reply
+// either: heard at once as the net frame ends, it was on the air under it (a member's scanning
+// call to this station, heard from its tail, ends as a reply does), and heard in an earlier
+// member's slot it is the member's own call. Taken for a reply, the net's text was counted
+// answered by a station that never heard it, and no line said it failed there.
+TEST_F(LinkedStatesTest, AMembersFrameBeforeItsAnswerSlotIsNoReply) {
+  struct Case {
+    const char* what;
+    const char* heard_in;  // the slot whose start the frame is heard at ("": at once)
+    bool reply;
+  } cases[] = {{"at once", "", false}, {"in an earlier member's slot", "A1", false}, {"in its own slot", "A3", true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    display_clear_monitor();
+    link_with_abc();
+    ale_send_amd_address("NETA", "HELLO");
+    for (int ms = 0; ale_link_state() != ALE_STATE_NET_LINKED_WAIT_RESPONSE && ms < 10000; ms += 10) run_ms(10);
+    ASSERT_EQ(ale_link_state(), ALE_STATE_NET_LINKED_WAIT_RESPONSE);
+    if (c.heard_in[0] != '\0') run_to_slot_of(c.heard_in);
+    receive_frame("ME", "A3");
+    run_ms(20000);
+    EXPECT_EQ(logged("[RESPOND ][A3"), c.reply);
+    EXPECT_EQ(ale_linked_has("A3"), c.reply ? 1 : 0);
+    EXPECT_EQ(logged("[AMD FAILED][NETA"), !c.reply) << "the text's end at its sender";
+    EXPECT_EQ(ale_link_state(), ALE_STATE_LINKED_IDLE);
     ale_abort();
     run_ms(500);
     frames.clear();
