@@ -675,7 +675,17 @@ int SimMessageLedger::shown_altered(const std::string& from, const std::vector<s
     for (const Message& other : messages_)
       if (other.from == from && other.kind == "AMD" && other.at_ms > m->at_ms) next = std::min(next, other.at_ms);
     bool found = false;
+    // A net's text, or one for a station not on the air, is shown at any station but its sender.
+    std::vector<std::string> where;
     for (const std::string& member : members) {
+      if (is_station(member)) {
+        where.push_back(member);
+        continue;
+      }
+      for (const auto& station : stations_)
+        if (station.first != from) where.push_back(station.first);
+    }
+    for (const std::string& member : where) {
       const auto at = stations_.find(member);
       if (at == stations_.end()) continue;
       std::vector<bool>& taken = used[member];
@@ -791,6 +801,9 @@ void SimMessageLedger::check_amd_members(std::vector<SimViolation>& out) {
       return x.at_ms;
     };
     const int64_t start = went_at(m);
+    // A held text goes once the exchange that held it has ended: that exchange's last answer,
+    // logged in the same millisecond before the text went, is not the text's.
+    const int64_t answers_from = start == m.at_ms ? start : start + 1;
     // The exchange's answers: from its start until the sender settles after the first of
     // them, before its next text goes.
     int64_t next = INT64_MAX;
@@ -799,7 +812,7 @@ void SimMessageLedger::check_amd_members(std::vector<SimViolation>& out) {
         next = std::min(next, went_at(messages_[k]));
     int64_t first = -1, end = next;
     for (const auto& [ms, who] : s.answers)
-      if (ms >= start && ms < next && std::find(members.begin(), members.end(), who) != members.end()) {
+      if (ms >= answers_from && ms < next && std::find(members.begin(), members.end(), who) != members.end()) {
         first = ms;
         break;
       }
@@ -825,6 +838,9 @@ void SimMessageLedger::check_amd_members(std::vector<SimViolation>& out) {
       bool shown = false;
       if (times != there->second.shown_times.end())
         for (int64_t t : times->second) shown = shown || t >= m.at_ms;
+      // A text with no check may be shown altered on the air: it has reached the member all the same.
+      for (const Station::Untyped& u : there->second.untyped_amd)
+        shown = shown || (u.ms >= m.at_ms && names_caller(u.caller, m.from) && altered_from(u.text, m.text));
       if (shown) continue;
       out.push_back({"net-member-unshown", m.from, ms,
                      "AMD text \"" + m.text + "\" from " + m.from + " for " + m.to +
