@@ -201,14 +201,20 @@ bool call_waits(int state) {
   return exchange_under_way(state);
 }
 
+// An AMD text sent inside the link waits for its answer or its retry.
+bool text_in_hand() { return !call_setup().inlink_text.empty(); }
+
 // An AMD waits for the exchange under way, and for the AMD text in hand to end (answered, or
 // reported failed): sent now, it took the place of that text, whose retry and failure were lost.
-bool amd_waits(int state) { return exchange_under_way(state) || !call_setup().inlink_text.empty(); }
+bool amd_waits(int state) { return exchange_under_way(state) || text_in_hand(); }
 
 // A clear of the link's waits for its turn (put off for a frame heard or an exchange of the
 // link): another clear asked now would readdress it, and the stations it was for were never
-// told.
-bool clear_waits() { return linked_states().clear_put_off && timer_is_running(EV_INITIATE_CLEAR) != 0; }
+// told. It waits for the AMD text in hand to end too: a clear asks no answer, and the text it
+// carried (its retry queued) was shown there and reported failed here at the link's end.
+bool clear_waits() {
+  return (linked_states().clear_put_off && timer_is_running(EV_INITIATE_CLEAR) != 0) || text_in_hand();
+}
 
 void log_held(const char* what, const AddressList& addresses) {
   const std::string first = addresses.empty() ? std::string() : addresses[0].substr(0, 15);

@@ -110,6 +110,25 @@ TEST_F(WiringSimTest, AnAmdThatGoesUnansweredIsSentOnceMore) {
   EXPECT_GT(released - keyed, first_length - 0.1) << r.text;
 }
 
+TEST_F(WiringSimTest, AClearAskedWhileAnAmdAwaitsItsAnswerGoesAfterTheText) {
+  // BRAVO misses the AMD's first frame (the channel fades under it); the operator clears while
+  // ALFA waits for the answer. The retry goes first, BRAVO shows and answers it, then the clear.
+  // (The clear went in the retry's place: the text was reported failed, never resent.)
+  SimOptions o = stations(2);
+  o.channel = "awgn";
+  o.snr_db = 20;
+  o.duration_ms = 80000;
+  o.snr_from_ms = {{37000, -30}, {42000, 20}};
+  o.commands = {{10000, "ALFA", "CALL BRAVO"}, {30000, "ALFA", "AMD BRAVO HELLO"}, {31000, "ALFA", "CLEAR BRAVO"}};
+  const SimRun r = test::sim_collect(o);
+  ASSERT_TRUE(r.linked("ALFA", "BRAVO")) << r.text;
+  const double sending = r.at("ALFA", "* AMD AUTO RETRY SENDING");
+  ASSERT_GT(sending, 30) << r.text;
+  EXPECT_GT(r.at("BRAVO", "[AMD][ALFA           ][HELLO", sending), sending) << r.text;
+  EXPECT_GT(r.at("ALFA", "[CLEARED ][BRAVO", sending), sending);
+  EXPECT_EQ(r.count_of("ALFA", "[AMD FAILED]"), 0);
+}
+
 TEST_F(WiringSimTest, TheReceiverRefreshesTheWordFiguresAndTheTuningDisplay) {
   SimOptions o = stations(2);
   o.duration_ms = 30000;

@@ -35,6 +35,14 @@ std::string first_address(const std::vector<AleWord>& f) {
   return to;
 }
 
+// Whether the frame carries a text (an AMD's words), not the addresses alone.
+bool carries_text(const std::vector<AleWord>& f) {
+  return std::any_of(f.begin(), f.end(), [](AleWord w) {
+    const int type = ale_word_type(w);
+    return type == ALE_CMD || type == ALE_DATA || type == ALE_REP;
+  });
+}
+
 TEST_F(LinkedStatesTest, ExchangeInsideTheLinkWithLinkedTwx) {
   db_set_option_int(opt::LINKED_TWX, 1);
   link_with_abc();
@@ -1308,6 +1316,52 @@ TEST_F(LinkedStatesTest, TheClearOfTheStationATextWentToEndsTheTextAsSent) {
               c.answered);
     ale_abort();
     run_ms(500);
+  }
+}
+
+// A clear asked while an AMD text of the link awaits its answer (in the wait, or with its retry
+// armed) goes once the text has ended, answered or reported failed, and carries no text: a
+// clear asks no answer, so the text it carried was shown there and reported failed here at the
+// link's end.
+TEST_F(LinkedStatesTest, AClearWaitsForTheAmdTextInHandAndCarriesNoText) {
+  db_set_option_int(opt::LINKED_TWX, 1);
+  db_set_option_int(opt::AMD_RETRIES, 1);
+  struct Case {
+    const char* what;
+    bool asked_in_the_wait;  // else once the retry is armed
+    bool retry_answered;
+  } cases[] = {
+      {"asked in the wait, the retry answered", true, true},
+      {"asked with the retry armed, the retry answered", false, true},
+      {"asked with the retry armed, the retry unanswered", false, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    link_with_abc();
+    mark_log();
+    ale_set_amd_retry_counter(0);  // as the AMD command does
+    ale_send_amd_address("ABC", "HELLO");
+    run_ms(1000);
+    ASSERT_EQ(ale_link_state(), ALE_STATE_IND_LINKED_WAIT_RESPONSE);
+    if (c.asked_in_the_wait) ale_terminate_address("ABC", "");
+    run_ms(ale_twr_period_ms() + 100);
+    ASSERT_NE(new_log().find("AMD AUTO RETRY IN 3 SECONDS"), std::string::npos);
+    if (!c.asked_in_the_wait) ale_terminate_address("ABC", "");
+    run_ms(kAmdRetryDelayMs + 1000);
+    ASSERT_EQ(ale_link_state(), ALE_STATE_IND_LINKED_WAIT_RESPONSE) << "the retry goes before the clear";
+    ASSERT_TRUE(carries_text(frames.back()));
+    if (c.retry_answered) receive_frame("ME", "ABC");
+    run_ms(2 * ale_twr_period_ms() + 2 * kAmdRetryDelayMs + 5000);
+    const std::string log = new_log();
+    EXPECT_EQ(log.find("[AMD FAILED][ABC            ][HELLO] NOT ANSWERED\n") != std::string::npos, !c.retry_answered);
+    EXPECT_EQ(log.find("ON RETURN TO SCAN"), std::string::npos);
+    ASSERT_FALSE(frames.empty());
+    EXPECT_EQ(ale_word_type(frames.back().back()), ALE_TWAS) << "the clear went";
+    EXPECT_FALSE(carries_text(frames.back()));
+    EXPECT_EQ(ale_link_state(), ALE_STATE_SCANNING);
+    ale_abort();
+    run_ms(500);
+    frames.clear();
   }
 }
 
