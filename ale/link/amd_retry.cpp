@@ -133,8 +133,8 @@ void ale_amd_handshake_answered() {
   call_setup().inlink_addresses.clear();
 }
 
-bool ale_amd_retry_answered_late(const std::string& caller) {
-  if (caller.empty() || timer_is_running(kAmdRetryTimerEvent) == 0) return false;
+bool ale_amd_retry_answered_late(const std::string& caller, bool retry_waiting) {
+  if (caller.empty() || (!retry_waiting && timer_is_running(kAmdRetryTimerEvent) == 0)) return false;
   {
     AmdRetryState& s = amd_retry_state();
     std::lock_guard<std::mutex> lock(s.mutex);

@@ -59,8 +59,9 @@ void ale_amd_auto_retry_send();
 // handshake (another station's call, a data frame) does not send it again.
 void ale_amd_handshake_answered();
 // A frame answering the AMD text in hand came from `caller` after the wait for it ran out:
-// when a retry of the text is armed and not yet sent, and `caller` is the station the text
-// went to, the retry is stopped and the handshake taken as answered (true).
-bool ale_amd_retry_answered_late(const std::string& caller);
+// when a retry of the text is armed and not yet sent (or, with `retry_waiting`, asked for and
+// still waiting for the channel), and `caller` is the station the text went to, the retry is
+// stopped and the handshake taken as answered (true).
+bool ale_amd_retry_answered_late(const std::string& caller, bool retry_waiting = false);
 
 }  // namespace vesk

@@ -193,14 +193,29 @@ void await_late_answer() {
   ls.late_answer_until_ms = station().clock().mono_ms() + kLateAnswerMs;
 }
 
+std::vector<LinkedStatesState::KeptSend>::iterator kept_send(int event);
+void erase_kept(std::vector<LinkedStatesState::KeptSend>::iterator k);
+
 // Whether the frame for this station is a late answer to an AMD text whose automatic retry is
 // armed: from the station the text went to, bringing no text of its own. The retry, not sent
-// yet, is stopped: the text has arrived.
+// yet, is stopped: the text has arrived. A retry already asked for and held for the channel
+// (the answer was on the air) is withdrawn with its text: sent after the answer, it showed the
+// text there twice.
 bool late_answer_to_retried_amd() {
   if (ale_frame_context().kind != FRAME_KIND_INDIVIDUAL || ale_frame_is_scanning_call() || ack_pending() ||
       ale_frame_last_amd() != nullptr || ale_data_message() != 0)
     return false;
-  return ale_amd_retry_answered_late(ale_frame_caller());
+  auto k = kept_send(EV_INITIATE_INDIVIDUAL_CALL);
+  const bool kept = k != linked_states().kept_sends.end();
+  const bool retry_waiting = timer_is_running(kAmdRetryTimerEvent) == 0 && ale_link_message_waiting() &&
+                             (kept || timer_is_running(EV_INITIATE_INDIVIDUAL_CALL) != 0);
+  if (!ale_amd_retry_answered_late(ale_frame_caller(), retry_waiting)) return false;
+  if (retry_waiting) {
+    timer_stop(EV_INITIATE_INDIVIDUAL_CALL);
+    if (kept) erase_kept(k);
+    ale_link_message_sections_flush();
+  }
+  return true;
 }
 
 // Whether the frame heard names its sender surely: its ending whole and its caller a station

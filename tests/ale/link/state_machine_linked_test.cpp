@@ -788,6 +788,49 @@ TEST_F(LinkedStatesTest, ALateAnswerToAnAmdStopsItsArmedRetry) {
   }
 }
 
+// The late answer is on the air when the retry comes due: the retry, asked for, waits for the
+// channel, and the answer ends the text. The retry is withdrawn and the answer acknowledged (sent
+// after it, the text was shown there twice). Another station's frame then leaves the retry to go.
+TEST_F(LinkedStatesTest, ALateAnswerHeardAsTheRetryComesDueWithdrawsTheRetry) {
+  db_set_option_int(opt::LINKED_TWX, 1);
+  struct Case {
+    const char* answers;
+    bool retried;
+  } cases[] = {{"ABC", false}, {"A1", true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.answers);
+    link_with_abc();
+    ale_linked_add("A1");
+    mark_log();
+    ale_set_amd_retry_counter(0);  // as the AMD command does
+    ale_send_amd_address("ABC", "HELLO");
+    run_ms(1000);
+    run_ms(ale_twr_period_ms() + 100);
+    ASSERT_NE(new_log().find("AMD AUTO RETRY IN 3 SECONDS"), std::string::npos);
+    const std::size_t sent = frames.size();
+    ale_frame_event_text(EV_RX_FRAME_BEGIN, "");
+    ale_frame_event_text(EV_RX_TO, "ME");
+    run_ms(kAmdRetryDelayMs + 500);
+    ASSERT_NE(new_log().find("AMD AUTO RETRY SENDING"), std::string::npos);
+    ASSERT_EQ(frames.size(), sent) << "the retry waits for the frame heard";
+    ale_frame_event_text(EV_RX_MESSAGE_SECTION, "");
+    ale_frame_event_text(EV_RX_THIS_IS, c.answers);
+    ale_frame_event_text(EV_RX_FRAME_END, "");
+    run_ms(20000);
+    std::size_t texts = 0;
+    for (std::size_t i = sent; i < frames.size(); ++i) texts += carries_text(frames[i]) ? 1 : 0;
+    EXPECT_EQ(texts, c.retried ? 1u : 0u);
+    if (!c.retried) {
+      EXPECT_EQ(frames.size(), sent + 1) << "the acknowledgement";
+      EXPECT_EQ(new_log().find("[AMD FAILED]"), std::string::npos);
+      EXPECT_EQ(ale_amd_retry_counter(), -1);
+    }
+    ale_abort();
+    run_ms(500);
+    frames.clear();
+  }
+}
+
 // An AMD text whose retry is armed went in none of the frames of an exchange that another send
 // opens meanwhile (the operator's net call of the link, answered by a member): the answers to
 // that exchange do not end it. Its retry goes, and unanswered it is reported failed. (It was
