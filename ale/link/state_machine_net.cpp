@@ -147,6 +147,11 @@ void ale_sm_replies_begin() {
   LinkedStatesState& ls = linked_states();
   ls.replies_from_ms = station().clock().mono_ms();
   ls.reply_began_ms = 0;
+  // The wait for the replies has not run out yet. A flag left from an earlier wait (an
+  // acknowledgement awaited as a member, given up when the caller acknowledged others) made
+  // the first reply end this wait: the acknowledgement, and the text it carries, went out over
+  // the later members' slots, while their replies counted the text answered.
+  ale_ack_wait_set(0);
 }
 
 bool ale_sm_reply_in_its_slot(const std::string& member) {

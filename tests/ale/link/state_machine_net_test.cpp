@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -316,6 +317,53 @@ TEST_F(LinkedStatesTest, NetResponderStopsWaitingOnceItsCallerAcknowledgedOthers
     EXPECT_FALSE(logged("[LINKED  ][CAL "));
     ale_abort();
     run_ms(100);
+  }
+}
+
+// A wait that ran out inside a frame is kept to the frame's end by a flag. Left set as that wait
+// ended otherwise (as a member, the caller acknowledged others; as a caller, the modem reset
+// ended the replies' wait), it ended this station's next net call's wait at the first reply: the
+// acknowledgement, carrying the call's text, went out over the later members' slots.
+TEST_F(LinkedStatesTest, ANetCallHearsEverySlotOutAfterAnEarlierWaitRanOutInAFrame) {
+  struct Case {
+    const char* what;
+    std::function<void()> earlier_wait;
+  } cases[] = {
+      {"a member's acknowledgement wait, the caller acknowledging others",
+       [this] {
+         net_ack_wait_ends_inside_a_frame();
+         ale_frame_event_text(EV_RX_TO, "A2");
+         ale_frame_event_text(EV_RX_MESSAGE_SECTION, "");
+         ale_frame_event_text(EV_RX_THIS_IS, "CAL");
+         ale_frame_event_text(EV_RX_FRAME_END, "");
+         EXPECT_EQ(ale_link_state(), ALE_STATE_SCANNING);
+       }},
+      {"a caller's replies wait, ended by a modem reset",
+       [this] {
+         start_scanning();
+         ale_call_address("NETA", "");
+         for (int ms = 0; ale_link_state() != ALE_STATE_NET_WAIT_RESPONSE && ms < 10000; ms += 10) run_ms(10);
+         receive_reply("A1");
+         begin_frame();
+         ale_link_event(EV_TWRN_TIMER);
+         ale_reset_modem();
+         EXPECT_EQ(ale_link_state(), ALE_STATE_NET_WAIT_COMPLETION_OF_ACK);
+         run_ms(5000);
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    c.earlier_wait();
+    ale_abort();
+    run_ms(500);
+    start_scanning();
+    ale_call_address("NETA", "");
+    for (int ms = 0; ale_link_state() != ALE_STATE_NET_WAIT_RESPONSE && ms < 10000; ms += 10) run_ms(10);
+    ASSERT_EQ(ale_link_state(), ALE_STATE_NET_WAIT_RESPONSE);
+    receive_reply("A1");
+    EXPECT_EQ(ale_link_state(), ALE_STATE_NET_WAIT_RESPONSE) << "A2's and A3's slots are heard out";
+    ale_abort();
+    run_ms(500);
   }
 }
 
