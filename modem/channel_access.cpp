@@ -9,6 +9,17 @@
 
 namespace vesk {
 
+namespace {
+
+// Signal heard with breaks no longer than this is one transmission.
+constexpr int64_t kHeardRunGapMs = 250;
+// An answer in its slot is heard from a little after its slot's start (its sound's start and the
+// time to hear it: 0.3-0.9 s in a simulated net), give or take a station's own PTT delay.
+constexpr int64_t kSlotHeardEarlyMs = 300;
+constexpr int64_t kSlotHeardLateMs = 1200;
+
+}  // namespace
+
 ChannelAccessState& channel_access() { return station().state<ChannelAccessState>(); }
 
 void channel_access_block(int channel, int64_t now_ms, bool transmitting, bool heard) {
@@ -20,6 +31,7 @@ void channel_access_block(int channel, int64_t now_ms, bool transmitting, bool h
     a.listening_since_ms = now_ms;
     a.heard_ms = INT64_MIN;
     a.others_heard_ms = INT64_MIN;
+    a.others_from_ms = INT64_MIN;
   }
   if (a.tuning) {
     // What it hears is still the frequency before: the listen begins once the radio is there.
@@ -32,7 +44,9 @@ void channel_access_block(int channel, int64_t now_ms, bool transmitting, bool h
     a.heard_ms = now_ms;
     return;
   }
-  if (heard) a.heard_ms = a.others_heard_ms = now_ms;
+  if (!heard) return;
+  if (a.others_heard_ms == INT64_MIN || now_ms - a.others_heard_ms > kHeardRunGapMs) a.others_from_ms = now_ms;
+  a.heard_ms = a.others_heard_ms = now_ms;
 }
 
 void channel_access_tuning(bool tuning) {
@@ -92,6 +106,25 @@ int64_t channel_access_wait_ms(int channel, int64_t now_ms, bool after_tune, int
   if (after_tune) wait = std::max(wait, listening_since + kChannelListenMs - now_ms);
   if (heard != INT64_MIN) wait = std::max(wait, heard + kChannelQuietMs + more_quiet_ms - now_ms);
   return std::max<int64_t>(wait, 0);
+}
+
+bool channel_access_slot_taken(int channel, int64_t now_ms, int64_t call_end_ms, const std::vector<int>& earlier_slots_ms) {
+  ChannelAccessState& a = channel_access();
+  int64_t from, to;
+  {
+    std::lock_guard<std::mutex> g(a.lock);
+    if (a.channel != channel || a.others_heard_ms == INT64_MIN || call_end_ms == INT64_MIN) return false;
+    from = a.others_from_ms;
+    to = a.others_heard_ms;
+  }
+  // The call itself, or what ended with it.
+  if (to <= call_end_ms + kHeardRunGapMs) return false;
+  const bool on = now_ms - to <= kHeardRunGapMs;
+  if (on ? now_ms - from <= kChannelHearMs : now_ms - to >= kChannelQuietMs) return false;
+  // Another answer of the call, begun in its own slot.
+  for (int slot : earlier_slots_ms)
+    if (from >= call_end_ms + slot - kSlotHeardEarlyMs && from <= call_end_ms + slot + kSlotHeardLateMs) return false;
+  return true;
 }
 
 int64_t channel_access_heard_ms(int channel) {

@@ -16,6 +16,7 @@
 
 #include <cstdint>
 #include <mutex>
+#include <vector>
 
 namespace vesk {
 
@@ -36,8 +37,10 @@ struct ChannelAccessState {
   int64_t listening_since_ms = 0;
   // When something was last heard on it (or the station's own transmission last went out).
   int64_t heard_ms = 0;
-  // When another station's signal was last heard on it (the station's own transmission aside).
+  // When another station's signal was last heard on it (the station's own transmission aside),
+  // and since when it had been heard without a break (the transmission's start, as heard).
   int64_t others_heard_ms = 0;
+  int64_t others_from_ms = 0;
   // Until when the answer slots of a net or group call heard between others hold the channel
   // `reserved_channel` (its quiet spells included; INT64_MIN: none): kept while the station
   // listens elsewhere meanwhile.
@@ -60,6 +63,16 @@ void channel_access_tuning(bool tuning);
 // acknowledgement until `until_ms` (INT64_MIN: no longer): what opens an exchange there waits
 // for that too.
 void channel_access_reserve(int channel, int64_t until_ms);
+// Whether an answer due now in its slot of a net or group call on `channel` would go over another
+// station's transmission that is none of that call's answers: one heard for longer than it takes
+// to hear it (kChannelHearMs), or one that ended within the turnaround, that did not begin at an
+// answer slot of the call. `call_end_ms`: when the call's end was heard; `earlier_slots_ms`: where
+// the answers in the slots before this station's begin after it. The answer goes in its slot only:
+// with its slot taken it is not sent.
+bool channel_access_slot_taken(int channel, int64_t now_ms, int64_t call_end_ms, const std::vector<int>& earlier_slots_ms);
+// How long it takes to hear that another station transmits.
+inline constexpr int64_t kChannelHearMs = 1000;
+
 // How long what opens an exchange on `channel` waits from `now_ms`: 0 when it may go now.
 // `after_tune`: also until the channel has been listened to long enough since it was tuned
 // (what stops on a channel to open an exchange there: a call, a sounding); a station that sends

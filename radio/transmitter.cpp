@@ -69,13 +69,20 @@ constexpr int64_t kAfterGoMs = 1000;
 // The shortest wait between two looks at a held request (the station's tick).
 constexpr int64_t kLookMs = 10;
 
-// How long a held request waits still at `now` (0: it may key now).
+// A request that may not key at all: given up at once.
+constexpr int64_t kGivenUp = -1;
+
+// How long a held request waits still at `now` (0: it may key now; kGivenUp: never).
 int64_t channel_wait_ms(TransmitterState& t, TransmitterState::Held& h, int64_t now) {
   const ChannelAsk& a = h.ask;
   // Nothing is keyed over a serial-tone transmission being received on the channel: its sender
   // would not hear it, and the station would lose the rest of it.
   const bool burst = m110_receiving(a.channel);
-  if (a.turn == ChannelTurn::Answer) return burst ? kLookMs : 0;
+  if (a.turn == ChannelTurn::Answer) {
+    if (a.slot_call_end_ms != INT64_MIN && channel_access_slot_taken(a.channel, now, a.slot_call_end_ms, a.earlier_slots_ms))
+      return kGivenUp;
+    return burst ? kLookMs : 0;
+  }
   int64_t wait = channel_access_hold_ms(h.hold, a.channel, now, a.after_tune);
   if (a.not_before_ms != INT64_MIN) wait = std::max(wait, a.not_before_ms - now);
   if (burst) wait = std::max<int64_t>(wait, kLookMs);
@@ -98,7 +105,7 @@ int64_t recheck_held(TransmitterState& t) {
       continue;
     }
     if (wait > 0) channel_access_log_busy();
-    else t.last_go_ms = now;
+    else if (wait == 0) t.last_go_ms = now;
     std::function<void(bool)> decided = std::move(h.decided);
     t.held.erase(t.held.begin() + static_cast<std::ptrdiff_t>(i));
     if (decided) decided(wait == 0);

@@ -32,6 +32,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "radio/keying.h"
 #include "radio/serial_lane.h"
@@ -127,7 +128,8 @@ enum class ChannelTurn : uint8_t {
   // An answer in its slot (right after the peer's frame for this station, or at its own slot
   // of a net or group call), or a frame inside the station's own link in its own turn: it goes
   // at once, unless a serial-tone transmission is being received on the channel (its sender
-  // would not hear it): then at that transmission's end.
+  // would not hear it): then at that transmission's end. An answer in its slot of a net or group
+  // call whose slot another station's transmission has taken is not sent (given up, no line).
   Answer,
 };
 
@@ -148,6 +150,11 @@ struct ChannelAsk {
   int64_t since_ms = INT64_MIN;
   // Opens: not before then either (the turn of the station's own peer, which answers within it).
   int64_t not_before_ms = INT64_MIN;
+  // Answer: in its slot of the net or group call whose end was heard then (INT64_MIN: an answer
+  // right after the peer's frame), the answers in the slots before it beginning that long after
+  // it (channel_access_slot_taken).
+  int64_t slot_call_end_ms = INT64_MIN;
+  std::vector<int> earlier_slots_ms;
 };
 
 // Asks for the channel. 0: the request may key now (`decided` is not called). Otherwise the

@@ -194,42 +194,61 @@ int ale_twrn_period_ms() {
 
 // ---- computations ----
 
+namespace {
+
+// The held SWT answers a slotted call whose end is heard now; `earlier_tw`: where the answers in
+// the slots before this station's begin (Tw after the call's end). `known`: whether they can be
+// known here (an anycall's slots are drawn by each station that answers).
+void set_slot(int tw, const std::vector<int>& earlier_tw, bool known = true) {
+  TimingState& t = timing_state();
+  t.swt_ms = tw * kAleTwMs;
+  t.slot_call_end_ms = known ? station().clock().mono_ms() : INT64_MIN;
+  t.earlier_slots_ms.clear();
+  for (int e : earlier_tw) t.earlier_slots_ms.push_back(static_cast<int>(e * kAleTwMs));
+}
+
+// Where the net member at `slot` answers (Tw after the call's end).
+int net_slot_tw(const NetView& v, int slot, const char* caller) {
+  if (alternate()) return aqc_slots_sum(slot);
+  if (frame_slot_width()) return ale_slot_width() * slot;
+  const int lqa = frame_lqa_flag();
+  int tw = rw(caller, caller, lqa);
+  for (int i = 0; i < slot && i < static_cast<int>(v.names.size()); ++i)
+    if (!v.names[static_cast<std::size_t>(i)].empty()) tw += rw(caller, v.names[static_cast<std::size_t>(i)], lqa);
+  return tw - 3;
+}
+
+}  // namespace
+
 void ale_swt_random() {
   TimingState& t = timing_state();
   const int r = static_cast<int>(next_random(t) % kAnycallSlots);
-  const int tw = alternate() ? aqc_slots_sum(r + 1) : (r + 1) * kAnycallSlotTw;
-  t.swt_ms = tw * kAleTwMs;
+  set_slot(alternate() ? aqc_slots_sum(r + 1) : (r + 1) * kAnycallSlotTw, {}, false);
 }
 
 void ale_swt_net(int net, const char* caller) {
-  TimingState& t = timing_state();
   const NetView v = net_view(net);
-  int tw = 0;
-  if (alternate()) {
-    tw = aqc_slots_sum(v.own_slot);
-  } else if (frame_slot_width()) {
-    tw = ale_slot_width() * v.own_slot;
-  } else {
-    const int lqa = frame_lqa_flag();
-    tw = rw(caller, caller, lqa);
+  std::vector<int> earlier;
+  if (!alternate())
     for (int i = 0; i < v.own_slot && i < static_cast<int>(v.names.size()); ++i)
-      if (!v.names[static_cast<std::size_t>(i)].empty()) tw += rw(caller, v.names[static_cast<std::size_t>(i)], lqa);
-    tw -= 3;
-  }
-  t.swt_ms = tw * kAleTwMs;
+      if (!v.names[static_cast<std::size_t>(i)].empty() && v.names[static_cast<std::size_t>(i)] != caller)
+        earlier.push_back(net_slot_tw(v, i, caller));
+  set_slot(net_slot_tw(v, v.own_slot, caller), earlier, !alternate());
 }
 
 void ale_swt_group(const AddressList& list, const char* caller) {
   const int lqa = frame_lqa_flag();
   int tw = rw(caller, caller, lqa);
+  std::vector<int> earlier;
   for (auto it = list.rbegin(); it != list.rend(); ++it) {
     if (db_find_own_address_index(it->c_str()) >= 0) break;
+    earlier.push_back(tw - 3);
     tw += rw(caller, *it, lqa);
   }
-  timing_state().swt_ms = (tw - 3) * kAleTwMs;
+  set_slot(tw - 3, earlier);
 }
 
-void ale_swt_aqc_slot(int n) { timing_state().swt_ms = aqc_slots_sum(n) * kAleTwMs; }
+void ale_swt_aqc_slot(int n) { set_slot(aqc_slots_sum(n), {}, false); }
 
 void ale_twan_anycall() {
   const int tw = alternate() ? aqc_slots_sum(31) + aqc_slot(31) : (frame_lqa_flag() ? 400 : 349) + 6;

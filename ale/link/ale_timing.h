@@ -11,8 +11,10 @@
 #pragma once
 
 #include <atomic>
+#include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "ale/frames/slot_width.h"
 #include "ale/words/ale_word.h"
@@ -28,6 +30,11 @@ inline constexpr double kTwrnAqcNetExtra = 2221.333322;
 
 struct TimingState {
   double swt_ms = 0;
+  // The slotted call the held SWT answers: when its end was heard, and where the answers in the
+  // slots before this station's begin after it (ms; empty where they cannot be known: an
+  // anycall's drawn slots, AQC-ALE's).
+  int64_t slot_call_end_ms = INT64_MIN;
+  std::vector<int> earlier_slots_ms;
   double twan_ms = 0;
   double twrn_ms = 0;
   // Drawing of anycall response slots; fixed seed so that simulated runs repeat.

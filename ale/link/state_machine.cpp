@@ -97,11 +97,16 @@ void channel_decided(uint64_t ask, bool go) {
 
 // Asks the transmitter for the channel for the key: made at once when it may go now, else when
 // the transmitter lets it go.
-void ask_channel(ChannelTurn turn, int extra_ms, int then_state, int64_t since_ms) {
+void ask_channel(ChannelTurn turn, int extra_ms, int then_state, int64_t since_ms, bool in_slot = false) {
   StateMachineState& m = state_machine();
   ale_sm_key_withdraw();
   ChannelAsk ask;
   ask.turn = turn;
+  if (in_slot) {
+    const TimingState& t = timing_state();
+    ask.slot_call_end_ms = t.slot_call_end_ms;
+    ask.earlier_slots_ms = t.earlier_slots_ms;
+  }
   ask.channel = db_current_channel_index();
   // A clear waits for its turn or the free channel as long as the link stands.
   ask.never_given_up = ale_link_state() == ALE_STATE_LINKED_BRINGING_DOWN_LINK;
@@ -181,6 +186,8 @@ void ale_state_machine_handle(int event) {
 // ---- shared steps ----
 
 void ale_sm_key(int extra_ms) { ask_channel(ChannelTurn::Answer, extra_ms, -1, INT64_MIN); }
+
+void ale_sm_key_in_slot() { ask_channel(ChannelTurn::Answer, kKeyDownExtraMs, -1, INT64_MIN, true); }
 
 namespace {
 

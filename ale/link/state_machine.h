@@ -113,6 +113,10 @@ void ale_state_machine_handle(int event);
 // channel; inside the station's own link never given up), then the tuner's step, key-down at
 // the PTT delay plus `extra_ms` and keying at 370 ms.
 void ale_sm_key(int extra_ms = kKeyDownExtraMs);
+// The answer in this station's slot of the net or group call heard last (ale_swt_net and the
+// like): not sent where another station's transmission, none of the call's answers, has taken
+// the slot (given up as a frame unanswered is).
+void ale_sm_key_in_slot();
 // The key of a frame that opens an exchange (a call, a sounding, a frame or a clear inside a
 // link outside its own turn): the transmitter holds it until the channel may be keyed, then as
 // ale_sm_key; given up, the frame goes as one unanswered (ale_sm_key_given_up). A clear is

@@ -73,7 +73,7 @@ bool net_ack_sent() {
 
 // A slotted response: this station keys when its slot starts.
 void slot_starts(int event) {
-  if (event == EV_SWT_TIMER) ale_sm_key();
+  if (event == EV_SWT_TIMER) ale_sm_key_in_slot();
 }
 
 // A net frame inside the link is answered in this station's slot, unless a linked station's

@@ -170,5 +170,46 @@ TEST(ChannelAccess, ARequestComingDuringOthersSlotsDrawsItsOwn) {
   }
 }
 
+// A net member's answer in its slot: not sent over another station's transmission that is none
+// of the call's answers, heard for longer than it takes to hear it or ended within the
+// turnaround. The call's end was heard at 10 s; the member answers at 18 s, the slots before its
+// own begin at 12 and 15 s.
+TEST(ChannelAccess, AnAnswerInItsSlotIsNotSentOverATransmissionThatIsNoAnswer) {
+  struct Span {
+    int64_t from, to;  // heard, ms
+  };
+  struct Case {
+    const char* what;
+    std::vector<Span> heard;
+    int64_t now;
+    bool taken;
+  };
+  const std::vector<int> earlier = {2000, 5000};
+  const Case cases[] = {
+      {"nothing heard since the call", {{4000, 10000}}, 18000, false},
+      {"the slots before answered in turn", {{4000, 10000}, {12500, 14800}, {15400, 17800}}, 18000, false},
+      {"an answer before ran into this slot", {{4000, 10000}, {15400, 18000}}, 18000, false},
+      {"a call begun between the slots, still heard", {{4000, 10000}, {16400, 18000}}, 18000, true},
+      {"one begun before the call ended, heard after it", {{4000, 13000}}, 14000, true},
+      {"a call between the slots, ended 1 s ago", {{4000, 10000}, {13500, 17000}}, 18000, true},
+      {"one ended 2 s ago and more", {{4000, 10000}, {13500, 15900}}, 18000, false},
+      {"one begun 0.6 s ago: not heard long enough to know it", {{4000, 10000}, {17400, 18000}}, 18000, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    test::TempDir dir;
+    Station st(dir.path(), std::make_unique<SimClock>());
+    StationScope scope(st);
+    for (int64_t ms = 0; ms <= c.now; ms += 100) {
+      const bool heard = std::any_of(c.heard.begin(), c.heard.end(), [ms](const Span& h) { return ms >= h.from && ms <= h.to; });
+      channel_access_block(1, ms, false, heard);
+    }
+    EXPECT_EQ(channel_access_slot_taken(1, c.now, 10000, earlier), c.taken);
+    // Not for a slot whose earlier answers cannot be known (no call end given), nor on another channel.
+    EXPECT_FALSE(channel_access_slot_taken(1, c.now, INT64_MIN, earlier));
+    EXPECT_FALSE(channel_access_slot_taken(2, c.now, 10000, earlier));
+  }
+}
+
 }  // namespace
 }  // namespace vesk

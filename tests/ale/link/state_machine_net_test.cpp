@@ -20,6 +20,7 @@
 #include "db/log.h"
 #include "db/options.h"
 #include "db/tables.h"
+#include "modem/channel_access.h"
 #include "modem/fsk8.h"
 #include "modem/sound_card.h"
 #include "tests/ale/link/linked_states_fixture.h"
@@ -239,6 +240,43 @@ TEST_F(LinkedStatesTest, NetResponderAnswersInItsSlotAndLinksOnTheAcknowledgemen
   EXPECT_EQ(ale_link_state(), ALE_STATE_LINKED_IDLE);
   EXPECT_EQ(ale_linked_name_list(), std::vector<std::string>{"CAL"});
   EXPECT_EQ(states, (std::vector<int>{2, 4, 18, 21, 11}));
+}
+
+// A member's answer goes in its slot only: where another station's transmission, none of the
+// call's answers, has been heard in it for longer than it takes to hear it (a station that
+// missed the call keyed into its silent slots), the answer is not sent over it, and the member
+// goes back to what it did. One heard earlier and long over leaves the slot free.
+TEST_F(LinkedStatesTest, NetResponderSendsNoAnswerOverATransmissionInItsSlot) {
+  struct Case {
+    const char* what;
+    bool in_link;
+    int64_t heard_from, heard_to;  // after the call, ms; heard_to < 0: until the slot has passed
+    bool answered;
+  };
+  const Case cases[] = {
+      {"inside a link, a call heard in the slot", true, 300, -1, false},
+      {"from scanning, a call heard in the slot", false, 300, -1, false},
+      {"from scanning, a call heard and over before the slot", false, 300, 600, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    if (c.in_link) link_with_abc();
+    else start_scanning();
+    const std::size_t sent = frames.size();
+    receive_frame("NETB", "CAL");
+    const int64_t call_end = clock().mono_ms();
+    const int64_t slot = static_cast<int64_t>(timing_state().swt_ms);
+    ASSERT_GT(slot, 2600) << "the slot comes after the quiet a heard transmission needs";
+    for (int64_t t = 0; t < slot + 1500; t += kTickMs) {
+      const bool heard = t >= c.heard_from && (c.heard_to < 0 || t <= c.heard_to);
+      channel_access_block(db_current_channel_index(), call_end + t, false, heard);
+      run_ms(kTickMs);
+    }
+    EXPECT_EQ(frames.size(), sent + (c.answered ? 1 : 0));
+    if (!c.answered) EXPECT_EQ(ale_link_state(), c.in_link ? ALE_STATE_LINKED_IDLE : ALE_STATE_SCANNING);
+    ale_abort();
+    run_ms(500);
+  }
 }
 
 TEST_F(LinkedStatesTest, NetResponderTakesOnlyItsCallersAcknowledgement) {
