@@ -27,6 +27,7 @@
 #include "ale/engine/timer.h"
 #include "ale/frames/voice_id.h"
 #include "ale/messages/send_queue.h"
+#include "ale/words/word_queue.h"
 #include "ale/words/word_rx.h"
 #include "db/log.h"
 #include "db/log_lines.h"
@@ -241,9 +242,11 @@ void note_fresh_call() {
 void key_clear(bool own_turn);
 bool clear_waits_for(const std::string& peer);
 
-void frame_for_me_in_link() {
-  const bool outside = late_answer_from_outside();
-  const bool retried = late_answer_to_retried_amd();
+// `may_be_answer`: false for a frame known to be no answer (it crossed this station's own), which
+// is then no late answer to a frame before it either.
+void frame_for_me_in_link(bool may_be_answer = true) {
+  const bool outside = may_be_answer && late_answer_from_outside();
+  const bool retried = may_be_answer && late_answer_to_retried_amd();
   if (outside || retried) {
     // As the answer heard in the wait: one that acknowledged a text needs no acknowledgement.
     // The frame's addresses have moved on since (a repeat readdressed to the link, say).
@@ -606,6 +609,8 @@ void ale_sm_reply_wait_starts() {
   // What the channel carried before (this station's own frame among it) is forgotten: tones
   // heard when the reply time runs out are the answer's.
   ale_rx_channel_activity();
+  linked_states().answer_wait_from_ms = station().clock().mono_ms();
+  linked_states().answer_began_ms = -1;
   timer_start(TimerOwner::Link, EV_TWR_TIMER, ale_twr_period_ms());
 }
 
@@ -1064,18 +1069,34 @@ void ale_sm_linked_wait_ack(int event) {
 
 namespace {
 
+// Whether the frame heard in the answer's wait is no answer but the sender's own frame, begun
+// while this station's frame was still on the air (the sender deaf to it): a scanning call, or
+// a frame whose first word came sooner after this station's frame ended than an answer's can
+// (its sender keys only once it has heard the frame end, and a word takes its time).
+bool frame_crossed_own() {
+  if (ale_frame_is_scanning_call()) return true;
+  const LinkedStatesState& ls = linked_states();
+  return ls.answer_began_ms >= ls.answer_wait_from_ms &&
+         ls.answer_began_ms - ls.answer_wait_from_ms < kKeyTransmitterMs + ALE_WORD_MS;
+}
+
 // A frame for this station while it waits for the answer to its own frame of the link: the
 // answer, another linked station's frame in its place, or a frame of a station not called.
 void wait_response_frame_for_me() {
   const std::string peer = ale_sm_linked_frame_partner();
-  if (!called_by_own_frame(peer) && ale_linked_has(ale_frame_caller()) != 0) {
-    // Another linked station's frame (its net call, its own text) came in the answer's
-    // place: the frame went unanswered, and that station's frame is answered as in LINKED
-    // IDLE. Taken for the answer, the acknowledgement went to the station called, which
+  // The station called sent a frame of its own that crossed this one: no answer, it never
+  // heard this frame. Taken for one, the text this frame carried was dropped as arrived, shown
+  // nowhere and never reported failed. (A data block it carried is acknowledged below, as the
+  // answer to its sender.)
+  const bool crossed = called_by_own_frame(peer) && !ack_pending() && frame_crossed_own();
+  if (crossed || (!called_by_own_frame(peer) && ale_linked_has(ale_frame_caller()) != 0)) {
+    // Another linked station's frame (its net call, its own text), or the called station's own
+    // frame, came in the answer's place: the frame went unanswered, and that station's frame is
+    // answered as in LINKED IDLE. Taken for the answer, the acknowledgement went to the station called, which
     // would take it for a call.
     ale_amd_handshake_failed();
     return_unanswered(true);
-    frame_for_me_in_link();
+    frame_for_me_in_link(!crossed);
     return;
   }
   if (!called_by_own_frame(peer)) {
@@ -1119,6 +1140,9 @@ void wait_response_frame_for_me() {
 void ale_sm_linked_wait_response(int event) {
   switch (event) {
     case EV_RX_FRAME_BEGIN:
+      linked_states().answer_began_ms = station().clock().mono_ms();
+      timer_stop(EV_TWR_TIMER);
+      return;
     case EV_AQC_FRAME_BEGIN:
       timer_stop(EV_TWR_TIMER);
       return;

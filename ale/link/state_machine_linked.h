@@ -116,6 +116,10 @@ struct LinkedStatesState {
   // The linked station whose scanning call this station answers: it calls anew, and the
   // acknowledgement makes a new link (logged again).
   std::string fresh_call_from;
+  // The wait for the answer to this station's frame inside the link: when it began (the frame
+  // ended), and when the frame heard in it last began (monotonic ms; -1: none yet).
+  int64_t answer_wait_from_ms = 0;
+  int64_t answer_began_ms = -1;
 };
 
 LinkedStatesState& linked_states();

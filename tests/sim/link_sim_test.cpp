@@ -202,5 +202,34 @@ TEST_F(LinkSimTest, AnAmdCallsTextHasOneEnd) {
   }
 }
 
+// ALFA, linked with BRAVO, sends CHARLIE a text inside the link, keyed a moment after CHARLIE
+// began its scanning call of ALFA: the call outlasts the text, and ALFA hears its end right
+// after its own frame. That was no answer (CHARLIE never heard the text); taken for one, the
+// text was forgotten as arrived, shown nowhere and never reported failed. It is sent again
+// once ALFA has answered the call, and CHARLIE shows it.
+TEST_F(LinkSimTest, ACallThatCrossedATextIsNoAnswerToIt) {
+  const std::vector<std::string> names = {"ALFA", "BRAVO", "CHARLIE"};
+  SimOptions o;
+  for (const std::string& own : names) {
+    const fs::path dir = fs::path(root_.path()) / own;
+    fs::create_directories(dir);
+    std::ofstream config(dir / "CONFIG.DAT");
+    config << "ADD OWN " << own << "\n";
+    for (int hz : kThreeChannels) config << "ADD CHANNEL " << hz << "\n";
+    for (const std::string& other : names)
+      if (other != own) config << "ADD OTHER " << other << "\n";
+    config << "ENABLE SCANNING\n";
+    o.stations.push_back({own, dir.string()});
+  }
+  o.channel = "good";
+  o.snr_db = 15;
+  o.seed = 1;
+  o.duration_ms = 85000;
+  o.commands = {{1000, "ALFA", "CALL BRAVO"}, {40000, "CHARLIE", "CALL ALFA"}, {43000, "ALFA", "AMD CHARLIE \"HI\""}};
+  const SimRun r = test::sim_collect(o);
+  EXPECT_NE(r.at("ALFA", "AMD AUTO RETRY SENDING"), -1) << r.text;
+  EXPECT_NE(r.at("CHARLIE", "[AMD][ALFA           ][HI"), -1) << r.text;
+}
+
 }  // namespace
 }  // namespace vesk

@@ -13,6 +13,7 @@
 #include "platform/station.h"
 #include "ale/link/link_state.h"
 #include "ale/link/state_machine.h"
+#include "ale/words/word_queue.h"
 #include "db/tables.h"
 #include "tests/ale/state_machine_fixture.h"
 
@@ -50,6 +51,10 @@ class LinkedStatesTest : public StateMachineFixture {
     run_to_slot_of(member);
     receive_frame("ME", member);
   }
+
+  // The station's frame has ended: its answer comes no sooner than the answering station keys
+  // and a word goes out (a frame heard before began on the air while this one was sent).
+  void await_answer() { run_ms(kKeyTransmitterMs + ALE_WORD_MS); }
 
   // A net member that answered CAL's net call, its acknowledgement wait run out while a frame
   // is being received.

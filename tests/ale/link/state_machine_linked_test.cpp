@@ -50,6 +50,7 @@ TEST_F(LinkedStatesTest, ExchangeInsideTheLinkWithLinkedTwx) {
   ale_send_amd_address("ABC", "HELLO");
   run_ms(1000);
   ASSERT_EQ(ale_link_state(), ALE_STATE_IND_LINKED_WAIT_RESPONSE);
+  await_answer();
   receive_frame("ME", "ABC");
   run_ms(1500);
   EXPECT_EQ(ale_link_state(), ALE_STATE_LINKED_IDLE);
@@ -96,6 +97,7 @@ TEST_F(LinkedStatesTest, AnAnswerNamingOthersTooDeliversTheTextUnacknowledged) {
     ale_send_amd_address("ABC", "HELLO");
     run_ms(1000);
     ASSERT_EQ(ale_link_state(), ALE_STATE_IND_LINKED_WAIT_RESPONSE);
+    await_answer();
     ale_frame_event_text(EV_RX_FRAME_BEGIN, "");
     for (const char* to : c.called) ale_frame_event_text(EV_RX_TO, to);
     ale_frame_event_text(EV_RX_MESSAGE_SECTION, "");
@@ -272,6 +274,8 @@ TEST_F(LinkedStatesTest, AStationCalledFromOutsideTheLinkIsAcknowledgedAndLinks)
     if (c.late) {
       run_ms(ale_twr_period_ms() + 100);
       ale_set_called("ABC");  // a repeat to the link is under way
+    } else {
+      await_answer();
     }
     ale_frame_event_text(EV_RX_FRAME_BEGIN, "");
     ale_frame_event_text(EV_RX_TO, "ME");
@@ -828,6 +832,57 @@ TEST_F(LinkedStatesTest, ALateAnswerHeardAsTheRetryComesDueWithdrawsTheRetry) {
     ale_abort();
     run_ms(500);
     frames.clear();
+  }
+}
+
+// The station a text went to answers it in its turn: the text has arrived. A frame of that
+// station begun while the text was still going out (its own frame keyed at the same moment, a
+// scanning call of this one) is no answer: it never heard the text. Taken for one, the text was
+// forgotten as arrived, shown nowhere and never reported failed. The text is kept for its
+// retry, which goes once this station has answered that frame.
+TEST_F(LinkedStatesTest, OnlyAFrameInItsTurnAnswersATextInsideTheLink) {
+  db_set_option_int(opt::LINKED_TWX, 1);
+  struct Case {
+    const char* what;
+    int cycles;    // the frame's calling cycles (several: a scanning call)
+    bool in_turn;  // it began once the text had ended and the station could key and send a word
+    bool answer;
+  } cases[] = {
+      {"the answer, in its turn", 1, true, true},
+      {"a frame begun while the text went out", 1, false, false},
+      {"a scanning call, in the answer's turn", 3, true, false},
+      {"a scanning call begun while the text went out", 3, false, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ale_return_to_scan();
+    display_clear_monitor();
+    link_with_abc();
+    ale_send_amd_address("ABC", "HELLO");
+    run_ms(1000);
+    ASSERT_EQ(ale_link_state(), ALE_STATE_IND_LINKED_WAIT_RESPONSE);
+    if (c.in_turn) await_answer();
+    ale_frame_event_text(EV_RX_FRAME_BEGIN, "");
+    for (int cycle = 0; cycle < c.cycles; ++cycle) ale_frame_event_text(EV_RX_TO, "ME");
+    ale_frame_event_text(EV_RX_MESSAGE_SECTION, "");
+    ale_frame_event_text(EV_RX_THIS_IS, "ABC");
+    ale_frame_event_text(EV_RX_FRAME_END, "");
+    EXPECT_EQ(call_setup().inlink_text.empty(), c.answer) << "the text in hand";
+    EXPECT_EQ(logged("AMD AUTO RETRY IN 3 SECONDS"), !c.answer);
+    // Answered or not, the frame gets its own answer: the acknowledgement, or a response.
+    EXPECT_EQ(ale_link_state(),
+              c.answer ? ALE_STATE_IND_LINKED_WAIT_COMPLETION_OF_ACK : ALE_STATE_IND_LINKED_WAIT_COMPLETION_OF_RESPONSE);
+    run_ms(1500);
+    if (!c.answer) {
+      // The station's acknowledgement of that response ends the exchange; the retry follows.
+      await_answer();
+      receive_frame("ME", "ABC");
+      run_ms(kAmdRetryDelayMs + 2000);
+    }
+    EXPECT_EQ(logged("AMD AUTO RETRY SENDING"), !c.answer);
+    EXPECT_FALSE(logged("AMD FAILED"));
+    ale_abort();
+    run_ms(500);
   }
 }
 
