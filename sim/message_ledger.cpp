@@ -794,11 +794,20 @@ void SimMessageLedger::check_amd_members(std::vector<SimViolation>& out) {
     // A text held while an exchange went on goes when it is over (after the texts held before
     // it): the answers to that exchange (whose call it was never in) are not its own. One held
     // and never gone has no exchange.
+    // One that went and was held again (another exchange came first as it waited for the
+    // channel) goes when its last hold ends.
     const auto went_at = [&s](const Message& x) -> int64_t {
-      for (const Station::HeldText& h : s.amd_held)
-        if (h.held_ms >= x.at_ms && h.held_ms <= x.at_ms + 1000 && h.to == upper(x.to.substr(0, 15)) && h.text == x.text)
-          return h.goes_ms >= 0 ? h.goes_ms : INT64_MAX;
-      return x.at_ms;
+      const std::string to = upper(x.to.substr(0, 15));
+      int64_t went = x.at_ms;
+      bool held = false;
+      for (const Station::HeldText& h : s.amd_held) {
+        if (h.to != to || h.text != x.text) continue;
+        const bool first = !held && h.held_ms >= x.at_ms && h.held_ms <= x.at_ms + 1000;
+        if (!first && !(held && went != INT64_MAX && h.held_ms >= went)) continue;
+        held = true;
+        went = h.goes_ms >= 0 ? h.goes_ms : INT64_MAX;
+      }
+      return went;
     };
     const int64_t start = went_at(m);
     // A held text goes once the exchange that held it has ended: that exchange's last answer,
