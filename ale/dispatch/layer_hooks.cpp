@@ -16,6 +16,7 @@
 #include "ale/link/heard_net_call.h"
 #include "ale/link/link_state.h"
 #include "ale/link/scan_monitor.h"
+#include "ale/link/state_machine.h"
 #include "ale/messages/dbm.h"
 #include "ale/messages/dtm.h"
 #include "ale/messages/file_transfer.h"
@@ -135,6 +136,7 @@ void ale_bind_layer_hooks() {
     ale_heard_call_ended(event);
     if (event == EV_FRAME_NOT_FOR_ME || event == EV_FRAME_NOT_FOR_ME_CLEAR) ale_scan_monitor_event(event);
   };
+  frames.frame_unanswered = ale_sm_frame_for_me_unanswered;
   frames.slots_net = [](int net, const char* caller) {
     ale_swt_net(net, caller);
     ale_twan_net(net, caller);

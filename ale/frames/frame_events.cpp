@@ -442,7 +442,13 @@ void frame_end(int, const char*) {
       event = tis ? EV_RX_THIS_IS_SOUND : EV_RX_THIS_WAS_SOUND;
     }
     // Texts are shown only from a frame that ended with its caller's address: one cut off
-    // before it is not answered, so its sender sends the text again or reports it failed.
+    // before it is not answered, so its sender sends the text again or reports it failed. Nor
+    // are they shown from a frame that asks an answer this station does not give.
+    if (c.for_me != 0 && c.amd_count > 0 && event == EV_FRAME_FOR_ME && hooks().frame_unanswered &&
+        hooks().frame_unanswered()) {
+      c.amd_texts = {};
+      c.amd_count = 0;
+    }
     if (c.for_me != 0 && c.amd_count > 0 && c.endings_seen > 0) ale_amd_store_flush();
     else if (c.for_me != 0 && c.callers_mixed == 0) ale_amd_repeat_clear(c.caller.data());
     c.previous_caller = {};

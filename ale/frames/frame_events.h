@@ -118,6 +118,9 @@ struct FrameEventHooks {
   // The end of a heard call (EV_FRAME_NOT_FOR_ME or EV_FRAME_NOT_FOR_ME_CLEAR, or, for this
   // station, EV_FRAME_FOR_ME or EV_FRAME_FOR_ME_CLEAR), once per frame.
   std::function<void(int event)> heard_call_ended;
+  // Whether the frame for this station that ends now, asking an answer, goes unanswered: its
+  // texts are not shown.
+  std::function<bool()> frame_unanswered;
   // The link timing sets this station's answer slot (SWT) and its wait for the caller's
   // acknowledgement (TWAN): in a net call, in a group call by `list`, in an anycall (a slot
   // drawn at random), in the AQC-ALE slot `slot`.

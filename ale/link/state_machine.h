@@ -201,5 +201,10 @@ void ale_sm_key_transmitter();
 // A well-received word was taken from the word receiver (on the worker): while listening
 // before a call it is activity on the channel.
 void ale_sm_word_heard();
+// Whether a frame for this station that asks an answer, ended now, goes unanswered while the
+// station's own call is under way (its listen before the call, its wait for the response), it
+// being no answer nor a call of the station called. Its texts are then not shown: their sender,
+// hearing no answer, sends them again or reports them failed.
+bool ale_sm_frame_for_me_unanswered();
 
 }  // namespace vesk

@@ -81,6 +81,17 @@ bool answers_the_call(const std::string& responder) {
   return false;
 }
 
+// Whether the listen before the call answers the frame for this station: the station called
+// calls this one.
+bool listen_answers_frame() {
+  return state_machine().listen_busy && ale_frame_context().kind == FRAME_KIND_INDIVIDUAL &&
+         answers_the_call(ale_frame_caller());
+}
+
+// Whether the wait for the response takes the frame for this station: the response, a net call
+// of the station called, a polled station's answer.
+bool wait_response_takes_frame() { return ale_call_type() == ALE_CALL_POLL || answers_the_call(ale_frame_caller()); }
+
 // A serial-tone transmission heard on the channel during the listen, or one that ended so
 // shortly before that the next of its exchange is still to come.
 bool serial_tone_heard() {
@@ -96,6 +107,17 @@ void ale_sm_word_heard() {
   // begun during it, and the frame is heard out the same way.
   m.listen_busy = true;
   timer_start(TimerOwner::Link, EV_TWT_TIMER, kListenBusyHearOutMs);
+}
+
+bool ale_sm_frame_for_me_unanswered() {
+  switch (ale_link_state()) {
+    case ALE_STATE_LISTEN_BEFORE_CALL:
+      return !listen_answers_frame();
+    case ALE_STATE_IND_WAIT_RESPONSE:
+      return !wait_response_takes_frame();
+    default:
+      return false;
+  }
 }
 
 void ale_sm_listen_before_call(int event) {
@@ -114,7 +136,7 @@ void ale_sm_listen_before_call(int event) {
       timer_start(TimerOwner::Link, EV_TWT_TIMER, kListenBusyHearOutMs);
       return;
     case EV_FRAME_FOR_ME:
-      if (m.listen_busy && ale_frame_context().kind == FRAME_KIND_INDIVIDUAL && answers_the_call(ale_frame_caller())) {
+      if (listen_answers_frame()) {
         // The station called calls this one: its call is answered instead.
         m.listen_busy = false;
         timer_stop(EV_TWT_TIMER);

@@ -9,6 +9,7 @@
 #include "ale/engine/requests.h"
 #include "ale/link/call_setup.h"
 #include "ale/engine/events.h"
+#include "ale/frames/amd_store.h"
 #include "ale/frames/frame_sections.h"
 #include "ale/link/link_state.h"
 #include "ale/link/state_machine.h"
@@ -299,6 +300,44 @@ TEST_F(StateMachineTest, AFrameNotAnsweredBeforeTheLinkLeavesNoAcknowledgementOw
     EXPECT_EQ(ale_section_count(SECTIONS_ACK), 0);
     ale_abort();
     run_ms(1000);
+  }
+}
+
+// While the caller listens before its call or waits for its response, a text in another
+// station's frame for it is not shown either: unanswered, the text is sent again or reported
+// failed by its sender (shown, it was reported failed after all). The station called, calling
+// this one or answering, has its text shown.
+TEST_F(StateMachineTest, ATextInAFrameNotAnsweredBeforeTheLinkIsNotShown) {
+  struct Case {
+    const char* name;
+    int wait_ms;
+    int state;
+    const char* caller;
+    bool shown;
+  } cases[] = {
+      {"listening before the call, another station", 200, ALE_STATE_LISTEN_BEFORE_CALL, "XYZ", false},
+      {"listening before the call, the station called", 200, ALE_STATE_LISTEN_BEFORE_CALL, "ABC", true},
+      {"waiting for the response, another station", 3000, ALE_STATE_IND_WAIT_RESPONSE, "XYZ", false},
+      {"waiting for the response, the station called", 3000, ALE_STATE_IND_WAIT_RESPONSE, "ABC", true},
+  };
+  db_add_other_address("XYZ", 0, 0, 0);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    display_clear_monitor();
+    start_scanning();
+    ale_call_address("ABC", "");
+    run_ms(c.wait_ms);
+    ASSERT_EQ(ale_link_state(), c.state);
+    ale_frame_event_text(EV_RX_FRAME_BEGIN, "");
+    ale_frame_event_text(EV_RX_TO, "ME");
+    ale_frame_event_text(EV_RX_MESSAGE_SECTION, "");
+    ale_frame_event_text(EV_RX_AMD, "HELLO");
+    ale_frame_event_text(EV_RX_THIS_IS, c.caller);
+    ale_frame_event_text(EV_RX_FRAME_END, "");
+    EXPECT_EQ(logged(std::string("[AMD][") + c.caller), c.shown) << log_monitor_text();
+    ale_abort();
+    run_ms(1000);
+    ale_amd_repeat_clear(nullptr);
   }
 }
 
