@@ -22,7 +22,7 @@
 // on the air at once; a member that never showed it is marked "(named)" when the caller names it
 // as not acknowledging it, and counted when the text was reported sent without that. aqcnet:
 // the same with AQC-ALE. net4, aqcnet4: the same with a net of four (DELTA too). Each seed's
-// listen findings (keys over heard transmissions) are counted and named; LOGDIR keeps each
+// listen violations (keys over heard transmissions) are counted and named; LOGDIR keeps each
 // run's lines.
 // orders: RUNS seeds (default 40) each of the AQC-ALE orders at 20 dB: an ACK request the
 // operator confirms (no NAK follows), and terminate-other (both ends unlinked).
@@ -36,7 +36,6 @@
 // is the seed, LOGDIR keeps its lines.
 // busy: a busy network of five stations with nets (see busy() below); LOGDIR keeps its lines.
 #include <algorithm>
-#include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -280,17 +279,14 @@ int first(const fs::path& root, int seeds, int from) {
   return 0;
 }
 
-// The listen findings of a run (keys over transmissions the station heard, sim/air_monitor.h),
-// as its "SIM FINDINGS:" line counts them; with `named`, each one named is printed.
-int listen_findings(const Lines& l, bool named) {
+// The listen violations of a run (keys over transmissions the station heard, sim/air_monitor.h),
+// each a "SIM MONITOR: listen" line; with `named`, each is printed.
+int listen_violations(const Lines& l, bool named) {
   int n = 0;
   for (const std::string& line : l.all) {
-    if (named && line.rfind("SIM MONITOR: listen ", 0) == 0) std::printf("  %s\n", line.c_str());
-    if (line.rfind("SIM FINDINGS: ", 0) != 0) continue;
-    const std::size_t at = line.find(" listen");
-    std::size_t digits = at;
-    while (digits != std::string::npos && digits > 0 && std::isdigit(static_cast<unsigned char>(line[digits - 1]))) --digits;
-    if (at != std::string::npos && digits < at) n += std::atoi(line.c_str() + digits);
+    if (line.rfind("SIM MONITOR: listen ", 0) != 0) continue;
+    ++n;
+    if (named) std::printf("  %s\n", line.c_str());
   }
   return n;
 }
@@ -348,16 +344,16 @@ int net(const fs::path& root, int seeds, int from, bool aqc, int members, const 
     }
     const int sent = l.count("ALFA", "[MSG SENT][TEAM"), failed = l.count("", "HANDSHAKE FAILED");
     const bool ok = each_once && sent == 1 && failed == 0 && overlaps == 0;
-    const int listen = listen_findings(l, false);
+    const int listen = listen_violations(l, false);
     good += ok ? 1 : 0;
     overlaps_all += overlaps;
     listen_all += listen;
-    std::printf("seed %2d: shown%s, sent %d, handshakes failed %d, overlapping transmissions %d, listen findings %d\n",
+    std::printf("seed %2d: shown%s, sent %d, handshakes failed %d, overlapping transmissions %d, listen violations %d\n",
                 seed, shown.c_str(), sent, failed, overlaps, listen);
-    listen_findings(l, true);
+    listen_violations(l, true);
     std::fflush(stdout);
   }
-  std::printf("all: %d of %d good; overlapping transmissions %d; listen findings %d; members that never showed the "
+  std::printf("all: %d of %d good; overlapping transmissions %d; listen violations %d; members that never showed the "
               "text reported sent and not named %d\n",
               good, seeds, overlaps_all, listen_all, confirmed_unshown);
   return 0;
@@ -590,7 +586,7 @@ int poor(int calls, int seed, const std::string& log_dir) {
 // to, texts shown at an addressee that their sender reported dropped unsent, texts their sender
 // reported sent but not confirmed (and of those the ones shown), stuck waits (link time-outs; a station's
 // own time-out inside a link that goes on is named apart), overlapping transmissions (two
-// stations keyed at once on the same channel), listen findings (keys over heard
+// stations keyed at once on the same channel), listen violations (keys over heard
 // transmissions) and links dropped without a word (a station left a link its peer still
 // counted, and said nothing of it: the link monitor's, which fail the run). With LOGDIR, each
 // run's lines go to LOGDIR/busy-SEED.log and every case is named.
@@ -621,7 +617,7 @@ struct BusyCounts {
     std::printf("%s: texts %d, reported sent %d, lost %d, shown twice %d, shown at a station not addressed %d, "
                 "shown and reported dropped %d, reported sent not confirmed %d (shown %d), one-sided links %d, "
                 "links kept at one end %d, stuck waits %d, overlapping transmissions %d, net members not linked %d, "
-                "listen findings %d, links dropped without a word %d\n",
+                "listen violations %d, links dropped without a word %d\n",
                 name, texts, sent, lost, twice, elsewhere, shown_dropped, unconfirmed, shown_unconfirmed, one_sided,
                 kept, stuck, overlaps, unlinked, listen, silent);
   }
@@ -1008,7 +1004,7 @@ int busy(int seeds, int from, const std::string& log_dir) {
     c.one_sided = busy_one_sided_links(l, verbose);
     c.kept = busy_kept_links(l, network, verbose);
     c.overlaps = busy_overlaps(l, verbose);
-    c.listen = listen_findings(l, verbose);
+    c.listen = listen_violations(l, verbose);
     c.silent = l.count("", "SIM MONITOR: link-dropped-silently ");
     // A link's own time-out names no station; one naming a station is that station dropped
     // from a link that went on with the others.

@@ -65,9 +65,9 @@ struct SimOptions {
   // The monitors' checks (see sim/air_monitor.h) that are reported but do not fail this run.
   std::vector<std::string> monitor_allow;
   // The monitors' checks reported as findings: each named ("... (finding)"), counted at the
-  // run's end ("SIM FINDINGS: 3 listen"), not failing the run. The listening check is one while
-  // stations still key over transmissions they hear (the transmitter's own fault, open).
-  std::vector<std::string> monitor_findings = {"listen"};
+  // run's end ("SIM FINDINGS: 3 listen"), not failing the run. None by default: every check,
+  // the listening one too, fails the run.
+  std::vector<std::string> monitor_findings;
 };
 
 // Parses the command line of vesk-ale-sim into `out`; an error text, empty when it is good.
