@@ -79,6 +79,8 @@ int64_t channel_wait_ms(TransmitterState& t, TransmitterState::Held& h, int64_t 
   // would not hear it, and the station would lose the rest of it.
   const bool burst = m110_receiving(a.channel);
   if (a.turn == ChannelTurn::Answer) {
+    // An answer in a slot still to come waits for it.
+    if (a.not_before_ms != INT64_MIN && a.not_before_ms > now) return std::max(a.not_before_ms - now, burst ? kLookMs : 0);
     if (a.slot_call_end_ms != INT64_MIN && channel_access_slot_taken(a.channel, now, a.slot_call_end_ms, a.earlier_slots_ms))
       return kGivenUp;
     return burst ? kLookMs : 0;
@@ -98,7 +100,9 @@ int64_t recheck_held(TransmitterState& t) {
   for (std::size_t i = 0; i < t.held.size();) {
     TransmitterState::Held& h = t.held[i];
     const int64_t wait = channel_wait_ms(t, h, now);
-    const bool spent = !h.ask.never_given_up && now - h.ask.since_ms >= kChannelWaitLongestMs;
+    // An answer's longest wait counts from its slot.
+    const int64_t since = h.ask.turn == ChannelTurn::Answer ? std::max(h.ask.since_ms, h.ask.not_before_ms) : h.ask.since_ms;
+    const bool spent = !h.ask.never_given_up && now - since >= kChannelWaitLongestMs;
     if (wait > 0 && !spent) {
       shortest = std::min(shortest, wait);
       ++i;

@@ -127,9 +127,10 @@ enum class ChannelTurn : uint8_t {
   Opens,
   // An answer in its slot (right after the peer's frame for this station, or at its own slot
   // of a net or group call), or a frame inside the station's own link in its own turn: it goes
-  // at once, unless a serial-tone transmission is being received on the channel (its sender
-  // would not hear it): then at that transmission's end. An answer in its slot of a net or group
-  // call whose slot another station's transmission has taken is not sent (given up, no line).
+  // at once (a slot still to come: as it begins), unless a serial-tone transmission is being
+  // received on the channel (its sender would not hear it): then at that transmission's end. An
+  // answer in its slot of a net or group call whose slot another station's transmission has
+  // taken is not sent (given up, no line).
   Answer,
 };
 
@@ -149,6 +150,7 @@ struct ChannelAsk {
   // Since when the request waits (its longest counts from there; INT64_MIN: from the ask).
   int64_t since_ms = INT64_MIN;
   // Opens: not before then either (the turn of the station's own peer, which answers within it).
+  // Answer: its slot's start, when it is still to come.
   int64_t not_before_ms = INT64_MIN;
   // Answer: in its slot of the net or group call whose end was heard then (INT64_MIN: an answer
   // right after the peer's frame), the answers in the slots before it beginning that long after

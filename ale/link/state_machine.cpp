@@ -102,6 +102,14 @@ void ask_channel(ChannelTurn turn, int extra_ms, int then_state, int64_t since_m
   ale_sm_key_withdraw();
   ChannelAsk ask;
   ask.turn = turn;
+  if (turn == ChannelTurn::Answer && m.slotted_frame_ms != INT64_MIN) {
+    // The frame answered gave this station a slot: keyed at once, the answer would go into the
+    // slots of the stations the frame named before this one. It goes in its slot, as a slotted
+    // answer does.
+    ask.not_before_ms = m.slotted_frame_ms + ale_sm_slot_key_delay_ms();
+    extra_ms = kKeyDownExtraMs;
+    in_slot = true;
+  }
   if (in_slot) {
     const TimingState& t = timing_state();
     ask.slot_call_end_ms = t.slot_call_end_ms;
@@ -135,10 +143,33 @@ void ask_channel(ChannelTurn turn, int extra_ms, int then_state, int64_t since_m
   m.key_held_generation = timer_generation(EV_KEYDOWN_TIMER);
 }
 
+// Whether the frame for this station just ended gave it an answer slot.
+bool frame_gives_slot(int event) {
+  if (event != EV_FRAME_FOR_ME) return false;
+  const int kind = ale_frame_context().kind;
+  return kind == FRAME_KIND_NET || kind == FRAME_KIND_GROUP || kind == FRAME_KIND_ANYCALL;
+}
+
+// Marks the handling of one event: a frame for this station that gave it a slot, for the keys
+// asked while it is handled.
+class SlottedFrameScope {
+ public:
+  explicit SlottedFrameScope(int event) : outer_(state_machine().slotted_frame_ms) {
+    state_machine().slotted_frame_ms = frame_gives_slot(event) ? station().clock().mono_ms() : INT64_MIN;
+  }
+  ~SlottedFrameScope() { state_machine().slotted_frame_ms = outer_; }
+  SlottedFrameScope(const SlottedFrameScope&) = delete;
+  SlottedFrameScope& operator=(const SlottedFrameScope&) = delete;
+
+ private:
+  int64_t outer_;
+};
+
 }  // namespace
 
 void ale_state_machine_handle(int event) {
   if (event == EV_KEYDOWN_TIMER && key_down_put_off()) return;
+  const SlottedFrameScope slotted(event);
   if (event == EV_INITIATE_CLEAR && ale_sm_clear_put_off()) return;
   switch (ale_link_state()) {
     case ALE_STATE_NULL:

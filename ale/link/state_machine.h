@@ -74,6 +74,10 @@ struct StateMachineState {
   bool ack_wait_frame_read = false;
   bool ack_wait_unread_frame = false;
   int64_t ack_wait_listen_until_ms = 0;
+  // While a frame for this station that gave it an answer slot (a net, group or anycall frame)
+  // is handled: when its end was taken in (station's ms; INT64_MIN otherwise). An answer keyed
+  // for it waits for that slot.
+  int64_t slotted_frame_ms = INT64_MIN;
 };
 
 // The longest a responder that missed its acknowledgement listens for the caller's next
@@ -111,7 +115,9 @@ void ale_state_machine_handle(int event);
 // Key an answer in its slot, or a frame inside the link in the station's own turn: the
 // transmitter lets it go at once (after a serial-tone transmission being received on the
 // channel; inside the station's own link never given up), then the tuner's step, key-down at
-// the PTT delay plus `extra_ms` and keying at 370 ms.
+// the PTT delay plus `extra_ms` and keying at 370 ms. An answer to a frame that gave this
+// station a slot (whatever the state takes the frame for) is let go as that slot begins, and
+// keyed as a slotted answer is.
 void ale_sm_key(int extra_ms = kKeyDownExtraMs);
 // The answer in this station's slot of the net or group call heard last (ale_swt_net and the
 // like): not sent where another station's transmission, none of the call's answers, has taken

@@ -988,5 +988,101 @@ TEST_F(LinkedStatesTest, ACallsTextNotAnsweredByTheStationCalledIsReportedFailed
   }
 }
 
+// A frame for this station that names other stations too (a net frame, a group frame) gives it a
+// slot among theirs, whatever the state it finds the station in takes it for: the answer it asks
+// for (the acknowledgement of a response or of the net's replies, the net's acknowledgement that
+// the frame's text joins) waits for this station's slot. Keyed at once, it went into the slots of
+// the stations the frame named before this one.
+TEST_F(LinkedStatesTest, AnAnswerToAFrameThatGaveTheStationASlotWaitsForTheSlot) {
+  // The frames CAL sends: its net NETB's call, and a group frame naming ME before A2 (ME's slot
+  // after A2's).
+  auto net_frame = [] {
+    ale_frame_event_text(EV_RX_TO, "NETB");
+    ale_frame_event_text(EV_RX_MESSAGE_SECTION, "");
+    ale_frame_event_text(EV_RX_THIS_IS, "CAL");
+    ale_frame_event_text(EV_RX_FRAME_END, "");
+  };
+  auto group_frame = [] {
+    for (const char* called : {"ME", "A2", "ME", "A2"}) ale_frame_event_text(EV_RX_THRU, called);
+    ale_frame_event_text(EV_RX_MESSAGE_SECTION, "");
+    ale_frame_event_text(EV_RX_THIS_IS, "CAL");
+    ale_frame_event_text(EV_RX_FRAME_END, "");
+  };
+  // The net's replies are heard out into a frame: its end is answered with the acknowledgement.
+  auto replies_run_out_in_a_frame = [this](const char* reply) {
+    receive_reply(reply);
+    begin_frame();
+    ale_link_event(EV_TWRN_TIMER);
+  };
+  struct Case {
+    const char* what;
+    std::function<void()> to_state;  // the station brought to its state, a frame begun or not
+    bool group;                      // the frame CAL sends
+    int answering;                   // the state that keys the answer
+  } cases[] = {
+      {"the net's caller from scanning",
+       [&] {
+         start_scanning();
+         ale_call_address("NETA", "");
+         run_ms(3000);
+         ASSERT_EQ(ale_link_state(), ALE_STATE_NET_WAIT_RESPONSE);
+         replies_run_out_in_a_frame("A1");
+       },
+       false, ALE_STATE_NET_WAIT_COMPLETION_OF_ACK},
+      {"the net's caller inside the link",
+       [&] {
+         link_with_abc();
+         ale_send_amd_address("NETA", "HELLO");
+         run_ms(3000);
+         ASSERT_EQ(ale_link_state(), ALE_STATE_NET_LINKED_WAIT_RESPONSE);
+         replies_run_out_in_a_frame("A2");
+       },
+       true, ALE_STATE_NET_LINKED_WAIT_COMPLETION_OF_ACK},
+      {"a caller from scanning answered by the station called",
+       [&] {
+         start_scanning();
+         ale_call_address("CAL", "");
+         run_ms(3000);
+         ASSERT_EQ(ale_link_state(), ALE_STATE_IND_WAIT_RESPONSE);
+         begin_frame();
+       },
+       true, ALE_STATE_IND_WAIT_COMPLETION_OF_ACK},
+      {"a text's sender inside the link answered by the station called",
+       [&] {
+         db_set_option_int(opt::LINKED_TWX, 1);  // the text asks for an answer
+         link_with_abc();
+         ale_send_amd_address("CAL", "HELLO");
+         run_ms(1000);
+         ASSERT_EQ(ale_link_state(), ALE_STATE_IND_LINKED_WAIT_RESPONSE);
+         await_answer();
+         begin_frame();
+       },
+       false, ALE_STATE_IND_LINKED_WAIT_COMPLETION_OF_ACK},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    // The slots of the frame heard in the case before are over: the call goes.
+    run_ms(kSlotsOverMs);
+    frames.clear();
+    c.to_state();
+    const std::size_t sent = frames.size();
+    const int keys = key_count();
+    if (c.group) group_frame();
+    else net_frame();
+    ASSERT_EQ(ale_frame_context().kind, c.group ? FRAME_KIND_GROUP : FRAME_KIND_NET);
+    ASSERT_EQ(ale_link_state(), c.answering);
+    const int slot_ms = ale_sm_slot_key_delay_ms();
+    ASSERT_GT(slot_ms, 1000) << "another station's slot comes first";
+    run_ms(slot_ms - kTickMs);
+    EXPECT_EQ(frames.size(), sent) << "nothing before the slot";
+    EXPECT_EQ(key_count(), keys);
+    run_ms(1000);
+    EXPECT_EQ(frames.size(), sent + 1) << "the answer in the slot";
+    EXPECT_EQ(key_count(), keys + 1);
+    ale_abort();
+    run_ms(500);
+  }
+}
+
 }  // namespace
 }  // namespace vesk::test
