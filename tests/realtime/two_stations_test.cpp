@@ -316,9 +316,19 @@ TEST_F(RealTime, TheOutputLevelReachesTheSoundServer) {
   ASSERT_TRUE(released_after(before)) << alfa.output();
   ASSERT_TRUE(alfa.command("SET TXAL 10"));
   alfa.command("KILL");  // ends the first call, whatever state it is in
-  const std::size_t loud = alfa.count("PTT now RELEASED");
+  // The second call's release: a release line after its own key line (the release that the KILL
+  // makes may still be on its way, and taken for it the recording would end before the call).
+  const std::size_t from = alfa.output().size();
   ASSERT_TRUE(alfa.command("CALL BRAVO"));
-  ASSERT_TRUE(released_after(loud)) << alfa.output();
+  ASSERT_TRUE(test::wait_for_stations(
+      {&alfa},
+      [&] {
+        const std::string& out = alfa.output();
+        const std::size_t keyed = out.find("PTT now ACTIVE", from);
+        return keyed != std::string::npos && out.find("PTT now RELEASED", keyed) != std::string::npos;
+      },
+      60000))
+      << alfa.output();
   // Let the recorder take what the server still holds.
   std::this_thread::sleep_for(std::chrono::milliseconds(500));
   recorder.reset();
