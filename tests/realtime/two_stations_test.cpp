@@ -179,6 +179,19 @@ TEST_F(RealTime, AMissingServerDeviceIsNamedWithItsReason) {
   EXPECT_NE(alfa.output().find("[SOUNDCARD: output alsa:pulse]"), std::string::npos) << alfa.output();
 }
 
+// Whether the station logged a release after a key line that came after byte `from` of its
+// output, within a minute: the release of a call made then, not one still on its way from before.
+bool released_after_its_key(PulseStation& station, std::size_t from) {
+  return test::wait_for_stations(
+      {&station},
+      [&] {
+        const std::string& out = station.output();
+        const std::size_t keyed = out.find("PTT now ACTIVE", from);
+        return keyed != std::string::npos && out.find("PTT now RELEASED", keyed) != std::string::npos;
+      },
+      60000);
+}
+
 // Every transmission's transmitter is released only once the sink has played its last sample,
 // though the station hands its blocks to the sound server long before: the Kenwood's "RX;"
 // reaches the radio after the sink's monitor has rendered the last sample of each call. A
@@ -199,15 +212,7 @@ void RealTime::released_after_the_last_sample_played(test::SoundPath sound, doub
     ASSERT_TRUE(alfa.command("CALL BRAVO")) << "call " << k + 1 << "\n" << alfa.output();
     // This call's release: a release line after its key line (one of the last call's may still
     // be on its way).
-    ASSERT_TRUE(test::wait_for_stations(
-        {&alfa},
-        [&] {
-          const std::string& out = alfa.output();
-          const std::size_t keyed = out.find("PTT now ACTIVE", from);
-          return keyed != std::string::npos && out.find("PTT now RELEASED", keyed) != std::string::npos;
-        },
-        60000))
-        << alfa.output();
+    ASSERT_TRUE(released_after_its_key(alfa, from)) << alfa.output();
     alfa.command("KILL");
   }
   // The radio is keyed by "TX;" and unkeyed by "RX;" (sent once at the set-up too):
@@ -320,15 +325,7 @@ TEST_F(RealTime, TheOutputLevelReachesTheSoundServer) {
   // makes may still be on its way, and taken for it the recording would end before the call).
   const std::size_t from = alfa.output().size();
   ASSERT_TRUE(alfa.command("CALL BRAVO"));
-  ASSERT_TRUE(test::wait_for_stations(
-      {&alfa},
-      [&] {
-        const std::string& out = alfa.output();
-        const std::size_t keyed = out.find("PTT now ACTIVE", from);
-        return keyed != std::string::npos && out.find("PTT now RELEASED", keyed) != std::string::npos;
-      },
-      60000))
-      << alfa.output();
+  ASSERT_TRUE(released_after_its_key(alfa, from)) << alfa.output();
   // Let the recorder take what the server still holds.
   std::this_thread::sleep_for(std::chrono::milliseconds(500));
   recorder.reset();
