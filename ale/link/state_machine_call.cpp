@@ -47,10 +47,10 @@ void responder_linked(const std::string& caller, bool aqc) {
   ale_host_report_linked_to(caller);
 }
 
-// The caller has the response: acknowledge it.
+// The caller has the response: acknowledge it. The text the call carries goes in the
+// acknowledgement: it is answered once that is out.
 void caller_answered(const std::string& responder, bool aqc, int extra_ms) {
   ale_called_remove(responder.c_str());
-  ale_call_text_answered();
   ale_sm_linked_with(responder, aqc);
   go(ALE_STATE_IND_WAIT_COMPLETION_OF_ACK);
   ale_sm_key(extra_ms);

@@ -64,7 +64,9 @@ void carry_poll_answer() {
   }
 }
 
-// The acknowledgement of a net call or of a net exchange inside the link is out.
+// The acknowledgement of a net call or of a net exchange inside the link is out. (The text a
+// call carries goes in its acknowledgement: with it out, the text has gone; until then a kill or
+// the acknowledgement given up ends it as failed.)
 bool net_ack_sent() {
   radio_on_linked();
   ale_return_to_linked();
@@ -154,6 +156,7 @@ const CompletionRow kRows[] = {
      .send = ale_tx_ack,
      .key_up =
          [] {
+           ale_call_text_answered();
            radio_on_linked();
            ale_enter_linked();
            ale_host_report_linked("");
@@ -261,7 +264,13 @@ const CompletionRow kRows[] = {
      .next = ALE_STATE_NET_WAIT_RESPONSE,
      .timer = EV_TWRN_TIMER,
      .timer_ms = ale_twrn_period_ms},
-    {.state = ALE_STATE_NET_WAIT_COMPLETION_OF_ACK, .send = ale_tx_ack, .key_up = net_ack_sent},
+    {.state = ALE_STATE_NET_WAIT_COMPLETION_OF_ACK,
+     .send = ale_tx_ack,
+     .key_up =
+         [] {
+           ale_call_text_answered();
+           return net_ack_sent();
+         }},
 
     // The net exchanges inside the link.
     {.state = ALE_STATE_NET_LINKED_WAIT_COMPLETION_OF_INITIAL_FRAME,

@@ -742,9 +742,12 @@ void ale_sm_linked_frame_given_up() {
       }
       ale_leave_link();
       return;
+    case ALE_STATE_NET_WAIT_COMPLETION_OF_ACK:
+      // The acknowledgement of the net call did not go, nor the text it was to carry.
+      ale_call_text_not_answered();
+      [[fallthrough]];
     case ALE_STATE_IND_LINKED_WAIT_COMPLETION_OF_ACK:
     case ALE_STATE_IND_LINKED_WAIT_COMPLETION_OF_RESPONSE:
-    case ALE_STATE_NET_WAIT_COMPLETION_OF_ACK:
     case ALE_STATE_NET_LINKED_WAIT_COMPLETION_OF_ACK:
     case ALE_STATE_NET_LINKED_WAIT_COMPLETION_OF_RESPONSE:
       timer_stop(EV_SWT_TIMER);

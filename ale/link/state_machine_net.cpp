@@ -40,10 +40,10 @@ void responder_linked(const std::string& caller, bool aqc) {
   ale_host_report_linked_to(caller);
 }
 
-// The caller collects one slotted response.
+// The caller collects one slotted response. The text the call carries goes in the
+// acknowledgement: it is answered once that is out, not here.
 void response_heard(const std::string& responder, bool aqc) {
   ale_called_remove(responder.c_str());
-  ale_call_text_answered();
   ale_sm_linked_with(responder, aqc);
   ale_host_report_linked(responder);
 }

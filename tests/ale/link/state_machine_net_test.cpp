@@ -988,6 +988,46 @@ TEST_F(LinkedStatesTest, ACallsTextNotAnsweredByTheStationCalledIsReportedFailed
   }
 }
 
+// The text a call carries goes in the caller's acknowledgement, not in the call: an answer does
+// not deliver it. Killed before the acknowledgement is out (a net's answers still collected, an
+// individual acknowledgement still on the air), the call ends its text as failed; once the
+// acknowledgement is out the text has gone, and the kill says nothing of it. (Taken as delivered
+// at the net's first answer, it ended in silence at a kill in the later slots, shown nowhere.)
+TEST_F(LinkedStatesTest, ACallsTextEndsWithTheAcknowledgementThatCarriesIt) {
+  struct Case {
+    const char* what;
+    const char* called;
+    bool ack_out;
+  } cases[] = {{"a net call, killed while its answers are collected", "NETA", false},
+               {"a net call, killed once its acknowledgement is out", "NETA", true},
+               {"an individual call, killed during its acknowledgement", "A1", false},
+               {"an individual call, killed once its acknowledgement is out", "A1", true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const bool net = std::string(c.called) == "NETA";
+    start_scanning();
+    mark_log();
+    ale_send_amd_address(c.called, "HELLO");
+    run_ms(3000);
+    ASSERT_EQ(ale_link_state(), net ? ALE_STATE_NET_WAIT_RESPONSE : ALE_STATE_IND_WAIT_RESPONSE);
+    if (net) receive_reply("A1");
+    else receive_frame("ME", "A1");
+    if (c.ack_out) {
+      for (int ms = 0; ms < 30000 && ale_link_state() != ALE_STATE_LINKED_IDLE; ms += 100) run_ms(100);
+      ASSERT_EQ(ale_link_state(), ALE_STATE_LINKED_IDLE);
+    } else {
+      ASSERT_EQ(ale_link_state(), net ? ALE_STATE_NET_WAIT_RESPONSE : ALE_STATE_IND_WAIT_COMPLETION_OF_ACK);
+    }
+    ale_abort();
+    run_ms(500);
+    const std::string failed = std::string("[AMD FAILED][") + c.called;
+    const std::string log = new_log();
+    EXPECT_EQ(log.find(failed) != std::string::npos, !c.ack_out) << log;
+    EXPECT_EQ(log.find(failed), log.rfind(failed)) << "once";
+    frames.clear();
+  }
+}
+
 // A frame for this station that names other stations too (a net frame, a group frame) gives it a
 // slot among theirs, whatever the state it finds the station in takes it for: the answer it asks
 // for (the acknowledgement of a response or of the net's replies, the net's acknowledgement that
