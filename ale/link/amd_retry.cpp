@@ -37,6 +37,15 @@ void ale_set_amd_retry_counter(int value) {
   AmdRetryState& s = amd_retry_state();
   std::lock_guard<std::mutex> lock(s.mutex);
   s.counter = value;
+  // A text put in hand (its retries ahead of it) has not gone out yet.
+  if (value == 0) s.went_out_ms = -1;
+}
+
+void ale_amd_in_hand_sent() {
+  if (call_setup().inlink_text.empty() || ale_link_message_waiting()) return;
+  AmdRetryState& s = amd_retry_state();
+  std::lock_guard<std::mutex> lock(s.mutex);
+  s.went_out_ms = station().clock().mono_ms();
 }
 
 int ale_amd_retry_counter() {
@@ -138,7 +147,12 @@ bool ale_amd_retry_answered_late(const std::string& caller, bool retry_waiting) 
   {
     AmdRetryState& s = amd_retry_state();
     std::lock_guard<std::mutex> lock(s.mutex);
-    if (s.counter < 0 || caller != s.awaited) return false;
+    // A text that never went out (still waiting for its first frame, or that frame given up
+    // for a busy channel and its retry armed) has had no answer, late or not, nor has one that
+    // went out long ago: the station it is for may send a frame of its own meanwhile.
+    if (s.counter < 1 || s.went_out_ms < 0 || station().clock().mono_ms() - s.went_out_ms > kAmdLateAnswerMs ||
+        caller != s.awaited)
+      return false;
     s.counter = -1;
     s.last_wait = false;
   }

@@ -5,6 +5,7 @@
 // to 0 when they send an AMD text that may be retried, and a file send sets it back to -1.
 #pragma once
 
+#include <cstdint>
 #include <mutex>
 #include <string>
 
@@ -29,7 +30,14 @@ struct AmdRetryState {
   // The retries spent, the retry timer waits once more for that late answer before the text is
   // reported failed (it may have been shown there, the answer lost or still on its way).
   bool last_wait = false;
+  // When the text in hand last went out in a frame (station clock; -1: never yet): only a frame
+  // of the station it went to that ends within kAmdLateAnswerMs of that answers it late.
+  int64_t went_out_ms = -1;
 };
+
+// A late answer to an AMD text: the answer was on the air as the wait for it ran out, or held
+// by the channel briefly; a frame of that station long after is its own (a call of its own).
+inline constexpr int64_t kAmdLateAnswerMs = 20000;
 
 AmdRetryState& amd_retry_state();
 
@@ -58,6 +66,8 @@ void ale_amd_auto_retry_send();
 // An in-link handshake was answered: the AMD text in hand has arrived, and a later failed
 // handshake (another station's call, a data frame) does not send it again.
 void ale_amd_handshake_answered();
+// The frame of the link just sent carried the AMD text in hand (it is no longer waiting for one).
+void ale_amd_in_hand_sent();
 // A frame answering the AMD text in hand came from `caller` after the wait for it ran out:
 // when a retry of the text is armed and not yet sent (or, with `retry_waiting`, asked for and
 // still waiting for the channel), and `caller` is the station the text went to, the retry is

@@ -8,6 +8,7 @@
 #include "ale/engine/timer.h"
 #include "ale/frames/frame_events.h"
 #include "ale/frames/frame_sections.h"
+#include "ale/link/amd_retry.h"
 #include "ale/link/call_setup.h"
 #include "ale/link/transmitters.h"
 #include "ale/link/ale_timing.h"
@@ -277,6 +278,7 @@ const CompletionRow kRows[] = {
      .send = ale_tx_linked_call,
      .key_up =
          [] {
+           ale_amd_in_hand_sent();
            linked_states().key_after_reply = 0;
            linked_states().repliers.clear();
            ale_sm_replies_begin();

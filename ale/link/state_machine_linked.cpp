@@ -980,6 +980,7 @@ void ale_sm_linked_wait_completion_of_initial(int event) {
   } else if (event == EV_TRANSMISSION_COMPLETE) {
     ale_sm_transmission_complete();
   } else if (event == EV_KEYUP_TIMER) {
+    ale_amd_in_hand_sent();
     if (ale_signalling_mode() == ALE_SIGNALLING_ALTERNATE) {
       ale_channel_meet();
       if (ale_no_reply() != 0) {

@@ -105,6 +105,47 @@ TEST_F(AmdRetryTest, ArmedOnlyWhileLinkedAndIdleOrWaitingForTheResponse) {
   }
 }
 
+// A frame of the station a text went to ends the text as its late answer only once the text
+// went out and its wait ran out (its retry armed), and only shortly after. A text that never
+// went out (its frame given up for a busy channel, its retry armed all the same; or a new text
+// still waiting for its first frame, an earlier text's retry having left the same station
+// awaited), or went out long before, has had no answer, whatever its addressee sends meanwhile
+// (its own call, say): taken for one, the text was dropped unsent and unreported.
+TEST_F(AmdRetryTest, ALateAnswerEndsOnlyATextThatWentOutShortlyBefore) {
+  struct Case {
+    const char* what;
+    bool earlier_text_out, sent;
+    int64_t later_ms;  // from its going out to the frame
+    bool answered;
+  } cases[] = {{"sent, its wait run out", false, true, 2000, true},
+               {"sent long before", false, true, kAmdLateAnswerMs + 1000, false},
+               {"its frame given up", false, false, 0, false},
+               {"the next text, not sent yet", true, false, 0, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    link(1, ALE_STATE_LINKED_IDLE);
+    if (c.earlier_text_out) {
+      amd_in_hand();
+      ale_amd_in_hand_sent();
+      ale_amd_handshake_failed();
+      ASSERT_TRUE(ale_amd_retry_answered_late("ABC"));
+      amd_in_hand();
+      EXPECT_FALSE(ale_amd_retry_answered_late("ABC", true));
+    } else {
+      amd_in_hand();
+      if (c.sent) ale_amd_in_hand_sent();
+      ale_amd_handshake_failed();
+      ASSERT_TRUE(timer_is_running(kAmdRetryTimerEvent));
+      clock().advance_ms(c.later_ms);
+      // Past the retry's delay, the retry was asked for and waits for the channel.
+      EXPECT_EQ(ale_amd_retry_answered_late("ABC", c.later_ms > kAmdRetryDelayMs), c.answered);
+    }
+    EXPECT_EQ(call_setup().inlink_text.empty(), c.answered);
+    timer_stop(kAmdRetryTimerEvent);
+    ale_set_amd_retry_counter(-1);
+  }
+}
+
 // A link that clears or times out writes its line, then tells the layer above (which resets the
 // external TNC).
 using LinkEndTest = AmdRetryTest;
