@@ -590,6 +590,19 @@ int SimMessageLedger::link_at(const Station& s, const std::string& peer, int64_t
   return link;
 }
 
+bool SimMessageLedger::cut_after_answer(const Station& s, const std::string& member, int64_t answer_ms) const {
+  const auto there = stations_.find(member);
+  if (there == stations_.end()) return false;
+  int64_t settled = INT64_MAX;
+  for (int64_t ms : s.settled)
+    if (ms >= answer_ms) {
+      settled = ms;
+      break;
+    }
+  return std::any_of(there->second.cuts.begin(), there->second.cuts.end(),
+                     [&](int64_t cut) { return cut >= answer_ms && cut <= settled; });
+}
+
 void SimMessageLedger::check_net_members(std::vector<SimViolation>& out) {
   for (const auto& [from, s] : stations_)
     for (const auto& [net, members] : s.nets) {
@@ -760,7 +773,28 @@ void SimMessageLedger::check_amd_ends(std::vector<SimViolation>& out) {
     const int unanswered = static_cast<int>(std::count_if(list.begin(), list.end(), [&](const Message* m) {
       return members.size() == 1 && (link_at(sender, to, m->at_ms) == 2 || link_at(sender, to, went_out(m)) == 2);
     }));
-    int lost = static_cast<int>(list.size()) - shows - failures - unanswered;
+    // Answered, and its addressees' operators cut their links before the acknowledgement that
+    // carries the text was over (each addressee whose answer its sender logged for it): the
+    // text's end is theirs.
+    const auto addressees = [&]() -> std::vector<std::string> {
+      if (group != groups.end()) return members;
+      const auto net = sender.nets.find(to);
+      return net != sender.nets.end() ? net->second : members;
+    }();
+    const int cut_off = static_cast<int>(std::count_if(list.begin(), list.end(), [&](const Message* m) {
+      int64_t next = INT64_MAX;
+      for (const Message& other : messages_)
+        if (other.from == from && other.kind == "AMD" && other.at_ms > m->at_ms) next = std::min(next, other.at_ms);
+      bool any = false, all_cut = true;
+      for (const auto& [ms, who] : sender.answers) {
+        if (ms < went_out(m) || ms >= next || std::find(addressees.begin(), addressees.end(), who) == addressees.end())
+          continue;
+        any = true;
+        all_cut = all_cut && cut_after_answer(sender, who, ms);
+      }
+      return any && all_cut;
+    }));
+    int lost = static_cast<int>(list.size()) - shows - failures - unanswered - cut_off;
     if (lost > 0) lost -= shown_altered(from, members, text, list, used);
     // Failures that name the text, not the run's or the operator's end of it (see
     // check_shown_then_failed).
@@ -842,6 +876,7 @@ void SimMessageLedger::check_amd_members(std::vector<SimViolation>& out) {
       if (std::find(members.begin(), members.end(), who) == members.end()) continue;
       if (std::find(named.begin(), named.end(), who) != named.end()) continue;
       named.push_back(who);
+      if (cut_after_answer(s, who, ms)) continue;
       const auto there = stations_.find(who);
       const auto times = there->second.shown_times.find(m.text);
       bool shown = false;

@@ -20,7 +20,10 @@
 //                     on the air without its sender knowing, and its loss is no fault. A 141A
 //                     text has no check: shown at its addressee from its sender altered (a word
 //                     lost or changed on the air, no text typed), before the sender's next, it
-//                     has reached its end there;
+//                     has reached its end there. Nor is one whose addressee answered its exchange
+//                     and then had its links cut by its own operator before the sender's
+//                     acknowledgement (which carries the text and asks no answer) was over: for
+//                     a net, each member whose answer the sender logged;
 //   confirmed-unheard a text with acknowledgement reported sent ("[MSG SENT][X]") before the
 //                     sender's texts for X had been shown there as often, or with no
 //                     transmission of X (of any other station, for a net) ending in the few
@@ -37,7 +40,8 @@
 //                     answer, RESPOND inside the link, as it waited for the answers to its
 //                     own call) never showed it, and the sender reported it failed in no line.
 //                     A member that did not answer is not followed: the sender cannot know
-//                     whether it heard the text, and names no such member.
+//                     whether it heard the text, and names no such member; nor is one whose
+//                     operator cut its links after its answer, before the sender settled.
 //                     The exchange's answers are those from the text's typing until the sender
 //                     settles (shows LINKED or SCANNING again) after the first of them, before
 //                     its next text.
@@ -204,6 +208,11 @@ class SimMessageLedger {
   int link_at(const Station& s, const std::string& peer, int64_t ms) const;
   void check_net_members(std::vector<SimViolation>& out);
   void check_amd_members(std::vector<SimViolation>& out);
+  // Whether `member`, whose answer to `s`'s exchange `s` logged at `answer_ms`, had its links cut
+  // by its operator before `s` settled after that exchange: what `s` still sent in it (the
+  // acknowledgement, and the text it carries) asks no answer, and its sender cannot know it
+  // went unheard.
+  bool cut_after_answer(const Station& s, const std::string& member, int64_t answer_ms) const;
   void add(const std::string& from, int64_t ms, const std::string& to, const std::string& text, const std::string& kind,
            bool arq);
   void add_amd(const std::string& from, int64_t ms, const AddressList& to, const std::string& text);

@@ -437,6 +437,50 @@ TEST(SimMessageLedger, FollowsAnAmdToEachMemberThatAnswered) {
   for (const Case& c : cases) EXPECT_EQ(checks(c.lines, {{"TEAM", {"BRAVO", "CHARLIE"}}}), c.found) << c.what;
 }
 
+// A text goes in the acknowledgement that follows its addressee's answer, which asks none: an
+// addressee whose operator cut its links (KILL) after its answer, before its sender settled
+// after that acknowledgement, ended the text there itself, and its sender cannot know. Cut
+// before its answer or after the acknowledgement, it is followed as any addressee. ALFA knows
+// the net TEAM of BRAVO and CHARLIE.
+TEST(SimMessageLedger, LeavesATextToTheAddresseeWhoseOperatorCutItAfterItsAnswer) {
+  struct Case {
+    const char* what;
+    const char* typed;
+    std::vector<std::pair<const char*, int64_t>> cuts;  // whose operator cut, and when
+    std::vector<Line> lines;
+    const char* found;
+  };
+  const Line collect = {"ALFA", 45000, "STATUS 1: WAIT RESP  "};
+  const Line answer_bravo = {"ALFA", 52000, "[00:00:52][FRQ 07000000][LINKED  ][BRAVO          ]"};
+  const Line answer_charlie = {"ALFA", 55000, "[00:00:55][FRQ 07000000][LINKED  ][CHARLIE        ]"};
+  const Line settled = {"ALFA", 62000, "STATUS 1: LINKED     "};
+  const Line shown_bravo = {"BRAVO", 62000, "[00:01:02][FRQ 07000000][AMD][ALFA           ][HELLO]"};
+  const Case cases[] = {
+      {"cut during the acknowledgement", "AMD BRAVO HELLO", {{"BRAVO", 58000}}, {collect, answer_bravo, settled}, ""},
+      {"cut before its answer", "AMD BRAVO HELLO", {{"BRAVO", 44000}}, {collect, answer_bravo, settled}, "amd-no-end"},
+      {"cut after the acknowledgement", "AMD BRAVO HELLO", {{"BRAVO", 70000}}, {collect, answer_bravo, settled},
+       "amd-no-end"},
+      {"another station cut", "AMD BRAVO HELLO", {{"CHARLIE", 58000}}, {collect, answer_bravo, settled}, "amd-no-end"},
+      {"a net's, the one member that answered cut", "AMD TEAM HELLO", {{"CHARLIE", 58000}},
+       {collect, answer_charlie, settled}, ""},
+      {"a net's, one member cut, the other showed it", "AMD TEAM HELLO", {{"CHARLIE", 58000}},
+       {collect, answer_bravo, answer_charlie, settled, shown_bravo}, ""},
+      {"a net's, one member cut, the other never showed it", "AMD TEAM HELLO", {{"CHARLIE", 58000}},
+       {collect, answer_bravo, answer_charlie, settled}, "amd-no-end net-member-unshown"},
+  };
+  for (const Case& c : cases) {
+    SimMessageLedger ledger;
+    for (const char* name : {"ALFA", "BRAVO", "CHARLIE"}) ledger.add_station(name);
+    ledger.nets("ALFA", {{"TEAM", {"BRAVO", "CHARLIE"}}});
+    feed(ledger, {"ALFA", 40000, c.typed, true});
+    for (const auto& [who, ms] : c.cuts) ledger.requested(who, ms, AbortLink{});
+    for (const Line& l : c.lines) feed(ledger, l);
+    std::string out;
+    for (const SimViolation& v : ledger.finish()) out += (out.empty() ? "" : " ") + v.check;
+    EXPECT_EQ(out, c.found) << c.what;
+  }
+}
+
 // What the engine is asked, whoever typed it, is followed as a typed line is: the host port's
 // AMD kept for its next call goes to the station that call names; one replaced before any call
 // reaches no one.
