@@ -6,6 +6,8 @@
 #include "ale/frames/frame_sections.h"
 #include "ale/link/call_setup.h"
 #include "ale/link/link_state.h"
+#include "ale/link/state_machine.h"
+#include "ale/words/word_rx.h"
 #include "db/log.h"
 #include "db/log_lines.h"
 #include "db/options.h"
@@ -88,6 +90,7 @@ void ale_amd_handshake_failed() {
       s.last_wait = false;
     }
     if (arm || last_wait) s.awaited = called == nullptr ? "" : called;
+    if (last_wait && !s.last_wait) s.last_wait_since_ms = station().clock().mono_ms();
     s.last_wait = last_wait;
   }
   // Another exchange failed while the text waited for its late answer: it has failed now.
@@ -164,13 +167,24 @@ bool ale_amd_retry_answered_late(const std::string& caller, bool retry_waiting) 
 
 void ale_amd_auto_retry_send() {
   bool last_wait = false;
+  int64_t waited_ms = 0;
   {
     AmdRetryState& s = amd_retry_state();
     std::lock_guard<std::mutex> lock(s.mutex);
     last_wait = s.last_wait;
+    waited_ms = station().clock().mono_ms() - s.last_wait_since_ms;
   }
-  // No late answer came to the last try.
-  if (last_wait) return amd_failed();
+  if (last_wait) {
+    // A frame is being heard as the wait ends: the late answer may be in it (its first tones
+    // went unnoticed as the reply wait ran out, and it is still being taken in). Reported
+    // failed before it is read, the text was shown there all the same.
+    if (waited_ms < kReplyWaitLongestMs && ale_rx_reply_coming_in()) {
+      timer_start(TimerOwner::AmdRetry, kAmdRetryTimerEvent, kAmdLastWaitStepMs);
+      return;
+    }
+    // No late answer came to the last try.
+    return amd_failed();
+  }
   // An exchange of the link under way (this station answers another's frame): the retry waits
   // for its end. Sent now, it readdressed the answer to the text's stations.
   if (ale_linked_count() > 0 && ale_link_state() != ALE_STATE_LINKED_IDLE) {

@@ -17,6 +17,8 @@ namespace vesk {
 // The engine timer that resends an AMD text after a failed handshake.
 inline constexpr int kAmdRetryTimerEvent = EV_AMD_RETRY_TIMER;
 inline constexpr int kAmdRetryDelayMs = 3000;
+// The last wait for a late answer goes on this long at a time while a frame is being heard.
+inline constexpr int kAmdLastWaitStepMs = 500;
 
 struct AmdRetryState {
   // Keeps apart the threads that run command lines (the AMD command arms a retry: the command
@@ -33,6 +35,9 @@ struct AmdRetryState {
   // When the text in hand last went out in a frame (station clock; -1: never yet): only a frame
   // of the station it went to that ends within kAmdLateAnswerMs of that answers it late.
   int64_t went_out_ms = -1;
+  // When that last wait began: it goes on while an answer is being heard, up to the longest
+  // wait for a reply.
+  int64_t last_wait_since_ms = 0;
 };
 
 // A late answer to an AMD text: the answer was on the air as the wait for it ran out, or held
@@ -45,7 +50,8 @@ void ale_set_amd_retry_counter(int value);
 int ale_amd_retry_counter();
 // A failed AMD handshake: arms a retry (linked, in LINKED IDLE or IND LINKED WAIT RESPONSE,
 // retries left) or writes HANDSHAKE FAILED; an AMD text in hand whose retries are spent is
-// reported failed when its late answer has not come in the retry's delay.
+// reported failed when its late answer has not come in the retry's delay, nor is being heard
+// as it ends.
 void ale_amd_handshake_failed();
 // The AMD text in hand did not reach the stations it went to: said with its first address, its
 // text and `why`, and forgotten, so that no later failed handshake sends it again.

@@ -11,6 +11,7 @@
 #include "ale/link/link_state.h"
 #include "db/database.h"
 #include "db/options.h"
+#include "modem/fsk8.h"
 #include "tests/ale/engine_fixture.h"
 
 namespace vesk::test {
@@ -84,6 +85,36 @@ TEST_F(AmdRetryTest, AsManyRetriesAsTheOptionAllows) {
   ale_amd_handshake_failed();
   EXPECT_EQ(newest(), line("HANDSHAKE FAILED"));
   EXPECT_EQ(ale_amd_retry_counter(), -1);
+}
+
+// The last try's answer heard as the wait for it ends (its first tones missed as the reply wait
+// ran out): the text waits for that frame, which may be its answer, and fails only once
+// nothing more is heard. Reported failed while the answer was being read, it had been shown.
+TEST_F(AmdRetryTest, TheLastWaitGoesOnWhileAFrameIsHeard) {
+  db_set_amd_retries(1);
+  amd_in_hand();
+  ale_amd_handshake_failed();
+  ale_amd_handshake_failed();
+  ASSERT_EQ(newest(), line("HANDSHAKE FAILED"));
+  fsk_set_word_sync(fsk_state());
+  for (int ms = 0; ms < kAmdRetryDelayMs + 4 * kAmdLastWaitStepMs; ms += kTickMs) tick_and_run();
+  EXPECT_EQ(count_in_log("[AMD FAILED]"), 0) << log_monitor_text();
+  EXPECT_TRUE(timer_is_running(kAmdRetryTimerEvent));
+  fsk_clear_word_sync(fsk_state());
+  for (int ms = 0; ms < 2 * kAmdLastWaitStepMs; ms += kTickMs) tick_and_run();
+  EXPECT_EQ(count_in_log("[AMD FAILED][ABC            ][HELLO] NOT ANSWERED"), 1) << log_monitor_text();
+  EXPECT_FALSE(timer_is_running(kAmdRetryTimerEvent));
+  // The frame heard is the late answer: the text has arrived.
+  amd_in_hand();
+  ale_amd_in_hand_sent();
+  ale_amd_handshake_failed();
+  ale_amd_handshake_failed();
+  fsk_set_word_sync(fsk_state());
+  for (int ms = 0; ms < kAmdRetryDelayMs + kAmdLastWaitStepMs; ms += kTickMs) tick_and_run();
+  EXPECT_TRUE(ale_amd_retry_answered_late("ABC"));
+  fsk_clear_word_sync(fsk_state());
+  for (int ms = 0; ms < 2 * kAmdLastWaitStepMs; ms += kTickMs) tick_and_run();
+  EXPECT_EQ(count_in_log("[AMD FAILED]"), 1) << log_monitor_text();
 }
 
 TEST_F(AmdRetryTest, ArmedOnlyWhileLinkedAndIdleOrWaitingForTheResponse) {
