@@ -252,6 +252,20 @@ void ale_ack_sections_flush() { drain_acks(); }
 
 void ale_link_message_sections_flush() { drain(frame_sections().queues[SECTIONS_LINK_MESSAGE]); }
 
+void ale_call_text_sections_drop(const std::string& text) {
+  if (text.empty()) return;
+  for (int i : {SECTIONS_CALL, SECTIONS_POLL}) {
+    LockedQueue* q = frame_sections().queues[static_cast<std::size_t>(i)];
+    if (q == nullptr) continue;
+    // Pops every section once and puts back, in order, those that do not carry the text.
+    for (int n = queue_count(q); n > 0; --n) {
+      auto* s = static_cast<FrameSection*>(queue_pop(q));
+      if (s == nullptr) break;
+      if ((s->kind == SECTION_AMD && s->text == text) || queue_push(q, s) == nullptr) free_section(s);
+    }
+  }
+}
+
 void ale_ack_sections_keep(int keep) {
   LockedQueue* q = frame_sections().queues[SECTIONS_ACK];
   if (q == nullptr) return;

@@ -140,6 +140,9 @@ void ale_ack_sections_flush();
 // The link messages (a text sent inside the link) of a frame given up unsent: its retry queues
 // them again.
 void ale_link_message_sections_flush();
+// A call's AMD text `text` queued for its frames (the call's own or its acknowledgement's) is
+// dropped unsent: its call gave way to another exchange and the text was said failed.
+void ale_call_text_sections_drop(const std::string& text);
 // The acknowledgements of the frame heard last are owed to `sender`, the station its ending
 // named (those of earlier frames keep theirs).
 void ale_ack_sections_owed_to(const std::string& sender);

@@ -40,6 +40,15 @@ CallSetupState& call_setup() { return station().state<CallSetupState>(); }
 
 namespace {
 
+// The call's AMD text did not reach its stations: said failed with `why`, and its sections still
+// queued for the call's frames are dropped, so that the next frame this station sends (an
+// acknowledgement to another station) does not carry a text its sender was told had failed.
+void call_text_failed(const char* why) {
+  CallSetupState& c = call_setup();
+  if (!c.call_text.empty()) ale_call_text_sections_drop(c.call_text);
+  ale_amd_not_answered(c.call_addresses, c.call_text, why);
+}
+
 void copy16(std::array<char, 16>& dst, const char* src) {
   dst.fill('\0');
   if (src != nullptr) std::memcpy(dst.data(), src, strnlen(src, dst.size() - 1));
@@ -531,7 +540,7 @@ void ale_held_drop_all(const char* why) {
   // wait for its retry), or carried by the call under way, ends here too, named, as the held
   // ones after it are.
   ale_amd_in_hand_failed(why);
-  ale_amd_not_answered(c.call_addresses, c.call_text, why);
+  call_text_failed(why);
   for (const HeldAmd& h : c.held_amd) {
     // A clear held has nothing left to end.
     if (h.kind == HeldKind::Clear) continue;
@@ -822,12 +831,10 @@ void ale_call_failed() {
 
 void ale_log_call_failed() {
   log_call_failed(ale_called_list_text().c_str());
-  ale_amd_not_answered(call_setup().call_addresses, call_setup().call_text, "");
+  call_text_failed("");
 }
 
-void ale_call_text_not_answered() {
-  ale_amd_not_answered(call_setup().call_addresses, call_setup().call_text, "");
-}
+void ale_call_text_not_answered() { call_text_failed(""); }
 
 void ale_call_text_answered() {
   call_setup().call_text.clear();

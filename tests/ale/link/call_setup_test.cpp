@@ -68,6 +68,23 @@ TEST_F(CallSetupTest, IndividualCallSetUp) {
   EXPECT_EQ(ale_called_list(), std::vector<std::string>{"XYZ"}) << "a new call awaits its own station only";
 }
 
+// A call's text said failed (its call gave way to an exchange the station answered) leaves the
+// call's frames with it: kept queued, it went out in the station's next acknowledgement, to
+// another station, after its sender had been told it failed. What else is queued stays.
+TEST_F(CallSetupTest, ACallTextSaidFailedIsNotSentLater) {
+  start_scanning();
+  ale_call_address("ABC", "HELLO");
+  ASSERT_EQ(ale_section_count(SECTIONS_POLL), 1);
+  ale_poll_answer();
+  ASSERT_EQ(ale_section_count(SECTIONS_POLL), 2);
+  ale_call_text_not_answered();
+  EXPECT_TRUE(logged("[AMD FAILED][ABC            ][HELLO] NOT ANSWERED"));
+  ASSERT_EQ(ale_section_count(SECTIONS_POLL), 1) << "the text is dropped, the poll's answer kept";
+  auto* left = static_cast<FrameSection*>(queue_pop(frame_sections().queues[SECTIONS_POLL]));
+  EXPECT_EQ(left->kind, SECTION_LQA);
+  delete left;
+}
+
 TEST_F(CallSetupTest, NullAddressCallsWithoutChangingChannel) {
   start_scanning();
   const int channel = db_current_channel_index();
