@@ -436,7 +436,9 @@ bool SimMessageLedger::logged_amd(Station& s, const std::string& station, int64_
           if (h.goes_ms == -1) h.goes_ms = -2;
       if (text == std::string::npos) return true;
       s.amd_failed.emplace_back(field_at(line, to + 2), normal(field_at(line, text + 2)));
-      if (excused(s, upper(field_at(line, to + 2)), ms, line)) s.amd_excused.push_back(s.amd_failed.back());
+      if (excused(s, upper(field_at(line, to + 2)), ms, line) ||
+          cut_at_addressee(upper(field_at(line, to + 2)), s.amd_failed.back().second, ms))
+        s.amd_excused.push_back(s.amd_failed.back());
       return true;
     }
   if (const std::size_t at = line.find("[AMD HELD]["); at != std::string::npos && line.find("] GOES NOW", at) != std::string::npos) {
@@ -955,6 +957,17 @@ bool SimMessageLedger::excused(const Station& s, const std::string& to, int64_t 
       typed = std::max(typed, m.at_ms);
   for (int64_t cut : s.cuts)
     if (cut >= typed && cut <= ms) return true;
+  return false;
+}
+
+bool SimMessageLedger::cut_at_addressee(const std::string& to, const std::string& text, int64_t ms) const {
+  const auto at = stations_.find(to);
+  if (at == stations_.end()) return false;
+  const auto times = at->second.shown_times.find(text);
+  if (times == at->second.shown_times.end()) return false;
+  for (int64_t shown : times->second)
+    for (int64_t cut : at->second.cuts)
+      if (cut >= shown && cut <= ms) return true;
   return false;
 }
 

@@ -59,7 +59,9 @@
 // acknowledgement for a station, where the pair's messages are texts only; an AMD text for a
 // station: shown there, and failed in more lines naming it than its typings left unshown.) A
 // failure reported at the shut-down, or after the sender's operator cut the link (KILL, CLEAR)
-// since the text was typed, is the run's or the operator's end, not the station's own.
+// since the text was typed, is the run's or the operator's end, not the station's own; so is
+// an AMD text's failure after the addressee's operator cut its links between showing the text
+// and that failure (the answer that would have told the sender was cut off or never sent).
 // Each FED-STD-1052 message of a station has its own number (texts, files, queued transfers,
 // however they were typed): every number the station gave ends with one line at it, confirmed
 // or failed (no-end: none; two-ends: confirmed and failed, or confirmed twice), and a
@@ -221,6 +223,9 @@ class SimMessageLedger {
   // A failure line at `s` for `to`: counted, and whether it was the run's or the operator's end.
   void count_failure(Station& s, const std::string& to, int64_t ms, const std::string& line);
   bool excused(const Station& s, const std::string& to, int64_t ms, const std::string& line) const;
+  // Whether the operator at `to` cut its links (KILL, CLEAR) after it showed `text` and by `ms`:
+  // its answer was cut off or never sent, and the sender, hearing none, reports the text failed.
+  bool cut_at_addressee(const std::string& to, const std::string& text, int64_t ms) const;
   bool is_station(const std::string& name) const { return stations_.count(name) != 0; }
   void shown(const std::string& station, int64_t ms, const std::string& text, const char* kind);
   void check_amd_ends(std::vector<SimViolation>& out);

@@ -16,10 +16,12 @@ struct Line {
   const char* text;
   bool typed = false;
   bool sound = false;  // the station's sound on the air, ending at `ms` (1.5 s long)
+  bool kill = false;   // the station's operator cuts its links (KILL) at `ms`
 };
 
 void feed(SimMessageLedger& ledger, const Line& l, const char* file_text = "") {
-  if (l.sound) ledger.sound(l.station, l.ms - 1500, l.ms);
+  if (l.kill) ledger.requested(l.station, l.ms, AbortLink{});
+  else if (l.sound) ledger.sound(l.station, l.ms - 1500, l.ms);
   else if (l.typed) ledger.typed(l.station, l.ms, l.text, file_text);
   else ledger.logged(l.station, l.ms, l.text);
 }
@@ -155,6 +157,18 @@ TEST(SimMessageLedger, FollowsEachAmdToItsShowingOrAFailureLine) {
       {"reaches no one, never reported", {{"ALFA", 40000, "AMD BRAVO HELLO", true}}, "amd-no-end"},
       {"shown at its addressee, then reported failed",
        {{"ALFA", 40000, "AMD BRAVO HELLO", true},
+        {"BRAVO", 47000, "[00:00:47][FRQ 07000000][AMD][ALFA           ][HELLO]"},
+        {"ALFA", 55000, "[00:00:55][FRQ 07000000][AMD FAILED][BRAVO          ][HELLO] NOT ANSWERED"}},
+       "shown-then-failed"},
+      {"shown, its addressee's operator cut the link before the answer, then reported failed",
+       {{"ALFA", 40000, "AMD BRAVO HELLO", true},
+        {"BRAVO", 47000, "[00:00:47][FRQ 07000000][AMD][ALFA           ][HELLO]"},
+        {"BRAVO", 47500, "KILL", false, false, true},
+        {"ALFA", 55000, "[00:00:55][FRQ 07000000][AMD FAILED][BRAVO          ][HELLO] NOT ANSWERED"}},
+       ""},
+      {"its addressee's operator cut the link before it was shown",
+       {{"ALFA", 40000, "AMD BRAVO HELLO", true},
+        {"BRAVO", 45000, "KILL", false, false, true},
         {"BRAVO", 47000, "[00:00:47][FRQ 07000000][AMD][ALFA           ][HELLO]"},
         {"ALFA", 55000, "[00:00:55][FRQ 07000000][AMD FAILED][BRAVO          ][HELLO] NOT ANSWERED"}},
        "shown-then-failed"},
