@@ -13,6 +13,8 @@ namespace {
 
 // Signal heard with breaks no longer than this is one transmission.
 constexpr int64_t kHeardRunGapMs = 250;
+// A transmission's start is heard up to this long after its sound began.
+constexpr int64_t kHeardLateMs = 250;
 // An answer in its slot is heard from a little after its slot's start (its sound's start and the
 // time to hear it: 0.3-0.9 s in a simulated net), give or take a station's own PTT delay.
 constexpr int64_t kSlotHeardEarlyMs = 300;
@@ -32,6 +34,7 @@ void channel_access_block(int channel, int64_t now_ms, bool transmitting, bool h
     a.heard_ms = INT64_MIN;
     a.others_heard_ms = INT64_MIN;
     a.others_from_ms = INT64_MIN;
+    a.others_frame_ended = false;
   }
   if (a.tuning) {
     // What it hears is still the frequency before: the listen begins once the radio is there.
@@ -45,7 +48,10 @@ void channel_access_block(int channel, int64_t now_ms, bool transmitting, bool h
     return;
   }
   if (!heard) return;
-  if (a.others_heard_ms == INT64_MIN || now_ms - a.others_heard_ms > kHeardRunGapMs) a.others_from_ms = now_ms;
+  if (a.others_heard_ms == INT64_MIN || now_ms - a.others_heard_ms > kHeardRunGapMs || a.others_frame_ended) {
+    a.others_from_ms = now_ms;
+    a.others_frame_ended = false;
+  }
   a.heard_ms = a.others_heard_ms = now_ms;
 }
 
@@ -108,19 +114,30 @@ int64_t channel_access_wait_ms(int channel, int64_t now_ms, bool after_tune, int
   return std::max<int64_t>(wait, 0);
 }
 
-bool channel_access_slot_taken(int channel, int64_t now_ms, int64_t call_end_ms, const std::vector<int>& earlier_slots_ms) {
+void channel_access_frame_end(int channel) {
+  ChannelAccessState& a = channel_access();
+  std::lock_guard<std::mutex> g(a.lock);
+  if (a.channel == channel && a.others_heard_ms != INT64_MIN) a.others_frame_ended = true;
+}
+
+bool channel_access_slot_taken(int channel, int64_t now_ms, int64_t key_lead_ms, int64_t call_end_ms,
+                               const std::vector<int>& earlier_slots_ms) {
   ChannelAccessState& a = channel_access();
   int64_t from, to;
+  bool frame_ended;
   {
     std::lock_guard<std::mutex> g(a.lock);
     if (a.channel != channel || a.others_heard_ms == INT64_MIN || call_end_ms == INT64_MIN) return false;
     from = a.others_from_ms;
     to = a.others_heard_ms;
+    frame_ended = a.others_frame_ended;
   }
   // The call itself, or what ended with it.
   if (to <= call_end_ms + kHeardRunGapMs) return false;
-  const bool on = now_ms - to <= kHeardRunGapMs;
-  if (on ? now_ms - from <= kChannelHearMs : now_ms - to >= kChannelQuietMs) return false;
+  // A transmission still on is judged as it will be at the key, from its start as it began (its
+  // start is heard a little late).
+  const bool on = !frame_ended && now_ms - to <= kHeardRunGapMs;
+  if (on ? now_ms + key_lead_ms - from <= kChannelHearMs - kHeardLateMs : now_ms - to >= kChannelQuietMs) return false;
   // Another answer of the call, begun in its own slot.
   for (int slot : earlier_slots_ms)
     if (from >= call_end_ms + slot - kSlotHeardEarlyMs && from <= call_end_ms + slot + kSlotHeardLateMs) return false;

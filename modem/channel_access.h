@@ -38,9 +38,11 @@ struct ChannelAccessState {
   // When something was last heard on it (or the station's own transmission last went out).
   int64_t heard_ms = 0;
   // When another station's signal was last heard on it (the station's own transmission aside),
-  // and since when it had been heard without a break (the transmission's start, as heard).
+  // and since when it had been heard without a break or the end of a frame decoded in it (the
+  // transmission's start, as heard); whether a frame's end was decoded since it was last heard.
   int64_t others_heard_ms = 0;
   int64_t others_from_ms = 0;
+  bool others_frame_ended = false;
   // Until when the answer slots of a net or group call heard between others hold the channel
   // `reserved_channel` (its quiet spells included; INT64_MIN: none): kept while the station
   // listens elsewhere meanwhile.
@@ -63,13 +65,17 @@ void channel_access_tuning(bool tuning);
 // acknowledgement until `until_ms` (INT64_MIN: no longer): what opens an exchange there waits
 // for that too.
 void channel_access_reserve(int channel, int64_t until_ms);
+// A frame heard on `channel` ended (its end decoded): what is heard after it is another
+// transmission, whatever ran into it (an answer in its slot ends with its frame).
+void channel_access_frame_end(int channel);
 // Whether an answer due now in its slot of a net or group call on `channel` would go over another
 // station's transmission that is none of that call's answers: one heard for longer than it takes
-// to hear it (kChannelHearMs), or one that ended within the turnaround, that did not begin at an
-// answer slot of the call. `call_end_ms`: when the call's end was heard; `earlier_slots_ms`: where
-// the answers in the slots before this station's begin after it. The answer goes in its slot only:
-// with its slot taken it is not sent.
-bool channel_access_slot_taken(int channel, int64_t now_ms, int64_t call_end_ms, const std::vector<int>& earlier_slots_ms);
+// to hear it (kChannelHearMs) by the time the key is made (`key_lead_ms` from now), or one that
+// ended within the turnaround, that did not begin at an answer slot of the call. `call_end_ms`:
+// when the call's end was heard; `earlier_slots_ms`: where the answers in the slots before this
+// station's begin after it. The answer goes in its slot only: with its slot taken it is not sent.
+bool channel_access_slot_taken(int channel, int64_t now_ms, int64_t key_lead_ms, int64_t call_end_ms,
+                               const std::vector<int>& earlier_slots_ms);
 // How long it takes to hear that another station transmits.
 inline constexpr int64_t kChannelHearMs = 1000;
 

@@ -130,7 +130,8 @@ enum class ChannelTurn : uint8_t {
   // at once (a slot still to come: as it begins), unless a serial-tone transmission is being
   // received on the channel (its sender would not hear it): then at that transmission's end. An
   // answer in its slot of a net or group call whose slot another station's transmission has
-  // taken is not sent (given up, no line).
+  // taken is not sent (given up, no line); the caller's own frame after the slots of its call,
+  // where such a transmission took its turn, waits for the channel to be quiet.
   Answer,
 };
 
@@ -157,6 +158,12 @@ struct ChannelAsk {
   // it (channel_access_slot_taken).
   int64_t slot_call_end_ms = INT64_MIN;
   std::vector<int> earlier_slots_ms;
+  // Answer: how long after it is let go its key is made.
+  int64_t key_lead_ms = 0;
+  // Answer: the caller's own turn after the slots (the schedule above holds the slots' starts):
+  // where another station's transmission took it, it waits for the quiet channel instead of
+  // being given up.
+  bool quiet_when_taken = false;
 };
 
 // Asks for the channel. 0: the request may key now (`decided` is not called). Otherwise the

@@ -16,6 +16,8 @@
 #include "db/crc16.h"
 #include "db/log.h"
 #include "db/options.h"
+#include "db/scan.h"
+#include "modem/channel_access.h"
 #include "platform/station.h"
 
 namespace vesk {
@@ -238,6 +240,7 @@ void message_section() {
 
 void end_of_frame() {
   trace_rx("%s", "[END OF FRAME]\n");
+  channel_access_frame_end(db_current_channel_index());
   if (rx_parser_state().hooks.frame_ending) rx_parser_state().hooks.frame_ending();
   raise(EV_RX_FRAME_END);
   // A file that arrived in this frame is answered to the station its ending named.

@@ -320,6 +320,20 @@ bool ale_net_answer_slot_tw(int net, const std::string& caller, const std::strin
   return false;
 }
 
+std::vector<int> ale_net_answer_slots_ms(int net, const std::string& caller) {
+  std::vector<int> out;
+  const NetView v = net_view(net);
+  for (const std::string& member : v.names) {
+    if (member.empty() || member == caller) continue;
+    for (int lqa : {0, 1}) {
+      int start = 0, length = 0;
+      if (ale_net_answer_slot_tw(net, caller, member, lqa, &start, &length))
+        out.push_back(static_cast<int>(start * kAleTwMs));
+    }
+  }
+  return out;
+}
+
 int ale_answer_slots_tw(const std::string& caller, const AddressList& answering, int lqa) {
   int tw = rw(caller, caller, lqa);
   for (const std::string& name : answering)

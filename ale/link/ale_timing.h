@@ -83,5 +83,8 @@ int ale_answer_slots_tw(const std::string& caller, const AddressList& answering,
 // length, in word times, with `lqa` as in the answers. False when `member` has no slot there.
 bool ale_net_answer_slot_tw(int net, const std::string& caller, const std::string& member, int lqa, int* start_tw,
                             int* length_tw);
+// Where every member's answer slot after a net call of `caller` on net `net` begins (ms after the
+// call's end as the members hear it), counted with an LQA word and without.
+std::vector<int> ale_net_answer_slots_ms(int net, const std::string& caller);
 
 }  // namespace vesk

@@ -97,7 +97,8 @@ void channel_decided(uint64_t ask, bool go) {
 
 // Asks the transmitter for the channel for the key: made at once when it may go now, else when
 // the transmitter lets it go.
-void ask_channel(ChannelTurn turn, int extra_ms, int then_state, int64_t since_ms, bool in_slot = false) {
+void ask_channel(ChannelTurn turn, int extra_ms, int then_state, int64_t since_ms, bool in_slot = false,
+                 const AnswerTurn* own_turn = nullptr) {
   StateMachineState& m = state_machine();
   ale_sm_key_withdraw();
   ChannelAsk ask;
@@ -114,6 +115,13 @@ void ask_channel(ChannelTurn turn, int extra_ms, int then_state, int64_t since_m
     const TimingState& t = timing_state();
     ask.slot_call_end_ms = t.slot_call_end_ms;
     ask.earlier_slots_ms = t.earlier_slots_ms;
+    ask.key_lead_ms = kKeyTransmitterMs;
+  }
+  if (own_turn != nullptr && own_turn->call_end_ms != INT64_MIN) {
+    ask.slot_call_end_ms = own_turn->call_end_ms;
+    ask.earlier_slots_ms = own_turn->slots_ms;
+    ask.key_lead_ms = kKeyTransmitterMs;
+    ask.quiet_when_taken = true;
   }
   ask.channel = db_current_channel_index();
   // A clear waits for its turn or the free channel as long as the link stands.
@@ -219,6 +227,10 @@ void ale_state_machine_handle(int event) {
 void ale_sm_key(int extra_ms) { ask_channel(ChannelTurn::Answer, extra_ms, -1, INT64_MIN); }
 
 void ale_sm_key_in_slot() { ask_channel(ChannelTurn::Answer, kKeyDownExtraMs, -1, INT64_MIN, true); }
+
+void ale_sm_key_after_answers(int extra_ms, const AnswerTurn& turn) {
+  ask_channel(ChannelTurn::Answer, extra_ms, -1, INT64_MIN, false, &turn);
+}
 
 namespace {
 

@@ -17,6 +17,7 @@
 #include <atomic>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "db/event_numbers.h"
 #include "modem/channel_access.h"
@@ -123,6 +124,16 @@ void ale_sm_key(int extra_ms = kKeyDownExtraMs);
 // like): not sent where another station's transmission, none of the call's answers, has taken
 // the slot (given up as a frame unanswered is).
 void ale_sm_key_in_slot();
+// The caller's turn after the answer slots of its net call: when the members heard the call end
+// (INT64_MIN: not known) and where their slots begin after it.
+struct AnswerTurn {
+  int64_t call_end_ms = INT64_MIN;
+  std::vector<int> slots_ms;
+};
+// The caller's frame in that turn (its acknowledgement): as ale_sm_key, but where another
+// station's transmission, none of the answers, has taken the turn, it waits for the channel to
+// be quiet for the turnaround, and is then sent.
+void ale_sm_key_after_answers(int extra_ms, const AnswerTurn& turn);
 // The key of a frame that opens an exchange (a call, a sounding, a frame or a clear inside a
 // link outside its own turn): the transmitter holds it until the channel may be keyed, then as
 // ale_sm_key; given up, the frame goes as one unanswered (ale_sm_key_given_up). A clear is

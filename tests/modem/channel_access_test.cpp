@@ -171,7 +171,8 @@ TEST(ChannelAccess, ARequestComingDuringOthersSlotsDrawsItsOwn) {
 }
 
 // A net member's answer in its slot: not sent over another station's transmission that is none
-// of the call's answers, heard for longer than it takes to hear it or ended within the
+// of the call's answers, heard for longer than it takes to hear it by the key (a run that began in
+// an earlier slot is another transmission once its frame ended) or ended within the
 // turnaround. The call's end was heard at 10 s; the member answers at 18 s, the slots before its
 // own begin at 12 and 15 s.
 TEST(ChannelAccess, AnAnswerInItsSlotIsNotSentOverATransmissionThatIsNoAnswer) {
@@ -183,6 +184,8 @@ TEST(ChannelAccess, AnAnswerInItsSlotIsNotSentOverATransmissionThatIsNoAnswer) {
     std::vector<Span> heard;
     int64_t now;
     bool taken;
+    int64_t key_lead = 0;  // from the decision to the key
+    int64_t frame_end = -1;  // when a frame's end was decoded
   };
   const std::vector<int> earlier = {2000, 5000};
   const Case cases[] = {
@@ -194,6 +197,9 @@ TEST(ChannelAccess, AnAnswerInItsSlotIsNotSentOverATransmissionThatIsNoAnswer) {
       {"a call between the slots, ended 1 s ago", {{4000, 10000}, {13500, 17000}}, 18000, true},
       {"one ended 2 s ago and more", {{4000, 10000}, {13500, 15900}}, 18000, false},
       {"one begun 0.6 s ago: not heard long enough to know it", {{4000, 10000}, {17400, 18000}}, 18000, false},
+      {"one begun 0.6 s ago, a second into it by the key", {{4000, 10000}, {17400, 18000}}, 18000, true, 400},
+      {"an answer before ended with its frame", {{4000, 10000}, {15400, 17700}}, 18000, false, 0, 17700},
+      {"one heard on after the answer before ended its frame", {{4000, 10000}, {15400, 18000}}, 18000, true, 0, 16900},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -203,11 +209,12 @@ TEST(ChannelAccess, AnAnswerInItsSlotIsNotSentOverATransmissionThatIsNoAnswer) {
     for (int64_t ms = 0; ms <= c.now; ms += 100) {
       const bool heard = std::any_of(c.heard.begin(), c.heard.end(), [ms](const Span& h) { return ms >= h.from && ms <= h.to; });
       channel_access_block(1, ms, false, heard);
+      if (ms == c.frame_end) channel_access_frame_end(1);
     }
-    EXPECT_EQ(channel_access_slot_taken(1, c.now, 10000, earlier), c.taken);
+    EXPECT_EQ(channel_access_slot_taken(1, c.now, c.key_lead, 10000, earlier), c.taken);
     // Not for a slot whose earlier answers cannot be known (no call end given), nor on another channel.
-    EXPECT_FALSE(channel_access_slot_taken(1, c.now, INT64_MIN, earlier));
-    EXPECT_FALSE(channel_access_slot_taken(2, c.now, 10000, earlier));
+    EXPECT_FALSE(channel_access_slot_taken(1, c.now, c.key_lead, INT64_MIN, earlier));
+    EXPECT_FALSE(channel_access_slot_taken(2, c.now, c.key_lead, 10000, earlier));
   }
 }
 

@@ -48,6 +48,40 @@ TEST_F(LinkedStatesTest, NetCallCollectsSlottedResponsesAndAcknowledges) {
   EXPECT_EQ(states, (std::vector<int>{2, 5, 19, 22, 20, 11}));
 }
 
+// The caller's acknowledgement goes in its turn after the answer slots, but never over another
+// station's transmission that took the turn (a station that missed the call, calling into the
+// quiet slots): it waits for the channel to be quiet for the turnaround after it, then goes.
+TEST_F(LinkedStatesTest, NetCallersAcknowledgementWaitsForTheQuietAfterAnotherStationsCall) {
+  for (const bool outsider : {false, true}) {
+    SCOPED_TRACE(outsider ? "a call heard from inside the last slot to past it" : "nothing heard but the answer");
+    start_scanning();
+    const std::size_t sent = frames.size();
+    ale_call_address("NETA", "");
+    run_ms(3000);
+    ASSERT_EQ(ale_link_state(), ALE_STATE_NET_WAIT_RESPONSE);
+    receive_reply("A1");
+    // Begun in the last slot, later than a member's answer begins there.
+    const std::vector<int> slots = ale_net_answer_slots_ms(call_setup().peer_net, ale_own_address_text());
+    ASSERT_FALSE(slots.empty());
+    const int64_t from = linked_states().replies_from_ms + static_cast<int64_t>(3 * kAleTwMs) +
+                         *std::max_element(slots.begin(), slots.end()) + 1500;
+    const int64_t waits_end = linked_states().replies_from_ms + ale_twrn_period_ms();
+    ASSERT_LT(from, waits_end);
+    const int64_t heard_to = waits_end + 1500;
+    int64_t acked_at = -1;
+    for (int64_t now = clock().mono_ms(); now < heard_to + 5000 && acked_at < 0; now = clock().mono_ms()) {
+      channel_access_block(db_current_channel_index(), now, false, outsider && now >= from && now <= heard_to);
+      run_ms(kTickMs);
+      if (frames.size() == sent + 2) acked_at = clock().mono_ms();
+    }
+    ASSERT_GE(acked_at, 0) << "the acknowledgement goes";
+    if (outsider) EXPECT_GE(acked_at, heard_to + kChannelQuietMs);
+    else EXPECT_LT(acked_at, waits_end + 500);
+    ale_abort();
+    run_ms(500);
+  }
+}
+
 // A member calling this station on its own (a scanning call, this station's address repeated)
 // while the net's answers are collected has not answered the net call: it is neither linked
 // nor named in the acknowledgement.
