@@ -178,6 +178,8 @@ void SimAirMonitor::slot(int index, int64_t ms, int64_t slot_ms) {
   }
 }
 
+void SimAirMonitor::own_net_call(int index, int64_t ms) { stations_[static_cast<std::size_t>(index)].own_net_calls.push_back(ms); }
+
 std::vector<std::vector<int64_t>> SimAirMonitor::slot_answers() const {
   std::vector<std::vector<int64_t>> out(stations_.size());
   for (std::size_t i = 0; i < stations_.size(); ++i) {
@@ -194,6 +196,13 @@ std::vector<std::vector<int64_t>> SimAirMonitor::slot_answers() const {
         break;
       }
     }
+    // The caller's acknowledgement: its first key after its net call.
+    for (int64_t call_end : s.own_net_calls)
+      for (std::size_t k = 0; k < s.keys.size(); ++k)
+        if (s.keys[k].from_ms >= call_end) {
+          if (out[i][k] == INT64_MIN) out[i][k] = call_end;
+          break;
+        }
   }
   return out;
 }
@@ -230,19 +239,30 @@ bool SimAirMonitor::is_answer(std::size_t index, std::size_t k, const std::vecto
   if (call_end == INT64_MIN) return false;
   // In its slot: what it heard since the call are that call's other answers, each in its own
   // slot (the first key of its sender after a call that ended about as this one did).
-  for (const HeardSpan& h : s.heard) {
-    if (h.hz != key.facts.rx_hz || ms_of(h.to) <= static_cast<double>(call_end) + 100.0 || ms_of(h.from) >= heard_to_ms)
-      continue;
+  const auto other_answer = [&](const HeardSpan& h) {
     const Station& sender = stations_[static_cast<std::size_t>(h.sender)];
-    bool other_answer = false;
-    for (std::size_t j = 0; j < sender.keys.size() && !other_answer; ++j) {
+    for (std::size_t j = 0; j < sender.keys.size(); ++j) {
       const KeySpan& y = sender.keys[j];
       const double y_to = y.to_ms == kOpen ? 1e300 : static_cast<double>(y.to_ms + kMarginMs);
       const int64_t its_call = in_slot[static_cast<std::size_t>(h.sender)][j];
-      other_answer = static_cast<double>(y.from_ms - kMarginMs) <= ms_of(h.from) && y_to >= ms_of(h.from) &&
-                     its_call != INT64_MIN && std::llabs(its_call - call_end) <= kAnswerMs;
+      if (static_cast<double>(y.from_ms - kMarginMs) <= ms_of(h.from) && y_to >= ms_of(h.from) && its_call != INT64_MIN &&
+          std::llabs(its_call - call_end) <= kAnswerMs)
+        return true;
     }
-    if (!other_answer) return false;
+    return false;
+  };
+  const auto since_call = [&](const HeardSpan& h) {
+    return h.hz == key.facts.rx_hz && ms_of(h.to) > static_cast<double>(call_end) + 100.0 && ms_of(h.from) < heard_to_ms;
+  };
+  for (const HeardSpan& h : s.heard) {
+    if (!since_call(h) || other_answer(h)) continue;
+    // One begun inside another answer of the call is heard as that answer, a transmission begun
+    // in its slot, until the answer ends: it can be told apart only from then on.
+    const bool masked = std::any_of(s.heard.begin(), s.heard.end(), [&](const HeardSpan& g) {
+      return &g != &h && since_call(g) && ms_of(g.from) <= ms_of(h.from) && ms_of(g.to) >= ms_of(h.from) &&
+             heard_to_ms - ms_of(g.to) <= static_cast<double>(kHearMs) && other_answer(g);
+    });
+    if (!masked) return false;
   }
   return true;
 }

@@ -30,8 +30,11 @@
 //                  transmission it came in), or, where that frame gave it a slot (a
 //                  net, group or any call), at the slot's time (its key up to its lead ahead,
 //                  at most kSlotToleranceMs late) with nothing heard since the call but that
-//                  call's other answers in their own slots. A key inside a serial-tone burst
-//                  of its own link (one that carried frames addressed to it) is no answer.
+//                  call's other answers in their own slots (a transmission begun inside one of
+//                  them is heard as that answer until it ends, and for kHearMs after); the
+//                  caller's first key after its own net call is in its turn on the same terms. A key
+//                  inside a serial-tone burst of its own link (one that carried frames
+//                  addressed to it) is no answer.
 // Sound that ends later than kMarginMs after its unkey is sound-unkeyed.
 // It holds no station: the simulator reads the stations and hands it plain values.
 #pragma once
@@ -142,6 +145,9 @@ class SimAirMonitor {
   // gave it an answer slot beginning `slot_ms` after its end (a net, group or any call; a slot
   // at 0 is an answer at once).
   void slot(int index, int64_t ms, int64_t slot_ms);
+  // The station's own net call ended at `ms`: its members answer it in their slots, and its next
+  // key (its acknowledgement) is in its turn after them.
+  void own_net_call(int index, int64_t ms);
   // The station's radio keyed at `ms` on `wire`.
   void keyed(int index, int64_t ms, const SimKeyWire& wire, const SimKeyFacts& facts);
   void keyed(int index, int64_t ms, const SimKeyWire& wire, int told_hz, bool by_hand, bool tune) {
@@ -192,6 +198,7 @@ class SimAirMonitor {
     std::vector<SoundSpan> sounds;
     std::vector<HeardSpan> heard;
     std::vector<AddressedSpan> addressed;
+    std::vector<int64_t> own_net_calls;  // when each ended
     std::vector<SimViolation> wire_faults;  // seen at the release
     std::map<int, Level> levels;  // by sender
     // Since when its radio has been on another frequency than it listens on (INT64_MIN: it is

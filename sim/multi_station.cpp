@@ -109,6 +109,7 @@ struct SimStation {
   // The answer slot (SWT, ms after the frame's end) a call addressed to it set since the last
   // look, -1 for none.
   int64_t slot_ms = -1;
+  int64_t replies_from_ms = 0;  // when its last call whose answers it waits for ended, as last seen
   AddressList linked;  // its linked-station table, as last seen
 };
 
@@ -201,7 +202,8 @@ void watch_key(SimAirMonitor& monitor, SimStation& s, bool by_hand) {
 }
 
 // Tells the air monitor when the current station hears a frame addressed to it: ALE words whose
-// frame ended naming it (its receiver's frame, not its link state), or a frame of its data link.
+// frame ended naming it (its receiver's frame, not its link state), or a frame of its data link;
+// the slots those frames gave it, and the end of its own net calls.
 void watch_addressed(SimAirMonitor& monitor, SimStation& s) {
   const int64_t now = s.st->clock().mono_ms();
   if (frame_event_state().frames_for_me != s.frames_for_me) {
@@ -216,6 +218,11 @@ void watch_addressed(SimAirMonitor& monitor, SimStation& s) {
   if (s.slot_ms >= 0) {
     monitor.slot(s.monitored, now, s.slot_ms);
     s.slot_ms = -1;
+  }
+  // Its own net call ended: its acknowledgement's turn follows the members' slots.
+  if (const int64_t replies_from = linked_states().replies_from_ms; replies_from != s.replies_from_ms) {
+    s.replies_from_ms = replies_from;
+    if (ale_call_type() == ALE_CALL_NET) monitor.own_net_call(s.monitored, replies_from);
   }
 }
 

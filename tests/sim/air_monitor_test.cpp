@@ -293,6 +293,18 @@ void net_call(SimAirMonitor& m) {
   heard_ms(m, 2, 13010, 14800);
 }
 
+// ALFA's net call, ending at 10 s, that CHARLIE answers in its slot at 13 s (its sound to 15.5 s,
+// heard by ALFA; its frame not read there).
+void own_net_call(SimAirMonitor& m) {
+  key_ms(m, 7000, 10000);
+  m.own_net_call(0, 10000);
+  heard_ms(m, 0, 7060, 10000, kHz, 10, 2);
+  m.addressed(2, 10400, false);
+  m.slot(2, 10400, 3000);
+  key_ms(m, 13350, 15500, kHz, 2);
+  heard_ms(m, 2, 13410, 15500);
+}
+
 TEST(SimAirMonitor, NamesAKeyOverWhatTheStationHeard) {
   const Case cases[] = {
       {"keyed 3 s into a transmission it hears", [](SimAirMonitor& m) {
@@ -352,6 +364,23 @@ TEST(SimAirMonitor, NamesAKeyOverWhatTheStationHeard) {
          heard_ms(m, 1, 12000, 14000);
          key_ms(m, 14950, 16800);
        }, "listen"},
+      {"in its net slot, a call begun inside the answer before (heard as that answer)", [](SimAirMonitor& m) {
+         net_call(m);
+         heard_ms(m, 1, 13500, 16000);
+         key_ms(m, 14950, 16800);
+       }, ""},
+      {"in its net slot, 1.3 s after the answer a call began inside of ended", [](SimAirMonitor& m) {
+         for (int at : {0, 2}) {
+           heard_ms(m, 1, 7000, 10000, kHz, 10, at);
+           m.addressed(at, 10000, false);
+         }
+         m.slot(2, 10000, 3000);
+         m.slot(0, 10000, 5000);
+         key_ms(m, 12950, 13600, kHz, 2);
+         heard_ms(m, 2, 13010, 13600);
+         heard_ms(m, 1, 13300, 16000);
+         key_ms(m, 14900, 16800);
+       }, "listen"},
       {"in its net slot, the other answer keyed out of its own slot", [](SimAirMonitor& m) {
          for (int at : {0, 2}) {
            heard_ms(m, 1, 7000, 10000, kHz, 10, at);
@@ -362,6 +391,15 @@ TEST(SimAirMonitor, NamesAKeyOverWhatTheStationHeard) {
          key_ms(m, 12100, 14800, kHz, 2);
          heard_ms(m, 2, 12160, 14800);
          key_ms(m, 14950, 16800);
+       }, "listen"},
+      {"a net caller's acknowledgement right after an answer in its slot", [](SimAirMonitor& m) {
+         own_net_call(m);
+         key_ms(m, 15700, 17000);
+       }, ""},
+      {"the same after a call heard between the slots", [](SimAirMonitor& m) {
+         own_net_call(m);
+         heard_ms(m, 1, 11000, 12400);
+         key_ms(m, 15700, 17000);
        }, "listen"},
       {"a net call's answer at once, not in its slot", [](SimAirMonitor& m) {
          net_call(m);
