@@ -19,6 +19,9 @@ constexpr int64_t kHeardLateMs = 250;
 // time to hear it: 0.3-0.9 s in a simulated net), give or take a station's own PTT delay.
 constexpr int64_t kSlotHeardEarlyMs = 300;
 constexpr int64_t kSlotHeardLateMs = 1200;
+// An answer is heard up to this much longer than its words last (its key's lead, the tail of its
+// sound, the detector's hold).
+constexpr int64_t kSlotOverrunMs = 500;
 
 }  // namespace
 
@@ -121,7 +124,7 @@ void channel_access_frame_end(int channel) {
 }
 
 bool channel_access_slot_taken(int channel, int64_t now_ms, int64_t key_lead_ms, int64_t call_end_ms,
-                               const std::vector<int>& earlier_slots_ms) {
+                               const std::vector<AnswerSlot>& earlier_slots) {
   ChannelAccessState& a = channel_access();
   int64_t from, to;
   bool frame_ended;
@@ -138,9 +141,10 @@ bool channel_access_slot_taken(int channel, int64_t now_ms, int64_t key_lead_ms,
   // start is heard a little late).
   const bool on = !frame_ended && now_ms - to <= kHeardRunGapMs;
   if (on ? now_ms + key_lead_ms - from <= kChannelHearMs - kHeardLateMs : now_ms - to >= kChannelQuietMs) return false;
-  // Another answer of the call, begun in its own slot.
-  for (int slot : earlier_slots_ms)
-    if (from >= call_end_ms + slot - kSlotHeardEarlyMs && from <= call_end_ms + slot + kSlotHeardLateMs) return false;
+  // Another answer of the call, begun in its own slot, unless it ran on past that answer's end.
+  for (const AnswerSlot& slot : earlier_slots)
+    if (from >= call_end_ms + slot.start_ms - kSlotHeardEarlyMs && from <= call_end_ms + slot.start_ms + kSlotHeardLateMs)
+      return (on ? now_ms + key_lead_ms : to) - from > slot.length_ms + kSlotHeardLateMs + kSlotOverrunMs;
   return true;
 }
 

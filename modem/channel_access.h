@@ -68,14 +68,21 @@ void channel_access_reserve(int channel, int64_t until_ms);
 // A frame heard on `channel` ended (its end decoded): what is heard after it is another
 // transmission, whatever ran into it (an answer in its slot ends with its frame).
 void channel_access_frame_end(int channel);
+// An answer slot of a net or group call: where it begins after the call's end was heard, and how
+// long the answer in it lasts.
+struct AnswerSlot {
+  int start_ms = 0;
+  int length_ms = 0;
+};
 // Whether an answer due now in its slot of a net or group call on `channel` would go over another
 // station's transmission that is none of that call's answers: one heard for longer than it takes
 // to hear it (kChannelHearMs) by the time the key is made (`key_lead_ms` from now), or one that
-// ended within the turnaround, that did not begin at an answer slot of the call. `call_end_ms`:
-// when the call's end was heard; `earlier_slots_ms`: where the answers in the slots before this
-// station's begin after it. The answer goes in its slot only: with its slot taken it is not sent.
+// ended within the turnaround, that did not begin at an answer slot of the call, or ran on past
+// the end of the answer in the slot it began at. `call_end_ms`: when the call's end was heard;
+// `earlier_slots`: the slots before this station's. The answer goes in its slot only: with its
+// slot taken it is not sent.
 bool channel_access_slot_taken(int channel, int64_t now_ms, int64_t key_lead_ms, int64_t call_end_ms,
-                               const std::vector<int>& earlier_slots_ms);
+                               const std::vector<AnswerSlot>& earlier_slots);
 // How long it takes to hear that another station transmits.
 inline constexpr int64_t kChannelHearMs = 1000;
 

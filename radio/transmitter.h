@@ -34,6 +34,7 @@
 #include <string>
 #include <vector>
 
+#include "modem/channel_access.h"
 #include "radio/keying.h"
 #include "radio/serial_lane.h"
 
@@ -154,10 +155,9 @@ struct ChannelAsk {
   // Answer: its slot's start, when it is still to come.
   int64_t not_before_ms = INT64_MIN;
   // Answer: in its slot of the net or group call whose end was heard then (INT64_MIN: an answer
-  // right after the peer's frame), the answers in the slots before it beginning that long after
-  // it (channel_access_slot_taken).
+  // right after the peer's frame), with the slots before it (channel_access_slot_taken).
   int64_t slot_call_end_ms = INT64_MIN;
-  std::vector<int> earlier_slots_ms;
+  std::vector<AnswerSlot> earlier_slots;
   // Answer: how long after it is let go its key is made.
   int64_t key_lead_ms = 0;
   // Answer: the caller's own turn after the slots (the schedule above holds the slots' starts):

@@ -196,15 +196,19 @@ int ale_twrn_period_ms() {
 
 namespace {
 
-// The held SWT answers a slotted call whose end is heard now; `earlier_tw`: where the answers in
-// the slots before this station's begin (Tw after the call's end). `known`: whether they can be
-// known here (an anycall's slots are drawn by each station that answers).
-void set_slot(int tw, const std::vector<int>& earlier_tw, bool known = true) {
+// A slot `start_tw` after the call's end, its answer `length_tw` long, in ms.
+AnswerSlot answer_slot(int start_tw, int length_tw) {
+  return {static_cast<int>(start_tw * kAleTwMs), static_cast<int>(length_tw * kAleTwMs)};
+}
+
+// The held SWT answers a slotted call whose end is heard now; `earlier`: the slots before this
+// station's. `known`: whether they can be known here (an anycall's slots are drawn by each
+// station that answers).
+void set_slot(int tw, std::vector<AnswerSlot> earlier, bool known = true) {
   TimingState& t = timing_state();
   t.swt_ms = tw * kAleTwMs;
   t.slot_call_end_ms = known ? station().clock().mono_ms() : INT64_MIN;
-  t.earlier_slots_ms.clear();
-  for (int e : earlier_tw) t.earlier_slots_ms.push_back(static_cast<int>(e * kAleTwMs));
+  t.earlier_slots = std::move(earlier);
 }
 
 // Where the net member at `slot` answers (Tw after the call's end).
@@ -228,24 +232,24 @@ void ale_swt_random() {
 
 void ale_swt_net(int net, const char* caller) {
   const NetView v = net_view(net);
-  std::vector<int> earlier;
+  std::vector<AnswerSlot> earlier;
   if (!alternate())
     for (int i = 0; i < v.own_slot && i < static_cast<int>(v.names.size()); ++i)
       if (!v.names[static_cast<std::size_t>(i)].empty() && v.names[static_cast<std::size_t>(i)] != caller)
-        earlier.push_back(net_slot_tw(v, i, caller));
-  set_slot(net_slot_tw(v, v.own_slot, caller), earlier, !alternate());
+        earlier.push_back(answer_slot(net_slot_tw(v, i, caller), net_slot_tw(v, i + 1, caller) - net_slot_tw(v, i, caller)));
+  set_slot(net_slot_tw(v, v.own_slot, caller), std::move(earlier), !alternate());
 }
 
 void ale_swt_group(const AddressList& list, const char* caller) {
   const int lqa = frame_lqa_flag();
   int tw = rw(caller, caller, lqa);
-  std::vector<int> earlier;
+  std::vector<AnswerSlot> earlier;
   for (auto it = list.rbegin(); it != list.rend(); ++it) {
     if (db_find_own_address_index(it->c_str()) >= 0) break;
-    earlier.push_back(tw - 3);
+    earlier.push_back(answer_slot(tw - 3, rw(caller, *it, lqa)));
     tw += rw(caller, *it, lqa);
   }
-  set_slot(tw - 3, earlier);
+  set_slot(tw - 3, std::move(earlier));
 }
 
 void ale_swt_aqc_slot(int n) { set_slot(aqc_slots_sum(n), {}, false); }
@@ -320,15 +324,15 @@ bool ale_net_answer_slot_tw(int net, const std::string& caller, const std::strin
   return false;
 }
 
-std::vector<int> ale_net_answer_slots_ms(int net, const std::string& caller) {
-  std::vector<int> out;
+std::vector<AnswerSlot> ale_net_answer_slots(int net, const std::string& caller) {
+  std::vector<AnswerSlot> out;
   const NetView v = net_view(net);
   for (const std::string& member : v.names) {
     if (member.empty() || member == caller) continue;
     for (int lqa : {0, 1}) {
       int start = 0, length = 0;
       if (ale_net_answer_slot_tw(net, caller, member, lqa, &start, &length))
-        out.push_back(static_cast<int>(start * kAleTwMs));
+        out.push_back(answer_slot(start, length));
     }
   }
   return out;

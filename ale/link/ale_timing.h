@@ -19,6 +19,7 @@
 #include "ale/frames/slot_width.h"
 #include "ale/words/ale_word.h"
 #include "db/ale_chars.h"
+#include "modem/channel_access.h"
 
 namespace vesk {
 
@@ -30,11 +31,10 @@ inline constexpr double kTwrnAqcNetExtra = 2221.333322;
 
 struct TimingState {
   double swt_ms = 0;
-  // The slotted call the held SWT answers: when its end was heard, and where the answers in the
-  // slots before this station's begin after it (ms; empty where they cannot be known: an
-  // anycall's drawn slots, AQC-ALE's).
+  // The slotted call the held SWT answers: when its end was heard, and the answer slots before
+  // this station's (empty where they cannot be known: an anycall's drawn slots, AQC-ALE's).
   int64_t slot_call_end_ms = INT64_MIN;
-  std::vector<int> earlier_slots_ms;
+  std::vector<AnswerSlot> earlier_slots;
   double twan_ms = 0;
   double twrn_ms = 0;
   // Drawing of anycall response slots; fixed seed so that simulated runs repeat.
@@ -83,8 +83,8 @@ int ale_answer_slots_tw(const std::string& caller, const AddressList& answering,
 // length, in word times, with `lqa` as in the answers. False when `member` has no slot there.
 bool ale_net_answer_slot_tw(int net, const std::string& caller, const std::string& member, int lqa, int* start_tw,
                             int* length_tw);
-// Where every member's answer slot after a net call of `caller` on net `net` begins (ms after the
-// call's end as the members hear it), counted with an LQA word and without.
-std::vector<int> ale_net_answer_slots_ms(int net, const std::string& caller);
+// Every member's answer slot after a net call of `caller` on net `net` (from the call's end as
+// the members hear it), counted with an LQA word and without.
+std::vector<AnswerSlot> ale_net_answer_slots(int net, const std::string& caller);
 
 }  // namespace vesk

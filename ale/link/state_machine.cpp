@@ -112,14 +112,16 @@ void ask_channel(ChannelTurn turn, int extra_ms, int then_state, int64_t since_m
     in_slot = true;
   }
   if (in_slot) {
+    // The slot timer's call, or the slotted frame's being handled now.
     const TimingState& t = timing_state();
-    ask.slot_call_end_ms = t.slot_call_end_ms;
-    ask.earlier_slots_ms = t.earlier_slots_ms;
+    const bool at_timer = m.slotted_frame_ms == INT64_MIN;
+    ask.slot_call_end_ms = at_timer ? m.swt_call_end_ms : t.slot_call_end_ms;
+    ask.earlier_slots = at_timer ? m.swt_earlier_slots : t.earlier_slots;
     ask.key_lead_ms = kKeyTransmitterMs;
   }
   if (own_turn != nullptr && own_turn->call_end_ms != INT64_MIN) {
     ask.slot_call_end_ms = own_turn->call_end_ms;
-    ask.earlier_slots_ms = own_turn->slots_ms;
+    ask.earlier_slots = own_turn->slots;
     ask.key_lead_ms = kKeyTransmitterMs;
     ask.quiet_when_taken = true;
   }
@@ -282,6 +284,14 @@ void ale_sm_key_withdraw() {
 }
 
 int ale_sm_slot_key_delay_ms() { return std::max(kTickMs, ale_swt_period_ms() - kKeyDownExtraMs); }
+
+void ale_sm_start_slot_timer() {
+  StateMachineState& m = state_machine();
+  const TimingState& t = timing_state();
+  m.swt_call_end_ms = t.slot_call_end_ms;
+  m.swt_earlier_slots = t.earlier_slots;
+  timer_start(TimerOwner::Link, EV_SWT_TIMER, ale_sm_slot_key_delay_ms());
+}
 
 void ale_sm_log_linked(const std::string& address, bool aqc) {
   if (aqc) log_aqc_linked(address.c_str());

@@ -79,6 +79,10 @@ struct StateMachineState {
   // is handled: when its end was taken in (station's ms; INT64_MIN otherwise). An answer keyed
   // for it waits for that slot.
   int64_t slotted_frame_ms = INT64_MIN;
+  // The slot schedule of the call whose answer the slot timer (SWT) waits for, as it was started:
+  // a later call heard meanwhile sets its own.
+  int64_t swt_call_end_ms = INT64_MIN;
+  std::vector<AnswerSlot> swt_earlier_slots;
 };
 
 // The longest a responder that missed its acknowledgement listens for the caller's next
@@ -125,10 +129,10 @@ void ale_sm_key(int extra_ms = kKeyDownExtraMs);
 // the slot (given up as a frame unanswered is).
 void ale_sm_key_in_slot();
 // The caller's turn after the answer slots of its net call: when the members heard the call end
-// (INT64_MIN: not known) and where their slots begin after it.
+// (INT64_MIN: not known) and their slots after it.
 struct AnswerTurn {
   int64_t call_end_ms = INT64_MIN;
-  std::vector<int> slots_ms;
+  std::vector<AnswerSlot> slots;
 };
 // The caller's frame in that turn (its acknowledgement): as ale_sm_key, but where another
 // station's transmission, none of the answers, has taken the turn, it waits for the channel to
@@ -150,6 +154,9 @@ void ale_sm_key_withdraw();
 // handed to the modem as its slot begins, where the caller's slot arithmetic counts it. Keyed
 // at the slot's start, the answer began the lead later and used up its slot's guard time.
 int ale_sm_slot_key_delay_ms();
+// Starts the slot timer (SWT) for the answer to the slotted call heard last, with that call's
+// slot schedule: ale_sm_key_in_slot keys it at the timer.
+void ale_sm_start_slot_timer();
 // How a station comes to be linked with this one: by a handshake that made a new link (a call
 // this station placed or answered from outside the link, the peer's fresh call of a link it
 // had left at its end), or by joining the link that stands (a station answering a call made

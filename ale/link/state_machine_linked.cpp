@@ -144,7 +144,7 @@ void return_unanswered(bool crossed) {
 void start_slotted_answer() {
   linked_states().slot_acks = ale_section_count(SECTIONS_ACK);
   go(ALE_STATE_NET_LINKED_WAIT_COMPLETION_OF_RESPONSE);
-  timer_start(TimerOwner::Link, EV_SWT_TIMER, ale_sm_slot_key_delay_ms());
+  ale_sm_start_slot_timer();
   timer_start(TimerOwner::Link, EV_TWAN_TIMER, ale_twan_restart());
 }
 

@@ -63,7 +63,7 @@ AnswerTurn turn_after_answers() {
       ale_slot_width_flag() != 0 || ls.replies_from_ms == 0)
     return turn;
   turn.call_end_ms = ls.replies_from_ms + kCallEndHeardMs;
-  turn.slots_ms = ale_net_answer_slots_ms(net, ale_own_address_text());
+  turn.slots = ale_net_answer_slots(net, ale_own_address_text());
   return turn;
 }
 

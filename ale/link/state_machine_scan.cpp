@@ -106,7 +106,7 @@ void accept_probe(int event) {
       if (info.net_call) {
         ale_set_frame_kind(FRAME_KIND_NET);
         go(ALE_STATE_NET_WAIT_COMPLETION_OF_RESPONSE);
-        timer_start(TimerOwner::Link, EV_SWT_TIMER, ale_sm_slot_key_delay_ms());
+        ale_sm_start_slot_timer();
         timer_start(TimerOwner::Link, EV_TWAN_TIMER, ale_twan_restart());
       } else {
         ale_set_frame_kind(FRAME_KIND_INDIVIDUAL);
@@ -127,7 +127,7 @@ void accept_probe(int event) {
       ale_set_frame_kind(FRAME_KIND_ANYCALL);
       ale_sm_set_addresses_from_probe();
       go(ALE_STATE_NET_WAIT_COMPLETION_OF_RESPONSE);
-      timer_start(TimerOwner::Link, EV_SWT_TIMER, ale_sm_slot_key_delay_ms());
+      ale_sm_start_slot_timer();
       timer_start(TimerOwner::Link, EV_TWAN_TIMER, ale_twan_period_ms());
       break;
     default:
@@ -151,12 +151,12 @@ void ale_sm_accept_call(int kind) {
     case FRAME_KIND_NET:
     case FRAME_KIND_GROUP:
       go(ALE_STATE_NET_WAIT_COMPLETION_OF_RESPONSE);
-      timer_start(TimerOwner::Link, EV_SWT_TIMER, ale_sm_slot_key_delay_ms());
+      ale_sm_start_slot_timer();
       timer_start(TimerOwner::Link, EV_TWAN_TIMER, ale_twan_restart());
       break;
     case FRAME_KIND_ANYCALL:
       go(ALE_STATE_NET_WAIT_COMPLETION_OF_RESPONSE);
-      timer_start(TimerOwner::Link, EV_SWT_TIMER, ale_sm_slot_key_delay_ms());
+      ale_sm_start_slot_timer();
       timer_start(TimerOwner::Link, EV_TWAN_TIMER, ale_twan_period_ms());
       break;
     case FRAME_KIND_ALLCALL: {

@@ -174,7 +174,7 @@ TEST(ChannelAccess, ARequestComingDuringOthersSlotsDrawsItsOwn) {
 // of the call's answers, heard for longer than it takes to hear it by the key (a run that began in
 // an earlier slot is another transmission once its frame ended) or ended within the
 // turnaround. The call's end was heard at 10 s; the member answers at 18 s, the slots before its
-// own begin at 12 and 15 s.
+// own begin at 12 and 15 s, their answers 2.5 s long.
 TEST(ChannelAccess, AnAnswerInItsSlotIsNotSentOverATransmissionThatIsNoAnswer) {
   struct Span {
     int64_t from, to;  // heard, ms
@@ -187,7 +187,7 @@ TEST(ChannelAccess, AnAnswerInItsSlotIsNotSentOverATransmissionThatIsNoAnswer) {
     int64_t key_lead = 0;  // from the decision to the key
     int64_t frame_end = -1;  // when a frame's end was decoded
   };
-  const std::vector<int> earlier = {2000, 5000};
+  const std::vector<AnswerSlot> earlier = {{2000, 2500}, {5000, 2500}};
   const Case cases[] = {
       {"nothing heard since the call", {{4000, 10000}}, 18000, false},
       {"the slots before answered in turn", {{4000, 10000}, {12500, 14800}, {15400, 17800}}, 18000, false},
@@ -200,6 +200,7 @@ TEST(ChannelAccess, AnAnswerInItsSlotIsNotSentOverATransmissionThatIsNoAnswer) {
       {"one begun 0.6 s ago, a second into it by the key", {{4000, 10000}, {17400, 18000}}, 18000, true, 400},
       {"an answer before ended with its frame", {{4000, 10000}, {15400, 17700}}, 18000, false, 0, 17700},
       {"one heard on after the answer before ended its frame", {{4000, 10000}, {15400, 18000}}, 18000, true, 0, 16900},
+      {"one begun in an earlier slot, on past that slot's answer", {{4000, 10000}, {12300, 18000}}, 18000, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

@@ -61,10 +61,10 @@ TEST_F(LinkedStatesTest, NetCallersAcknowledgementWaitsForTheQuietAfterAnotherSt
     ASSERT_EQ(ale_link_state(), ALE_STATE_NET_WAIT_RESPONSE);
     receive_reply("A1");
     // Begun in the last slot, later than a member's answer begins there.
-    const std::vector<int> slots = ale_net_answer_slots_ms(call_setup().peer_net, ale_own_address_text());
-    ASSERT_FALSE(slots.empty());
-    const int64_t from = linked_states().replies_from_ms + static_cast<int64_t>(3 * kAleTwMs) +
-                         *std::max_element(slots.begin(), slots.end()) + 1500;
+    int64_t last_slot = 0;
+    for (const AnswerSlot& slot : ale_net_answer_slots(call_setup().peer_net, ale_own_address_text()))
+      last_slot = std::max<int64_t>(last_slot, slot.start_ms);
+    const int64_t from = linked_states().replies_from_ms + static_cast<int64_t>(3 * kAleTwMs) + last_slot + 1500;
     const int64_t waits_end = linked_states().replies_from_ms + ale_twrn_period_ms();
     ASSERT_LT(from, waits_end);
     const int64_t heard_to = waits_end + 1500;
