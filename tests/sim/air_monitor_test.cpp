@@ -280,17 +280,17 @@ void heard_ms(SimAirMonitor& m, int sender, int64_t from_ms, int64_t to_ms, int 
 }
 
 // A net call from BRAVO heard by ALFA and CHARLIE, ending at 10 s, that gives CHARLIE the slot at
-// 13 s and ALFA the one at 15 s; CHARLIE answers in its slot (keyed 50 ms ahead, sound to
-// 14.8 s), heard by ALFA.
-void net_call(SimAirMonitor& m) {
+// 13 s and ALFA the one at 15 s; CHARLIE answers (by default in its slot, keyed 50 ms ahead, its
+// sound to 14.8 s), heard by ALFA.
+void net_call(SimAirMonitor& m, int64_t answer_key_ms = 12950, int64_t answer_to_ms = 14800) {
   for (int at : {0, 2}) {
     heard_ms(m, 1, 7000, 10000, kHz, 10, at);
     m.addressed(at, 10000, false);
   }
   m.slot(2, 10000, 3000);
   m.slot(0, 10000, 5000);
-  key_ms(m, 12950, 14800, kHz, 2);
-  heard_ms(m, 2, 13010, 14800);
+  key_ms(m, answer_key_ms, answer_to_ms, kHz, 2);
+  heard_ms(m, 2, answer_key_ms + 60, answer_to_ms);
 }
 
 // ALFA's net call, ending at 10 s, that CHARLIE answers in its slot at 13 s (its sound to 15.5 s,
@@ -349,14 +349,7 @@ TEST(SimAirMonitor, NamesAKeyOverWhatTheStationHeard) {
          key_ms(m, 14870, 16800);
        }, ""},
       {"its net slot's answer 2.5 s late, keyed 3.8 s into another's answer", [](SimAirMonitor& m) {
-         for (int at : {0, 2}) {
-           heard_ms(m, 1, 7000, 10000, kHz, 10, at);
-           m.addressed(at, 10000, false);
-         }
-         m.slot(2, 10000, 3000);
-         m.slot(0, 10000, 5000);
-         key_ms(m, 13650, 16500, kHz, 2);
-         heard_ms(m, 2, 13700, 16500);
+         net_call(m, 13650, 16500);
          key_ms(m, 17500, 19000);
        }, "listen"},
       {"in its net slot, a station outside the call heard since", [](SimAirMonitor& m) {
@@ -370,26 +363,12 @@ TEST(SimAirMonitor, NamesAKeyOverWhatTheStationHeard) {
          key_ms(m, 14950, 16800);
        }, ""},
       {"in its net slot, 1.3 s after the answer a call began inside of ended", [](SimAirMonitor& m) {
-         for (int at : {0, 2}) {
-           heard_ms(m, 1, 7000, 10000, kHz, 10, at);
-           m.addressed(at, 10000, false);
-         }
-         m.slot(2, 10000, 3000);
-         m.slot(0, 10000, 5000);
-         key_ms(m, 12950, 13600, kHz, 2);
-         heard_ms(m, 2, 13010, 13600);
+         net_call(m, 12950, 13600);
          heard_ms(m, 1, 13300, 16000);
          key_ms(m, 14900, 16800);
        }, "listen"},
       {"in its net slot, the other answer keyed out of its own slot", [](SimAirMonitor& m) {
-         for (int at : {0, 2}) {
-           heard_ms(m, 1, 7000, 10000, kHz, 10, at);
-           m.addressed(at, 10000, false);
-         }
-         m.slot(2, 10000, 3000);
-         m.slot(0, 10000, 5000);
-         key_ms(m, 12100, 14800, kHz, 2);
-         heard_ms(m, 2, 12160, 14800);
+         net_call(m, 12100, 14800);
          key_ms(m, 14950, 16800);
        }, "listen"},
       {"a net caller's acknowledgement right after an answer in its slot", [](SimAirMonitor& m) {
