@@ -48,7 +48,6 @@ void response_heard(const std::string& responder, bool aqc) {
   ale_host_report_linked(responder);
 }
 
-// The responses' time is over: acknowledge those who answered, or try the next channel.
 // The members hear the call's end about three word times after its sound ended (its last word
 // decoded): their slots count from there.
 constexpr int64_t kCallEndHeardMs = static_cast<int64_t>(3 * kAleTwMs);
@@ -67,6 +66,7 @@ AnswerTurn turn_after_answers() {
   return turn;
 }
 
+// The responses' time is over: acknowledge those who answered, or try the next channel.
 void responses_over() {
   if (ale_linked_count() > 0) {
     ale_called_from_linked();
