@@ -264,6 +264,12 @@ bool SimAirMonitor::is_answer(std::size_t index, std::size_t k, const std::vecto
     });
     if (!masked) return false;
   }
+  // The caller's turn has no slot time of its own: it comes after the answers, never more than
+  // kHearMs into one of them.
+  if (std::find(s.own_net_calls.begin(), s.own_net_calls.end(), call_end) != s.own_net_calls.end())
+    for (const HeardSpan& h : s.heard)
+      if (since_call(h) && heard_to_ms - ms_of(h.from) > static_cast<double>(kHearMs) && heard_to_ms < ms_of(h.to))
+        return false;
   return true;
 }
 

@@ -32,7 +32,8 @@
 //                  at most kSlotToleranceMs late) with nothing heard since the call but that
 //                  call's other answers in their own slots (a transmission begun inside one of
 //                  them is heard as that answer until it ends, and for kHearMs after); the
-//                  caller's first key after its own net call is in its turn on the same terms. A key
+//                  caller's first key after its own net call is in its turn on the same terms,
+//                  unless begun more than kHearMs into one of those answers. A key
 //                  inside a serial-tone burst of its own link (one that carried frames
 //                  addressed to it) is no answer.
 // Sound that ends later than kMarginMs after its unkey is sound-unkeyed.

@@ -375,6 +375,10 @@ TEST(SimAirMonitor, NamesAKeyOverWhatTheStationHeard) {
          own_net_call(m);
          key_ms(m, 15700, 17000);
        }, ""},
+      {"a net caller's acknowledgement keyed 1.5 s into that answer", [](SimAirMonitor& m) {
+         own_net_call(m);
+         key_ms(m, 14910, 17000);
+       }, "listen"},
       {"the same after a call heard between the slots", [](SimAirMonitor& m) {
          own_net_call(m);
          heard_ms(m, 1, 11000, 12400);
