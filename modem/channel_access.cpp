@@ -38,6 +38,8 @@ void channel_access_block(int channel, int64_t now_ms, bool transmitting, bool h
     a.others_heard_ms = INT64_MIN;
     a.others_from_ms = INT64_MIN;
     a.others_frame_ended = false;
+    a.others_to.clear();
+    a.others_to_after_end = false;
   }
   if (a.tuning) {
     // What it hears is still the frequency before: the listen begins once the radio is there.
@@ -54,6 +56,9 @@ void channel_access_block(int channel, int64_t now_ms, bool transmitting, bool h
   if (a.others_heard_ms == INT64_MIN || now_ms - a.others_heard_ms > kHeardRunGapMs || a.others_frame_ended) {
     a.others_from_ms = now_ms;
     a.others_frame_ended = false;
+    // An address decoded since the last frame's end is this transmission's own.
+    if (!a.others_to_after_end) a.others_to.clear();
+    a.others_to_after_end = false;
   }
   a.heard_ms = a.others_heard_ms = now_ms;
 }
@@ -120,29 +125,47 @@ int64_t channel_access_wait_ms(int channel, int64_t now_ms, bool after_tune, int
 void channel_access_frame_end(int channel) {
   ChannelAccessState& a = channel_access();
   std::lock_guard<std::mutex> g(a.lock);
-  if (a.channel == channel && a.others_heard_ms != INT64_MIN) a.others_frame_ended = true;
+  if (a.channel == channel && a.others_heard_ms != INT64_MIN) {
+    a.others_frame_ended = true;
+    a.others_to_after_end = false;
+  }
 }
 
-bool channel_access_slot_taken(int channel, int64_t now_ms, int64_t key_lead_ms, int64_t call_end_ms,
-                               const std::vector<AnswerSlot>& earlier_slots) {
+void channel_access_frame_to(int channel, const char* address) {
+  ChannelAccessState& a = channel_access();
+  std::lock_guard<std::mutex> g(a.lock);
+  if (a.channel != channel) return;
+  a.others_to = address;
+  a.others_to_after_end = a.others_frame_ended;
+}
+
+bool channel_access_slot_taken(int channel, int64_t now_ms, int64_t key_lead_ms, const SlotSchedule& schedule) {
   ChannelAccessState& a = channel_access();
   int64_t from, to;
   bool frame_ended;
+  std::string addressed_to;
   {
     std::lock_guard<std::mutex> g(a.lock);
-    if (a.channel != channel || a.others_heard_ms == INT64_MIN || call_end_ms == INT64_MIN) return false;
+    if (a.channel != channel || a.others_heard_ms == INT64_MIN || !schedule.known()) return false;
     from = a.others_from_ms;
     to = a.others_heard_ms;
     frame_ended = a.others_frame_ended;
+    addressed_to = a.others_to;
   }
+  const int64_t call_end_ms = schedule.call_end_ms;
   // The call itself, or what ended with it.
   if (to <= call_end_ms + kHeardRunGapMs) return false;
   // A transmission still on is judged as it will be at the key, from its start as it began (its
   // start is heard a little late).
   const bool on = !frame_ended && now_ms - to <= kHeardRunGapMs;
   if (on ? now_ms + key_lead_ms - from <= kChannelHearMs - kHeardLateMs : now_ms - to >= kChannelQuietMs) return false;
+  // A frame for another station is none of the call's answers, wherever it began. (An address
+  // with more around the caller's is taken as the caller's: another transmission's characters
+  // fall into a field heard over it.)
+  if (!addressed_to.empty() && !schedule.answers_to.empty() && addressed_to.find(schedule.answers_to) == std::string::npos)
+    return true;
   // Another answer of the call, begun in its own slot, unless it ran on past that answer's end.
-  for (const AnswerSlot& slot : earlier_slots)
+  for (const AnswerSlot& slot : schedule.earlier)
     if (from >= call_end_ms + slot.start_ms - kSlotHeardEarlyMs && from <= call_end_ms + slot.start_ms + kSlotHeardLateMs)
       return (on ? now_ms + key_lead_ms : to) - from > slot.length_ms + kSlotHeardLateMs + kSlotOverrunMs;
   return true;

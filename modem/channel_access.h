@@ -16,6 +16,7 @@
 
 #include <cstdint>
 #include <mutex>
+#include <string>
 #include <vector>
 
 namespace vesk {
@@ -43,6 +44,10 @@ struct ChannelAccessState {
   int64_t others_heard_ms = 0;
   int64_t others_from_ms = 0;
   bool others_frame_ended = false;
+  // The station the last frame decoded in that transmission was addressed to (empty: none yet),
+  // and whether it was decoded after the frame end that ends the transmission (it begins the next).
+  std::string others_to;
+  bool others_to_after_end = false;
   // Until when the answer slots of a net or group call heard between others hold the channel
   // `reserved_channel` (its quiet spells included; INT64_MIN: none): kept while the station
   // listens elsewhere meanwhile.
@@ -68,21 +73,29 @@ void channel_access_reserve(int channel, int64_t until_ms);
 // A frame heard on `channel` ended (its end decoded): what is heard after it is another
 // transmission, whatever ran into it (an answer in its slot ends with its frame).
 void channel_access_frame_end(int channel);
+// A frame heard on `channel` is addressed to `address` (its TO address decoded).
+void channel_access_frame_to(int channel, const char* address);
 // An answer slot of a net or group call: where it begins after the call's end was heard, and how
 // long the answer in it lasts.
 struct AnswerSlot {
   int start_ms = 0;
   int length_ms = 0;
 };
-// Whether an answer due now in its slot of a net or group call on `channel` would go over another
-// station's transmission that is none of that call's answers: one heard for longer than it takes
-// to hear it (kChannelHearMs) by the time the key is made (`key_lead_ms` from now), or one that
-// ended within the turnaround, that did not begin at an answer slot of the call, or ran on past
-// the end of the answer in the slot it began at. `call_end_ms`: when the call's end was heard;
-// `earlier_slots`: the slots before this station's. The answer goes in its slot only: with its
-// slot taken it is not sent.
-bool channel_access_slot_taken(int channel, int64_t now_ms, int64_t key_lead_ms, int64_t call_end_ms,
-                               const std::vector<AnswerSlot>& earlier_slots);
+// The answers of a net or group call: when the call's end was heard (INT64_MIN: not known), the
+// slots before a station's turn, and the station they answer, the caller (empty: not known).
+struct SlotSchedule {
+  int64_t call_end_ms = INT64_MIN;
+  std::vector<AnswerSlot> earlier;
+  std::string answers_to;
+  bool known() const { return call_end_ms != INT64_MIN; }
+};
+// Whether an answer due now in its turn after the slots `schedule` on `channel` would go over
+// another station's transmission that is none of that call's answers: one heard for longer than
+// it takes to hear it (kChannelHearMs) by the time the key is made (`key_lead_ms` from now), or
+// one that ended within the turnaround, that did not begin at an answer slot of the call, ran on
+// past the end of the answer in the slot it began at, or carried a frame addressed to another
+// station than the caller. The answer goes in its slot only: with its slot taken it is not sent.
+bool channel_access_slot_taken(int channel, int64_t now_ms, int64_t key_lead_ms, const SlotSchedule& schedule);
 // How long it takes to hear that another station transmits.
 inline constexpr int64_t kChannelHearMs = 1000;
 

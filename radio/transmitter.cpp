@@ -81,7 +81,7 @@ int64_t channel_wait_ms(TransmitterState& t, TransmitterState::Held& h, int64_t 
   if (a.turn == ChannelTurn::Answer) {
     // An answer in a slot still to come waits for it.
     if (a.not_before_ms != INT64_MIN && a.not_before_ms > now) return std::max(a.not_before_ms - now, burst ? kLookMs : 0);
-    if (a.slot_call_end_ms != INT64_MIN && channel_access_slot_taken(a.channel, now, a.key_lead_ms, a.slot_call_end_ms, a.earlier_slots))
+    if (a.slots.known() && channel_access_slot_taken(a.channel, now, a.key_lead_ms, a.slots))
       return a.quiet_when_taken ? kLookMs : kGivenUp;
     return burst ? kLookMs : 0;
   }

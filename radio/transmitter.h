@@ -154,10 +154,9 @@ struct ChannelAsk {
   // Opens: not before then either (the turn of the station's own peer, which answers within it).
   // Answer: its slot's start, when it is still to come.
   int64_t not_before_ms = INT64_MIN;
-  // Answer: in its slot of the net or group call whose end was heard then (INT64_MIN: an answer
-  // right after the peer's frame), with the slots before it (channel_access_slot_taken).
-  int64_t slot_call_end_ms = INT64_MIN;
-  std::vector<AnswerSlot> earlier_slots;
+  // Answer: in its turn after the slots of the net or group call heard (not known: an answer
+  // right after the peer's frame), channel_access_slot_taken.
+  SlotSchedule slots;
   // Answer: how long after it is let go its key is made.
   int64_t key_lead_ms = 0;
   // Answer: the caller's own turn after the slots (the schedule above holds the slots' starts):

@@ -214,6 +214,7 @@ void to_done(RxParserState& p) {
   if (!completed_address(p)) return;
   trace_rx("[TO  %s]\n", p.accumulator.data());
   ale_frame_called_add(p.accumulator.data());
+  channel_access_frame_to(db_current_channel_index(), p.accumulator.data());
   const int event = to_event(ale_rx_address_class(p.accumulator.data()));
   p.accumulator_length = static_cast<int>(std::strlen(p.accumulator.data()));
   if (event != 0) raise(event);

@@ -201,14 +201,15 @@ AnswerSlot answer_slot(int start_tw, int length_tw) {
   return {static_cast<int>(start_tw * kAleTwMs), static_cast<int>(length_tw * kAleTwMs)};
 }
 
-// The held SWT answers a slotted call whose end is heard now; `earlier`: the slots before this
-// station's. `known`: whether they can be known here (an anycall's slots are drawn by each
-// station that answers).
-void set_slot(int tw, std::vector<AnswerSlot> earlier, bool known = true) {
+// The held SWT answers a slotted call from `caller` whose end is heard now; `earlier`: the slots
+// before this station's. `caller` null: they cannot be known here (an anycall's slots are drawn
+// by each station that answers).
+void set_slot(int tw, std::vector<AnswerSlot> earlier, const char* caller) {
   TimingState& t = timing_state();
   t.swt_ms = tw * kAleTwMs;
-  t.slot_call_end_ms = known ? station().clock().mono_ms() : INT64_MIN;
-  t.earlier_slots = std::move(earlier);
+  t.slots = {};
+  if (caller == nullptr) return;
+  t.slots = {station().clock().mono_ms(), std::move(earlier), caller};
 }
 
 // Where the net member at `slot` answers (Tw after the call's end).
@@ -227,7 +228,7 @@ int net_slot_tw(const NetView& v, int slot, const char* caller) {
 void ale_swt_random() {
   TimingState& t = timing_state();
   const int r = static_cast<int>(next_random(t) % kAnycallSlots);
-  set_slot(alternate() ? aqc_slots_sum(r + 1) : (r + 1) * kAnycallSlotTw, {}, false);
+  set_slot(alternate() ? aqc_slots_sum(r + 1) : (r + 1) * kAnycallSlotTw, {}, nullptr);
 }
 
 void ale_swt_net(int net, const char* caller) {
@@ -237,7 +238,7 @@ void ale_swt_net(int net, const char* caller) {
     for (int i = 0; i < v.own_slot && i < static_cast<int>(v.names.size()); ++i)
       if (!v.names[static_cast<std::size_t>(i)].empty() && v.names[static_cast<std::size_t>(i)] != caller)
         earlier.push_back(answer_slot(net_slot_tw(v, i, caller), net_slot_tw(v, i + 1, caller) - net_slot_tw(v, i, caller)));
-  set_slot(net_slot_tw(v, v.own_slot, caller), std::move(earlier), !alternate());
+  set_slot(net_slot_tw(v, v.own_slot, caller), std::move(earlier), alternate() ? nullptr : caller);
 }
 
 void ale_swt_group(const AddressList& list, const char* caller) {
@@ -249,10 +250,10 @@ void ale_swt_group(const AddressList& list, const char* caller) {
     earlier.push_back(answer_slot(tw - 3, rw(caller, *it, lqa)));
     tw += rw(caller, *it, lqa);
   }
-  set_slot(tw - 3, std::move(earlier));
+  set_slot(tw - 3, std::move(earlier), caller);
 }
 
-void ale_swt_aqc_slot(int n) { set_slot(aqc_slots_sum(n), {}, false); }
+void ale_swt_aqc_slot(int n) { set_slot(aqc_slots_sum(n), {}, nullptr); }
 
 void ale_twan_anycall() {
   const int tw = alternate() ? aqc_slots_sum(31) + aqc_slot(31) : (frame_lqa_flag() ? 400 : 349) + 6;
@@ -324,11 +325,12 @@ bool ale_net_answer_slot_tw(int net, const std::string& caller, const std::strin
   return false;
 }
 
-std::vector<AnswerSlot> ale_net_answer_slots(int net, const std::string& caller) {
+std::vector<AnswerSlot> ale_net_answer_slots(int net, const std::string& caller, const AddressList* only) {
   std::vector<AnswerSlot> out;
   const NetView v = net_view(net);
   for (const std::string& member : v.names) {
     if (member.empty() || member == caller) continue;
+    if (only != nullptr && std::find(only->begin(), only->end(), member) == only->end()) continue;
     for (int lqa : {0, 1}) {
       int start = 0, length = 0;
       if (ale_net_answer_slot_tw(net, caller, member, lqa, &start, &length))

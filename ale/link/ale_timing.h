@@ -31,10 +31,9 @@ inline constexpr double kTwrnAqcNetExtra = 2221.333322;
 
 struct TimingState {
   double swt_ms = 0;
-  // The slotted call the held SWT answers: when its end was heard, and the answer slots before
-  // this station's (empty where they cannot be known: an anycall's drawn slots, AQC-ALE's).
-  int64_t slot_call_end_ms = INT64_MIN;
-  std::vector<AnswerSlot> earlier_slots;
+  // The slotted call the held SWT answers: when its end was heard, the answer slots before this
+  // station's, and its caller (not known for an anycall's drawn slots, nor AQC-ALE's).
+  SlotSchedule slots;
   double twan_ms = 0;
   double twrn_ms = 0;
   // Drawing of anycall response slots; fixed seed so that simulated runs repeat.
@@ -84,7 +83,7 @@ int ale_answer_slots_tw(const std::string& caller, const AddressList& answering,
 bool ale_net_answer_slot_tw(int net, const std::string& caller, const std::string& member, int lqa, int* start_tw,
                             int* length_tw);
 // Every member's answer slot after a net call of `caller` on net `net` (from the call's end as
-// the members hear it), counted with an LQA word and without.
-std::vector<AnswerSlot> ale_net_answer_slots(int net, const std::string& caller);
+// the members hear it), counted with an LQA word and without; `only`: those of these members.
+std::vector<AnswerSlot> ale_net_answer_slots(int net, const std::string& caller, const AddressList* only = nullptr);
 
 }  // namespace vesk

@@ -98,7 +98,7 @@ void channel_decided(uint64_t ask, bool go) {
 // Asks the transmitter for the channel for the key: made at once when it may go now, else when
 // the transmitter lets it go.
 void ask_channel(ChannelTurn turn, int extra_ms, int then_state, int64_t since_ms, bool in_slot = false,
-                 const AnswerTurn* own_turn = nullptr) {
+                 const SlotSchedule* own_turn = nullptr) {
   StateMachineState& m = state_machine();
   ale_sm_key_withdraw();
   ChannelAsk ask;
@@ -115,13 +115,11 @@ void ask_channel(ChannelTurn turn, int extra_ms, int then_state, int64_t since_m
     // The slot timer's call, or the slotted frame's being handled now.
     const TimingState& t = timing_state();
     const bool at_timer = m.slotted_frame_ms == INT64_MIN;
-    ask.slot_call_end_ms = at_timer ? m.swt_call_end_ms : t.slot_call_end_ms;
-    ask.earlier_slots = at_timer ? m.swt_earlier_slots : t.earlier_slots;
+    ask.slots = at_timer ? m.swt_slots : t.slots;
     ask.key_lead_ms = kKeyTransmitterMs;
   }
-  if (own_turn != nullptr && own_turn->call_end_ms != INT64_MIN) {
-    ask.slot_call_end_ms = own_turn->call_end_ms;
-    ask.earlier_slots = own_turn->slots;
+  if (own_turn != nullptr && own_turn->known()) {
+    ask.slots = *own_turn;
     ask.key_lead_ms = kKeyTransmitterMs;
     ask.quiet_when_taken = true;
   }
@@ -230,7 +228,7 @@ void ale_sm_key(int extra_ms) { ask_channel(ChannelTurn::Answer, extra_ms, -1, I
 
 void ale_sm_key_in_slot() { ask_channel(ChannelTurn::Answer, kKeyDownExtraMs, -1, INT64_MIN, true); }
 
-void ale_sm_key_after_answers(int extra_ms, const AnswerTurn& turn) {
+void ale_sm_key_after_answers(int extra_ms, const SlotSchedule& turn) {
   ask_channel(ChannelTurn::Answer, extra_ms, -1, INT64_MIN, false, &turn);
 }
 
@@ -288,8 +286,7 @@ int ale_sm_slot_key_delay_ms() { return std::max(kTickMs, ale_swt_period_ms() - 
 void ale_sm_start_slot_timer() {
   StateMachineState& m = state_machine();
   const TimingState& t = timing_state();
-  m.swt_call_end_ms = t.slot_call_end_ms;
-  m.swt_earlier_slots = t.earlier_slots;
+  m.swt_slots = t.slots;
   timer_start(TimerOwner::Link, EV_SWT_TIMER, ale_sm_slot_key_delay_ms());
 }
 

@@ -81,8 +81,7 @@ struct StateMachineState {
   int64_t slotted_frame_ms = INT64_MIN;
   // The slot schedule of the call whose answer the slot timer (SWT) waits for, as it was started:
   // a later call heard meanwhile sets its own.
-  int64_t swt_call_end_ms = INT64_MIN;
-  std::vector<AnswerSlot> swt_earlier_slots;
+  SlotSchedule swt_slots;
 };
 
 // The longest a responder that missed its acknowledgement listens for the caller's next
@@ -128,16 +127,11 @@ void ale_sm_key(int extra_ms = kKeyDownExtraMs);
 // like): not sent where another station's transmission, none of the call's answers, has taken
 // the slot (given up as a frame unanswered is).
 void ale_sm_key_in_slot();
-// The caller's turn after the answer slots of its net call: when the members heard the call end
-// (INT64_MIN: not known) and their slots after it.
-struct AnswerTurn {
-  int64_t call_end_ms = INT64_MIN;
-  std::vector<AnswerSlot> slots;
-};
-// The caller's frame in that turn (its acknowledgement): as ale_sm_key, but where another
-// station's transmission, none of the answers, has taken the turn, it waits for the channel to
-// be quiet for the turnaround, and is then sent.
-void ale_sm_key_after_answers(int extra_ms, const AnswerTurn& turn);
+// The caller's frame in its turn after the answer slots of its net call, `turn` (when the members
+// heard the call end, their slots after it, and the caller's own address; not known: none): as
+// ale_sm_key, but where another station's transmission, none of the answers, has taken the turn,
+// it waits for the channel to be quiet for the turnaround, and is then sent.
+void ale_sm_key_after_answers(int extra_ms, const SlotSchedule& turn);
 // The key of a frame that opens an exchange (a call, a sounding, a frame or a clear inside a
 // link outside its own turn): the transmitter holds it until the channel may be keyed, then as
 // ale_sm_key; given up, the frame goes as one unanswered (ale_sm_key_given_up). A clear is

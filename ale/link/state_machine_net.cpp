@@ -53,16 +53,19 @@ void response_heard(const std::string& responder, bool aqc) {
 constexpr int64_t kCallEndHeardMs = static_cast<int64_t>(3 * kAleTwMs);
 
 // The caller's turn after the answer slots of its net call, as the members count the slots
-// (not known for other calls, in AQC-ALE or with an agreed slot width).
-AnswerTurn turn_after_answers() {
-  AnswerTurn turn;
+// (not known for other calls, in AQC-ALE or with an agreed slot width). Only the slots of the
+// members whose answers were read count as answered: what is heard in another's may be a station
+// that missed the call, and the acknowledgement, never given up, waits for the quiet after it.
+SlotSchedule turn_after_answers(const AddressList& answered) {
+  SlotSchedule turn;
   const LinkedStatesState& ls = linked_states();
   const int net = call_setup().peer_net;
   if (ale_call_type() != ALE_CALL_NET || net < 0 || ale_signalling_mode() != ALE_SIGNALLING_NORMAL ||
       ale_slot_width_flag() != 0 || ls.replies_from_ms == 0)
     return turn;
   turn.call_end_ms = ls.replies_from_ms + kCallEndHeardMs;
-  turn.slots = ale_net_answer_slots(net, ale_own_address_text());
+  turn.earlier = ale_net_answer_slots(net, ale_own_address_text(), &answered);
+  turn.answers_to = ale_own_address_text();
   return turn;
 }
 
@@ -73,7 +76,7 @@ void responses_over() {
     go(ALE_STATE_NET_WAIT_COMPLETION_OF_ACK);
     // Keyed at once, as the acknowledgement of an individual call: the members wait for its
     // first word only a little longer than the last slot lasts.
-    ale_sm_key_after_answers(kKeyDownAnswerExtraMs, turn_after_answers());
+    ale_sm_key_after_answers(kKeyDownAnswerExtraMs, turn_after_answers(ale_linked_name_list()));
     return;
   }
   if (ale_call_type() == ALE_CALL_ANYCALL) {
@@ -404,7 +407,7 @@ void ale_sm_net_linked_wait_response(int event) {
     // missed the frame take it for a new net call.
     if (ale_signalling_mode() == ALE_SIGNALLING_NORMAL) ale_set_called_list(ls.repliers);
     go(ALE_STATE_NET_LINKED_WAIT_COMPLETION_OF_ACK);
-    ale_sm_key_after_answers(kKeyDownExtraMs, turn_after_answers());
+    ale_sm_key_after_answers(kKeyDownExtraMs, turn_after_answers(ls.repliers));
   };
   switch (event) {
     case EV_RX_FRAME_BEGIN:

@@ -173,8 +173,9 @@ TEST(ChannelAccess, ARequestComingDuringOthersSlotsDrawsItsOwn) {
 // A net member's answer in its slot: not sent over another station's transmission that is none
 // of the call's answers, heard for longer than it takes to hear it by the key (a run that began in
 // an earlier slot is another transmission once its frame ended) or ended within the
-// turnaround. The call's end was heard at 10 s; the member answers at 18 s, the slots before its
-// own begin at 12 and 15 s, their answers 2.5 s long.
+// turnaround, or carrying a frame for another station than the caller. The call's end was heard at
+// 10 s; the member answers at 18 s, the slots before its own begin at 12 and 15 s, their answers
+// 2.5 s long, to ALFA.
 TEST(ChannelAccess, AnAnswerInItsSlotIsNotSentOverATransmissionThatIsNoAnswer) {
   struct Span {
     int64_t from, to;  // heard, ms
@@ -186,6 +187,7 @@ TEST(ChannelAccess, AnAnswerInItsSlotIsNotSentOverATransmissionThatIsNoAnswer) {
     bool taken;
     int64_t key_lead = 0;  // from the decision to the key
     int64_t frame_end = -1;  // when a frame's end was decoded
+    const char* to = nullptr;  // the address of a frame decoded at 17 s
   };
   const std::vector<AnswerSlot> earlier = {{2000, 2500}, {5000, 2500}};
   const Case cases[] = {
@@ -201,6 +203,10 @@ TEST(ChannelAccess, AnAnswerInItsSlotIsNotSentOverATransmissionThatIsNoAnswer) {
       {"an answer before ended with its frame", {{4000, 10000}, {15400, 17700}}, 18000, false, 0, 17700},
       {"one heard on after the answer before ended its frame", {{4000, 10000}, {15400, 18000}}, 18000, true, 0, 16900},
       {"one begun in an earlier slot, on past that slot's answer", {{4000, 10000}, {12300, 18000}}, 18000, true},
+      {"an answer before, to the caller", {{4000, 10000}, {15400, 18000}}, 18000, false, 0, -1, "ALFA"},
+      {"one begun in an earlier slot, a frame for another station", {{4000, 10000}, {15400, 18000}}, 18000, true, 0, -1, "DELTA"},
+      {"one heard on after the answer before ended its frame, for another station", {{4000, 10000}, {12400, 18000}}, 18000, true, 0, 15300, "DELTA"},
+      {"an answer before, its address heard with another's characters", {{4000, 10000}, {15400, 18000}}, 18000, false, 0, -1, "DEL ALFA"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -211,11 +217,12 @@ TEST(ChannelAccess, AnAnswerInItsSlotIsNotSentOverATransmissionThatIsNoAnswer) {
       const bool heard = std::any_of(c.heard.begin(), c.heard.end(), [ms](const Span& h) { return ms >= h.from && ms <= h.to; });
       channel_access_block(1, ms, false, heard);
       if (ms == c.frame_end) channel_access_frame_end(1);
+      if (ms == 17000 && c.to != nullptr) channel_access_frame_to(1, c.to);
     }
-    EXPECT_EQ(channel_access_slot_taken(1, c.now, c.key_lead, 10000, earlier), c.taken);
+    EXPECT_EQ(channel_access_slot_taken(1, c.now, c.key_lead, {10000, earlier, "ALFA"}), c.taken);
     // Not for a slot whose earlier answers cannot be known (no call end given), nor on another channel.
-    EXPECT_FALSE(channel_access_slot_taken(1, c.now, c.key_lead, INT64_MIN, earlier));
-    EXPECT_FALSE(channel_access_slot_taken(2, c.now, c.key_lead, 10000, earlier));
+    EXPECT_FALSE(channel_access_slot_taken(1, c.now, c.key_lead, {INT64_MIN, earlier, "ALFA"}));
+    EXPECT_FALSE(channel_access_slot_taken(2, c.now, c.key_lead, {10000, earlier, "ALFA"}));
   }
 }
 

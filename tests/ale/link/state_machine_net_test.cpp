@@ -6,6 +6,7 @@
 #include <cmath>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "ale/link/ale_timing.h"
@@ -50,33 +51,55 @@ TEST_F(LinkedStatesTest, NetCallCollectsSlottedResponsesAndAcknowledges) {
 
 // The caller's acknowledgement goes in its turn after the answer slots, but never over another
 // station's transmission that took the turn (a station that missed the call, calling into the
-// quiet slots): it waits for the channel to be quiet for the turnaround after it, then goes.
+// quiet slots, or keyed in the slot of a member whose answer was never read): it waits for the
+// channel to be quiet for the turnaround after it, then goes.
 TEST_F(LinkedStatesTest, NetCallersAcknowledgementWaitsForTheQuietAfterAnotherStationsCall) {
-  for (const bool outsider : {false, true}) {
-    SCOPED_TRACE(outsider ? "a call heard from inside the last slot to past it" : "nothing heard but the answer");
+  struct Case {
+    const char* what;
+    bool heard;           // a transmission heard after A1's answer
+    bool past_slots;      // begun 1.5 s after the last slot begins, later than an answer there;
+                          // otherwise 0.5 s after A3's (counted without LQA) begins
+    int64_t length;       // 0: to 1.5 s past the responses' wait
+    bool a3_answers;      // its end is A3's answer, read
+    bool waits;           // the acknowledgement waits for the quiet after it
+  };
+  const Case cases[] = {
+      {"nothing heard but the answer", false, false, 0, false, false},
+      {"a call heard from inside the last slot to past it", true, true, 0, false, true},
+      {"one heard in the slot of a member whose answer was not read", true, false, 1500, false, true},
+      {"the answer of the member in that slot, read", true, false, 1500, true, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
     start_scanning();
     const std::size_t sent = frames.size();
     ale_call_address("NETA", "");
-    run_ms(3000);
+    // The call waits its slots after what the case before heard.
+    for (int i = 0; i < 150 && ale_link_state() != ALE_STATE_NET_WAIT_RESPONSE; ++i) run_ms(100);
     ASSERT_EQ(ale_link_state(), ALE_STATE_NET_WAIT_RESPONSE);
     receive_reply("A1");
-    // Begun in the last slot, later than a member's answer begins there.
-    int64_t last_slot = 0;
-    for (const AnswerSlot& slot : ale_net_answer_slots(call_setup().peer_net, ale_own_address_text()))
-      last_slot = std::max<int64_t>(last_slot, slot.start_ms);
-    const int64_t from = linked_states().replies_from_ms + static_cast<int64_t>(3 * kAleTwMs) + last_slot + 1500;
+    int start = 0, length = 0;
+    ASSERT_TRUE(ale_net_answer_slot_tw(call_setup().peer_net, ale_own_address_text(), "A3", 0, &start, &length));
+    int64_t slot = static_cast<int64_t>(start * kAleTwMs) + 500;
+    if (c.past_slots)
+      for (const AnswerSlot& s : ale_net_answer_slots(call_setup().peer_net, ale_own_address_text()))
+        slot = std::max<int64_t>(slot, s.start_ms + 1500);
+    const int64_t from = linked_states().replies_from_ms + static_cast<int64_t>(3 * kAleTwMs) + slot;
     const int64_t waits_end = linked_states().replies_from_ms + ale_twrn_period_ms();
     ASSERT_LT(from, waits_end);
-    const int64_t heard_to = waits_end + 1500;
+    const int64_t heard_to = c.length > 0 ? from + c.length : waits_end + 1500;
+    ASSERT_GT(heard_to + kChannelQuietMs, waits_end) << "the quiet after it ends past the responses' wait";
     int64_t acked_at = -1;
+    bool answered = false;
     for (int64_t now = clock().mono_ms(); now < heard_to + 5000 && acked_at < 0; now = clock().mono_ms()) {
-      channel_access_block(db_current_channel_index(), now, false, outsider && now >= from && now <= heard_to);
+      channel_access_block(db_current_channel_index(), now, false, c.heard && now >= from && now <= heard_to);
+      if (c.a3_answers && now > heard_to && !std::exchange(answered, true)) receive_frame("ME", "A3");
       run_ms(kTickMs);
       if (frames.size() == sent + 2) acked_at = clock().mono_ms();
     }
     ASSERT_GE(acked_at, 0) << "the acknowledgement goes";
-    if (outsider) EXPECT_GE(acked_at, heard_to + kChannelQuietMs);
-    else EXPECT_LT(acked_at, waits_end + 500);
+    if (c.waits) EXPECT_GE(acked_at, heard_to + kChannelQuietMs);
+    else EXPECT_LT(acked_at, std::max(waits_end, heard_to) + 500);
     ale_abort();
     run_ms(500);
   }
