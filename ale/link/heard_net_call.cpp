@@ -134,9 +134,12 @@ void call_heard(HeardNetCallState& h, const std::string& caller, const AddressLi
   if (called.empty()) return;
   if (!group && !may_be_a_net(called.front())) {
     const int lqa = ale_frame_context().lqa_word != 0 ? 1 : 0;
-    // A station in a net exchange of its own heard that call: what follows is its answers.
+    // A station in a net exchange of its own heard that call: what follows is its answers. Its
+    // own net call still waiting for the channel has no exchange on the air yet: the frame is
+    // another net's answer, whose slots that call keeps out of.
     const int state = ale_link_state();
-    const bool own_net_exchange = state >= ALE_STATE_NET_WAIT_COMPLETION_OF_RESPONSE && state <= ALE_STATE_NET_LINKED_WAIT_RESPONSE;
+    const bool own_net_exchange = state >= ALE_STATE_NET_WAIT_COMPLETION_OF_RESPONSE &&
+                                  state <= ALE_STATE_NET_LINKED_WAIT_RESPONSE && !ale_sm_own_initial_frame_held();
     if (called.front() == caller || ale_frame_is_scanning_call() || own_net_exchange ||
         exchange_goes_on(h, caller, called.front(), lqa) || !members_of_one_net(caller, called.front()))
       return;

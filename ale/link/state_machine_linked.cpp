@@ -802,6 +802,13 @@ void ale_sm_clearing_frame_for_me(int event) {
   frame_for_me_in_link();
 }
 
+bool ale_sm_own_initial_frame_held() {
+  const int state = ale_link_state();
+  return (state == ALE_STATE_IND_LINKED_WAIT_COMPLETION_OF_INITIAL_FRAME ||
+          state == ALE_STATE_NET_LINKED_WAIT_COMPLETION_OF_INITIAL_FRAME) &&
+         state_machine().key_held;
+}
+
 void ale_sm_linked_after_own_frame() {
   ale_return_to_linked();
   linked_states().peer_turn_until_ms = station().clock().mono_ms() + kPeerTurnMs;
@@ -819,11 +826,7 @@ namespace {
 // one typed during it; blocks of a message left queued go by the link's next send step). Held on
 // for the channel, the caller's frame went unanswered and its sender reported its text failed.
 bool own_frame_yields() {
-  const int state = ale_link_state();
-  if (state != ALE_STATE_IND_LINKED_WAIT_COMPLETION_OF_INITIAL_FRAME &&
-      state != ALE_STATE_NET_LINKED_WAIT_COMPLETION_OF_INITIAL_FRAME)
-    return false;
-  if (!state_machine().key_held) return false;
+  if (!ale_sm_own_initial_frame_held()) return false;
   ale_sm_key_withdraw();
   timer_stop(EV_KEYDOWN_TIMER);
   CallSetupState& c = call_setup();

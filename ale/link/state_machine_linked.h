@@ -176,6 +176,9 @@ void ale_sm_clearing_frame_for_me(int event);
 // Back to LINKED IDLE after this station's own frame closed an exchange: the peer has the
 // first turn.
 void ale_sm_linked_after_own_frame();
+// Whether the station's own first frame of an exchange inside the link (a call, a text) still
+// waits for the channel: nothing of its exchange has gone out yet.
+bool ale_sm_own_initial_frame_held();
 // A station that answered this one's call inside the link is linked with it too (its answer
 // is acknowledged, and it logged the link): added and logged when not linked yet. With
 // `called_only`, only a station the call named (an individual call); otherwise also a member of

@@ -11,6 +11,8 @@
 #include "ale/engine/events.h"
 #include "ale/frames/frame_events.h"
 #include "ale/link/ale_timing.h"
+#include "ale/link/link_state.h"
+#include "ale/link/state_machine.h"
 #include "db/scan.h"
 #include "db/tables.h"
 #include "tests/ale/link_fixture.h"
@@ -194,6 +196,36 @@ TEST_F(HeardNetCallTest, AnAnswerToACallNotHeardHoldsTheChannelUntilTheCallerSpe
   EXPECT_GT(held_ms(), 0);
   heard("ALF", {"BRV"}, false);
   EXPECT_EQ(held_ms(), 0);
+}
+
+// The same answer heard by a station in a net exchange of its own: once its own call is on the
+// air the frame is taken for that exchange's, but while its own net call inside a link still
+// waits for the channel nothing of its exchange has gone out, and the answer holds the channel
+// for the other call's slots as it would in LINKED IDLE (keyed there, the call went over the
+// next member's answer).
+TEST_F(HeardNetCallTest, AnOwnNetCallWaitingForTheChannelKeepsOutOfAnotherCallsSlots) {
+  struct Case {
+    const char* name;
+    int state;
+    bool key_held;  // the own frame's key waits for the channel
+    bool held;      // the channel is held for the answer's call
+  };
+  const Case cases[] = {
+      {"linked, idle", ALE_STATE_LINKED_IDLE, false, true},
+      {"its own net call waiting for the channel", ALE_STATE_NET_LINKED_WAIT_COMPLETION_OF_INITIAL_FRAME, true, true},
+      {"its own net call being sent", ALE_STATE_NET_LINKED_WAIT_COMPLETION_OF_INITIAL_FRAME, false, false},
+      {"waiting for its own net call's answers", ALE_STATE_NET_LINKED_WAIT_RESPONSE, false, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    advance(60000);
+    ale_set_link_state(c.state);
+    state_machine().key_held = c.key_held;
+    heard("BRV", {"ALF"});
+    EXPECT_EQ(held_ms() > 0, c.held);
+    state_machine().key_held = false;
+    heard("ALF", {"BRV"}, false);
+  }
 }
 
 }  // namespace
