@@ -14,6 +14,8 @@ namespace vesk {
 // was lost), sends the same frame again (its automatic retry, or its operator): that repeat is
 // answered as any frame, not shown a second time. Only within kAmdRepeatWindowMs of the last
 // copy: the automatic retry comes well inside it, and the same text typed again later is new.
+// This station's own end of the link (its operator's KILL or CLEAR cutting its answer, a
+// time-out) forgets nothing: its sender cannot know of it, and its retry is the same text.
 inline constexpr int64_t kAmdRepeatWindowMs = 60000;
 struct AmdRepeatState {
   std::string caller;
@@ -22,8 +24,8 @@ struct AmdRepeatState {
 };
 AmdRepeatState& amd_repeat_state();
 
-// A frame for this station from `caller` carried no AMD text, or the link ended (`caller`
-// null): texts shown from then on are new.
+// A frame for this station from `caller` carried no AMD text (`caller` null: any station's, a
+// fresh start): texts shown from then on are new.
 void ale_amd_repeat_clear(const char* caller = nullptr);
 
 // Flushes the AMD texts of the current 141A frame.

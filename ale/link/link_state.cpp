@@ -14,7 +14,6 @@
 #include "ale/link/state_machine.h"
 #include "ale/engine/event_names.h"
 #include "ale/engine/events.h"
-#include "ale/frames/amd_store.h"
 #include "ale/frames/frame_events.h"
 #include "ale/frames/frame_sections.h"
 #include "ale/frames/rx_parser.h"
@@ -659,7 +658,6 @@ void ale_leave_link() {
   call_hook(s.hooks.data_link_down);
   api_post_link_down();
   ale_linked_time_out_left();
-  ale_amd_repeat_clear();
   radio_on_unlinked();
   ale_run_link_scripts(kUnlinkedScript, db_get_unlinked_batch());
   ale_return_to_scan();

@@ -256,8 +256,8 @@ TEST_F(FrameEventTest, AmdTextsAreStoredAndShown) {
 TEST_F(FrameEventTest, AmdRepeatedBeforeTheCallersNextFrameIsShownOnce) {
   db_add_other_address("ALFA", 0, 0, 0);
   db_add_other_address("XYZ", 0, 0, 0);
-  // A frame for this station from `caller`, with `text` ("" for none), or the link's end (null),
-  // `after_ms` after the one before.
+  // A frame for this station from `caller`, with `text` ("" for none), `after_ms` after the one
+  // before.
   struct Frame {
     const char* caller;
     const char* text;
@@ -272,7 +272,6 @@ TEST_F(FrameEventTest, AmdRepeatedBeforeTheCallersNextFrameIsShownOnce) {
       {"sent again, its answer unheard", {{"ABC", "HELLO"}, {"ABC", "HELLO"}, {"ABC", "HELLO"}}, 1},
       {"sent again with the caller's last word lost", {{"ALFA", "HELLO"}, {"ALF", "HELLO"}}, 1},
       {"sent again after the caller's acknowledgement", {{"ABC", "HELLO"}, {"ABC", ""}, {"ABC", "HELLO"}}, 2},
-      {"sent again in a new link", {{"ABC", "HELLO"}, {nullptr, nullptr}, {"ABC", "HELLO"}}, 2},
       {"another station's", {{"ABC", "HELLO"}, {"XYZ", "HELLO"}}, 2},
       {"another text between", {{"ABC", "HELLO"}, {"ABC", "OTHER"}, {"ABC", "HELLO"}}, 3},
       {"another station's acknowledgement between", {{"ABC", "HELLO"}, {"XYZ", ""}, {"ABC", "HELLO"}}, 1},
@@ -284,10 +283,6 @@ TEST_F(FrameEventTest, AmdRepeatedBeforeTheCallersNextFrameIsShownOnce) {
     const int before = db_get_amd_store_index();
     for (const Frame& f : c.frames) {
       station_.sim_clock()->advance_ms(f.after_ms);
-      if (f.caller == nullptr) {
-        ale_amd_repeat_clear();
-        continue;
-      }
       std::vector<Step> steps = {{EV_RX_FRAME_BEGIN, ""}, {EV_RX_TO, "ME"}, {EV_RX_MESSAGE_SECTION, ""}};
       if (f.text[0] != '\0') steps.push_back({EV_RX_AMD, f.text});
       steps.push_back({EV_RX_THIS_IS, f.caller});

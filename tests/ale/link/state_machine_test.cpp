@@ -341,6 +341,57 @@ TEST_F(StateMachineTest, ATextInAFrameNotAnsweredBeforeTheLinkIsNotShown) {
   }
 }
 
+// A sender that heard no answer to its text sends the same frame again (its automatic retry).
+// This station's operator ending its links (KILL) before or after its answer changes nothing
+// the sender can know: the repeat is answered and not shown a second time, whether it arrives
+// while scanning or in a link. After the sender's acknowledgement the same text is new.
+TEST_F(StateMachineTest, ATextRepeatedAfterThisStationsLinkWasKilledIsShownOnce) {
+  struct Case {
+    const char* what;
+    bool in_link;       // the text came inside a link with ABC
+    int answer_ms;      // how long the station ran after the text before its operator's KILL
+    bool acknowledged;  // the sender's acknowledgement came before the KILL
+    int shown;
+  };
+  const Case cases[] = {
+      {"killed before its answer went", false, 200, false, 1},
+      {"killed waiting for the acknowledgement", false, 1500, false, 1},
+      {"killed in a link after answering", true, 1500, false, 1},
+      {"acknowledged, then killed", false, 1500, true, 2},
+  };
+  const auto text_from_abc = [] {
+    ale_frame_event_text(EV_RX_FRAME_BEGIN, "");
+    ale_frame_event_text(EV_RX_TO, "ME");
+    ale_frame_event_text(EV_RX_MESSAGE_SECTION, "");
+    ale_frame_event_text(EV_RX_AMD, "HELLO");
+    ale_frame_event_text(EV_RX_THIS_IS, "ABC");
+    ale_frame_event_text(EV_RX_FRAME_END, "");
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ale_amd_repeat_clear();
+    if (c.in_link) {
+      link_with_abc();
+    } else {
+      start_scanning();
+    }
+    const int before = count_in_log("[AMD][ABC");
+    text_from_abc();
+    run_ms(c.answer_ms);
+    if (c.acknowledged) receive_frame("ME", "ABC");
+    ale_abort();
+    run_ms(1000);
+    ASSERT_EQ(ale_link_state(), ALE_STATE_SCANNING);
+    frames.clear();
+    text_from_abc();
+    run_ms(1500);
+    EXPECT_EQ(count_in_log("[AMD][ABC") - before, c.shown) << log_monitor_text();
+    EXPECT_EQ(frames.size(), 1u) << "the repeat is answered";
+    ale_abort();
+    run_ms(1000);
+  }
+}
+
 // A station whose receiver lags the clock (a busy machine kept its audio thread from running)
 // may have the reply's tones in its unread input when its wait for the reply runs out: the
 // caller's wait for the response, the responder's for the acknowledgement. The wait goes on
