@@ -718,6 +718,20 @@ int SimMessageLedger::shown_altered(const std::string& from, const std::vector<s
   return n;
 }
 
+int64_t SimMessageLedger::amd_went_at(const Station& s, const Message& x) const {
+  const std::string to = upper(x.to.substr(0, 15));
+  int64_t went = x.at_ms;
+  bool held = false;
+  for (const Station::HeldText& h : s.amd_held) {
+    if (h.to != to || h.text != x.text) continue;
+    const bool first = !held && h.held_ms >= x.at_ms && h.held_ms <= x.at_ms + 1000;
+    if (!first && !(held && went != INT64_MAX && h.held_ms >= went)) continue;
+    held = true;
+    went = h.goes_ms >= 0 ? h.goes_ms : INT64_MAX;
+  }
+  return went;
+}
+
 void SimMessageLedger::check_amd_ends(std::vector<SimViolation>& out) {
   std::map<std::string, std::vector<bool>> used;  // the altered shows taken, per station
   // Per sender, addressee (a group: its stations) and text: each typing, the last typing.
@@ -761,19 +775,14 @@ void SimMessageLedger::check_amd_ends(std::vector<SimViolation>& out) {
           break;
         }
     // Sent inside an AQC-ALE link with its addressee, in a frame that asks no answer: as it was
-    // typed, or as it went after an exchange that held it.
+    // typed, or as it went after an exchange that held it (its own hold's end, not another
+    // text's for the same station; INT64_MAX: held and never gone).
     const Station& sender = stations_[from];
-    const auto went_out = [&](const Message* m) {
-      for (std::size_t i = 0; i < list.size(); ++i)
-        if (list[i] == m) {
-          const int64_t next = i + 1 < list.size() ? list[i + 1]->at_ms : INT64_MAX;
-          for (const auto& [ms, held_to] : sender.amd_goes)
-            if (ms >= m->at_ms && ms < next && held_to == to.substr(0, 15)) return ms;
-        }
-      return m->at_ms;
-    };
+    const auto went_out = [&](const Message* m) { return amd_went_at(sender, *m); };
     const int unanswered = static_cast<int>(std::count_if(list.begin(), list.end(), [&](const Message* m) {
-      return members.size() == 1 && (link_at(sender, to, m->at_ms) == 2 || link_at(sender, to, went_out(m)) == 2);
+      const int64_t went = went_out(m);
+      return members.size() == 1 &&
+             (link_at(sender, to, m->at_ms) == 2 || (went != INT64_MAX && link_at(sender, to, went) == 2));
     }));
     // Answered, and its addressees' operators cut their links before the acknowledgement that
     // carries the text was over (each addressee whose answer its sender logged for it): the
@@ -832,19 +841,7 @@ void SimMessageLedger::check_amd_members(std::vector<SimViolation>& out) {
     // and never gone has no exchange.
     // One that went and was held again (another exchange came first as it waited for the
     // channel) goes when its last hold ends.
-    const auto went_at = [&s](const Message& x) -> int64_t {
-      const std::string to = upper(x.to.substr(0, 15));
-      int64_t went = x.at_ms;
-      bool held = false;
-      for (const Station::HeldText& h : s.amd_held) {
-        if (h.to != to || h.text != x.text) continue;
-        const bool first = !held && h.held_ms >= x.at_ms && h.held_ms <= x.at_ms + 1000;
-        if (!first && !(held && went != INT64_MAX && h.held_ms >= went)) continue;
-        held = true;
-        went = h.goes_ms >= 0 ? h.goes_ms : INT64_MAX;
-      }
-      return went;
-    };
+    const auto went_at = [this, &s](const Message& x) { return amd_went_at(s, x); };
     const int64_t start = went_at(m);
     // A held text goes once the exchange that held it has ended: that exchange's last answer,
     // logged in the same millisecond before the text went, is not the text's.

@@ -208,6 +208,9 @@ class SimMessageLedger {
   bool linked_at(const Station& s, const std::string& peer, int64_t ms) const { return link_at(s, peer, ms) != 0; }
   // 0 when `s` was not linked with `peer` at `ms`, 1 by a plain link, 2 by an AQC-ALE link.
   int link_at(const Station& s, const std::string& peer, int64_t ms) const;
+  // When `s`'s AMD text `x` went: as typed, or when the hold it met as it was typed ended (the
+  // last of its holds, if it went and was held again); INT64_MAX when held and never gone.
+  int64_t amd_went_at(const Station& s, const Message& x) const;
   void check_net_members(std::vector<SimViolation>& out);
   void check_amd_members(std::vector<SimViolation>& out);
   // Whether `member`, whose answer to `s`'s exchange `s` logged at `answer_ms`, had its links cut

@@ -454,8 +454,9 @@ TEST(SimMessageLedger, FollowsAnAmdToEachMemberThatAnswered) {
 // A text goes in the acknowledgement that follows its addressee's answer, which asks none: an
 // addressee whose operator cut its links (KILL) after its answer, before its sender settled
 // after that acknowledgement, ended the text there itself, and its sender cannot know. Cut
-// before its answer or after the acknowledgement, it is followed as any addressee. ALFA knows
-// the net TEAM of BRAVO and CHARLIE.
+// before its answer or after the acknowledgement, it is followed as any addressee. A later
+// text for the same station, held, goes at its own hold's end. ALFA knows the net TEAM of BRAVO
+// and CHARLIE.
 TEST(SimMessageLedger, LeavesATextToTheAddresseeWhoseOperatorCutItAfterItsAnswer) {
   struct Case {
     const char* what;
@@ -472,6 +473,15 @@ TEST(SimMessageLedger, LeavesATextToTheAddresseeWhoseOperatorCutItAfterItsAnswer
   const Case cases[] = {
       {"cut during the acknowledgement", "AMD BRAVO HELLO", {{"BRAVO", 58000}}, {collect, answer_bravo, settled}, ""},
       {"cut before its answer", "AMD BRAVO HELLO", {{"BRAVO", 44000}}, {collect, answer_bravo, settled}, "amd-no-end"},
+      // The later text's hold ends after this one went: it does not move this one's exchange.
+      {"cut during the acknowledgement, a later text for it held",
+       "AMD BRAVO HELLO",
+       {{"BRAVO", 58000}},
+       {collect, answer_bravo, settled, {"ALFA", 80000, "AMD BRAVO OTHER", true},
+        {"ALFA", 80000, "[00:01:20][FRQ 07000000][AMD HELD][BRAVO          ][OTHER] UNTIL THE EXCHANGE UNDER WAY ENDS"},
+        {"ALFA", 90000, "[00:01:30][FRQ 07000000][AMD HELD][BRAVO          ] GOES NOW: THE EXCHANGE HAS ENDED"},
+        {"BRAVO", 95000, "[00:01:35][FRQ 07000000][AMD][ALFA           ][OTHER]"}},
+       ""},
       {"cut after the acknowledgement", "AMD BRAVO HELLO", {{"BRAVO", 70000}}, {collect, answer_bravo, settled},
        "amd-no-end"},
       {"another station cut", "AMD BRAVO HELLO", {{"CHARLIE", 58000}}, {collect, answer_bravo, settled}, "amd-no-end"},
