@@ -832,10 +832,16 @@ bool own_frame_yields() {
   CallSetupState& c = call_setup();
   const bool traffic = ale_traffic_first_block() != nullptr;
   const AddressList called = ale_called_list();
-  const AddressList to = c.inlink_addresses;
-  const std::string text = c.inlink_text;
-  c.inlink_text.clear();
-  c.inlink_addresses.clear();
+  // The text in hand is asked for again only when this frame carried it. One whose own frame
+  // went unanswered before (its retry armed, a call of the link in this frame) stays in hand
+  // for that retry: asked for here too, it went twice and was shown twice.
+  const bool carried = ale_link_message_waiting();
+  const AddressList to = carried ? c.inlink_addresses : AddressList{};
+  const std::string text = carried ? c.inlink_text : std::string();
+  if (carried) {
+    c.inlink_text.clear();
+    c.inlink_addresses.clear();
+  }
   ale_link_message_sections_flush();
   go(ALE_STATE_LINKED_IDLE);
   if (traffic) return_unanswered(true);

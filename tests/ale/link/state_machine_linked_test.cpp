@@ -1388,6 +1388,45 @@ TEST_F(LinkedStatesTest, AFrameOfTheLinkWaitingForTheChannelYieldsToAFrameForThi
   }
 }
 
+// A text whose frame went unanswered waits for its retry; a call of the link asked for meanwhile
+// that yields to a frame for this station is asked for again, and the text goes by its retry
+// alone. Taken for the call's text, it went twice, and its addressee showed it twice.
+TEST_F(LinkedStatesTest, ACallYieldingWhileATextWaitsForItsRetryLeavesTheTextToTheRetry) {
+  db_set_option_int(opt::LINKED_TWX, 1);
+  link_with_abc();
+  ale_linked_add("A1");
+  mark_log();
+  ale_set_amd_retry_counter(0);  // as the AMD command does
+  ale_send_amd_address("ABC", "HELLO");
+  run_ms(1000);
+  run_ms(ale_twr_period_ms() + 100);
+  ASSERT_NE(new_log().find("AMD AUTO RETRY IN 3 SECONDS"), std::string::npos);
+  ale_call_address("ABC", "");
+  for (int i = 0; i < 20; ++i) {
+    channel_access_block(db_current_channel_index(), station().clock().mono_ms(), false, true);
+    run_ms(100);
+  }
+  ASSERT_EQ(ale_link_state(), ALE_STATE_IND_LINKED_WAIT_COMPLETION_OF_INITIAL_FRAME);
+  const std::size_t sent = frames.size();
+  receive_frame("ME", "A1");
+  // ABC answers each frame of this station that waits for its answer.
+  int texts = 0;
+  const int64_t until = station().clock().mono_ms() + 40000;
+  for (std::size_t seen = sent; station().clock().mono_ms() < until;) {
+    run_ms(100);
+    for (; seen < frames.size(); ++seen) texts += carries_text(frames[seen]) ? 1 : 0;
+    if (ale_link_state() == ALE_STATE_IND_LINKED_WAIT_RESPONSE) {
+      await_answer();
+      receive_frame("ME", "ABC");
+    }
+  }
+  const std::string log = new_log();
+  EXPECT_EQ(texts, 1) << log;
+  EXPECT_NE(log.find("AMD AUTO RETRY SENDING"), std::string::npos) << log;
+  EXPECT_NE(log.find("[CALL HELD][ABC            ] GOES NOW"), std::string::npos) << log;
+  EXPECT_EQ(log.find("[AMD FAILED]"), std::string::npos) << log;
+}
+
 // The station a text went to clears in its turn, in place of its answer: it heard the frame,
 // and the text ends as sent (no retry, no failure line). Another linked station's clear heard
 // in the wait is no answer: the text goes unanswered, its retry armed.
