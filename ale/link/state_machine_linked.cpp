@@ -582,6 +582,34 @@ bool drop_unheard_stations() {
   return true;
 }
 
+// The linked station a clear heard came from. A caller read damaged ("DLOTA") that begins no
+// linked station's name is, with several linked, the one it matches in most places, at least
+// half of them; when none does, or two match alike, whose clear it was is not known and it ends
+// no link (taken for the first linked station's, it ended a link its peer kept, and kept the
+// one its sender ended).
+std::string clear_sender() {
+  const std::string peer = ale_sm_linked_frame_partner();
+  const std::string caller = ale_frame_caller();
+  const AddressList linked = ale_linked_name_list();
+  const bool begins = caller.size() >= 3 && peer.compare(0, 3, caller, 0, 3) == 0;
+  if (peer == caller || begins || linked.size() < 2) return peer;
+  std::string best;
+  std::size_t best_places = 0;
+  bool alike = false;
+  for (const std::string& name : linked) {
+    std::size_t places = 0;
+    for (std::size_t i = 0; i < std::min(name.size(), caller.size()); ++i) places += name[i] == caller[i] ? 1 : 0;
+    if (places == best_places) alike = true;
+    if (places > best_places) {
+      best = name;
+      best_places = places;
+      alike = false;
+    }
+  }
+  if (alike || best_places * 2 < std::max(caller.size(), best.size())) return {};
+  return best;
+}
+
 void inlink_word_in_idle() {
   switch (ale_frame_context().aqc.inlink_answer) {
     case INLINK_ANSWER_RESPONSE:
@@ -647,9 +675,9 @@ void ale_sm_link_with_answering_station(bool called_only) {
 }
 
 bool ale_sm_peer_cleared() {
-  const std::string peer = ale_sm_linked_frame_partner();
+  const std::string peer = clear_sender();
   // Another station's clear of this one ends nothing here (it logs no CLEARED line).
-  if (!from_the_link(peer)) return false;
+  if (peer.empty() || !from_the_link(peer)) return false;
   ale_linked_remove(peer.c_str());
   ale_link_cleared(peer.c_str());
   if (ale_linked_count() != 0) return false;

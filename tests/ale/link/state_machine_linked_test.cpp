@@ -574,6 +574,35 @@ TEST_F(LinkedStatesTest, AClearEndsTheLinkWithAStationThatJoinedWhileItWaited) {
   }
 }
 
+// A clear heard inside a link of ABC and A2 ends the link with the station that sent it: its
+// caller read whole, or read damaged and matching one linked station in most places ("Q2" is
+// A2's). A caller like none of them ("XYZ") names no sender: the clear ends no link and logs
+// no CLEARED line. (Both damaged clears ended ABC's link, the first linked, while its sender
+// stayed linked here.)
+TEST_F(LinkedStatesTest, AClearHeardEndsTheLinkWithItsSenderOnly) {
+  struct Case {
+    const char* caller;
+    const char* cleared;  // the CLEARED line's station; empty: none
+    std::vector<std::string> left;
+  };
+  const Case cases[] = {{"A2", "A2", {"ABC"}}, {"Q2", "A2", {"ABC"}}, {"XYZ", "", {"ABC", "A2"}}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.caller);
+    ale_return_to_scan();
+    display_clear_monitor();
+    link_with_abc();
+    ale_linked_add("A2");
+    receive_frame("ME", c.caller, false);
+    run_ms(3000);
+    EXPECT_EQ(logged("[CLEARED ]"), c.cleared[0] != '\0');
+    if (c.cleared[0] != '\0') {
+      EXPECT_TRUE(logged(std::string("[CLEARED ][") + c.cleared));
+    }
+    EXPECT_EQ(ale_linked_name_list(), c.left);
+    EXPECT_EQ(ale_link_state(), ALE_STATE_LINKED_IDLE);
+  }
+}
+
 // A clear of ABC asked while a frame is heard waits for its turn; before it goes, A1 (also
 // linked) leaves the link by a path of its own: the operator clears A1 too, or A1 clears. ABC
 // stays linked here until a clear has reached it, and every station leaves with its CLEARED
