@@ -751,10 +751,12 @@ double busy_went_out(const Lines& l, const BusyText& t, double reported_at) {
 // Whether net member `member` was linked with the sender of `t` when the text went out
 // (`went_out`): the sender logged it linked after its call (from 30 s before the text was typed)
 // and had not ended that link since. A member cleared before the text went out is not one of
-// its addressees.
+// its addressees; a CLEARED or TIME OUT line naming the net (`t.to`) ends each member's link,
+// as it does in busy_link_spans.
 bool busy_linked_with_sender(const Lines& l, const BusyText& t, const std::string& member, double went_out) {
-  std::string member_field = member;
+  std::string member_field = member, net_field = t.to;
   member_field.resize(15, ' ');
+  net_field.resize(15, ' ');
   bool linked = false;
   for (const std::string& line : l.all) {
     char who[32] = {};
@@ -764,7 +766,8 @@ bool busy_linked_with_sender(const Lines& l, const BusyText& t, const std::strin
     if (at > went_out) break;
     if (at > static_cast<double>(t.at_ms - 30000) && line.find("][LINKED  ][" + member_field) != std::string::npos)
       linked = true;
-    else if (busy_ends_link(line, member_field))
+    else if (busy_ends_link(line, member_field) || line.find("[CLEARED ][" + net_field) != std::string::npos ||
+             line.find("[TIME OUT][" + net_field) != std::string::npos)
       linked = false;
   }
   return linked;
