@@ -235,6 +235,7 @@ void frame_begin(int event, const char*) {
   c.slot_width_heard = 0;
   c.previous_caller = {};
   c.callers_mixed = 0;
+  c.text_damaged = 0;
   called_clear();
   c.amd_texts = {};
   c.amd_count = 0;
@@ -400,9 +401,11 @@ void frame_end(int, const char*) {
     if (c.endings_seen > 0 && c.addressed != 0) {
       compute_scores();
       record_heard(kFrameNoise141a);
-      if (c.for_me != 0 && c.callers_mixed != 0) {
-        // Two stations' frames mixed on the air: neither answered nor shown (its text, if any,
-        // may be lost or another's), so its sender does not count this station as having it.
+      if (c.for_me != 0 && (c.callers_mixed != 0 || (c.text_damaged != 0 && tis))) {
+        // Two stations' frames mixed on the air, or a text that arrived damaged (another
+        // station's sound over it, most often) in a frame that asks an answer: neither answered
+        // nor shown (its text, if any, may be lost, altered or another's), so its sender does
+        // not count this station as having it, and sends it again or reports it failed.
         c.amd_texts = {};
         c.amd_count = 0;
       } else if (c.for_me != 0) {
@@ -461,6 +464,7 @@ void frame_end(int, const char*) {
 
 void amd(int, const char* text) {
   FrameContext& c = ctx();
+  if (ale_rx_amd_damaged()) c.text_damaged = 1;
   if (c.for_me != 0 && c.amd_count < kFrameAmdMax) set_text(c.amd_texts[static_cast<std::size_t>(c.amd_count++)], text);
   set_text(c.last_amd, text);
   c.last_amd_flag = 1;

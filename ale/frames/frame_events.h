@@ -84,6 +84,9 @@ struct FrameContext {
   // An addressed frame whose endings named two callers: another station's frame ran into it on
   // the air (its words between may be either's), so it is no frame for this station.
   int callers_mixed = 0;
+  // An AMD text of the frame arrived with a word damaged (lost, or changed past the receiver's
+  // limits): what it says is not what was sent.
+  int text_damaged = 0;
   // Records the frame is addressed to, and the caller's: table indexes, -1 for none.
   int own_index = -1;
   int net_index = -1;

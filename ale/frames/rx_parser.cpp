@@ -506,6 +506,7 @@ void amd_clear(RxParserState& p, int coded) {
   p.amd_coded = coded;
   p.amd_first_damaged = false;
   p.amd_damaged_words = 0;
+  p.amd_damaged = false;
   p.accumulator_length = 0;
   p.accumulator[0] = '\0';
 }
@@ -539,12 +540,14 @@ void ale_rx_amd_start_damaged() {
   ale_rx_amd_add();
   p.amd_first_damaged = true;
   p.amd_damaged_words = 0;
+  p.amd_damaged = true;
 }
 
 void ale_rx_amd_start_first_lost() {
   RxParserState& p = rx_parser_state();
   amd_clear(p, 0);
   p.amd_first_damaged = true;
+  p.amd_damaged = true;
   std::memset(p.accumulator.data(), kAmdBadCharacter, 3);
   p.accumulator[3] = '\0';
   p.accumulator_length = 3;
@@ -558,11 +561,13 @@ void ale_rx_amd_add() {
   }
   const AleWord w = p.current.word;
   int c[3] = {ale_word_char1(w), ale_word_char2(w), ale_word_char3(w)};
+  if (p.current.bad != 0) p.amd_damaged = true;
   if (p.amd_coded != 0) {
     for (int& x : c) x += 128;
   } else if (!ale_text_word_valid(w)) {
     c[0] = c[1] = c[2] = kAmdBadCharacter;
     ++p.amd_damaged_words;
+    p.amd_damaged = true;
     parser_error();
   }
   char* a = p.accumulator.data() + p.accumulator_length;
@@ -570,6 +575,8 @@ void ale_rx_amd_add() {
   a[3] = '\0';
   p.accumulator_length += 3;
 }
+
+bool ale_rx_amd_damaged() { return rx_parser_state().amd_damaged; }
 
 void ale_rx_amd_end() {
   RxParserState& p = rx_parser_state();

@@ -95,6 +95,9 @@ struct RxParserState {
   // after it failed the text check.
   bool amd_first_damaged = false;
   int amd_damaged_words = 0;
+  // A word of that text arrived damaged: lost, failing the text check, or beyond the limits of
+  // the words after a synchronisation (its characters may be any, passing the check).
+  bool amd_damaged = false;
   unsigned resets = 0;  // counts parser resets, so that a step can tell the frame handler reset it
   // A DTM block's check word was the last word: the next one begins the frame's ending or
   // another section (a CMD word). Any other word (or a bad one) there means another station's
@@ -164,6 +167,8 @@ void ale_rx_amd_start();
 // address characters, follow it up to the frame's ending.
 void ale_rx_amd_start_damaged();
 void ale_rx_amd_start_first_lost();
+// Whether the AMD text last gathered had a word that arrived damaged (see amd_damaged).
+bool ale_rx_amd_damaged();
 void ale_rx_qamd_start();
 void ale_rx_amd_add();
 void ale_rx_amd_end();

@@ -2,6 +2,7 @@
 // binds them.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -140,6 +141,46 @@ TEST_F(FrameEventParserTest, EveryNameOfTheCallingCycleIsCalled) {
       EXPECT_EQ(ale_frame_context().kind, FRAME_KIND_GROUP);
     }
   }
+}
+
+// A call to this station whose AMD text arrived with a word damaged (most often another
+// station's sound over it) is no frame for it: neither shown nor answered, so that its sender,
+// hearing no answer, sends the text again or reports it failed. Answered, the sender counted the
+// text as arrived while what was shown was another text or none.
+TEST_F(FrameEventParserTest, ACallWhoseTextArrivedDamagedIsNeitherShownNorAnswered) {
+  const AleWord to = word(ALE_TO, "XYZ"), tis = word(ALE_TIS, "B2@");
+  struct Case {
+    const char* name;
+    std::vector<std::pair<AleWord, bool>> words;  // a word and whether it arrived bad
+    bool taken;
+  } cases[] = {
+      {"whole", {{to, false}, {word(ALE_CMD, "HEL"), false}, {word(ALE_DATA, "LO "), false}, {tis, false}}, true},
+      {"a word beyond the receiver's limits, its characters text",
+       {{to, false}, {word(ALE_CMD, "HEL"), false}, {word(ALE_DATA, "LO "), true}, {tis, false}}, false},
+      {"the first word lost", {{to, false}, {word(ALE_CMD, "l\x05L"), true}, {word(ALE_DATA, "LO1"), false},
+                               {word(ALE_REP, "02 "), false}, {tis, false}}, false},
+      {"a word that is no text", {{to, false}, {word(ALE_CMD, "HEL"), false}, {word(ALE_DATA, "l\x05L"), false},
+                                  {word(ALE_REP, "02 "), false}, {tis, false}}, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    clear_monitor();
+    begin();
+    for (const auto& [w, bad] : c.words) ale_rx_parse_word(rec(w, bad));
+    feed_bad(1);
+    const std::vector<int> events = traced_link_events();
+    EXPECT_EQ(std::count(events.begin(), events.end(), EV_FRAME_FOR_ME), c.taken ? 1 : 0);
+    EXPECT_EQ(log_monitor_text().find("][AMD][B2") != std::string::npos, c.taken) << log_monitor_text();
+  }
+  // A clear asks no answer: it ends the link here whatever its text.
+  clear_monitor();
+  begin();
+  for (const auto& [w, bad] : std::vector<std::pair<AleWord, bool>>{
+           {to, false}, {word(ALE_CMD, "HEL"), false}, {word(ALE_DATA, "LO "), true}, {word(ALE_TWAS, "B2@"), false}})
+    ale_rx_parse_word(rec(w, bad));
+  feed_bad(1);
+  const std::vector<int> events = traced_link_events();
+  EXPECT_EQ(std::count(events.begin(), events.end(), EV_FRAME_FOR_ME_CLEAR), 1);
 }
 
 }  // namespace

@@ -103,7 +103,9 @@ TEST_F(RxParserTest, WordSequencesMakeFrames) {
 
 // An AMD text in a call to this station (XYZ) from B2, with words marked bad by the receiver
 // where the case says: the text the frame holds, and what the station shows of it (its monitor
-// line's text field; none when it shows no AMD).
+// line's text field; none when it shows no AMD). A text with a word lost, marked or beyond the
+// receiver's limits is not what was sent: it is shown nowhere (nor answered), and its sender
+// sends it again.
 struct DamagedAmdCase {
   const char* name;
   std::vector<std::pair<AleWord, bool>> words;  // a word and whether it arrived bad
@@ -111,7 +113,7 @@ struct DamagedAmdCase {
   const char* shown;
 };
 
-TEST_F(RxParserTest, AnAmdWithADamagedWordIsShownWholeMarkedOrNotAtAll) {
+TEST_F(RxParserTest, AnAmdWithADamagedWordIsShownWholeOrNotAtAll) {
   const AleWord to = w(ALE_TO, "XYZ"), tis = w(ALE_TIS, "B2@");
   const DamagedAmdCase cases[] = {
       {"whole", {{to, false}, {w(ALE_CMD, "HEL"), false}, {w(ALE_DATA, "LO1"), false}, {w(ALE_REP, "02 "), false},
@@ -120,10 +122,16 @@ TEST_F(RxParserTest, AnAmdWithADamagedWordIsShownWholeMarkedOrNotAtAll) {
       // with its lost word marked, never the tail alone as a text of its own.
       {"first word damaged", {{to, false}, {w(ALE_CMD, "l\x05L"), true}, {w(ALE_DATA, "LO1"), false},
                               {w(ALE_REP, "02 "), false}, {tis, false}},
-       "\x95\x95\x95LO102 ", "\\x95\\x95\\x95LO102 "},
+       "\x95\x95\x95LO102 ", nullptr},
       {"first word damaged, still text", {{to, false}, {w(ALE_CMD, "HEM"), true}, {w(ALE_DATA, "LO1"), false},
                                           {w(ALE_REP, "02 "), false}, {tis, false}},
-       "HEMLO102 ", "HEMLO102 "},
+       "HEMLO102 ", nullptr},
+      // A word beyond the receiver's limits whose characters are text all the same (two
+      // stations' sound mixed on the air): it may read anything.
+      {"a later word damaged, its characters text", {{to, false}, {w(ALE_CMD, "HEL"), false},
+                                                      {w(ALE_DATA, "LO1"), true}, {w(ALE_REP, "02 "), false},
+                                                      {tis, false}},
+       "HELLO102 ", nullptr},
       {"a damaged word read as text, alone", {{to, false}, {w(ALE_CMD, "S9\""), true}, {tis, false}}, "", nullptr},
       {"a damaged address word read as text before the rest of its address",
        {{to, false}, {w(ALE_CMD, "DLF"), true}, {w(ALE_DATA, "A@@"), false}, {tis, false}}, "", nullptr},
@@ -146,7 +154,7 @@ TEST_F(RxParserTest, AnAmdWithADamagedWordIsShownWholeMarkedOrNotAtAll) {
         {tis, false}}, "HELLO1\x95\x95\x95", nullptr},
       {"a later word damaged, read as a command word",
        {{to, false}, {w(ALE_CMD, "HEL"), false}, {w(ALE_DATA, "LO1"), false}, {w(ALE_CMD, "02 "), true},
-        {tis, false}}, "HELLO102 ", "HELLO102 "},
+        {tis, false}}, "HELLO102 ", nullptr},
       {"a later word read as an ending of no address characters",
        {{to, false}, {w(ALE_CMD, "HEL"), false}, {w(ALE_DATA, "LO1"), false}, {w(ALE_TIS, "02 "), false},
         {tis, false}}, "HELLO102 ", "HELLO102 "},
