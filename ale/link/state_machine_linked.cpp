@@ -1130,14 +1130,19 @@ void wait_response_frame_for_me() {
   // nowhere and never reported failed. (A data block it carried is acknowledged below, as the
   // answer to its sender.)
   const bool crossed = called_by_own_frame(peer) && !ack_pending() && frame_crossed_own();
-  if (crossed || (!called_by_own_frame(peer) && ale_linked_has(ale_frame_caller()) != 0)) {
+  // Nor is a net call of the station called that brings a text of its own (heard as the wait
+  // went on over others' exchanges): its own exchange, not the answer to this station's text.
+  // Taken for one, the text this frame carried ended as arrived, never shown there.
+  const bool own_net_call = called_by_own_frame(peer) && !ack_pending() &&
+                            ale_frame_context().kind == FRAME_KIND_NET && ale_frame_last_amd() != nullptr;
+  if (crossed || own_net_call || (!called_by_own_frame(peer) && ale_linked_has(ale_frame_caller()) != 0)) {
     // Another linked station's frame (its net call, its own text), or the called station's own
     // frame, came in the answer's place: the frame went unanswered, and that station's frame is
     // answered as in LINKED IDLE. Taken for the answer, the acknowledgement went to the station called, which
     // would take it for a call.
     ale_amd_handshake_failed();
     return_unanswered(true);
-    frame_for_me_in_link(!crossed);
+    frame_for_me_in_link(!crossed && !own_net_call);
     return;
   }
   if (!called_by_own_frame(peer)) {

@@ -1456,6 +1456,32 @@ TEST_F(LinkedStatesTest, ACallYieldingWhileATextWaitsForItsRetryLeavesTheTextToT
   EXPECT_EQ(log.find("[AMD FAILED]"), std::string::npos) << log;
 }
 
+// A net call of the station a text went to that brings a text of its own, heard as the wait for
+// the answer goes on, is that station's own exchange, no answer: this station's text goes
+// unanswered, its retry armed, and the net call is answered in its slot. Taken for the answer,
+// the text ended as arrived, never shown there nor reported failed. (Its net frame with no text
+// of its own is its answer: see AnAnswerToAFrameThatGaveTheStationASlotWaitsForTheSlot.)
+TEST_F(LinkedStatesTest, ANetCallOfTheStationATextWentToIsNoAnswer) {
+  db_set_option_int(opt::LINKED_TWX, 1);
+  link_with_abc();
+  ale_linked_add("CAL");
+  ale_set_amd_retry_counter(0);
+  ale_send_amd_address("CAL", "HELLO");
+  run_ms(1000);
+  ASSERT_EQ(ale_link_state(), ALE_STATE_IND_LINKED_WAIT_RESPONSE);
+  run_ms(1000);
+  ale_frame_event_text(EV_RX_FRAME_BEGIN, "");
+  ale_frame_event_text(EV_RX_TO, "NETB");
+  ale_frame_event_text(EV_RX_MESSAGE_SECTION, "");
+  ale_frame_event_text(EV_RX_AMD, "ITS OWN");
+  ale_frame_event_text(EV_RX_THIS_IS, "CAL");
+  ale_frame_event_text(EV_RX_FRAME_END, "");
+  run_ms(1000);
+  EXPECT_TRUE(logged("ITS OWN")) << log_monitor_text();
+  EXPECT_TRUE(logged("AMD AUTO RETRY IN 3 SECONDS")) << log_monitor_text();
+  EXPECT_EQ(ale_link_state(), ALE_STATE_NET_LINKED_WAIT_COMPLETION_OF_RESPONSE);
+}
+
 // The station a text went to clears in its turn, in place of its answer: it heard the frame,
 // and the text ends as sent (no retry, no failure line). Another linked station's clear heard
 // in the wait is no answer: the text goes unanswered, its retry armed.
