@@ -8,6 +8,7 @@
 #include "ale/engine/events.h"
 #include "ale/frames/slot_width.h"
 #include "ale/link/ale_timing.h"
+#include "ale/link/amd_retry.h"
 #include "ale/link/call_setup.h"
 #include "ale/link/state_machine_linked.h"
 #include "platform/station.h"
@@ -35,6 +36,19 @@ class LinkedStatesTest : public StateMachineFixture {
   }
 
   static void begin_frame() { ale_frame_event_text(EV_RX_FRAME_BEGIN, ""); }
+
+  // Linked with ABC and A1, a text to ABC whose frame went unanswered: its retry is armed.
+  void text_to_abc_awaiting_its_retry() {
+    db_set_option_int(opt::LINKED_TWX, 1);
+    link_with_abc();
+    ale_linked_add("A1");
+    mark_log();
+    ale_set_amd_retry_counter(0);  // as the AMD command does
+    ale_send_amd_address("ABC", "HELLO");
+    run_ms(1000);
+    run_ms(ale_twr_period_ms() + 100);
+    ASSERT_NE(new_log().find("AMD AUTO RETRY IN 3 SECONDS"), std::string::npos);
+  }
 
   // Runs the clock to the start of `member`'s answer slot of the net call whose replies this
   // station collects (counted from the call's end): a member keys its reply no sooner.

@@ -825,21 +825,13 @@ TEST_F(LinkedStatesTest, ALateAnswerToAnAmdStopsItsArmedRetry) {
 // channel, and the answer ends the text. The retry is withdrawn and the answer acknowledged (sent
 // after it, the text was shown there twice). Another station's frame then leaves the retry to go.
 TEST_F(LinkedStatesTest, ALateAnswerHeardAsTheRetryComesDueWithdrawsTheRetry) {
-  db_set_option_int(opt::LINKED_TWX, 1);
   struct Case {
     const char* answers;
     bool retried;
   } cases[] = {{"ABC", false}, {"A1", true}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.answers);
-    link_with_abc();
-    ale_linked_add("A1");
-    mark_log();
-    ale_set_amd_retry_counter(0);  // as the AMD command does
-    ale_send_amd_address("ABC", "HELLO");
-    run_ms(1000);
-    run_ms(ale_twr_period_ms() + 100);
-    ASSERT_NE(new_log().find("AMD AUTO RETRY IN 3 SECONDS"), std::string::npos);
+    text_to_abc_awaiting_its_retry();
     const std::size_t sent = frames.size();
     ale_frame_event_text(EV_RX_FRAME_BEGIN, "");
     ale_frame_event_text(EV_RX_TO, "ME");
@@ -1421,15 +1413,7 @@ TEST_F(LinkedStatesTest, AFrameOfTheLinkWaitingForTheChannelYieldsToAFrameForThi
 // that yields to a frame for this station is asked for again, and the text goes by its retry
 // alone. Taken for the call's text, it went twice, and its addressee showed it twice.
 TEST_F(LinkedStatesTest, ACallYieldingWhileATextWaitsForItsRetryLeavesTheTextToTheRetry) {
-  db_set_option_int(opt::LINKED_TWX, 1);
-  link_with_abc();
-  ale_linked_add("A1");
-  mark_log();
-  ale_set_amd_retry_counter(0);  // as the AMD command does
-  ale_send_amd_address("ABC", "HELLO");
-  run_ms(1000);
-  run_ms(ale_twr_period_ms() + 100);
-  ASSERT_NE(new_log().find("AMD AUTO RETRY IN 3 SECONDS"), std::string::npos);
+  text_to_abc_awaiting_its_retry();
   ale_call_address("ABC", "");
   for (int i = 0; i < 20; ++i) {
     channel_access_block(db_current_channel_index(), station().clock().mono_ms(), false, true);
