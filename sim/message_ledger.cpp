@@ -442,9 +442,9 @@ bool SimMessageLedger::logged_amd(Station& s, const std::string& station, int64_
       return true;
     }
   if (const std::size_t at = line.find("[AMD HELD]["); at != std::string::npos && line.find("] GOES NOW", at) != std::string::npos) {
-    s.amd_goes.emplace_back(ms, upper(field_at(line, at + 11)));
+    const std::string to = upper(field_at(line, at + 11));
     for (Station::HeldText& h : s.amd_held)
-      if (h.goes_ms == -1 && h.to == s.amd_goes.back().second) {
+      if (h.goes_ms == -1 && h.to == to) {
         h.goes_ms = ms;
         break;
       }
@@ -778,9 +778,8 @@ void SimMessageLedger::check_amd_ends(std::vector<SimViolation>& out) {
     // typed, or as it went after an exchange that held it (its own hold's end, not another
     // text's for the same station; INT64_MAX: held and never gone).
     const Station& sender = stations_[from];
-    const auto went_out = [&](const Message* m) { return amd_went_at(sender, *m); };
     const int unanswered = static_cast<int>(std::count_if(list.begin(), list.end(), [&](const Message* m) {
-      const int64_t went = went_out(m);
+      const int64_t went = amd_went_at(sender, *m);
       return members.size() == 1 &&
              (link_at(sender, to, m->at_ms) == 2 || (went != INT64_MAX && link_at(sender, to, went) == 2));
     }));
@@ -798,7 +797,7 @@ void SimMessageLedger::check_amd_ends(std::vector<SimViolation>& out) {
         if (other.from == from && other.kind == "AMD" && other.at_ms > m->at_ms) next = std::min(next, other.at_ms);
       bool any = false, all_cut = true;
       for (const auto& [ms, who] : sender.answers) {
-        if (ms < went_out(m) || ms >= next || std::find(addressees.begin(), addressees.end(), who) == addressees.end())
+        if (ms < amd_went_at(sender, *m) || ms >= next || std::find(addressees.begin(), addressees.end(), who) == addressees.end())
           continue;
         any = true;
         all_cut = all_cut && cut_after_answer(sender, who, ms);
@@ -841,8 +840,7 @@ void SimMessageLedger::check_amd_members(std::vector<SimViolation>& out) {
     // and never gone has no exchange.
     // One that went and was held again (another exchange came first as it waited for the
     // channel) goes when its last hold ends.
-    const auto went_at = [this, &s](const Message& x) { return amd_went_at(s, x); };
-    const int64_t start = went_at(m);
+    const int64_t start = amd_went_at(s, m);
     // A held text goes once the exchange that held it has ended: that exchange's last answer,
     // logged in the same millisecond before the text went, is not the text's.
     const int64_t answers_from = start == m.at_ms ? start : start + 1;
@@ -850,8 +848,8 @@ void SimMessageLedger::check_amd_members(std::vector<SimViolation>& out) {
     // them, before its next text goes.
     int64_t next = INT64_MAX;
     for (std::size_t k = i + 1; k < messages_.size(); ++k)
-      if (messages_[k].from == m.from && messages_[k].at_ms > m.at_ms && went_at(messages_[k]) > start)
-        next = std::min(next, went_at(messages_[k]));
+      if (messages_[k].from == m.from && messages_[k].at_ms > m.at_ms && amd_went_at(s, messages_[k]) > start)
+        next = std::min(next, amd_went_at(s, messages_[k]));
     int64_t first = -1, end = next;
     for (const auto& [ms, who] : s.answers)
       if (ms >= answers_from && ms < next && std::find(members.begin(), members.end(), who) != members.end()) {

@@ -140,8 +140,6 @@ class SimMessageLedger {
       std::string caller, text;
     };
     std::vector<Untyped> untyped_amd;
-    // AMD texts held while an exchange went on, and gone since: when, and their addressee.
-    std::vector<std::pair<int64_t, std::string>> amd_goes;
     // Each AMD text held, in order: when, its addressee and text, and when it went (the held
     // texts go one at a time, first held first; -1 while held, -2 dropped held).
     struct HeldText {
